@@ -1,0 +1,73 @@
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/state/keyed_registry.h"
+#include "support/fake_clock.h"
+
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+
+namespace {
+struct Counter {
+    static inline int alive = 0;
+    Counter() { ++alive; }
+    ~Counter() { --alive; }
+    int value = 0;
+};
+} // namespace
+
+TEST(AppScope, CreatesOnFirstUseAndTestScopesShadowTheProcessScope)
+{
+    {
+        ScopedAppScope scoped;
+        AppScope::instance().get<Counter>().value = 7;
+        EXPECT_EQ(Counter::alive, 1);
+        {
+            ScopedAppScope inner;
+            EXPECT_EQ(AppScope::instance().get<Counter>().value, 0);
+            EXPECT_EQ(Counter::alive, 2);
+        }
+        EXPECT_EQ(AppScope::instance().get<Counter>().value, 7);
+        auto clock = std::make_unique<FakeClock>();
+        FakeClock *raw = clock.get();
+        scoped.scope().set<Clock>(std::move(clock));
+        EXPECT_EQ(&AppScope::instance().clock(), raw);
+    }
+    EXPECT_EQ(Counter::alive, 0);
+}
+
+TEST(KeyedRegistry, OneInstancePerKeyDroppedWhenUnused)
+{
+    int made = 0;
+    KeyedRegistry<QString, Counter> registry([&](const QString &) {
+        ++made;
+        return std::make_unique<Counter>();
+    });
+    auto a = registry.acquire("novel-a");
+    auto again = registry.acquire("novel-a");
+    EXPECT_EQ(a.get(), again.get());
+    auto b = registry.acquire("novel-b");
+    EXPECT_EQ(made, 2);
+    a.reset();
+    again.reset();
+    EXPECT_EQ(registry.peek("novel-a"), nullptr);
+    EXPECT_EQ(registry.liveCount(), 1);
+    registry.acquire("novel-a");
+    EXPECT_EQ(made, 3);
+}
+
+TEST(FakeClock, DelaysWakeInDeadlineOrderOnlyWhenTimeIsAdvanced)
+{
+    FakeClock clock;
+    QStringList order;
+    auto waiter = [&](int ms, QString name) -> QCoro::Task<> {
+        co_await clock.delay(std::chrono::milliseconds(ms));
+        order << name;
+    };
+    auto t1 = waiter(300, "late");
+    auto t2 = waiter(100, "early");
+    clock.advance(std::chrono::milliseconds(99));
+    EXPECT_TRUE(order.isEmpty());
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(order, (QStringList{"early", "late"}));
+    EXPECT_EQ(clock.monotonicMs(), 599);
+}
