@@ -11,6 +11,7 @@ PACKAGES=(
   qtkeychain-qt6-dev qt6-httpserver-dev libsqlite3-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
+  fonts-inter fonts-jetbrains-mono
 )
 
 missing=()

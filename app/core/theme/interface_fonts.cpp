@@ -1,0 +1,33 @@
+#include "core/theme/interface_fonts.h"
+
+#include "core/logging/log.h"
+#include "core/theme/app_theme.h"
+
+#include <QDir>
+#include <QFontDatabase>
+
+void loadInterfaceFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const QDir bundled(QStringLiteral(":/velmora/fonts/newsreader"));
+    for (const QString &name : bundled.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        if (QFontDatabase::addApplicationFont(bundled.filePath(name)) < 0)
+            logLine(QStringLiteral("Theme"), QStringLiteral("could not load bundled font ") + name);
+    }
+    for (const QString &family : missingInterfaceFonts())
+        logLine(QStringLiteral("Theme"), QStringLiteral("interface font missing: ") + family);
+}
+
+QStringList missingInterfaceFonts()
+{
+    const QStringList families = QFontDatabase::families();
+    QStringList missing;
+    for (const QString &family : {AppFonts::sans, AppFonts::serif, AppFonts::mono}) {
+        if (!families.contains(family, Qt::CaseInsensitive))
+            missing.append(family);
+    }
+    return missing;
+}
