@@ -1,0 +1,512 @@
+#include "core/database/tables/table_support.h"
+
+#include <QJsonArray>
+#include <QLocale>
+#include <sqlite3.h>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+[[noreturn]] void failRead(const TableSpec &spec, int column, const QString &why)
+{
+    throw RowReadError(QStringLiteral("%1: column \"%2\" %3").arg(spec.rowClass, spec.columns[column].sqlName, why));
+}
+
+// Integer form of a stored value; nullopt for NULL.
+std::optional<qint64> integerOf(const SqlValue &v, const TableSpec &spec, int column)
+{
+    switch (v.index()) {
+    case 0:
+        return std::nullopt;
+    case 1:
+        return std::get<qint64>(v);
+    case 2: {
+        const double d = std::get<double>(v);
+        if (!std::isfinite(d))
+            failRead(spec, column, QStringLiteral("holds a real that is not finite"));
+        return qint64(std::trunc(d));
+    }
+    case 3: {
+        const QString text = std::get<QString>(v).trimmed();
+        bool ok = false;
+        const qint64 i = text.toLongLong(&ok);
+        if (ok)
+            return i;
+        const double d = text.toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return qint64(std::trunc(d));
+        failRead(spec, column, QStringLiteral("holds text that is not a number: \"%1\"").arg(std::get<QString>(v)));
+    }
+    default:
+        failRead(spec, column, QStringLiteral("holds a blob"));
+    }
+}
+
+std::optional<double> realOf(const SqlValue &v, const TableSpec &spec, int column)
+{
+    switch (v.index()) {
+    case 0:
+        return std::nullopt;
+    case 1:
+        return double(std::get<qint64>(v));
+    case 2:
+        return std::get<double>(v);
+    case 3: {
+        bool ok = false;
+        const double d = std::get<QString>(v).trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+        failRead(spec, column, QStringLiteral("holds text that is not a number: \"%1\"").arg(std::get<QString>(v)));
+    }
+    default:
+        failRead(spec, column, QStringLiteral("holds a blob"));
+    }
+}
+
+std::optional<QString> textOf(const SqlValue &v)
+{
+    switch (v.index()) {
+    case 0:
+        return std::nullopt;
+    case 1:
+        return QString::number(std::get<qint64>(v));
+    case 2:
+        return QString::number(std::get<double>(v), 'g', QLocale::FloatingPointShortest);
+    case 3:
+        return std::get<QString>(v);
+    default:
+        return QString::fromUtf8(std::get<QByteArray>(v));
+    }
+}
+
+std::optional<bool> booleanOf(const SqlValue &v)
+{
+    switch (v.index()) {
+    case 0:
+        return std::nullopt;
+    case 1:
+        return std::get<qint64>(v) != 0;
+    case 2:
+        return std::get<double>(v) != 0.0;
+    case 3: {
+        bool ok = false;
+        const double d = std::get<QString>(v).trimmed().toDouble(&ok);
+        return !ok || d != 0.0;
+    }
+    default:
+        return true;
+    }
+}
+
+QDateTime dateTimeFromSeconds(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+}
+
+bool sameKey(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const QString &name : a) {
+        if (!b.contains(name))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FieldFailure::reasonText() const
+{
+    switch (reason) {
+    case Reason::RequiredMissing:
+        return QStringLiteral("a required value is missing");
+    case Reason::NullNotAllowed:
+        return QStringLiteral("the column may not hold NULL");
+    }
+    return {};
+}
+
+QStringList ValidationResult::failingMembers() const
+{
+    QStringList out;
+    for (const FieldFailure &failure : failures)
+        out.append(failure.member);
+    return out;
+}
+
+static QString invalidDataMessage(const QString &objectText, const QList<FieldFailure> &failures)
+{
+    QString message = QStringLiteral("Invalid data in ") + objectText + QLatin1Char(':');
+    for (const FieldFailure &failure : failures)
+        message += QStringLiteral("\n  ") + failure.member + QStringLiteral(": ") + failure.reasonText();
+    return message;
+}
+
+InvalidDataError::InvalidDataError(const QString &objectText, const QList<FieldFailure> &failures)
+    : TableError(invalidDataMessage(objectText, failures)), m_failures(failures)
+{
+}
+
+QStringList InvalidDataError::failingMembers() const
+{
+    QStringList out;
+    for (const FieldFailure &failure : m_failures)
+        out.append(failure.member);
+    return out;
+}
+
+int TableSpec::indexOf(QStringView sqlName) const
+{
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns[i].sqlName == sqlName)
+            return int(i);
+    }
+    return -1;
+}
+
+SqlFilter SqlFilter::equals(const ColumnRef &column, const SqlValue &value)
+{
+    SqlFilter filter;
+    if (isSqlNull(value)) {
+        filter.m_sql = quoted(column.sqlName()) + QStringLiteral(" IS NULL");
+        return filter;
+    }
+    filter.m_sql = quoted(column.sqlName()) + QStringLiteral(" = ?");
+    filter.m_args.append(value);
+    return filter;
+}
+
+SqlFilter SqlFilter::isNull(const ColumnRef &column)
+{
+    SqlFilter filter;
+    filter.m_sql = quoted(column.sqlName()) + QStringLiteral(" IS NULL");
+    return filter;
+}
+
+SqlFilter SqlFilter::isNotNull(const ColumnRef &column)
+{
+    SqlFilter filter;
+    filter.m_sql = quoted(column.sqlName()) + QStringLiteral(" IS NOT NULL");
+    return filter;
+}
+
+SqlFilter SqlFilter::operator&&(const SqlFilter &other) const
+{
+    if (isEmpty())
+        return other;
+    if (other.isEmpty())
+        return *this;
+    SqlFilter filter;
+    filter.m_sql = QLatin1Char('(') + m_sql + QStringLiteral(") AND (") + other.m_sql + QLatin1Char(')');
+    filter.m_args = m_args + other.m_args;
+    return filter;
+}
+
+SqlValue FieldCodec::toSql(const QDateTime &v)
+{
+    if (!v.isValid())
+        return SqlValue{};
+    // Integer division truncates toward zero: 1.5 s before the epoch is stored as -1.
+    return SqlValue{qint64(v.toMSecsSinceEpoch() / 1000)};
+}
+
+qint64 FieldCodec::readInteger(const SqlValue &v, const TableSpec &spec, int column)
+{
+    const auto i = integerOf(v, spec, column);
+    if (!i)
+        failRead(spec, column, QStringLiteral("is NULL or missing"));
+    return *i;
+}
+
+std::optional<qint64> FieldCodec::readOptInteger(const SqlValue &v, const TableSpec &spec, int column)
+{
+    return integerOf(v, spec, column);
+}
+
+double FieldCodec::readReal(const SqlValue &v, const TableSpec &spec, int column)
+{
+    const auto d = realOf(v, spec, column);
+    if (!d)
+        failRead(spec, column, QStringLiteral("is NULL or missing"));
+    return *d;
+}
+
+std::optional<double> FieldCodec::readOptReal(const SqlValue &v, const TableSpec &spec, int column)
+{
+    return realOf(v, spec, column);
+}
+
+QString FieldCodec::readText(const SqlValue &v, const TableSpec &spec, int column)
+{
+    auto t = textOf(v);
+    if (!t)
+        failRead(spec, column, QStringLiteral("is NULL or missing"));
+    return std::move(*t);
+}
+
+std::optional<QString> FieldCodec::readOptText(const SqlValue &v, const TableSpec &, int)
+{
+    return textOf(v);
+}
+
+bool FieldCodec::readBoolean(const SqlValue &v, const TableSpec &spec, int column)
+{
+    const auto b = booleanOf(v);
+    if (!b)
+        failRead(spec, column, QStringLiteral("is NULL or missing"));
+    return *b;
+}
+
+std::optional<bool> FieldCodec::readOptBoolean(const SqlValue &v, const TableSpec &, int)
+{
+    return booleanOf(v);
+}
+
+QDateTime FieldCodec::readDateTime(const SqlValue &v, const TableSpec &spec, int column)
+{
+    const auto seconds = integerOf(v, spec, column);
+    if (!seconds)
+        failRead(spec, column, QStringLiteral("is NULL or missing"));
+    return dateTimeFromSeconds(*seconds);
+}
+
+std::optional<QDateTime> FieldCodec::readOptDateTime(const SqlValue &v, const TableSpec &spec, int column)
+{
+    const auto seconds = integerOf(v, spec, column);
+    if (!seconds)
+        return std::nullopt;
+    return dateTimeFromSeconds(*seconds);
+}
+
+QStringList FieldCodec::readStringList(const SqlValue &v, const TableSpec &spec, int column)
+{
+    const auto t = textOf(v);
+    if (!t)
+        failRead(spec, column, QStringLiteral("is NULL or missing"));
+    return StringListConverter::fromSql(*t);
+}
+
+std::optional<QStringList> FieldCodec::readOptStringList(const SqlValue &v, const TableSpec &, int)
+{
+    return StringListConverter::fromSqlNullable(textOf(v));
+}
+
+QJsonValue FieldCodec::toJson(const QStringList &v, const ValueSerializer &)
+{
+    return QJsonArray::fromStringList(v);
+}
+
+QString FieldCodec::text(const QDateTime &v)
+{
+    return v.isValid() ? v.toString(Qt::ISODateWithMs) : QStringLiteral("invalid");
+}
+
+QString FieldCodec::text(const QStringList &v)
+{
+    return QLatin1Char('[') + v.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+bool FieldCodec::equal(const QDateTime &a, const QDateTime &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return a.timeSpec() == b.timeSpec() && a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
+}
+
+bool FieldCodec::equal(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return equal(*a, *b);
+}
+
+size_t FieldCodec::hash(const QDateTime &v, size_t seed)
+{
+    if (!v.isValid())
+        return qHash(quintptr(0), seed);
+    return qHashMulti(seed, v.toMSecsSinceEpoch(), int(v.timeSpec()));
+}
+
+QList<ColumnRef> GeneratedTable::columns() const
+{
+    QList<ColumnRef> out;
+    out.reserve(m_spec->columns.size());
+    for (qsizetype i = 0; i < m_spec->columns.size(); ++i)
+        out.append(column(int(i)));
+    return out;
+}
+
+StatementColumns GeneratedTable::statementColumns(sqlite3_stmt *stmt, const QString &prefix) const
+{
+    const int count = sqlite3_column_count(stmt);
+    QList<QByteArray> names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QByteArray(sqlite3_column_name(stmt, i)));
+    StatementColumns out;
+    out.positions.reserve(m_spec->columns.size());
+    const QByteArray keyPrefix = prefix.isEmpty() ? QByteArray() : prefix.toUtf8() + '.';
+    for (const ColumnInfo &column : m_spec->columns) {
+        const QByteArray wanted = keyPrefix + column.sqlName.toUtf8();
+        out.positions.push_back(int(names.indexOf(wanted)));
+    }
+    return out;
+}
+
+void GeneratedTable::gather(const SqlRow &row, const QString &prefix, SqlValue *out) const
+{
+    const QString keyPrefix = prefix.isEmpty() ? QString() : prefix + QLatin1Char('.');
+    for (qsizetype i = 0; i < m_spec->columns.size(); ++i)
+        out[i] = row.value(keyPrefix.isEmpty() ? m_spec->columns[i].sqlName : keyPrefix + m_spec->columns[i].sqlName);
+}
+
+void GeneratedTable::gather(sqlite3_stmt *stmt, const StatementColumns &columns, SqlValue *out) const
+{
+    for (size_t i = 0; i < columns.positions.size(); ++i)
+        out[i] = columns.positions[i] < 0 ? SqlValue{} : columnValue(stmt, columns.positions[i]);
+}
+
+SqlStatement GeneratedTable::deleteWhere(const SqlFilter &where) const
+{
+    SqlStatement statement;
+    statement.sql = QStringLiteral("DELETE FROM ") + quoted(m_spec->tableName);
+    if (!where.isEmpty()) {
+        statement.sql += QStringLiteral(" WHERE ") + where.sql();
+        statement.args = where.args();
+    }
+    return statement;
+}
+
+bool GeneratedTable::operator==(const GeneratedTable &other) const
+{
+    return m_spec == other.m_spec && aliasName() == other.aliasName();
+}
+
+size_t GeneratedTable::hash(size_t seed) const
+{
+    return qHashMulti(seed, aliasName(), m_spec->tableName);
+}
+
+ValidationResult GeneratedTable::validateColumns(const ColumnValues &values, bool forInsert) const
+{
+    const qsizetype count = m_spec->columns.size();
+    std::vector<const ColumnValue *> present(size_t(count), nullptr);
+    for (const ColumnValue &value : values)
+        present[size_t(value.index)] = &value;
+
+    ValidationResult result;
+    for (qsizetype i = 0; i < count; ++i) {
+        const ColumnInfo &column = m_spec->columns[i];
+        const ColumnValue *value = present[size_t(i)];
+        if (value) {
+            if (!column.nullable && isSqlNull(value->value))
+                result.failures.append(FieldFailure{column.memberName, FieldFailure::Reason::NullNotAllowed});
+        } else if (forInsert && column.requiredOnInsert) {
+            result.failures.append(FieldFailure{column.memberName, FieldFailure::Reason::RequiredMissing});
+        }
+    }
+    return result;
+}
+
+void GeneratedTable::requireValid(const ColumnValues &values, bool forInsert, const QString &objectText) const
+{
+    ValidationResult result = validateColumns(values, forInsert);
+    if (!result.isValid())
+        throw InvalidDataError(objectText, result.failures);
+}
+
+SqlStatement GeneratedTable::buildInsert(const ColumnValues &values, InsertMode mode, const QString &objectText) const
+{
+    requireValid(values, true, objectText);
+    SqlStatement statement;
+    QString &sql = statement.sql;
+    sql.reserve(64 + values.size() * 24);
+    sql += mode == InsertMode::OrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ") : QStringLiteral("INSERT INTO ");
+    sql += quoted(m_spec->tableName);
+    if (values.isEmpty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+        return statement;
+    }
+    sql += QStringLiteral(" (");
+    QString placeholders;
+    placeholders.reserve(values.size() * 3);
+    statement.args.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            sql += QStringLiteral(", ");
+            placeholders += QStringLiteral(", ");
+        }
+        sql += quoted(values[i].name);
+        placeholders += QLatin1Char('?');
+        statement.args.append(values[i].value);
+    }
+    sql += QStringLiteral(") VALUES (") + placeholders + QLatin1Char(')');
+    return statement;
+}
+
+SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, const QString &insertText,
+                                         const QStringList &target, const ColumnValues &update,
+                                         const QString &updateText) const
+{
+    const QStringList key = target.isEmpty() ? m_spec->primaryKey : target;
+    bool known = false;
+    for (const QStringList &candidate : m_spec->conflictKeys)
+        known = known || sameKey(candidate, key);
+    if (!known) {
+        throw TableError(QStringLiteral("%1: (%2) is neither the primary key nor a unique key")
+                             .arg(m_spec->tableName, key.join(QStringLiteral(", "))));
+    }
+    requireValid(update, false, updateText);
+    SqlStatement statement = buildInsert(insert, InsertMode::Plain, insertText);
+    if (insert.isEmpty())
+        return statement; // DEFAULT VALUES takes no conflict clause; a fresh row id cannot conflict
+    QString &sql = statement.sql;
+    sql += QStringLiteral(" ON CONFLICT (");
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += quoted(key[i]);
+    }
+    sql += QLatin1Char(')');
+    if (update.isEmpty()) {
+        sql += QStringLiteral(" DO NOTHING");
+        return statement;
+    }
+    sql += QStringLiteral(" DO UPDATE SET ");
+    for (qsizetype i = 0; i < update.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += quoted(update[i].name) + QStringLiteral(" = ?");
+        statement.args.append(update[i].value);
+    }
+    return statement;
+}
+
+SqlStatement GeneratedTable::buildUpdate(const ColumnValues &values, const QString &objectText,
+                                         const SqlFilter &where) const
+{
+    requireValid(values, false, objectText);
+    if (values.isEmpty())
+        throw TableError(QStringLiteral("%1: an update needs at least one present column").arg(objectText));
+    SqlStatement statement;
+    QString &sql = statement.sql;
+    sql = QStringLiteral("UPDATE ") + quoted(m_spec->tableName) + QStringLiteral(" SET ");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += quoted(values[i].name) + QStringLiteral(" = ?");
+        statement.args.append(values[i].value);
+    }
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where.sql();
+        statement.args += where.args();
+    }
+    return statement;
+}
