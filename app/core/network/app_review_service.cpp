@@ -1,0 +1,107 @@
+#include "core/network/app_review_service.h"
+
+#include "core/config/preference_store.h"
+#include "core/logging/log.h"
+#include "core/network/service_endpoints.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+
+#include <QCoro/QCoroSignal>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <stdexcept>
+
+namespace {
+const QString kTag = QStringLiteral("AppReviewService");
+}
+
+AppReviewService::AppReviewService()
+{
+    BaseOptions options;
+    options.connectTimeout = std::chrono::seconds(8);
+    options.receiveTimeout = std::chrono::seconds(8);
+    m_http = std::make_unique<HttpClient>(std::move(options));
+}
+
+AppReviewService::~AppReviewService() = default;
+
+AppReviewService &AppReviewService::instance()
+{
+    return AppScope::instance().get<AppReviewService>();
+}
+
+QString AppReviewService::manifestUrl() const
+{
+    return ServiceEndpoints::reviewManifestOrigin() + QStringLiteral("/manifest/velmora/Android/") + kVersion;
+}
+
+QCoro::Task<bool> AppReviewService::init()
+{
+    if (!m_started) {
+        m_started = true;
+        resolve();
+    }
+    if (!m_done)
+        co_await qCoro(this, &AppReviewService::resolved);
+    co_return m_inReview;
+}
+
+bool AppReviewService::storedStatus() const
+{
+    return AppScope::instance().prefs().getBool(kStatusKey).value_or(false);
+}
+
+QCoro::Task<> AppReviewService::resolve()
+{
+    bool flag = false;
+    try {
+        PreferenceStore &prefs = AppScope::instance().prefs();
+        const qint64 stamp = prefs.getInt(kTimestampKey).value_or(0);
+        const qint64 now = AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
+        if (now - stamp > kCacheMs)
+            flag = co_await fetchAndCache(now);
+        else
+            flag = storedStatus();
+    } catch (...) {
+        flag = false;
+    }
+    m_inReview = flag;
+    m_done = true;
+    emit resolved(flag);
+}
+
+bool AppReviewService::parse(const QJsonValue &body)
+{
+    if (!body.isString())
+        throw std::runtime_error("the manifest body is not text");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body.toString().toUtf8(), &error);
+    if (document.isNull()) {
+        // Scalars are valid JSON but no object.
+        if (QJsonDocument::fromJson("[" + body.toString().toUtf8() + "]").isArray())
+            return false;
+        throw std::runtime_error(error.errorString().toStdString());
+    }
+    return document.isObject() && document.object().value(QLatin1String("inreview")) == QJsonValue(true);
+}
+
+QCoro::Task<bool> AppReviewService::fetchAndCache(qint64 now)
+{
+    std::optional<bool> fetched;
+    try {
+        const QString url = manifestUrl();
+        RequestOptions options;
+        options.responseType = ResponseType::Plain;
+        const HttpResponse response = co_await m_http->get(url, std::move(options));
+        logLine(kTag, QStringLiteral("Manifest URL: ") + url);
+        logLine(kTag, QStringLiteral("Response: ") + response.text());
+        const bool flag = parse(response.data);
+        logLine(kTag, QStringLiteral("In review: ") + (flag ? QStringLiteral("true") : QStringLiteral("false")));
+        PreferenceStore &prefs = AppScope::instance().prefs();
+        prefs.setBool(kStatusKey, flag);
+        prefs.setInt(kTimestampKey, now);
+        fetched = flag;
+    } catch (...) {
+    }
+    co_return fetched ? *fetched : storedStatus();
+}

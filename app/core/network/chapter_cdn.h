@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The address of a chapter's text on the chapter CDN: origin, "/chapters/", the novel key encoded as a URI
+// component, "/", "v-<token>/" for every content variant but "web", the 1-based chapter number padded to
+// five digits, ".txt". `variantToken` is the variant's stored token ("web", "webplus", "ai").
+QString chapterCdnUrl(const QString &novelKey, int chapterNumber, const QString &variantToken);

@@ -1,0 +1,84 @@
+#include "core/network/dio_client.h"
+
+#include "core/logging/log.h"
+#include "core/network/api_address.h"
+#include "core/network/api_server_pool.h"
+#include "core/network/auth_interceptor.h"
+#include "core/network/failover_interceptor.h"
+#include "core/network/needs_client_html.h"
+#include "core/state/app_scope.h"
+
+#include <stdexcept>
+
+namespace {
+const QString kTag = QStringLiteral("DioClient");
+}
+
+DioClient::DioClient() = default;
+DioClient::~DioClient() = default;
+
+DioClient &DioClient::instance()
+{
+    return AppScope::instance().get<DioClient>();
+}
+
+void DioClient::init()
+{
+    const QString base = AppConfig::apiBaseUrl();
+    logLine(kTag, QStringLiteral("base URL = ") + base);
+    if (m_dio)
+        throw std::logic_error("Field 'dio' has already been initialized.");
+
+    BaseOptions options;
+    options.baseUrl = base;
+    options.connectTimeout = std::chrono::seconds(60);
+    options.sendTimeout = std::chrono::seconds(60);
+    options.receiveTimeout = std::chrono::seconds(60);
+    options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    m_dio = std::make_unique<HttpClient>(std::move(options));
+
+    static const auto sharedNeedsClientHtml = std::make_shared<NeedsClientHtmlInterceptor>();
+    m_dio->addInterceptor(sharedNeedsClientHtml);
+    m_dio->addInterceptor(std::make_shared<AuthInterceptor>(*m_dio, [this](const QUrl &url) { return isApiAddress(url); }));
+    m_dio->addInterceptor(std::make_shared<FailoverInterceptor>(*m_dio, ApiServerPool::instance()));
+
+    connect(&ApiServerPool::instance(), &ApiServerPool::currentChanged, this, &DioClient::onPoolChanged);
+}
+
+HttpClient &DioClient::dio()
+{
+    if (!m_dio)
+        throw std::logic_error("Field 'dio' has not been initialized.");
+    return *m_dio;
+}
+
+void DioClient::setBaseUrl(const QString &url)
+{
+    dio().setBaseUrl(url);
+}
+
+void DioClient::onPoolChanged()
+{
+    const QString url = AppConfig::apiBaseUrl();
+    if (m_dio && url != m_dio->baseUrl()) {
+        logLine(kTag, QStringLiteral("base URL → ") + url);
+        m_dio->setBaseUrl(url);
+    }
+}
+
+bool DioClient::isApiAddress(const QUrl &url) const
+{
+    const QString origin = originOf(url);
+    if (origin.isEmpty())
+        return false;
+    const ApiServerPool &pool = ApiServerPool::instance();
+    for (const ApiServer &server : pool.servers()) {
+        if (originOf(QUrl(server.url)) == origin)
+            return true;
+    }
+    if (originOf(QUrl(pool.currentBaseUrl())) == origin)
+        return true;
+    if (const auto pinned = ApiBaseUrlOverride::value(); pinned && originOf(QUrl(*pinned)) == origin)
+        return true;
+    return m_dio && originOf(QUrl(m_dio->baseUrl())) == origin;
+}

@@ -1,0 +1,381 @@
+#include "core/network/http_client.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+
+QCoro::Task<RequestOptions> Interceptor::onRequest(RequestOptions request)
+{
+    co_return request;
+}
+
+QCoro::Task<ErrorAction> Interceptor::onError(HttpRequestError error)
+{
+    co_return ErrorAction::next(std::move(error));
+}
+
+namespace {
+
+// Watches one reply through its phases and aborts it when a phase outlasts its time-out or the request is
+// cancelled. Connecting lasts until the first bytes go out (or TLS is up), sending until the request is
+// written (only when there is a body), receiving is an inactivity limit restarted by every arriving chunk.
+class ReplyWatch : public QObject
+{
+public:
+    enum class Phase { Connecting, Sending, Receiving };
+
+    ReplyWatch(QNetworkReply *reply, const RequestOptions &request, bool hasBody)
+        : m_reply(reply), m_hasBody(hasBody), m_connect(*request.connectTimeout), m_send(*request.sendTimeout),
+          m_receive(*request.receiveTimeout)
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &ReplyWatch::expire);
+        connect(reply, &QNetworkReply::encrypted, this, [this] { connected(); });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > 0)
+                connected();
+        });
+        connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { enter(Phase::Receiving); });
+        if (request.cancelToken)
+            connect(request.cancelToken.get(), &CancelToken::cancelled, this, [this] { abortWith(HttpErrorKind::Cancelled); });
+        start(Phase::Connecting);
+    }
+
+    std::optional<HttpErrorKind> abortKind() const { return m_abortKind; }
+
+private:
+    void connected()
+    {
+        if (m_phase == Phase::Connecting)
+            start(m_hasBody ? Phase::Sending : Phase::Receiving);
+    }
+    void enter(Phase phase)
+    {
+        if (phase == Phase::Receiving || m_phase != phase)
+            start(phase);
+    }
+    void start(Phase phase)
+    {
+        m_phase = phase;
+        const std::chrono::milliseconds limit =
+            phase == Phase::Connecting ? m_connect : phase == Phase::Sending ? m_send : m_receive;
+        if (limit.count() > 0)
+            m_timer.start(limit);
+        else
+            m_timer.stop();
+    }
+    void expire()
+    {
+        abortWith(m_phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
+                  : m_phase == Phase::Sending  ? HttpErrorKind::SendTimeout
+                                               : HttpErrorKind::ReceiveTimeout);
+    }
+    void abortWith(HttpErrorKind kind)
+    {
+        if (m_abortKind || !m_reply || m_reply->isFinished())
+            return;
+        m_abortKind = kind;
+        m_timer.stop();
+        m_reply->abort();
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    bool m_hasBody;
+    std::chrono::milliseconds m_connect, m_send, m_receive;
+    QTimer m_timer;
+    Phase m_phase = Phase::Connecting;
+    std::optional<HttpErrorKind> m_abortKind;
+};
+
+QByteArray bodyOf(const RequestOptions &request)
+{
+    if (!request.rawBody.isNull())
+        return request.rawBody;
+    if (request.data.isObject())
+        return QJsonDocument(request.data.toObject()).toJson(QJsonDocument::Compact);
+    if (request.data.isArray())
+        return QJsonDocument(request.data.toArray()).toJson(QJsonDocument::Compact);
+    if (request.data.isString())
+        return request.data.toString().toUtf8();
+    if (request.data.isBool())
+        return request.data.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    if (request.data.isDouble())
+        return QByteArray::number(request.data.toDouble(), 'g', 17);
+    return QByteArray();
+}
+
+HttpErrorKind kindOfTransportError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpErrorKind::BadCertificate;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::TimeoutError:
+        return HttpErrorKind::ConnectionError;
+    default:
+        return HttpErrorKind::Other;
+    }
+}
+
+bool looksLikeJson(const QString &contentType)
+{
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return type.isEmpty() || type == QLatin1String("application/json") || type.endsWith(QLatin1String("+json"))
+        || type == QLatin1String("text/json");
+}
+
+} // namespace
+
+HttpClient::HttpClient(BaseOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
+{
+    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor)
+{
+    m_interceptors.append(std::move(interceptor));
+}
+
+RequestOptions HttpClient::withDefaults(RequestOptions request) const
+{
+    if (request.method.isEmpty())
+        request.method = QStringLiteral("GET");
+    request.method = request.method.toUpper();
+    if (request.baseUrl.isEmpty())
+        request.baseUrl = m_options.baseUrl;
+    HttpHeaders headers = m_options.headers;
+    headers.merge(request.headers);
+    request.headers = headers;
+    if (!request.connectTimeout)
+        request.connectTimeout = m_options.connectTimeout;
+    if (!request.sendTimeout)
+        request.sendTimeout = m_options.sendTimeout;
+    if (!request.receiveTimeout)
+        request.receiveTimeout = m_options.receiveTimeout;
+    return request;
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
+{
+    request = withDefaults(std::move(request));
+    std::optional<HttpRequestError> failure;
+    try {
+        for (const auto &interceptor : std::as_const(m_interceptors)) {
+            if (interceptor->hasRequestStage())
+                request = co_await interceptor->onRequest(std::move(request));
+        }
+    } catch (const HttpRequestError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw HttpRequestError(HttpErrorKind::Other, request, std::nullopt, QString::fromUtf8(e.what()));
+    }
+
+    try {
+        co_return co_await send(request);
+    } catch (const HttpRequestError &error) {
+        failure = error;
+    }
+
+    // The chain keeps the interceptors alive while one of them is waiting.
+    const QList<std::shared_ptr<Interceptor>> chain = m_interceptors;
+    for (const auto &interceptor : chain) {
+        ErrorAction action = co_await interceptor->onError(std::move(*failure));
+        switch (action.kind) {
+        case ErrorAction::Kind::Next:
+            failure = std::move(action.error);
+            break;
+        case ErrorAction::Kind::Resolve:
+            co_return std::move(*action.response);
+        case ErrorAction::Kind::Reject:
+            throw std::move(*action.error);
+        }
+    }
+    throw std::move(*failure);
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpRequestError(HttpErrorKind::Cancelled, request, std::nullopt, QStringLiteral("The request was cancelled."));
+
+    QNetworkRequest networkRequest(request.uri());
+    for (const auto &header : request.headers.entries())
+        networkRequest.setRawHeader(header.first.toLatin1(), header.second.toUtf8());
+    const QByteArray body = bodyOf(request);
+    const bool hasBody = !body.isEmpty();
+
+    QNetworkReply *reply = nullptr;
+    if (request.method == QLatin1String("GET") && !hasBody)
+        reply = m_network.get(networkRequest);
+    else if (request.method == QLatin1String("HEAD"))
+        reply = m_network.head(networkRequest);
+    else
+        reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    ReplyWatch watch(reply, request, hasBody);
+
+    std::unique_ptr<QSaveFile> file;
+    if (!request.downloadPath.isEmpty()) {
+        file = std::make_unique<QSaveFile>(request.downloadPath);
+        if (!file->open(QIODevice::WriteOnly)) {
+            reply->abort();
+            throw HttpRequestError(HttpErrorKind::Other, request, std::nullopt,
+                                   QStringLiteral("Cannot write ") + request.downloadPath);
+        }
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, f = file.get()] {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid() && status.toInt() >= 200 && status.toInt() < 300)
+                f->write(reply->readAll());
+        });
+    }
+    if (request.onReceiveProgress)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cb = request.onReceiveProgress](qint64 r, qint64 t) { cb(r, t); });
+
+    co_await reply;
+
+    if (const auto aborted = watch.abortKind()) {
+        if (file)
+            file->cancelWriting();
+        QString message;
+        switch (*aborted) {
+        case HttpErrorKind::Cancelled: message = QStringLiteral("The request was cancelled."); break;
+        case HttpErrorKind::ConnectionTimeout: message = QStringLiteral("The connection took longer than %1 ms.").arg(request.connectTimeout->count()); break;
+        case HttpErrorKind::SendTimeout: message = QStringLiteral("Sending took longer than %1 ms.").arg(request.sendTimeout->count()); break;
+        default: message = QStringLiteral("Receiving took longer than %1 ms.").arg(request.receiveTimeout->count()); break;
+        }
+        throw HttpRequestError(*aborted, request, std::nullopt, message);
+    }
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (file)
+            file->cancelWriting();
+        throw HttpRequestError(kindOfTransportError(reply->error()), request, std::nullopt, reply->errorString());
+    }
+
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    response.statusMessage = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto &pair : reply->rawHeaderPairs())
+        response.headers.set(QString::fromLatin1(pair.first).toLower(), QString::fromUtf8(pair.second));
+    const bool success = response.isSuccess();
+
+    if (file) {
+        if (success) {
+            file->write(reply->readAll());
+            if (!file->commit())
+                throw HttpRequestError(HttpErrorKind::Other, request, std::nullopt,
+                                       QStringLiteral("Cannot write ") + request.downloadPath);
+        } else {
+            file->cancelWriting();
+            response.body = reply->readAll();
+        }
+    } else {
+        response.body = reply->readAll();
+    }
+
+    std::optional<QString> decodeFailure;
+    if (request.responseType == ResponseType::Plain) {
+        response.data = response.text();
+    } else if (request.responseType == ResponseType::Json && !response.body.isEmpty()) {
+        const QString contentType = response.headers.value(QStringLiteral("content-type")).value_or(QString());
+        QJsonParseError parseError;
+        const QJsonDocument document = looksLikeJson(contentType)
+            ? QJsonDocument::fromJson(response.body, &parseError)
+            : QJsonDocument();
+        if (!document.isNull()) {
+            response.data = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        } else {
+            // Scalars are valid JSON too; QJsonDocument only takes objects and arrays.
+            const QJsonDocument wrapped = QJsonDocument::fromJson("[" + response.body + "]");
+            if (looksLikeJson(contentType) && wrapped.isArray() && wrapped.array().size() == 1) {
+                response.data = wrapped.array().first();
+            } else {
+                response.data = response.text();
+                if (!contentType.isEmpty() && looksLikeJson(contentType))
+                    decodeFailure = parseError.errorString();
+            }
+        }
+    }
+    response.request = request;
+
+    if (!success) {
+        const QString message = QStringLiteral("The request returned an invalid status code of %1.").arg(response.statusCode);
+        throw HttpRequestError(HttpErrorKind::BadResponse, request, std::move(response), message);
+    }
+    if (decodeFailure)
+        throw HttpRequestError(HttpErrorKind::Other, request, std::move(response),
+                               QStringLiteral("The answer is not valid JSON: ") + *decodeFailure);
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> HttpClient::verb(QString method, QString path, QJsonValue data, RequestOptions options)
+{
+    options.method = std::move(method);
+    options.path = std::move(path);
+    if (!data.isUndefined())
+        options.data = std::move(data);
+    co_return co_await fetch(std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString path, RequestOptions options)
+{
+    return verb(QStringLiteral("GET"), std::move(path), QJsonValue(QJsonValue::Undefined), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::head(QString path, RequestOptions options)
+{
+    return verb(QStringLiteral("HEAD"), std::move(path), QJsonValue(QJsonValue::Undefined), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, QJsonValue data, RequestOptions options)
+{
+    return verb(QStringLiteral("POST"), std::move(path), std::move(data), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::put(QString path, QJsonValue data, RequestOptions options)
+{
+    return verb(QStringLiteral("PUT"), std::move(path), std::move(data), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(QString path, QJsonValue data, RequestOptions options)
+{
+    return verb(QStringLiteral("PATCH"), std::move(path), std::move(data), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::del(QString path, RequestOptions options)
+{
+    return verb(QStringLiteral("DELETE"), std::move(path), QJsonValue(QJsonValue::Undefined), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::download(QString path, QString filePath,
+                                               std::function<void(qint64, qint64)> onProgress,
+                                               RequestOptions options)
+{
+    options.downloadPath = std::move(filePath);
+    options.responseType = ResponseType::Bytes;
+    if (onProgress)
+        options.onReceiveProgress = std::move(onProgress);
+    return verb(QStringLiteral("GET"), std::move(path), QJsonValue(QJsonValue::Undefined), std::move(options));
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Header names compared without regard to case; the first spelling set is kept for sending.
+class HttpHeaders
+{
+public:
+    HttpHeaders() = default;
+    HttpHeaders(std::initializer_list<QPair<QString, QString>> headers);
+
+    std::optional<QString> value(const QString &name) const;
+    bool contains(const QString &name) const { return value(name).has_value(); }
+    void set(const QString &name, const QString &value);
+    void remove(const QString &name);
+    // Adds every header of `other`, replacing same-named ones.
+    void merge(const HttpHeaders &other);
+    const QList<QPair<QString, QString>> &entries() const { return m_entries; }
+    bool operator==(const HttpHeaders &other) const = default;
+
+private:
+    QList<QPair<QString, QString>> m_entries;
+};
+
+// How a response body reaches its reader: decoded JSON (objects and arrays; an answer that is not JSON
+// arrives as its text), the text itself, or the raw bytes.
+enum class ResponseType { Json, Plain, Bytes };
+
+// Cancels the requests that carry it. Cancelling is final.
+class CancelToken : public QObject
+{
+    Q_OBJECT
+public:
+    void cancel(const QString &reason = QString());
+    bool isCancelled() const { return m_cancelled; }
+    QString reason() const { return m_reason; }
+
+signals:
+    void cancelled();
+
+private:
+    bool m_cancelled = false;
+    QString m_reason;
+};
+
+// Request flags: entries of RequestOptions::extra that travel with a request and its error, never sent.
+namespace RequestFlag {
+inline const QString noAuth = QStringLiteral("_noAuth");
+inline const QString retried = QStringLiteral("_retried");
+inline const QString failover = QStringLiteral("_failover");
+} // namespace RequestFlag
+
+// One request as the client and its interceptors see it. Fields left empty take the client's base options;
+// callers set only the fields they need.
+struct RequestOptions {
+    QString method;   // set by the verb helpers; upper case on the wire
+    QString path;     // relative to baseUrl, or an absolute "http..." address used as it is
+    QString baseUrl;  // empty: the client's base address when the request starts
+    QVariantMap query;
+    HttpHeaders headers;
+    // The body: an object or array is sent as JSON, a string as its UTF-8 text; undefined/null sends nothing.
+    QJsonValue data = QJsonValue(QJsonValue::Undefined);
+    // A raw body, sent as is when not null (takes precedence over `data`).
+    QByteArray rawBody;
+    QVariantMap extra;
+    ResponseType responseType = ResponseType::Json;
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> sendTimeout;
+    std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::shared_ptr<CancelToken> cancelToken;
+    // Bytes received so far and the announced total (-1 when unknown).
+    std::function<void(qint64, qint64)> onReceiveProgress;
+    // When set, a successful body is streamed into this file (written whole or not at all) instead of memory.
+    QString downloadPath;
+
+    // A flag of `extra` counts only when its value is the boolean true.
+    bool flag(const QString &name) const;
+    void setFlag(const QString &name) { extra.insert(name, true); }
+    bool isAbsolute() const { return path.startsWith(QLatin1String("http")); }
+    // The address the request goes to: the absolute path, or base and path joined by one "/", plus the query.
+    QUrl uri() const;
+    // Method and path without the query, for log lines and error texts (queries may carry codes).
+    QString describe() const;
+};
+
+// The client's settings; each request inherits them.
+struct BaseOptions {
+    QString baseUrl;
+    std::chrono::milliseconds connectTimeout{60000};
+    std::chrono::milliseconds sendTimeout{60000};
+    std::chrono::milliseconds receiveTimeout{60000};
+    HttpHeaders headers;
+};
+
+struct HttpResponse {
+    RequestOptions request;
+    int statusCode = 0;
+    QString statusMessage;
+    // Decoded JSON (null for an empty body); for a Plain answer or one that is not JSON, the text.
+    QJsonValue data;
+    QByteArray body;
+    // Header names in lower case.
+    HttpHeaders headers;
+
+    QString text() const { return QString::fromUtf8(body); }
+    bool isSuccess() const { return statusCode >= 200 && statusCode < 300; }
+};
+
+// The kinds of failure, in the client's order.
+enum class HttpErrorKind {
+    ConnectionTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    BadCertificate,
+    BadResponse,
+    Cancelled,
+    ConnectionError,
+    Other,
+};
+QString toString(HttpErrorKind kind);
+
+// The client's error: the request (with its extra flags), the response when one arrived, the kind, an attached
+// error object (such as NeedsClientHtmlException) and a message. Never carries header values in its text.
+class HttpRequestError : public std::exception
+{
+public:
+    HttpRequestError() = default;
+    HttpRequestError(HttpErrorKind kind, RequestOptions request, std::optional<HttpResponse> response,
+                     QString message, std::shared_ptr<const std::exception> error = nullptr);
+
+    HttpErrorKind kind() const { return m_kind; }
+    const RequestOptions &request() const { return m_request; }
+    RequestOptions &request() { return m_request; }
+    const std::optional<HttpResponse> &response() const { return m_response; }
+    // The response's status, or 0 when none arrived.
+    int statusCode() const { return m_response ? m_response->statusCode : 0; }
+    const QString &message() const { return m_message; }
+    const std::shared_ptr<const std::exception> &error() const { return m_error; }
+    template <class E>
+    const E *errorAs() const
+    {
+        return dynamic_cast<const E *>(m_error.get());
+    }
+    bool isCancelled() const { return m_kind == HttpErrorKind::Cancelled; }
+
+    QString toString() const;
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    HttpErrorKind m_kind = HttpErrorKind::Other;
+    RequestOptions m_request;
+    std::optional<HttpResponse> m_response;
+    QString m_message;
+    std::shared_ptr<const std::exception> m_error;
+    std::string m_what;
+};
+
+// True for an absolute http or https address with a host (the form every configured address must have).
+bool isFullHttpAddress(const QString &text);
+// Scheme, host and port of an address, for comparing origins ("" when it has none).
+QString originOf(const QUrl &url);

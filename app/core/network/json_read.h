@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+// Strict readers of members of decoded JSON answers: an absent or null member reads as none, a member of
+// another JSON type throws JsonTypeError naming it. Used wherever a wrongly typed answer must be refused
+// as a whole instead of being half read.
+class JsonTypeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace JsonRead {
+
+std::optional<QString> string(const QJsonObject &object, const QString &key);
+std::optional<double> number(const QJsonObject &object, const QString &key);
+// A number truncated toward zero; throws when it does not fit an int.
+std::optional<int> truncatedInt(const QJsonObject &object, const QString &key);
+// Only tests the type: absent, null, or of `type`.
+void expectType(const QJsonObject &object, const QString &key, QJsonValue::Type type);
+// The text form of any JSON value: strings as they are, integral numbers without a fraction, objects and
+// arrays as compact JSON, null as "null".
+QString textOf(const QJsonValue &value);
+
+} // namespace JsonRead

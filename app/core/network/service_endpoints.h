@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Addresses and the public key of the maker's other services. Each is a preference setting whose default is
+// our deployment's value, so a test or a staging copy can point it elsewhere; a setting that is not a full
+// http(s) address falls back to the default.
+class ServiceEndpoints
+{
+public:
+    static inline const QString kSupabaseUrlKey = QStringLiteral("endpoint_supabase_url");
+    static inline const QString kSupabaseAnonKeyKey = QStringLiteral("endpoint_supabase_anon_key");
+    static inline const QString kChapterCdnKey = QStringLiteral("endpoint_chapter_cdn");
+    static inline const QString kReviewManifestKey = QStringLiteral("endpoint_review_manifest");
+
+    static const QString kDefaultSupabaseUrl;
+    static const QString kDefaultSupabaseAnonKey;
+    static const QString kDefaultChapterCdn;
+    static const QString kDefaultReviewManifest;
+
+    // Origins without a trailing slash.
+    static QString supabaseUrl();
+    static QString supabaseAnonKey();
+    static QString chapterCdnOrigin();
+    static QString reviewManifestOrigin();
+};
