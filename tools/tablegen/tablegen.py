@@ -368,7 +368,7 @@ def gen_source(t):
     out.append("    const TableSpec &spec = %s::tableSpec();\n" % t.table_class)
     out.append("    ColumnValues out;\n    out.reserve(%d);\n" % n)
     for i, c in enumerate(cols):
-        line = "out.append(ColumnValue{%d, spec.columns[%d].sqlName, FieldCodec::toSql(%s)});" % (i, i, c.member)
+        line = "out.append(ColumnValue{%d, &spec.columns[%d], FieldCodec::toSql(%s)});" % (i, i, c.member)
         if c.nullable:
             out.append("    if (!nullToAbsent || %s)\n        %s\n" % (c.member, line))
         else:
@@ -460,25 +460,25 @@ def gen_source(t):
     out.append("ValidationResult %s::validateWrite(const %s &row, bool forInsert) const\n{\n"
                "    return validateColumns(row.toColumns(true), forInsert);\n}\n\n" % (t.table_class, t.row_class))
     out.append("SqlStatement %s::insert(const %s &companion) const\n{\n"
-               "    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());\n}\n\n"
+               "    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));\n}\n\n"
                % (t.table_class, t.companion_class))
     out.append("SqlStatement %s::insert(const %s &row) const\n{\n"
-               "    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());\n}\n\n"
+               "    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));\n}\n\n"
                % (t.table_class, t.row_class))
     out.append("SqlStatement %s::insertOrIgnore(const %s &companion) const\n{\n"
-               "    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());\n}\n\n"
+               "    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));\n}\n\n"
                % (t.table_class, t.companion_class))
     out.append("SqlStatement %s::upsert(const %s &companion, const QStringList &target,\n"
                "                                const std::optional<%s> &onConflict) const\n{\n"
                "    const %s &update = onConflict ? *onConflict : companion;\n"
-               "    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),\n"
-               "                       update.toString());\n}\n\n"
+               "    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),\n"
+               "                       ObjectText::of(update));\n}\n\n"
                % (t.table_class, t.companion_class, t.companion_class, t.companion_class))
     out.append("SqlStatement %s::update(const %s &companion, const SqlFilter &where) const\n{\n"
-               "    return buildUpdate(companion.toColumns(), companion.toString(), where);\n}\n\n"
+               "    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);\n}\n\n"
                % (t.table_class, t.companion_class))
     out.append("SqlStatement %s::update(const %s &row, const SqlFilter &where) const\n{\n"
-               "    return buildUpdate(row.toColumns(true), row.toString(), where);\n}\n"
+               "    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);\n}\n"
                % (t.table_class, t.row_class))
     return "".join(out)
 

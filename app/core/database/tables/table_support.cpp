@@ -1,6 +1,8 @@
 #include "core/database/tables/table_support.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QVarLengthArray>
 #include <QLocale>
 #include <sqlite3.h>
 #include <cmath>
@@ -397,14 +399,14 @@ size_t GeneratedTable::hash(size_t seed) const
 ValidationResult GeneratedTable::validateColumns(const ColumnValues &values, bool forInsert) const
 {
     const qsizetype count = m_spec->columns.size();
-    std::vector<const ColumnValue *> present(size_t(count), nullptr);
+    QVarLengthArray<const ColumnValue *, 64> present(count, nullptr);
     for (const ColumnValue &value : values)
-        present[size_t(value.index)] = &value;
+        present[value.index] = &value;
 
     ValidationResult result;
     for (qsizetype i = 0; i < count; ++i) {
         const ColumnInfo &column = m_spec->columns[i];
-        const ColumnValue *value = present[size_t(i)];
+        const ColumnValue *value = present[i];
         if (value) {
             if (!column.nullable && isSqlNull(value->value))
                 result.failures.append(FieldFailure{column.memberName, FieldFailure::Reason::NullNotAllowed});
@@ -415,47 +417,89 @@ ValidationResult GeneratedTable::validateColumns(const ColumnValues &values, boo
     return result;
 }
 
-void GeneratedTable::requireValid(const ColumnValues &values, bool forInsert, const QString &objectText) const
+void GeneratedTable::requireValid(const ColumnValues &values, bool forInsert, ObjectText object) const
 {
     ValidationResult result = validateColumns(values, forInsert);
     if (!result.isValid())
-        throw InvalidDataError(objectText, result.failures);
+        throw InvalidDataError(object(), result.failures);
 }
 
-SqlStatement GeneratedTable::buildInsert(const ColumnValues &values, InsertMode mode, const QString &objectText) const
+namespace {
+
+// Statement texts by shape, per thread (no locking). A table has few shapes, so the bound is generous.
+template <typename Build>
+QString cachedSql(const QByteArray &key, Build build)
 {
-    requireValid(values, true, objectText);
-    SqlStatement statement;
-    QString &sql = statement.sql;
-    sql.reserve(64 + values.size() * 24);
-    sql += mode == InsertMode::OrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ") : QStringLiteral("INSERT INTO ");
-    sql += quoted(m_spec->tableName);
-    if (values.isEmpty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-        return statement;
+    thread_local QHash<QByteArray, QString> cache;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 2048)
+        cache.clear();
+    QString sql = build();
+    cache.insert(key, sql);
+    return sql;
+}
+
+void appendShape(QByteArray &key, const ColumnValues &values)
+{
+    for (const ColumnValue &value : values) {
+        key.append(char(value.index & 0xff));
+        key.append(char(value.index >> 8));
     }
-    sql += QStringLiteral(" (");
-    QString placeholders;
-    placeholders.reserve(values.size() * 3);
-    statement.args.reserve(values.size());
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0) {
-            sql += QStringLiteral(", ");
-            placeholders += QStringLiteral(", ");
+    key.append('|');
+}
+
+QByteArray shapeKey(char kind, const TableSpec *spec)
+{
+    QByteArray key;
+    key.reserve(64);
+    key.append(kind);
+    key.append(reinterpret_cast<const char *>(&spec), sizeof(spec));
+    return key;
+}
+
+} // namespace
+
+QString GeneratedTable::insertSql(const ColumnValues &values, InsertMode mode) const
+{
+    QByteArray key = shapeKey(mode == InsertMode::OrIgnore ? 'I' : 'i', m_spec);
+    appendShape(key, values);
+    return cachedSql(key, [&] {
+        QString sql = mode == InsertMode::OrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ") : QStringLiteral("INSERT INTO ");
+        sql += quoted(m_spec->tableName);
+        if (values.isEmpty())
+            return sql + QStringLiteral(" DEFAULT VALUES");
+        sql += QStringLiteral(" (");
+        QString placeholders;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0) {
+                sql += QStringLiteral(", ");
+                placeholders += QStringLiteral(", ");
+            }
+            sql += quoted(values[i].name());
+            placeholders += QLatin1Char('?');
         }
-        sql += quoted(values[i].name);
-        placeholders += QLatin1Char('?');
-        statement.args.append(values[i].value);
-    }
-    sql += QStringLiteral(") VALUES (") + placeholders + QLatin1Char(')');
+        return sql + QStringLiteral(") VALUES (") + placeholders + QLatin1Char(')');
+    });
+}
+
+SqlStatement GeneratedTable::buildInsert(const ColumnValues &values, InsertMode mode, ObjectText object) const
+{
+    requireValid(values, true, object);
+    SqlStatement statement;
+    statement.sql = insertSql(values, mode);
+    statement.args.reserve(values.size());
+    for (const ColumnValue &value : values)
+        statement.args.append(value.value);
     return statement;
 }
 
-SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, const QString &insertText,
+SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText insertObject,
                                          const QStringList &target, const ColumnValues &update,
-                                         const QString &updateText) const
+                                         ObjectText updateObject) const
 {
-    const QStringList key = target.isEmpty() ? m_spec->primaryKey : target;
+    const QStringList &key = target.isEmpty() ? m_spec->primaryKey : target;
     bool known = false;
     for (const QStringList &candidate : m_spec->conflictKeys)
         known = known || sameKey(candidate, key);
@@ -463,45 +507,62 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, const QStri
         throw TableError(QStringLiteral("%1: (%2) is neither the primary key nor a unique key")
                              .arg(m_spec->tableName, key.join(QStringLiteral(", "))));
     }
-    requireValid(update, false, updateText);
-    SqlStatement statement = buildInsert(insert, InsertMode::Plain, insertText);
-    if (insert.isEmpty())
-        return statement; // DEFAULT VALUES takes no conflict clause; a fresh row id cannot conflict
-    QString &sql = statement.sql;
-    sql += QStringLiteral(" ON CONFLICT (");
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        if (i > 0)
-            sql += QStringLiteral(", ");
-        sql += quoted(key[i]);
-    }
-    sql += QLatin1Char(')');
-    if (update.isEmpty()) {
-        sql += QStringLiteral(" DO NOTHING");
+    requireValid(insert, true, insertObject);
+    requireValid(update, false, updateObject);
+    SqlStatement statement;
+    statement.args.reserve(insert.size() + update.size());
+    for (const ColumnValue &value : insert)
+        statement.args.append(value.value);
+    if (insert.isEmpty()) {
+        // DEFAULT VALUES takes no conflict clause; a fresh row id cannot conflict.
+        statement.sql = insertSql(insert, InsertMode::Plain);
         return statement;
     }
-    sql += QStringLiteral(" DO UPDATE SET ");
-    for (qsizetype i = 0; i < update.size(); ++i) {
-        if (i > 0)
-            sql += QStringLiteral(", ");
-        sql += quoted(update[i].name) + QStringLiteral(" = ?");
-        statement.args.append(update[i].value);
+    for (const ColumnValue &value : update)
+        statement.args.append(value.value);
+
+    QByteArray shape = shapeKey('u', m_spec);
+    appendShape(shape, insert);
+    for (const QString &name : key) {
+        shape.append(char(m_spec->indexOf(name)));
+        shape.append(',');
     }
+    shape.append('|');
+    appendShape(shape, update);
+    statement.sql = cachedSql(shape, [&] {
+        QString sql = insertSql(insert, InsertMode::Plain);
+        sql += QStringLiteral(" ON CONFLICT (");
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            if (i > 0)
+                sql += QStringLiteral(", ");
+            sql += quoted(key[i]);
+        }
+        sql += QLatin1Char(')');
+        if (update.isEmpty())
+            return sql + QStringLiteral(" DO NOTHING");
+        sql += QStringLiteral(" DO UPDATE SET ");
+        for (qsizetype i = 0; i < update.size(); ++i) {
+            if (i > 0)
+                sql += QStringLiteral(", ");
+            sql += quoted(update[i].name()) + QStringLiteral(" = ?");
+        }
+        return sql;
+    });
     return statement;
 }
 
-SqlStatement GeneratedTable::buildUpdate(const ColumnValues &values, const QString &objectText,
-                                         const SqlFilter &where) const
+SqlStatement GeneratedTable::buildUpdate(const ColumnValues &values, ObjectText object, const SqlFilter &where) const
 {
-    requireValid(values, false, objectText);
+    requireValid(values, false, object);
     if (values.isEmpty())
-        throw TableError(QStringLiteral("%1: an update needs at least one present column").arg(objectText));
+        throw TableError(QStringLiteral("%1: an update needs at least one present column").arg(object()));
     SqlStatement statement;
     QString &sql = statement.sql;
     sql = QStringLiteral("UPDATE ") + quoted(m_spec->tableName) + QStringLiteral(" SET ");
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i > 0)
             sql += QStringLiteral(", ");
-        sql += quoted(values[i].name) + QStringLiteral(" = ?");
+        sql += quoted(values[i].name()) + QStringLiteral(" = ?");
         statement.args.append(values[i].value);
     }
     if (!where.isEmpty()) {

@@ -60,14 +60,31 @@ struct ColumnRef
     const QString &sqlName() const { return info->sqlName; }
 };
 
-// One present column of a row or companion: the column's index in declaration order, its SQL name and value.
+// One present column of a row or companion: the column's index in declaration order, its description and
+// its value.
 struct ColumnValue
 {
     int index;
-    QString name;
+    const ColumnInfo *column;
     SqlValue value;
+
+    const QString &name() const { return column->sqlName; }
 };
 using ColumnValues = QList<ColumnValue>;
+
+// The text of the object being written, made only when a write is refused (rows and companions print slowly).
+struct ObjectText
+{
+    const void *object;
+    QString (*render)(const void *object);
+
+    QString operator()() const { return render(object); }
+    template <typename T>
+    static ObjectText of(const T &object)
+    {
+        return ObjectText{&object, [](const void *p) { return static_cast<const T *>(p)->toString(); }};
+    }
+};
 
 // A WHERE condition for updates and deletes: SQL over declared column names, values bound as parameters.
 class SqlFilter
@@ -190,7 +207,7 @@ struct FieldCodec
     {
         if (v.isAbsent())
             return;
-        out.append(ColumnValue{index, spec.columns[index].sqlName, v.hasValue() ? toSql(v.value()) : SqlValue{}});
+        out.append(ColumnValue{index, &spec.columns[index], v.hasValue() ? toSql(v.value()) : SqlValue{}});
     }
 };
 
@@ -230,19 +247,22 @@ public:
 protected:
     GeneratedTable(const TableSpec &spec, const QString &alias) : m_spec(&spec), m_alias(alias) {}
 
-    // Statement builders; each validates first and throws InvalidDataError naming `objectText` on failure.
+    // Statement builders; each validates first and throws InvalidDataError naming the object on failure. The
+    // SQL text of each shape (statement kind and present columns) is built once per thread and reused, so the
+    // worker's prepared-statement cache sees identical texts.
     enum class InsertMode { Plain, OrIgnore };
-    SqlStatement buildInsert(const ColumnValues &values, InsertMode mode, const QString &objectText) const;
-    SqlStatement buildUpsert(const ColumnValues &insert, const QString &insertText, const QStringList &target,
-                             const ColumnValues &update, const QString &updateText) const;
-    SqlStatement buildUpdate(const ColumnValues &values, const QString &objectText, const SqlFilter &where) const;
+    SqlStatement buildInsert(const ColumnValues &values, InsertMode mode, ObjectText object) const;
+    SqlStatement buildUpsert(const ColumnValues &insert, ObjectText insertObject, const QStringList &target,
+                             const ColumnValues &update, ObjectText updateObject) const;
+    SqlStatement buildUpdate(const ColumnValues &values, ObjectText object, const SqlFilter &where) const;
 
     // Values of every declared column read from a result row (prefix applied); missing names are NULL.
     void gather(const SqlRow &row, const QString &prefix, SqlValue *out) const;
     void gather(sqlite3_stmt *stmt, const StatementColumns &columns, SqlValue *out) const;
 
 private:
-    void requireValid(const ColumnValues &values, bool forInsert, const QString &objectText) const;
+    void requireValid(const ColumnValues &values, bool forInsert, ObjectText object) const;
+    QString insertSql(const ColumnValues &values, InsertMode mode) const;
 
     const TableSpec *m_spec;
     QString m_alias;

@@ -221,7 +221,7 @@ TEST(Companions, RowConversionsTurnNullsIntoAbsentFieldsOnRequest)
     EXPECT_EQ(category.toColumns(true).size(), 7);
     const ColumnValues all = category.toColumns(false);
     ASSERT_EQ(all.size(), 10);
-    EXPECT_EQ(all[5].name, QStringLiteral("is_hidden"));
+    EXPECT_EQ(all[5].name(), QStringLiteral("is_hidden"));
     EXPECT_EQ(all[5].value, sqlInt(0));
     EXPECT_TRUE(isSqlNull(all[9].value));
 
@@ -232,8 +232,8 @@ TEST(Companions, RowConversionsTurnNullsIntoAbsentFieldsOnRequest)
     EXPECT_EQ(changed.novelKey, prepared.novelKey);
     const ColumnValues present = changed.toColumns();
     ASSERT_EQ(present.size(), 3);
-    EXPECT_EQ(present[0].name, QStringLiteral("novel_key"));
-    EXPECT_EQ(present[2].name, QStringLiteral("synced_at"));
+    EXPECT_EQ(present[0].name(), QStringLiteral("novel_key"));
+    EXPECT_EQ(present[2].name(), QStringLiteral("synced_at"));
 }
 
 } // namespace

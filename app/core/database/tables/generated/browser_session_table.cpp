@@ -30,10 +30,10 @@ ColumnValues BrowserSessionLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = BrowserSessionTable::tableSpec();
     ColumnValues out;
     out.reserve(3);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(lastUrl)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(lastUrl)});
     if (!nullToAbsent || updatedAt)
-        out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(updatedAt)});
+        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(updatedAt)});
     return out;
 }
 
@@ -170,33 +170,33 @@ ValidationResult BrowserSessionTable::validateWrite(const BrowserSessionLocal &r
 
 SqlStatement BrowserSessionTable::insert(const BrowserSessionCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement BrowserSessionTable::insert(const BrowserSessionLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement BrowserSessionTable::insertOrIgnore(const BrowserSessionCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement BrowserSessionTable::upsert(const BrowserSessionCompanion &companion, const QStringList &target,
                                 const std::optional<BrowserSessionCompanion> &onConflict) const
 {
     const BrowserSessionCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement BrowserSessionTable::update(const BrowserSessionCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement BrowserSessionTable::update(const BrowserSessionLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

@@ -34,11 +34,11 @@ ColumnValues ChapterReadLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = ChapterReadsTable::tableSpec();
     ColumnValues out;
     out.reserve(5);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(idx)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(isRead)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(updatedAt)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(idx)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(isRead)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(updatedAt)});
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -210,33 +210,33 @@ ValidationResult ChapterReadsTable::validateWrite(const ChapterReadLocal &row, b
 
 SqlStatement ChapterReadsTable::insert(const ChapterReadsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement ChapterReadsTable::insert(const ChapterReadLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement ChapterReadsTable::insertOrIgnore(const ChapterReadsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement ChapterReadsTable::upsert(const ChapterReadsCompanion &companion, const QStringList &target,
                                 const std::optional<ChapterReadsCompanion> &onConflict) const
 {
     const ChapterReadsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement ChapterReadsTable::update(const ChapterReadsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement ChapterReadsTable::update(const ChapterReadLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

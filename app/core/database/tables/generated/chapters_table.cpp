@@ -48,23 +48,23 @@ ColumnValues ChapterLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = ChaptersTable::tableSpec();
     ColumnValues out;
     out.reserve(12);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(idx)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(title)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(contentPath)});
-    out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(isDownloaded)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(cachedAt)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(idx)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(title)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(contentPath)});
+    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(isDownloaded)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(cachedAt)});
     if (!nullToAbsent || sourceChapterUrl)
-        out.append(ColumnValue{7, spec.columns[7].sqlName, FieldCodec::toSql(sourceChapterUrl)});
+        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(sourceChapterUrl)});
     if (!nullToAbsent || variant)
-        out.append(ColumnValue{8, spec.columns[8].sqlName, FieldCodec::toSql(variant)});
+        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(variant)});
     if (!nullToAbsent || variantFallbackFrom)
-        out.append(ColumnValue{9, spec.columns[9].sqlName, FieldCodec::toSql(variantFallbackFrom)});
+        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(variantFallbackFrom)});
     if (!nullToAbsent || contentSource)
-        out.append(ColumnValue{10, spec.columns[10].sqlName, FieldCodec::toSql(contentSource)});
+        out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(contentSource)});
     if (!nullToAbsent || customTitle)
-        out.append(ColumnValue{11, spec.columns[11].sqlName, FieldCodec::toSql(customTitle)});
+        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(customTitle)});
     return out;
 }
 
@@ -363,33 +363,33 @@ ValidationResult ChaptersTable::validateWrite(const ChapterLocal &row, bool forI
 
 SqlStatement ChaptersTable::insert(const ChaptersCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement ChaptersTable::insert(const ChapterLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement ChaptersTable::insertOrIgnore(const ChaptersCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement ChaptersTable::upsert(const ChaptersCompanion &companion, const QStringList &target,
                                 const std::optional<ChaptersCompanion> &onConflict) const
 {
     const ChaptersCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement ChaptersTable::update(const ChaptersCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement ChaptersTable::update(const ChapterLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

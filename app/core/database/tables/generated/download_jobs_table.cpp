@@ -52,25 +52,25 @@ ColumnValues DownloadJobLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = DownloadJobsTable::tableSpec();
     ColumnValues out;
     out.reserve(14);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(jobId)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(chStart)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(chEnd)});
-    out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(progress)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(total)});
-    out.append(ColumnValue{7, spec.columns[7].sqlName, FieldCodec::toSql(status)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(jobId)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(chStart)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(chEnd)});
+    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(progress)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(total)});
+    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(status)});
     if (!nullToAbsent || batchId)
-        out.append(ColumnValue{8, spec.columns[8].sqlName, FieldCodec::toSql(batchId)});
+        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(batchId)});
     if (!nullToAbsent || startedAt)
-        out.append(ColumnValue{9, spec.columns[9].sqlName, FieldCodec::toSql(startedAt)});
+        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(startedAt)});
     if (!nullToAbsent || etaSeconds)
-        out.append(ColumnValue{10, spec.columns[10].sqlName, FieldCodec::toSql(etaSeconds)});
+        out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(etaSeconds)});
     if (!nullToAbsent || chaptersPerMinute)
-        out.append(ColumnValue{11, spec.columns[11].sqlName, FieldCodec::toSql(chaptersPerMinute)});
-    out.append(ColumnValue{12, spec.columns[12].sqlName, FieldCodec::toSql(orchestration)});
+        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(chaptersPerMinute)});
+    out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(orchestration)});
     if (!nullToAbsent || variant)
-        out.append(ColumnValue{13, spec.columns[13].sqlName, FieldCodec::toSql(variant)});
+        out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(variant)});
     return out;
 }
 
@@ -380,33 +380,33 @@ ValidationResult DownloadJobsTable::validateWrite(const DownloadJobLocal &row, b
 
 SqlStatement DownloadJobsTable::insert(const DownloadJobsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement DownloadJobsTable::insert(const DownloadJobLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement DownloadJobsTable::insertOrIgnore(const DownloadJobsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement DownloadJobsTable::upsert(const DownloadJobsCompanion &companion, const QStringList &target,
                                 const std::optional<DownloadJobsCompanion> &onConflict) const
 {
     const DownloadJobsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement DownloadJobsTable::update(const DownloadJobsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement DownloadJobsTable::update(const DownloadJobLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

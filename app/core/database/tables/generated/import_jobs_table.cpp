@@ -38,16 +38,16 @@ ColumnValues ImportJobLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = ImportJobsTable::tableSpec();
     ColumnValues out;
     out.reserve(7);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(jobId)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(status)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(jobId)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(status)});
     if (!nullToAbsent || sourceName)
-        out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(sourceName)});
+        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(sourceName)});
     if (!nullToAbsent || errorMsg)
-        out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(errorMsg)});
+        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(errorMsg)});
     if (!nullToAbsent || bookKey)
-        out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(createdAt)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(updatedAt)});
+        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(bookKey)});
+    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(createdAt)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(updatedAt)});
     return out;
 }
 
@@ -251,33 +251,33 @@ ValidationResult ImportJobsTable::validateWrite(const ImportJobLocal &row, bool 
 
 SqlStatement ImportJobsTable::insert(const ImportJobsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement ImportJobsTable::insert(const ImportJobLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement ImportJobsTable::insertOrIgnore(const ImportJobsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement ImportJobsTable::upsert(const ImportJobsCompanion &companion, const QStringList &target,
                                 const std::optional<ImportJobsCompanion> &onConflict) const
 {
     const ImportJobsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement ImportJobsTable::update(const ImportJobsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement ImportJobsTable::update(const ImportJobLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

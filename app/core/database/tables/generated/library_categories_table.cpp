@@ -44,19 +44,19 @@ ColumnValues LibraryCategoryLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = LibraryCategoriesTable::tableSpec();
     ColumnValues out;
     out.reserve(10);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(uuid)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(name)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(color)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(position)});
-    out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(isHidden)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(createdAt)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(uuid)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(name)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(color)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(position)});
+    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(isHidden)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(createdAt)});
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{7, spec.columns[7].sqlName, FieldCodec::toSql(clientUpdatedAt)});
+        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(clientUpdatedAt)});
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{8, spec.columns[8].sqlName, FieldCodec::toSql(syncedAt)});
+        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(syncedAt)});
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{9, spec.columns[9].sqlName, FieldCodec::toSql(deletedAt)});
+        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(deletedAt)});
     return out;
 }
 
@@ -322,33 +322,33 @@ ValidationResult LibraryCategoriesTable::validateWrite(const LibraryCategoryLoca
 
 SqlStatement LibraryCategoriesTable::insert(const LibraryCategoriesCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement LibraryCategoriesTable::insert(const LibraryCategoryLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement LibraryCategoriesTable::insertOrIgnore(const LibraryCategoriesCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement LibraryCategoriesTable::upsert(const LibraryCategoriesCompanion &companion, const QStringList &target,
                                 const std::optional<LibraryCategoriesCompanion> &onConflict) const
 {
     const LibraryCategoriesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement LibraryCategoriesTable::update(const LibraryCategoriesCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement LibraryCategoriesTable::update(const LibraryCategoryLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

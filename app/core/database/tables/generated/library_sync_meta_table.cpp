@@ -28,9 +28,9 @@ ColumnValues LibrarySyncMetaLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = LibrarySyncMetaTable::tableSpec();
     ColumnValues out;
     out.reserve(2);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
     if (!nullToAbsent || cursor)
-        out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(cursor)});
+        out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(cursor)});
     return out;
 }
 
@@ -152,33 +152,33 @@ ValidationResult LibrarySyncMetaTable::validateWrite(const LibrarySyncMetaLocal 
 
 SqlStatement LibrarySyncMetaTable::insert(const LibrarySyncMetaCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement LibrarySyncMetaTable::insert(const LibrarySyncMetaLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement LibrarySyncMetaTable::insertOrIgnore(const LibrarySyncMetaCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement LibrarySyncMetaTable::upsert(const LibrarySyncMetaCompanion &companion, const QStringList &target,
                                 const std::optional<LibrarySyncMetaCompanion> &onConflict) const
 {
     const LibrarySyncMetaCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement LibrarySyncMetaTable::update(const LibrarySyncMetaCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement LibrarySyncMetaTable::update(const LibrarySyncMetaLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

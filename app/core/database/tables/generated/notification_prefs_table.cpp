@@ -42,15 +42,15 @@ ColumnValues NotificationPrefsLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = NotificationPrefsTable::tableSpec();
     ColumnValues out;
     out.reserve(9);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(downloadsEnabled)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(readingReminderEnabled)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(readingReminderHour)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(newChapterEnabled)});
-    out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(coinAvailableEnabled)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(feedbackUpdatedEnabled)});
-    out.append(ColumnValue{7, spec.columns[7].sqlName, FieldCodec::toSql(communityRepliesEnabled)});
-    out.append(ColumnValue{8, spec.columns[8].sqlName, FieldCodec::toSql(announcementsEnabled)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(downloadsEnabled)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(readingReminderEnabled)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(readingReminderHour)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(newChapterEnabled)});
+    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(coinAvailableEnabled)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(feedbackUpdatedEnabled)});
+    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(communityRepliesEnabled)});
+    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(announcementsEnabled)});
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -278,33 +278,33 @@ ValidationResult NotificationPrefsTable::validateWrite(const NotificationPrefsLo
 
 SqlStatement NotificationPrefsTable::insert(const NotificationPrefsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement NotificationPrefsTable::insert(const NotificationPrefsLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement NotificationPrefsTable::insertOrIgnore(const NotificationPrefsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement NotificationPrefsTable::upsert(const NotificationPrefsCompanion &companion, const QStringList &target,
                                 const std::optional<NotificationPrefsCompanion> &onConflict) const
 {
     const NotificationPrefsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement NotificationPrefsTable::update(const NotificationPrefsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement NotificationPrefsTable::update(const NotificationPrefsLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

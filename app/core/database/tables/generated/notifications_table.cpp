@@ -40,17 +40,17 @@ ColumnValues NotificationLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = NotificationsTable::tableSpec();
     ColumnValues out;
     out.reserve(8);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(type)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(title)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(body)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(type)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(title)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(body)});
     if (!nullToAbsent || payloadJson)
-        out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(payloadJson)});
+        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(payloadJson)});
     if (!nullToAbsent || dedupeKey)
-        out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(dedupeKey)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(createdAt)});
+        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(dedupeKey)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(createdAt)});
     if (!nullToAbsent || readAt)
-        out.append(ColumnValue{7, spec.columns[7].sqlName, FieldCodec::toSql(readAt)});
+        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(readAt)});
     return out;
 }
 
@@ -268,33 +268,33 @@ ValidationResult NotificationsTable::validateWrite(const NotificationLocal &row,
 
 SqlStatement NotificationsTable::insert(const NotificationsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement NotificationsTable::insert(const NotificationLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement NotificationsTable::insertOrIgnore(const NotificationsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement NotificationsTable::upsert(const NotificationsCompanion &companion, const QStringList &target,
                                 const std::optional<NotificationsCompanion> &onConflict) const
 {
     const NotificationsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement NotificationsTable::update(const NotificationsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement NotificationsTable::update(const NotificationLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

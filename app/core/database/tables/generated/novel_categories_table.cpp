@@ -38,16 +38,16 @@ ColumnValues NovelCategoryLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = NovelCategoriesTable::tableSpec();
     ColumnValues out;
     out.reserve(7);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(categoryUuid)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(createdAt)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(categoryUuid)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(createdAt)});
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(clientUpdatedAt)});
+        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(clientUpdatedAt)});
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(syncedAt)});
+        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(syncedAt)});
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(deletedAt)});
+        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(deletedAt)});
     return out;
 }
 
@@ -263,33 +263,33 @@ ValidationResult NovelCategoriesTable::validateWrite(const NovelCategoryLocal &r
 
 SqlStatement NovelCategoriesTable::insert(const NovelCategoriesCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement NovelCategoriesTable::insert(const NovelCategoryLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement NovelCategoriesTable::insertOrIgnore(const NovelCategoriesCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement NovelCategoriesTable::upsert(const NovelCategoriesCompanion &companion, const QStringList &target,
                                 const std::optional<NovelCategoriesCompanion> &onConflict) const
 {
     const NovelCategoriesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement NovelCategoriesTable::update(const NovelCategoriesCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement NovelCategoriesTable::update(const NovelCategoryLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

@@ -34,14 +34,14 @@ ColumnValues NovelDownloadPrefLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = NovelDownloadPrefsTable::tableSpec();
     ColumnValues out;
     out.reserve(5);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
     if (!nullToAbsent || ahead)
-        out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(ahead)});
+        out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(ahead)});
     if (!nullToAbsent || keepBehind)
-        out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(keepBehind)});
+        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(keepBehind)});
     if (!nullToAbsent || autoNew)
-        out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(autoNew)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(updatedAt)});
+        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(autoNew)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(updatedAt)});
     return out;
 }
 
@@ -213,33 +213,33 @@ ValidationResult NovelDownloadPrefsTable::validateWrite(const NovelDownloadPrefL
 
 SqlStatement NovelDownloadPrefsTable::insert(const NovelDownloadPrefsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement NovelDownloadPrefsTable::insert(const NovelDownloadPrefLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement NovelDownloadPrefsTable::insertOrIgnore(const NovelDownloadPrefsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement NovelDownloadPrefsTable::upsert(const NovelDownloadPrefsCompanion &companion, const QStringList &target,
                                 const std::optional<NovelDownloadPrefsCompanion> &onConflict) const
 {
     const NovelDownloadPrefsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement NovelDownloadPrefsTable::update(const NovelDownloadPrefsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement NovelDownloadPrefsTable::update(const NovelDownloadPrefLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

@@ -98,66 +98,66 @@ ColumnValues NovelLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = NovelsTable::tableSpec();
     ColumnValues out;
     out.reserve(37);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(title)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(author)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(coverUrl)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(title)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(author)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(coverUrl)});
     if (!nullToAbsent || cdnCoverUrl)
-        out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(cdnCoverUrl)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(sourceUrl)});
-    out.append(ColumnValue{7, spec.columns[7].sqlName, FieldCodec::toSql(chapterCount)});
-    out.append(ColumnValue{8, spec.columns[8].sqlName, FieldCodec::toSql(newChapterCount)});
-    out.append(ColumnValue{9, spec.columns[9].sqlName, FieldCodec::toSql(status)});
-    out.append(ColumnValue{10, spec.columns[10].sqlName, FieldCodec::toSql(addedAt)});
-    out.append(ColumnValue{11, spec.columns[11].sqlName, FieldCodec::toSql(lastReadAt)});
-    out.append(ColumnValue{12, spec.columns[12].sqlName, FieldCodec::toSql(tags)});
-    out.append(ColumnValue{13, spec.columns[13].sqlName, FieldCodec::toSql(synopsis)});
-    out.append(ColumnValue{14, spec.columns[14].sqlName, FieldCodec::toSql(isByoHtml)});
+        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(cdnCoverUrl)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(sourceUrl)});
+    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(chapterCount)});
+    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(newChapterCount)});
+    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(status)});
+    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(addedAt)});
+    out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(lastReadAt)});
+    out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(tags)});
+    out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(synopsis)});
+    out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(isByoHtml)});
     if (!nullToAbsent || customTitle)
-        out.append(ColumnValue{15, spec.columns[15].sqlName, FieldCodec::toSql(customTitle)});
+        out.append(ColumnValue{15, &spec.columns[15], FieldCodec::toSql(customTitle)});
     if (!nullToAbsent || contentVariant)
-        out.append(ColumnValue{16, spec.columns[16].sqlName, FieldCodec::toSql(contentVariant)});
+        out.append(ColumnValue{16, &spec.columns[16], FieldCodec::toSql(contentVariant)});
     if (!nullToAbsent || sourceVariants)
-        out.append(ColumnValue{17, spec.columns[17].sqlName, FieldCodec::toSql(sourceVariants)});
+        out.append(ColumnValue{17, &spec.columns[17], FieldCodec::toSql(sourceVariants)});
     if (!nullToAbsent || aiEnabled)
-        out.append(ColumnValue{18, spec.columns[18].sqlName, FieldCodec::toSql(aiEnabled)});
+        out.append(ColumnValue{18, &spec.columns[18], FieldCodec::toSql(aiEnabled)});
     if (!nullToAbsent || unlockCount)
-        out.append(ColumnValue{19, spec.columns[19].sqlName, FieldCodec::toSql(unlockCount)});
+        out.append(ColumnValue{19, &spec.columns[19], FieldCodec::toSql(unlockCount)});
     if (!nullToAbsent || lastCheckedAt)
-        out.append(ColumnValue{20, spec.columns[20].sqlName, FieldCodec::toSql(lastCheckedAt)});
+        out.append(ColumnValue{20, &spec.columns[20], FieldCodec::toSql(lastCheckedAt)});
     if (!nullToAbsent || customStatus)
-        out.append(ColumnValue{21, spec.columns[21].sqlName, FieldCodec::toSql(customStatus)});
+        out.append(ColumnValue{21, &spec.columns[21], FieldCodec::toSql(customStatus)});
     if (!nullToAbsent || customSynopsis)
-        out.append(ColumnValue{22, spec.columns[22].sqlName, FieldCodec::toSql(customSynopsis)});
+        out.append(ColumnValue{22, &spec.columns[22], FieldCodec::toSql(customSynopsis)});
     if (!nullToAbsent || customTags)
-        out.append(ColumnValue{23, spec.columns[23].sqlName, FieldCodec::toSql(customTags)});
+        out.append(ColumnValue{23, &spec.columns[23], FieldCodec::toSql(customTags)});
     if (!nullToAbsent || customAuthor)
-        out.append(ColumnValue{24, spec.columns[24].sqlName, FieldCodec::toSql(customAuthor)});
+        out.append(ColumnValue{24, &spec.columns[24], FieldCodec::toSql(customAuthor)});
     if (!nullToAbsent || customCoverPath)
-        out.append(ColumnValue{25, spec.columns[25].sqlName, FieldCodec::toSql(customCoverPath)});
+        out.append(ColumnValue{25, &spec.columns[25], FieldCodec::toSql(customCoverPath)});
     if (!nullToAbsent || customUpdatedAt)
-        out.append(ColumnValue{26, spec.columns[26].sqlName, FieldCodec::toSql(customUpdatedAt)});
+        out.append(ColumnValue{26, &spec.columns[26], FieldCodec::toSql(customUpdatedAt)});
     if (!nullToAbsent || customSyncedAt)
-        out.append(ColumnValue{27, spec.columns[27].sqlName, FieldCodec::toSql(customSyncedAt)});
+        out.append(ColumnValue{27, &spec.columns[27], FieldCodec::toSql(customSyncedAt)});
     if (!nullToAbsent || customCoverUpdatedAt)
-        out.append(ColumnValue{28, spec.columns[28].sqlName, FieldCodec::toSql(customCoverUpdatedAt)});
+        out.append(ColumnValue{28, &spec.columns[28], FieldCodec::toSql(customCoverUpdatedAt)});
     if (!nullToAbsent || customCoverSyncedAt)
-        out.append(ColumnValue{29, spec.columns[29].sqlName, FieldCodec::toSql(customCoverSyncedAt)});
+        out.append(ColumnValue{29, &spec.columns[29], FieldCodec::toSql(customCoverSyncedAt)});
     if (!nullToAbsent || customCoverRemoteUrl)
-        out.append(ColumnValue{30, spec.columns[30].sqlName, FieldCodec::toSql(customCoverRemoteUrl)});
+        out.append(ColumnValue{30, &spec.columns[30], FieldCodec::toSql(customCoverRemoteUrl)});
     if (!nullToAbsent || readingStatus)
-        out.append(ColumnValue{31, spec.columns[31].sqlName, FieldCodec::toSql(readingStatus)});
+        out.append(ColumnValue{31, &spec.columns[31], FieldCodec::toSql(readingStatus)});
     if (!nullToAbsent || readingStatusAt)
-        out.append(ColumnValue{32, spec.columns[32].sqlName, FieldCodec::toSql(readingStatusAt)});
+        out.append(ColumnValue{32, &spec.columns[32], FieldCodec::toSql(readingStatusAt)});
     if (!nullToAbsent || readingStatusSyncedAt)
-        out.append(ColumnValue{33, spec.columns[33].sqlName, FieldCodec::toSql(readingStatusSyncedAt)});
+        out.append(ColumnValue{33, &spec.columns[33], FieldCodec::toSql(readingStatusSyncedAt)});
     if (!nullToAbsent || shelfPosition)
-        out.append(ColumnValue{34, spec.columns[34].sqlName, FieldCodec::toSql(shelfPosition)});
+        out.append(ColumnValue{34, &spec.columns[34], FieldCodec::toSql(shelfPosition)});
     if (!nullToAbsent || shelfPositionAt)
-        out.append(ColumnValue{35, spec.columns[35].sqlName, FieldCodec::toSql(shelfPositionAt)});
+        out.append(ColumnValue{35, &spec.columns[35], FieldCodec::toSql(shelfPositionAt)});
     if (!nullToAbsent || shelfPositionSyncedAt)
-        out.append(ColumnValue{36, spec.columns[36].sqlName, FieldCodec::toSql(shelfPositionSyncedAt)});
+        out.append(ColumnValue{36, &spec.columns[36], FieldCodec::toSql(shelfPositionSyncedAt)});
     return out;
 }
 
@@ -875,33 +875,33 @@ ValidationResult NovelsTable::validateWrite(const NovelLocal &row, bool forInser
 
 SqlStatement NovelsTable::insert(const NovelsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement NovelsTable::insert(const NovelLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement NovelsTable::insertOrIgnore(const NovelsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement NovelsTable::upsert(const NovelsCompanion &companion, const QStringList &target,
                                 const std::optional<NovelsCompanion> &onConflict) const
 {
     const NovelsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement NovelsTable::update(const NovelsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement NovelsTable::update(const NovelLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

@@ -40,17 +40,17 @@ ColumnValues OnboardingStateLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = OnboardingStateTable::tableSpec();
     ColumnValues out;
     out.reserve(8);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(completed)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(completed)});
     if (!nullToAbsent || completedAt)
-        out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(completedAt)});
+        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(completedAt)});
     if (!nullToAbsent || skippedAt)
-        out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(skippedAt)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(didRequestNotifPerm)});
-    out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(coachMarksShown)});
-    out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(firstNovelRewardClaimed)});
+        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(skippedAt)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(didRequestNotifPerm)});
+    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(coachMarksShown)});
+    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(firstNovelRewardClaimed)});
     if (!nullToAbsent || welcomeNovelSeededAt)
-        out.append(ColumnValue{7, spec.columns[7].sqlName, FieldCodec::toSql(welcomeNovelSeededAt)});
+        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(welcomeNovelSeededAt)});
     return out;
 }
 
@@ -264,33 +264,33 @@ ValidationResult OnboardingStateTable::validateWrite(const OnboardingStateLocal 
 
 SqlStatement OnboardingStateTable::insert(const OnboardingStateCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement OnboardingStateTable::insert(const OnboardingStateLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement OnboardingStateTable::insertOrIgnore(const OnboardingStateCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement OnboardingStateTable::upsert(const OnboardingStateCompanion &companion, const QStringList &target,
                                 const std::optional<OnboardingStateCompanion> &onConflict) const
 {
     const OnboardingStateCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement OnboardingStateTable::update(const OnboardingStateCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement OnboardingStateTable::update(const OnboardingStateLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

@@ -28,8 +28,8 @@ ColumnValues PendingLibraryRemovalLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = PendingLibraryRemovalsTable::tableSpec();
     ColumnValues out;
     out.reserve(2);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(clientUpdatedAt)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(clientUpdatedAt)});
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -155,33 +155,33 @@ ValidationResult PendingLibraryRemovalsTable::validateWrite(const PendingLibrary
 
 SqlStatement PendingLibraryRemovalsTable::insert(const PendingLibraryRemovalsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement PendingLibraryRemovalsTable::insert(const PendingLibraryRemovalLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement PendingLibraryRemovalsTable::insertOrIgnore(const PendingLibraryRemovalsCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement PendingLibraryRemovalsTable::upsert(const PendingLibraryRemovalsCompanion &companion, const QStringList &target,
                                 const std::optional<PendingLibraryRemovalsCompanion> &onConflict) const
 {
     const PendingLibraryRemovalsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement PendingLibraryRemovalsTable::update(const PendingLibraryRemovalsCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement PendingLibraryRemovalsTable::update(const PendingLibraryRemovalLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

@@ -38,15 +38,15 @@ ColumnValues ReadingProgressLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = ReadingProgressTable::tableSpec();
     ColumnValues out;
     out.reserve(7);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{3, spec.columns[3].sqlName, FieldCodec::toSql(scrollPercent)});
-    out.append(ColumnValue{4, spec.columns[4].sqlName, FieldCodec::toSql(updatedAt)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(chapterIdx)});
+    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(scrollPercent)});
+    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(updatedAt)});
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{5, spec.columns[5].sqlName, FieldCodec::toSql(clientUpdatedAt)});
+        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(clientUpdatedAt)});
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{6, spec.columns[6].sqlName, FieldCodec::toSql(syncedAt)});
+        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(syncedAt)});
     return out;
 }
 
@@ -260,33 +260,33 @@ ValidationResult ReadingProgressTable::validateWrite(const ReadingProgressLocal 
 
 SqlStatement ReadingProgressTable::insert(const ReadingProgressCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement ReadingProgressTable::insert(const ReadingProgressLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement ReadingProgressTable::insertOrIgnore(const ReadingProgressCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement ReadingProgressTable::upsert(const ReadingProgressCompanion &companion, const QStringList &target,
                                 const std::optional<ReadingProgressCompanion> &onConflict) const
 {
     const ReadingProgressCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement ReadingProgressTable::update(const ReadingProgressCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement ReadingProgressTable::update(const ReadingProgressLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }

@@ -30,9 +30,9 @@ ColumnValues SourceFavoriteLocal::toColumns(bool nullToAbsent) const
     const TableSpec &spec = SourceFavoritesTable::tableSpec();
     ColumnValues out;
     out.reserve(3);
-    out.append(ColumnValue{0, spec.columns[0].sqlName, FieldCodec::toSql(sourceHost)});
-    out.append(ColumnValue{1, spec.columns[1].sqlName, FieldCodec::toSql(position)});
-    out.append(ColumnValue{2, spec.columns[2].sqlName, FieldCodec::toSql(addedAt)});
+    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(sourceHost)});
+    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(position)});
+    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(addedAt)});
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -184,33 +184,33 @@ ValidationResult SourceFavoritesTable::validateWrite(const SourceFavoriteLocal &
 
 SqlStatement SourceFavoritesTable::insert(const SourceFavoritesCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::Plain, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::Plain, ObjectText::of(companion));
 }
 
 SqlStatement SourceFavoritesTable::insert(const SourceFavoriteLocal &row) const
 {
-    return buildInsert(row.toColumns(true), InsertMode::Plain, row.toString());
+    return buildInsert(row.toColumns(true), InsertMode::Plain, ObjectText::of(row));
 }
 
 SqlStatement SourceFavoritesTable::insertOrIgnore(const SourceFavoritesCompanion &companion) const
 {
-    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, companion.toString());
+    return buildInsert(companion.toColumns(), InsertMode::OrIgnore, ObjectText::of(companion));
 }
 
 SqlStatement SourceFavoritesTable::upsert(const SourceFavoritesCompanion &companion, const QStringList &target,
                                 const std::optional<SourceFavoritesCompanion> &onConflict) const
 {
     const SourceFavoritesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), companion.toString(), target, update.toColumns(),
-                       update.toString());
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
+                       ObjectText::of(update));
 }
 
 SqlStatement SourceFavoritesTable::update(const SourceFavoritesCompanion &companion, const SqlFilter &where) const
 {
-    return buildUpdate(companion.toColumns(), companion.toString(), where);
+    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);
 }
 
 SqlStatement SourceFavoritesTable::update(const SourceFavoriteLocal &row, const SqlFilter &where) const
 {
-    return buildUpdate(row.toColumns(true), row.toString(), where);
+    return buildUpdate(row.toColumns(true), ObjectText::of(row), where);
 }
