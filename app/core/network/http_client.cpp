@@ -229,6 +229,9 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         reply = m_network.get(networkRequest);
     else if (request.method == QLatin1String("HEAD"))
         reply = m_network.head(networkRequest);
+    else if (!hasBody)
+        // Without an upload device, so the reply reports when the request is out like a GET does.
+        reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1());
     else
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });

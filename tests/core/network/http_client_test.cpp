@@ -1,0 +1,277 @@
+#include "network_fixture.h"
+
+#include "core/network/http_client.h"
+#include "support/fake_http_server.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class HttpClientTest : public NetworkTest
+{
+protected:
+    HttpClientTest() : client(options())
+    {
+        server.route("GET", "/object", [](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"name", "Velmora"}, {"count", 3}});
+        });
+        server.route("GET", "/array", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonArray{1, 2}); });
+        server.route("GET", "/empty", [](const FakeHttpRequest &) { return FakeHttpReply::empty(204); });
+        server.route("GET", "/text", [](const FakeHttpRequest &) { return FakeHttpReply::text("plain words"); });
+        server.route("GET", "/hang", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+        server.route("GET", "/drop", [](const FakeHttpRequest &) { return FakeHttpReply::dropConnection(); });
+        server.route("GET", "/slow", [](const FakeHttpRequest &) {
+            FakeHttpReply reply = FakeHttpReply::json(QJsonObject{{"ok", true}});
+            reply.delayMs = 2000;
+            return reply;
+        });
+        server.route("GET", "/missing", [](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"detail", "Not found"}}, 404);
+        });
+        server.route("GET", "/html-error", [](const FakeHttpRequest &) {
+            return FakeHttpReply::text("<html>bad gateway</html>", 502, "text/html");
+        });
+        server.route("GET", "/broken-json", [](const FakeHttpRequest &) {
+            return FakeHttpReply::text("{\"a\": ", 200, "application/json");
+        });
+        server.route("POST", "/echo", [](const FakeHttpRequest &request) {
+            return FakeHttpReply::json(QJsonObject{{"received", request.json()},
+                                                   {"contentType", QString::fromLatin1(request.header("Content-Type"))}});
+        });
+    }
+
+    BaseOptions options()
+    {
+        BaseOptions o;
+        o.baseUrl = server.origin();
+        o.connectTimeout = 400ms;
+        o.sendTimeout = 400ms;
+        o.receiveTimeout = 400ms;
+        o.headers.set("Content-Type", "application/json");
+        return o;
+    }
+
+    FakeHttpServer server;
+    HttpClient client;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, AnswersArriveDecodedAsAsked)
+{
+    auto object = awaitTask(client.get("/object"));
+    ASSERT_TRUE(object.ok());
+    EXPECT_EQ(object.value->statusCode, 200);
+    EXPECT_EQ(object.value->data.toObject().value("name").toString(), "Velmora");
+    EXPECT_EQ(object.value->headers.value("content-type"), std::optional<QString>("application/json"));
+
+    EXPECT_EQ(awaitTask(client.get("array")).value->data.toArray().size(), 2);
+    EXPECT_TRUE(awaitTask(client.get("empty")).value->data.isNull());
+    EXPECT_EQ(awaitTask(client.get("text")).value->data.toString(), "plain words");
+
+    RequestOptions plain;
+    plain.responseType = ResponseType::Plain;
+    EXPECT_EQ(awaitTask(client.get("object", plain)).value->data.toString(), R"({"count":3,"name":"Velmora"})");
+    RequestOptions bytes;
+    bytes.responseType = ResponseType::Bytes;
+    auto raw = awaitTask(client.get("object", bytes));
+    EXPECT_TRUE(raw.value->data.isNull());
+    EXPECT_EQ(raw.value->body, R"({"count":3,"name":"Velmora"})");
+}
+
+TEST_F(HttpClientTest, QueryHeadersAndJsonBodyGoOnTheWire)
+{
+    RequestOptions options;
+    options.query.insert("limit", 20);
+    options.query.insert("include_archived", false);
+    options.query.insert("q", "a b&c");
+    options.headers.set("X-Sync-Books", "1");
+    options.extra.insert("_noAuth", true);
+    auto echo = awaitTask(client.post("/echo", QJsonObject{{"k", "v"}}, options));
+    ASSERT_TRUE(echo.ok());
+    EXPECT_EQ(echo.value->data.toObject().value("received").toObject().value("k").toString(), "v");
+    EXPECT_EQ(echo.value->data.toObject().value("contentType").toString(), "application/json");
+    const FakeHttpRequest sent = server.requests().last();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.query.queryItemValue("limit"), "20");
+    EXPECT_EQ(sent.query.queryItemValue("include_archived"), "false");
+    EXPECT_EQ(sent.query.queryItemValue("q", QUrl::FullyDecoded), "a b&c");
+    EXPECT_EQ(sent.header("X-Sync-Books"), "1");
+    // Flags travel with the request but are never sent.
+    for (const auto &header : sent.headers)
+        EXPECT_FALSE(header.first.startsWith("_")) << header.first.toStdString();
+    EXPECT_FALSE(sent.body.contains("_noAuth"));
+}
+
+TEST_F(HttpClientTest, FailuresHaveTheirKinds)
+{
+    struct Case {
+        const char *path;
+        HttpErrorKind kind;
+        int status;
+    };
+    const QList<Case> cases = {
+        {"missing", HttpErrorKind::BadResponse, 404},
+        {"html-error", HttpErrorKind::BadResponse, 502},
+        {"hang", HttpErrorKind::ReceiveTimeout, 0},
+        {"drop", HttpErrorKind::ConnectionError, 0},
+        // A success whose JSON cannot be read is an error, not a crash; the response stays attached.
+        {"broken-json", HttpErrorKind::Other, 200},
+    };
+    for (const Case &c : cases) {
+        auto outcome = awaitTask(client.get(c.path));
+        const auto error = outcome.errorAs<HttpRequestError>();
+        ASSERT_TRUE(error) << c.path;
+        EXPECT_EQ(error->kind(), c.kind) << c.path;
+        EXPECT_EQ(error->statusCode(), c.status) << c.path;
+        EXPECT_EQ(error->request().path, c.path);
+    }
+    auto missing = awaitTask(client.get("missing")).errorAs<HttpRequestError>();
+    EXPECT_EQ(missing->response()->data.toObject().value("detail").toString(), "Not found");
+    auto html = awaitTask(client.get("html-error")).errorAs<HttpRequestError>();
+    EXPECT_EQ(html->response()->data.toString(), "<html>bad gateway</html>");
+}
+
+TEST_F(HttpClientTest, ConnectTimeoutRefusedAndPerRequestTimeouts)
+{
+    FakeHttpServer stalled;
+    stalled.stallConnects();
+    auto timedOut = awaitTask(client.get(stalled.origin() + "object")).errorAs<HttpRequestError>();
+    ASSERT_TRUE(timedOut);
+    EXPECT_EQ(timedOut->kind(), HttpErrorKind::ConnectionTimeout);
+
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    auto refused = awaitTask(client.get(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort))).errorAs<HttpRequestError>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), HttpErrorKind::ConnectionError);
+
+    // A longer receive time-out for one request lets the slow answer arrive.
+    RequestOptions patient;
+    patient.receiveTimeout = 5000ms;
+    EXPECT_TRUE(awaitTask(client.get("slow", patient)).ok());
+}
+
+TEST_F(HttpClientTest, CancellationBeforeAndDuringARequest)
+{
+    auto token = std::make_shared<CancelToken>();
+    RequestOptions options;
+    options.cancelToken = token;
+    options.receiveTimeout = 5000ms;
+    QTimer::singleShot(100, token.get(), [token] { token->cancel("user left"); });
+    auto during = awaitTask(client.get("slow", options)).errorAs<HttpRequestError>();
+    ASSERT_TRUE(during);
+    EXPECT_TRUE(during->isCancelled());
+
+    const int before = server.requestCount();
+    auto again = awaitTask(client.get("object", options)).errorAs<HttpRequestError>();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->kind(), HttpErrorKind::Cancelled);
+    EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST_F(HttpClientTest, DownloadWritesTheWholeFileOrNothing)
+{
+    const QByteArray payload(200000, 'v');
+    server.route("GET", "/voice.bin", [payload](const FakeHttpRequest &) { return FakeHttpReply::text(payload, 200, "application/octet-stream"); });
+    qint64 lastReceived = 0;
+    const QString target = dataDir.filePath("voice.bin");
+    auto done = awaitTask(client.download("voice.bin", target, [&](qint64 received, qint64) { lastReceived = received; }));
+    ASSERT_TRUE(done.ok());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), payload);
+    EXPECT_EQ(lastReceived, payload.size());
+
+    const QString missing = dataDir.filePath("missing.bin");
+    EXPECT_FALSE(awaitTask(client.download("missing", missing)).ok());
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+namespace {
+
+// Records what it sees; resolves or rejects on demand.
+class ProbeInterceptor : public Interceptor
+{
+public:
+    enum class Mode { Pass, Resolve, Reject };
+    explicit ProbeInterceptor(Mode mode) : mode(mode) {}
+    Mode mode;
+    int errorsSeen = 0;
+    QCoro::Task<ErrorAction> onError(HttpRequestError error) override
+    {
+        ++errorsSeen;
+        if (mode == Mode::Resolve) {
+            HttpResponse response;
+            response.statusCode = 299;
+            co_return ErrorAction::resolve(response);
+        }
+        if (mode == Mode::Reject)
+            co_return ErrorAction::reject(HttpRequestError(HttpErrorKind::Other, error.request(), error.response(), "mine"));
+        co_return ErrorAction::next(std::move(error));
+    }
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, ErrorChainOutcomes)
+{
+    for (const auto mode : {ProbeInterceptor::Mode::Pass, ProbeInterceptor::Mode::Resolve, ProbeInterceptor::Mode::Reject}) {
+        HttpClient chained(options());
+        auto first = std::make_shared<ProbeInterceptor>(mode);
+        auto second = std::make_shared<ProbeInterceptor>(ProbeInterceptor::Mode::Pass);
+        chained.addInterceptor(first);
+        chained.addInterceptor(second);
+        auto outcome = awaitTask(chained.get("missing"));
+        EXPECT_EQ(first->errorsSeen, 1);
+        switch (mode) {
+        case ProbeInterceptor::Mode::Pass:
+            EXPECT_EQ(second->errorsSeen, 1);
+            EXPECT_EQ(outcome.errorAs<HttpRequestError>()->statusCode(), 404);
+            break;
+        case ProbeInterceptor::Mode::Resolve:
+            EXPECT_EQ(second->errorsSeen, 0);
+            EXPECT_EQ(outcome.value->statusCode, 299);
+            break;
+        case ProbeInterceptor::Mode::Reject:
+            EXPECT_EQ(second->errorsSeen, 0);
+            EXPECT_EQ(outcome.errorAs<HttpRequestError>()->message(), "mine");
+            break;
+        }
+    }
+}
+
+TEST(RequestOptionsTest, AddressesAndFlags)
+{
+    RequestOptions r;
+    r.baseUrl = "https://api.test/v1/";
+    r.path = "/novels/a b";
+    EXPECT_EQ(r.uri().toString(QUrl::FullyEncoded), "https://api.test/v1/novels/a%20b");
+    r.baseUrl = "https://api.test/v1";
+    r.path = "novels";
+    EXPECT_EQ(r.uri().toString(), "https://api.test/v1/novels");
+    r.path = "https://cdn.test/x.txt";
+    EXPECT_TRUE(r.isAbsolute());
+    EXPECT_EQ(r.uri().toString(), "https://cdn.test/x.txt");
+
+    r.extra.insert("_retried", "true"); // only the boolean true counts
+    EXPECT_FALSE(r.flag("_retried"));
+    r.setFlag("_retried");
+    EXPECT_TRUE(r.flag("_retried"));
+
+    RequestOptions withCode;
+    withCode.method = "get";
+    withCode.path = "/auth/callback?code=secret";
+    EXPECT_EQ(withCode.describe(), "GET /auth/callback");
+    EXPECT_FALSE(HttpRequestError(HttpErrorKind::Other, withCode, std::nullopt, "x").toString().contains("secret"));
+}
