@@ -234,7 +234,7 @@ def gen_header(t):
     out = [GENERATED_NOTE.format(t.file_name), "#pragma once\n\n",
            '#include "core/database/tables/table_support.h"\n\n',
            "#include <QDateTime>\n#include <QJsonObject>\n#include <QString>\n#include <QStringList>\n",
-           "#include <optional>\n\n",
+           "#include <functional>\n#include <optional>\n\n",
            "class %s;\n\n" % t.companion_class]
 
     # Row class.
@@ -302,6 +302,10 @@ def gen_header(t):
                "    // missing NOT NULL column or a value that cannot become its field.\n")
     out.append("    %s readRow(const SqlRow &row, const QString &prefix = {}) const;\n" % t.row_class)
     out.append("    %s readRow(sqlite3_stmt *stmt, const StatementColumns &columns) const;\n" % t.row_class)
+    out.append("    // readRow as a function value, for mapping lists of result rows.\n")
+    out.append("    std::function<%s(const SqlRow &)> rowMapper(const QString &prefix = {}) const\n"
+               "    {\n        return [table = *this, prefix](const SqlRow &row) { return table.readRow(row, prefix); };\n"
+               "    }\n" % t.row_class)
     out.append("    ValidationResult validateWrite(const %s &companion, bool forInsert = false) const;\n"
                % t.companion_class)
     out.append("    ValidationResult validateWrite(const %s &row, bool forInsert = false) const;\n\n" % t.row_class)

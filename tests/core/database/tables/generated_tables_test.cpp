@@ -23,8 +23,9 @@ protected:
     auto readAll(const Table &table, const QString &orderBy = QStringLiteral("rowid"))
     {
         QList<decltype(table.readRow(SqlRow{}))> out;
+        const auto map = table.rowMapper();
         for (const SqlRow &row : db.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(table.tableName(), orderBy)))
-            out.append(table.readRow(row));
+            out.append(map(row));
         return out;
     }
 

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class BrowserSessionCompanion;
@@ -70,6 +71,11 @@ public:
     // missing NOT NULL column or a value that cannot become its field.
     BrowserSessionLocal readRow(const SqlRow &row, const QString &prefix = {}) const;
     BrowserSessionLocal readRow(sqlite3_stmt *stmt, const StatementColumns &columns) const;
+    // readRow as a function value, for mapping lists of result rows.
+    std::function<BrowserSessionLocal(const SqlRow &)> rowMapper(const QString &prefix = {}) const
+    {
+        return [table = *this, prefix](const SqlRow &row) { return table.readRow(row, prefix); };
+    }
     ValidationResult validateWrite(const BrowserSessionCompanion &companion, bool forInsert = false) const;
     ValidationResult validateWrite(const BrowserSessionLocal &row, bool forInsert = false) const;
 

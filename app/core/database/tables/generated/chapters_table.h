@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class ChaptersCompanion;
@@ -109,6 +110,11 @@ public:
     // missing NOT NULL column or a value that cannot become its field.
     ChapterLocal readRow(const SqlRow &row, const QString &prefix = {}) const;
     ChapterLocal readRow(sqlite3_stmt *stmt, const StatementColumns &columns) const;
+    // readRow as a function value, for mapping lists of result rows.
+    std::function<ChapterLocal(const SqlRow &)> rowMapper(const QString &prefix = {}) const
+    {
+        return [table = *this, prefix](const SqlRow &row) { return table.readRow(row, prefix); };
+    }
     ValidationResult validateWrite(const ChaptersCompanion &companion, bool forInsert = false) const;
     ValidationResult validateWrite(const ChapterLocal &row, bool forInsert = false) const;
 

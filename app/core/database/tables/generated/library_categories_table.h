@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class LibraryCategoriesCompanion;
@@ -101,6 +102,11 @@ public:
     // missing NOT NULL column or a value that cannot become its field.
     LibraryCategoryLocal readRow(const SqlRow &row, const QString &prefix = {}) const;
     LibraryCategoryLocal readRow(sqlite3_stmt *stmt, const StatementColumns &columns) const;
+    // readRow as a function value, for mapping lists of result rows.
+    std::function<LibraryCategoryLocal(const SqlRow &)> rowMapper(const QString &prefix = {}) const
+    {
+        return [table = *this, prefix](const SqlRow &row) { return table.readRow(row, prefix); };
+    }
     ValidationResult validateWrite(const LibraryCategoriesCompanion &companion, bool forInsert = false) const;
     ValidationResult validateWrite(const LibraryCategoryLocal &row, bool forInsert = false) const;
 

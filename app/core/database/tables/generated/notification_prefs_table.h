@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class NotificationPrefsCompanion;
@@ -94,6 +95,11 @@ public:
     // missing NOT NULL column or a value that cannot become its field.
     NotificationPrefsLocal readRow(const SqlRow &row, const QString &prefix = {}) const;
     NotificationPrefsLocal readRow(sqlite3_stmt *stmt, const StatementColumns &columns) const;
+    // readRow as a function value, for mapping lists of result rows.
+    std::function<NotificationPrefsLocal(const SqlRow &)> rowMapper(const QString &prefix = {}) const
+    {
+        return [table = *this, prefix](const SqlRow &row) { return table.readRow(row, prefix); };
+    }
     ValidationResult validateWrite(const NotificationPrefsCompanion &companion, bool forInsert = false) const;
     ValidationResult validateWrite(const NotificationPrefsLocal &row, bool forInsert = false) const;
 
