@@ -8,6 +8,13 @@ GENERATED=app/core/database/tables/generated
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+if ! python3 tools/tablegen/test_tablegen.py >"$tmp.log" 2>&1; then
+    cat "$tmp.log" >&2
+    rm -f "$tmp.log"
+    echo "check_tablegen: the generator's own checks failed (tools/tablegen/test_tablegen.py)" >&2
+    exit 1
+fi
+rm -f "$tmp.log"
 if ! python3 tools/tablegen/tablegen.py --decl "$DECL" --out "$tmp"; then
     echo "check_tablegen: the table declarations in $DECL do not generate (see the error above)" >&2
     exit 1

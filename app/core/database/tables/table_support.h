@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -149,7 +150,10 @@ struct FieldCodec
     static QJsonValue toJson(double v, const ValueSerializer &) { return QJsonValue(v); }
     static QJsonValue toJson(const QString &v, const ValueSerializer &) { return QJsonValue(v); }
     static QJsonValue toJson(bool v, const ValueSerializer &) { return QJsonValue(v); }
-    static QJsonValue toJson(const QDateTime &v, const ValueSerializer &s) { return s.dateTimeToJson(v); }
+    static QJsonValue toJson(const QDateTime &v, const ValueSerializer &s)
+    {
+        return v.isValid() ? s.dateTimeToJson(v) : QJsonValue(QJsonValue::Null);
+    }
     static QJsonValue toJson(const QStringList &v, const ValueSerializer &);
     template <typename T>
     static QJsonValue toJson(const std::optional<T> &v, const ValueSerializer &s)
@@ -159,7 +163,7 @@ struct FieldCodec
 
     // field -> text form (rows and companions print these; null prints as "null")
     static QString text(qint64 v) { return QString::number(v); }
-    static QString text(double v) { return QString::number(v, 'g', 17); }
+    static QString text(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
     static QString text(const QString &v) { return v; }
     static QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     static QString text(const QDateTime &v);
