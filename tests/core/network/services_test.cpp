@@ -1,0 +1,134 @@
+#include "network_fixture.h"
+
+#include "core/network/app_review_service.h"
+#include "core/network/chapter_cdn.h"
+#include "core/network/service_endpoints.h"
+#include "core/network/supabase_service.h"
+#include "support/fake_api_server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using Services = NetworkTest;
+
+TEST_F(Services, ChapterCdnAddress)
+{
+    const QString cdn = ServiceEndpoints::kDefaultChapterCdn;
+    EXPECT_EQ(chapterCdnUrl("abc", 7, "web"), cdn + "/chapters/abc/00007.txt");
+    EXPECT_EQ(chapterCdnUrl("abc", 123456, "webplus"), cdn + "/chapters/abc/v-webplus/123456.txt");
+    EXPECT_EQ(chapterCdnUrl("abc", 5, "ai"), cdn + "/chapters/abc/v-ai/00005.txt");
+    EXPECT_EQ(chapterCdnUrl("a/b c-d_e.f!g~h*i'j(k)", 1, "web"),
+              cdn + "/chapters/a%2Fb%20c-d_e.f!g~h*i'j(k)/00001.txt");
+    EXPECT_EQ(chapterCdnUrl(QString::fromUtf8("天空"), 1, "web"), cdn + "/chapters/%E5%A4%A9%E7%A9%BA/00001.txt");
+
+    // The origin is a setting; one that is not a full http(s) address falls back to ours.
+    prefs().setString(ServiceEndpoints::kChapterCdnKey, "http://127.0.0.1:9/");
+    EXPECT_EQ(chapterCdnUrl("k", 1, "web"), "http://127.0.0.1:9/chapters/k/00001.txt");
+    prefs().setString(ServiceEndpoints::kChapterCdnKey, "javascript:alert(1)");
+    EXPECT_EQ(chapterCdnUrl("k", 1, "web"), cdn + "/chapters/k/00001.txt");
+}
+
+TEST_F(Services, HostedBackendStartsOnceWithItsPersistedSession)
+{
+    EXPECT_FALSE(SupabaseService::isAvailable());
+    const SupabaseSettings defaults = SupabaseSettings::fromPreferences();
+    EXPECT_TRUE(defaults.url.startsWith("https://"));
+    EXPECT_EQ(defaults.anonKey.size(), 209);
+    EXPECT_EQ(defaults.anonKey.count('.'), 2);
+    EXPECT_TRUE(defaults.autoRefreshToken);
+    EXPECT_EQ(defaults.flowType, AuthFlowType::Pkce);
+    EXPECT_FALSE(defaults.detectSessionInUri);
+
+    awaitTask(AppScope::instance().secureStore().write(
+        SupabaseAuth::kSessionKey, R"({"access_token":"a1","refresh_token":"r1","user_id":"u1"})"));
+    ASSERT_TRUE(awaitTask(SupabaseService::init()).ok());
+    EXPECT_TRUE(SupabaseService::isAvailable());
+    SupabaseClient *first = &SupabaseService::client();
+    EXPECT_EQ(first->auth().currentSession()->userId, "u1");
+    ASSERT_TRUE(awaitTask(SupabaseService::init()).ok());
+    EXPECT_EQ(&SupabaseService::client(), first);
+    // The session lives in the secure store only, never in the preference file.
+    for (const QString &key : prefs().keys())
+        EXPECT_FALSE(prefs().getString(key).value_or(QString()).contains("r1")) << key.toStdString();
+}
+
+namespace {
+
+class ReviewTest : public NetworkTest
+{
+protected:
+    ReviewTest()
+    {
+        cdn.route("GET", "/manifest/velmora/Android/1.2.15", [this](const FakeHttpRequest &) { return manifest; });
+        prefs().setString(ServiceEndpoints::kReviewManifestKey, cdn.origin());
+    }
+    bool lookUp()
+    {
+        ScopedAppScope launch; // every launch has its own service; clock and store are shared by file
+        launch.scope().set<Clock>(std::make_unique<FakeClock>(clock->nowUtc()));
+        return *awaitTask(AppReviewService::instance().init()).value;
+    }
+    FakeHttpServer cdn;
+    FakeHttpReply manifest = FakeHttpReply::text(R"({"inreview": true})", 200, "application/json");
+};
+
+} // namespace
+
+TEST_F(ReviewTest, FetchedOnFirstLaunchThenCachedForHalfAnHour)
+{
+    EXPECT_TRUE(lookUp());
+    EXPECT_EQ(cdn.requestCount(), 1);
+    EXPECT_TRUE(log.contains("[AppReviewService] Manifest URL: " + cdn.origin() + "manifest/velmora/Android/1.2.15"));
+    EXPECT_TRUE(log.contains("[AppReviewService] Response: {\"inreview\": true}"));
+    EXPECT_TRUE(log.contains("[AppReviewService] In review: true"));
+    EXPECT_EQ(prefs().getBool(AppReviewService::kStatusKey), std::optional<bool>(true));
+    EXPECT_EQ(prefs().getInt(AppReviewService::kTimestampKey), std::optional<qint64>(clock->nowUtc().toMSecsSinceEpoch()));
+
+    clock->advance(std::chrono::minutes(10));
+    manifest = FakeHttpReply::text(R"({"inreview": false})", 200, "application/json");
+    EXPECT_TRUE(lookUp());
+    EXPECT_EQ(cdn.requestCount(), 1);
+
+    clock->advance(std::chrono::minutes(35));
+    EXPECT_FALSE(lookUp());
+    EXPECT_EQ(cdn.requestCount(), 2);
+}
+
+TEST_F(ReviewTest, AnythingButTheValueTrueMeansNotInReview)
+{
+    for (const QByteArray &body : {QByteArray(R"({"inreview": "true"})"), QByteArray(R"({})"), QByteArray("[true]"), QByteArray("true")}) {
+        prefs().remove(AppReviewService::kTimestampKey);
+        manifest = FakeHttpReply::text(body, 200, "application/json");
+        EXPECT_FALSE(lookUp()) << body.toStdString();
+        EXPECT_EQ(prefs().getBool(AppReviewService::kStatusKey), std::optional<bool>(false));
+    }
+}
+
+TEST_F(ReviewTest, FailuresFallBackToTheStoredFlagAndFetchAgainNextLaunch)
+{
+    struct Case {
+        const char *name;
+        FakeHttpReply reply;
+    };
+    const QList<Case> failures = {{"server error", FakeHttpReply::json(QJsonObject{}, 503)},
+                                  {"invalid JSON", FakeHttpReply::text("{oops", 200, "application/json")},
+                                  {"dropped", FakeHttpReply::dropConnection()}};
+    for (const Case &c : failures) {
+        prefs().remove(AppReviewService::kStatusKey);
+        prefs().remove(AppReviewService::kTimestampKey);
+        manifest = c.reply;
+        EXPECT_FALSE(lookUp()) << c.name;
+        EXPECT_FALSE(prefs().containsKey(AppReviewService::kTimestampKey)) << c.name;
+    }
+
+    manifest = FakeHttpReply::text(R"({"inreview": true})", 200, "application/json");
+    ASSERT_TRUE(lookUp());
+    const auto stamp = prefs().getInt(AppReviewService::kTimestampKey);
+    clock->advance(std::chrono::hours(1));
+    manifest = FakeHttpReply::dropConnection();
+    EXPECT_TRUE(lookUp());
+    EXPECT_EQ(prefs().getInt(AppReviewService::kTimestampKey), stamp);
+    const int before = cdn.requestCount();
+    EXPECT_TRUE(lookUp());
+    EXPECT_GT(cdn.requestCount(), before);
+}
