@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// What the generated catalogue members use to build their texts.
+
+enum class L10nPluralForm : unsigned {
+    Zero = 1u << 0,
+    One = 1u << 1,
+    Two = 1u << 2,
+    Few = 1u << 3,
+    Many = 1u << 4,
+    Other = 1u << 5,
+};
+using L10nPluralForms = unsigned;
+
+// The form a plural message with the given forms takes for `count` in the language `localeName`: exactly 0
+// takes the zero form and exactly 1 the one form (exactly 2 the two form) when the message has it; otherwise
+// the CLDR cardinal category of the count decides (two falls back to few), and a category the message lacks
+// takes the other form.
+L10nPluralForm l10nPluralForm(const QString &localeName, qint64 count, L10nPluralForms forms);
+
+// The CLDR cardinal plural category of an integer in a language ("zero", "one", "two", "few", "many" or "other").
+QString l10nPluralCategory(const QString &localeName, qint64 count);
+
+// An integer as plain decimal digits, "-" when negative, no grouping.
+inline QString l10nPlain(qint64 value)
+{
+    return QString::number(value);
+}
+
+// An integer in the locale's decimal pattern "#,##0.###": grouped in threes from the right, four-digit numbers
+// included (grouping is forced where the locale's minimum-grouping rule would leave 1234 ungrouped).
+QString l10nGrouped(const QString &localeName, qint64 value);
+
+// Any value by its text form.
+QString l10nText(const QVariant &value);

@@ -1,0 +1,247 @@
+#include "l10n/gen/app_localizations_de.h"
+#include "l10n/gen/app_localizations_en.h"
+#include "l10n/gen/app_localizations_es.h"
+#include "l10n/gen/app_localizations_qml.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QJsonDocument readJson(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString();
+    return doc;
+}
+
+QJsonObject keysJson()
+{
+    return readJson(QStringLiteral(VELMORA_L10N_DATA_DIR "/keys.json")).object();
+}
+
+QJsonObject englishJson()
+{
+    return readJson(QStringLiteral(VELMORA_L10N_DATA_DIR "/en.json")).object();
+}
+
+} // namespace
+
+TEST(CatalogueData, KeyCountsMatchTheCatalogue)
+{
+    const QJsonObject keys = keysJson();
+    int fixed = 0;
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        fixed += it.value().toArray().isEmpty() ? 1 : 0;
+    EXPECT_EQ(keys.size(), 3743);
+    EXPECT_EQ(fixed, 3040);
+    EXPECT_EQ(keys.size() - fixed, 703);
+    EXPECT_EQ(AppLocalizations::keyCount, keys.size());
+}
+
+// Every feature area keeps the keys it was given, each still a fixed text or a method as before.
+TEST(CatalogueData, EveryAreaHasItsStatedKeys)
+{
+    const QJsonObject keys = keysJson();
+    const QJsonArray areas = readJson(QStringLiteral(VELMORA_L10N_TEST_DATA_DIR "/areas.json")).array();
+    ASSERT_EQ(areas.size(), 47);
+    int total = 0;
+    for (const QJsonValue &value : areas) {
+        const QJsonObject area = value.toObject();
+        const QString name = area.value("area").toString();
+        const QJsonArray list = area.value("list").toArray();
+        int fixed = 0;
+        int methods = 0;
+        for (const QJsonValue &key : list) {
+            ASSERT_TRUE(keys.contains(key.toString())) << key.toString().toStdString();
+            (keys.value(key.toString()).toArray().isEmpty() ? fixed : methods)++;
+        }
+        EXPECT_EQ(list.size(), area.value("keys").toInt()) << name.toStdString();
+        EXPECT_EQ(fixed, area.value("fixed").toInt()) << name.toStdString();
+        EXPECT_EQ(methods, area.value("methods").toInt()) << name.toStdString();
+        total += list.size();
+    }
+    EXPECT_EQ(total, 3509);
+}
+
+// The first 32 areas form one share of the catalogue with stated argument and plural figures.
+TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
+{
+    const QJsonObject keys = keysJson();
+    const QJsonObject english = englishJson();
+    const QJsonArray areas = readJson(QStringLiteral(VELMORA_L10N_TEST_DATA_DIR "/areas.json")).array();
+    int byArgs[4] = {0, 0, 0, 0};
+    int plural = 0, withZero = 0, oneAndOther = 0, otherOnly = 0, grouped = 0, shareKeys = 0;
+    const QRegularExpression pluralRe(QStringLiteral("\\{\\w+, plural,"));
+    for (int i = 0; i < 32; ++i) {
+        for (const QJsonValue &key : areas.at(i).toObject().value("list").toArray()) {
+            ++shareKeys;
+            const qsizetype args = keys.value(key.toString()).toArray().size();
+            ASSERT_LE(args, 3);
+            byArgs[args]++;
+            const QString message = english.value(key.toString()).toString();
+            if (message.contains(QStringLiteral(", number}")))
+                ++grouped;
+            if (!message.contains(pluralRe))
+                continue;
+            ++plural;
+            const bool zero = message.contains(QStringLiteral("zero {"));
+            const bool one = message.contains(QStringLiteral("one {"));
+            if (zero)
+                ++withZero;
+            else if (one)
+                ++oneAndOther;
+            else
+                ++otherOnly;
+        }
+    }
+    EXPECT_EQ(shareKeys, 1698);
+    EXPECT_EQ(byArgs[0], 1393);
+    EXPECT_EQ(byArgs[1], 245);
+    EXPECT_EQ(byArgs[2], 54);
+    EXPECT_EQ(byArgs[3], 6);
+    EXPECT_EQ(plural, 79);
+    EXPECT_EQ(withZero, 10);
+    EXPECT_EQ(oneAndOther, 66);
+    EXPECT_EQ(otherOnly, 3);
+    EXPECT_EQ(grouped, 1);
+}
+
+// The generated members are the data's keys with the data's argument names and kinds, in order.
+TEST(CatalogueData, GeneratedMembersFollowTheKeyTable)
+{
+    const QJsonObject keys = keysJson();
+    const QMetaObject &meta = AppLocalizationsQml::staticMetaObject;
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        const QJsonArray args = it.value().toArray();
+        if (args.isEmpty()) {
+            EXPECT_GE(meta.indexOfProperty(name.constData()), 0) << name.constData();
+            continue;
+        }
+        QByteArray signature = name + '(';
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString kind = args.at(i).toArray().at(1).toString();
+            signature += (i ? "," : "");
+            signature += kind == "int" ? "qlonglong" : kind == "String" ? "QString" : "QVariant";
+        }
+        signature += ')';
+        const int index = meta.indexOfMethod(signature.constData());
+        ASSERT_GE(index, 0) << signature.constData();
+        const QList<QByteArray> names = meta.method(index).parameterNames();
+        for (qsizetype i = 0; i < args.size(); ++i)
+            EXPECT_EQ(names.at(i), args.at(i).toArray().at(0).toString().toUtf8()) << name.constData();
+    }
+}
+
+namespace {
+
+struct Sample
+{
+    const char *what;
+    std::function<QString(const AppLocalizations &)> call;
+    QString en, de, es;
+};
+
+class CatalogueOutputs : public ::testing::TestWithParam<Sample>
+{
+};
+
+} // namespace
+
+TEST_P(CatalogueOutputs, EachLanguageGivesItsText)
+{
+    const Sample &s = GetParam();
+    EXPECT_EQ(s.call(AppLocalizationsEn()), s.en) << s.what;
+    EXPECT_EQ(s.call(AppLocalizationsDe()), s.de) << s.what;
+    EXPECT_EQ(s.call(AppLocalizationsEs()), s.es) << s.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, CatalogueOutputs,
+    ::testing::Values(
+        // one and other forms; no zero form, so 0 takes the other form built from the digit
+        Sample{"chapters left 0", [](auto &l) { return l.ttsSleepChaptersLeft(0); }, "0 chapters left",
+               "Noch 0 Kapitel", "Quedan 0 capítulos"},
+        Sample{"chapters left 1", [](auto &l) { return l.ttsSleepChaptersLeft(1); }, "1 chapter left",
+               "Noch 1 Kapitel", "Queda 1 capítulo"},
+        Sample{"chapters left 21", [](auto &l) { return l.ttsSleepChaptersLeft(21); }, "21 chapters left",
+               "Noch 21 Kapitel", "Quedan 21 capítulos"},
+        // Spanish puts a million in the category many; no text has that form, so the other form, plain digits
+        Sample{"chapters left 1000000", [](auto &l) { return l.ttsSleepChaptersLeft(1000000); },
+               "1000000 chapters left", "Noch 1000000 Kapitel", "Quedan 1000000 capítulos"},
+        // zero, one and other forms
+        Sample{"folder books 0", [](auto &l) { return l.booksFolderBookCount(0); }, "No books yet",
+               "Noch keine Bücher", "Aún no hay libros"},
+        Sample{"folder books 1", [](auto &l) { return l.booksFolderBookCount(1); }, "1 book", "1 Buch", "1 libro"},
+        Sample{"folder books 12", [](auto &l) { return l.booksFolderBookCount(12); }, "12 books", "12 Bücher",
+               "12 libros"},
+        // a plural embedded after a value
+        Sample{"category titles 0", [](auto &l) { return l.libraryCategoryA11yTitles("Fantasy", 0); },
+               "Fantasy, nothing yet", "Fantasy, noch leer", "Fantasy, vacía"},
+        Sample{"category titles 3", [](auto &l) { return l.libraryCategoryA11yTitles("Fantasy", 3); },
+               "Fantasy, 3 titles", "Fantasy, 3 Titel", "Fantasy, 3 títulos"},
+        // the count in the middle of the Spanish sentence, a fixed one form
+        Sample{"failed files 1", [](auto &l) { return l.booksFolderFailedCount(1); },
+               "1 file couldn't be imported", "1 Datei konnte nicht importiert werden",
+               "No se pudo importar 1 archivo"},
+        Sample{"failed files 4", [](auto &l) { return l.booksFolderFailedCount(4); },
+               "4 files couldn't be imported", "4 Dateien konnten nicht importiert werden",
+               "No se pudieron importar 4 archivos"},
+        // arguments keep their order although the languages place them differently
+        Sample{"reset to", [](auto &l) { return l.ambienceResetTo(40); }, "Reset to 40%", "Auf 40 % zurücksetzen",
+               "Restablecer al 40%"},
+        Sample{"spend coins", [](auto &l) { return l.readerAdSpendCoins(30, "1 h"); },
+               "Use 30 coins — no ads for 1 h", "30 Münzen einsetzen — 1 h ohne Werbung",
+               "Usar 30 monedas: sin anuncios durante 1 h"},
+        // the one grouped key: grouping forced in German and Spanish for four digits
+        Sample{"grouped", [](auto &l) { return l.epubExportDownloadedOf(1234, 1234567); },
+               "1,234 of 1,234,567 chapters downloaded", "1.234 von 1.234.567 Kapiteln heruntergeladen",
+               "1.234 de 1.234.567 capítulos descargados"},
+        // every other integer is plain digits, negative with a minus sign
+        Sample{"plain digits", [](auto &l) { return l.epubExportProgress(12345, -3); },
+               "Saving chapter 12345 of -3", "Kapitel 12345 von -3 wird gesichert", "Guardando capítulo 12345 de -3"},
+        Sample{"blank before unit", [](auto &l) { return l.settingsAccountEmailCodeResendIn(30); },
+               "Send a new code in 30s", "Neuer Code in 30 s", "Nuevo código en 30 s"},
+        Sample{"value argument", [](auto &l) { return l.ttsHeavyVoiceNotice(QVariant(7)).left(13); },
+               "7 is heavy fo", "7 ist eine sc", "7 es una voz "},
+        Sample{"argument the text leaves out", [](auto &l) { return l.readerToolbarActionsLimit(9); },
+               "Up to 4 buttons, plus Display.", "Bis zu 4 Schaltflächen, plus Anzeige.",
+               "Hasta 4 botones, más Visualización."},
+        Sample{"two lines", [](auto &l) { return l.settingsFlashcardSessionSummary(5, 80).section('\n', 0, 0); },
+               "Reviewed 5 · 80% remembered.", "5 wiederholt · 80 % erinnert.", "Repasadas 5 · 80% recordadas."},
+        Sample{"German by count, English by suffix", [](auto &l) { return l.coinsInsufficientMessage(1, ""); },
+               "You need 1 more coin to start this download.", "Dir fehlt noch 1 Münze für diesen Download.",
+               "Necesitas 1 moneda más para empezar esta descarga."}));
+
+TEST(CatalogueOutputs, LanguagesKeepTheirOwnPluralForms)
+{
+    // German has one text for every count here; English picks by count.
+    EXPECT_EQ(AppLocalizationsEn().settingsStatsMinutesValue(1), "1 min");
+    EXPECT_EQ(AppLocalizationsDe().settingsStatsMinutesValue(1), "1 Min.");
+    EXPECT_EQ(AppLocalizationsDe().lampsReadersCount(1, "1"), "1 Leser");
+    // German puts a plural where English inserts the number directly.
+    EXPECT_EQ(AppLocalizationsEn().settingsStatsLedeSame(1), "About the same as the day before.");
+    EXPECT_EQ(AppLocalizationsDe().settingsStatsLedeMore("2 h", 7), "Das sind 2 h mehr als in den 7 Tagen davor.");
+    // A plural with only the other form uses it for 1 too.
+    EXPECT_EQ(AppLocalizationsEn().libraryGroupSourcesSubtitle(1), "This novel is in your library from 1 sources");
+}
+
+TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
+{
+    EXPECT_EQ(AppLocalizationsEn().localeName(), "en");
+    EXPECT_EQ(AppLocalizationsDe().localeName(), "de");
+    EXPECT_EQ(AppLocalizationsEs().localeName(), "es");
+}

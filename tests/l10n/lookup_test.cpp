@@ -1,0 +1,150 @@
+#include "core/state/app_scope.h"
+#include "l10n/l10n_format.h"
+#include "l10n/localizations.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+TEST(LanguageLookup, DeprecatedCodesAreReplaced)
+{
+    EXPECT_EQ(l10nNormalizeLanguage("in"), "id");
+    EXPECT_EQ(l10nNormalizeLanguage("iw"), "he");
+    EXPECT_EQ(l10nNormalizeLanguage("ji"), "yi");
+    EXPECT_EQ(l10nNormalizeLanguage("jw"), "jv");
+    EXPECT_EQ(l10nNormalizeLanguage("mo"), "ro");
+    EXPECT_EQ(l10nNormalizeLanguage("drw"), "prs");
+    EXPECT_EQ(l10nNormalizeLanguage("tmp"), "tyj");
+    EXPECT_EQ(l10nNormalizeLanguage("de"), "de");
+    EXPECT_EQ(l10nNormalizeLanguage("IN"), "IN");
+}
+
+TEST(LanguageLookup, CountryAndScriptPlayNoPart)
+{
+    for (const char *name : {"de", "de_AT", "de_CH", "de-DE"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "de") << name;
+    for (const char *name : {"es", "es_MX", "es_419"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "es") << name;
+    EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString("en_Latn_GB"))->localeName(), "en");
+}
+
+TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
+{
+    auto first = lookupAppLocalizations(L10nLocale::fromString("en"));
+    auto second = lookupAppLocalizations(L10nLocale::fromString("en"));
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->commonOk(), second->commonOk());
+    EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString("de"))->ttsSleepChaptersLeft(1), "Noch 1 Kapitel");
+}
+
+TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
+{
+    const struct
+    {
+        const char *locale;
+        const char *shown;
+    } cases[] = {{"it", "\"it\""}, {"iw_IL", "\"he_IL\""}, {"EN", "\"EN\""}, {"zh_Hant_TW", "\"zh_Hant_TW\""}};
+    for (const auto &c : cases) {
+        try {
+            lookupAppLocalizations(L10nLocale::fromString(c.locale));
+            ADD_FAILURE() << c.locale << " was looked up";
+        } catch (const UnsupportedLocaleError &e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("AppLocalizations.delegate failed to load unsupported locale "), std::string::npos);
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+            EXPECT_NE(message.find("This is likely an issue with the localizations generation tool."),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(LanguageLookup, OnlyEnglishGermanAndSpanishAreOfferedForNow)
+{
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es"}));
+    // Indonesian (also under its old code) waits for its data and is unsupported until then.
+    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
+    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
+}
+
+TEST(LanguageLookup, DelegateAgreesWithTheLookup)
+{
+    const AppLocalizationsDelegate &delegate = AppLocalizationsDelegate::instance();
+    for (const char *name : {"de", "en_US", "es_ES", "fr", "it", "in", "iw", "EN", "", "pt_PT", "zh_Hans"}) {
+        const L10nLocale locale = L10nLocale::fromString(name);
+        bool looked = true;
+        try {
+            lookupAppLocalizations(locale);
+        } catch (const UnsupportedLocaleError &) {
+            looked = false;
+        }
+        EXPECT_EQ(delegate.isSupported(locale), looked) << name;
+        if (looked) {
+            EXPECT_EQ(delegate.load(locale)->localeName(), l10nNormalizeLanguage(locale.language));
+        }
+    }
+    EXPECT_FALSE(delegate.shouldReload(AppLocalizationsDelegate()));
+}
+
+TEST(CurrentLanguage, FollowsTheSystemThenTheChoiceAndFallsToEnglish)
+{
+    ScopedAppScope scope;
+    CurrentLocalizations &current = CurrentLocalizations::instance();
+    QSignalSpy changed(&current, &CurrentLocalizations::languageChanged);
+
+    current.setSystemLocale(L10nLocale::fromString("de_DE"));
+    EXPECT_EQ(AppLocalizations::of().localeName(), "de");
+    current.setSystemLocale(L10nLocale::fromString("it_IT"));
+    EXPECT_EQ(AppLocalizations::of().localeName(), "en");
+    current.setChosenLanguage("es");
+    EXPECT_EQ(AppLocalizations::of().localeName(), "es");
+    EXPECT_EQ(AppLocalizations::of().commonOk(), CurrentLocalizations::instance().catalogue().commonOk());
+    const int before = changed.count();
+    current.setChosenLanguage("es_MX"); // same catalogue: nothing to reload
+    EXPECT_EQ(changed.count(), before);
+    current.setChosenLanguage("");
+    EXPECT_EQ(AppLocalizations::of().localeName(), "en");
+}
+
+TEST(CurrentLanguage, ContextFreeAccessorNeverFails)
+{
+    ScopedAppScope scope;
+    CurrentLocalizations &current = CurrentLocalizations::instance();
+    current.setSystemLocale(L10nLocale::fromString("ja_JP"));
+    EXPECT_EQ(appLocalizations()->localeName(), "en");
+    current.setChosenLanguage("iw");
+    EXPECT_EQ(appLocalizations()->localeName(), "en");
+    current.setChosenLanguage("de");
+    EXPECT_EQ(appLocalizations()->localeName(), "de");
+}
+
+TEST(PluralRule, ExactZeroAndOneComeBeforeTheCategory)
+{
+    const L10nPluralForms zeroOneOther = L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) |
+                                         L10nPluralForms(L10nPluralForm::Other);
+    const L10nPluralForms oneOther = L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other);
+    EXPECT_EQ(l10nPluralForm("en", 0, zeroOneOther), L10nPluralForm::Zero);
+    EXPECT_EQ(l10nPluralForm("en", 0, oneOther), L10nPluralForm::Other);
+    EXPECT_EQ(l10nPluralForm("de", 1, oneOther), L10nPluralForm::One);
+    EXPECT_EQ(l10nPluralForm("en", 21, oneOther), L10nPluralForm::Other);
+    EXPECT_EQ(l10nPluralForm("es", 1, L10nPluralForms(L10nPluralForm::Other)), L10nPluralForm::Other);
+    // The CLDR category decides beyond 0 and 1: Spanish millions are "many", taken as other when absent.
+    EXPECT_EQ(l10nPluralCategory("es", 1000000), "many");
+    EXPECT_EQ(l10nPluralCategory("es", 0), "other");
+    EXPECT_EQ(l10nPluralCategory("de", 1), "one");
+    EXPECT_EQ(l10nPluralForm("es", 1000000, oneOther), L10nPluralForm::Other);
+    EXPECT_EQ(l10nPluralForm("es", 1000000, oneOther | L10nPluralForms(L10nPluralForm::Many)), L10nPluralForm::Many);
+    // A language whose category one covers more than 1 (Russian 21) takes the one form there.
+    EXPECT_EQ(l10nPluralForm("ru", 21, oneOther), L10nPluralForm::One);
+}
+
+TEST(NumberInsertion, GroupedPatternPerLanguage)
+{
+    EXPECT_EQ(l10nGrouped("en", 1234), "1,234");
+    EXPECT_EQ(l10nGrouped("de", 1234), "1.234");
+    EXPECT_EQ(l10nGrouped("es", 1234), "1.234");
+    EXPECT_EQ(l10nGrouped("es", 12345678), "12.345.678");
+    EXPECT_EQ(l10nGrouped("en", 999), "999");
+    EXPECT_EQ(l10nGrouped("en", -1234), "-1,234");
+    EXPECT_EQ(l10nPlain(-12345), "-12345");
+    EXPECT_EQ(l10nText(QVariant(QStringLiteral("Kai"))), "Kai");
+    EXPECT_EQ(l10nText(QVariant(42)), "42");
+}
