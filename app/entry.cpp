@@ -1,6 +1,20 @@
 #include "entry_api.h"
 
+#include "core/desktop/host_channels.h"
+#include "core/startup/app_main.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+
 extern "C" Q_DECL_EXPORT int velmora_app_main(velmora::HostContext *context)
 {
-    return context ? 0 : 1;
+    if (!context || context->abiVersion != velmora::kHostAbiVersion || !context->window)
+        return 1;
+    context->window->setColor(QColor(0x12, 0x12, 0x12));
+    HostChannels::instance().setInitialLinkFromArguments(context->arguments);
+    HostChannels::instance().attach(context->messenger);
+    // Lives as long as the application object.
+    auto *main = new AppMain(context->arguments, context->window, qApp);
+    main->start();
+    return 0;
 }

@@ -5,7 +5,7 @@
 # One area of the application: a static library (position-independent) linked into the application library.
 # Include paths are relative to app/. Nothing may rely on a static initialiser to register itself (the linker
 # drops objects nobody references): an area with a QML module has its registration function called by the
-# code that sets up the QML engine (see core/qml/qml_modules.h).
+# code that sets up the QML engine (the root view in app/app calls each area's registration).
 function(velmora_area name)
   cmake_parse_arguments(A "" "QML_URI" "SOURCES;QML_FILES;RESOURCES;DEPENDS;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})

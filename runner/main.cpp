@@ -1,1 +1,105 @@
-int main() { return 0; }
+// The host program: owns the process, the single-instance hand-over, the window and the event loop, and
+// runs the application library inside them.
+
+#include "app_library.h"
+#include "channel_hub.h"
+#include "host_arguments.h"
+#include "host_log.h"
+#include "host_window.h"
+#include "method_codec.h"
+#include "single_instance.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (a logout, a service manager) and SIGINT close the window like the user would, so the
+// application's shut-down runs instead of the process dying mid-write.
+void closeWindowOnSignals(HostWindow &window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+        hostLog(QStringLiteral("termination requested, closing the window"));
+        window.window()->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList problems;
+    const QStringList arguments = decodeArguments(argc, argv, &problems);
+
+    // Qt sees only the program name: the arguments are the application's, and a file named like a Qt
+    // option must not be taken by Qt.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvik.velmora"));
+    QGuiApplication app(qtArgc, qtArgv);
+    for (const QString &problem : problems)
+        hostLog(problem);
+
+    SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::defaultKey());
+    if (instance.claim() == SingleInstance::Role::Secondary) {
+        if (instance.handOver(linkToHandOver(arguments)))
+            hostLog(QStringLiteral("handed over to the running copy"));
+        else
+            hostLog(QStringLiteral("another copy holds the lock but did not answer; nothing handed over"));
+        return 0;
+    }
+    instance.listen();
+
+    AppLibrary library(AppLibrary::defaultPath());
+    if (!library.load()) {
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(library.errorString()));
+        return 1;
+    }
+
+    ChannelHub channels;
+    HostWindow window(channels.hostEnd());
+    QObject::connect(&instance, &SingleInstance::activated, &window, [&](const QString &link) {
+        window.bringForward();
+        if (!link.isEmpty())
+            channels.hostEnd()->send(QStringLiteral("velmora/app_links"),
+                                     velmora::codec::encodeCall(QStringLiteral("link"), link), {});
+    });
+
+    velmora::HostContext context;
+    context.arguments = arguments;
+    context.window = window.window();
+    context.messenger = channels.appEnd();
+    if (library.entryPoint()(&context) != 0) {
+        std::fprintf(stderr, "velmora: the application could not start\n");
+        return 1;
+    }
+    closeWindowOnSignals(window);
+    window.show();
+    return app.exec();
+}

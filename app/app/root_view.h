@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+// The root of the view tree inside the host's window: one QML engine, the Material style, and the root
+// component filling the window's content.
+class RootView
+{
+public:
+    explicit RootView(QQuickWindow *window);
+    ~RootView();
+
+    // Creates the root component. Returns false (with a log line) when QML fails to load.
+    bool load();
+
+    QQmlEngine *engine() const { return m_engine.get(); }
+    QQuickItem *rootItem() const { return m_root; }
+
+private:
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickItem> m_root;
+};

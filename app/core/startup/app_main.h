@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QQuickWindow;
+class RootView;
+
+// The outcome of the launch-time update check. Updates are decided by the desktop update layer; until it
+// is consulted the decision is NoUpdate.
+enum class AppUpdateDecision { NoUpdate, OptionalUpdate, ForcedUpdate };
+
+// The application's start-up: every independent initialisation is started at once and timed, then exactly
+// what the first frame needs is awaited in a fixed order; the UI starts, and once the first frame is drawn
+// the timings are reported and the deferred work runs.
+class AppMain : public QObject
+{
+    Q_OBJECT
+public:
+    AppMain(QStringList arguments, QQuickWindow *window, QObject *parent = nullptr);
+    ~AppMain() override;
+
+    // Starts the sequence; it goes on in the event loop. A preference store that cannot be opened ends the
+    // process with exit code 1 and a clear message, since nothing can start without it.
+    void start();
+
+    QCoro::Task<> run();
+
+    // Runs `action`; any failure becomes one line "[main] <label> failed (continuing): <error>".
+    static QCoro::Task<> guard(QString label, std::function<QCoro::Task<>()> action);
+
+    AppUpdateDecision updateDecision() const { return m_updateDecision; }
+    QStringList resumeStack() const { return m_resumeStack; }
+    RootView *rootView() const { return m_rootView.get(); }
+
+signals:
+    // The first frame has been drawn and reported.
+    void firstFrameReported(bool resumedIntoReader);
+    // The post-first-frame work has started all of its steps.
+    void deferredInitDone();
+
+private:
+    QCoro::Task<> deferredInit(bool resumedIntoReader);
+    void startUi();
+    void shutdown();
+
+    QStringList m_arguments;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<RootView> m_rootView;
+    AppUpdateDecision m_updateDecision = AppUpdateDecision::NoUpdate;
+    QStringList m_resumeStack;
+    std::optional<QCoro::Task<>> m_running;
+    std::vector<QCoro::Task<>> m_background;
+};

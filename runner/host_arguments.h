@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The host's command-line arguments as the application receives them: program name excluded, each argument
+// decoded strictly as UTF-8. An argument that is not valid UTF-8 becomes an empty string in its place (so
+// positions never shift) and adds one line to `problems`.
+QStringList decodeArguments(int argc, const char *const *argv, QStringList *problems);
+
+// The link a second launch hands over: the first argument of the application's URI scheme, else the first
+// argument, else an empty string.
+QString linkToHandOver(const QStringList &arguments);
+
+inline constexpr const char *kUriScheme = "quillnest";

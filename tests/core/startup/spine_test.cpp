@@ -1,0 +1,95 @@
+#include "support/run_task.h"
+#include "core/config/preference_store.h"
+#include "core/desktop/host_channels.h"
+#include "core/logging/log.h"
+#include "core/router/resume_last_read_notifier.h"
+#include "core/startup/app_main.h"
+#include "core/state/app_scope.h"
+#include "entry_api.h"
+#include "method_codec.h"
+#include "support/temp_data_dir.h"
+
+#include <QCborMap>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(AppMainGuard, FailureBecomesOneLineAndNeverEscapes)
+{
+    LogCapture log;
+    runTask(AppMain::guard("Supabase.init", []() -> QCoro::Task<> {
+        throw std::runtime_error("no network");
+        co_return;
+    }));
+    EXPECT_EQ(log.lines(), QStringList{"[main] Supabase.init failed (continuing): no network"});
+}
+
+TEST(ResumeLastReadNotifier, LoadsOnceAndWritesEveryTime)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    PreferenceStore &store = AppScope::instance().prefs();
+    EXPECT_TRUE(ResumeLastReadNotifier::load(store)) << "on when absent";
+    store.setBool("resume_last_read", false);
+    EXPECT_TRUE(ResumeLastReadNotifier::instance().state()) << "the first build returns the preloaded value";
+
+    QSignalSpy changed(&ResumeLastReadNotifier::instance(), &ResumeLastReadNotifier::stateChanged);
+    runTask(ResumeLastReadNotifier::instance().setEnabled(true));
+    EXPECT_EQ(store.getBool("resume_last_read"), true) << "written even when unchanged";
+    EXPECT_EQ(changed.size(), 0);
+    runTask(ResumeLastReadNotifier::instance().setEnabled(false));
+    EXPECT_EQ(store.getBool("resume_last_read"), false);
+    EXPECT_EQ(changed.size(), 1);
+}
+
+namespace {
+// A host end that answers directly, standing in for the host program.
+class LoopMessenger : public velmora::Messenger
+{
+public:
+    void send(const QString &channel, const QByteArray &call, Reply reply) override
+    {
+        sent.append({channel, call});
+        if (reply)
+            reply(velmora::codec::encodeSuccess());
+    }
+    void setHandler(const QString &channel, Handler handler) override { handlers.insert(channel, handler); }
+    QList<QPair<QString, QByteArray>> sent;
+    QHash<QString, Handler> handlers;
+};
+} // namespace
+
+TEST(HostChannels, CaptionStateAndLinksFromTheHost)
+{
+    ScopedAppScope scope;
+    LoopMessenger host;
+    HostChannels &channels = HostChannels::instance();
+    channels.attach(&host);
+
+    channels.setMaximizeButton(1000, 0, 46, 32);
+    ASSERT_EQ(host.sent.size(), 1);
+    const auto call = velmora::codec::decodeCall(host.sent[0].second);
+    EXPECT_EQ(host.sent[0].first, "velmora/window_caption");
+    EXPECT_EQ(call.method, "setMaximizeButton");
+    EXPECT_TRUE(call.args.toMap().value(QStringLiteral("x")).isDouble()) << "numbers travel as floats";
+
+    QSignalSpy stateChanged(&channels, &HostChannels::captionButtonStateChanged);
+    QByteArray reply;
+    QCborMap state{{QStringLiteral("hover"), true}, {QStringLiteral("pressed"), false}};
+    host.handlers["velmora/window_caption"](velmora::codec::encodeCall("maximizeButtonState", state),
+                                            [&](const QByteArray &r) { reply = r; });
+    EXPECT_TRUE(channels.maximizeHover());
+    EXPECT_EQ(stateChanged.size(), 1);
+    EXPECT_EQ(velmora::codec::decodeReply(reply).status, velmora::codec::Status::Ok);
+
+    QSignalSpy links(&channels, &HostChannels::linkReceived);
+    LogCapture log;
+    host.handlers["velmora/app_links"](velmora::codec::encodeCall("link", QStringLiteral("quillnest://auth?code=s3cret")),
+                                       [](const QByteArray &) {});
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0][0].toString(), "quillnest://auth?code=s3cret");
+    EXPECT_EQ(log.lines(), QStringList{"[AppLinks] link received: quillnest://auth"});
+
+    channels.setInitialLinkFromArguments({"/a.epub", "quillnest://novel/x"});
+    EXPECT_EQ(channels.initialLink(), "quillnest://novel/x");
+}
