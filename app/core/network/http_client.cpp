@@ -274,7 +274,12 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     if (!status.isValid()) {
         if (file)
             file->cancelWriting();
-        throw HttpRequestError(kindOfTransportError(reply->error()), request, std::nullopt, reply->errorString());
+        // Qt's text may quote the whole address; its query can carry codes, so only the part before it stays.
+        QString message = reply->errorString();
+        const QUrl address = request.uri();
+        if (address.hasQuery())
+            message.replace(address.toString(), address.toString(QUrl::RemoveQuery));
+        throw HttpRequestError(kindOfTransportError(reply->error()), request, std::nullopt, message);
     }
 
     HttpResponse response;

@@ -1,11 +1,13 @@
 #include "core/network/supabase_service.h"
 
 #include "core/config/secure_store.h"
+#include "core/logging/log.h"
 #include "core/network/service_endpoints.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <stdexcept>
 
 QJsonObject SupabaseSession::toJson() const
@@ -50,6 +52,7 @@ QCoro::Task<> SupabaseAuth::loadPersistedSession()
     }
     if (stored)
         m_session = SupabaseSession::fromJson(QJsonDocument::fromJson(stored->toUtf8()).object());
+    scheduleAutoRefresh();
     emit authStateChanged(QStringLiteral("INITIAL_SESSION"));
 }
 
@@ -81,6 +84,7 @@ QCoro::Task<std::optional<SupabaseSession>> SupabaseAuth::refreshSession()
     }
     m_session = session;
     co_await persist();
+    scheduleAutoRefresh();
     emit authStateChanged(QStringLiteral("TOKEN_REFRESHED"));
     co_return session;
 }
@@ -89,14 +93,42 @@ QCoro::Task<> SupabaseAuth::setSession(SupabaseSession session)
 {
     m_session = std::move(session);
     co_await persist();
+    scheduleAutoRefresh();
     emit authStateChanged(QStringLiteral("SIGNED_IN"));
 }
 
 QCoro::Task<> SupabaseAuth::clearSession()
 {
     m_session.reset();
+    ++m_generation; // drops a pending automatic refresh
     co_await persist();
     emit authStateChanged(QStringLiteral("SIGNED_OUT"));
+}
+
+void SupabaseAuth::scheduleAutoRefresh()
+{
+    const quint64 generation = ++m_generation;
+    if (!m_settings.autoRefreshToken || !m_session || m_session->refreshToken.isEmpty() || m_session->expiresAt <= 0)
+        return;
+    const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
+    refreshLater(generation, std::chrono::seconds(std::max<qint64>(0, m_session->expiresAt - 60 - now)));
+}
+
+QCoro::Task<> SupabaseAuth::refreshLater(quint64 generation, std::chrono::seconds wait)
+{
+    QPointer<SupabaseAuth> self(this);
+    co_await AppScope::instance().clock().delay(wait);
+    // A newer session, a sign-out or the end of the client make this wait pointless.
+    if (!self || self->m_generation != generation)
+        co_return;
+    bool failed = false;
+    try {
+        co_await self->refreshSession();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && self)
+        logLine(QString::fromLatin1("Supabase"), QString::fromLatin1("automatic token refresh failed; the next request renews it"));
 }
 
 SupabaseClient::SupabaseClient(SupabaseSettings settings) : m_settings(std::move(settings))

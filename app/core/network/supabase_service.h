@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -60,10 +61,14 @@ signals:
 
 private:
     QCoro::Task<> persist();
+    // With automatic refresh on, renews the session a minute before it expires.
+    void scheduleAutoRefresh();
+    QCoro::Task<> refreshLater(quint64 generation, std::chrono::seconds wait);
 
     SupabaseSettings m_settings;
     HttpClient &m_http;
     std::optional<SupabaseSession> m_session;
+    quint64 m_generation = 0;
 };
 
 class SupabaseClient

@@ -132,3 +132,31 @@ TEST_F(ReviewTest, FailuresFallBackToTheStoredFlagAndFetchAgainNextLaunch)
     EXPECT_TRUE(lookUp());
     EXPECT_GT(cdn.requestCount(), before);
 }
+
+TEST_F(Services, HostedSessionRenewsItselfAMinuteBeforeItExpires)
+{
+    FakeHttpServer backend;
+    int refreshes = 0;
+    backend.route("POST", "/auth/v1/token", [&](const FakeHttpRequest &) {
+        ++refreshes;
+        return FakeHttpReply::json(QJsonObject{{"access_token", "a2"}, {"refresh_token", "r2"}, {"expires_in", 3600},
+                                               {"user", QJsonObject{{"id", "u1"}}}});
+    });
+    prefs().setString(ServiceEndpoints::kSupabaseUrlKey, backend.origin());
+    const qint64 expiresAt = clock->nowUtc().toSecsSinceEpoch() + 600;
+    awaitTask(AppScope::instance().secureStore().write(
+        SupabaseAuth::kSessionKey,
+        QString::fromUtf8(QJsonDocument(SupabaseSession{"a1", "r1", "u1", expiresAt}.toJson()).toJson())));
+    ASSERT_TRUE(awaitTask(SupabaseService::init()).ok());
+
+    clock->advance(std::chrono::seconds(539));
+    spinEventLoop(50);
+    EXPECT_EQ(refreshes, 0);
+    clock->advance(std::chrono::seconds(1));
+    for (int i = 0; i < 50 && refreshes == 0; ++i)
+        spinEventLoop(10);
+    EXPECT_EQ(refreshes, 1);
+    for (int i = 0; i < 50 && SupabaseService::client().auth().currentSession()->accessToken != "a2"; ++i)
+        spinEventLoop(10);
+    EXPECT_EQ(SupabaseService::client().auth().currentSession()->accessToken, "a2");
+}
