@@ -9,9 +9,9 @@ QString AppLocalizationsEs::achA11yEarned(const QVariant &name, const QString &t
     return l10nText(name) + QStringLiteral(", ") + tier + QStringLiteral(", conseguido");
 }
 
-QString AppLocalizationsEs::achA11yHidden() const  // not translated yet
+QString AppLocalizationsEs::achA11yHidden() const
 {
-    return QStringLiteral("Hidden achievement, not yet earned");
+    return QStringLiteral("Logro oculto, aún no conseguido");
 }
 
 QString AppLocalizationsEs::achA11yLocked(const QVariant &name, const QString &progress) const
@@ -19,9 +19,9 @@ QString AppLocalizationsEs::achA11yLocked(const QVariant &name, const QString &p
     return l10nText(name) + QStringLiteral(", aún no conseguido, ") + progress;
 }
 
-QString AppLocalizationsEs::achAllTiers() const  // not translated yet
+QString AppLocalizationsEs::achAllTiers() const
 {
-    return QStringLiteral("Every tier earned");
+    return QStringLiteral("Todos los niveles conseguidos");
 }
 
 QString AppLocalizationsEs::achAlsoEarned(const QString &names) const
@@ -29,9 +29,9 @@ QString AppLocalizationsEs::achAlsoEarned(const QString &names) const
     return QStringLiteral("También: ") + names;
 }
 
-QString AppLocalizationsEs::achCardEmpty() const  // not translated yet
+QString AppLocalizationsEs::achCardEmpty() const
 {
-    return QStringLiteral("Badges for how you read, not only how much.");
+    return QStringLiteral("Insignias por cómo lees, no solo por cuánto.");
 }
 
 QString AppLocalizationsEs::achCardLatest(const QVariant &name) const
@@ -39,14 +39,14 @@ QString AppLocalizationsEs::achCardLatest(const QVariant &name) const
     return QStringLiteral("Último: ") + l10nText(name);
 }
 
-QString AppLocalizationsEs::achContinue() const  // not translated yet
+QString AppLocalizationsEs::achContinue() const
 {
-    return QStringLiteral("Continue");
+    return QStringLiteral("Continuar");
 }
 
-QString AppLocalizationsEs::achEarnedEyebrow() const  // not translated yet
+QString AppLocalizationsEs::achEarnedEyebrow() const
 {
-    return QStringLiteral("Achievement earned");
+    return QStringLiteral("Logro conseguido");
 }
 
 QString AppLocalizationsEs::achEarnedMany(qint64 count) const
@@ -64,49 +64,49 @@ QString AppLocalizationsEs::achEarnedOn(const QString &date) const
     return QStringLiteral("Conseguido el ") + date;
 }
 
-QString AppLocalizationsEs::achGroupExplore() const  // not translated yet
+QString AppLocalizationsEs::achGroupExplore() const
 {
-    return QStringLiteral("Explore");
+    return QStringLiteral("Explorar");
 }
 
-QString AppLocalizationsEs::achGroupHabits() const  // not translated yet
+QString AppLocalizationsEs::achGroupHabits() const
 {
-    return QStringLiteral("Habits");
+    return QStringLiteral("Hábitos");
 }
 
-QString AppLocalizationsEs::achGroupHidden() const  // not translated yet
+QString AppLocalizationsEs::achGroupHidden() const
 {
-    return QStringLiteral("Hidden");
+    return QStringLiteral("Ocultos");
 }
 
-QString AppLocalizationsEs::achGroupNotes() const  // not translated yet
+QString AppLocalizationsEs::achGroupNotes() const
 {
-    return QStringLiteral("Listening & notes");
+    return QStringLiteral("Escucha y notas");
 }
 
-QString AppLocalizationsEs::achHiddenHint() const  // not translated yet
+QString AppLocalizationsEs::achHiddenHint() const
 {
-    return QStringLiteral("Keep reading");
+    return QStringLiteral("Sigue leyendo");
 }
 
-QString AppLocalizationsEs::achHiddenName() const  // not translated yet
+QString AppLocalizationsEs::achHiddenName() const
 {
-    return QStringLiteral("Hidden");
+    return QStringLiteral("Oculto");
 }
 
-QString AppLocalizationsEs::achHiddenRule() const  // not translated yet
+QString AppLocalizationsEs::achHiddenRule() const
 {
-    return QStringLiteral("A surprise. It shows itself the day you earn it.");
+    return QStringLiteral("Una sorpresa. Se revela el día que lo consigues.");
 }
 
-QString AppLocalizationsEs::achIntroBody() const  // not translated yet
+QString AppLocalizationsEs::achIntroBody() const
 {
-    return QStringLiteral("From the reading you’ve done here so far. New ones turn up as you read, and never in the middle of a chapter.");
+    return QStringLiteral("Según lo que has leído aquí hasta ahora. Aparecerán nuevos mientras lees, y nunca en mitad de un capítulo.");
 }
 
-QString AppLocalizationsEs::achIntroEyebrow() const  // not translated yet
+QString AppLocalizationsEs::achIntroEyebrow() const
 {
-    return QStringLiteral("New · Achievements");
+    return QStringLiteral("Nuevo · Logros");
 }
 
 QString AppLocalizationsEs::achIntroTitle(qint64 count) const
@@ -123,189 +123,189 @@ QString AppLocalizationsEs::achIntroTitle(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::achLater() const  // not translated yet
+QString AppLocalizationsEs::achLater() const
 {
-    return QStringLiteral("Later");
+    return QStringLiteral("Más tarde");
 }
 
-QString AppLocalizationsEs::achMetalBronze() const  // not translated yet
+QString AppLocalizationsEs::achMetalBronze() const
 {
-    return QStringLiteral("Bronze");
+    return QStringLiteral("Bronce");
 }
 
-QString AppLocalizationsEs::achMetalGilded() const  // not translated yet
+QString AppLocalizationsEs::achMetalGilded() const
 {
-    return QStringLiteral("Gilded");
+    return QStringLiteral("Dorado");
 }
 
-QString AppLocalizationsEs::achMetalGold() const  // not translated yet
+QString AppLocalizationsEs::achMetalGold() const
 {
-    return QStringLiteral("Gold");
+    return QStringLiteral("Oro");
 }
 
-QString AppLocalizationsEs::achMetalSilver() const  // not translated yet
+QString AppLocalizationsEs::achMetalSilver() const
 {
-    return QStringLiteral("Silver");
+    return QStringLiteral("Plata");
 }
 
-QString AppLocalizationsEs::achNameActiveDays() const  // not translated yet
+QString AppLocalizationsEs::achNameActiveDays() const
 {
-    return QStringLiteral("Days Well Spent");
+    return QStringLiteral("Días bien aprovechados");
 }
 
-QString AppLocalizationsEs::achNameAllHallows() const  // not translated yet
+QString AppLocalizationsEs::achNameAllHallows() const
 {
-    return QStringLiteral("All Hallows’ Read");
+    return QStringLiteral("Lectura de difuntos");
 }
 
-QString AppLocalizationsEs::achNameAnniversary() const  // not translated yet
+QString AppLocalizationsEs::achNameAnniversary() const
 {
-    return QStringLiteral("A Year of Pages");
+    return QStringLiteral("Un año de páginas");
 }
 
-QString AppLocalizationsEs::achNameBooksFinished() const  // not translated yet
+QString AppLocalizationsEs::achNameBooksFinished() const
 {
-    return QStringLiteral("The Last Page");
+    return QStringLiteral("La última página");
 }
 
-QString AppLocalizationsEs::achNameClassics() const  // not translated yet
+QString AppLocalizationsEs::achNameClassics() const
 {
-    return QStringLiteral("Old Shelves");
+    return QStringLiteral("Estantes antiguos");
 }
 
-QString AppLocalizationsEs::achNameDevoured() const  // not translated yet
+QString AppLocalizationsEs::achNameDevoured() const
 {
-    return QStringLiteral("Devoured");
+    return QStringLiteral("Devorado");
 }
 
-QString AppLocalizationsEs::achNameDuskToDawn() const  // not translated yet
+QString AppLocalizationsEs::achNameDuskToDawn() const
 {
-    return QStringLiteral("Dusk to Dawn");
+    return QStringLiteral("Del ocaso al alba");
 }
 
-QString AppLocalizationsEs::achNameEarlyBird() const  // not translated yet
+QString AppLocalizationsEs::achNameEarlyBird() const
 {
-    return QStringLiteral("Early Bird");
+    return QStringLiteral("Madrugador");
 }
 
-QString AppLocalizationsEs::achNameFirstLight() const  // not translated yet
+QString AppLocalizationsEs::achNameFirstLight() const
 {
-    return QStringLiteral("First Light");
+    return QStringLiteral("Primera luz");
 }
 
-QString AppLocalizationsEs::achNameFormats() const  // not translated yet
+QString AppLocalizationsEs::achNameFormats() const
 {
-    return QStringLiteral("Mixed Shelf");
+    return QStringLiteral("Estante variado");
 }
 
-QString AppLocalizationsEs::achNameGenres() const  // not translated yet
+QString AppLocalizationsEs::achNameGenres() const
 {
-    return QStringLiteral("Wanderer");
+    return QStringLiteral("Trotamundos");
 }
 
-QString AppLocalizationsEs::achNameHighlights() const  // not translated yet
+QString AppLocalizationsEs::achNameHighlights() const
 {
     return QStringLiteral("Marginalia");
 }
 
-QString AppLocalizationsEs::achNameImports() const  // not translated yet
+QString AppLocalizationsEs::achNameImports() const
 {
-    return QStringLiteral("Own Shelf");
+    return QStringLiteral("Estante propio");
 }
 
-QString AppLocalizationsEs::achNameJuggler() const  // not translated yet
+QString AppLocalizationsEs::achNameJuggler() const
 {
-    return QStringLiteral("Juggler");
+    return QStringLiteral("Malabarista");
 }
 
-QString AppLocalizationsEs::achNameLeapDay() const  // not translated yet
+QString AppLocalizationsEs::achNameLeapDay() const
 {
-    return QStringLiteral("Extra Page");
+    return QStringLiteral("Página extra");
 }
 
-QString AppLocalizationsEs::achNameListenHours() const  // not translated yet
+QString AppLocalizationsEs::achNameListenHours() const
 {
-    return QStringLiteral("Long Listen");
+    return QStringLiteral("Larga escucha");
 }
 
-QString AppLocalizationsEs::achNameLongHaul() const  // not translated yet
+QString AppLocalizationsEs::achNameLongHaul() const
 {
-    return QStringLiteral("Long Haul");
+    return QStringLiteral("Largo recorrido");
 }
 
-QString AppLocalizationsEs::achNameLostInIt() const  // not translated yet
+QString AppLocalizationsEs::achNameLostInIt() const
 {
-    return QStringLiteral("Lost in It");
+    return QStringLiteral("Perdido en la historia");
 }
 
-QString AppLocalizationsEs::achNameNightOwl() const  // not translated yet
+QString AppLocalizationsEs::achNameNightOwl() const
 {
-    return QStringLiteral("Night Owl");
+    return QStringLiteral("Ave nocturna");
 }
 
-QString AppLocalizationsEs::achNameNotes() const  // not translated yet
+QString AppLocalizationsEs::achNameNotes() const
 {
-    return QStringLiteral("Note Keeper");
+    return QStringLiteral("Guardián de notas");
 }
 
-QString AppLocalizationsEs::achNameOneSitting() const  // not translated yet
+QString AppLocalizationsEs::achNameOneSitting() const
 {
-    return QStringLiteral("In One Sitting");
+    return QStringLiteral("De una sentada");
 }
 
-QString AppLocalizationsEs::achNameRainbow() const  // not translated yet
+QString AppLocalizationsEs::achNameRainbow() const
 {
-    return QStringLiteral("Rainbow Margins");
+    return QStringLiteral("Márgenes de arcoíris");
 }
 
-QString AppLocalizationsEs::achNameSavedWords() const  // not translated yet
+QString AppLocalizationsEs::achNameSavedWords() const
 {
-    return QStringLiteral("Word Hoard");
+    return QStringLiteral("Tesoro de palabras");
 }
 
-QString AppLocalizationsEs::achNameSlowBurn() const  // not translated yet
+QString AppLocalizationsEs::achNameSlowBurn() const
 {
-    return QStringLiteral("Slow Burn");
+    return QStringLiteral("Fuego lento");
 }
 
-QString AppLocalizationsEs::achNameSources() const  // not translated yet
+QString AppLocalizationsEs::achNameSources() const
 {
-    return QStringLiteral("Many Shores");
+    return QStringLiteral("Muchas orillas");
 }
 
-QString AppLocalizationsEs::achNameStreak() const  // not translated yet
+QString AppLocalizationsEs::achNameStreak() const
 {
-    return QStringLiteral("Steady Flame");
+    return QStringLiteral("Llama constante");
 }
 
-QString AppLocalizationsEs::achNameUnluckyDay() const  // not translated yet
+QString AppLocalizationsEs::achNameUnluckyDay() const
 {
-    return QStringLiteral("Black Cat");
+    return QStringLiteral("Gato negro");
 }
 
-QString AppLocalizationsEs::achNameWelcomeBack() const  // not translated yet
+QString AppLocalizationsEs::achNameWelcomeBack() const
 {
-    return QStringLiteral("Welcome Back");
+    return QStringLiteral("Bienvenido de nuevo");
 }
 
-QString AppLocalizationsEs::achNameWinterTale() const  // not translated yet
+QString AppLocalizationsEs::achNameWinterTale() const
 {
-    return QStringLiteral("A Winter’s Tale");
+    return QStringLiteral("Cuento de invierno");
 }
 
-QString AppLocalizationsEs::achNameWordsRead() const  // not translated yet
+QString AppLocalizationsEs::achNameWordsRead() const
 {
-    return QStringLiteral("Page Turner");
+    return QStringLiteral("Pasapáginas");
 }
 
-QString AppLocalizationsEs::achNeverTaken() const  // not translated yet
+QString AppLocalizationsEs::achNeverTaken() const
 {
-    return QStringLiteral("A badge, once earned, is never taken back.");
+    return QStringLiteral("Una insignia, una vez conseguida, nunca se pierde.");
 }
 
-QString AppLocalizationsEs::achNew() const  // not translated yet
+QString AppLocalizationsEs::achNew() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Nuevo");
 }
 
 QString AppLocalizationsEs::achNext(const QVariant &amount) const
@@ -313,169 +313,169 @@ QString AppLocalizationsEs::achNext(const QVariant &amount) const
     return QStringLiteral("Siguiente: ") + l10nText(amount);
 }
 
-QString AppLocalizationsEs::achNotYet() const  // not translated yet
+QString AppLocalizationsEs::achNotYet() const
 {
-    return QStringLiteral("Not yet earned");
+    return QStringLiteral("Aún no conseguido");
 }
 
-QString AppLocalizationsEs::achRuleActiveDays() const  // not translated yet
+QString AppLocalizationsEs::achRuleActiveDays() const
 {
-    return QStringLiteral("Days with any reading, in total. No streak needed.");
+    return QStringLiteral("Días con algo de lectura, en total. No hace falta racha.");
 }
 
-QString AppLocalizationsEs::achRuleAllHallows() const  // not translated yet
+QString AppLocalizationsEs::achRuleAllHallows() const
 {
-    return QStringLiteral("Read on Halloween, October 31.");
+    return QStringLiteral("Lee en Halloween, el 31 de octubre.");
 }
 
-QString AppLocalizationsEs::achRuleAnniversary() const  // not translated yet
+QString AppLocalizationsEs::achRuleAnniversary() const
 {
-    return QStringLiteral("Came back to read on the anniversary of your first reading day.");
+    return QStringLiteral("Volviste a leer en el aniversario de tu primer día de lectura.");
 }
 
-QString AppLocalizationsEs::achRuleBooksFinished() const  // not translated yet
+QString AppLocalizationsEs::achRuleBooksFinished() const
 {
-    return QStringLiteral("Novels and books read to the end.");
+    return QStringLiteral("Novelas y libros leídos hasta el final.");
 }
 
-QString AppLocalizationsEs::achRuleClassics() const  // not translated yet
+QString AppLocalizationsEs::achRuleClassics() const
 {
-    return QStringLiteral("Public-domain classics finished from the Project Gutenberg catalogue.");
+    return QStringLiteral("Clásicos de dominio público del catálogo de Project Gutenberg terminados.");
 }
 
-QString AppLocalizationsEs::achRuleDevoured() const  // not translated yet
+QString AppLocalizationsEs::achRuleDevoured() const
 {
-    return QStringLiteral("Read a whole book of ten chapters or more, start to finish, in a single day.");
+    return QStringLiteral("Lee un libro entero de diez capítulos o más, de principio a fin, en un solo día.");
 }
 
-QString AppLocalizationsEs::achRuleDuskToDawn() const  // not translated yet
+QString AppLocalizationsEs::achRuleDuskToDawn() const
 {
-    return QStringLiteral("Read past midnight and kept going into the early morning, the same night.");
+    return QStringLiteral("Lee pasada la medianoche y sigue hasta la madrugada, en la misma noche.");
 }
 
-QString AppLocalizationsEs::achRuleEarlyBird() const  // not translated yet
+QString AppLocalizationsEs::achRuleEarlyBird() const
 {
-    return QStringLiteral("Read between 4 and 7 am on ten different mornings.");
+    return QStringLiteral("Lee entre las 4 y las 7 de la mañana en diez mañanas distintas.");
 }
 
-QString AppLocalizationsEs::achRuleFirstLight() const  // not translated yet
+QString AppLocalizationsEs::achRuleFirstLight() const
 {
-    return QStringLiteral("Read on the first day of the year.");
+    return QStringLiteral("Lee el primer día del año.");
 }
 
-QString AppLocalizationsEs::achRuleFormats() const  // not translated yet
+QString AppLocalizationsEs::achRuleFormats() const
 {
-    return QStringLiteral("Read books in three different formats: EPUB, PDF, TXT, MOBI or DOCX.");
+    return QStringLiteral("Lee libros en tres formatos distintos: EPUB, PDF, TXT, MOBI o DOCX.");
 }
 
-QString AppLocalizationsEs::achRuleGenres() const  // not translated yet
+QString AppLocalizationsEs::achRuleGenres() const
 {
-    return QStringLiteral("Different genres you’ve read at least a chapter of.");
+    return QStringLiteral("Géneros distintos de los que has leído al menos un capítulo.");
 }
 
-QString AppLocalizationsEs::achRuleHighlights() const  // not translated yet
+QString AppLocalizationsEs::achRuleHighlights() const
 {
-    return QStringLiteral("Passages highlighted.");
+    return QStringLiteral("Pasajes subrayados.");
 }
 
-QString AppLocalizationsEs::achRuleImports() const  // not translated yet
+QString AppLocalizationsEs::achRuleImports() const
 {
-    return QStringLiteral("Books imported from your own files or a linked folder.");
+    return QStringLiteral("Libros importados desde tus propios archivos o una carpeta vinculada.");
 }
 
-QString AppLocalizationsEs::achRuleJuggler() const  // not translated yet
+QString AppLocalizationsEs::achRuleJuggler() const
 {
-    return QStringLiteral("Read chapters of five different stories in one day.");
+    return QStringLiteral("Lee capítulos de cinco historias distintas en un día.");
 }
 
-QString AppLocalizationsEs::achRuleLeapDay() const  // not translated yet
+QString AppLocalizationsEs::achRuleLeapDay() const
 {
-    return QStringLiteral("Read on February 29, the day that comes once every four years.");
+    return QStringLiteral("Lee el 29 de febrero, el día que llega una vez cada cuatro años.");
 }
 
-QString AppLocalizationsEs::achRuleListenHours() const  // not translated yet
+QString AppLocalizationsEs::achRuleListenHours() const
 {
-    return QStringLiteral("Hours of narration listened to, in any voice.");
+    return QStringLiteral("Horas de narración escuchadas, con cualquier voz.");
 }
 
-QString AppLocalizationsEs::achRuleLongHaul() const  // not translated yet
+QString AppLocalizationsEs::achRuleLongHaul() const
 {
-    return QStringLiteral("Chapters read in one single novel.");
+    return QStringLiteral("Capítulos leídos de una misma novela.");
 }
 
-QString AppLocalizationsEs::achRuleLostInIt() const  // not translated yet
+QString AppLocalizationsEs::achRuleLostInIt() const
 {
-    return QStringLiteral("A hundred thousand words, honestly read, in one day.");
+    return QStringLiteral("Cien mil palabras, leídas de verdad, en un día.");
 }
 
-QString AppLocalizationsEs::achRuleNightOwl() const  // not translated yet
+QString AppLocalizationsEs::achRuleNightOwl() const
 {
-    return QStringLiteral("Read between midnight and 4 am on ten different nights.");
+    return QStringLiteral("Lee entre la medianoche y las 4 de la mañana en diez noches distintas.");
 }
 
-QString AppLocalizationsEs::achRuleNotes() const  // not translated yet
+QString AppLocalizationsEs::achRuleNotes() const
 {
-    return QStringLiteral("Chapter notes written.");
+    return QStringLiteral("Notas de capítulo escritas.");
 }
 
-QString AppLocalizationsEs::achRuleOneSitting() const  // not translated yet
+QString AppLocalizationsEs::achRuleOneSitting() const
 {
-    return QStringLiteral("Fifty chapters, honestly read, in a single day.");
+    return QStringLiteral("Cincuenta capítulos, leídos de verdad, en un solo día.");
 }
 
-QString AppLocalizationsEs::achRuleRainbow() const  // not translated yet
+QString AppLocalizationsEs::achRuleRainbow() const
 {
-    return QStringLiteral("Highlighted in all four built-in colors.");
+    return QStringLiteral("Subraya con los cuatro colores integrados.");
 }
 
-QString AppLocalizationsEs::achRuleSavedWords() const  // not translated yet
+QString AppLocalizationsEs::achRuleSavedWords() const
 {
-    return QStringLiteral("Words saved to your vocabulary.");
+    return QStringLiteral("Palabras guardadas en tu vocabulario.");
 }
 
-QString AppLocalizationsEs::achRuleSlowBurn() const  // not translated yet
+QString AppLocalizationsEs::achRuleSlowBurn() const
 {
-    return QStringLiteral("Stayed with one story for more than a year, from the first chapter read to the latest.");
+    return QStringLiteral("Sigue con una misma historia más de un año, desde el primer capítulo leído hasta el último.");
 }
 
-QString AppLocalizationsEs::achRuleSources() const  // not translated yet
+QString AppLocalizationsEs::achRuleSources() const
 {
-    return QStringLiteral("Different sources you’ve read from.");
+    return QStringLiteral("Fuentes distintas desde las que has leído.");
 }
 
-QString AppLocalizationsEs::achRuleStreak() const  // not translated yet
+QString AppLocalizationsEs::achRuleStreak() const
 {
-    return QStringLiteral("Your longest run of days in a row with some reading. A missed day never takes a tier away.");
+    return QStringLiteral("Tu racha más larga de días seguidos con algo de lectura. Un día perdido nunca te quita un nivel.");
 }
 
-QString AppLocalizationsEs::achRuleUnluckyDay() const  // not translated yet
+QString AppLocalizationsEs::achRuleUnluckyDay() const
 {
-    return QStringLiteral("Read on a Friday the 13th.");
+    return QStringLiteral("Lee un viernes 13.");
 }
 
-QString AppLocalizationsEs::achRuleWelcomeBack() const  // not translated yet
+QString AppLocalizationsEs::achRuleWelcomeBack() const
 {
-    return QStringLiteral("Picked a book up again after thirty days away.");
+    return QStringLiteral("Retoma un libro tras treinta días sin leer.");
 }
 
-QString AppLocalizationsEs::achRuleWinterTale() const  // not translated yet
+QString AppLocalizationsEs::achRuleWinterTale() const
 {
-    return QStringLiteral("Read on Christmas Day.");
+    return QStringLiteral("Lee el día de Navidad.");
 }
 
-QString AppLocalizationsEs::achRuleWordsRead() const  // not translated yet
+QString AppLocalizationsEs::achRuleWordsRead() const
 {
-    return QStringLiteral("Words read. Only time actually spent in a chapter counts.");
+    return QStringLiteral("Palabras leídas. Solo cuenta el tiempo que pasas realmente en un capítulo.");
 }
 
-QString AppLocalizationsEs::achSeeAll() const  // not translated yet
+QString AppLocalizationsEs::achSeeAll() const
 {
-    return QStringLiteral("See all achievements");
+    return QStringLiteral("Ver todos los logros");
 }
 
-QString AppLocalizationsEs::achShareTitle() const  // not translated yet
+QString AppLocalizationsEs::achShareTitle() const
 {
-    return QStringLiteral("Share badge");
+    return QStringLiteral("Compartir insignia");
 }
 
 QString AppLocalizationsEs::achTierOf(const QString &tier, qint64 tiers) const
@@ -483,14 +483,14 @@ QString AppLocalizationsEs::achTierOf(const QString &tier, qint64 tiers) const
     return QStringLiteral("Nivel ") + tier + QStringLiteral(" de ") + l10nPlain(tiers);
 }
 
-QString AppLocalizationsEs::achTitle() const  // not translated yet
+QString AppLocalizationsEs::achTitle() const
 {
-    return QStringLiteral("Achievements");
+    return QStringLiteral("Logros");
 }
 
-QString AppLocalizationsEs::achUnitAnniversary() const  // not translated yet
+QString AppLocalizationsEs::achUnitAnniversary() const
 {
-    return QStringLiteral("Your reading anniversary");
+    return QStringLiteral("Tu aniversario de lectura");
 }
 
 QString AppLocalizationsEs::achUnitBooks(qint64 count) const
@@ -540,9 +540,9 @@ QString AppLocalizationsEs::achUnitChaptersInDay(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::achUnitChristmas() const  // not translated yet
+QString AppLocalizationsEs::achUnitChristmas() const
 {
-    return QStringLiteral("December 25");
+    return QStringLiteral("25 de diciembre");
 }
 
 QString AppLocalizationsEs::achUnitClassics(qint64 count) const
@@ -601,9 +601,9 @@ QString AppLocalizationsEs::achUnitFormats(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::achUnitFridayThirteenth() const  // not translated yet
+QString AppLocalizationsEs::achUnitFridayThirteenth() const
 {
-    return QStringLiteral("Friday the 13th");
+    return QStringLiteral("Viernes 13");
 }
 
 QString AppLocalizationsEs::achUnitGenres(qint64 count) const
@@ -620,9 +620,9 @@ QString AppLocalizationsEs::achUnitGenres(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::achUnitHalloween() const  // not translated yet
+QString AppLocalizationsEs::achUnitHalloween() const
 {
-    return QStringLiteral("October 31");
+    return QStringLiteral("31 de octubre");
 }
 
 QString AppLocalizationsEs::achUnitHighlights(qint64 count) const
@@ -653,9 +653,9 @@ QString AppLocalizationsEs::achUnitHours(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::achUnitLeapDay() const  // not translated yet
+QString AppLocalizationsEs::achUnitLeapDay() const
 {
-    return QStringLiteral("February 29");
+    return QStringLiteral("29 de febrero");
 }
 
 QString AppLocalizationsEs::achUnitMornings(qint64 count) const
@@ -672,9 +672,9 @@ QString AppLocalizationsEs::achUnitMornings(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::achUnitNewYear() const  // not translated yet
+QString AppLocalizationsEs::achUnitNewYear() const
 {
-    return QStringLiteral("January 1");
+    return QStringLiteral("1 de enero");
 }
 
 QString AppLocalizationsEs::achUnitNights(qint64 count) const
@@ -762,24 +762,24 @@ QString AppLocalizationsEs::adFreeActiveHours(qint64 hours, qint64 minutes) cons
     return QStringLiteral("Quedan ") + l10nPlain(hours) + QStringLiteral(" h ") + l10nPlain(minutes) + QStringLiteral(" min de lectura sin anuncios");
 }
 
-QString AppLocalizationsEs::adFreeBenefitFullscreen() const  // not translated yet
+QString AppLocalizationsEs::adFreeBenefitFullscreen() const
 {
-    return QStringLiteral("No full-screen ads between chapters");
+    return QStringLiteral("Sin anuncios a pantalla completa entre capítulos");
 }
 
-QString AppLocalizationsEs::adFreeBenefitInline() const  // not translated yet
+QString AppLocalizationsEs::adFreeBenefitInline() const
 {
-    return QStringLiteral("No banners, no ads between paragraphs");
+    return QStringLiteral("Sin banners ni anuncios entre párrafos");
 }
 
-QString AppLocalizationsEs::adFreeBenefitRewarded() const  // not translated yet
+QString AppLocalizationsEs::adFreeBenefitRewarded() const
 {
-    return QStringLiteral("Rewarded ads stay, so you can keep earning coins");
+    return QStringLiteral("Los anuncios con recompensa siguen, para que puedas seguir ganando monedas");
 }
 
-QString AppLocalizationsEs::adFreeBestValue() const  // not translated yet
+QString AppLocalizationsEs::adFreeBestValue() const
 {
-    return QStringLiteral("Best value");
+    return QStringLiteral("Mejor precio");
 }
 
 QString AppLocalizationsEs::adFreeCtaEarn(qint64 coins) const
@@ -792,29 +792,29 @@ QString AppLocalizationsEs::adFreeErrorStackLimit(qint64 days) const
     return QStringLiteral("No puedes acumular más de ") + l10nPlain(days) + QStringLiteral(" días sin anuncios.");
 }
 
-QString AppLocalizationsEs::adFreeExtendNote() const  // not translated yet
+QString AppLocalizationsEs::adFreeExtendNote() const
 {
-    return QStringLiteral("Adds on to the time you already have");
+    return QStringLiteral("Se suma al tiempo que ya tienes");
 }
 
-QString AppLocalizationsEs::adFreeInlineCta() const  // not translated yet
+QString AppLocalizationsEs::adFreeInlineCta() const
 {
-    return QStringLiteral("Turn off ads");
+    return QStringLiteral("Quitar anuncios");
 }
 
-QString AppLocalizationsEs::adFreeOptionDays(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::adFreeOptionDays(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" days");
+    return l10nPlain(count) + QStringLiteral(" días");
 }
 
-QString AppLocalizationsEs::adFreeOptionHours(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::adFreeOptionHours(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours");
+    return l10nPlain(count) + QStringLiteral(" horas");
 }
 
-QString AppLocalizationsEs::adFreeSheetTitle() const  // not translated yet
+QString AppLocalizationsEs::adFreeSheetTitle() const
 {
-    return QStringLiteral("Read without ads");
+    return QStringLiteral("Lee sin anuncios");
 }
 
 QString AppLocalizationsEs::adFreeSuccess(const QString &until) const
@@ -822,34 +822,34 @@ QString AppLocalizationsEs::adFreeSuccess(const QString &until) const
     return QStringLiteral("Anuncios desactivados hasta las ") + until;
 }
 
-QString AppLocalizationsEs::addNovelAddedToLibrary() const  // not translated yet
+QString AppLocalizationsEs::addNovelAddedToLibrary() const
 {
-    return QStringLiteral("Added to Library");
+    return QStringLiteral("Añadida a la biblioteca");
 }
 
-QString AppLocalizationsEs::addNovelAdding() const  // not translated yet
+QString AppLocalizationsEs::addNovelAdding() const
 {
-    return QStringLiteral("Adding…");
+    return QStringLiteral("Añadiendo…");
 }
 
-QString AppLocalizationsEs::addNovelBackgroundLoadingAdded() const  // not translated yet
+QString AppLocalizationsEs::addNovelBackgroundLoadingAdded() const
 {
-    return QStringLiteral("Chapters loading in background. Close to keep browsing, or wait to read now.");
+    return QStringLiteral("Los capítulos se cargan en segundo plano. Cierra para seguir explorando o espera para leer ya.");
 }
 
-QString AppLocalizationsEs::addNovelBackgroundLoadingPreview() const  // not translated yet
+QString AppLocalizationsEs::addNovelBackgroundLoadingPreview() const
 {
-    return QStringLiteral("You can add this novel to your library now and keep searching for others — chapters will finish loading in the background.");
+    return QStringLiteral("Puedes añadir esta novela a tu biblioteca ahora y seguir buscando otras: los capítulos terminarán de cargarse en segundo plano.");
 }
 
-QString AppLocalizationsEs::addNovelChapterUrlErrorTip() const  // not translated yet
+QString AppLocalizationsEs::addNovelChapterUrlErrorTip() const
 {
-    return QStringLiteral("This looks like a chapter URL. Open the novel's main page (the one listing all chapters) and paste that URL instead.");
+    return QStringLiteral("Parece la URL de un capítulo. Abre la página principal de la novela (la que lista todos los capítulos) y pega esa URL.");
 }
 
-QString AppLocalizationsEs::addNovelChapterUrlInlineHint() const  // not translated yet
+QString AppLocalizationsEs::addNovelChapterUrlInlineHint() const
 {
-    return QStringLiteral("This looks like a chapter URL. Use the novel's main page (the one listing all chapters) instead.");
+    return QStringLiteral("Parece la URL de un capítulo. Usa la página principal de la novela (la que lista todos los capítulos).");
 }
 
 QString AppLocalizationsEs::addNovelChaptersLoadingCount(qint64 count) const
@@ -880,19 +880,19 @@ QString AppLocalizationsEs::addNovelCoinsEarned(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::addNovelConfirmCoachMark() const  // not translated yet
+QString AppLocalizationsEs::addNovelConfirmCoachMark() const
 {
-    return QStringLiteral("Last step — tap to save this novel to your library.");
+    return QStringLiteral("Último paso: toca para guardar esta novela en tu biblioteca.");
 }
 
-QString AppLocalizationsEs::addNovelErrorTitle() const  // not translated yet
+QString AppLocalizationsEs::addNovelErrorTitle() const
 {
-    return QStringLiteral("Could not add this novel");
+    return QStringLiteral("No se pudo añadir esta novela");
 }
 
-QString AppLocalizationsEs::addNovelGo() const  // not translated yet
+QString AppLocalizationsEs::addNovelGo() const
 {
-    return QStringLiteral("Go");
+    return QStringLiteral("Ir");
 }
 
 QString AppLocalizationsEs::addNovelIncompleteBody(const QString &missing) const
@@ -900,69 +900,69 @@ QString AppLocalizationsEs::addNovelIncompleteBody(const QString &missing) const
     return QStringLiteral("No pudimos leer ") + missing + QStringLiteral(" de esta página: puede que la fuente no sea compatible o que la página sea del tipo equivocado. Aun así puedes añadirla, o toca Reportar para ayudarnos a corregirlo.");
 }
 
-QString AppLocalizationsEs::addNovelIncompleteTitle() const  // not translated yet
+QString AppLocalizationsEs::addNovelIncompleteTitle() const
 {
-    return QStringLiteral("Some info is missing");
+    return QStringLiteral("Falta información");
 }
 
-QString AppLocalizationsEs::addNovelLoadingChapters() const  // not translated yet
+QString AppLocalizationsEs::addNovelLoadingChapters() const
 {
-    return QStringLiteral("Loading chapters…");
+    return QStringLiteral("Cargando capítulos…");
 }
 
-QString AppLocalizationsEs::addNovelLoadingHint() const  // not translated yet
+QString AppLocalizationsEs::addNovelLoadingHint() const
 {
-    return QStringLiteral("This usually takes just a few seconds. Please keep this sheet open.");
+    return QStringLiteral("Normalmente tarda solo unos segundos. Mantén esta hoja abierta.");
 }
 
-QString AppLocalizationsEs::addNovelLoadingShort() const  // not translated yet
+QString AppLocalizationsEs::addNovelLoadingShort() const
 {
-    return QStringLiteral("Loading…");
+    return QStringLiteral("Cargando…");
 }
 
-QString AppLocalizationsEs::addNovelNoSources() const  // not translated yet
+QString AppLocalizationsEs::addNovelNoSources() const
 {
-    return QStringLiteral("No sources available yet.");
+    return QStringLiteral("Aún no hay fuentes disponibles.");
 }
 
-QString AppLocalizationsEs::addNovelOpenBrowser() const  // not translated yet
+QString AppLocalizationsEs::addNovelOpenBrowser() const
 {
-    return QStringLiteral("Open in-app browser");
+    return QStringLiteral("Abrir navegador integrado");
 }
 
-QString AppLocalizationsEs::addNovelOpenNovel() const  // not translated yet
+QString AppLocalizationsEs::addNovelOpenNovel() const
 {
-    return QStringLiteral("Open Novel");
+    return QStringLiteral("Abrir novela");
 }
 
-QString AppLocalizationsEs::addNovelOrStartHere() const  // not translated yet
+QString AppLocalizationsEs::addNovelOrStartHere() const
 {
-    return QStringLiteral("or start here");
+    return QStringLiteral("o empieza aquí");
 }
 
-QString AppLocalizationsEs::addNovelPasteToStart() const  // not translated yet
+QString AppLocalizationsEs::addNovelPasteToStart() const
 {
-    return QStringLiteral("Paste a novel URL to get started");
+    return QStringLiteral("Pega la URL de una novela para empezar");
 }
 
-QString AppLocalizationsEs::addNovelPasteTooltip() const  // not translated yet
+QString AppLocalizationsEs::addNovelPasteTooltip() const
 {
-    return QStringLiteral("Paste from clipboard");
+    return QStringLiteral("Pegar del portapapeles");
 }
 
-QString AppLocalizationsEs::addNovelPickSource() const  // not translated yet
+QString AppLocalizationsEs::addNovelPickSource() const
 {
-    return QStringLiteral("Pick a Source");
+    return QStringLiteral("Elegir una fuente");
 }
 
-QString AppLocalizationsEs::addNovelPickSourceCoachMark() const  // not translated yet
+QString AppLocalizationsEs::addNovelPickSourceCoachMark() const
 {
-    return QStringLiteral("No URL yet? Tap here to browse a curated source and pick a novel.");
+    return QStringLiteral("¿Aún no tienes URL? Toca aquí para explorar una fuente seleccionada y elegir una novela.");
 }
 
-QString AppLocalizationsEs::addNovelReport() const  // not translated yet
+QString AppLocalizationsEs::addNovelReport() const
 {
-    return QStringLiteral("Report a problem");
+    return QStringLiteral("Reportar un problema");
 }
 
 QString AppLocalizationsEs::addNovelReportResolveErrorMessage(const QString &error) const
@@ -970,129 +970,129 @@ QString AppLocalizationsEs::addNovelReportResolveErrorMessage(const QString &err
     return QStringLiteral("No se pudo añadir esta novela.\nError: ") + error;
 }
 
-QString AppLocalizationsEs::addNovelReportTitle() const  // not translated yet
+QString AppLocalizationsEs::addNovelReportTitle() const
 {
-    return QStringLiteral("Report this novel");
+    return QStringLiteral("Reportar esta novela");
 }
 
-QString AppLocalizationsEs::addNovelSourcePickerCoachMark() const  // not translated yet
+QString AppLocalizationsEs::addNovelSourcePickerCoachMark() const
 {
-    return QStringLiteral("Pick any source — the in-app browser will open so you can find a novel you like.");
+    return QStringLiteral("Elige cualquier fuente: se abrirá el navegador integrado para que encuentres una novela que te guste.");
 }
 
-QString AppLocalizationsEs::addNovelStatusConnecting() const  // not translated yet
+QString AppLocalizationsEs::addNovelStatusConnecting() const
 {
-    return QStringLiteral("Connecting to the source…");
+    return QStringLiteral("Conectando con la fuente…");
 }
 
-QString AppLocalizationsEs::addNovelStatusFetching() const  // not translated yet
+QString AppLocalizationsEs::addNovelStatusFetching() const
 {
-    return QStringLiteral("Fetching novel info…");
+    return QStringLiteral("Obteniendo la información de la novela…");
 }
 
-QString AppLocalizationsEs::addNovelStatusReadingMetadata() const  // not translated yet
+QString AppLocalizationsEs::addNovelStatusReadingMetadata() const
 {
-    return QStringLiteral("Reading metadata…");
+    return QStringLiteral("Leyendo metadatos…");
 }
 
-QString AppLocalizationsEs::addNovelTitle() const  // not translated yet
+QString AppLocalizationsEs::addNovelTitle() const
 {
-    return QStringLiteral("Add Novel");
+    return QStringLiteral("Añadir novela");
 }
 
-QString AppLocalizationsEs::addNovelUrlHint() const  // not translated yet
+QString AppLocalizationsEs::addNovelUrlHint() const
 {
-    return QStringLiteral("Paste novel URL…");
+    return QStringLiteral("Pega la URL de la novela…");
 }
 
-QString AppLocalizationsEs::addNovelWrongPageBody() const  // not translated yet
+QString AppLocalizationsEs::addNovelWrongPageBody() const
 {
-    return QStringLiteral("Open the novel's main page (the one listing all chapters) before tapping Add — a chapter, category list, or homepage doesn't have enough info to add the novel.");
+    return QStringLiteral("Abre la página principal de la novela (la que lista todos los capítulos) antes de tocar Añadir: un capítulo, una lista de categorías o la portada no tienen información suficiente para añadir la novela.");
 }
 
-QString AppLocalizationsEs::addNovelWrongPageTitle() const  // not translated yet
+QString AppLocalizationsEs::addNovelWrongPageTitle() const
 {
-    return QStringLiteral("On the right page?");
+    return QStringLiteral("¿Estás en la página correcta?");
 }
 
-QString AppLocalizationsEs::addNovelWrongUrlTitle() const  // not translated yet
+QString AppLocalizationsEs::addNovelWrongUrlTitle() const
 {
-    return QStringLiteral("Wrong URL?");
+    return QStringLiteral("¿URL incorrecta?");
 }
 
-QString AppLocalizationsEs::addPanelBrowserHint() const  // not translated yet
+QString AppLocalizationsEs::addPanelBrowserHint() const
 {
-    return QStringLiteral("Open any site and add from there");
+    return QStringLiteral("Abre cualquier sitio y añade desde ahí");
 }
 
-QString AppLocalizationsEs::addPanelPickSourceHint() const  // not translated yet
+QString AppLocalizationsEs::addPanelPickSourceHint() const
 {
-    return QStringLiteral("Grouped by language");
+    return QStringLiteral("Agrupadas por idioma");
 }
 
-QString AppLocalizationsEs::addPanelSearchHint() const  // not translated yet
+QString AppLocalizationsEs::addPanelSearchHint() const
 {
-    return QStringLiteral("Every source at once");
+    return QStringLiteral("Todas las fuentes a la vez");
 }
 
-QString AppLocalizationsEs::aiApiKeyHint() const  // not translated yet
+QString AppLocalizationsEs::aiApiKeyHint() const
 {
-    return QStringLiteral("Paste your key");
+    return QStringLiteral("Pega tu clave");
 }
 
-QString AppLocalizationsEs::aiApiKeyLabel() const  // not translated yet
+QString AppLocalizationsEs::aiApiKeyLabel() const
 {
-    return QStringLiteral("Gemini API key");
+    return QStringLiteral("Clave de API de Gemini");
 }
 
-QString AppLocalizationsEs::aiApiKeyRemove() const  // not translated yet
+QString AppLocalizationsEs::aiApiKeyRemove() const
 {
-    return QStringLiteral("Remove key");
+    return QStringLiteral("Quitar clave");
 }
 
-QString AppLocalizationsEs::aiApiKeySaved() const  // not translated yet
+QString AppLocalizationsEs::aiApiKeySaved() const
 {
-    return QStringLiteral("Key saved");
+    return QStringLiteral("Clave guardada");
 }
 
-QString AppLocalizationsEs::aiApiKeyValid() const  // not translated yet
+QString AppLocalizationsEs::aiApiKeyValid() const
 {
-    return QStringLiteral("Key works");
+    return QStringLiteral("La clave funciona");
 }
 
-QString AppLocalizationsEs::aiApiKeyValidate() const  // not translated yet
+QString AppLocalizationsEs::aiApiKeyValidate() const
 {
-    return QStringLiteral("Test key");
+    return QStringLiteral("Probar clave");
 }
 
-QString AppLocalizationsEs::aiAutoTranslate() const  // not translated yet
+QString AppLocalizationsEs::aiAutoTranslate() const
 {
-    return QStringLiteral("Auto-translate this novel");
+    return QStringLiteral("Traducir esta novela automáticamente");
 }
 
-QString AppLocalizationsEs::aiAutoTranslateAhead() const  // not translated yet
+QString AppLocalizationsEs::aiAutoTranslateAhead() const
 {
-    return QStringLiteral("Chapters ahead");
+    return QStringLiteral("Capítulos por adelantado");
 }
 
-QString AppLocalizationsEs::aiBaseUrlHint() const  // not translated yet
+QString AppLocalizationsEs::aiBaseUrlHint() const
 {
     return QStringLiteral("https://api.example.com/v1");
 }
 
-QString AppLocalizationsEs::aiBaseUrlLabel() const  // not translated yet
+QString AppLocalizationsEs::aiBaseUrlLabel() const
 {
-    return QStringLiteral("API base URL");
+    return QStringLiteral("URL base de la API");
 }
 
-QString AppLocalizationsEs::aiBulkPolish() const  // not translated yet
+QString AppLocalizationsEs::aiBulkPolish() const
 {
-    return QStringLiteral("Polish every downloaded chapter");
+    return QStringLiteral("Pulir todos los capítulos descargados");
 }
 
-QString AppLocalizationsEs::aiBulkTranslate() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslate() const
 {
-    return QStringLiteral("Translate every downloaded chapter");
+    return QStringLiteral("Traducir todos los capítulos descargados");
 }
 
 QString AppLocalizationsEs::aiBulkTranslateDone(qint64 count) const
@@ -1109,14 +1109,14 @@ QString AppLocalizationsEs::aiBulkTranslateDone(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::aiBulkTranslateFootnote() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateFootnote() const
 {
-    return QStringLiteral("Runs in the background. Leaving this page does not stop it.");
+    return QStringLiteral("Se ejecuta en segundo plano. Salir de esta página no lo detiene.");
 }
 
-QString AppLocalizationsEs::aiBulkTranslateNothingDownloaded() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateNothingDownloaded() const
 {
-    return QStringLiteral("Download some chapters first — there is nothing to translate yet.");
+    return QStringLiteral("Descarga primero algunos capítulos: aún no hay nada que traducir.");
 }
 
 QString AppLocalizationsEs::aiBulkTranslateProgress(qint64 done, qint64 total) const
@@ -1124,14 +1124,14 @@ QString AppLocalizationsEs::aiBulkTranslateProgress(qint64 done, qint64 total) c
     return QStringLiteral("Traduciendo ") + l10nPlain(done) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::aiBulkTranslateQueued() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateQueued() const
 {
-    return QStringLiteral("Queued…");
+    return QStringLiteral("En cola…");
 }
 
-QString AppLocalizationsEs::aiBulkTranslateRangeAll() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateRangeAll() const
 {
-    return QStringLiteral("All downloaded");
+    return QStringLiteral("Todos los descargados");
 }
 
 QString AppLocalizationsEs::aiBulkTranslateRangeAvailable(qint64 first, qint64 last) const
@@ -1153,9 +1153,9 @@ QString AppLocalizationsEs::aiBulkTranslateRangeCta(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::aiBulkTranslateRangeFromHere() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateRangeFromHere() const
 {
-    return QStringLiteral("From this chapter on");
+    return QStringLiteral("Desde este capítulo");
 }
 
 QString AppLocalizationsEs::aiBulkTranslateRangeNext(qint64 count) const
@@ -1163,9 +1163,9 @@ QString AppLocalizationsEs::aiBulkTranslateRangeNext(qint64 count) const
     return QStringLiteral("Siguientes ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::aiBulkTranslateRangeNone() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateRangeNone() const
 {
-    return QStringLiteral("Nothing left to translate in this range");
+    return QStringLiteral("No queda nada por traducir en este rango");
 }
 
 QString AppLocalizationsEs::aiBulkTranslateRangeSkipping(qint64 count) const
@@ -1182,9 +1182,9 @@ QString AppLocalizationsEs::aiBulkTranslateRangeSkipping(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::aiBulkTranslateRangeTitle() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateRangeTitle() const
 {
-    return QStringLiteral("Chapters to translate");
+    return QStringLiteral("Capítulos que traducir");
 }
 
 QString AppLocalizationsEs::aiBulkTranslateSkipped(qint64 count) const
@@ -1201,114 +1201,114 @@ QString AppLocalizationsEs::aiBulkTranslateSkipped(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::aiBulkTranslateStop() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateStop() const
 {
-    return QStringLiteral("Stop");
+    return QStringLiteral("Detener");
 }
 
-QString AppLocalizationsEs::aiBulkTranslateStopped() const  // not translated yet
+QString AppLocalizationsEs::aiBulkTranslateStopped() const
 {
-    return QStringLiteral("Stopped.");
+    return QStringLiteral("Detenido.");
 }
 
-QString AppLocalizationsEs::aiCachedBadge() const  // not translated yet
+QString AppLocalizationsEs::aiCachedBadge() const
 {
-    return QStringLiteral("Saved");
+    return QStringLiteral("Guardado");
 }
 
-QString AppLocalizationsEs::aiCopied() const  // not translated yet
+QString AppLocalizationsEs::aiCopied() const
 {
-    return QStringLiteral("Copied");
+    return QStringLiteral("Copiado");
 }
 
-QString AppLocalizationsEs::aiDeletePolished() const  // not translated yet
+QString AppLocalizationsEs::aiDeletePolished() const
 {
-    return QStringLiteral("Delete polished text");
+    return QStringLiteral("Eliminar texto pulido");
 }
 
-QString AppLocalizationsEs::aiDeleteTranslation() const  // not translated yet
+QString AppLocalizationsEs::aiDeleteTranslation() const
 {
-    return QStringLiteral("Delete translation");
+    return QStringLiteral("Eliminar traducción");
 }
 
-QString AppLocalizationsEs::aiEngineDevice() const  // not translated yet
+QString AppLocalizationsEs::aiEngineDevice() const
 {
-    return QStringLiteral("On device");
+    return QStringLiteral("En el dispositivo");
 }
 
-QString AppLocalizationsEs::aiEngineDeviceNote() const  // not translated yet
+QString AppLocalizationsEs::aiEngineDeviceNote() const
 {
-    return QStringLiteral("Free, no AI. Translated on this device, offline once the language is downloaded. Rougher than AI with names and style.");
+    return QStringLiteral("Gratis, sin IA. Se traduce en este dispositivo, sin conexión una vez descargado el idioma. Más tosco que la IA con nombres y estilo.");
 }
 
-QString AppLocalizationsEs::aiEngineGoogle() const  // not translated yet
+QString AppLocalizationsEs::aiEngineGoogle() const
 {
-    return QStringLiteral("Google Translate");
+    return QStringLiteral("Google Traductor");
 }
 
-QString AppLocalizationsEs::aiEngineGoogleAction() const  // not translated yet
+QString AppLocalizationsEs::aiEngineGoogleAction() const
 {
-    return QStringLiteral("Translate as I read");
+    return QStringLiteral("Traducir mientras leo");
 }
 
-QString AppLocalizationsEs::aiEngineGoogleNote() const  // not translated yet
+QString AppLocalizationsEs::aiEngineGoogleNote() const
 {
-    return QStringLiteral("Free, no AI. Translates a few paragraphs ahead of where you are reading and follows you down the chapter. Rougher than AI with names and style.");
+    return QStringLiteral("Gratis, sin IA. Traduce unos párrafos por delante de donde lees y te sigue por el capítulo. Más tosco que la IA con nombres y estilo.");
 }
 
-QString AppLocalizationsEs::aiEngineGoogleShort() const  // not translated yet
+QString AppLocalizationsEs::aiEngineGoogleShort() const
 {
     return QStringLiteral("Google");
 }
 
-QString AppLocalizationsEs::aiErrorGeneric() const  // not translated yet
+QString AppLocalizationsEs::aiErrorGeneric() const
 {
-    return QStringLiteral("Something went wrong. Please try again.");
+    return QStringLiteral("Algo salió mal. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::aiErrorInvalidKey() const  // not translated yet
+QString AppLocalizationsEs::aiErrorInvalidKey() const
 {
-    return QStringLiteral("That API key was rejected. Check it in AI settings.");
+    return QStringLiteral("Se rechazó esa clave de API. Revísala en los ajustes de IA.");
 }
 
-QString AppLocalizationsEs::aiErrorNetwork() const  // not translated yet
+QString AppLocalizationsEs::aiErrorNetwork() const
 {
-    return QStringLiteral("No connection. Check your network and try again.");
+    return QStringLiteral("Sin conexión. Revisa tu red e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::aiErrorNoKey() const  // not translated yet
+QString AppLocalizationsEs::aiErrorNoKey() const
 {
-    return QStringLiteral("Add your Gemini API key to use AI features.");
+    return QStringLiteral("Añade tu clave de API de Gemini para usar las funciones de IA.");
 }
 
-QString AppLocalizationsEs::aiErrorNoModel() const  // not translated yet
+QString AppLocalizationsEs::aiErrorNoModel() const
 {
-    return QStringLiteral("Choose a model in AI settings.");
+    return QStringLiteral("Elige un modelo en los ajustes de IA.");
 }
 
-QString AppLocalizationsEs::aiErrorOverloaded() const  // not translated yet
+QString AppLocalizationsEs::aiErrorOverloaded() const
 {
-    return QStringLiteral("Gemini is busy right now. Try again shortly.");
+    return QStringLiteral("Gemini está ocupado ahora mismo. Inténtalo de nuevo en un momento.");
 }
 
-QString AppLocalizationsEs::aiErrorRateLimited() const  // not translated yet
+QString AppLocalizationsEs::aiErrorRateLimited() const
 {
-    return QStringLiteral("You have hit your Gemini rate limit. Wait a minute and try again.");
+    return QStringLiteral("Has alcanzado tu límite de uso de Gemini. Espera un minuto e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::aiErrorSafetyBlocked() const  // not translated yet
+QString AppLocalizationsEs::aiErrorSafetyBlocked() const
 {
-    return QStringLiteral("Gemini refused to process this chapter.");
+    return QStringLiteral("Gemini se negó a procesar este capítulo.");
 }
 
-QString AppLocalizationsEs::aiErrorTooLong() const  // not translated yet
+QString AppLocalizationsEs::aiErrorTooLong() const
 {
-    return QStringLiteral("The model ran out of room before finishing this passage. Pick a different model in AI settings.");
+    return QStringLiteral("El modelo se quedó sin espacio antes de terminar este pasaje. Elige otro modelo en los ajustes de IA.");
 }
 
-QString AppLocalizationsEs::aiErrorUntranslated() const  // not translated yet
+QString AppLocalizationsEs::aiErrorUntranslated() const
 {
-    return QStringLiteral("The model sent the text back without translating it. It may already be in your AI language; if not, try again or pick a different model in AI settings.");
+    return QStringLiteral("El modelo devolvió el texto sin traducirlo. Puede que ya esté en tu idioma de IA; si no, inténtalo de nuevo o elige otro modelo en los ajustes de IA.");
 }
 
 QString AppLocalizationsEs::aiGetKeyFor(const QString &provider) const
@@ -1316,124 +1316,124 @@ QString AppLocalizationsEs::aiGetKeyFor(const QString &provider) const
     return QStringLiteral("Consigue una clave de API en ") + provider;
 }
 
-QString AppLocalizationsEs::aiHighlightsUnavailable() const  // not translated yet
+QString AppLocalizationsEs::aiHighlightsUnavailable() const
 {
-    return QStringLiteral("Highlights are only available on the original text.");
+    return QStringLiteral("Los subrayados solo están disponibles en el texto original.");
 }
 
-QString AppLocalizationsEs::aiInstructionsAppliesNext() const  // not translated yet
+QString AppLocalizationsEs::aiInstructionsAppliesNext() const
 {
-    return QStringLiteral("Applies to chapters translated from now on. A chapter already translated keeps its text until you translate it again.");
+    return QStringLiteral("Se aplica a los capítulos que se traduzcan a partir de ahora. Un capítulo ya traducido conserva su texto hasta que lo vuelvas a traducir.");
 }
 
-QString AppLocalizationsEs::aiInstructionsHint() const  // not translated yet
+QString AppLocalizationsEs::aiInstructionsHint() const
 {
-    return QStringLiteral("e.g. Keep a formal, old-fashioned tone. Lin Feng calls his teacher “Master”. Leave cultivation ranks untranslated.");
+    return QStringLiteral("p. ej. Mantén un tono formal y anticuado. Lin Feng llama a su maestro «Maestro». No traduzcas los rangos de cultivo.");
 }
 
-QString AppLocalizationsEs::aiInstructionsOnBadge() const  // not translated yet
+QString AppLocalizationsEs::aiInstructionsOnBadge() const
 {
-    return QStringLiteral("On");
+    return QStringLiteral("Activas");
 }
 
-QString AppLocalizationsEs::aiInstructionsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiInstructionsSubtitle() const
 {
-    return QStringLiteral("Your own note for this novel: tone, how characters address each other, how to write names. Sent with every chapter the AI translates or polishes.");
+    return QStringLiteral("Tu propia nota para esta novela: tono, cómo se tratan los personajes, cómo escribir los nombres. Se envía con cada capítulo que la IA traduce o pule.");
 }
 
-QString AppLocalizationsEs::aiInstructionsTitle() const  // not translated yet
+QString AppLocalizationsEs::aiInstructionsTitle() const
 {
-    return QStringLiteral("Instructions for the AI");
+    return QStringLiteral("Instrucciones para la IA");
 }
 
-QString AppLocalizationsEs::aiLayoutBilingual() const  // not translated yet
+QString AppLocalizationsEs::aiLayoutBilingual() const
 {
-    return QStringLiteral("Bilingual");
+    return QStringLiteral("Bilingüe");
 }
 
-QString AppLocalizationsEs::aiLayoutPolishedFirst() const  // not translated yet
+QString AppLocalizationsEs::aiLayoutPolishedFirst() const
 {
-    return QStringLiteral("Polished text on top");
+    return QStringLiteral("Texto pulido arriba");
 }
 
-QString AppLocalizationsEs::aiLayoutTranslationFirst() const  // not translated yet
+QString AppLocalizationsEs::aiLayoutTranslationFirst() const
 {
-    return QStringLiteral("Translation on top");
+    return QStringLiteral("Traducción arriba");
 }
 
-QString AppLocalizationsEs::aiModePolish() const  // not translated yet
+QString AppLocalizationsEs::aiModePolish() const
 {
-    return QStringLiteral("Polish");
+    return QStringLiteral("Pulir");
 }
 
-QString AppLocalizationsEs::aiModeTranslate() const  // not translated yet
+QString AppLocalizationsEs::aiModeTranslate() const
 {
-    return QStringLiteral("Translate");
+    return QStringLiteral("Traducir");
 }
 
-QString AppLocalizationsEs::aiModelChooseFromList() const  // not translated yet
+QString AppLocalizationsEs::aiModelChooseFromList() const
 {
-    return QStringLiteral("Choose from list");
+    return QStringLiteral("Elegir de la lista");
 }
 
-QString AppLocalizationsEs::aiModelEnterManually() const  // not translated yet
+QString AppLocalizationsEs::aiModelEnterManually() const
 {
-    return QStringLiteral("Enter manually");
+    return QStringLiteral("Escribir a mano");
 }
 
-QString AppLocalizationsEs::aiModelHint() const  // not translated yet
+QString AppLocalizationsEs::aiModelHint() const
 {
-    return QStringLiteral("Model name");
+    return QStringLiteral("Nombre del modelo");
 }
 
-QString AppLocalizationsEs::aiModelLabel() const  // not translated yet
+QString AppLocalizationsEs::aiModelLabel() const
 {
-    return QStringLiteral("Model");
+    return QStringLiteral("Modelo");
 }
 
-QString AppLocalizationsEs::aiNoKeyCta() const  // not translated yet
+QString AppLocalizationsEs::aiNoKeyCta() const
 {
-    return QStringLiteral("Add your Gemini API key");
+    return QStringLiteral("Añade tu clave de API de Gemini");
 }
 
-QString AppLocalizationsEs::aiNoKeyCtaSubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiNoKeyCtaSubtitle() const
 {
-    return QStringLiteral("AI translation and summaries run on your own API key.");
+    return QStringLiteral("La traducción y los resúmenes con IA usan tu propia clave de API.");
 }
 
-QString AppLocalizationsEs::aiPolishChapter() const  // not translated yet
+QString AppLocalizationsEs::aiPolishChapter() const
 {
-    return QStringLiteral("Polish this chapter");
+    return QStringLiteral("Pulir este capítulo");
 }
 
-QString AppLocalizationsEs::aiPolishLayout() const  // not translated yet
+QString AppLocalizationsEs::aiPolishLayout() const
 {
-    return QStringLiteral("Layout");
+    return QStringLiteral("Disposición");
 }
 
-QString AppLocalizationsEs::aiPolishModeSubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiPolishModeSubtitle() const
 {
-    return QStringLiteral("Rewrites clumsy machine translation as fluent text, in the language it is already in. Nothing is added or left out.");
+    return QStringLiteral("Reescribe una traducción automática torpe como texto fluido, en el idioma en que ya está. No se añade ni se omite nada.");
 }
 
-QString AppLocalizationsEs::aiPolishSuggestion(const QString &language) const  // not translated yet
+QString AppLocalizationsEs::aiPolishSuggestion(const QString &language) const
 {
-    return QStringLiteral("This chapter is already in ") + language + QStringLiteral(". Polish the machine translation instead?");
+    return QStringLiteral("Este capítulo ya está en ") + language + QStringLiteral(". ¿Pulir la traducción automática en su lugar?");
 }
 
-QString AppLocalizationsEs::aiPolishSuggestionAction() const  // not translated yet
+QString AppLocalizationsEs::aiPolishSuggestionAction() const
 {
-    return QStringLiteral("Polish instead");
+    return QStringLiteral("Pulir en su lugar");
 }
 
-QString AppLocalizationsEs::aiPolishedLabel() const  // not translated yet
+QString AppLocalizationsEs::aiPolishedLabel() const
 {
-    return QStringLiteral("Polished");
+    return QStringLiteral("Pulido");
 }
 
-QString AppLocalizationsEs::aiPolishingChip(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::aiPolishingChip(qint64 done, qint64 total) const
 {
-    return QStringLiteral("AI · polishing ") + l10nPlain(done) + QStringLiteral("/") + l10nPlain(total);
+    return QStringLiteral("IA · puliendo ") + l10nPlain(done) + QStringLiteral("/") + l10nPlain(total);
 }
 
 QString AppLocalizationsEs::aiPolishingPart(qint64 part, qint64 parts) const
