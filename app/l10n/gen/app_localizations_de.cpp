@@ -9,9 +9,9 @@ QString AppLocalizationsDe::achA11yEarned(const QVariant &name, const QString &t
     return l10nText(name) + QStringLiteral(", ") + tier + QStringLiteral(", erreicht");
 }
 
-QString AppLocalizationsDe::achA11yHidden() const  // not translated yet
+QString AppLocalizationsDe::achA11yHidden() const
 {
-    return QStringLiteral("Hidden achievement, not yet earned");
+    return QStringLiteral("Versteckter Erfolg, noch nicht erreicht");
 }
 
 QString AppLocalizationsDe::achA11yLocked(const QVariant &name, const QString &progress) const
@@ -19,9 +19,9 @@ QString AppLocalizationsDe::achA11yLocked(const QVariant &name, const QString &p
     return l10nText(name) + QStringLiteral(", noch nicht erreicht, ") + progress;
 }
 
-QString AppLocalizationsDe::achAllTiers() const  // not translated yet
+QString AppLocalizationsDe::achAllTiers() const
 {
-    return QStringLiteral("Every tier earned");
+    return QStringLiteral("Alle Stufen erreicht");
 }
 
 QString AppLocalizationsDe::achAlsoEarned(const QString &names) const
@@ -29,9 +29,9 @@ QString AppLocalizationsDe::achAlsoEarned(const QString &names) const
     return QStringLiteral("Außerdem: ") + names;
 }
 
-QString AppLocalizationsDe::achCardEmpty() const  // not translated yet
+QString AppLocalizationsDe::achCardEmpty() const
 {
-    return QStringLiteral("Badges for how you read, not only how much.");
+    return QStringLiteral("Abzeichen dafür, wie du liest – nicht nur wie viel.");
 }
 
 QString AppLocalizationsDe::achCardLatest(const QVariant &name) const
@@ -39,14 +39,14 @@ QString AppLocalizationsDe::achCardLatest(const QVariant &name) const
     return QStringLiteral("Zuletzt: ") + l10nText(name);
 }
 
-QString AppLocalizationsDe::achContinue() const  // not translated yet
+QString AppLocalizationsDe::achContinue() const
 {
-    return QStringLiteral("Continue");
+    return QStringLiteral("Weiter");
 }
 
-QString AppLocalizationsDe::achEarnedEyebrow() const  // not translated yet
+QString AppLocalizationsDe::achEarnedEyebrow() const
 {
-    return QStringLiteral("Achievement earned");
+    return QStringLiteral("Erfolg erreicht");
 }
 
 QString AppLocalizationsDe::achEarnedMany(qint64 count) const
@@ -64,49 +64,49 @@ QString AppLocalizationsDe::achEarnedOn(const QString &date) const
     return QStringLiteral("Erreicht am ") + date;
 }
 
-QString AppLocalizationsDe::achGroupExplore() const  // not translated yet
+QString AppLocalizationsDe::achGroupExplore() const
 {
-    return QStringLiteral("Explore");
+    return QStringLiteral("Entdecken");
 }
 
-QString AppLocalizationsDe::achGroupHabits() const  // not translated yet
+QString AppLocalizationsDe::achGroupHabits() const
 {
-    return QStringLiteral("Habits");
+    return QStringLiteral("Gewohnheiten");
 }
 
-QString AppLocalizationsDe::achGroupHidden() const  // not translated yet
+QString AppLocalizationsDe::achGroupHidden() const
 {
-    return QStringLiteral("Hidden");
+    return QStringLiteral("Versteckt");
 }
 
-QString AppLocalizationsDe::achGroupNotes() const  // not translated yet
+QString AppLocalizationsDe::achGroupNotes() const
 {
-    return QStringLiteral("Listening & notes");
+    return QStringLiteral("Hören & Notizen");
 }
 
-QString AppLocalizationsDe::achHiddenHint() const  // not translated yet
+QString AppLocalizationsDe::achHiddenHint() const
 {
-    return QStringLiteral("Keep reading");
+    return QStringLiteral("Lies weiter");
 }
 
-QString AppLocalizationsDe::achHiddenName() const  // not translated yet
+QString AppLocalizationsDe::achHiddenName() const
 {
-    return QStringLiteral("Hidden");
+    return QStringLiteral("Versteckt");
 }
 
-QString AppLocalizationsDe::achHiddenRule() const  // not translated yet
+QString AppLocalizationsDe::achHiddenRule() const
 {
-    return QStringLiteral("A surprise. It shows itself the day you earn it.");
+    return QStringLiteral("Eine Überraschung. Sie zeigt sich an dem Tag, an dem du sie erreichst.");
 }
 
-QString AppLocalizationsDe::achIntroBody() const  // not translated yet
+QString AppLocalizationsDe::achIntroBody() const
 {
-    return QStringLiteral("From the reading you’ve done here so far. New ones turn up as you read, and never in the middle of a chapter.");
+    return QStringLiteral("Aus dem, was du hier bisher gelesen hast. Neue kommen beim Lesen dazu – und nie mitten in einem Kapitel.");
 }
 
-QString AppLocalizationsDe::achIntroEyebrow() const  // not translated yet
+QString AppLocalizationsDe::achIntroEyebrow() const
 {
-    return QStringLiteral("New · Achievements");
+    return QStringLiteral("Neu · Erfolge");
 }
 
 QString AppLocalizationsDe::achIntroTitle(qint64 count) const
@@ -123,189 +123,189 @@ QString AppLocalizationsDe::achIntroTitle(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::achLater() const  // not translated yet
+QString AppLocalizationsDe::achLater() const
 {
-    return QStringLiteral("Later");
+    return QStringLiteral("Später");
 }
 
-QString AppLocalizationsDe::achMetalBronze() const  // not translated yet
+QString AppLocalizationsDe::achMetalBronze() const
 {
     return QStringLiteral("Bronze");
 }
 
-QString AppLocalizationsDe::achMetalGilded() const  // not translated yet
+QString AppLocalizationsDe::achMetalGilded() const
 {
-    return QStringLiteral("Gilded");
+    return QStringLiteral("Vergoldet");
 }
 
-QString AppLocalizationsDe::achMetalGold() const  // not translated yet
+QString AppLocalizationsDe::achMetalGold() const
 {
     return QStringLiteral("Gold");
 }
 
-QString AppLocalizationsDe::achMetalSilver() const  // not translated yet
+QString AppLocalizationsDe::achMetalSilver() const
 {
-    return QStringLiteral("Silver");
+    return QStringLiteral("Silber");
 }
 
-QString AppLocalizationsDe::achNameActiveDays() const  // not translated yet
+QString AppLocalizationsDe::achNameActiveDays() const
 {
-    return QStringLiteral("Days Well Spent");
+    return QStringLiteral("Gut genutzte Tage");
 }
 
-QString AppLocalizationsDe::achNameAllHallows() const  // not translated yet
+QString AppLocalizationsDe::achNameAllHallows() const
 {
-    return QStringLiteral("All Hallows’ Read");
+    return QStringLiteral("Halloween-Lektüre");
 }
 
-QString AppLocalizationsDe::achNameAnniversary() const  // not translated yet
+QString AppLocalizationsDe::achNameAnniversary() const
 {
-    return QStringLiteral("A Year of Pages");
+    return QStringLiteral("Ein Jahr voller Seiten");
 }
 
-QString AppLocalizationsDe::achNameBooksFinished() const  // not translated yet
+QString AppLocalizationsDe::achNameBooksFinished() const
 {
-    return QStringLiteral("The Last Page");
+    return QStringLiteral("Die letzte Seite");
 }
 
-QString AppLocalizationsDe::achNameClassics() const  // not translated yet
+QString AppLocalizationsDe::achNameClassics() const
 {
-    return QStringLiteral("Old Shelves");
+    return QStringLiteral("Alte Regale");
 }
 
-QString AppLocalizationsDe::achNameDevoured() const  // not translated yet
+QString AppLocalizationsDe::achNameDevoured() const
 {
-    return QStringLiteral("Devoured");
+    return QStringLiteral("Verschlungen");
 }
 
-QString AppLocalizationsDe::achNameDuskToDawn() const  // not translated yet
+QString AppLocalizationsDe::achNameDuskToDawn() const
 {
-    return QStringLiteral("Dusk to Dawn");
+    return QStringLiteral("Bis zum Morgengrauen");
 }
 
-QString AppLocalizationsDe::achNameEarlyBird() const  // not translated yet
+QString AppLocalizationsDe::achNameEarlyBird() const
 {
-    return QStringLiteral("Early Bird");
+    return QStringLiteral("Frühaufsteher");
 }
 
-QString AppLocalizationsDe::achNameFirstLight() const  // not translated yet
+QString AppLocalizationsDe::achNameFirstLight() const
 {
-    return QStringLiteral("First Light");
+    return QStringLiteral("Erstes Licht");
 }
 
-QString AppLocalizationsDe::achNameFormats() const  // not translated yet
+QString AppLocalizationsDe::achNameFormats() const
 {
-    return QStringLiteral("Mixed Shelf");
+    return QStringLiteral("Buntes Regal");
 }
 
-QString AppLocalizationsDe::achNameGenres() const  // not translated yet
+QString AppLocalizationsDe::achNameGenres() const
 {
     return QStringLiteral("Wanderer");
 }
 
-QString AppLocalizationsDe::achNameHighlights() const  // not translated yet
+QString AppLocalizationsDe::achNameHighlights() const
 {
-    return QStringLiteral("Marginalia");
+    return QStringLiteral("Randnotizen");
 }
 
-QString AppLocalizationsDe::achNameImports() const  // not translated yet
+QString AppLocalizationsDe::achNameImports() const
 {
-    return QStringLiteral("Own Shelf");
+    return QStringLiteral("Eigenes Regal");
 }
 
-QString AppLocalizationsDe::achNameJuggler() const  // not translated yet
+QString AppLocalizationsDe::achNameJuggler() const
 {
-    return QStringLiteral("Juggler");
+    return QStringLiteral("Jongleur");
 }
 
-QString AppLocalizationsDe::achNameLeapDay() const  // not translated yet
+QString AppLocalizationsDe::achNameLeapDay() const
 {
-    return QStringLiteral("Extra Page");
+    return QStringLiteral("Extraseite");
 }
 
-QString AppLocalizationsDe::achNameListenHours() const  // not translated yet
+QString AppLocalizationsDe::achNameListenHours() const
 {
-    return QStringLiteral("Long Listen");
+    return QStringLiteral("Langes Zuhören");
 }
 
-QString AppLocalizationsDe::achNameLongHaul() const  // not translated yet
+QString AppLocalizationsDe::achNameLongHaul() const
 {
-    return QStringLiteral("Long Haul");
+    return QStringLiteral("Langstrecke");
 }
 
-QString AppLocalizationsDe::achNameLostInIt() const  // not translated yet
+QString AppLocalizationsDe::achNameLostInIt() const
 {
-    return QStringLiteral("Lost in It");
+    return QStringLiteral("Versunken");
 }
 
-QString AppLocalizationsDe::achNameNightOwl() const  // not translated yet
+QString AppLocalizationsDe::achNameNightOwl() const
 {
-    return QStringLiteral("Night Owl");
+    return QStringLiteral("Nachteule");
 }
 
-QString AppLocalizationsDe::achNameNotes() const  // not translated yet
+QString AppLocalizationsDe::achNameNotes() const
 {
-    return QStringLiteral("Note Keeper");
+    return QStringLiteral("Notizbuch");
 }
 
-QString AppLocalizationsDe::achNameOneSitting() const  // not translated yet
+QString AppLocalizationsDe::achNameOneSitting() const
 {
-    return QStringLiteral("In One Sitting");
+    return QStringLiteral("In einem Rutsch");
 }
 
-QString AppLocalizationsDe::achNameRainbow() const  // not translated yet
+QString AppLocalizationsDe::achNameRainbow() const
 {
-    return QStringLiteral("Rainbow Margins");
+    return QStringLiteral("Regenbogenränder");
 }
 
-QString AppLocalizationsDe::achNameSavedWords() const  // not translated yet
+QString AppLocalizationsDe::achNameSavedWords() const
 {
-    return QStringLiteral("Word Hoard");
+    return QStringLiteral("Wortschatz");
 }
 
-QString AppLocalizationsDe::achNameSlowBurn() const  // not translated yet
+QString AppLocalizationsDe::achNameSlowBurn() const
 {
-    return QStringLiteral("Slow Burn");
+    return QStringLiteral("Langsames Feuer");
 }
 
-QString AppLocalizationsDe::achNameSources() const  // not translated yet
+QString AppLocalizationsDe::achNameSources() const
 {
-    return QStringLiteral("Many Shores");
+    return QStringLiteral("Viele Ufer");
 }
 
-QString AppLocalizationsDe::achNameStreak() const  // not translated yet
+QString AppLocalizationsDe::achNameStreak() const
 {
-    return QStringLiteral("Steady Flame");
+    return QStringLiteral("Stetige Flamme");
 }
 
-QString AppLocalizationsDe::achNameUnluckyDay() const  // not translated yet
+QString AppLocalizationsDe::achNameUnluckyDay() const
 {
-    return QStringLiteral("Black Cat");
+    return QStringLiteral("Schwarze Katze");
 }
 
-QString AppLocalizationsDe::achNameWelcomeBack() const  // not translated yet
+QString AppLocalizationsDe::achNameWelcomeBack() const
 {
-    return QStringLiteral("Welcome Back");
+    return QStringLiteral("Willkommen zurück");
 }
 
-QString AppLocalizationsDe::achNameWinterTale() const  // not translated yet
+QString AppLocalizationsDe::achNameWinterTale() const
 {
-    return QStringLiteral("A Winter’s Tale");
+    return QStringLiteral("Ein Wintermärchen");
 }
 
-QString AppLocalizationsDe::achNameWordsRead() const  // not translated yet
+QString AppLocalizationsDe::achNameWordsRead() const
 {
-    return QStringLiteral("Page Turner");
+    return QStringLiteral("Seitenwender");
 }
 
-QString AppLocalizationsDe::achNeverTaken() const  // not translated yet
+QString AppLocalizationsDe::achNeverTaken() const
 {
-    return QStringLiteral("A badge, once earned, is never taken back.");
+    return QStringLiteral("Ein erreichtes Abzeichen wird dir nie wieder genommen.");
 }
 
-QString AppLocalizationsDe::achNew() const  // not translated yet
+QString AppLocalizationsDe::achNew() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Neu");
 }
 
 QString AppLocalizationsDe::achNext(const QVariant &amount) const
@@ -313,169 +313,169 @@ QString AppLocalizationsDe::achNext(const QVariant &amount) const
     return QStringLiteral("Nächste: ") + l10nText(amount);
 }
 
-QString AppLocalizationsDe::achNotYet() const  // not translated yet
+QString AppLocalizationsDe::achNotYet() const
 {
-    return QStringLiteral("Not yet earned");
+    return QStringLiteral("Noch nicht erreicht");
 }
 
-QString AppLocalizationsDe::achRuleActiveDays() const  // not translated yet
+QString AppLocalizationsDe::achRuleActiveDays() const
 {
-    return QStringLiteral("Days with any reading, in total. No streak needed.");
+    return QStringLiteral("Tage, an denen du gelesen hast, insgesamt. Keine Serie nötig.");
 }
 
-QString AppLocalizationsDe::achRuleAllHallows() const  // not translated yet
+QString AppLocalizationsDe::achRuleAllHallows() const
 {
-    return QStringLiteral("Read on Halloween, October 31.");
+    return QStringLiteral("An Halloween gelesen, am 31. Oktober.");
 }
 
-QString AppLocalizationsDe::achRuleAnniversary() const  // not translated yet
+QString AppLocalizationsDe::achRuleAnniversary() const
 {
-    return QStringLiteral("Came back to read on the anniversary of your first reading day.");
+    return QStringLiteral("Am Jahrestag deines ersten Lesetags zum Lesen zurückgekehrt.");
 }
 
-QString AppLocalizationsDe::achRuleBooksFinished() const  // not translated yet
+QString AppLocalizationsDe::achRuleBooksFinished() const
 {
-    return QStringLiteral("Novels and books read to the end.");
+    return QStringLiteral("Romane und Bücher, die du bis zum Ende gelesen hast.");
 }
 
-QString AppLocalizationsDe::achRuleClassics() const  // not translated yet
+QString AppLocalizationsDe::achRuleClassics() const
 {
-    return QStringLiteral("Public-domain classics finished from the Project Gutenberg catalogue.");
+    return QStringLiteral("Gemeinfreie Klassiker aus dem Katalog von Project Gutenberg, die du beendet hast.");
 }
 
-QString AppLocalizationsDe::achRuleDevoured() const  // not translated yet
+QString AppLocalizationsDe::achRuleDevoured() const
 {
-    return QStringLiteral("Read a whole book of ten chapters or more, start to finish, in a single day.");
+    return QStringLiteral("Ein ganzes Buch mit zehn oder mehr Kapiteln an einem einzigen Tag von vorne bis hinten gelesen.");
 }
 
-QString AppLocalizationsDe::achRuleDuskToDawn() const  // not translated yet
+QString AppLocalizationsDe::achRuleDuskToDawn() const
 {
-    return QStringLiteral("Read past midnight and kept going into the early morning, the same night.");
+    return QStringLiteral("Nach Mitternacht gelesen und bis in den frühen Morgen weitergemacht, in derselben Nacht.");
 }
 
-QString AppLocalizationsDe::achRuleEarlyBird() const  // not translated yet
+QString AppLocalizationsDe::achRuleEarlyBird() const
 {
-    return QStringLiteral("Read between 4 and 7 am on ten different mornings.");
+    return QStringLiteral("An zehn verschiedenen Morgen zwischen 4 und 7 Uhr gelesen.");
 }
 
-QString AppLocalizationsDe::achRuleFirstLight() const  // not translated yet
+QString AppLocalizationsDe::achRuleFirstLight() const
 {
-    return QStringLiteral("Read on the first day of the year.");
+    return QStringLiteral("Am ersten Tag des Jahres gelesen.");
 }
 
-QString AppLocalizationsDe::achRuleFormats() const  // not translated yet
+QString AppLocalizationsDe::achRuleFormats() const
 {
-    return QStringLiteral("Read books in three different formats: EPUB, PDF, TXT, MOBI or DOCX.");
+    return QStringLiteral("Bücher in drei verschiedenen Formaten gelesen: EPUB, PDF, TXT, MOBI oder DOCX.");
 }
 
-QString AppLocalizationsDe::achRuleGenres() const  // not translated yet
+QString AppLocalizationsDe::achRuleGenres() const
 {
-    return QStringLiteral("Different genres you’ve read at least a chapter of.");
+    return QStringLiteral("Verschiedene Genres, von denen du mindestens ein Kapitel gelesen hast.");
 }
 
-QString AppLocalizationsDe::achRuleHighlights() const  // not translated yet
+QString AppLocalizationsDe::achRuleHighlights() const
 {
-    return QStringLiteral("Passages highlighted.");
+    return QStringLiteral("Markierte Passagen.");
 }
 
-QString AppLocalizationsDe::achRuleImports() const  // not translated yet
+QString AppLocalizationsDe::achRuleImports() const
 {
-    return QStringLiteral("Books imported from your own files or a linked folder.");
+    return QStringLiteral("Bücher, importiert aus deinen eigenen Dateien oder einem verknüpften Ordner.");
 }
 
-QString AppLocalizationsDe::achRuleJuggler() const  // not translated yet
+QString AppLocalizationsDe::achRuleJuggler() const
 {
-    return QStringLiteral("Read chapters of five different stories in one day.");
+    return QStringLiteral("An einem Tag Kapitel aus fünf verschiedenen Geschichten gelesen.");
 }
 
-QString AppLocalizationsDe::achRuleLeapDay() const  // not translated yet
+QString AppLocalizationsDe::achRuleLeapDay() const
 {
-    return QStringLiteral("Read on February 29, the day that comes once every four years.");
+    return QStringLiteral("Am 29. Februar gelesen, dem Tag, den es nur alle vier Jahre gibt.");
 }
 
-QString AppLocalizationsDe::achRuleListenHours() const  // not translated yet
+QString AppLocalizationsDe::achRuleListenHours() const
 {
-    return QStringLiteral("Hours of narration listened to, in any voice.");
+    return QStringLiteral("Stunden vorgelesen bekommen, mit jeder beliebigen Stimme.");
 }
 
-QString AppLocalizationsDe::achRuleLongHaul() const  // not translated yet
+QString AppLocalizationsDe::achRuleLongHaul() const
 {
-    return QStringLiteral("Chapters read in one single novel.");
+    return QStringLiteral("Gelesene Kapitel in einem einzigen Roman.");
 }
 
-QString AppLocalizationsDe::achRuleLostInIt() const  // not translated yet
+QString AppLocalizationsDe::achRuleLostInIt() const
 {
-    return QStringLiteral("A hundred thousand words, honestly read, in one day.");
+    return QStringLiteral("Hunderttausend Wörter, wirklich gelesen, an einem Tag.");
 }
 
-QString AppLocalizationsDe::achRuleNightOwl() const  // not translated yet
+QString AppLocalizationsDe::achRuleNightOwl() const
 {
-    return QStringLiteral("Read between midnight and 4 am on ten different nights.");
+    return QStringLiteral("In zehn verschiedenen Nächten zwischen Mitternacht und 4 Uhr gelesen.");
 }
 
-QString AppLocalizationsDe::achRuleNotes() const  // not translated yet
+QString AppLocalizationsDe::achRuleNotes() const
 {
-    return QStringLiteral("Chapter notes written.");
+    return QStringLiteral("Geschriebene Kapitelnotizen.");
 }
 
-QString AppLocalizationsDe::achRuleOneSitting() const  // not translated yet
+QString AppLocalizationsDe::achRuleOneSitting() const
 {
-    return QStringLiteral("Fifty chapters, honestly read, in a single day.");
+    return QStringLiteral("Fünfzig Kapitel, wirklich gelesen, an einem einzigen Tag.");
 }
 
-QString AppLocalizationsDe::achRuleRainbow() const  // not translated yet
+QString AppLocalizationsDe::achRuleRainbow() const
 {
-    return QStringLiteral("Highlighted in all four built-in colors.");
+    return QStringLiteral("In allen vier eingebauten Farben markiert.");
 }
 
-QString AppLocalizationsDe::achRuleSavedWords() const  // not translated yet
+QString AppLocalizationsDe::achRuleSavedWords() const
 {
-    return QStringLiteral("Words saved to your vocabulary.");
+    return QStringLiteral("In deinem Wortschatz gespeicherte Wörter.");
 }
 
-QString AppLocalizationsDe::achRuleSlowBurn() const  // not translated yet
+QString AppLocalizationsDe::achRuleSlowBurn() const
 {
-    return QStringLiteral("Stayed with one story for more than a year, from the first chapter read to the latest.");
+    return QStringLiteral("Mehr als ein Jahr bei einer Geschichte geblieben, vom ersten gelesenen Kapitel bis zum neuesten.");
 }
 
-QString AppLocalizationsDe::achRuleSources() const  // not translated yet
+QString AppLocalizationsDe::achRuleSources() const
 {
-    return QStringLiteral("Different sources you’ve read from.");
+    return QStringLiteral("Verschiedene Quellen, aus denen du gelesen hast.");
 }
 
-QString AppLocalizationsDe::achRuleStreak() const  // not translated yet
+QString AppLocalizationsDe::achRuleStreak() const
 {
-    return QStringLiteral("Your longest run of days in a row with some reading. A missed day never takes a tier away.");
+    return QStringLiteral("Deine längste Serie von Tagen am Stück mit etwas Lesen. Ein verpasster Tag nimmt dir nie eine Stufe weg.");
 }
 
-QString AppLocalizationsDe::achRuleUnluckyDay() const  // not translated yet
+QString AppLocalizationsDe::achRuleUnluckyDay() const
 {
-    return QStringLiteral("Read on a Friday the 13th.");
+    return QStringLiteral("An einem Freitag, dem 13., gelesen.");
 }
 
-QString AppLocalizationsDe::achRuleWelcomeBack() const  // not translated yet
+QString AppLocalizationsDe::achRuleWelcomeBack() const
 {
-    return QStringLiteral("Picked a book up again after thirty days away.");
+    return QStringLiteral("Nach dreißig Tagen Pause wieder ein Buch in die Hand genommen.");
 }
 
-QString AppLocalizationsDe::achRuleWinterTale() const  // not translated yet
+QString AppLocalizationsDe::achRuleWinterTale() const
 {
-    return QStringLiteral("Read on Christmas Day.");
+    return QStringLiteral("Am ersten Weihnachtstag gelesen.");
 }
 
-QString AppLocalizationsDe::achRuleWordsRead() const  // not translated yet
+QString AppLocalizationsDe::achRuleWordsRead() const
 {
-    return QStringLiteral("Words read. Only time actually spent in a chapter counts.");
+    return QStringLiteral("Gelesene Wörter. Nur Zeit, die du wirklich in einem Kapitel verbringst, zählt.");
 }
 
-QString AppLocalizationsDe::achSeeAll() const  // not translated yet
+QString AppLocalizationsDe::achSeeAll() const
 {
-    return QStringLiteral("See all achievements");
+    return QStringLiteral("Alle Erfolge ansehen");
 }
 
-QString AppLocalizationsDe::achShareTitle() const  // not translated yet
+QString AppLocalizationsDe::achShareTitle() const
 {
-    return QStringLiteral("Share badge");
+    return QStringLiteral("Abzeichen teilen");
 }
 
 QString AppLocalizationsDe::achTierOf(const QString &tier, qint64 tiers) const
@@ -483,14 +483,14 @@ QString AppLocalizationsDe::achTierOf(const QString &tier, qint64 tiers) const
     return QStringLiteral("Stufe ") + tier + QStringLiteral(" von ") + l10nPlain(tiers);
 }
 
-QString AppLocalizationsDe::achTitle() const  // not translated yet
+QString AppLocalizationsDe::achTitle() const
 {
-    return QStringLiteral("Achievements");
+    return QStringLiteral("Erfolge");
 }
 
-QString AppLocalizationsDe::achUnitAnniversary() const  // not translated yet
+QString AppLocalizationsDe::achUnitAnniversary() const
 {
-    return QStringLiteral("Your reading anniversary");
+    return QStringLiteral("Dein Lese-Jahrestag");
 }
 
 QString AppLocalizationsDe::achUnitBooks(qint64 count) const
@@ -540,9 +540,9 @@ QString AppLocalizationsDe::achUnitChaptersInDay(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::achUnitChristmas() const  // not translated yet
+QString AppLocalizationsDe::achUnitChristmas() const
 {
-    return QStringLiteral("December 25");
+    return QStringLiteral("25. Dezember");
 }
 
 QString AppLocalizationsDe::achUnitClassics(qint64 count) const
@@ -601,9 +601,9 @@ QString AppLocalizationsDe::achUnitFormats(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::achUnitFridayThirteenth() const  // not translated yet
+QString AppLocalizationsDe::achUnitFridayThirteenth() const
 {
-    return QStringLiteral("Friday the 13th");
+    return QStringLiteral("Freitag, der 13.");
 }
 
 QString AppLocalizationsDe::achUnitGenres(qint64 count) const
@@ -620,9 +620,9 @@ QString AppLocalizationsDe::achUnitGenres(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::achUnitHalloween() const  // not translated yet
+QString AppLocalizationsDe::achUnitHalloween() const
 {
-    return QStringLiteral("October 31");
+    return QStringLiteral("31. Oktober");
 }
 
 QString AppLocalizationsDe::achUnitHighlights(qint64 count) const
@@ -653,9 +653,9 @@ QString AppLocalizationsDe::achUnitHours(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::achUnitLeapDay() const  // not translated yet
+QString AppLocalizationsDe::achUnitLeapDay() const
 {
-    return QStringLiteral("February 29");
+    return QStringLiteral("29. Februar");
 }
 
 QString AppLocalizationsDe::achUnitMornings(qint64 count) const
@@ -672,9 +672,9 @@ QString AppLocalizationsDe::achUnitMornings(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::achUnitNewYear() const  // not translated yet
+QString AppLocalizationsDe::achUnitNewYear() const
 {
-    return QStringLiteral("January 1");
+    return QStringLiteral("1. Januar");
 }
 
 QString AppLocalizationsDe::achUnitNights(qint64 count) const
@@ -762,24 +762,24 @@ QString AppLocalizationsDe::adFreeActiveHours(qint64 hours, qint64 minutes) cons
     return QStringLiteral("Noch ") + l10nPlain(hours) + QStringLiteral(" Std. ") + l10nPlain(minutes) + QStringLiteral(" Min. werbefrei lesen");
 }
 
-QString AppLocalizationsDe::adFreeBenefitFullscreen() const  // not translated yet
+QString AppLocalizationsDe::adFreeBenefitFullscreen() const
 {
-    return QStringLiteral("No full-screen ads between chapters");
+    return QStringLiteral("Keine Vollbildwerbung zwischen Kapiteln");
 }
 
-QString AppLocalizationsDe::adFreeBenefitInline() const  // not translated yet
+QString AppLocalizationsDe::adFreeBenefitInline() const
 {
-    return QStringLiteral("No banners, no ads between paragraphs");
+    return QStringLiteral("Keine Banner, keine Werbung zwischen Absätzen");
 }
 
-QString AppLocalizationsDe::adFreeBenefitRewarded() const  // not translated yet
+QString AppLocalizationsDe::adFreeBenefitRewarded() const
 {
-    return QStringLiteral("Rewarded ads stay, so you can keep earning coins");
+    return QStringLiteral("Belohnungsvideos bleiben, damit du weiter Münzen verdienen kannst");
 }
 
-QString AppLocalizationsDe::adFreeBestValue() const  // not translated yet
+QString AppLocalizationsDe::adFreeBestValue() const
 {
-    return QStringLiteral("Best value");
+    return QStringLiteral("Bestes Angebot");
 }
 
 QString AppLocalizationsDe::adFreeCtaEarn(qint64 coins) const
@@ -792,29 +792,29 @@ QString AppLocalizationsDe::adFreeErrorStackLimit(qint64 days) const
     return QStringLiteral("Du kannst höchstens ") + l10nPlain(days) + QStringLiteral(" Tage werbefreie Zeit ansammeln.");
 }
 
-QString AppLocalizationsDe::adFreeExtendNote() const  // not translated yet
+QString AppLocalizationsDe::adFreeExtendNote() const
 {
-    return QStringLiteral("Adds on to the time you already have");
+    return QStringLiteral("Wird zu deiner vorhandenen Zeit addiert");
 }
 
-QString AppLocalizationsDe::adFreeInlineCta() const  // not translated yet
+QString AppLocalizationsDe::adFreeInlineCta() const
 {
-    return QStringLiteral("Turn off ads");
+    return QStringLiteral("Werbung ausschalten");
 }
 
-QString AppLocalizationsDe::adFreeOptionDays(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::adFreeOptionDays(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" days");
+    return l10nPlain(count) + QStringLiteral(" Tage");
 }
 
-QString AppLocalizationsDe::adFreeOptionHours(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::adFreeOptionHours(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours");
+    return l10nPlain(count) + QStringLiteral(" Stunden");
 }
 
-QString AppLocalizationsDe::adFreeSheetTitle() const  // not translated yet
+QString AppLocalizationsDe::adFreeSheetTitle() const
 {
-    return QStringLiteral("Read without ads");
+    return QStringLiteral("Ohne Werbung lesen");
 }
 
 QString AppLocalizationsDe::adFreeSuccess(const QString &until) const
@@ -822,34 +822,34 @@ QString AppLocalizationsDe::adFreeSuccess(const QString &until) const
     return QStringLiteral("Werbung aus bis ") + until;
 }
 
-QString AppLocalizationsDe::addNovelAddedToLibrary() const  // not translated yet
+QString AppLocalizationsDe::addNovelAddedToLibrary() const
 {
-    return QStringLiteral("Added to Library");
+    return QStringLiteral("Zur Bibliothek hinzugefügt");
 }
 
-QString AppLocalizationsDe::addNovelAdding() const  // not translated yet
+QString AppLocalizationsDe::addNovelAdding() const
 {
-    return QStringLiteral("Adding…");
+    return QStringLiteral("Wird hinzugefügt…");
 }
 
-QString AppLocalizationsDe::addNovelBackgroundLoadingAdded() const  // not translated yet
+QString AppLocalizationsDe::addNovelBackgroundLoadingAdded() const
 {
-    return QStringLiteral("Chapters loading in background. Close to keep browsing, or wait to read now.");
+    return QStringLiteral("Kapitel werden im Hintergrund geladen. Schließe das Fenster, um weiterzustöbern, oder warte, um gleich zu lesen.");
 }
 
-QString AppLocalizationsDe::addNovelBackgroundLoadingPreview() const  // not translated yet
+QString AppLocalizationsDe::addNovelBackgroundLoadingPreview() const
 {
-    return QStringLiteral("You can add this novel to your library now and keep searching for others — chapters will finish loading in the background.");
+    return QStringLiteral("Du kannst diesen Roman jetzt zu deiner Bibliothek hinzufügen und weiter nach anderen suchen — die Kapitel werden im Hintergrund fertig geladen.");
 }
 
-QString AppLocalizationsDe::addNovelChapterUrlErrorTip() const  // not translated yet
+QString AppLocalizationsDe::addNovelChapterUrlErrorTip() const
 {
-    return QStringLiteral("This looks like a chapter URL. Open the novel's main page (the one listing all chapters) and paste that URL instead.");
+    return QStringLiteral("Das sieht nach der URL eines Kapitels aus. Öffne die Hauptseite des Romans (die mit allen Kapiteln) und füge stattdessen diese URL ein.");
 }
 
-QString AppLocalizationsDe::addNovelChapterUrlInlineHint() const  // not translated yet
+QString AppLocalizationsDe::addNovelChapterUrlInlineHint() const
 {
-    return QStringLiteral("This looks like a chapter URL. Use the novel's main page (the one listing all chapters) instead.");
+    return QStringLiteral("Das sieht nach der URL eines Kapitels aus. Nimm stattdessen die Hauptseite des Romans (die mit allen Kapiteln).");
 }
 
 QString AppLocalizationsDe::addNovelChaptersLoadingCount(qint64 count) const
@@ -880,19 +880,19 @@ QString AppLocalizationsDe::addNovelCoinsEarned(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::addNovelConfirmCoachMark() const  // not translated yet
+QString AppLocalizationsDe::addNovelConfirmCoachMark() const
 {
-    return QStringLiteral("Last step — tap to save this novel to your library.");
+    return QStringLiteral("Letzter Schritt — tippe, um diesen Roman in deiner Bibliothek zu speichern.");
 }
 
-QString AppLocalizationsDe::addNovelErrorTitle() const  // not translated yet
+QString AppLocalizationsDe::addNovelErrorTitle() const
 {
-    return QStringLiteral("Could not add this novel");
+    return QStringLiteral("Roman konnte nicht hinzugefügt werden");
 }
 
-QString AppLocalizationsDe::addNovelGo() const  // not translated yet
+QString AppLocalizationsDe::addNovelGo() const
 {
-    return QStringLiteral("Go");
+    return QStringLiteral("Los");
 }
 
 QString AppLocalizationsDe::addNovelIncompleteBody(const QString &missing) const
@@ -900,69 +900,69 @@ QString AppLocalizationsDe::addNovelIncompleteBody(const QString &missing) const
     return QStringLiteral("Wir konnten ") + missing + QStringLiteral(" von dieser Seite nicht lesen — die Quelle wird evtl. nicht unterstützt oder die Seite ist vom falschen Typ. Du kannst ihn trotzdem hinzufügen oder auf „Melden“ tippen, um uns bei der Behebung zu helfen.");
 }
 
-QString AppLocalizationsDe::addNovelIncompleteTitle() const  // not translated yet
+QString AppLocalizationsDe::addNovelIncompleteTitle() const
 {
-    return QStringLiteral("Some info is missing");
+    return QStringLiteral("Einige Angaben fehlen");
 }
 
-QString AppLocalizationsDe::addNovelLoadingChapters() const  // not translated yet
+QString AppLocalizationsDe::addNovelLoadingChapters() const
 {
-    return QStringLiteral("Loading chapters…");
+    return QStringLiteral("Kapitel werden geladen…");
 }
 
-QString AppLocalizationsDe::addNovelLoadingHint() const  // not translated yet
+QString AppLocalizationsDe::addNovelLoadingHint() const
 {
-    return QStringLiteral("This usually takes just a few seconds. Please keep this sheet open.");
+    return QStringLiteral("Das dauert meist nur ein paar Sekunden. Lass dieses Fenster bitte offen.");
 }
 
-QString AppLocalizationsDe::addNovelLoadingShort() const  // not translated yet
+QString AppLocalizationsDe::addNovelLoadingShort() const
 {
-    return QStringLiteral("Loading…");
+    return QStringLiteral("Lädt…");
 }
 
-QString AppLocalizationsDe::addNovelNoSources() const  // not translated yet
+QString AppLocalizationsDe::addNovelNoSources() const
 {
-    return QStringLiteral("No sources available yet.");
+    return QStringLiteral("Noch keine Quellen verfügbar.");
 }
 
-QString AppLocalizationsDe::addNovelOpenBrowser() const  // not translated yet
+QString AppLocalizationsDe::addNovelOpenBrowser() const
 {
-    return QStringLiteral("Open in-app browser");
+    return QStringLiteral("In-App-Browser öffnen");
 }
 
-QString AppLocalizationsDe::addNovelOpenNovel() const  // not translated yet
+QString AppLocalizationsDe::addNovelOpenNovel() const
 {
-    return QStringLiteral("Open Novel");
+    return QStringLiteral("Roman öffnen");
 }
 
-QString AppLocalizationsDe::addNovelOrStartHere() const  // not translated yet
+QString AppLocalizationsDe::addNovelOrStartHere() const
 {
-    return QStringLiteral("or start here");
+    return QStringLiteral("oder fang hier an");
 }
 
-QString AppLocalizationsDe::addNovelPasteToStart() const  // not translated yet
+QString AppLocalizationsDe::addNovelPasteToStart() const
 {
-    return QStringLiteral("Paste a novel URL to get started");
+    return QStringLiteral("Füge die URL eines Romans ein, um loszulegen");
 }
 
-QString AppLocalizationsDe::addNovelPasteTooltip() const  // not translated yet
+QString AppLocalizationsDe::addNovelPasteTooltip() const
 {
-    return QStringLiteral("Paste from clipboard");
+    return QStringLiteral("Aus der Zwischenablage einfügen");
 }
 
-QString AppLocalizationsDe::addNovelPickSource() const  // not translated yet
+QString AppLocalizationsDe::addNovelPickSource() const
 {
-    return QStringLiteral("Pick a Source");
+    return QStringLiteral("Quelle wählen");
 }
 
-QString AppLocalizationsDe::addNovelPickSourceCoachMark() const  // not translated yet
+QString AppLocalizationsDe::addNovelPickSourceCoachMark() const
 {
-    return QStringLiteral("No URL yet? Tap here to browse a curated source and pick a novel.");
+    return QStringLiteral("Noch keine URL? Tippe hier, um eine ausgewählte Quelle zu durchstöbern und einen Roman auszusuchen.");
 }
 
-QString AppLocalizationsDe::addNovelReport() const  // not translated yet
+QString AppLocalizationsDe::addNovelReport() const
 {
-    return QStringLiteral("Report a problem");
+    return QStringLiteral("Problem melden");
 }
 
 QString AppLocalizationsDe::addNovelReportResolveErrorMessage(const QString &error) const
@@ -970,129 +970,129 @@ QString AppLocalizationsDe::addNovelReportResolveErrorMessage(const QString &err
     return QStringLiteral("Roman konnte nicht hinzugefügt werden.\nFehler: ") + error;
 }
 
-QString AppLocalizationsDe::addNovelReportTitle() const  // not translated yet
+QString AppLocalizationsDe::addNovelReportTitle() const
 {
-    return QStringLiteral("Report this novel");
+    return QStringLiteral("Diesen Roman melden");
 }
 
-QString AppLocalizationsDe::addNovelSourcePickerCoachMark() const  // not translated yet
+QString AppLocalizationsDe::addNovelSourcePickerCoachMark() const
 {
-    return QStringLiteral("Pick any source — the in-app browser will open so you can find a novel you like.");
+    return QStringLiteral("Wähle eine beliebige Quelle — der In-App-Browser öffnet sich, damit du einen Roman findest, der dir gefällt.");
 }
 
-QString AppLocalizationsDe::addNovelStatusConnecting() const  // not translated yet
+QString AppLocalizationsDe::addNovelStatusConnecting() const
 {
-    return QStringLiteral("Connecting to the source…");
+    return QStringLiteral("Verbindung zur Quelle wird hergestellt…");
 }
 
-QString AppLocalizationsDe::addNovelStatusFetching() const  // not translated yet
+QString AppLocalizationsDe::addNovelStatusFetching() const
 {
-    return QStringLiteral("Fetching novel info…");
+    return QStringLiteral("Romaninfos werden abgerufen…");
 }
 
-QString AppLocalizationsDe::addNovelStatusReadingMetadata() const  // not translated yet
+QString AppLocalizationsDe::addNovelStatusReadingMetadata() const
 {
-    return QStringLiteral("Reading metadata…");
+    return QStringLiteral("Metadaten werden gelesen…");
 }
 
-QString AppLocalizationsDe::addNovelTitle() const  // not translated yet
+QString AppLocalizationsDe::addNovelTitle() const
 {
-    return QStringLiteral("Add Novel");
+    return QStringLiteral("Roman hinzufügen");
 }
 
-QString AppLocalizationsDe::addNovelUrlHint() const  // not translated yet
+QString AppLocalizationsDe::addNovelUrlHint() const
 {
-    return QStringLiteral("Paste novel URL…");
+    return QStringLiteral("URL des Romans einfügen…");
 }
 
-QString AppLocalizationsDe::addNovelWrongPageBody() const  // not translated yet
+QString AppLocalizationsDe::addNovelWrongPageBody() const
 {
-    return QStringLiteral("Open the novel's main page (the one listing all chapters) before tapping Add — a chapter, category list, or homepage doesn't have enough info to add the novel.");
+    return QStringLiteral("Öffne die Hauptseite des Romans (die mit allen Kapiteln), bevor du auf Hinzufügen tippst — ein Kapitel, eine Kategorieliste oder eine Startseite enthält nicht genug Angaben, um den Roman hinzuzufügen.");
 }
 
-QString AppLocalizationsDe::addNovelWrongPageTitle() const  // not translated yet
+QString AppLocalizationsDe::addNovelWrongPageTitle() const
 {
-    return QStringLiteral("On the right page?");
+    return QStringLiteral("Auf der richtigen Seite?");
 }
 
-QString AppLocalizationsDe::addNovelWrongUrlTitle() const  // not translated yet
+QString AppLocalizationsDe::addNovelWrongUrlTitle() const
 {
-    return QStringLiteral("Wrong URL?");
+    return QStringLiteral("Falsche URL?");
 }
 
-QString AppLocalizationsDe::addPanelBrowserHint() const  // not translated yet
+QString AppLocalizationsDe::addPanelBrowserHint() const
 {
-    return QStringLiteral("Open any site and add from there");
+    return QStringLiteral("Öffne eine beliebige Seite und füge von dort hinzu");
 }
 
-QString AppLocalizationsDe::addPanelPickSourceHint() const  // not translated yet
+QString AppLocalizationsDe::addPanelPickSourceHint() const
 {
-    return QStringLiteral("Grouped by language");
+    return QStringLiteral("Nach Sprache gruppiert");
 }
 
-QString AppLocalizationsDe::addPanelSearchHint() const  // not translated yet
+QString AppLocalizationsDe::addPanelSearchHint() const
 {
-    return QStringLiteral("Every source at once");
+    return QStringLiteral("Alle Quellen auf einmal");
 }
 
-QString AppLocalizationsDe::aiApiKeyHint() const  // not translated yet
+QString AppLocalizationsDe::aiApiKeyHint() const
 {
-    return QStringLiteral("Paste your key");
+    return QStringLiteral("Schlüssel einfügen");
 }
 
-QString AppLocalizationsDe::aiApiKeyLabel() const  // not translated yet
+QString AppLocalizationsDe::aiApiKeyLabel() const
 {
-    return QStringLiteral("Gemini API key");
+    return QStringLiteral("Gemini-API-Schlüssel");
 }
 
-QString AppLocalizationsDe::aiApiKeyRemove() const  // not translated yet
+QString AppLocalizationsDe::aiApiKeyRemove() const
 {
-    return QStringLiteral("Remove key");
+    return QStringLiteral("Schlüssel entfernen");
 }
 
-QString AppLocalizationsDe::aiApiKeySaved() const  // not translated yet
+QString AppLocalizationsDe::aiApiKeySaved() const
 {
-    return QStringLiteral("Key saved");
+    return QStringLiteral("Schlüssel gespeichert");
 }
 
-QString AppLocalizationsDe::aiApiKeyValid() const  // not translated yet
+QString AppLocalizationsDe::aiApiKeyValid() const
 {
-    return QStringLiteral("Key works");
+    return QStringLiteral("Schlüssel funktioniert");
 }
 
-QString AppLocalizationsDe::aiApiKeyValidate() const  // not translated yet
+QString AppLocalizationsDe::aiApiKeyValidate() const
 {
-    return QStringLiteral("Test key");
+    return QStringLiteral("Schlüssel testen");
 }
 
-QString AppLocalizationsDe::aiAutoTranslate() const  // not translated yet
+QString AppLocalizationsDe::aiAutoTranslate() const
 {
-    return QStringLiteral("Auto-translate this novel");
+    return QStringLiteral("Diesen Roman automatisch übersetzen");
 }
 
-QString AppLocalizationsDe::aiAutoTranslateAhead() const  // not translated yet
+QString AppLocalizationsDe::aiAutoTranslateAhead() const
 {
-    return QStringLiteral("Chapters ahead");
+    return QStringLiteral("Kapitel im Voraus");
 }
 
-QString AppLocalizationsDe::aiBaseUrlHint() const  // not translated yet
+QString AppLocalizationsDe::aiBaseUrlHint() const
 {
     return QStringLiteral("https://api.example.com/v1");
 }
 
-QString AppLocalizationsDe::aiBaseUrlLabel() const  // not translated yet
+QString AppLocalizationsDe::aiBaseUrlLabel() const
 {
-    return QStringLiteral("API base URL");
+    return QStringLiteral("API-Basis-URL");
 }
 
-QString AppLocalizationsDe::aiBulkPolish() const  // not translated yet
+QString AppLocalizationsDe::aiBulkPolish() const
 {
-    return QStringLiteral("Polish every downloaded chapter");
+    return QStringLiteral("Alle heruntergeladenen Kapitel glätten");
 }
 
-QString AppLocalizationsDe::aiBulkTranslate() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslate() const
 {
-    return QStringLiteral("Translate every downloaded chapter");
+    return QStringLiteral("Alle heruntergeladenen Kapitel übersetzen");
 }
 
 QString AppLocalizationsDe::aiBulkTranslateDone(qint64 count) const
@@ -1109,14 +1109,14 @@ QString AppLocalizationsDe::aiBulkTranslateDone(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::aiBulkTranslateFootnote() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateFootnote() const
 {
-    return QStringLiteral("Runs in the background. Leaving this page does not stop it.");
+    return QStringLiteral("Läuft im Hintergrund. Wenn du diese Seite verlässt, wird es nicht angehalten.");
 }
 
-QString AppLocalizationsDe::aiBulkTranslateNothingDownloaded() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateNothingDownloaded() const
 {
-    return QStringLiteral("Download some chapters first — there is nothing to translate yet.");
+    return QStringLiteral("Lade zuerst ein paar Kapitel herunter — noch gibt es nichts zu übersetzen.");
 }
 
 QString AppLocalizationsDe::aiBulkTranslateProgress(qint64 done, qint64 total) const
@@ -1124,14 +1124,14 @@ QString AppLocalizationsDe::aiBulkTranslateProgress(qint64 done, qint64 total) c
     return QStringLiteral("Übersetze ") + l10nPlain(done) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::aiBulkTranslateQueued() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateQueued() const
 {
-    return QStringLiteral("Queued…");
+    return QStringLiteral("In der Warteschlange…");
 }
 
-QString AppLocalizationsDe::aiBulkTranslateRangeAll() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateRangeAll() const
 {
-    return QStringLiteral("All downloaded");
+    return QStringLiteral("Alle heruntergeladenen");
 }
 
 QString AppLocalizationsDe::aiBulkTranslateRangeAvailable(qint64 first, qint64 last) const
@@ -1153,9 +1153,9 @@ QString AppLocalizationsDe::aiBulkTranslateRangeCta(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::aiBulkTranslateRangeFromHere() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateRangeFromHere() const
 {
-    return QStringLiteral("From this chapter on");
+    return QStringLiteral("Ab diesem Kapitel");
 }
 
 QString AppLocalizationsDe::aiBulkTranslateRangeNext(qint64 count) const
@@ -1163,9 +1163,9 @@ QString AppLocalizationsDe::aiBulkTranslateRangeNext(qint64 count) const
     return QStringLiteral("Nächste ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::aiBulkTranslateRangeNone() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateRangeNone() const
 {
-    return QStringLiteral("Nothing left to translate in this range");
+    return QStringLiteral("In diesem Bereich gibt es nichts mehr zu übersetzen");
 }
 
 QString AppLocalizationsDe::aiBulkTranslateRangeSkipping(qint64 count) const
@@ -1182,9 +1182,9 @@ QString AppLocalizationsDe::aiBulkTranslateRangeSkipping(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::aiBulkTranslateRangeTitle() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateRangeTitle() const
 {
-    return QStringLiteral("Chapters to translate");
+    return QStringLiteral("Zu übersetzende Kapitel");
 }
 
 QString AppLocalizationsDe::aiBulkTranslateSkipped(qint64 count) const
@@ -1201,114 +1201,114 @@ QString AppLocalizationsDe::aiBulkTranslateSkipped(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::aiBulkTranslateStop() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateStop() const
 {
-    return QStringLiteral("Stop");
+    return QStringLiteral("Stopp");
 }
 
-QString AppLocalizationsDe::aiBulkTranslateStopped() const  // not translated yet
+QString AppLocalizationsDe::aiBulkTranslateStopped() const
 {
-    return QStringLiteral("Stopped.");
+    return QStringLiteral("Angehalten.");
 }
 
-QString AppLocalizationsDe::aiCachedBadge() const  // not translated yet
+QString AppLocalizationsDe::aiCachedBadge() const
 {
-    return QStringLiteral("Saved");
+    return QStringLiteral("Gespeichert");
 }
 
-QString AppLocalizationsDe::aiCopied() const  // not translated yet
+QString AppLocalizationsDe::aiCopied() const
 {
-    return QStringLiteral("Copied");
+    return QStringLiteral("Kopiert");
 }
 
-QString AppLocalizationsDe::aiDeletePolished() const  // not translated yet
+QString AppLocalizationsDe::aiDeletePolished() const
 {
-    return QStringLiteral("Delete polished text");
+    return QStringLiteral("Geglätteten Text löschen");
 }
 
-QString AppLocalizationsDe::aiDeleteTranslation() const  // not translated yet
+QString AppLocalizationsDe::aiDeleteTranslation() const
 {
-    return QStringLiteral("Delete translation");
+    return QStringLiteral("Übersetzung löschen");
 }
 
-QString AppLocalizationsDe::aiEngineDevice() const  // not translated yet
+QString AppLocalizationsDe::aiEngineDevice() const
 {
-    return QStringLiteral("On device");
+    return QStringLiteral("Auf dem Gerät");
 }
 
-QString AppLocalizationsDe::aiEngineDeviceNote() const  // not translated yet
+QString AppLocalizationsDe::aiEngineDeviceNote() const
 {
-    return QStringLiteral("Free, no AI. Translated on this device, offline once the language is downloaded. Rougher than AI with names and style.");
+    return QStringLiteral("Kostenlos, ohne KI. Wird auf diesem Gerät übersetzt, offline, sobald die Sprache heruntergeladen ist. Bei Namen und Stil holpriger als KI.");
 }
 
-QString AppLocalizationsDe::aiEngineGoogle() const  // not translated yet
+QString AppLocalizationsDe::aiEngineGoogle() const
 {
-    return QStringLiteral("Google Translate");
+    return QStringLiteral("Google Übersetzer");
 }
 
-QString AppLocalizationsDe::aiEngineGoogleAction() const  // not translated yet
+QString AppLocalizationsDe::aiEngineGoogleAction() const
 {
-    return QStringLiteral("Translate as I read");
+    return QStringLiteral("Beim Lesen übersetzen");
 }
 
-QString AppLocalizationsDe::aiEngineGoogleNote() const  // not translated yet
+QString AppLocalizationsDe::aiEngineGoogleNote() const
 {
-    return QStringLiteral("Free, no AI. Translates a few paragraphs ahead of where you are reading and follows you down the chapter. Rougher than AI with names and style.");
+    return QStringLiteral("Kostenlos, ohne KI. Übersetzt ein paar Absätze vor deiner Leseposition voraus und folgt dir durchs Kapitel. Bei Namen und Stil holpriger als KI.");
 }
 
-QString AppLocalizationsDe::aiEngineGoogleShort() const  // not translated yet
+QString AppLocalizationsDe::aiEngineGoogleShort() const
 {
     return QStringLiteral("Google");
 }
 
-QString AppLocalizationsDe::aiErrorGeneric() const  // not translated yet
+QString AppLocalizationsDe::aiErrorGeneric() const
 {
-    return QStringLiteral("Something went wrong. Please try again.");
+    return QStringLiteral("Etwas ist schiefgelaufen. Bitte versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::aiErrorInvalidKey() const  // not translated yet
+QString AppLocalizationsDe::aiErrorInvalidKey() const
 {
-    return QStringLiteral("That API key was rejected. Check it in AI settings.");
+    return QStringLiteral("Dieser API-Schlüssel wurde abgelehnt. Prüfe ihn in den KI-Einstellungen.");
 }
 
-QString AppLocalizationsDe::aiErrorNetwork() const  // not translated yet
+QString AppLocalizationsDe::aiErrorNetwork() const
 {
-    return QStringLiteral("No connection. Check your network and try again.");
+    return QStringLiteral("Keine Verbindung. Prüfe dein Netzwerk und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::aiErrorNoKey() const  // not translated yet
+QString AppLocalizationsDe::aiErrorNoKey() const
 {
-    return QStringLiteral("Add your Gemini API key to use AI features.");
+    return QStringLiteral("Füge deinen Gemini-API-Schlüssel hinzu, um KI-Funktionen zu nutzen.");
 }
 
-QString AppLocalizationsDe::aiErrorNoModel() const  // not translated yet
+QString AppLocalizationsDe::aiErrorNoModel() const
 {
-    return QStringLiteral("Choose a model in AI settings.");
+    return QStringLiteral("Wähle in den KI-Einstellungen ein Modell.");
 }
 
-QString AppLocalizationsDe::aiErrorOverloaded() const  // not translated yet
+QString AppLocalizationsDe::aiErrorOverloaded() const
 {
-    return QStringLiteral("Gemini is busy right now. Try again shortly.");
+    return QStringLiteral("Gemini ist gerade ausgelastet. Versuch es gleich noch einmal.");
 }
 
-QString AppLocalizationsDe::aiErrorRateLimited() const  // not translated yet
+QString AppLocalizationsDe::aiErrorRateLimited() const
 {
-    return QStringLiteral("You have hit your Gemini rate limit. Wait a minute and try again.");
+    return QStringLiteral("Du hast dein Gemini-Limit erreicht. Warte eine Minute und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::aiErrorSafetyBlocked() const  // not translated yet
+QString AppLocalizationsDe::aiErrorSafetyBlocked() const
 {
-    return QStringLiteral("Gemini refused to process this chapter.");
+    return QStringLiteral("Gemini hat die Verarbeitung dieses Kapitels abgelehnt.");
 }
 
-QString AppLocalizationsDe::aiErrorTooLong() const  // not translated yet
+QString AppLocalizationsDe::aiErrorTooLong() const
 {
-    return QStringLiteral("The model ran out of room before finishing this passage. Pick a different model in AI settings.");
+    return QStringLiteral("Dem Modell ist vor dem Ende dieser Passage der Platz ausgegangen. Wähle in den KI-Einstellungen ein anderes Modell.");
 }
 
-QString AppLocalizationsDe::aiErrorUntranslated() const  // not translated yet
+QString AppLocalizationsDe::aiErrorUntranslated() const
 {
-    return QStringLiteral("The model sent the text back without translating it. It may already be in your AI language; if not, try again or pick a different model in AI settings.");
+    return QStringLiteral("Das Modell hat den Text unübersetzt zurückgeschickt. Vielleicht ist er schon in deiner KI-Sprache; falls nicht, versuch es noch einmal oder wähle in den KI-Einstellungen ein anderes Modell.");
 }
 
 QString AppLocalizationsDe::aiGetKeyFor(const QString &provider) const
@@ -1316,124 +1316,124 @@ QString AppLocalizationsDe::aiGetKeyFor(const QString &provider) const
     return QStringLiteral("API-Schlüssel bei ") + provider + QStringLiteral(" holen");
 }
 
-QString AppLocalizationsDe::aiHighlightsUnavailable() const  // not translated yet
+QString AppLocalizationsDe::aiHighlightsUnavailable() const
 {
-    return QStringLiteral("Highlights are only available on the original text.");
+    return QStringLiteral("Markierungen gibt es nur im Originaltext.");
 }
 
-QString AppLocalizationsDe::aiInstructionsAppliesNext() const  // not translated yet
+QString AppLocalizationsDe::aiInstructionsAppliesNext() const
 {
-    return QStringLiteral("Applies to chapters translated from now on. A chapter already translated keeps its text until you translate it again.");
+    return QStringLiteral("Gilt für Kapitel, die ab jetzt übersetzt werden. Ein bereits übersetztes Kapitel behält seinen Text, bis du es neu übersetzt.");
 }
 
-QString AppLocalizationsDe::aiInstructionsHint() const  // not translated yet
+QString AppLocalizationsDe::aiInstructionsHint() const
 {
-    return QStringLiteral("e.g. Keep a formal, old-fashioned tone. Lin Feng calls his teacher “Master”. Leave cultivation ranks untranslated.");
+    return QStringLiteral("z. B. Halte einen förmlichen, altmodischen Ton. Lin Feng nennt seinen Lehrer „Meister“. Kultivierungsränge nicht übersetzen.");
 }
 
-QString AppLocalizationsDe::aiInstructionsOnBadge() const  // not translated yet
+QString AppLocalizationsDe::aiInstructionsOnBadge() const
 {
-    return QStringLiteral("On");
+    return QStringLiteral("An");
 }
 
-QString AppLocalizationsDe::aiInstructionsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiInstructionsSubtitle() const
 {
-    return QStringLiteral("Your own note for this novel: tone, how characters address each other, how to write names. Sent with every chapter the AI translates or polishes.");
+    return QStringLiteral("Deine eigene Notiz zu diesem Roman: Ton, wie sich Figuren ansprechen, wie Namen geschrieben werden. Wird mit jedem Kapitel mitgeschickt, das die KI übersetzt oder glättet.");
 }
 
-QString AppLocalizationsDe::aiInstructionsTitle() const  // not translated yet
+QString AppLocalizationsDe::aiInstructionsTitle() const
 {
-    return QStringLiteral("Instructions for the AI");
+    return QStringLiteral("Anweisungen für die KI");
 }
 
-QString AppLocalizationsDe::aiLayoutBilingual() const  // not translated yet
+QString AppLocalizationsDe::aiLayoutBilingual() const
 {
-    return QStringLiteral("Bilingual");
+    return QStringLiteral("Zweisprachig");
 }
 
-QString AppLocalizationsDe::aiLayoutPolishedFirst() const  // not translated yet
+QString AppLocalizationsDe::aiLayoutPolishedFirst() const
 {
-    return QStringLiteral("Polished text on top");
+    return QStringLiteral("Geglätteter Text oben");
 }
 
-QString AppLocalizationsDe::aiLayoutTranslationFirst() const  // not translated yet
+QString AppLocalizationsDe::aiLayoutTranslationFirst() const
 {
-    return QStringLiteral("Translation on top");
+    return QStringLiteral("Übersetzung oben");
 }
 
-QString AppLocalizationsDe::aiModePolish() const  // not translated yet
+QString AppLocalizationsDe::aiModePolish() const
 {
-    return QStringLiteral("Polish");
+    return QStringLiteral("Glätten");
 }
 
-QString AppLocalizationsDe::aiModeTranslate() const  // not translated yet
+QString AppLocalizationsDe::aiModeTranslate() const
 {
-    return QStringLiteral("Translate");
+    return QStringLiteral("Übersetzen");
 }
 
-QString AppLocalizationsDe::aiModelChooseFromList() const  // not translated yet
+QString AppLocalizationsDe::aiModelChooseFromList() const
 {
-    return QStringLiteral("Choose from list");
+    return QStringLiteral("Aus Liste wählen");
 }
 
-QString AppLocalizationsDe::aiModelEnterManually() const  // not translated yet
+QString AppLocalizationsDe::aiModelEnterManually() const
 {
-    return QStringLiteral("Enter manually");
+    return QStringLiteral("Manuell eingeben");
 }
 
-QString AppLocalizationsDe::aiModelHint() const  // not translated yet
+QString AppLocalizationsDe::aiModelHint() const
 {
-    return QStringLiteral("Model name");
+    return QStringLiteral("Modellname");
 }
 
-QString AppLocalizationsDe::aiModelLabel() const  // not translated yet
+QString AppLocalizationsDe::aiModelLabel() const
 {
-    return QStringLiteral("Model");
+    return QStringLiteral("Modell");
 }
 
-QString AppLocalizationsDe::aiNoKeyCta() const  // not translated yet
+QString AppLocalizationsDe::aiNoKeyCta() const
 {
-    return QStringLiteral("Add your Gemini API key");
+    return QStringLiteral("Gemini-API-Schlüssel hinzufügen");
 }
 
-QString AppLocalizationsDe::aiNoKeyCtaSubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiNoKeyCtaSubtitle() const
 {
-    return QStringLiteral("AI translation and summaries run on your own API key.");
+    return QStringLiteral("KI-Übersetzung und Zusammenfassungen laufen mit deinem eigenen API-Schlüssel.");
 }
 
-QString AppLocalizationsDe::aiPolishChapter() const  // not translated yet
+QString AppLocalizationsDe::aiPolishChapter() const
 {
-    return QStringLiteral("Polish this chapter");
+    return QStringLiteral("Dieses Kapitel glätten");
 }
 
-QString AppLocalizationsDe::aiPolishLayout() const  // not translated yet
+QString AppLocalizationsDe::aiPolishLayout() const
 {
-    return QStringLiteral("Layout");
+    return QStringLiteral("Anordnung");
 }
 
-QString AppLocalizationsDe::aiPolishModeSubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiPolishModeSubtitle() const
 {
-    return QStringLiteral("Rewrites clumsy machine translation as fluent text, in the language it is already in. Nothing is added or left out.");
+    return QStringLiteral("Schreibt holprige maschinelle Übersetzung in flüssigen Text um, in der Sprache, in der sie schon ist. Nichts wird hinzugefügt oder weggelassen.");
 }
 
-QString AppLocalizationsDe::aiPolishSuggestion(const QString &language) const  // not translated yet
+QString AppLocalizationsDe::aiPolishSuggestion(const QString &language) const
 {
-    return QStringLiteral("This chapter is already in ") + language + QStringLiteral(". Polish the machine translation instead?");
+    return QStringLiteral("Dieses Kapitel ist schon auf ") + language + QStringLiteral(". Stattdessen die maschinelle Übersetzung glätten?");
 }
 
-QString AppLocalizationsDe::aiPolishSuggestionAction() const  // not translated yet
+QString AppLocalizationsDe::aiPolishSuggestionAction() const
 {
-    return QStringLiteral("Polish instead");
+    return QStringLiteral("Stattdessen glätten");
 }
 
-QString AppLocalizationsDe::aiPolishedLabel() const  // not translated yet
+QString AppLocalizationsDe::aiPolishedLabel() const
 {
-    return QStringLiteral("Polished");
+    return QStringLiteral("Geglättet");
 }
 
-QString AppLocalizationsDe::aiPolishingChip(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::aiPolishingChip(qint64 done, qint64 total) const
 {
-    return QStringLiteral("AI · polishing ") + l10nPlain(done) + QStringLiteral("/") + l10nPlain(total);
+    return QStringLiteral("KI · glätte ") + l10nPlain(done) + QStringLiteral("/") + l10nPlain(total);
 }
 
 QString AppLocalizationsDe::aiPolishingPart(qint64 part, qint64 parts) const
@@ -7315,7 +7315,7 @@ QString AppLocalizationsDe::downloadsTitleLibrary() const  // not translated yet
 
 QString AppLocalizationsDe::downloadsTitleOffline() const  // not translated yet
 {
-    return QStringLiteral("Offline");
+    return QStringLiteral("Offline ");
 }
 
 QString AppLocalizationsDe::downloadsToChapterLabel() const  // not translated yet
@@ -8580,12 +8580,12 @@ QString AppLocalizationsDe::libraryArrangeTitle() const  // not translated yet
 
 QString AppLocalizationsDe::libraryBeginCollectionLine1() const  // not translated yet
 {
-    return QStringLiteral("Begin your collection");
+    return QStringLiteral("Begin your\n");
 }
 
 QString AppLocalizationsDe::libraryBeginCollectionLine2() const  // not translated yet
 {
-    return QStringLiteral("Begin your\n");
+    return QStringLiteral("collection");
 }
 
 QString AppLocalizationsDe::libraryBulkAddHint() const  // not translated yet
@@ -8869,7 +8869,7 @@ QString AppLocalizationsDe::libraryContinueChapter(qint64 chapter) const
 
 QString AppLocalizationsDe::libraryContinueReadingLine1() const  // not translated yet
 {
-    return QStringLiteral("Continue reading");
+    return QStringLiteral("Continue ");
 }
 
 QString AppLocalizationsDe::libraryContinueReadingLine2() const  // not translated yet
@@ -14524,7 +14524,7 @@ QString AppLocalizationsDe::rulePackConflictExplainer() const  // not translated
 
 QString AppLocalizationsDe::rulePackCopied() const  // not translated yet
 {
-    return QStringLiteral("Copied");
+    return QStringLiteral("Pack copied");
 }
 
 QString AppLocalizationsDe::rulePackCopyLink() const  // not translated yet
@@ -14665,7 +14665,7 @@ QString AppLocalizationsDe::rulePackLandingSubtitle() const  // not translated y
 
 QString AppLocalizationsDe::rulePackLinkCopied() const  // not translated yet
 {
-    return QStringLiteral("Pack copied");
+    return QStringLiteral("Link copied");
 }
 
 QString AppLocalizationsDe::rulePackLinkInvalid() const  // not translated yet
