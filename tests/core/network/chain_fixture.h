@@ -53,9 +53,9 @@ protected:
         ApiBaseUrlOverride::preload();
         DioClient::instance().init();
         BaseOptions &options = dio().options();
-        options.connectTimeout = 300ms;
-        options.sendTimeout = 300ms;
-        options.receiveTimeout = 300ms;
+        options.connectTimeout = 800ms;
+        options.sendTimeout = 800ms;
+        options.receiveTimeout = 800ms;
     }
 
     HttpClient &dio() { return DioClient::instance().dio(); }

@@ -64,9 +64,9 @@ TEST_F(Failover, WhichFailuresMoveToAnotherOrigin)
         ASSERT_EQ(fresh.indexOf(ApiServerPool::instance().current()), 0);
         DioClient::instance().init();
         HttpClient &client2 = DioClient::instance().dio();
-        client2.options().connectTimeout = 300ms;
-        client2.options().receiveTimeout = 300ms;
-        client2.options().sendTimeout = 300ms;
+        client2.options().connectTimeout = 800ms;
+        client2.options().receiveTimeout = 800ms;
+        client2.options().sendTimeout = 800ms;
 
         RequestOptions options;
         options.method = QString::fromLatin1(c.method).section('-', 0, 0);

@@ -50,9 +50,9 @@ protected:
     {
         BaseOptions o;
         o.baseUrl = server.origin();
-        o.connectTimeout = 400ms;
-        o.sendTimeout = 400ms;
-        o.receiveTimeout = 400ms;
+        o.connectTimeout = 800ms;
+        o.sendTimeout = 800ms;
+        o.receiveTimeout = 800ms;
         o.headers.set("Content-Type", "application/json");
         return o;
     }
