@@ -1441,64 +1441,64 @@ QString AppLocalizationsDe::aiPolishingPart(qint64 part, qint64 parts) const
     return QStringLiteral("Glätte Teil ") + l10nPlain(part) + QStringLiteral(" von ") + l10nPlain(parts) + QStringLiteral("…");
 }
 
-QString AppLocalizationsDe::aiPrivacyNote() const  // not translated yet
+QString AppLocalizationsDe::aiPrivacyNote() const
 {
-    return QStringLiteral("Your key is stored only on this device and is sent straight to the provider you choose — never to our servers. Chapter text you translate or summarize is sent to that provider for processing.");
+    return QStringLiteral("Dein Schlüssel wird nur auf diesem Gerät gespeichert und direkt an den Anbieter geschickt, den du wählst — nie an unsere Server. Kapiteltext, den du übersetzt oder zusammenfasst, wird zur Verarbeitung an diesen Anbieter gesendet.");
 }
 
-QString AppLocalizationsDe::aiProviderLabel() const  // not translated yet
+QString AppLocalizationsDe::aiProviderLabel() const
 {
-    return QStringLiteral("Provider");
+    return QStringLiteral("Anbieter");
 }
 
-QString AppLocalizationsDe::aiRegenerate() const  // not translated yet
+QString AppLocalizationsDe::aiRegenerate() const
 {
-    return QStringLiteral("Regenerate");
+    return QStringLiteral("Neu erzeugen");
 }
 
-QString AppLocalizationsDe::aiRepolishChapter() const  // not translated yet
+QString AppLocalizationsDe::aiRepolishChapter() const
 {
-    return QStringLiteral("Polish again");
+    return QStringLiteral("Erneut glätten");
 }
 
-QString AppLocalizationsDe::aiRetranslateChapter() const  // not translated yet
+QString AppLocalizationsDe::aiRetranslateChapter() const
 {
-    return QStringLiteral("Retranslate");
+    return QStringLiteral("Neu übersetzen");
 }
 
-QString AppLocalizationsDe::aiSettingsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiSettingsSubtitle() const
 {
-    return QStringLiteral("Translate and summarize chapters");
+    return QStringLiteral("Kapitel übersetzen und zusammenfassen");
 }
 
-QString AppLocalizationsDe::aiSettingsTitle() const  // not translated yet
+QString AppLocalizationsDe::aiSettingsTitle() const
 {
-    return QStringLiteral("AI features");
+    return QStringLiteral("KI-Funktionen");
 }
 
-QString AppLocalizationsDe::aiSheetAllChapters() const  // not translated yet
+QString AppLocalizationsDe::aiSheetAllChapters() const
 {
-    return QStringLiteral("All chapters");
+    return QStringLiteral("Alle Kapitel");
 }
 
-QString AppLocalizationsDe::aiSheetAutoPolish() const  // not translated yet
+QString AppLocalizationsDe::aiSheetAutoPolish() const
 {
-    return QStringLiteral("Auto-polish");
+    return QStringLiteral("Automatisch glätten");
 }
 
-QString AppLocalizationsDe::aiSheetAutoSubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiSheetAutoSubtitle() const
 {
-    return QStringLiteral("Each chapter as you reach it");
+    return QStringLiteral("Jedes Kapitel, sobald du es erreichst");
 }
 
-QString AppLocalizationsDe::aiSheetAutoTranslate() const  // not translated yet
+QString AppLocalizationsDe::aiSheetAutoTranslate() const
 {
-    return QStringLiteral("Auto-translate");
+    return QStringLiteral("Automatisch übersetzen");
 }
 
-QString AppLocalizationsDe::aiSheetBulkDone() const  // not translated yet
+QString AppLocalizationsDe::aiSheetBulkDone() const
 {
-    return QStringLiteral("All done");
+    return QStringLiteral("Alles erledigt");
 }
 
 QString AppLocalizationsDe::aiSheetBulkLeft(qint64 count) const
@@ -1515,104 +1515,104 @@ QString AppLocalizationsDe::aiSheetBulkLeft(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::aiSheetChapterInto() const  // not translated yet
+QString AppLocalizationsDe::aiSheetChapterInto() const
 {
-    return QStringLiteral("This chapter · into");
+    return QStringLiteral("Dieses Kapitel · nach");
 }
 
-QString AppLocalizationsDe::aiSheetFootOndrel() const  // not translated yet
+QString AppLocalizationsDe::aiSheetFootOndrel() const
 {
-    return QStringLiteral("Powered by Ondrel AI");
+    return QStringLiteral("Unterstützt von Ondrel AI");
 }
 
-QString AppLocalizationsDe::aiSheetFootOwnKey() const  // not translated yet
+QString AppLocalizationsDe::aiSheetFootOwnKey() const
 {
-    return QStringLiteral("Uses your own API key · billed by your provider");
+    return QStringLiteral("Nutzt deinen eigenen API-Schlüssel · abgerechnet von deinem Anbieter");
 }
 
-QString AppLocalizationsDe::aiSheetForThisNovel() const  // not translated yet
+QString AppLocalizationsDe::aiSheetForThisNovel() const
 {
-    return QStringLiteral("For this novel");
+    return QStringLiteral("Für diesen Roman");
 }
 
-QString AppLocalizationsDe::aiSheetGlossarySubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiSheetGlossarySubtitle() const
 {
-    return QStringLiteral("Names and terms the AI keeps");
+    return QStringLiteral("Namen und Begriffe, die die KI beibehält");
 }
 
-QString AppLocalizationsDe::aiSheetInstructions() const  // not translated yet
+QString AppLocalizationsDe::aiSheetInstructions() const
 {
-    return QStringLiteral("Instructions");
+    return QStringLiteral("Anweisungen");
 }
 
-QString AppLocalizationsDe::aiSheetInstructionsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiSheetInstructionsSubtitle() const
 {
-    return QStringLiteral("Tone, style, words to keep");
+    return QStringLiteral("Ton, Stil, Wörter zum Beibehalten");
 }
 
-QString AppLocalizationsDe::aiSheetMetadataSubtitle() const  // not translated yet
+QString AppLocalizationsDe::aiSheetMetadataSubtitle() const
 {
-    return QStringLiteral("Shown translated on the novel page");
+    return QStringLiteral("Wird auf der Romanseite übersetzt angezeigt");
 }
 
-QString AppLocalizationsDe::aiSheetMore() const  // not translated yet
+QString AppLocalizationsDe::aiSheetMore() const
 {
-    return QStringLiteral("More actions");
+    return QStringLiteral("Weitere Aktionen");
 }
 
-QString AppLocalizationsDe::aiSheetShowOriginal() const  // not translated yet
+QString AppLocalizationsDe::aiSheetShowOriginal() const
 {
     return QStringLiteral("Original");
 }
 
-QString AppLocalizationsDe::aiSheetShowPolished() const  // not translated yet
+QString AppLocalizationsDe::aiSheetShowPolished() const
 {
-    return QStringLiteral("Polished");
+    return QStringLiteral("Geglättet");
 }
 
-QString AppLocalizationsDe::aiSheetShowTranslation() const  // not translated yet
+QString AppLocalizationsDe::aiSheetShowTranslation() const
 {
-    return QStringLiteral("Translation");
+    return QStringLiteral("Übersetzung");
 }
 
-QString AppLocalizationsDe::aiSheetSummarize() const  // not translated yet
+QString AppLocalizationsDe::aiSheetSummarize() const
 {
-    return QStringLiteral("Summarize");
+    return QStringLiteral("Zusammenfassen");
 }
 
-QString AppLocalizationsDe::aiSheetThisChapter() const  // not translated yet
+QString AppLocalizationsDe::aiSheetThisChapter() const
 {
-    return QStringLiteral("This chapter");
+    return QStringLiteral("Dieses Kapitel");
 }
 
-QString AppLocalizationsDe::aiSheetTranslatedInto() const  // not translated yet
+QString AppLocalizationsDe::aiSheetTranslatedInto() const
 {
-    return QStringLiteral("Translated into");
+    return QStringLiteral("Übersetzt nach");
 }
 
-QString AppLocalizationsDe::aiSummarizeChapter() const  // not translated yet
+QString AppLocalizationsDe::aiSummarizeChapter() const
 {
-    return QStringLiteral("Summarize this chapter");
+    return QStringLiteral("Dieses Kapitel zusammenfassen");
 }
 
-QString AppLocalizationsDe::aiSummaryTitle() const  // not translated yet
+QString AppLocalizationsDe::aiSummaryTitle() const
 {
-    return QStringLiteral("Chapter summary");
+    return QStringLiteral("Kapitelzusammenfassung");
 }
 
-QString AppLocalizationsDe::aiTargetLanguage() const  // not translated yet
+QString AppLocalizationsDe::aiTargetLanguage() const
 {
-    return QStringLiteral("AI language");
+    return QStringLiteral("KI-Sprache");
 }
 
-QString AppLocalizationsDe::aiTranslateChapter() const  // not translated yet
+QString AppLocalizationsDe::aiTranslateChapter() const
 {
-    return QStringLiteral("Translate this chapter");
+    return QStringLiteral("Dieses Kapitel übersetzen");
 }
 
-QString AppLocalizationsDe::aiTranslateMetadata() const  // not translated yet
+QString AppLocalizationsDe::aiTranslateMetadata() const
 {
-    return QStringLiteral("Translate title & chapter list");
+    return QStringLiteral("Titel & Kapitelliste übersetzen");
 }
 
 QString AppLocalizationsDe::aiTranslatedChip(const QString &language) const
@@ -1635,24 +1635,24 @@ QString AppLocalizationsDe::aiTranslatingPart(qint64 part, qint64 parts) const
     return QStringLiteral("Übersetze Teil ") + l10nPlain(part) + QStringLiteral(" von ") + l10nPlain(parts) + QStringLiteral("…");
 }
 
-QString AppLocalizationsDe::aiViewOriginal() const  // not translated yet
+QString AppLocalizationsDe::aiViewOriginal() const
 {
-    return QStringLiteral("View original");
+    return QStringLiteral("Original ansehen");
 }
 
-QString AppLocalizationsDe::aiWaitTipAmbience(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipAmbience(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” play softly behind your reading, and keep going while the narrator speaks.");
+    return QStringLiteral("Die Klänge unter „") + label + QStringLiteral("“ spielen leise im Hintergrund, während du liest, und laufen weiter, wenn die Vorlesestimme spricht.");
 }
 
-QString AppLocalizationsDe::aiWaitTipAppIcon(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipAppIcon(const QString &label) const
 {
-    return QStringLiteral("Change how the app looks on your Home Screen in “") + label + QStringLiteral("”.");
+    return QStringLiteral("Unter „") + label + QStringLiteral("“ änderst du, wie die App auf deinem Startbildschirm aussieht.");
 }
 
-QString AppLocalizationsDe::aiWaitTipAutoTranslate(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipAutoTranslate(const QString &label) const
 {
-    return QStringLiteral("Turn on “") + label + QStringLiteral("” and the next chapters are ready before you reach them.");
+    return QStringLiteral("Schalte „") + label + QStringLiteral("“ ein, und die nächsten Kapitel sind fertig, bevor du dort ankommst.");
 }
 
 QString AppLocalizationsDe::aiWaitTipBackup(const QString &label) const
@@ -1660,174 +1660,174 @@ QString AppLocalizationsDe::aiWaitTipBackup(const QString &label) const
     return QStringLiteral("„") + label + QStringLiteral("“ in den Einstellungen sichert Bibliothek, Notizen und Fortschritt — für ein neues Handy oder einen schlechten Tag.");
 }
 
-QString AppLocalizationsDe::aiWaitTipBilingual(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipBilingual(const QString &label) const
 {
-    return QStringLiteral("The “") + label + QStringLiteral("” layout shows each paragraph with its translation underneath, at no extra cost.");
+    return QStringLiteral("Die Anordnung „") + label + QStringLiteral("“ zeigt jeden Absatz mit seiner Übersetzung darunter, ohne Mehrkosten.");
 }
 
-QString AppLocalizationsDe::aiWaitTipBulkTranslate(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipBulkTranslate(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” in the AI sheet works through a whole novel in the background, ready to read offline.");
+    return QStringLiteral("„") + label + QStringLiteral("“ im KI-Bereich arbeitet einen ganzen Roman im Hintergrund ab, bereit zum Offline-Lesen.");
 }
 
-QString AppLocalizationsDe::aiWaitTipChapterNote(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipChapterNote(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("”, at the end of each chapter, keeps your thoughts right next to the story.");
+    return QStringLiteral("„") + label + QStringLiteral("“ am Ende jedes Kapitels hält deine Gedanken direkt neben der Geschichte fest.");
 }
 
-QString AppLocalizationsDe::aiWaitTipCharacterVoices(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipCharacterVoices(const QString &label) const
 {
-    return QStringLiteral("With “") + label + QStringLiteral("” on, dialogue is read in each character’s own voice, and narration in the narrator’s.");
+    return QStringLiteral("Ist „") + label + QStringLiteral("“ an, wird jeder Dialog mit der eigenen Stimme der Figur gelesen und die Erzählung mit der des Erzählers.");
 }
 
-QString AppLocalizationsDe::aiWaitTipCinematic(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipCinematic(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” adds background sound that follows the scene, with the odd sound effect, while you listen.");
+    return QStringLiteral("„") + label + QStringLiteral("“ fügt beim Zuhören Hintergrundklänge hinzu, die der Szene folgen, dazu ab und zu einen Soundeffekt.");
 }
 
-QString AppLocalizationsDe::aiWaitTipCurl(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipCurl(const QString &label) const
 {
-    return QStringLiteral("In page mode, the “") + label + QStringLiteral("” effect turns each page like paper, right under your finger.");
+    return QStringLiteral("Im Seitenmodus blättert der Effekt „") + label + QStringLiteral("“ jede Seite wie Papier um, direkt unter deinem Finger.");
 }
 
-QString AppLocalizationsDe::aiWaitTipDictionary(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipDictionary(const QString &label) const
 {
-    return QStringLiteral("Select a word and tap “") + label + QStringLiteral("” to look it up. Save it, and practise it later with flashcards.");
+    return QStringLiteral("Markiere ein Wort und tippe auf „") + label + QStringLiteral("“, um es nachzuschlagen. Speichere es und übe es später mit Lernkarten.");
 }
 
-QString AppLocalizationsDe::aiWaitTipEink(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipEink(const QString &label) const
 {
-    return QStringLiteral("Reading on an e-ink device? “") + label + QStringLiteral("” turns the whole app pure black on white.");
+    return QStringLiteral("Liest du auf einem E-Ink-Gerät? „") + label + QStringLiteral("“ stellt die ganze App auf reines Schwarz auf Weiß um.");
 }
 
-QString AppLocalizationsDe::aiWaitTipFolder(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipFolder(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” links a folder once. After that, one tap imports whatever is new in it.");
+    return QStringLiteral("„") + label + QStringLiteral("“ verknüpft einmalig einen Ordner. Danach importiert ein Tippen alles, was darin neu ist.");
 }
 
-QString AppLocalizationsDe::aiWaitTipFonts(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipFonts(const QString &label) const
 {
-    return QStringLiteral("Have a favourite font? Add your own TTF or OTF file under “") + label + QStringLiteral("”.");
+    return QStringLiteral("Hast du eine Lieblingsschrift? Füge unter „") + label + QStringLiteral("“ deine eigene TTF- oder OTF-Datei hinzu.");
 }
 
-QString AppLocalizationsDe::aiWaitTipFootnotes() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipFootnotes() const
 {
-    return QStringLiteral("In imported books, tap a footnote to read it without losing your place.");
+    return QStringLiteral("Tippe in importierten Büchern auf eine Fußnote, um sie zu lesen, ohne deine Stelle zu verlieren.");
 }
 
-QString AppLocalizationsDe::aiWaitTipGlossary(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipGlossary(const QString &label) const
 {
-    return QStringLiteral("Names the AI meets go into the ") + label + QStringLiteral(", so later chapters translate them the same way. Change one, and every chapter follows.");
+    return QStringLiteral("Namen, auf die die KI stößt, kommen ins ") + label + QStringLiteral(", damit spätere Kapitel sie genauso übersetzen. Änderst du einen, ziehen alle Kapitel mit.");
 }
 
-QString AppLocalizationsDe::aiWaitTipGutenberg(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipGutenberg(const QString &label) const
 {
-    return QStringLiteral("Looking for classics? “") + label + QStringLiteral("”, in the import menu, adds public-domain books for free.");
+    return QStringLiteral("Auf der Suche nach Klassikern? „") + label + QStringLiteral("“ im Importmenü fügt gemeinfreie Bücher kostenlos hinzu.");
 }
 
-QString AppLocalizationsDe::aiWaitTipHighlight(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipHighlight(const QString &label) const
 {
-    return QStringLiteral("Highlight a line you love, then “") + label + QStringLiteral("” turns it into an image to send to a friend.");
+    return QStringLiteral("Markiere eine Zeile, die du liebst – „") + label + QStringLiteral("“ macht daraus ein Bild, das du einer Freundin oder einem Freund schicken kannst.");
 }
 
-QString AppLocalizationsDe::aiWaitTipImport(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipImport(const QString &label) const
 {
-    return QStringLiteral("The “") + label + QStringLiteral("” tab opens EPUB, PDF, TXT, MOBI and DOCX files, and plays audiobooks, right on your phone.");
+    return QStringLiteral("Der Tab „") + label + QStringLiteral("“ öffnet EPUB-, PDF-, TXT-, MOBI- und DOCX-Dateien und spielt Hörbücher ab, direkt auf deinem Handy.");
 }
 
-QString AppLocalizationsDe::aiWaitTipLabel() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipLabel() const
 {
-    return QStringLiteral("Did you know?");
+    return QStringLiteral("Schon gewusst?");
 }
 
-QString AppLocalizationsDe::aiWaitTipLibrarySearch() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipLibrarySearch() const
 {
-    return QStringLiteral("On the home tabs, pull down a long way to search your whole library, the text of downloaded chapters included.");
+    return QStringLiteral("Zieh auf den Start-Tabs weit nach unten, um deine ganze Bibliothek zu durchsuchen, auch den Text heruntergeladener Kapitel.");
 }
 
-QString AppLocalizationsDe::aiWaitTipListen() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipListen() const
 {
-    return QStringLiteral("Any chapter can be read aloud, and the narrator can highlight each word as it is spoken.");
+    return QStringLiteral("Jedes Kapitel kann vorgelesen werden, und die Vorlesestimme kann jedes gesprochene Wort hervorheben.");
 }
 
-QString AppLocalizationsDe::aiWaitTipMetadata(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipMetadata(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” translates the novel’s title, synopsis and chapter names too.");
+    return QStringLiteral("„") + label + QStringLiteral("“ übersetzt auch Titel, Klappentext und Kapitelnamen des Romans.");
 }
 
-QString AppLocalizationsDe::aiWaitTipOffline() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipOffline() const
 {
-    return QStringLiteral("A translated chapter is kept on this device. Reading it again works offline and costs nothing.");
+    return QStringLiteral("Ein übersetztes Kapitel bleibt auf diesem Gerät. Erneutes Lesen klappt offline und kostet nichts.");
 }
 
-QString AppLocalizationsDe::aiWaitTipPinch() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipPinch() const
 {
-    return QStringLiteral("Pinch the page with two fingers to resize the text. The line you were reading stays put.");
+    return QStringLiteral("Zieh die Seite mit zwei Fingern auf oder zu, um die Textgröße zu ändern. Die Zeile, die du gerade liest, bleibt an ihrem Platz.");
 }
 
-QString AppLocalizationsDe::aiWaitTipPolish(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipPolish(const QString &label) const
 {
-    return QStringLiteral("Reading a clumsy machine translation? “") + label + QStringLiteral("” rewrites it as fluent text in the same language.");
+    return QStringLiteral("Liest du eine holprige maschinelle Übersetzung? „") + label + QStringLiteral("“ schreibt sie in derselben Sprache flüssig um.");
 }
 
-QString AppLocalizationsDe::aiWaitTipRecap(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipRecap(const QString &label) const
 {
-    return QStringLiteral("Your reading stats can become a card to share. Open your stats and tap “") + label + QStringLiteral("”.");
+    return QStringLiteral("Deine Lesestatistik kann eine Karte zum Teilen werden. Öffne deine Statistik und tippe auf „") + label + QStringLiteral("“.");
 }
 
-QString AppLocalizationsDe::aiWaitTipReplacements() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipReplacements() const
 {
-    return QStringLiteral("Replacements fix a name throughout one novel, on the page and when it is read aloud.");
+    return QStringLiteral("Ersetzungen korrigieren einen Namen im ganzen Roman, auf der Seite und beim Vorlesen.");
 }
 
-QString AppLocalizationsDe::aiWaitTipSearch(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipSearch(const QString &label) const
 {
-    return QStringLiteral("Use “") + label + QStringLiteral("” to find every mention of a name across your downloaded chapters.");
+    return QStringLiteral("Mit „") + label + QStringLiteral("“ findest du jede Erwähnung eines Namens in deinen heruntergeladenen Kapiteln.");
 }
 
-QString AppLocalizationsDe::aiWaitTipSelectionSearch(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipSelectionSearch(const QString &label) const
 {
-    return QStringLiteral("Select a name and tap “") + label + QStringLiteral("” to see everywhere it appears in the book.");
+    return QStringLiteral("Markiere einen Namen und tippe auf „") + label + QStringLiteral("“, um zu sehen, wo er überall im Buch vorkommt.");
 }
 
-QString AppLocalizationsDe::aiWaitTipSleepTimer() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipSleepTimer() const
 {
-    return QStringLiteral("Falling asleep to a story? The sleep timer in the full player stops the narrator for you.");
+    return QStringLiteral("Schläfst du mit einer Geschichte ein? Der Schlaf-Timer im großen Player stoppt die Vorlesestimme für dich.");
 }
 
-QString AppLocalizationsDe::aiWaitTipSpeedRead(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipSpeedRead(const QString &label) const
 {
-    return QStringLiteral("Tap “") + label + QStringLiteral("” at the foot of the reader’s controls to read the chapter one word at a time.");
+    return QStringLiteral("Tippe unten in den Lesesteuerungen auf „") + label + QStringLiteral("“, um das Kapitel Wort für Wort zu lesen.");
 }
 
-QString AppLocalizationsDe::aiWaitTipSummarize(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipSummarize(const QString &label) const
 {
-    return QStringLiteral("Lost the thread after a break? “") + label + QStringLiteral("” in the AI sheet catches you up in a few lines.");
+    return QStringLiteral("Nach einer Pause den Faden verloren? „") + label + QStringLiteral("“ im KI-Bereich bringt dich in ein paar Zeilen auf den neuesten Stand.");
 }
 
-QString AppLocalizationsDe::aiWaitTipSwipeTabs() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipSwipeTabs() const
 {
-    return QStringLiteral("Swipe sideways on the home tabs to move from one to the next.");
+    return QStringLiteral("Wische auf den Start-Tabs seitwärts, um von einem zum nächsten zu wechseln.");
 }
 
-QString AppLocalizationsDe::aiWaitTipTapParagraph() const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipTapParagraph() const
 {
-    return QStringLiteral("While listening, tap any paragraph to move the narrator there.");
+    return QStringLiteral("Tippe beim Zuhören auf einen beliebigen Absatz, damit die Vorlesestimme dorthin springt.");
 }
 
-QString AppLocalizationsDe::aiWaitTipTwoFingers(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipTwoFingers(const QString &label) const
 {
-    return QStringLiteral("A two-finger tap or swipe can change the brightness or the chapter without leaving the page. Set it up in “") + label + QStringLiteral("”.");
+    return QStringLiteral("Mit zwei Fingern tippen oder wischen kann die Helligkeit oder das Kapitel ändern, ohne die Seite zu verlassen. Richte es unter „") + label + QStringLiteral("“ ein.");
 }
 
-QString AppLocalizationsDe::aiWaitTipViewOriginal(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::aiWaitTipViewOriginal(const QString &label) const
 {
-    return QStringLiteral("Tap “") + label + QStringLiteral("” on the AI bar at any time to go back to the text as it was written.");
+    return QStringLiteral("Tippe jederzeit in der KI-Leiste auf „") + label + QStringLiteral("“, um zum Text zurückzukehren, wie er geschrieben wurde.");
 }
 
-QString AppLocalizationsDe::altSourcesBrokenBadge() const  // not translated yet
+QString AppLocalizationsDe::altSourcesBrokenBadge() const
 {
-    return QStringLiteral("Not working");
+    return QStringLiteral("Funktioniert nicht");
 }
 
 QString AppLocalizationsDe::altSourcesChaptersApprox(qint64 count) const
@@ -1844,9 +1844,9 @@ QString AppLocalizationsDe::altSourcesChaptersApprox(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::altSourcesLoadError() const  // not translated yet
+QString AppLocalizationsDe::altSourcesLoadError() const
 {
-    return QStringLiteral("Couldn't load other sources");
+    return QStringLiteral("Andere Quellen konnten nicht geladen werden");
 }
 
 QString AppLocalizationsDe::altSourcesMoreChapters(qint64 count) const
@@ -1854,24 +1854,24 @@ QString AppLocalizationsDe::altSourcesMoreChapters(qint64 count) const
     return QStringLiteral("+") + l10nPlain(count) + QStringLiteral(" mehr");
 }
 
-QString AppLocalizationsDe::altSourcesRefresh() const  // not translated yet
+QString AppLocalizationsDe::altSourcesRefresh() const
 {
-    return QStringLiteral("Refresh counts");
+    return QStringLiteral("Zahlen aktualisieren");
 }
 
-QString AppLocalizationsDe::altSourcesSectionLabel() const  // not translated yet
+QString AppLocalizationsDe::altSourcesSectionLabel() const
 {
-    return QStringLiteral("Other sources");
+    return QStringLiteral("Andere Quellen");
 }
 
-QString AppLocalizationsDe::altSourcesSheetSubtitle() const  // not translated yet
+QString AppLocalizationsDe::altSourcesSheetSubtitle() const
 {
-    return QStringLiteral("The same novel on other sites, most chapters first.");
+    return QStringLiteral("Derselbe Roman auf anderen Seiten, die mit den meisten Kapiteln zuerst.");
 }
 
-QString AppLocalizationsDe::altSourcesStaleNote() const  // not translated yet
+QString AppLocalizationsDe::altSourcesStaleNote() const
 {
-    return QStringLiteral("Counts marked ~ may be out of date.");
+    return QStringLiteral("Mit ~ markierte Zahlen sind evtl. veraltet.");
 }
 
 QString AppLocalizationsDe::altSourcesUpdated(const QString &when) const
@@ -1879,19 +1879,19 @@ QString AppLocalizationsDe::altSourcesUpdated(const QString &when) const
     return QStringLiteral("Aktualisiert ") + when;
 }
 
-QString AppLocalizationsDe::altSwitchConfirmAction() const  // not translated yet
+QString AppLocalizationsDe::altSwitchConfirmAction() const
 {
-    return QStringLiteral("Add and open");
+    return QStringLiteral("Hinzufügen und öffnen");
 }
 
-QString AppLocalizationsDe::altSwitchConfirmBody() const  // not translated yet
+QString AppLocalizationsDe::altSwitchConfirmBody() const
 {
-    return QStringLiteral("This adds a separate library entry. Your progress on the current source is kept.");
+    return QStringLiteral("Dadurch entsteht ein eigener Eintrag in der Bibliothek. Dein Fortschritt bei der aktuellen Quelle bleibt erhalten.");
 }
 
-QString AppLocalizationsDe::altSwitchConfirmOffset() const  // not translated yet
+QString AppLocalizationsDe::altSwitchConfirmOffset() const
 {
-    return QStringLiteral("Chapter numbers can differ between sources — check where you land.");
+    return QStringLiteral("Kapitelnummern können sich zwischen Quellen unterscheiden — prüfe, wo du landest.");
 }
 
 QString AppLocalizationsDe::altSwitchConfirmTitle(const QVariant &source) const
@@ -1899,69 +1899,69 @@ QString AppLocalizationsDe::altSwitchConfirmTitle(const QVariant &source) const
     return QStringLiteral("Auf ") + l10nText(source) + QStringLiteral(" lesen?");
 }
 
-QString AppLocalizationsDe::altSwitchFailed() const  // not translated yet
+QString AppLocalizationsDe::altSwitchFailed() const
 {
-    return QStringLiteral("Couldn't add this source");
+    return QStringLiteral("Diese Quelle konnte nicht hinzugefügt werden");
 }
 
-QString AppLocalizationsDe::ambienceAmbientSection() const  // not translated yet
+QString AppLocalizationsDe::ambienceAmbientSection() const
 {
-    return QStringLiteral("Ambience");
+    return QStringLiteral("Ambiente");
 }
 
-QString AppLocalizationsDe::ambienceAutoStart() const  // not translated yet
+QString AppLocalizationsDe::ambienceAutoStart() const
 {
-    return QStringLiteral("Start with the reader");
+    return QStringLiteral("Mit dem Reader starten");
 }
 
-QString AppLocalizationsDe::ambienceAutoStartSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ambienceAutoStartSubtitle() const
 {
-    return QStringLiteral("Bring back your last sounds when a book opens");
+    return QStringLiteral("Deine letzten Klänge zurückholen, wenn ein Buch geöffnet wird");
 }
 
-QString AppLocalizationsDe::ambienceDeleteDownloads() const  // not translated yet
+QString AppLocalizationsDe::ambienceDeleteDownloads() const
 {
-    return QStringLiteral("Delete downloads");
+    return QStringLiteral("Downloads löschen");
 }
 
-QString AppLocalizationsDe::ambienceDuckUnderTts() const  // not translated yet
+QString AppLocalizationsDe::ambienceDuckUnderTts() const
 {
-    return QStringLiteral("Lower under narration");
+    return QStringLiteral("Beim Vorlesen leiser");
 }
 
-QString AppLocalizationsDe::ambienceDuckUnderTtsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ambienceDuckUnderTtsSubtitle() const
 {
-    return QStringLiteral("Drops the volume while the voice is speaking");
+    return QStringLiteral("Senkt die Lautstärke, während die Stimme spricht");
 }
 
-QString AppLocalizationsDe::ambienceLicenseSection() const  // not translated yet
+QString AppLocalizationsDe::ambienceLicenseSection() const
 {
-    return QStringLiteral("Audio license");
+    return QStringLiteral("Audiolizenz");
 }
 
-QString AppLocalizationsDe::ambienceLicenseSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ambienceLicenseSubtitle() const
 {
-    return QStringLiteral("Who made these tracks, and under what terms");
+    return QStringLiteral("Wer diese Titel gemacht hat und unter welchen Bedingungen");
 }
 
-QString AppLocalizationsDe::ambienceLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::ambienceLoadFailed() const
 {
-    return QStringLiteral("Couldn't play that sound");
+    return QStringLiteral("Dieser Klang konnte nicht abgespielt werden");
 }
 
-QString AppLocalizationsDe::ambienceMusicSection() const  // not translated yet
+QString AppLocalizationsDe::ambienceMusicSection() const
 {
-    return QStringLiteral("Background music");
+    return QStringLiteral("Hintergrundmusik");
 }
 
-QString AppLocalizationsDe::ambienceNothingPlaying() const  // not translated yet
+QString AppLocalizationsDe::ambienceNothingPlaying() const
 {
-    return QStringLiteral("Nothing playing");
+    return QStringLiteral("Es läuft nichts");
 }
 
-QString AppLocalizationsDe::ambienceOffline() const  // not translated yet
+QString AppLocalizationsDe::ambienceOffline() const
 {
-    return QStringLiteral("You're offline");
+    return QStringLiteral("Du bist offline");
 }
 
 QString AppLocalizationsDe::ambienceResetTo(qint64 percent) const
@@ -1969,179 +1969,179 @@ QString AppLocalizationsDe::ambienceResetTo(qint64 percent) const
     return QStringLiteral("Auf ") + l10nPlain(percent) + QStringLiteral(" % zurücksetzen");
 }
 
-QString AppLocalizationsDe::ambienceShuffle() const  // not translated yet
+QString AppLocalizationsDe::ambienceShuffle() const
 {
-    return QStringLiteral("Shuffle music");
+    return QStringLiteral("Musik zufällig");
 }
 
-QString AppLocalizationsDe::ambienceShuffleSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ambienceShuffleSubtitle() const
 {
-    return QStringLiteral("Move to another track when one ends");
+    return QStringLiteral("Zu einem anderen Titel wechseln, wenn einer endet");
 }
 
-QString AppLocalizationsDe::ambienceStorageSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ambienceStorageSubtitle() const
 {
-    return QStringLiteral("Downloaded music and sounds");
+    return QStringLiteral("Heruntergeladene Musik und Klänge");
 }
 
-QString AppLocalizationsDe::ambienceTitle() const  // not translated yet
+QString AppLocalizationsDe::ambienceTitle() const
 {
-    return QStringLiteral("Audio experience");
+    return QStringLiteral("Klangerlebnis");
 }
 
-QString AppLocalizationsDe::ambienceTrackBreeze() const  // not translated yet
+QString AppLocalizationsDe::ambienceTrackBreeze() const
 {
-    return QStringLiteral("Soft breeze");
+    return QStringLiteral("Sanfte Brise");
 }
 
-QString AppLocalizationsDe::ambienceTrackCave() const  // not translated yet
+QString AppLocalizationsDe::ambienceTrackCave() const
 {
-    return QStringLiteral("Cave ambience");
+    return QStringLiteral("Höhlenatmosphäre");
 }
 
-QString AppLocalizationsDe::ambienceTrackFireplace() const  // not translated yet
+QString AppLocalizationsDe::ambienceTrackFireplace() const
 {
-    return QStringLiteral("Fireplace");
+    return QStringLiteral("Kaminfeuer");
 }
 
-QString AppLocalizationsDe::ambienceTrackForest() const  // not translated yet
+QString AppLocalizationsDe::ambienceTrackForest() const
 {
-    return QStringLiteral("Forest");
+    return QStringLiteral("Wald");
 }
 
-QString AppLocalizationsDe::ambienceTrackRain() const  // not translated yet
+QString AppLocalizationsDe::ambienceTrackRain() const
 {
-    return QStringLiteral("Gentle rain");
+    return QStringLiteral("Leiser Regen");
 }
 
-QString AppLocalizationsDe::ambienceTrackWind() const  // not translated yet
+QString AppLocalizationsDe::ambienceTrackWind() const
 {
-    return QStringLiteral("Wind howl");
+    return QStringLiteral("Heulender Wind");
 }
 
-QString AppLocalizationsDe::ambienceWifiOnly() const  // not translated yet
+QString AppLocalizationsDe::ambienceWifiOnly() const
 {
-    return QStringLiteral("Waiting for Wi-Fi — downloads are set to Wi-Fi only");
+    return QStringLiteral("Wartet auf WLAN — Downloads sind auf „Nur WLAN“ gestellt");
 }
 
-QString AppLocalizationsDe::appIconBookmark() const  // not translated yet
+QString AppLocalizationsDe::appIconBookmark() const
 {
-    return QStringLiteral("Bookmark");
+    return QStringLiteral("Lesezeichen");
 }
 
-QString AppLocalizationsDe::appIconChangeFailed() const  // not translated yet
+QString AppLocalizationsDe::appIconChangeFailed() const
 {
-    return QStringLiteral("Couldn’t change the icon. Try again.");
+    return QStringLiteral("Das Symbol konnte nicht geändert werden. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::appIconClassic() const  // not translated yet
+QString AppLocalizationsDe::appIconClassic() const
 {
-    return QStringLiteral("Classic");
+    return QStringLiteral("Klassisch");
 }
 
-QString AppLocalizationsDe::appIconGilded() const  // not translated yet
+QString AppLocalizationsDe::appIconGilded() const
 {
-    return QStringLiteral("Gilded");
+    return QStringLiteral("Vergoldet");
 }
 
-QString AppLocalizationsDe::appIconInUseSemantics(const QString &name) const  // not translated yet
+QString AppLocalizationsDe::appIconInUseSemantics(const QString &name) const
 {
-    return name + QStringLiteral(", in use");
+    return name + QStringLiteral(", in Verwendung");
 }
 
-QString AppLocalizationsDe::appIconIvory() const  // not translated yet
+QString AppLocalizationsDe::appIconIvory() const
 {
-    return QStringLiteral("Ivory");
+    return QStringLiteral("Elfenbein");
 }
 
-QString AppLocalizationsDe::appIconLibrary() const  // not translated yet
+QString AppLocalizationsDe::appIconLibrary() const
 {
-    return QStringLiteral("Library");
+    return QStringLiteral("Bibliothek");
 }
 
-QString AppLocalizationsDe::appIconMidnight() const  // not translated yet
+QString AppLocalizationsDe::appIconMidnight() const
 {
-    return QStringLiteral("Midnight");
+    return QStringLiteral("Mitternacht");
 }
 
-QString AppLocalizationsDe::appIconNoteIos() const  // not translated yet
+QString AppLocalizationsDe::appIconNoteIos() const
 {
-    return QStringLiteral("iPhone shows a short note each time the icon changes.");
+    return QStringLiteral("Das iPhone zeigt bei jeder Änderung des Symbols einen kurzen Hinweis.");
 }
 
-QString AppLocalizationsDe::appIconOnHomeScreen() const  // not translated yet
+QString AppLocalizationsDe::appIconOnHomeScreen() const
 {
-    return QStringLiteral("On your home screen");
+    return QStringLiteral("Auf deinem Startbildschirm");
 }
 
-QString AppLocalizationsDe::appIconOrbit() const  // not translated yet
+QString AppLocalizationsDe::appIconOrbit() const
 {
     return QStringLiteral("Orbit");
 }
 
-QString AppLocalizationsDe::appIconOxblood() const  // not translated yet
+QString AppLocalizationsDe::appIconOxblood() const
 {
-    return QStringLiteral("Oxblood");
+    return QStringLiteral("Ochsenblut");
 }
 
-QString AppLocalizationsDe::appIconPreviewing() const  // not translated yet
+QString AppLocalizationsDe::appIconPreviewing() const
 {
-    return QStringLiteral("Previewing");
+    return QStringLiteral("Vorschau");
 }
 
-QString AppLocalizationsDe::appIconSeal() const  // not translated yet
+QString AppLocalizationsDe::appIconSeal() const
 {
-    return QStringLiteral("Wax seal");
+    return QStringLiteral("Wachssiegel");
 }
 
-QString AppLocalizationsDe::appIconTitle() const  // not translated yet
+QString AppLocalizationsDe::appIconTitle() const
 {
-    return QStringLiteral("App icon");
+    return QStringLiteral("App-Symbol");
 }
 
-QString AppLocalizationsDe::audiobookBack30() const  // not translated yet
+QString AppLocalizationsDe::audiobookBack30() const
 {
-    return QStringLiteral("Back 30 seconds");
+    return QStringLiteral("30 Sekunden zurück");
 }
 
-QString AppLocalizationsDe::audiobookCatalogAddedStreaming(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogAddedStreaming(const QVariant &title) const
 {
-    return QStringLiteral("Added “") + l10nText(title) + QStringLiteral("”. It plays now and downloads in the background.");
+    return QStringLiteral("„") + l10nText(title) + QStringLiteral("“ hinzugefügt. Es spielt jetzt und wird im Hintergrund heruntergeladen.");
 }
 
-QString AppLocalizationsDe::audiobookCatalogDownloadFailed() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogDownloadFailed() const
 {
-    return QStringLiteral("The download stopped. The parts already in are kept, so trying again carries on.");
+    return QStringLiteral("Der Download wurde unterbrochen. Bereits geladene Teile bleiben erhalten, ein neuer Versuch macht also weiter.");
 }
 
-QString AppLocalizationsDe::audiobookCatalogEntrySubtitle() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogEntrySubtitle() const
 {
-    return QStringLiteral("LibriVox, read by volunteers");
+    return QStringLiteral("LibriVox, gelesen von Freiwilligen");
 }
 
-QString AppLocalizationsDe::audiobookCatalogLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogLoadFailed() const
 {
-    return QStringLiteral("Couldn't reach LibriVox. Check your connection.");
+    return QStringLiteral("LibriVox ist nicht erreichbar. Prüfe deine Verbindung.");
 }
 
-QString AppLocalizationsDe::audiobookCatalogMobileData(const QString &size) const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogMobileData(const QString &size) const
 {
-    return QStringLiteral("This audiobook is ") + size + QStringLiteral(", and \"Download on Wi-Fi only\" is on. Download it over mobile data?");
+    return QStringLiteral("Dieses Hörbuch ist ") + size + QStringLiteral(" groß, und \"Nur über WLAN herunterladen\" ist an. Über mobile Daten herunterladen?");
 }
 
-QString AppLocalizationsDe::audiobookCatalogMoreSites() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogMoreSites() const
 {
-    return QStringLiteral("More free audiobook sites");
+    return QStringLiteral("Weitere Seiten mit kostenlosen Hörbüchern");
 }
 
-QString AppLocalizationsDe::audiobookCatalogNoAudio() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogNoAudio() const
 {
-    return QStringLiteral("This recording has no MP3 to download.");
+    return QStringLiteral("Diese Aufnahme hat keine MP3 zum Herunterladen.");
 }
 
-QString AppLocalizationsDe::audiobookCatalogNoResults() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogNoResults() const
 {
-    return QStringLiteral("No audiobooks found. Try another title, author or language.");
+    return QStringLiteral("Keine Hörbücher gefunden. Versuch einen anderen Titel, Autor oder eine andere Sprache.");
 }
 
 QString AppLocalizationsDe::audiobookCatalogSections(qint64 count) const
@@ -2158,14 +2158,14 @@ QString AppLocalizationsDe::audiobookCatalogSections(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::audiobookCatalogSourceNote() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogSourceNote() const
 {
-    return QStringLiteral("Recordings from LibriVox, read by volunteers and in the public domain. The files come from the Internet Archive.");
+    return QStringLiteral("Aufnahmen von LibriVox, gelesen von Freiwilligen und gemeinfrei. Die Dateien stammen aus dem Internet Archive.");
 }
 
-QString AppLocalizationsDe::audiobookCatalogTitle() const  // not translated yet
+QString AppLocalizationsDe::audiobookCatalogTitle() const
 {
-    return QStringLiteral("Free audiobooks");
+    return QStringLiteral("Kostenlose Hörbücher");
 }
 
 QString AppLocalizationsDe::audiobookChapters(qint64 count) const
@@ -2182,89 +2182,89 @@ QString AppLocalizationsDe::audiobookChapters(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::audiobookDownloadAgain() const  // not translated yet
+QString AppLocalizationsDe::audiobookDownloadAgain() const
 {
-    return QStringLiteral("Download again");
+    return QStringLiteral("Erneut herunterladen");
 }
 
-QString AppLocalizationsDe::audiobookForward30() const  // not translated yet
+QString AppLocalizationsDe::audiobookForward30() const
 {
-    return QStringLiteral("Forward 30 seconds");
+    return QStringLiteral("30 Sekunden vor");
 }
 
-QString AppLocalizationsDe::audiobookImportAgain() const  // not translated yet
+QString AppLocalizationsDe::audiobookImportAgain() const
 {
-    return QStringLiteral("Import again");
+    return QStringLiteral("Erneut importieren");
 }
 
-QString AppLocalizationsDe::audiobookListenContinue() const  // not translated yet
+QString AppLocalizationsDe::audiobookListenContinue() const
 {
-    return QStringLiteral("Continue listening");
+    return QStringLiteral("Weiterhören");
 }
 
-QString AppLocalizationsDe::audiobookListenStart() const  // not translated yet
+QString AppLocalizationsDe::audiobookListenStart() const
 {
-    return QStringLiteral("Start listening");
+    return QStringLiteral("Anhören");
 }
 
-QString AppLocalizationsDe::audiobookMissingDownloadBody() const  // not translated yet
+QString AppLocalizationsDe::audiobookMissingDownloadBody() const
 {
-    return QStringLiteral("Download it again from LibriVox; your place is kept.");
+    return QStringLiteral("Lade es erneut von LibriVox herunter; deine Stelle bleibt erhalten.");
 }
 
-QString AppLocalizationsDe::audiobookMissingFileBody() const  // not translated yet
+QString AppLocalizationsDe::audiobookMissingFileBody() const
 {
-    return QStringLiteral("This audiobook came back from a backup without its audio file. Import the same file again to listen; your place is kept.");
+    return QStringLiteral("Dieses Hörbuch kam ohne seine Audiodatei aus einem Backup zurück. Importiere dieselbe Datei erneut, um es zu hören; deine Stelle bleibt erhalten.");
 }
 
-QString AppLocalizationsDe::audiobookMissingFileTitle() const  // not translated yet
+QString AppLocalizationsDe::audiobookMissingFileTitle() const
 {
-    return QStringLiteral("The audio isn't on this device");
+    return QStringLiteral("Die Audiodatei ist nicht auf diesem Gerät");
 }
 
-QString AppLocalizationsDe::audiobookPartsDownloading(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::audiobookPartsDownloading(qint64 done, qint64 total) const
 {
-    return QStringLiteral("Downloading in the background · ") + l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" sections");
+    return QStringLiteral("Wird im Hintergrund heruntergeladen · ") + l10nPlain(done) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" Abschnitten");
 }
 
-QString AppLocalizationsDe::audiobookPartsWaitingNetwork(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::audiobookPartsWaitingNetwork(qint64 done, qint64 total) const
 {
-    return l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" sections downloaded · the rest when you’re back online");
+    return l10nPlain(done) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" Abschnitten heruntergeladen · der Rest, sobald du wieder online bist");
 }
 
-QString AppLocalizationsDe::audiobookPartsWaitingWifi(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::audiobookPartsWaitingWifi(qint64 done, qint64 total) const
 {
-    return l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" sections downloaded · the rest on Wi-Fi");
+    return l10nPlain(done) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" Abschnitten heruntergeladen · der Rest im WLAN");
 }
 
-QString AppLocalizationsDe::audiobookProgress(qint64 percent, qint64 chapter, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::audiobookProgress(qint64 percent, qint64 chapter, qint64 total) const
 {
-    return l10nPlain(percent) + QStringLiteral("% · chapter ") + l10nPlain(chapter) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(percent) + QStringLiteral("% · Kapitel ") + l10nPlain(chapter) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::audiobookSourcesInstruction() const  // not translated yet
+QString AppLocalizationsDe::audiobookSourcesInstruction() const
 {
-    return QStringLiteral("Tap an M4B or MP3 link to add it to Books");
+    return QStringLiteral("Tippe auf einen M4B- oder MP3-Link, um ihn zu Bücher hinzuzufügen");
 }
 
-QString AppLocalizationsDe::audiobookSourcesTitle() const  // not translated yet
+QString AppLocalizationsDe::audiobookSourcesTitle() const
 {
-    return QStringLiteral("Audiobook sources");
+    return QStringLiteral("Hörbuchquellen");
 }
 
-QString AppLocalizationsDe::audiobookStopDownload() const  // not translated yet
+QString AppLocalizationsDe::audiobookStopDownload() const
 {
-    return QStringLiteral("Stop download");
+    return QStringLiteral("Download stoppen");
 }
 
-QString AppLocalizationsDe::audiobookStreamFailed() const  // not translated yet
+QString AppLocalizationsDe::audiobookStreamFailed() const
 {
-    return QStringLiteral("This section isn’t downloaded yet and can’t play without the internet.");
+    return QStringLiteral("Dieser Abschnitt ist noch nicht heruntergeladen und kann ohne Internet nicht abgespielt werden.");
 }
 
-QString AppLocalizationsDe::audiobookUnreadable() const  // not translated yet
+QString AppLocalizationsDe::audiobookUnreadable() const
 {
-    return QStringLiteral("This audio file can't be played.");
+    return QStringLiteral("Diese Audiodatei kann nicht abgespielt werden.");
 }
 
 QString AppLocalizationsDe::authChooseNewPasswordHeadline() const  // not translated yet
