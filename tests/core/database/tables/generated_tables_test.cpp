@@ -389,6 +389,10 @@ TEST_F(TablesTest, ValuesAreBoundNeverSplicedIntoTheSql)
     EXPECT_FALSE(filter.sql().contains(QStringLiteral("DROP")));
     runOk(schema.novels().deleteWhere(filter));
     EXPECT_EQ(db.count(QStringLiteral("novels")), 0);
+
+    // A null QString in a NOT NULL text column is the empty text, never NULL.
+    runOk(schema.novels().insert(NovelsCompanion::insert("k2", QString(), QString(), now, now)));
+    EXPECT_EQ(readAll(schema.novels()).first().title, QString(""));
 }
 
 TEST_F(TablesTest, BooleanColumnsRefuseValuesOtherThanZeroAndOne)
