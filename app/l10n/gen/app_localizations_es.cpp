@@ -1441,64 +1441,64 @@ QString AppLocalizationsEs::aiPolishingPart(qint64 part, qint64 parts) const
     return QStringLiteral("Puliendo parte ") + l10nPlain(part) + QStringLiteral(" de ") + l10nPlain(parts) + QStringLiteral("…");
 }
 
-QString AppLocalizationsEs::aiPrivacyNote() const  // not translated yet
+QString AppLocalizationsEs::aiPrivacyNote() const
 {
-    return QStringLiteral("Your key is stored only on this device and is sent straight to the provider you choose — never to our servers. Chapter text you translate or summarize is sent to that provider for processing.");
+    return QStringLiteral("Tu clave se guarda solo en este dispositivo y se envía directamente al proveedor que elijas, nunca a nuestros servidores. El texto de los capítulos que traduces o resumes se envía a ese proveedor para procesarlo.");
 }
 
-QString AppLocalizationsEs::aiProviderLabel() const  // not translated yet
+QString AppLocalizationsEs::aiProviderLabel() const
 {
-    return QStringLiteral("Provider");
+    return QStringLiteral("Proveedor");
 }
 
-QString AppLocalizationsEs::aiRegenerate() const  // not translated yet
+QString AppLocalizationsEs::aiRegenerate() const
 {
-    return QStringLiteral("Regenerate");
+    return QStringLiteral("Regenerar");
 }
 
-QString AppLocalizationsEs::aiRepolishChapter() const  // not translated yet
+QString AppLocalizationsEs::aiRepolishChapter() const
 {
-    return QStringLiteral("Polish again");
+    return QStringLiteral("Volver a pulir");
 }
 
-QString AppLocalizationsEs::aiRetranslateChapter() const  // not translated yet
+QString AppLocalizationsEs::aiRetranslateChapter() const
 {
-    return QStringLiteral("Retranslate");
+    return QStringLiteral("Volver a traducir");
 }
 
-QString AppLocalizationsEs::aiSettingsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiSettingsSubtitle() const
 {
-    return QStringLiteral("Translate and summarize chapters");
+    return QStringLiteral("Traduce y resume capítulos");
 }
 
-QString AppLocalizationsEs::aiSettingsTitle() const  // not translated yet
+QString AppLocalizationsEs::aiSettingsTitle() const
 {
-    return QStringLiteral("AI features");
+    return QStringLiteral("Funciones de IA");
 }
 
-QString AppLocalizationsEs::aiSheetAllChapters() const  // not translated yet
+QString AppLocalizationsEs::aiSheetAllChapters() const
 {
-    return QStringLiteral("All chapters");
+    return QStringLiteral("Todos los capítulos");
 }
 
-QString AppLocalizationsEs::aiSheetAutoPolish() const  // not translated yet
+QString AppLocalizationsEs::aiSheetAutoPolish() const
 {
-    return QStringLiteral("Auto-polish");
+    return QStringLiteral("Pulido automático");
 }
 
-QString AppLocalizationsEs::aiSheetAutoSubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiSheetAutoSubtitle() const
 {
-    return QStringLiteral("Each chapter as you reach it");
+    return QStringLiteral("Cada capítulo al llegar a él");
 }
 
-QString AppLocalizationsEs::aiSheetAutoTranslate() const  // not translated yet
+QString AppLocalizationsEs::aiSheetAutoTranslate() const
 {
-    return QStringLiteral("Auto-translate");
+    return QStringLiteral("Traducción automática");
 }
 
-QString AppLocalizationsEs::aiSheetBulkDone() const  // not translated yet
+QString AppLocalizationsEs::aiSheetBulkDone() const
 {
-    return QStringLiteral("All done");
+    return QStringLiteral("Todo listo");
 }
 
 QString AppLocalizationsEs::aiSheetBulkLeft(qint64 count) const
@@ -1515,104 +1515,104 @@ QString AppLocalizationsEs::aiSheetBulkLeft(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::aiSheetChapterInto() const  // not translated yet
+QString AppLocalizationsEs::aiSheetChapterInto() const
 {
-    return QStringLiteral("This chapter · into");
+    return QStringLiteral("Este capítulo · al");
 }
 
-QString AppLocalizationsEs::aiSheetFootOndrel() const  // not translated yet
+QString AppLocalizationsEs::aiSheetFootOndrel() const
 {
-    return QStringLiteral("Powered by Ondrel AI");
+    return QStringLiteral("Con la tecnología de Ondrel AI");
 }
 
-QString AppLocalizationsEs::aiSheetFootOwnKey() const  // not translated yet
+QString AppLocalizationsEs::aiSheetFootOwnKey() const
 {
-    return QStringLiteral("Uses your own API key · billed by your provider");
+    return QStringLiteral("Usa tu propia clave de API · la factura tu proveedor");
 }
 
-QString AppLocalizationsEs::aiSheetForThisNovel() const  // not translated yet
+QString AppLocalizationsEs::aiSheetForThisNovel() const
 {
-    return QStringLiteral("For this novel");
+    return QStringLiteral("Para esta novela");
 }
 
-QString AppLocalizationsEs::aiSheetGlossarySubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiSheetGlossarySubtitle() const
 {
-    return QStringLiteral("Names and terms the AI keeps");
+    return QStringLiteral("Nombres y términos que la IA mantiene");
 }
 
-QString AppLocalizationsEs::aiSheetInstructions() const  // not translated yet
+QString AppLocalizationsEs::aiSheetInstructions() const
 {
-    return QStringLiteral("Instructions");
+    return QStringLiteral("Instrucciones");
 }
 
-QString AppLocalizationsEs::aiSheetInstructionsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiSheetInstructionsSubtitle() const
 {
-    return QStringLiteral("Tone, style, words to keep");
+    return QStringLiteral("Tono, estilo, palabras que conservar");
 }
 
-QString AppLocalizationsEs::aiSheetMetadataSubtitle() const  // not translated yet
+QString AppLocalizationsEs::aiSheetMetadataSubtitle() const
 {
-    return QStringLiteral("Shown translated on the novel page");
+    return QStringLiteral("Se muestra traducido en la página de la novela");
 }
 
-QString AppLocalizationsEs::aiSheetMore() const  // not translated yet
+QString AppLocalizationsEs::aiSheetMore() const
 {
-    return QStringLiteral("More actions");
+    return QStringLiteral("Más acciones");
 }
 
-QString AppLocalizationsEs::aiSheetShowOriginal() const  // not translated yet
+QString AppLocalizationsEs::aiSheetShowOriginal() const
 {
     return QStringLiteral("Original");
 }
 
-QString AppLocalizationsEs::aiSheetShowPolished() const  // not translated yet
+QString AppLocalizationsEs::aiSheetShowPolished() const
 {
-    return QStringLiteral("Polished");
+    return QStringLiteral("Pulido");
 }
 
-QString AppLocalizationsEs::aiSheetShowTranslation() const  // not translated yet
+QString AppLocalizationsEs::aiSheetShowTranslation() const
 {
-    return QStringLiteral("Translation");
+    return QStringLiteral("Traducción");
 }
 
-QString AppLocalizationsEs::aiSheetSummarize() const  // not translated yet
+QString AppLocalizationsEs::aiSheetSummarize() const
 {
-    return QStringLiteral("Summarize");
+    return QStringLiteral("Resumir");
 }
 
-QString AppLocalizationsEs::aiSheetThisChapter() const  // not translated yet
+QString AppLocalizationsEs::aiSheetThisChapter() const
 {
-    return QStringLiteral("This chapter");
+    return QStringLiteral("Este capítulo");
 }
 
-QString AppLocalizationsEs::aiSheetTranslatedInto() const  // not translated yet
+QString AppLocalizationsEs::aiSheetTranslatedInto() const
 {
-    return QStringLiteral("Translated into");
+    return QStringLiteral("Traducido al");
 }
 
-QString AppLocalizationsEs::aiSummarizeChapter() const  // not translated yet
+QString AppLocalizationsEs::aiSummarizeChapter() const
 {
-    return QStringLiteral("Summarize this chapter");
+    return QStringLiteral("Resumir este capítulo");
 }
 
-QString AppLocalizationsEs::aiSummaryTitle() const  // not translated yet
+QString AppLocalizationsEs::aiSummaryTitle() const
 {
-    return QStringLiteral("Chapter summary");
+    return QStringLiteral("Resumen del capítulo");
 }
 
-QString AppLocalizationsEs::aiTargetLanguage() const  // not translated yet
+QString AppLocalizationsEs::aiTargetLanguage() const
 {
-    return QStringLiteral("AI language");
+    return QStringLiteral("Idioma de la IA");
 }
 
-QString AppLocalizationsEs::aiTranslateChapter() const  // not translated yet
+QString AppLocalizationsEs::aiTranslateChapter() const
 {
-    return QStringLiteral("Translate this chapter");
+    return QStringLiteral("Traducir este capítulo");
 }
 
-QString AppLocalizationsEs::aiTranslateMetadata() const  // not translated yet
+QString AppLocalizationsEs::aiTranslateMetadata() const
 {
-    return QStringLiteral("Translate title & chapter list");
+    return QStringLiteral("Traducir título y lista de capítulos");
 }
 
 QString AppLocalizationsEs::aiTranslatedChip(const QString &language) const
@@ -1635,9 +1635,9 @@ QString AppLocalizationsEs::aiTranslatingPart(qint64 part, qint64 parts) const
     return QStringLiteral("Traduciendo parte ") + l10nPlain(part) + QStringLiteral(" de ") + l10nPlain(parts) + QStringLiteral("…");
 }
 
-QString AppLocalizationsEs::aiViewOriginal() const  // not translated yet
+QString AppLocalizationsEs::aiViewOriginal() const
 {
-    return QStringLiteral("View original");
+    return QStringLiteral("Ver original");
 }
 
 QString AppLocalizationsEs::aiWaitTipAmbience(const QString &label) const
@@ -1645,189 +1645,189 @@ QString AppLocalizationsEs::aiWaitTipAmbience(const QString &label) const
     return QStringLiteral("Los «") + label + QStringLiteral("» suenan suaves mientras lees y siguen cuando habla la voz.");
 }
 
-QString AppLocalizationsEs::aiWaitTipAppIcon(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipAppIcon(const QString &label) const
 {
-    return QStringLiteral("Change how the app looks on your Home Screen in “") + label + QStringLiteral("”.");
+    return QStringLiteral("Cambia cómo se ve la app en tu pantalla de inicio en «") + label + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::aiWaitTipAutoTranslate(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipAutoTranslate(const QString &label) const
 {
-    return QStringLiteral("Turn on “") + label + QStringLiteral("” and the next chapters are ready before you reach them.");
+    return QStringLiteral("Activa «") + label + QStringLiteral("» y los siguientes capítulos estarán listos antes de que llegues a ellos.");
 }
 
-QString AppLocalizationsEs::aiWaitTipBackup(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipBackup(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” in Settings keeps a copy of your library, notes and progress, for a new phone or a bad day.");
+    return QStringLiteral("«") + label + QStringLiteral("», en Ajustes, guarda una copia de tu biblioteca, tus notas y tu progreso, para un teléfono nuevo o un mal día.");
 }
 
-QString AppLocalizationsEs::aiWaitTipBilingual(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipBilingual(const QString &label) const
 {
-    return QStringLiteral("The “") + label + QStringLiteral("” layout shows each paragraph with its translation underneath, at no extra cost.");
+    return QStringLiteral("La disposición «") + label + QStringLiteral("» muestra cada párrafo con su traducción debajo, sin coste adicional.");
 }
 
-QString AppLocalizationsEs::aiWaitTipBulkTranslate(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipBulkTranslate(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” in the AI sheet works through a whole novel in the background, ready to read offline.");
+    return QStringLiteral("«") + label + QStringLiteral("», en el panel de IA, recorre una novela entera en segundo plano, lista para leer sin conexión.");
 }
 
-QString AppLocalizationsEs::aiWaitTipChapterNote(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipChapterNote(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("”, at the end of each chapter, keeps your thoughts right next to the story.");
+    return QStringLiteral("«") + label + QStringLiteral("», al final de cada capítulo, guarda tus ideas justo al lado de la historia.");
 }
 
-QString AppLocalizationsEs::aiWaitTipCharacterVoices(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipCharacterVoices(const QString &label) const
 {
-    return QStringLiteral("With “") + label + QStringLiteral("” on, dialogue is read in each character’s own voice, and narration in the narrator’s.");
+    return QStringLiteral("Con «") + label + QStringLiteral("» activado, cada personaje dice sus diálogos con su propia voz, y el narrador, la narración.");
 }
 
-QString AppLocalizationsEs::aiWaitTipCinematic(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipCinematic(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” adds background sound that follows the scene, with the odd sound effect, while you listen.");
+    return QStringLiteral("«") + label + QStringLiteral("» añade sonido de fondo que sigue la escena, con algún efecto de sonido, mientras escuchas.");
 }
 
-QString AppLocalizationsEs::aiWaitTipCurl(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipCurl(const QString &label) const
 {
-    return QStringLiteral("In page mode, the “") + label + QStringLiteral("” effect turns each page like paper, right under your finger.");
+    return QStringLiteral("En el modo de páginas, el efecto «") + label + QStringLiteral("» pasa cada página como si fuera papel, justo bajo tu dedo.");
 }
 
-QString AppLocalizationsEs::aiWaitTipDictionary(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipDictionary(const QString &label) const
 {
-    return QStringLiteral("Select a word and tap “") + label + QStringLiteral("” to look it up. Save it, and practise it later with flashcards.");
+    return QStringLiteral("Selecciona una palabra y toca «") + label + QStringLiteral("» para buscarla. Guárdala y practícala después con tarjetas.");
 }
 
-QString AppLocalizationsEs::aiWaitTipEink(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipEink(const QString &label) const
 {
-    return QStringLiteral("Reading on an e-ink device? “") + label + QStringLiteral("” turns the whole app pure black on white.");
+    return QStringLiteral("¿Lees en un dispositivo de tinta electrónica? «") + label + QStringLiteral("» pone toda la app en negro puro sobre blanco.");
 }
 
-QString AppLocalizationsEs::aiWaitTipFolder(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipFolder(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” links a folder once. After that, one tap imports whatever is new in it.");
+    return QStringLiteral("«") + label + QStringLiteral("» vincula una carpeta una sola vez. Después, con un toque importas todo lo nuevo que haya en ella.");
 }
 
-QString AppLocalizationsEs::aiWaitTipFonts(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipFonts(const QString &label) const
 {
-    return QStringLiteral("Have a favourite font? Add your own TTF or OTF file under “") + label + QStringLiteral("”.");
+    return QStringLiteral("¿Tienes una fuente favorita? Añade tu propio archivo TTF u OTF en «") + label + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::aiWaitTipFootnotes() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipFootnotes() const
 {
-    return QStringLiteral("In imported books, tap a footnote to read it without losing your place.");
+    return QStringLiteral("En los libros importados, toca una nota al pie para leerla sin perder tu sitio.");
 }
 
-QString AppLocalizationsEs::aiWaitTipGlossary(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipGlossary(const QString &label) const
 {
-    return QStringLiteral("Names the AI meets go into the ") + label + QStringLiteral(", so later chapters translate them the same way. Change one, and every chapter follows.");
+    return QStringLiteral("Los nombres que encuentra la IA van al ") + label + QStringLiteral(", para que los capítulos siguientes los traduzcan igual. Cambia uno y todos los capítulos lo siguen.");
 }
 
-QString AppLocalizationsEs::aiWaitTipGutenberg(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipGutenberg(const QString &label) const
 {
-    return QStringLiteral("Looking for classics? “") + label + QStringLiteral("”, in the import menu, adds public-domain books for free.");
+    return QStringLiteral("¿Buscas clásicos? «") + label + QStringLiteral("», en el menú de importación, añade libros de dominio público gratis.");
 }
 
-QString AppLocalizationsEs::aiWaitTipHighlight(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipHighlight(const QString &label) const
 {
-    return QStringLiteral("Highlight a line you love, then “") + label + QStringLiteral("” turns it into an image to send to a friend.");
+    return QStringLiteral("Subraya una frase que te encante y «") + label + QStringLiteral("» la convierte en una imagen para enviar a un amigo.");
 }
 
-QString AppLocalizationsEs::aiWaitTipImport(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipImport(const QString &label) const
 {
-    return QStringLiteral("The “") + label + QStringLiteral("” tab opens EPUB, PDF, TXT, MOBI and DOCX files, and plays audiobooks, right on your phone.");
+    return QStringLiteral("La pestaña «") + label + QStringLiteral("» abre archivos EPUB, PDF, TXT, MOBI y DOCX, y reproduce audiolibros, directamente en tu teléfono.");
 }
 
-QString AppLocalizationsEs::aiWaitTipLabel() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipLabel() const
 {
-    return QStringLiteral("Did you know?");
+    return QStringLiteral("¿Sabías que…?");
 }
 
-QString AppLocalizationsEs::aiWaitTipLibrarySearch() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipLibrarySearch() const
 {
-    return QStringLiteral("On the home tabs, pull down a long way to search your whole library, the text of downloaded chapters included.");
+    return QStringLiteral("En las pestañas de inicio, desliza bien hacia abajo para buscar en toda tu biblioteca, incluido el texto de los capítulos descargados.");
 }
 
-QString AppLocalizationsEs::aiWaitTipListen() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipListen() const
 {
-    return QStringLiteral("Any chapter can be read aloud, and the narrator can highlight each word as it is spoken.");
+    return QStringLiteral("Cualquier capítulo se puede leer en voz alta, y el narrador puede resaltar cada palabra mientras la dice.");
 }
 
-QString AppLocalizationsEs::aiWaitTipMetadata(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipMetadata(const QString &label) const
 {
-    return QStringLiteral("“") + label + QStringLiteral("” translates the novel’s title, synopsis and chapter names too.");
+    return QStringLiteral("«") + label + QStringLiteral("» traduce también el título, la sinopsis y los nombres de los capítulos de la novela.");
 }
 
-QString AppLocalizationsEs::aiWaitTipOffline() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipOffline() const
 {
-    return QStringLiteral("A translated chapter is kept on this device. Reading it again works offline and costs nothing.");
+    return QStringLiteral("Un capítulo traducido se guarda en este dispositivo. Volver a leerlo funciona sin conexión y no cuesta nada.");
 }
 
-QString AppLocalizationsEs::aiWaitTipPinch() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipPinch() const
 {
-    return QStringLiteral("Pinch the page with two fingers to resize the text. The line you were reading stays put.");
+    return QStringLiteral("Pellizca la página con dos dedos para cambiar el tamaño del texto. La línea que leías no se mueve.");
 }
 
-QString AppLocalizationsEs::aiWaitTipPolish(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipPolish(const QString &label) const
 {
-    return QStringLiteral("Reading a clumsy machine translation? “") + label + QStringLiteral("” rewrites it as fluent text in the same language.");
+    return QStringLiteral("¿Lees una traducción automática torpe? «") + label + QStringLiteral("» la reescribe como texto fluido en el mismo idioma.");
 }
 
-QString AppLocalizationsEs::aiWaitTipRecap(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipRecap(const QString &label) const
 {
-    return QStringLiteral("Your reading stats can become a card to share. Open your stats and tap “") + label + QStringLiteral("”.");
+    return QStringLiteral("Tus estadísticas de lectura pueden convertirse en una tarjeta para compartir. Abre tus estadísticas y toca «") + label + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::aiWaitTipReplacements() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipReplacements() const
 {
-    return QStringLiteral("Replacements fix a name throughout one novel, on the page and when it is read aloud.");
+    return QStringLiteral("Los reemplazos corrigen un nombre en toda una novela, en la página y cuando se lee en voz alta.");
 }
 
-QString AppLocalizationsEs::aiWaitTipSearch(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipSearch(const QString &label) const
 {
-    return QStringLiteral("Use “") + label + QStringLiteral("” to find every mention of a name across your downloaded chapters.");
+    return QStringLiteral("Usa «") + label + QStringLiteral("» para encontrar cada mención de un nombre en tus capítulos descargados.");
 }
 
-QString AppLocalizationsEs::aiWaitTipSelectionSearch(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipSelectionSearch(const QString &label) const
 {
-    return QStringLiteral("Select a name and tap “") + label + QStringLiteral("” to see everywhere it appears in the book.");
+    return QStringLiteral("Selecciona un nombre y toca «") + label + QStringLiteral("» para ver todos los lugares del libro donde aparece.");
 }
 
-QString AppLocalizationsEs::aiWaitTipSleepTimer() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipSleepTimer() const
 {
-    return QStringLiteral("Falling asleep to a story? The sleep timer in the full player stops the narrator for you.");
+    return QStringLiteral("¿Te duermes con una historia? El temporizador del reproductor completo detiene al narrador por ti.");
 }
 
-QString AppLocalizationsEs::aiWaitTipSpeedRead(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipSpeedRead(const QString &label) const
 {
-    return QStringLiteral("Tap “") + label + QStringLiteral("” at the foot of the reader’s controls to read the chapter one word at a time.");
+    return QStringLiteral("Toca «") + label + QStringLiteral("» al pie de los controles del lector para leer el capítulo palabra a palabra.");
 }
 
-QString AppLocalizationsEs::aiWaitTipSummarize(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipSummarize(const QString &label) const
 {
-    return QStringLiteral("Lost the thread after a break? “") + label + QStringLiteral("” in the AI sheet catches you up in a few lines.");
+    return QStringLiteral("¿Perdiste el hilo tras una pausa? «") + label + QStringLiteral("», en el panel de IA, te pone al día en pocas líneas.");
 }
 
-QString AppLocalizationsEs::aiWaitTipSwipeTabs() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipSwipeTabs() const
 {
-    return QStringLiteral("Swipe sideways on the home tabs to move from one to the next.");
+    return QStringLiteral("Desliza de lado en las pestañas de inicio para pasar de una a otra.");
 }
 
-QString AppLocalizationsEs::aiWaitTipTapParagraph() const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipTapParagraph() const
 {
-    return QStringLiteral("While listening, tap any paragraph to move the narrator there.");
+    return QStringLiteral("Mientras escuchas, toca cualquier párrafo para llevar al narrador hasta allí.");
 }
 
-QString AppLocalizationsEs::aiWaitTipTwoFingers(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipTwoFingers(const QString &label) const
 {
-    return QStringLiteral("A two-finger tap or swipe can change the brightness or the chapter without leaving the page. Set it up in “") + label + QStringLiteral("”.");
+    return QStringLiteral("Un toque o deslizamiento con dos dedos puede cambiar el brillo o el capítulo sin salir de la página. Configúralo en «") + label + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::aiWaitTipViewOriginal(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::aiWaitTipViewOriginal(const QString &label) const
 {
-    return QStringLiteral("Tap “") + label + QStringLiteral("” on the AI bar at any time to go back to the text as it was written.");
+    return QStringLiteral("Toca «") + label + QStringLiteral("» en la barra de IA cuando quieras para volver al texto tal como se escribió.");
 }
 
-QString AppLocalizationsEs::altSourcesBrokenBadge() const  // not translated yet
+QString AppLocalizationsEs::altSourcesBrokenBadge() const
 {
-    return QStringLiteral("Not working");
+    return QStringLiteral("No funciona");
 }
 
 QString AppLocalizationsEs::altSourcesChaptersApprox(qint64 count) const
@@ -1844,9 +1844,9 @@ QString AppLocalizationsEs::altSourcesChaptersApprox(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::altSourcesLoadError() const  // not translated yet
+QString AppLocalizationsEs::altSourcesLoadError() const
 {
-    return QStringLiteral("Couldn't load other sources");
+    return QStringLiteral("No se pudieron cargar otras fuentes");
 }
 
 QString AppLocalizationsEs::altSourcesMoreChapters(qint64 count) const
@@ -1854,24 +1854,24 @@ QString AppLocalizationsEs::altSourcesMoreChapters(qint64 count) const
     return QStringLiteral("+") + l10nPlain(count) + QStringLiteral(" más");
 }
 
-QString AppLocalizationsEs::altSourcesRefresh() const  // not translated yet
+QString AppLocalizationsEs::altSourcesRefresh() const
 {
-    return QStringLiteral("Refresh counts");
+    return QStringLiteral("Actualizar recuentos");
 }
 
-QString AppLocalizationsEs::altSourcesSectionLabel() const  // not translated yet
+QString AppLocalizationsEs::altSourcesSectionLabel() const
 {
-    return QStringLiteral("Other sources");
+    return QStringLiteral("Otras fuentes");
 }
 
-QString AppLocalizationsEs::altSourcesSheetSubtitle() const  // not translated yet
+QString AppLocalizationsEs::altSourcesSheetSubtitle() const
 {
-    return QStringLiteral("The same novel on other sites, most chapters first.");
+    return QStringLiteral("La misma novela en otros sitios, primero los que tienen más capítulos.");
 }
 
-QString AppLocalizationsEs::altSourcesStaleNote() const  // not translated yet
+QString AppLocalizationsEs::altSourcesStaleNote() const
 {
-    return QStringLiteral("Counts marked ~ may be out of date.");
+    return QStringLiteral("Los recuentos marcados con ~ pueden estar desactualizados.");
 }
 
 QString AppLocalizationsEs::altSourcesUpdated(const QString &when) const
@@ -1879,19 +1879,19 @@ QString AppLocalizationsEs::altSourcesUpdated(const QString &when) const
     return QStringLiteral("Actualizado ") + when;
 }
 
-QString AppLocalizationsEs::altSwitchConfirmAction() const  // not translated yet
+QString AppLocalizationsEs::altSwitchConfirmAction() const
 {
-    return QStringLiteral("Add and open");
+    return QStringLiteral("Añadir y abrir");
 }
 
-QString AppLocalizationsEs::altSwitchConfirmBody() const  // not translated yet
+QString AppLocalizationsEs::altSwitchConfirmBody() const
 {
-    return QStringLiteral("This adds a separate library entry. Your progress on the current source is kept.");
+    return QStringLiteral("Esto añade una entrada aparte en la biblioteca. Se conserva tu progreso en la fuente actual.");
 }
 
-QString AppLocalizationsEs::altSwitchConfirmOffset() const  // not translated yet
+QString AppLocalizationsEs::altSwitchConfirmOffset() const
 {
-    return QStringLiteral("Chapter numbers can differ between sources — check where you land.");
+    return QStringLiteral("La numeración de los capítulos puede variar entre fuentes: comprueba dónde aterrizas.");
 }
 
 QString AppLocalizationsEs::altSwitchConfirmTitle(const QVariant &source) const
@@ -1899,69 +1899,69 @@ QString AppLocalizationsEs::altSwitchConfirmTitle(const QVariant &source) const
     return QStringLiteral("¿Leer en ") + l10nText(source) + QStringLiteral("?");
 }
 
-QString AppLocalizationsEs::altSwitchFailed() const  // not translated yet
+QString AppLocalizationsEs::altSwitchFailed() const
 {
-    return QStringLiteral("Couldn't add this source");
+    return QStringLiteral("No se pudo añadir esta fuente");
 }
 
-QString AppLocalizationsEs::ambienceAmbientSection() const  // not translated yet
+QString AppLocalizationsEs::ambienceAmbientSection() const
 {
-    return QStringLiteral("Ambience");
+    return QStringLiteral("Ambiente");
 }
 
-QString AppLocalizationsEs::ambienceAutoStart() const  // not translated yet
+QString AppLocalizationsEs::ambienceAutoStart() const
 {
-    return QStringLiteral("Start with the reader");
+    return QStringLiteral("Empezar con el lector");
 }
 
-QString AppLocalizationsEs::ambienceAutoStartSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ambienceAutoStartSubtitle() const
 {
-    return QStringLiteral("Bring back your last sounds when a book opens");
+    return QStringLiteral("Recupera tus últimos sonidos al abrir un libro");
 }
 
-QString AppLocalizationsEs::ambienceDeleteDownloads() const  // not translated yet
+QString AppLocalizationsEs::ambienceDeleteDownloads() const
 {
-    return QStringLiteral("Delete downloads");
+    return QStringLiteral("Eliminar descargas");
 }
 
-QString AppLocalizationsEs::ambienceDuckUnderTts() const  // not translated yet
+QString AppLocalizationsEs::ambienceDuckUnderTts() const
 {
-    return QStringLiteral("Lower under narration");
+    return QStringLiteral("Bajar durante la narración");
 }
 
-QString AppLocalizationsEs::ambienceDuckUnderTtsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ambienceDuckUnderTtsSubtitle() const
 {
-    return QStringLiteral("Drops the volume while the voice is speaking");
+    return QStringLiteral("Baja el volumen mientras habla la voz");
 }
 
-QString AppLocalizationsEs::ambienceLicenseSection() const  // not translated yet
+QString AppLocalizationsEs::ambienceLicenseSection() const
 {
-    return QStringLiteral("Audio license");
+    return QStringLiteral("Licencia del audio");
 }
 
-QString AppLocalizationsEs::ambienceLicenseSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ambienceLicenseSubtitle() const
 {
-    return QStringLiteral("Who made these tracks, and under what terms");
+    return QStringLiteral("Quién hizo estas pistas y en qué condiciones");
 }
 
-QString AppLocalizationsEs::ambienceLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::ambienceLoadFailed() const
 {
-    return QStringLiteral("Couldn't play that sound");
+    return QStringLiteral("No se pudo reproducir ese sonido");
 }
 
-QString AppLocalizationsEs::ambienceMusicSection() const  // not translated yet
+QString AppLocalizationsEs::ambienceMusicSection() const
 {
-    return QStringLiteral("Background music");
+    return QStringLiteral("Música de fondo");
 }
 
-QString AppLocalizationsEs::ambienceNothingPlaying() const  // not translated yet
+QString AppLocalizationsEs::ambienceNothingPlaying() const
 {
-    return QStringLiteral("Nothing playing");
+    return QStringLiteral("No suena nada");
 }
 
-QString AppLocalizationsEs::ambienceOffline() const  // not translated yet
+QString AppLocalizationsEs::ambienceOffline() const
 {
-    return QStringLiteral("You're offline");
+    return QStringLiteral("Estás sin conexión");
 }
 
 QString AppLocalizationsEs::ambienceResetTo(qint64 percent) const
@@ -1969,179 +1969,179 @@ QString AppLocalizationsEs::ambienceResetTo(qint64 percent) const
     return QStringLiteral("Restablecer al ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::ambienceShuffle() const  // not translated yet
+QString AppLocalizationsEs::ambienceShuffle() const
 {
-    return QStringLiteral("Shuffle music");
+    return QStringLiteral("Música aleatoria");
 }
 
-QString AppLocalizationsEs::ambienceShuffleSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ambienceShuffleSubtitle() const
 {
-    return QStringLiteral("Move to another track when one ends");
+    return QStringLiteral("Pasa a otra pista cuando termina una");
 }
 
-QString AppLocalizationsEs::ambienceStorageSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ambienceStorageSubtitle() const
 {
-    return QStringLiteral("Downloaded music and sounds");
+    return QStringLiteral("Música y sonidos descargados");
 }
 
-QString AppLocalizationsEs::ambienceTitle() const  // not translated yet
+QString AppLocalizationsEs::ambienceTitle() const
 {
-    return QStringLiteral("Audio experience");
+    return QStringLiteral("Experiencia de audio");
 }
 
-QString AppLocalizationsEs::ambienceTrackBreeze() const  // not translated yet
+QString AppLocalizationsEs::ambienceTrackBreeze() const
 {
-    return QStringLiteral("Soft breeze");
+    return QStringLiteral("Brisa suave");
 }
 
-QString AppLocalizationsEs::ambienceTrackCave() const  // not translated yet
+QString AppLocalizationsEs::ambienceTrackCave() const
 {
-    return QStringLiteral("Cave ambience");
+    return QStringLiteral("Ambiente de cueva");
 }
 
-QString AppLocalizationsEs::ambienceTrackFireplace() const  // not translated yet
+QString AppLocalizationsEs::ambienceTrackFireplace() const
 {
-    return QStringLiteral("Fireplace");
+    return QStringLiteral("Chimenea");
 }
 
-QString AppLocalizationsEs::ambienceTrackForest() const  // not translated yet
+QString AppLocalizationsEs::ambienceTrackForest() const
 {
-    return QStringLiteral("Forest");
+    return QStringLiteral("Bosque");
 }
 
-QString AppLocalizationsEs::ambienceTrackRain() const  // not translated yet
+QString AppLocalizationsEs::ambienceTrackRain() const
 {
-    return QStringLiteral("Gentle rain");
+    return QStringLiteral("Lluvia suave");
 }
 
-QString AppLocalizationsEs::ambienceTrackWind() const  // not translated yet
+QString AppLocalizationsEs::ambienceTrackWind() const
 {
-    return QStringLiteral("Wind howl");
+    return QStringLiteral("Viento aullante");
 }
 
-QString AppLocalizationsEs::ambienceWifiOnly() const  // not translated yet
+QString AppLocalizationsEs::ambienceWifiOnly() const
 {
-    return QStringLiteral("Waiting for Wi-Fi — downloads are set to Wi-Fi only");
+    return QStringLiteral("Esperando Wi-Fi: las descargas están configuradas solo con Wi-Fi");
 }
 
-QString AppLocalizationsEs::appIconBookmark() const  // not translated yet
+QString AppLocalizationsEs::appIconBookmark() const
 {
-    return QStringLiteral("Bookmark");
+    return QStringLiteral("Marcador");
 }
 
-QString AppLocalizationsEs::appIconChangeFailed() const  // not translated yet
+QString AppLocalizationsEs::appIconChangeFailed() const
 {
-    return QStringLiteral("Couldn’t change the icon. Try again.");
+    return QStringLiteral("No se pudo cambiar el icono. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::appIconClassic() const  // not translated yet
+QString AppLocalizationsEs::appIconClassic() const
 {
-    return QStringLiteral("Classic");
+    return QStringLiteral("Clásico");
 }
 
-QString AppLocalizationsEs::appIconGilded() const  // not translated yet
+QString AppLocalizationsEs::appIconGilded() const
 {
-    return QStringLiteral("Gilded");
+    return QStringLiteral("Dorado");
 }
 
-QString AppLocalizationsEs::appIconInUseSemantics(const QString &name) const  // not translated yet
+QString AppLocalizationsEs::appIconInUseSemantics(const QString &name) const
 {
-    return name + QStringLiteral(", in use");
+    return name + QStringLiteral(", en uso");
 }
 
-QString AppLocalizationsEs::appIconIvory() const  // not translated yet
+QString AppLocalizationsEs::appIconIvory() const
 {
-    return QStringLiteral("Ivory");
+    return QStringLiteral("Marfil");
 }
 
-QString AppLocalizationsEs::appIconLibrary() const  // not translated yet
+QString AppLocalizationsEs::appIconLibrary() const
 {
-    return QStringLiteral("Library");
+    return QStringLiteral("Biblioteca");
 }
 
-QString AppLocalizationsEs::appIconMidnight() const  // not translated yet
+QString AppLocalizationsEs::appIconMidnight() const
 {
-    return QStringLiteral("Midnight");
+    return QStringLiteral("Medianoche");
 }
 
-QString AppLocalizationsEs::appIconNoteIos() const  // not translated yet
+QString AppLocalizationsEs::appIconNoteIos() const
 {
-    return QStringLiteral("iPhone shows a short note each time the icon changes.");
+    return QStringLiteral("El iPhone muestra un breve aviso cada vez que cambia el icono.");
 }
 
-QString AppLocalizationsEs::appIconOnHomeScreen() const  // not translated yet
+QString AppLocalizationsEs::appIconOnHomeScreen() const
 {
-    return QStringLiteral("On your home screen");
+    return QStringLiteral("En tu pantalla de inicio");
 }
 
-QString AppLocalizationsEs::appIconOrbit() const  // not translated yet
+QString AppLocalizationsEs::appIconOrbit() const
 {
-    return QStringLiteral("Orbit");
+    return QStringLiteral("Órbita");
 }
 
-QString AppLocalizationsEs::appIconOxblood() const  // not translated yet
+QString AppLocalizationsEs::appIconOxblood() const
 {
-    return QStringLiteral("Oxblood");
+    return QStringLiteral("Burdeos");
 }
 
-QString AppLocalizationsEs::appIconPreviewing() const  // not translated yet
+QString AppLocalizationsEs::appIconPreviewing() const
 {
-    return QStringLiteral("Previewing");
+    return QStringLiteral("Vista previa");
 }
 
-QString AppLocalizationsEs::appIconSeal() const  // not translated yet
+QString AppLocalizationsEs::appIconSeal() const
 {
-    return QStringLiteral("Wax seal");
+    return QStringLiteral("Sello de lacre");
 }
 
-QString AppLocalizationsEs::appIconTitle() const  // not translated yet
+QString AppLocalizationsEs::appIconTitle() const
 {
-    return QStringLiteral("App icon");
+    return QStringLiteral("Icono de la app");
 }
 
-QString AppLocalizationsEs::audiobookBack30() const  // not translated yet
+QString AppLocalizationsEs::audiobookBack30() const
 {
-    return QStringLiteral("Back 30 seconds");
+    return QStringLiteral("Retroceder 30 segundos");
 }
 
-QString AppLocalizationsEs::audiobookCatalogAddedStreaming(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogAddedStreaming(const QVariant &title) const
 {
-    return QStringLiteral("Added “") + l10nText(title) + QStringLiteral("”. It plays now and downloads in the background.");
+    return QStringLiteral("Se añadió «") + l10nText(title) + QStringLiteral("». Se reproduce ya y se descarga en segundo plano.");
 }
 
-QString AppLocalizationsEs::audiobookCatalogDownloadFailed() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogDownloadFailed() const
 {
-    return QStringLiteral("The download stopped. The parts already in are kept, so trying again carries on.");
+    return QStringLiteral("La descarga se detuvo. Las partes ya descargadas se conservan, así que al reintentar continúa.");
 }
 
-QString AppLocalizationsEs::audiobookCatalogEntrySubtitle() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogEntrySubtitle() const
 {
-    return QStringLiteral("LibriVox, read by volunteers");
+    return QStringLiteral("LibriVox, leído por voluntarios");
 }
 
-QString AppLocalizationsEs::audiobookCatalogLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogLoadFailed() const
 {
-    return QStringLiteral("Couldn't reach LibriVox. Check your connection.");
+    return QStringLiteral("No se pudo conectar con LibriVox. Revisa tu conexión.");
 }
 
-QString AppLocalizationsEs::audiobookCatalogMobileData(const QString &size) const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogMobileData(const QString &size) const
 {
-    return QStringLiteral("This audiobook is ") + size + QStringLiteral(", and \"Download on Wi-Fi only\" is on. Download it over mobile data?");
+    return QStringLiteral("Este audiolibro ocupa ") + size + QStringLiteral(" y \"Descargar solo con Wi-Fi\" está activado. ¿Descargarlo con datos móviles?");
 }
 
-QString AppLocalizationsEs::audiobookCatalogMoreSites() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogMoreSites() const
 {
-    return QStringLiteral("More free audiobook sites");
+    return QStringLiteral("Más sitios de audiolibros gratis");
 }
 
-QString AppLocalizationsEs::audiobookCatalogNoAudio() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogNoAudio() const
 {
-    return QStringLiteral("This recording has no MP3 to download.");
+    return QStringLiteral("Esta grabación no tiene MP3 para descargar.");
 }
 
-QString AppLocalizationsEs::audiobookCatalogNoResults() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogNoResults() const
 {
-    return QStringLiteral("No audiobooks found. Try another title, author or language.");
+    return QStringLiteral("No se encontraron audiolibros. Prueba otro título, autor o idioma.");
 }
 
 QString AppLocalizationsEs::audiobookCatalogSections(qint64 count) const
@@ -2158,243 +2158,243 @@ QString AppLocalizationsEs::audiobookCatalogSections(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::audiobookCatalogSourceNote() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogSourceNote() const
 {
-    return QStringLiteral("Recordings from LibriVox, read by volunteers and in the public domain. The files come from the Internet Archive.");
+    return QStringLiteral("Grabaciones de LibriVox, leídas por voluntarios y de dominio público. Los archivos vienen de Internet Archive.");
 }
 
-QString AppLocalizationsEs::audiobookCatalogTitle() const  // not translated yet
+QString AppLocalizationsEs::audiobookCatalogTitle() const
 {
-    return QStringLiteral("Free audiobooks");
+    return QStringLiteral("Audiolibros gratis");
 }
 
-QString AppLocalizationsEs::audiobookChapters(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::audiobookChapters(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 capítulo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::audiobookDownloadAgain() const  // not translated yet
+QString AppLocalizationsEs::audiobookDownloadAgain() const
 {
-    return QStringLiteral("Download again");
+    return QStringLiteral("Volver a descargar");
 }
 
-QString AppLocalizationsEs::audiobookForward30() const  // not translated yet
+QString AppLocalizationsEs::audiobookForward30() const
 {
-    return QStringLiteral("Forward 30 seconds");
+    return QStringLiteral("Avanzar 30 segundos");
 }
 
-QString AppLocalizationsEs::audiobookImportAgain() const  // not translated yet
+QString AppLocalizationsEs::audiobookImportAgain() const
 {
-    return QStringLiteral("Import again");
+    return QStringLiteral("Volver a importar");
 }
 
-QString AppLocalizationsEs::audiobookListenContinue() const  // not translated yet
+QString AppLocalizationsEs::audiobookListenContinue() const
 {
-    return QStringLiteral("Continue listening");
+    return QStringLiteral("Seguir escuchando");
 }
 
-QString AppLocalizationsEs::audiobookListenStart() const  // not translated yet
+QString AppLocalizationsEs::audiobookListenStart() const
 {
-    return QStringLiteral("Start listening");
+    return QStringLiteral("Empezar a escuchar");
 }
 
-QString AppLocalizationsEs::audiobookMissingDownloadBody() const  // not translated yet
+QString AppLocalizationsEs::audiobookMissingDownloadBody() const
 {
-    return QStringLiteral("Download it again from LibriVox; your place is kept.");
+    return QStringLiteral("Vuelve a descargarlo de LibriVox; se conserva tu sitio.");
 }
 
-QString AppLocalizationsEs::audiobookMissingFileBody() const  // not translated yet
+QString AppLocalizationsEs::audiobookMissingFileBody() const
 {
-    return QStringLiteral("This audiobook came back from a backup without its audio file. Import the same file again to listen; your place is kept.");
+    return QStringLiteral("Este audiolibro volvió de una copia de seguridad sin su archivo de audio. Importa de nuevo el mismo archivo para escucharlo; se conserva tu sitio.");
 }
 
-QString AppLocalizationsEs::audiobookMissingFileTitle() const  // not translated yet
+QString AppLocalizationsEs::audiobookMissingFileTitle() const
 {
-    return QStringLiteral("The audio isn't on this device");
+    return QStringLiteral("El audio no está en este dispositivo");
 }
 
-QString AppLocalizationsEs::audiobookPartsDownloading(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::audiobookPartsDownloading(qint64 done, qint64 total) const
 {
-    return QStringLiteral("Downloading in the background · ") + l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" sections");
+    return QStringLiteral("Descargando en segundo plano · ") + l10nPlain(done) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral(" secciones");
 }
 
-QString AppLocalizationsEs::audiobookPartsWaitingNetwork(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::audiobookPartsWaitingNetwork(qint64 done, qint64 total) const
 {
-    return l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" sections downloaded · the rest when you’re back online");
+    return l10nPlain(done) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral(" secciones descargadas · el resto cuando vuelvas a tener conexión");
 }
 
-QString AppLocalizationsEs::audiobookPartsWaitingWifi(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::audiobookPartsWaitingWifi(qint64 done, qint64 total) const
 {
-    return l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" sections downloaded · the rest on Wi-Fi");
+    return l10nPlain(done) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral(" secciones descargadas · el resto con Wi-Fi");
 }
 
-QString AppLocalizationsEs::audiobookProgress(qint64 percent, qint64 chapter, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::audiobookProgress(qint64 percent, qint64 chapter, qint64 total) const
 {
-    return l10nPlain(percent) + QStringLiteral("% · chapter ") + l10nPlain(chapter) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(percent) + QStringLiteral("% · capítulo ") + l10nPlain(chapter) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::audiobookSourcesInstruction() const  // not translated yet
+QString AppLocalizationsEs::audiobookSourcesInstruction() const
 {
-    return QStringLiteral("Tap an M4B or MP3 link to add it to Books");
+    return QStringLiteral("Toca un enlace M4B o MP3 para añadirlo a Libros");
 }
 
-QString AppLocalizationsEs::audiobookSourcesTitle() const  // not translated yet
+QString AppLocalizationsEs::audiobookSourcesTitle() const
 {
-    return QStringLiteral("Audiobook sources");
+    return QStringLiteral("Fuentes de audiolibros");
 }
 
-QString AppLocalizationsEs::audiobookStopDownload() const  // not translated yet
+QString AppLocalizationsEs::audiobookStopDownload() const
 {
-    return QStringLiteral("Stop download");
+    return QStringLiteral("Detener descarga");
 }
 
-QString AppLocalizationsEs::audiobookStreamFailed() const  // not translated yet
+QString AppLocalizationsEs::audiobookStreamFailed() const
 {
-    return QStringLiteral("This section isn’t downloaded yet and can’t play without the internet.");
+    return QStringLiteral("Esta sección aún no está descargada y no se puede reproducir sin internet.");
 }
 
-QString AppLocalizationsEs::audiobookUnreadable() const  // not translated yet
+QString AppLocalizationsEs::audiobookUnreadable() const
 {
-    return QStringLiteral("This audio file can't be played.");
+    return QStringLiteral("No se puede reproducir este archivo de audio.");
 }
 
-QString AppLocalizationsEs::authChooseNewPasswordHeadline() const  // not translated yet
+QString AppLocalizationsEs::authChooseNewPasswordHeadline() const
 {
-    return QStringLiteral("Choose a new password");
+    return QStringLiteral("Elige una contraseña nueva");
 }
 
-QString AppLocalizationsEs::authChooseNewPasswordSubtitle() const  // not translated yet
+QString AppLocalizationsEs::authChooseNewPasswordSubtitle() const
 {
-    return QStringLiteral("Pick something memorable — you'll use it the next time you sign in.");
+    return QStringLiteral("Elige algo fácil de recordar: la usarás la próxima vez que inicies sesión.");
 }
 
-QString AppLocalizationsEs::authConfirmPasswordHint() const  // not translated yet
+QString AppLocalizationsEs::authConfirmPasswordHint() const
 {
-    return QStringLiteral("Type it again");
+    return QStringLiteral("Escríbela otra vez");
 }
 
-QString AppLocalizationsEs::authConfirmPasswordLabel() const  // not translated yet
+QString AppLocalizationsEs::authConfirmPasswordLabel() const
 {
-    return QStringLiteral("Confirm password");
+    return QStringLiteral("Confirmar contraseña");
 }
 
-QString AppLocalizationsEs::authErrorEmailConfirmationRequired() const  // not translated yet
+QString AppLocalizationsEs::authErrorEmailConfirmationRequired() const
 {
-    return QStringLiteral("Check your inbox to confirm your email, then sign in.");
+    return QStringLiteral("Revisa tu bandeja de entrada para confirmar tu correo y luego inicia sesión.");
 }
 
-QString AppLocalizationsEs::authErrorEmailInUse() const  // not translated yet
+QString AppLocalizationsEs::authErrorEmailInUse() const
 {
-    return QStringLiteral("An account with this email already exists. Try signing in instead.");
+    return QStringLiteral("Ya existe una cuenta con este correo. Prueba a iniciar sesión.");
 }
 
-QString AppLocalizationsEs::authErrorEmailNotConfirmed() const  // not translated yet
+QString AppLocalizationsEs::authErrorEmailNotConfirmed() const
 {
-    return QStringLiteral("Please confirm your email first — check your inbox for the link.");
+    return QStringLiteral("Confirma primero tu correo: busca el enlace en tu bandeja de entrada.");
 }
 
-QString AppLocalizationsEs::authErrorExpiredResetLink() const  // not translated yet
+QString AppLocalizationsEs::authErrorExpiredResetLink() const
 {
-    return QStringLiteral("Reset link has expired. Please request a new one.");
+    return QStringLiteral("El enlace de restablecimiento ha caducado. Solicita uno nuevo.");
 }
 
-QString AppLocalizationsEs::authErrorInvalidCredentials() const  // not translated yet
+QString AppLocalizationsEs::authErrorInvalidCredentials() const
 {
-    return QStringLiteral("Incorrect email or password. Please try again.");
+    return QStringLiteral("Correo o contraseña incorrectos. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::authErrorInvalidEmailCode() const  // not translated yet
+QString AppLocalizationsEs::authErrorInvalidEmailCode() const
 {
-    return QStringLiteral("That code is wrong or has expired. Check the latest email, or send a new code.");
+    return QStringLiteral("Ese código es incorrecto o ha caducado. Revisa el último correo o envía un código nuevo.");
 }
 
-QString AppLocalizationsEs::authErrorInvalidEmailFormat() const  // not translated yet
+QString AppLocalizationsEs::authErrorInvalidEmailFormat() const
 {
-    return QStringLiteral("That email address doesn't look right — double-check the format.");
+    return QStringLiteral("Esa dirección de correo no parece correcta: revisa el formato.");
 }
 
-QString AppLocalizationsEs::authErrorNetworkTimeout() const  // not translated yet
+QString AppLocalizationsEs::authErrorNetworkTimeout() const
 {
-    return QStringLiteral("Request timed out. Check your connection and try again.");
+    return QStringLiteral("Se agotó el tiempo de espera. Revisa tu conexión e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::authErrorNoSession() const  // not translated yet
+QString AppLocalizationsEs::authErrorNoSession() const
 {
-    return QStringLiteral("Sign-in failed. Please try again.");
+    return QStringLiteral("No se pudo iniciar sesión. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::authErrorRateLimited() const  // not translated yet
+QString AppLocalizationsEs::authErrorRateLimited() const
 {
-    return QStringLiteral("Too many attempts. Please wait a moment and try again.");
+    return QStringLiteral("Demasiados intentos. Espera un momento e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::authErrorSamePassword() const  // not translated yet
+QString AppLocalizationsEs::authErrorSamePassword() const
 {
-    return QStringLiteral("New password must be different from the previous one.");
+    return QStringLiteral("La contraseña nueva debe ser distinta de la anterior.");
 }
 
-QString AppLocalizationsEs::authErrorServiceUnavailable() const  // not translated yet
+QString AppLocalizationsEs::authErrorServiceUnavailable() const
 {
-    return QStringLiteral("Account services are unavailable in this build. Please update the app or contact support.");
+    return QStringLiteral("Los servicios de cuenta no están disponibles en esta versión. Actualiza la app o contacta con soporte.");
 }
 
-QString AppLocalizationsEs::authErrorSignupDisabled() const  // not translated yet
+QString AppLocalizationsEs::authErrorSignupDisabled() const
 {
-    return QStringLiteral("New sign-ups are temporarily disabled. Please try again later.");
+    return QStringLiteral("Los registros nuevos están desactivados temporalmente. Inténtalo más tarde.");
 }
 
-QString AppLocalizationsEs::authErrorWeakPassword() const  // not translated yet
+QString AppLocalizationsEs::authErrorWeakPassword() const
 {
-    return QStringLiteral("Password is too weak. Use at least 6 characters with a mix of letters and numbers.");
+    return QStringLiteral("La contraseña es demasiado débil. Usa al menos 6 caracteres, con letras y números.");
 }
 
-QString AppLocalizationsEs::authNewPasswordLabel() const  // not translated yet
+QString AppLocalizationsEs::authNewPasswordLabel() const
 {
-    return QStringLiteral("New password");
+    return QStringLiteral("Contraseña nueva");
 }
 
-QString AppLocalizationsEs::authPasswordUpdated() const  // not translated yet
+QString AppLocalizationsEs::authPasswordUpdated() const
 {
-    return QStringLiteral("Password updated — you're signed in.");
+    return QStringLiteral("Contraseña actualizada: has iniciado sesión.");
 }
 
-QString AppLocalizationsEs::authPasswordsDontMatch() const  // not translated yet
+QString AppLocalizationsEs::authPasswordsDontMatch() const
 {
-    return QStringLiteral("Passwords don't match");
+    return QStringLiteral("Las contraseñas no coinciden");
 }
 
-QString AppLocalizationsEs::authSetNewPasswordTitle() const  // not translated yet
+QString AppLocalizationsEs::authSetNewPasswordTitle() const
 {
-    return QStringLiteral("Set new password");
+    return QStringLiteral("Nueva contraseña");
 }
 
-QString AppLocalizationsEs::authSyncDone() const  // not translated yet
+QString AppLocalizationsEs::authSyncDone() const
 {
-    return QStringLiteral("Everything is in sync");
+    return QStringLiteral("Todo está sincronizado");
 }
 
-QString AppLocalizationsEs::authSyncDonePartly() const  // not translated yet
+QString AppLocalizationsEs::authSyncDonePartly() const
 {
-    return QStringLiteral("Signed in. The rest syncs in the background");
+    return QStringLiteral("Sesión iniciada. El resto se sincroniza en segundo plano");
 }
 
-QString AppLocalizationsEs::authSyncInProgress() const  // not translated yet
+QString AppLocalizationsEs::authSyncInProgress() const
 {
-    return QStringLiteral("Bringing your library over…");
+    return QStringLiteral("Trayendo tu biblioteca…");
 }
 
-QString AppLocalizationsEs::authSyncSignedIn() const  // not translated yet
+QString AppLocalizationsEs::authSyncSignedIn() const
 {
-    return QStringLiteral("Signed in");
+    return QStringLiteral("Sesión iniciada");
 }
 
 QString AppLocalizationsEs::authSyncSignedInAs(const QString &email) const
@@ -2402,39 +2402,39 @@ QString AppLocalizationsEs::authSyncSignedInAs(const QString &email) const
     return QStringLiteral("Sesión iniciada como ") + email;
 }
 
-QString AppLocalizationsEs::authSyncStepLater() const  // not translated yet
+QString AppLocalizationsEs::authSyncStepLater() const
 {
-    return QStringLiteral("next sync");
+    return QStringLiteral("próxima sincronización");
 }
 
-QString AppLocalizationsEs::authSyncStepLibrary() const  // not translated yet
+QString AppLocalizationsEs::authSyncStepLibrary() const
 {
-    return QStringLiteral("Library and reading progress");
+    return QStringLiteral("Biblioteca y progreso de lectura");
 }
 
-QString AppLocalizationsEs::authSyncStepUpload() const  // not translated yet
+QString AppLocalizationsEs::authSyncStepUpload() const
 {
-    return QStringLiteral("Changes from this device");
+    return QStringLiteral("Cambios de este dispositivo");
 }
 
-QString AppLocalizationsEs::authSyncStepWallet() const  // not translated yet
+QString AppLocalizationsEs::authSyncStepWallet() const
 {
-    return QStringLiteral("Coins and rewards");
+    return QStringLiteral("Monedas y recompensas");
 }
 
-QString AppLocalizationsEs::authUpdatePassword() const  // not translated yet
+QString AppLocalizationsEs::authUpdatePassword() const
 {
-    return QStringLiteral("Update password");
+    return QStringLiteral("Actualizar contraseña");
 }
 
-QString AppLocalizationsEs::autoBackupBenefitNewPhoneDesktop() const  // not translated yet
+QString AppLocalizationsEs::autoBackupBenefitNewPhoneDesktop() const
 {
-    return QStringLiteral("A new computer gets your library back in one step.");
+    return QStringLiteral("Un ordenador nuevo recupera tu biblioteca en un solo paso.");
 }
 
-QString AppLocalizationsEs::autoBackupDescriptionDesktop() const  // not translated yet
+QString AppLocalizationsEs::autoBackupDescriptionDesktop() const
 {
-    return QStringLiteral("Backs up to your account on a schedule — a lost computer is not a lost library.");
+    return QStringLiteral("Hace copias en tu cuenta de forma periódica: perder el ordenador no es perder la biblioteca.");
 }
 
 QString AppLocalizationsEs::autoBackupDownloading(const QString &percent) const
@@ -2442,29 +2442,29 @@ QString AppLocalizationsEs::autoBackupDownloading(const QString &percent) const
     return QStringLiteral("Descargando… ") + percent;
 }
 
-QString AppLocalizationsEs::autoBackupFrequency() const  // not translated yet
+QString AppLocalizationsEs::autoBackupFrequency() const
 {
-    return QStringLiteral("How often");
+    return QStringLiteral("Frecuencia");
 }
 
-QString AppLocalizationsEs::autoBackupFrequencyDaily() const  // not translated yet
+QString AppLocalizationsEs::autoBackupFrequencyDaily() const
 {
-    return QStringLiteral("Daily");
+    return QStringLiteral("Diaria");
 }
 
-QString AppLocalizationsEs::autoBackupFrequencyWeekly() const  // not translated yet
+QString AppLocalizationsEs::autoBackupFrequencyWeekly() const
 {
-    return QStringLiteral("Weekly");
+    return QStringLiteral("Semanal");
 }
 
-QString AppLocalizationsEs::autoBackupIncludeBooks() const  // not translated yet
+QString AppLocalizationsEs::autoBackupIncludeBooks() const
 {
-    return QStringLiteral("Include imported books");
+    return QStringLiteral("Incluir libros importados");
 }
 
-QString AppLocalizationsEs::autoBackupIncludeBooksDescription() const  // not translated yet
+QString AppLocalizationsEs::autoBackupIncludeBooksDescription() const
 {
-    return QStringLiteral("The EPUB and PDF files you imported yourself. There is no other copy of them anywhere.");
+    return QStringLiteral("Los archivos EPUB y PDF que importaste tú. No hay ninguna otra copia de ellos.");
 }
 
 QString AppLocalizationsEs::autoBackupLastAt(const QString &date) const
@@ -2472,19 +2472,19 @@ QString AppLocalizationsEs::autoBackupLastAt(const QString &date) const
     return QStringLiteral("Última copia en la nube: ") + date;
 }
 
-QString AppLocalizationsEs::autoBackupNever() const  // not translated yet
+QString AppLocalizationsEs::autoBackupNever() const
 {
-    return QStringLiteral("No cloud backup yet");
+    return QStringLiteral("Aún no hay copia en la nube");
 }
 
-QString AppLocalizationsEs::autoBackupNowCta() const  // not translated yet
+QString AppLocalizationsEs::autoBackupNowCta() const
 {
-    return QStringLiteral("Back up now");
+    return QStringLiteral("Hacer copia ahora");
 }
 
-QString AppLocalizationsEs::autoBackupSignInRequired() const  // not translated yet
+QString AppLocalizationsEs::autoBackupSignInRequired() const
 {
-    return QStringLiteral("Sign in to back up to the cloud.");
+    return QStringLiteral("Inicia sesión para hacer copias en la nube.");
 }
 
 QString AppLocalizationsEs::autoBackupSkippedBooks(qint64 count) const
@@ -2501,14 +2501,14 @@ QString AppLocalizationsEs::autoBackupSkippedBooks(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::autoBackupTitle() const  // not translated yet
+QString AppLocalizationsEs::autoBackupTitle() const
 {
-    return QStringLiteral("Automatic backup");
+    return QStringLiteral("Copia de seguridad automática");
 }
 
-QString AppLocalizationsEs::autoBackupToggle() const  // not translated yet
+QString AppLocalizationsEs::autoBackupToggle() const
 {
-    return QStringLiteral("Back up automatically");
+    return QStringLiteral("Hacer copias automáticamente");
 }
 
 QString AppLocalizationsEs::autoBackupUploading(const QString &percent) const
@@ -2516,14 +2516,14 @@ QString AppLocalizationsEs::autoBackupUploading(const QString &percent) const
     return QStringLiteral("Subiendo… ") + percent;
 }
 
-QString AppLocalizationsEs::autoBackupWifiOnly() const  // not translated yet
+QString AppLocalizationsEs::autoBackupWifiOnly() const
 {
-    return QStringLiteral("Wi-Fi only");
+    return QStringLiteral("Solo con Wi-Fi");
 }
 
-QString AppLocalizationsEs::autoBackupWifiOnlyDescription() const  // not translated yet
+QString AppLocalizationsEs::autoBackupWifiOnlyDescription() const
 {
-    return QStringLiteral("Never spends mobile data on a backup.");
+    return QStringLiteral("Nunca gasta datos móviles en una copia.");
 }
 
 QString AppLocalizationsEs::autoDownloadAheadValue(qint64 count) const
@@ -2554,24 +2554,24 @@ QString AppLocalizationsEs::autoDownloadKeepValue(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::autoDownloadNewOn() const  // not translated yet
+QString AppLocalizationsEs::autoDownloadNewOn() const
 {
-    return QStringLiteral("New chapters download automatically");
+    return QStringLiteral("Los capítulos nuevos se descargan automáticamente");
 }
 
-QString AppLocalizationsEs::autoDownloadOff() const  // not translated yet
+QString AppLocalizationsEs::autoDownloadOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Desactivado");
 }
 
-QString AppLocalizationsEs::autoDownloadSheetSubtitle() const  // not translated yet
+QString AppLocalizationsEs::autoDownloadSheetSubtitle() const
 {
-    return QStringLiteral("For this novel only. Everything else follows Settings › Download settings.");
+    return QStringLiteral("Solo para esta novela. Todo lo demás sigue Ajustes › Ajustes de descarga.");
 }
 
-QString AppLocalizationsEs::autoDownloadSheetTitle() const  // not translated yet
+QString AppLocalizationsEs::autoDownloadSheetTitle() const
 {
-    return QStringLiteral("Automatic downloads");
+    return QStringLiteral("Descargas automáticas");
 }
 
 QString AppLocalizationsEs::autoDownloadUseAppSetting(const QString &value) const
@@ -2579,9 +2579,9 @@ QString AppLocalizationsEs::autoDownloadUseAppSetting(const QString &value) cons
     return QStringLiteral("Usar ajuste de la app (") + value + QStringLiteral(")");
 }
 
-QString AppLocalizationsEs::backupBackUpSelected() const  // not translated yet
+QString AppLocalizationsEs::backupBackUpSelected() const
 {
-    return QStringLiteral("Back up selected");
+    return QStringLiteral("Copiar lo seleccionado");
 }
 
 QString AppLocalizationsEs::backupBookSectionCount(qint64 count, const QString &size) const
@@ -2603,19 +2603,19 @@ QString AppLocalizationsEs::backupBooksRestored(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::backupBooksTabNote() const  // not translated yet
+QString AppLocalizationsEs::backupBooksTabNote() const
 {
-    return QStringLiteral("Imported books exist only on this device — an unticked one has no copy anywhere else.");
+    return QStringLiteral("Los libros importados solo existen en este dispositivo: uno sin marcar no tiene copia en ningún otro sitio.");
 }
 
-QString AppLocalizationsEs::backupBusyWarning() const  // not translated yet
+QString AppLocalizationsEs::backupBusyWarning() const
 {
-    return QStringLiteral("This will cancel the operation in progress.");
+    return QStringLiteral("Esto cancelará la operación en curso.");
 }
 
-QString AppLocalizationsEs::backupCancel() const  // not translated yet
+QString AppLocalizationsEs::backupCancel() const
 {
-    return QStringLiteral("Cancel");
+    return QStringLiteral("Cancelar");
 }
 
 QString AppLocalizationsEs::backupChapterCount(qint64 count, const QString &size) const
@@ -2623,74 +2623,74 @@ QString AppLocalizationsEs::backupChapterCount(qint64 count, const QString &size
     return l10nPlain(count) + QStringLiteral(" capítulos · ") + size;
 }
 
-QString AppLocalizationsEs::backupChooseItems() const  // not translated yet
+QString AppLocalizationsEs::backupChooseItems() const
 {
-    return QStringLiteral("Choose what to back up…");
+    return QStringLiteral("Elegir qué copiar…");
 }
 
-QString AppLocalizationsEs::backupChooseItemsTitle() const  // not translated yet
+QString AppLocalizationsEs::backupChooseItemsTitle() const
 {
-    return QStringLiteral("What to back up?");
+    return QStringLiteral("¿Qué quieres copiar?");
 }
 
-QString AppLocalizationsEs::backupChooseNovelsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::backupChooseNovelsSubtitle() const
 {
-    return QStringLiteral("Unticked novels are left out entirely — chapters, progress and notes.");
+    return QStringLiteral("Las novelas sin marcar quedan fuera por completo: capítulos, progreso y notas.");
 }
 
-QString AppLocalizationsEs::backupCreateCta() const  // not translated yet
+QString AppLocalizationsEs::backupCreateCta() const
 {
-    return QStringLiteral("Create backup");
+    return QStringLiteral("Crear copia");
 }
 
-QString AppLocalizationsEs::backupCreateDescription() const  // not translated yet
+QString AppLocalizationsEs::backupCreateDescription() const
 {
-    return QStringLiteral("Everything you have downloaded, plus your progress, bookmarks, highlights and vocabulary, saved into a single file.");
+    return QStringLiteral("Todo lo que has descargado, junto con tu progreso, marcadores, subrayados y vocabulario, guardado en un solo archivo.");
 }
 
-QString AppLocalizationsEs::backupCreateTitle() const  // not translated yet
+QString AppLocalizationsEs::backupCreateTitle() const
 {
-    return QStringLiteral("Create a backup");
+    return QStringLiteral("Crear una copia de seguridad");
 }
 
-QString AppLocalizationsEs::backupEmptyBooks() const  // not translated yet
+QString AppLocalizationsEs::backupEmptyBooks() const
 {
-    return QStringLiteral("No imported books.");
+    return QStringLiteral("No hay libros importados.");
 }
 
-QString AppLocalizationsEs::backupEmptyLibrary() const  // not translated yet
+QString AppLocalizationsEs::backupEmptyLibrary() const
 {
-    return QStringLiteral("Your library is empty.");
+    return QStringLiteral("Tu biblioteca está vacía.");
 }
 
-QString AppLocalizationsEs::backupErrorCorrupt() const  // not translated yet
+QString AppLocalizationsEs::backupErrorCorrupt() const
 {
-    return QStringLiteral("This backup file is damaged and cannot be read.");
+    return QStringLiteral("Este archivo de copia de seguridad está dañado y no se puede leer.");
 }
 
-QString AppLocalizationsEs::backupErrorDiskFull() const  // not translated yet
+QString AppLocalizationsEs::backupErrorDiskFull() const
 {
-    return QStringLiteral("Not enough free space on this device.");
+    return QStringLiteral("No hay suficiente espacio libre en este dispositivo.");
 }
 
-QString AppLocalizationsEs::backupErrorNotBackup() const  // not translated yet
+QString AppLocalizationsEs::backupErrorNotBackup() const
 {
-    return QStringLiteral("That file is not an Velmora backup.");
+    return QStringLiteral("Ese archivo no es una copia de seguridad de Velmora.");
 }
 
-QString AppLocalizationsEs::backupErrorTooNew() const  // not translated yet
+QString AppLocalizationsEs::backupErrorTooNew() const
 {
-    return QStringLiteral("This backup was made by a newer version of Velmora. Update the app and try again.");
+    return QStringLiteral("Esta copia de seguridad se hizo con una versión más reciente de Velmora. Actualiza la app e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::backupIncludeAudiobooks() const  // not translated yet
+QString AppLocalizationsEs::backupIncludeAudiobooks() const
 {
-    return QStringLiteral("Include audiobook audio");
+    return QStringLiteral("Incluir el audio de los audiolibros");
 }
 
-QString AppLocalizationsEs::backupIncludeAudiobooksDescription() const  // not translated yet
+QString AppLocalizationsEs::backupIncludeAudiobooksDescription() const
 {
-    return QStringLiteral("Audio is large. Without it, audiobooks come back with their chapters and place, and you import the file again.");
+    return QStringLiteral("El audio ocupa mucho. Sin él, los audiolibros vuelven con sus capítulos y tu sitio, y tienes que importar el archivo otra vez.");
 }
 
 QString AppLocalizationsEs::backupLastAt(const QString &date) const
@@ -2698,34 +2698,34 @@ QString AppLocalizationsEs::backupLastAt(const QString &date) const
     return QStringLiteral("Última copia: ") + date;
 }
 
-QString AppLocalizationsEs::backupModeMergeDescription() const  // not translated yet
+QString AppLocalizationsEs::backupModeMergeDescription() const
 {
-    return QStringLiteral("Add what is missing. Nothing on this device is deleted.");
+    return QStringLiteral("Añade lo que falta. No se elimina nada de este dispositivo.");
 }
 
-QString AppLocalizationsEs::backupModeReplaceDescription() const  // not translated yet
+QString AppLocalizationsEs::backupModeReplaceDescription() const
 {
-    return QStringLiteral("Clear this device’s library first, then restore.");
+    return QStringLiteral("Vacía primero la biblioteca de este dispositivo y luego restaura.");
 }
 
-QString AppLocalizationsEs::backupNever() const  // not translated yet
+QString AppLocalizationsEs::backupNever() const
 {
-    return QStringLiteral("You have not made a backup yet");
+    return QStringLiteral("Aún no has hecho ninguna copia de seguridad");
 }
 
-QString AppLocalizationsEs::backupNoBookContent() const  // not translated yet
+QString AppLocalizationsEs::backupNoBookContent() const
 {
-    return QStringLiteral("Nothing on disk");
+    return QStringLiteral("Nada en el disco");
 }
 
-QString AppLocalizationsEs::backupNoChaptersDownloaded() const  // not translated yet
+QString AppLocalizationsEs::backupNoChaptersDownloaded() const
 {
-    return QStringLiteral("Nothing downloaded");
+    return QStringLiteral("Nada descargado");
 }
 
-QString AppLocalizationsEs::backupPartialNotice() const  // not translated yet
+QString AppLocalizationsEs::backupPartialNotice() const
 {
-    return QStringLiteral("This backup holds only part of a library.");
+    return QStringLiteral("Esta copia de seguridad contiene solo parte de una biblioteca.");
 }
 
 QString AppLocalizationsEs::backupPreviewBooksExisting(qint64 count) const
@@ -2758,9 +2758,9 @@ QString AppLocalizationsEs::backupPreviewSource(const QVariant &device, const QS
     return QStringLiteral("De ") + l10nText(device) + QStringLiteral(" · ") + date;
 }
 
-QString AppLocalizationsEs::backupPreviewTitle() const  // not translated yet
+QString AppLocalizationsEs::backupPreviewTitle() const
 {
-    return QStringLiteral("Restore this backup?");
+    return QStringLiteral("¿Restaurar esta copia de seguridad?");
 }
 
 QString AppLocalizationsEs::backupReadySize(const QString &size) const
@@ -7315,7 +7315,7 @@ QString AppLocalizationsEs::downloadsTitleLibrary() const  // not translated yet
 
 QString AppLocalizationsEs::downloadsTitleOffline() const  // not translated yet
 {
-    return QStringLiteral("Offline");
+    return QStringLiteral("Offline ");
 }
 
 QString AppLocalizationsEs::downloadsToChapterLabel() const  // not translated yet
@@ -8580,12 +8580,12 @@ QString AppLocalizationsEs::libraryArrangeTitle() const  // not translated yet
 
 QString AppLocalizationsEs::libraryBeginCollectionLine1() const  // not translated yet
 {
-    return QStringLiteral("Begin your collection");
+    return QStringLiteral("Begin your\n");
 }
 
 QString AppLocalizationsEs::libraryBeginCollectionLine2() const  // not translated yet
 {
-    return QStringLiteral("Begin your\n");
+    return QStringLiteral("collection");
 }
 
 QString AppLocalizationsEs::libraryBulkAddHint() const  // not translated yet
@@ -8869,7 +8869,7 @@ QString AppLocalizationsEs::libraryContinueChapter(qint64 chapter) const
 
 QString AppLocalizationsEs::libraryContinueReadingLine1() const  // not translated yet
 {
-    return QStringLiteral("Continue reading");
+    return QStringLiteral("Continue ");
 }
 
 QString AppLocalizationsEs::libraryContinueReadingLine2() const  // not translated yet
@@ -14524,7 +14524,7 @@ QString AppLocalizationsEs::rulePackConflictExplainer() const  // not translated
 
 QString AppLocalizationsEs::rulePackCopied() const  // not translated yet
 {
-    return QStringLiteral("Copied");
+    return QStringLiteral("Pack copied");
 }
 
 QString AppLocalizationsEs::rulePackCopyLink() const  // not translated yet
@@ -14665,7 +14665,7 @@ QString AppLocalizationsEs::rulePackLandingSubtitle() const  // not translated y
 
 QString AppLocalizationsEs::rulePackLinkCopied() const  // not translated yet
 {
-    return QStringLiteral("Pack copied");
+    return QStringLiteral("Link copied");
 }
 
 QString AppLocalizationsEs::rulePackLinkInvalid() const  // not translated yet
