@@ -5,6 +5,7 @@ app/l10n/data/.
     tools/l10n/gen_l10n.py            write app/l10n/gen/
     tools/l10n/gen_l10n.py --check    exit 1 when app/l10n/gen/ differs from what the data gives
     tools/l10n/gen_l10n.py --out DIR  write somewhere else
+    tools/l10n/gen_l10n.py --data DIR read the data from somewhere else
 
 Data (one key per line, sorted):
     keys.json   "key": [["argument", "int" | "String" | "Object"], ...]   ([] for a fixed text)
@@ -36,11 +37,11 @@ def load_json(path):
         return json.load(f)
 
 
-def load_data():
-    keys = load_json(os.path.join(DATA, "keys.json"))
+def load_data(data=DATA):
+    keys = load_json(os.path.join(data, "keys.json"))
     texts = {}
     for code in LANGUAGES:
-        path = os.path.join(DATA, code + ".json")
+        path = os.path.join(data, code + ".json")
         if code in OFFERED_LANGUAGES:
             texts[code] = load_json(path)
     return keys, texts
@@ -275,8 +276,8 @@ def validate(keys, texts):
     return errors
 
 
-def generate():
-    keys, texts = load_data()
+def generate(data=DATA):
+    keys, texts = load_data(data)
     errors = validate(keys, texts)
     if errors:
         raise SystemExit("catalogue data has errors:\n  " + "\n  ".join(errors))
@@ -326,8 +327,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--out", default=GEN)
+    parser.add_argument("--data", default=DATA)
     opts = parser.parse_args()
-    files = generate()
+    files = generate(opts.data)
     if opts.check:
         stale = check(files)
         if stale:

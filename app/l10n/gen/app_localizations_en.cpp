@@ -7305,7 +7305,7 @@ QString AppLocalizationsEn::downloadsTitleLibrary() const
 
 QString AppLocalizationsEn::downloadsTitleOffline() const
 {
-    return QStringLiteral("Offline");
+    return QStringLiteral("Offline ");
 }
 
 QString AppLocalizationsEn::downloadsToChapterLabel() const
@@ -8570,12 +8570,12 @@ QString AppLocalizationsEn::libraryArrangeTitle() const
 
 QString AppLocalizationsEn::libraryBeginCollectionLine1() const
 {
-    return QStringLiteral("Begin your collection");
+    return QStringLiteral("Begin your\n");
 }
 
 QString AppLocalizationsEn::libraryBeginCollectionLine2() const
 {
-    return QStringLiteral("Begin your\n");
+    return QStringLiteral("collection");
 }
 
 QString AppLocalizationsEn::libraryBulkAddHint() const
@@ -8859,7 +8859,7 @@ QString AppLocalizationsEn::libraryContinueChapter(qint64 chapter) const
 
 QString AppLocalizationsEn::libraryContinueReadingLine1() const
 {
-    return QStringLiteral("Continue reading");
+    return QStringLiteral("Continue ");
 }
 
 QString AppLocalizationsEn::libraryContinueReadingLine2() const
@@ -14514,7 +14514,7 @@ QString AppLocalizationsEn::rulePackConflictExplainer() const
 
 QString AppLocalizationsEn::rulePackCopied() const
 {
-    return QStringLiteral("Copied");
+    return QStringLiteral("Pack copied");
 }
 
 QString AppLocalizationsEn::rulePackCopyLink() const
@@ -14655,7 +14655,7 @@ QString AppLocalizationsEn::rulePackLandingSubtitle() const
 
 QString AppLocalizationsEn::rulePackLinkCopied() const
 {
-    return QStringLiteral("Pack copied");
+    return QStringLiteral("Link copied");
 }
 
 QString AppLocalizationsEn::rulePackLinkInvalid() const
