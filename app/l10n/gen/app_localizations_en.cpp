@@ -4198,7 +4198,6 @@ QString AppLocalizationsEn::circlesEdit() const
 
 QString AppLocalizationsEn::circlesEntryMine(qint64 count, qint64 lit) const
 {
-    Q_UNUSED(lit)
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
@@ -4208,7 +4207,7 @@ QString AppLocalizationsEn::circlesEntryMine(qint64 count, qint64 lit) const
         p0 = l10nPlain(count) + QStringLiteral(" circles");
         break;
     }
-    return p0;
+    return p0 + QStringLiteral(" · ") + l10nPlain(lit) + QStringLiteral(" lit tonight");
 }
 
 QString AppLocalizationsEn::circlesEntrySub() const
@@ -17900,7 +17899,7 @@ QString AppLocalizationsEn::shelfPickChaptersNotStarted(qint64 count) const
         p0 = l10nPlain(count) + QStringLiteral(" chapters");
         break;
     }
-    return p0;
+    return p0 + QStringLiteral(" · not started");
 }
 
 QString AppLocalizationsEn::shelfPickContinueReading() const

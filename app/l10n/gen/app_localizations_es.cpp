@@ -4198,7 +4198,6 @@ QString AppLocalizationsEs::circlesEdit() const  // not translated yet
 
 QString AppLocalizationsEs::circlesEntryMine(qint64 count, qint64 lit) const  // not translated yet
 {
-    Q_UNUSED(lit)
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
@@ -4208,7 +4207,7 @@ QString AppLocalizationsEs::circlesEntryMine(qint64 count, qint64 lit) const  //
         p0 = l10nPlain(count) + QStringLiteral(" circles");
         break;
     }
-    return p0;
+    return p0 + QStringLiteral(" · ") + l10nPlain(lit) + QStringLiteral(" lit tonight");
 }
 
 QString AppLocalizationsEs::circlesEntrySub() const  // not translated yet
@@ -17910,7 +17909,7 @@ QString AppLocalizationsEs::shelfPickChaptersNotStarted(qint64 count) const  // 
         p0 = l10nPlain(count) + QStringLiteral(" chapters");
         break;
     }
-    return p0;
+    return p0 + QStringLiteral(" · not started");
 }
 
 QString AppLocalizationsEs::shelfPickContinueReading() const  // not translated yet
