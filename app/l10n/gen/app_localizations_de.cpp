@@ -2267,134 +2267,134 @@ QString AppLocalizationsDe::audiobookUnreadable() const
     return QStringLiteral("Diese Audiodatei kann nicht abgespielt werden.");
 }
 
-QString AppLocalizationsDe::authChooseNewPasswordHeadline() const  // not translated yet
+QString AppLocalizationsDe::authChooseNewPasswordHeadline() const
 {
-    return QStringLiteral("Choose a new password");
+    return QStringLiteral("Wähle ein neues Passwort");
 }
 
-QString AppLocalizationsDe::authChooseNewPasswordSubtitle() const  // not translated yet
+QString AppLocalizationsDe::authChooseNewPasswordSubtitle() const
 {
-    return QStringLiteral("Pick something memorable — you'll use it the next time you sign in.");
+    return QStringLiteral("Nimm etwas, das du dir merken kannst — du brauchst es bei deiner nächsten Anmeldung.");
 }
 
-QString AppLocalizationsDe::authConfirmPasswordHint() const  // not translated yet
+QString AppLocalizationsDe::authConfirmPasswordHint() const
 {
-    return QStringLiteral("Type it again");
+    return QStringLiteral("Noch einmal eingeben");
 }
 
-QString AppLocalizationsDe::authConfirmPasswordLabel() const  // not translated yet
+QString AppLocalizationsDe::authConfirmPasswordLabel() const
 {
-    return QStringLiteral("Confirm password");
+    return QStringLiteral("Passwort bestätigen");
 }
 
-QString AppLocalizationsDe::authErrorEmailConfirmationRequired() const  // not translated yet
+QString AppLocalizationsDe::authErrorEmailConfirmationRequired() const
 {
-    return QStringLiteral("Check your inbox to confirm your email, then sign in.");
+    return QStringLiteral("Bestätige deine E-Mail-Adresse über dein Postfach und melde dich dann an.");
 }
 
-QString AppLocalizationsDe::authErrorEmailInUse() const  // not translated yet
+QString AppLocalizationsDe::authErrorEmailInUse() const
 {
-    return QStringLiteral("An account with this email already exists. Try signing in instead.");
+    return QStringLiteral("Es gibt schon ein Konto mit dieser E-Mail-Adresse. Versuch stattdessen, dich anzumelden.");
 }
 
-QString AppLocalizationsDe::authErrorEmailNotConfirmed() const  // not translated yet
+QString AppLocalizationsDe::authErrorEmailNotConfirmed() const
 {
-    return QStringLiteral("Please confirm your email first — check your inbox for the link.");
+    return QStringLiteral("Bitte bestätige zuerst deine E-Mail-Adresse — der Link ist in deinem Postfach.");
 }
 
-QString AppLocalizationsDe::authErrorExpiredResetLink() const  // not translated yet
+QString AppLocalizationsDe::authErrorExpiredResetLink() const
 {
-    return QStringLiteral("Reset link has expired. Please request a new one.");
+    return QStringLiteral("Der Link zum Zurücksetzen ist abgelaufen. Bitte fordere einen neuen an.");
 }
 
-QString AppLocalizationsDe::authErrorInvalidCredentials() const  // not translated yet
+QString AppLocalizationsDe::authErrorInvalidCredentials() const
 {
-    return QStringLiteral("Incorrect email or password. Please try again.");
+    return QStringLiteral("E-Mail-Adresse oder Passwort falsch. Bitte versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::authErrorInvalidEmailCode() const  // not translated yet
+QString AppLocalizationsDe::authErrorInvalidEmailCode() const
 {
-    return QStringLiteral("That code is wrong or has expired. Check the latest email, or send a new code.");
+    return QStringLiteral("Dieser Code ist falsch oder abgelaufen. Sieh in der neuesten E-Mail nach oder lass dir einen neuen Code schicken.");
 }
 
-QString AppLocalizationsDe::authErrorInvalidEmailFormat() const  // not translated yet
+QString AppLocalizationsDe::authErrorInvalidEmailFormat() const
 {
-    return QStringLiteral("That email address doesn't look right — double-check the format.");
+    return QStringLiteral("Diese E-Mail-Adresse sieht nicht richtig aus — prüfe das Format.");
 }
 
-QString AppLocalizationsDe::authErrorNetworkTimeout() const  // not translated yet
+QString AppLocalizationsDe::authErrorNetworkTimeout() const
 {
-    return QStringLiteral("Request timed out. Check your connection and try again.");
+    return QStringLiteral("Zeitüberschreitung. Prüfe deine Verbindung und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::authErrorNoSession() const  // not translated yet
+QString AppLocalizationsDe::authErrorNoSession() const
 {
-    return QStringLiteral("Sign-in failed. Please try again.");
+    return QStringLiteral("Anmeldung fehlgeschlagen. Bitte versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::authErrorRateLimited() const  // not translated yet
+QString AppLocalizationsDe::authErrorRateLimited() const
 {
-    return QStringLiteral("Too many attempts. Please wait a moment and try again.");
+    return QStringLiteral("Zu viele Versuche. Bitte warte einen Moment und versuch es dann noch einmal.");
 }
 
-QString AppLocalizationsDe::authErrorSamePassword() const  // not translated yet
+QString AppLocalizationsDe::authErrorSamePassword() const
 {
-    return QStringLiteral("New password must be different from the previous one.");
+    return QStringLiteral("Das neue Passwort muss sich vom bisherigen unterscheiden.");
 }
 
-QString AppLocalizationsDe::authErrorServiceUnavailable() const  // not translated yet
+QString AppLocalizationsDe::authErrorServiceUnavailable() const
 {
-    return QStringLiteral("Account services are unavailable in this build. Please update the app or contact support.");
+    return QStringLiteral("Kontodienste sind in dieser Version nicht verfügbar. Bitte aktualisiere die App oder wende dich an den Support.");
 }
 
-QString AppLocalizationsDe::authErrorSignupDisabled() const  // not translated yet
+QString AppLocalizationsDe::authErrorSignupDisabled() const
 {
-    return QStringLiteral("New sign-ups are temporarily disabled. Please try again later.");
+    return QStringLiteral("Neue Registrierungen sind vorübergehend deaktiviert. Bitte versuch es später noch einmal.");
 }
 
-QString AppLocalizationsDe::authErrorWeakPassword() const  // not translated yet
+QString AppLocalizationsDe::authErrorWeakPassword() const
 {
-    return QStringLiteral("Password is too weak. Use at least 6 characters with a mix of letters and numbers.");
+    return QStringLiteral("Das Passwort ist zu schwach. Nimm mindestens 6 Zeichen mit Buchstaben und Ziffern.");
 }
 
-QString AppLocalizationsDe::authNewPasswordLabel() const  // not translated yet
+QString AppLocalizationsDe::authNewPasswordLabel() const
 {
-    return QStringLiteral("New password");
+    return QStringLiteral("Neues Passwort");
 }
 
-QString AppLocalizationsDe::authPasswordUpdated() const  // not translated yet
+QString AppLocalizationsDe::authPasswordUpdated() const
 {
-    return QStringLiteral("Password updated — you're signed in.");
+    return QStringLiteral("Passwort aktualisiert — du bist angemeldet.");
 }
 
-QString AppLocalizationsDe::authPasswordsDontMatch() const  // not translated yet
+QString AppLocalizationsDe::authPasswordsDontMatch() const
 {
-    return QStringLiteral("Passwords don't match");
+    return QStringLiteral("Die Passwörter stimmen nicht überein");
 }
 
-QString AppLocalizationsDe::authSetNewPasswordTitle() const  // not translated yet
+QString AppLocalizationsDe::authSetNewPasswordTitle() const
 {
-    return QStringLiteral("Set new password");
+    return QStringLiteral("Neues Passwort festlegen");
 }
 
-QString AppLocalizationsDe::authSyncDone() const  // not translated yet
+QString AppLocalizationsDe::authSyncDone() const
 {
-    return QStringLiteral("Everything is in sync");
+    return QStringLiteral("Alles ist synchronisiert");
 }
 
-QString AppLocalizationsDe::authSyncDonePartly() const  // not translated yet
+QString AppLocalizationsDe::authSyncDonePartly() const
 {
-    return QStringLiteral("Signed in. The rest syncs in the background");
+    return QStringLiteral("Angemeldet. Der Rest wird im Hintergrund synchronisiert");
 }
 
-QString AppLocalizationsDe::authSyncInProgress() const  // not translated yet
+QString AppLocalizationsDe::authSyncInProgress() const
 {
-    return QStringLiteral("Bringing your library over…");
+    return QStringLiteral("Deine Bibliothek wird übertragen…");
 }
 
-QString AppLocalizationsDe::authSyncSignedIn() const  // not translated yet
+QString AppLocalizationsDe::authSyncSignedIn() const
 {
-    return QStringLiteral("Signed in");
+    return QStringLiteral("Angemeldet");
 }
 
 QString AppLocalizationsDe::authSyncSignedInAs(const QString &email) const
@@ -2402,39 +2402,39 @@ QString AppLocalizationsDe::authSyncSignedInAs(const QString &email) const
     return QStringLiteral("Angemeldet als ") + email;
 }
 
-QString AppLocalizationsDe::authSyncStepLater() const  // not translated yet
+QString AppLocalizationsDe::authSyncStepLater() const
 {
-    return QStringLiteral("next sync");
+    return QStringLiteral("nächste Synchronisierung");
 }
 
-QString AppLocalizationsDe::authSyncStepLibrary() const  // not translated yet
+QString AppLocalizationsDe::authSyncStepLibrary() const
 {
-    return QStringLiteral("Library and reading progress");
+    return QStringLiteral("Bibliothek und Lesefortschritt");
 }
 
-QString AppLocalizationsDe::authSyncStepUpload() const  // not translated yet
+QString AppLocalizationsDe::authSyncStepUpload() const
 {
-    return QStringLiteral("Changes from this device");
+    return QStringLiteral("Änderungen von diesem Gerät");
 }
 
-QString AppLocalizationsDe::authSyncStepWallet() const  // not translated yet
+QString AppLocalizationsDe::authSyncStepWallet() const
 {
-    return QStringLiteral("Coins and rewards");
+    return QStringLiteral("Münzen und Belohnungen");
 }
 
-QString AppLocalizationsDe::authUpdatePassword() const  // not translated yet
+QString AppLocalizationsDe::authUpdatePassword() const
 {
-    return QStringLiteral("Update password");
+    return QStringLiteral("Passwort aktualisieren");
 }
 
-QString AppLocalizationsDe::autoBackupBenefitNewPhoneDesktop() const  // not translated yet
+QString AppLocalizationsDe::autoBackupBenefitNewPhoneDesktop() const
 {
-    return QStringLiteral("A new computer gets your library back in one step.");
+    return QStringLiteral("Ein neuer Computer bekommt deine Bibliothek mit einem Schritt zurück.");
 }
 
-QString AppLocalizationsDe::autoBackupDescriptionDesktop() const  // not translated yet
+QString AppLocalizationsDe::autoBackupDescriptionDesktop() const
 {
-    return QStringLiteral("Backs up to your account on a schedule — a lost computer is not a lost library.");
+    return QStringLiteral("Sichert regelmäßig in dein Konto — ein verlorener Computer ist keine verlorene Bibliothek.");
 }
 
 QString AppLocalizationsDe::autoBackupDownloading(const QString &percent) const
@@ -2442,29 +2442,29 @@ QString AppLocalizationsDe::autoBackupDownloading(const QString &percent) const
     return QStringLiteral("Wird geladen… ") + percent;
 }
 
-QString AppLocalizationsDe::autoBackupFrequency() const  // not translated yet
+QString AppLocalizationsDe::autoBackupFrequency() const
 {
-    return QStringLiteral("How often");
+    return QStringLiteral("Wie oft");
 }
 
-QString AppLocalizationsDe::autoBackupFrequencyDaily() const  // not translated yet
+QString AppLocalizationsDe::autoBackupFrequencyDaily() const
 {
-    return QStringLiteral("Daily");
+    return QStringLiteral("Täglich");
 }
 
-QString AppLocalizationsDe::autoBackupFrequencyWeekly() const  // not translated yet
+QString AppLocalizationsDe::autoBackupFrequencyWeekly() const
 {
-    return QStringLiteral("Weekly");
+    return QStringLiteral("Wöchentlich");
 }
 
-QString AppLocalizationsDe::autoBackupIncludeBooks() const  // not translated yet
+QString AppLocalizationsDe::autoBackupIncludeBooks() const
 {
-    return QStringLiteral("Include imported books");
+    return QStringLiteral("Importierte Bücher einschließen");
 }
 
-QString AppLocalizationsDe::autoBackupIncludeBooksDescription() const  // not translated yet
+QString AppLocalizationsDe::autoBackupIncludeBooksDescription() const
 {
-    return QStringLiteral("The EPUB and PDF files you imported yourself. There is no other copy of them anywhere.");
+    return QStringLiteral("Die EPUB- und PDF-Dateien, die du selbst importiert hast. Es gibt nirgendwo sonst eine Kopie davon.");
 }
 
 QString AppLocalizationsDe::autoBackupLastAt(const QString &date) const
@@ -2472,19 +2472,19 @@ QString AppLocalizationsDe::autoBackupLastAt(const QString &date) const
     return QStringLiteral("Letztes Cloud-Backup: ") + date;
 }
 
-QString AppLocalizationsDe::autoBackupNever() const  // not translated yet
+QString AppLocalizationsDe::autoBackupNever() const
 {
-    return QStringLiteral("No cloud backup yet");
+    return QStringLiteral("Noch kein Cloud-Backup");
 }
 
-QString AppLocalizationsDe::autoBackupNowCta() const  // not translated yet
+QString AppLocalizationsDe::autoBackupNowCta() const
 {
-    return QStringLiteral("Back up now");
+    return QStringLiteral("Jetzt sichern");
 }
 
-QString AppLocalizationsDe::autoBackupSignInRequired() const  // not translated yet
+QString AppLocalizationsDe::autoBackupSignInRequired() const
 {
-    return QStringLiteral("Sign in to back up to the cloud.");
+    return QStringLiteral("Melde dich an, um in der Cloud zu sichern.");
 }
 
 QString AppLocalizationsDe::autoBackupSkippedBooks(qint64 count) const
@@ -2501,14 +2501,14 @@ QString AppLocalizationsDe::autoBackupSkippedBooks(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::autoBackupTitle() const  // not translated yet
+QString AppLocalizationsDe::autoBackupTitle() const
 {
-    return QStringLiteral("Automatic backup");
+    return QStringLiteral("Automatisches Backup");
 }
 
-QString AppLocalizationsDe::autoBackupToggle() const  // not translated yet
+QString AppLocalizationsDe::autoBackupToggle() const
 {
-    return QStringLiteral("Back up automatically");
+    return QStringLiteral("Automatisch sichern");
 }
 
 QString AppLocalizationsDe::autoBackupUploading(const QString &percent) const
@@ -2516,14 +2516,14 @@ QString AppLocalizationsDe::autoBackupUploading(const QString &percent) const
     return QStringLiteral("Wird hochgeladen… ") + percent;
 }
 
-QString AppLocalizationsDe::autoBackupWifiOnly() const  // not translated yet
+QString AppLocalizationsDe::autoBackupWifiOnly() const
 {
-    return QStringLiteral("Wi-Fi only");
+    return QStringLiteral("Nur WLAN");
 }
 
-QString AppLocalizationsDe::autoBackupWifiOnlyDescription() const  // not translated yet
+QString AppLocalizationsDe::autoBackupWifiOnlyDescription() const
 {
-    return QStringLiteral("Never spends mobile data on a backup.");
+    return QStringLiteral("Verbraucht für ein Backup nie mobile Daten.");
 }
 
 QString AppLocalizationsDe::autoDownloadAheadValue(qint64 count) const
@@ -2554,24 +2554,24 @@ QString AppLocalizationsDe::autoDownloadKeepValue(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::autoDownloadNewOn() const  // not translated yet
+QString AppLocalizationsDe::autoDownloadNewOn() const
 {
-    return QStringLiteral("New chapters download automatically");
+    return QStringLiteral("Neue Kapitel werden automatisch heruntergeladen");
 }
 
-QString AppLocalizationsDe::autoDownloadOff() const  // not translated yet
+QString AppLocalizationsDe::autoDownloadOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Aus");
 }
 
-QString AppLocalizationsDe::autoDownloadSheetSubtitle() const  // not translated yet
+QString AppLocalizationsDe::autoDownloadSheetSubtitle() const
 {
-    return QStringLiteral("For this novel only. Everything else follows Settings › Download settings.");
+    return QStringLiteral("Nur für diesen Roman. Alles andere folgt Einstellungen › Download-Einstellungen.");
 }
 
-QString AppLocalizationsDe::autoDownloadSheetTitle() const  // not translated yet
+QString AppLocalizationsDe::autoDownloadSheetTitle() const
 {
-    return QStringLiteral("Automatic downloads");
+    return QStringLiteral("Automatische Downloads");
 }
 
 QString AppLocalizationsDe::autoDownloadUseAppSetting(const QString &value) const
@@ -2579,9 +2579,9 @@ QString AppLocalizationsDe::autoDownloadUseAppSetting(const QString &value) cons
     return QStringLiteral("App-Einstellung verwenden (") + value + QStringLiteral(")");
 }
 
-QString AppLocalizationsDe::backupBackUpSelected() const  // not translated yet
+QString AppLocalizationsDe::backupBackUpSelected() const
 {
-    return QStringLiteral("Back up selected");
+    return QStringLiteral("Auswahl sichern");
 }
 
 QString AppLocalizationsDe::backupBookSectionCount(qint64 count, const QString &size) const
@@ -2603,19 +2603,19 @@ QString AppLocalizationsDe::backupBooksRestored(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::backupBooksTabNote() const  // not translated yet
+QString AppLocalizationsDe::backupBooksTabNote() const
 {
-    return QStringLiteral("Imported books exist only on this device — an unticked one has no copy anywhere else.");
+    return QStringLiteral("Importierte Bücher gibt es nur auf diesem Gerät — von einem nicht angehakten gibt es nirgendwo sonst eine Kopie.");
 }
 
-QString AppLocalizationsDe::backupBusyWarning() const  // not translated yet
+QString AppLocalizationsDe::backupBusyWarning() const
 {
-    return QStringLiteral("This will cancel the operation in progress.");
+    return QStringLiteral("Dadurch wird der laufende Vorgang abgebrochen.");
 }
 
-QString AppLocalizationsDe::backupCancel() const  // not translated yet
+QString AppLocalizationsDe::backupCancel() const
 {
-    return QStringLiteral("Cancel");
+    return QStringLiteral("Abbrechen");
 }
 
 QString AppLocalizationsDe::backupChapterCount(qint64 count, const QString &size) const
@@ -2623,74 +2623,74 @@ QString AppLocalizationsDe::backupChapterCount(qint64 count, const QString &size
     return l10nPlain(count) + QStringLiteral(" Kapitel · ") + size;
 }
 
-QString AppLocalizationsDe::backupChooseItems() const  // not translated yet
+QString AppLocalizationsDe::backupChooseItems() const
 {
-    return QStringLiteral("Choose what to back up…");
+    return QStringLiteral("Auswählen, was gesichert wird…");
 }
 
-QString AppLocalizationsDe::backupChooseItemsTitle() const  // not translated yet
+QString AppLocalizationsDe::backupChooseItemsTitle() const
 {
-    return QStringLiteral("What to back up?");
+    return QStringLiteral("Was soll gesichert werden?");
 }
 
-QString AppLocalizationsDe::backupChooseNovelsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::backupChooseNovelsSubtitle() const
 {
-    return QStringLiteral("Unticked novels are left out entirely — chapters, progress and notes.");
+    return QStringLiteral("Nicht angehakte Romane werden ganz ausgelassen — Kapitel, Fortschritt und Notizen.");
 }
 
-QString AppLocalizationsDe::backupCreateCta() const  // not translated yet
+QString AppLocalizationsDe::backupCreateCta() const
 {
-    return QStringLiteral("Create backup");
+    return QStringLiteral("Backup erstellen");
 }
 
-QString AppLocalizationsDe::backupCreateDescription() const  // not translated yet
+QString AppLocalizationsDe::backupCreateDescription() const
 {
-    return QStringLiteral("Everything you have downloaded, plus your progress, bookmarks, highlights and vocabulary, saved into a single file.");
+    return QStringLiteral("Alles, was du heruntergeladen hast, dazu dein Fortschritt, deine Lesezeichen, Markierungen und Vokabeln, in einer einzigen Datei gespeichert.");
 }
 
-QString AppLocalizationsDe::backupCreateTitle() const  // not translated yet
+QString AppLocalizationsDe::backupCreateTitle() const
 {
-    return QStringLiteral("Create a backup");
+    return QStringLiteral("Ein Backup erstellen");
 }
 
-QString AppLocalizationsDe::backupEmptyBooks() const  // not translated yet
+QString AppLocalizationsDe::backupEmptyBooks() const
 {
-    return QStringLiteral("No imported books.");
+    return QStringLiteral("Keine importierten Bücher.");
 }
 
-QString AppLocalizationsDe::backupEmptyLibrary() const  // not translated yet
+QString AppLocalizationsDe::backupEmptyLibrary() const
 {
-    return QStringLiteral("Your library is empty.");
+    return QStringLiteral("Deine Bibliothek ist leer.");
 }
 
-QString AppLocalizationsDe::backupErrorCorrupt() const  // not translated yet
+QString AppLocalizationsDe::backupErrorCorrupt() const
 {
-    return QStringLiteral("This backup file is damaged and cannot be read.");
+    return QStringLiteral("Diese Backup-Datei ist beschädigt und kann nicht gelesen werden.");
 }
 
-QString AppLocalizationsDe::backupErrorDiskFull() const  // not translated yet
+QString AppLocalizationsDe::backupErrorDiskFull() const
 {
-    return QStringLiteral("Not enough free space on this device.");
+    return QStringLiteral("Nicht genug freier Speicher auf diesem Gerät.");
 }
 
-QString AppLocalizationsDe::backupErrorNotBackup() const  // not translated yet
+QString AppLocalizationsDe::backupErrorNotBackup() const
 {
-    return QStringLiteral("That file is not an Velmora backup.");
+    return QStringLiteral("Diese Datei ist kein Velmora-Backup.");
 }
 
-QString AppLocalizationsDe::backupErrorTooNew() const  // not translated yet
+QString AppLocalizationsDe::backupErrorTooNew() const
 {
-    return QStringLiteral("This backup was made by a newer version of Velmora. Update the app and try again.");
+    return QStringLiteral("Dieses Backup wurde mit einer neueren Version von Velmora erstellt. Aktualisiere die App und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::backupIncludeAudiobooks() const  // not translated yet
+QString AppLocalizationsDe::backupIncludeAudiobooks() const
 {
-    return QStringLiteral("Include audiobook audio");
+    return QStringLiteral("Hörbuch-Audio einschließen");
 }
 
-QString AppLocalizationsDe::backupIncludeAudiobooksDescription() const  // not translated yet
+QString AppLocalizationsDe::backupIncludeAudiobooksDescription() const
 {
-    return QStringLiteral("Audio is large. Without it, audiobooks come back with their chapters and place, and you import the file again.");
+    return QStringLiteral("Audio ist groß. Ohne kommen Hörbücher mit ihren Kapiteln und deiner Stelle zurück, und du importierst die Datei erneut.");
 }
 
 QString AppLocalizationsDe::backupLastAt(const QString &date) const
@@ -2698,34 +2698,34 @@ QString AppLocalizationsDe::backupLastAt(const QString &date) const
     return QStringLiteral("Letzte Sicherung: ") + date;
 }
 
-QString AppLocalizationsDe::backupModeMergeDescription() const  // not translated yet
+QString AppLocalizationsDe::backupModeMergeDescription() const
 {
-    return QStringLiteral("Add what is missing. Nothing on this device is deleted.");
+    return QStringLiteral("Fehlendes hinzufügen. Auf diesem Gerät wird nichts gelöscht.");
 }
 
-QString AppLocalizationsDe::backupModeReplaceDescription() const  // not translated yet
+QString AppLocalizationsDe::backupModeReplaceDescription() const
 {
-    return QStringLiteral("Clear this device’s library first, then restore.");
+    return QStringLiteral("Erst die Bibliothek dieses Geräts leeren, dann wiederherstellen.");
 }
 
-QString AppLocalizationsDe::backupNever() const  // not translated yet
+QString AppLocalizationsDe::backupNever() const
 {
-    return QStringLiteral("You have not made a backup yet");
+    return QStringLiteral("Du hast noch kein Backup erstellt");
 }
 
-QString AppLocalizationsDe::backupNoBookContent() const  // not translated yet
+QString AppLocalizationsDe::backupNoBookContent() const
 {
-    return QStringLiteral("Nothing on disk");
+    return QStringLiteral("Nichts gespeichert");
 }
 
-QString AppLocalizationsDe::backupNoChaptersDownloaded() const  // not translated yet
+QString AppLocalizationsDe::backupNoChaptersDownloaded() const
 {
-    return QStringLiteral("Nothing downloaded");
+    return QStringLiteral("Nichts heruntergeladen");
 }
 
-QString AppLocalizationsDe::backupPartialNotice() const  // not translated yet
+QString AppLocalizationsDe::backupPartialNotice() const
 {
-    return QStringLiteral("This backup holds only part of a library.");
+    return QStringLiteral("Dieses Backup enthält nur einen Teil einer Bibliothek.");
 }
 
 QString AppLocalizationsDe::backupPreviewBooksExisting(qint64 count) const
@@ -2758,9 +2758,9 @@ QString AppLocalizationsDe::backupPreviewSource(const QVariant &device, const QS
     return QStringLiteral("Von ") + l10nText(device) + QStringLiteral(" · ") + date;
 }
 
-QString AppLocalizationsDe::backupPreviewTitle() const  // not translated yet
+QString AppLocalizationsDe::backupPreviewTitle() const
 {
-    return QStringLiteral("Restore this backup?");
+    return QStringLiteral("Dieses Backup wiederherstellen?");
 }
 
 QString AppLocalizationsDe::backupReadySize(const QString &size) const
@@ -2768,49 +2768,49 @@ QString AppLocalizationsDe::backupReadySize(const QString &size) const
     return size + QStringLiteral(" — Speicherort wählen");
 }
 
-QString AppLocalizationsDe::backupReadyTitle() const  // not translated yet
+QString AppLocalizationsDe::backupReadyTitle() const
 {
-    return QStringLiteral("Backup ready");
+    return QStringLiteral("Backup fertig");
 }
 
-QString AppLocalizationsDe::backupReminderBody() const  // not translated yet
+QString AppLocalizationsDe::backupReminderBody() const
 {
-    return QStringLiteral("It has been a while since your last backup. One tap keeps your downloads safe.");
+    return QStringLiteral("Dein letztes Backup ist schon eine Weile her. Ein Tippen hält deine Downloads sicher.");
 }
 
-QString AppLocalizationsDe::backupReminderTitle() const  // not translated yet
+QString AppLocalizationsDe::backupReminderTitle() const
 {
-    return QStringLiteral("Your library is not backed up");
+    return QStringLiteral("Deine Bibliothek ist nicht gesichert");
 }
 
-QString AppLocalizationsDe::backupReminderToggle() const  // not translated yet
+QString AppLocalizationsDe::backupReminderToggle() const
 {
-    return QStringLiteral("Remind me to back up");
+    return QStringLiteral("Ans Sichern erinnern");
 }
 
-QString AppLocalizationsDe::backupReminderToggleDescription() const  // not translated yet
+QString AppLocalizationsDe::backupReminderToggleDescription() const
 {
-    return QStringLiteral("A nudge when it has been more than a month.");
+    return QStringLiteral("Ein Hinweis, wenn es mehr als einen Monat her ist.");
 }
 
-QString AppLocalizationsDe::backupReplaceWarning() const  // not translated yet
+QString AppLocalizationsDe::backupReplaceWarning() const
 {
-    return QStringLiteral("Your current library will be permanently deleted.");
+    return QStringLiteral("Deine aktuelle Bibliothek wird endgültig gelöscht.");
 }
 
-QString AppLocalizationsDe::backupRestoreConfirm() const  // not translated yet
+QString AppLocalizationsDe::backupRestoreConfirm() const
 {
-    return QStringLiteral("Restore");
+    return QStringLiteral("Wiederherstellen");
 }
 
-QString AppLocalizationsDe::backupRestoreCta() const  // not translated yet
+QString AppLocalizationsDe::backupRestoreCta() const
 {
-    return QStringLiteral("Choose a backup file");
+    return QStringLiteral("Backup-Datei wählen");
 }
 
-QString AppLocalizationsDe::backupRestoreDescription() const  // not translated yet
+QString AppLocalizationsDe::backupRestoreDescription() const
 {
-    return QStringLiteral("Bring a library back from a backup file.");
+    return QStringLiteral("Eine Bibliothek aus einer Backup-Datei zurückholen.");
 }
 
 QString AppLocalizationsDe::backupRestoreDoneSummary(qint64 novels, qint64 chapters) const
@@ -2818,29 +2818,29 @@ QString AppLocalizationsDe::backupRestoreDoneSummary(qint64 novels, qint64 chapt
     return l10nPlain(novels) + QStringLiteral(" Romane und ") + l10nPlain(chapters) + QStringLiteral(" Kapitel wiederhergestellt");
 }
 
-QString AppLocalizationsDe::backupRestoreDoneTitle() const  // not translated yet
+QString AppLocalizationsDe::backupRestoreDoneTitle() const
 {
-    return QStringLiteral("Restore complete");
+    return QStringLiteral("Wiederherstellung abgeschlossen");
 }
 
-QString AppLocalizationsDe::backupRestorePrefsDescription() const  // not translated yet
+QString AppLocalizationsDe::backupRestorePrefsDescription() const
 {
-    return QStringLiteral("Font, theme and margins from the backed-up device.");
+    return QStringLiteral("Schrift, Design und Ränder vom gesicherten Gerät.");
 }
 
-QString AppLocalizationsDe::backupRestorePrefsLabel() const  // not translated yet
+QString AppLocalizationsDe::backupRestorePrefsLabel() const
 {
-    return QStringLiteral("Also restore reading settings");
+    return QStringLiteral("Auch Leseeinstellungen wiederherstellen");
 }
 
-QString AppLocalizationsDe::backupRestoreTitle() const  // not translated yet
+QString AppLocalizationsDe::backupRestoreTitle() const
 {
-    return QStringLiteral("Restore backup");
+    return QStringLiteral("Backup wiederherstellen");
 }
 
-QString AppLocalizationsDe::backupSelectNone() const  // not translated yet
+QString AppLocalizationsDe::backupSelectNone() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Auswahl aufheben");
 }
 
 QString AppLocalizationsDe::backupSelectionSummary(qint64 count, const QString &size) const
@@ -2848,9 +2848,9 @@ QString AppLocalizationsDe::backupSelectionSummary(qint64 count, const QString &
     return l10nPlain(count) + QStringLiteral(" ausgewählt · ") + size;
 }
 
-QString AppLocalizationsDe::backupShareAgain() const  // not translated yet
+QString AppLocalizationsDe::backupShareAgain() const
 {
-    return QStringLiteral("Save or share again");
+    return QStringLiteral("Erneut speichern oder teilen");
 }
 
 QString AppLocalizationsDe::backupSkippedFiles(qint64 count) const
@@ -2858,34 +2858,34 @@ QString AppLocalizationsDe::backupSkippedFiles(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Kapitel konnten nicht kopiert werden und werden neu geladen");
 }
 
-QString AppLocalizationsDe::backupStageCopyingFiles() const  // not translated yet
+QString AppLocalizationsDe::backupStageCopyingFiles() const
 {
-    return QStringLiteral("Copying chapters…");
+    return QStringLiteral("Kapitel werden kopiert…");
 }
 
-QString AppLocalizationsDe::backupStageFinalizing() const  // not translated yet
+QString AppLocalizationsDe::backupStageFinalizing() const
 {
-    return QStringLiteral("Finishing up…");
+    return QStringLiteral("Wird abgeschlossen…");
 }
 
-QString AppLocalizationsDe::backupStageRestoring() const  // not translated yet
+QString AppLocalizationsDe::backupStageRestoring() const
 {
-    return QStringLiteral("Restoring…");
+    return QStringLiteral("Wird wiederhergestellt…");
 }
 
-QString AppLocalizationsDe::backupStageWritingData() const  // not translated yet
+QString AppLocalizationsDe::backupStageWritingData() const
 {
-    return QStringLiteral("Saving your library…");
+    return QStringLiteral("Deine Bibliothek wird gespeichert…");
 }
 
-QString AppLocalizationsDe::backupTabBooks() const  // not translated yet
+QString AppLocalizationsDe::backupTabBooks() const
 {
-    return QStringLiteral("Books");
+    return QStringLiteral("Bücher");
 }
 
-QString AppLocalizationsDe::backupTitle() const  // not translated yet
+QString AppLocalizationsDe::backupTitle() const
 {
-    return QStringLiteral("Backup & restore");
+    return QStringLiteral("Backup & Wiederherstellung");
 }
 
 QString AppLocalizationsDe::backupTtsReinstall(qint64 count) const
@@ -2893,49 +2893,49 @@ QString AppLocalizationsDe::backupTtsReinstall(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Offline-Stimmen müssen erneut geladen werden");
 }
 
-QString AppLocalizationsDe::basicDownloadingChip(const QString &language) const  // not translated yet
+QString AppLocalizationsDe::basicDownloadingChip(const QString &language) const
 {
-    return language + QStringLiteral(" · downloading the language…");
+    return language + QStringLiteral(" · Sprache wird heruntergeladen…");
 }
 
-QString AppLocalizationsDe::basicErrorDailyLimit() const  // not translated yet
+QString AppLocalizationsDe::basicErrorDailyLimit() const
 {
-    return QStringLiteral("You've used today's free Google Translate chapters. More tomorrow, or switch to AI for a better translation.");
+    return QStringLiteral("Du hast die heutigen kostenlosen Kapitel mit Google Übersetzer aufgebraucht. Morgen gibt es mehr – oder wechsle zur KI für eine bessere Übersetzung.");
 }
 
-QString AppLocalizationsDe::basicErrorNeedsDownload() const  // not translated yet
+QString AppLocalizationsDe::basicErrorNeedsDownload() const
 {
-    return QStringLiteral("A language for on-device translation isn't on this device yet. Tap Translate to download it.");
+    return QStringLiteral("Eine Sprache für die Übersetzung auf dem Gerät fehlt noch. Tippe auf Übersetzen, um sie herunterzuladen.");
 }
 
-QString AppLocalizationsDe::basicErrorNeedsWifi() const  // not translated yet
+QString AppLocalizationsDe::basicErrorNeedsWifi() const
 {
-    return QStringLiteral("A language needs downloading, and downloads are set to Wi-Fi only. Connect to Wi-Fi and try again.");
+    return QStringLiteral("Eine Sprache muss heruntergeladen werden, und Downloads sind auf „Nur WLAN“ gestellt. Verbinde dich mit einem WLAN und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::basicErrorRateLimited() const  // not translated yet
+QString AppLocalizationsDe::basicErrorRateLimited() const
 {
-    return QStringLiteral("Google Translate is turning requests away for now. Try again in a while, or on another network.");
+    return QStringLiteral("Google Übersetzer weist Anfragen gerade ab. Versuch es später noch einmal oder in einem anderen Netzwerk.");
 }
 
-QString AppLocalizationsDe::basicErrorSameLanguage() const  // not translated yet
+QString AppLocalizationsDe::basicErrorSameLanguage() const
 {
-    return QStringLiteral("This chapter already seems to be in that language.");
+    return QStringLiteral("Dieses Kapitel scheint schon in dieser Sprache zu sein.");
 }
 
-QString AppLocalizationsDe::basicErrorUnavailable() const  // not translated yet
+QString AppLocalizationsDe::basicErrorUnavailable() const
 {
-    return QStringLiteral("On-device translation isn't available on this device.");
+    return QStringLiteral("Übersetzung auf dem Gerät ist auf diesem Gerät nicht verfügbar.");
 }
 
-QString AppLocalizationsDe::basicErrorUnsupported() const  // not translated yet
+QString AppLocalizationsDe::basicErrorUnsupported() const
 {
-    return QStringLiteral("This device can't translate between these two languages. Try Google Translate or AI.");
+    return QStringLiteral("Dieses Gerät kann nicht zwischen diesen beiden Sprachen übersetzen. Versuch Google Übersetzer oder KI.");
 }
 
-QString AppLocalizationsDe::basicTranslateResume() const  // not translated yet
+QString AppLocalizationsDe::basicTranslateResume() const
 {
-    return QStringLiteral("Carry on translating");
+    return QStringLiteral("Weiter übersetzen");
 }
 
 QString AppLocalizationsDe::basicTranslatingChip(const QString &engine) const
@@ -2943,69 +2943,69 @@ QString AppLocalizationsDe::basicTranslatingChip(const QString &engine) const
     return engine + QStringLiteral(" · übersetzt…");
 }
 
-QString AppLocalizationsDe::basicTryAi() const  // not translated yet
+QString AppLocalizationsDe::basicTryAi() const
 {
-    return QStringLiteral("Try AI");
+    return QStringLiteral("KI ausprobieren");
 }
 
-QString AppLocalizationsDe::bookCloudAutoNote() const  // not translated yet
+QString AppLocalizationsDe::bookCloudAutoNote() const
 {
-    return QStringLiteral("Uploaded automatically, privately, for your devices only. Imported books only, not audiobooks or catalogue books.");
+    return QStringLiteral("Automatisch und privat hochgeladen, nur für deine Geräte. Nur importierte Bücher, keine Hörbücher oder Katalogbücher.");
 }
 
-QString AppLocalizationsDe::bookCloudCardBody() const  // not translated yet
+QString AppLocalizationsDe::bookCloudCardBody() const
 {
-    return QStringLiteral("Read a book you imported on any of your devices, with your place and highlights.");
+    return QStringLiteral("Lies ein importiertes Buch auf jedem deiner Geräte, mit deiner Stelle und deinen Markierungen.");
 }
 
-QString AppLocalizationsDe::bookCloudCardTitle() const  // not translated yet
+QString AppLocalizationsDe::bookCloudCardTitle() const
 {
-    return QStringLiteral("Book cloud");
+    return QStringLiteral("Bücher-Cloud");
 }
 
-QString AppLocalizationsDe::bookCloudListEmpty() const  // not translated yet
+QString AppLocalizationsDe::bookCloudListEmpty() const
 {
-    return QStringLiteral("Nothing here yet. Your books upload in the background, one at a time.");
+    return QStringLiteral("Noch nichts hier. Deine Bücher werden nacheinander im Hintergrund hochgeladen.");
 }
 
-QString AppLocalizationsDe::bookCloudListTitle() const  // not translated yet
+QString AppLocalizationsDe::bookCloudListTitle() const
 {
-    return QStringLiteral("Books in the cloud");
+    return QStringLiteral("Bücher in der Cloud");
 }
 
-QString AppLocalizationsDe::bookCloudLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::bookCloudLoadFailed() const
 {
-    return QStringLiteral("Couldn’t load your books in the cloud.");
+    return QStringLiteral("Deine Bücher in der Cloud konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::bookCloudPending() const  // not translated yet
+QString AppLocalizationsDe::bookCloudPending() const
 {
-    return QStringLiteral("Uploading…");
+    return QStringLiteral("Wird hochgeladen…");
 }
 
-QString AppLocalizationsDe::bookCloudRemove() const  // not translated yet
+QString AppLocalizationsDe::bookCloudRemove() const
 {
-    return QStringLiteral("Remove from cloud");
+    return QStringLiteral("Aus der Cloud entfernen");
 }
 
-QString AppLocalizationsDe::bookCloudRemoveBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::bookCloudRemoveBody(const QVariant &title) const
 {
-    return QStringLiteral("“") + l10nText(title) + QStringLiteral("” stays on your devices, and this device won’t upload it again. Your other devices can’t download it from the cloud any more.");
+    return QStringLiteral("„") + l10nText(title) + QStringLiteral("“ bleibt auf deinen Geräten, und dieses Gerät lädt es nicht erneut hoch. Deine anderen Geräte können es nicht mehr aus der Cloud herunterladen.");
 }
 
-QString AppLocalizationsDe::bookCloudRemoveFailed() const  // not translated yet
+QString AppLocalizationsDe::bookCloudRemoveFailed() const
 {
-    return QStringLiteral("Couldn’t remove it. Try again.");
+    return QStringLiteral("Konnte nicht entfernt werden. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::bookCloudRemoveTitle() const  // not translated yet
+QString AppLocalizationsDe::bookCloudRemoveTitle() const
 {
-    return QStringLiteral("Remove from cloud?");
+    return QStringLiteral("Aus der Cloud entfernen?");
 }
 
-QString AppLocalizationsDe::bookCloudUnknownTitle() const  // not translated yet
+QString AppLocalizationsDe::bookCloudUnknownTitle() const
 {
-    return QStringLiteral("No longer on your shelf");
+    return QStringLiteral("Nicht mehr in deinem Regal");
 }
 
 QString AppLocalizationsDe::bookCloudUploading(qint64 current, qint64 total) const
@@ -3018,9 +3018,9 @@ QString AppLocalizationsDe::bookCloudUsage(const QString &usedSize, const QStrin
     return QStringLiteral("Bücher in der Cloud · ") + usedSize + QStringLiteral(" von ") + quotaSize;
 }
 
-QString AppLocalizationsDe::bookContentsTitle() const  // not translated yet
+QString AppLocalizationsDe::bookContentsTitle() const
 {
-    return QStringLiteral("Contents");
+    return QStringLiteral("Inhalt");
 }
 
 QString AppLocalizationsDe::bookNotesSectionTitle() const
@@ -3028,84 +3028,84 @@ QString AppLocalizationsDe::bookNotesSectionTitle() const
     return QStringLiteral("Anmerkungen");
 }
 
-QString AppLocalizationsDe::bookRemoteDownloadNow() const  // not translated yet
+QString AppLocalizationsDe::bookRemoteDownloadNow() const
 {
-    return QStringLiteral("Download now");
+    return QStringLiteral("Jetzt herunterladen");
 }
 
-QString AppLocalizationsDe::bookRemoteDownloading(qint64 percent) const  // not translated yet
+QString AppLocalizationsDe::bookRemoteDownloading(qint64 percent) const
 {
-    return QStringLiteral("Downloading ") + l10nPlain(percent) + QStringLiteral("%");
+    return QStringLiteral("Lädt ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::bookRemoteDownloadingStart() const  // not translated yet
+QString AppLocalizationsDe::bookRemoteDownloadingStart() const
 {
-    return QStringLiteral("Downloading…");
+    return QStringLiteral("Wird heruntergeladen…");
 }
 
-QString AppLocalizationsDe::bookRemoteFree() const  // not translated yet
+QString AppLocalizationsDe::bookRemoteFree() const
 {
-    return QStringLiteral("Free download");
+    return QStringLiteral("Kostenloser Download");
 }
 
-QString AppLocalizationsDe::bookRemoteNotReadyBody() const  // not translated yet
+QString AppLocalizationsDe::bookRemoteNotReadyBody() const
 {
-    return QStringLiteral("On your other device. It’ll arrive once that device has uploaded it.");
+    return QStringLiteral("Auf deinem anderen Gerät. Es kommt an, sobald dieses Gerät es hochgeladen hat.");
 }
 
-QString AppLocalizationsDe::bookRemoteNotSynced() const  // not translated yet
+QString AppLocalizationsDe::bookRemoteNotSynced() const
 {
-    return QStringLiteral("Not synced");
+    return QStringLiteral("Nicht synchronisiert");
 }
 
-QString AppLocalizationsDe::bookRemoteReady() const  // not translated yet
+QString AppLocalizationsDe::bookRemoteReady() const
 {
-    return QStringLiteral("Ready to download");
+    return QStringLiteral("Bereit zum Herunterladen");
 }
 
-QString AppLocalizationsDe::bookRemoteSemantics(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::bookRemoteSemantics(const QVariant &title) const
 {
-    return l10nText(title) + QStringLiteral(", on your other device, not downloaded");
+    return l10nText(title) + QStringLiteral(", auf deinem anderen Gerät, nicht heruntergeladen");
 }
 
-QString AppLocalizationsDe::bookRemoteSemanticsDownloading(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::bookRemoteSemanticsDownloading(const QVariant &title) const
 {
-    return l10nText(title) + QStringLiteral(", downloading");
+    return l10nText(title) + QStringLiteral(", wird heruntergeladen");
 }
 
-QString AppLocalizationsDe::bookRemoteWaiting() const  // not translated yet
+QString AppLocalizationsDe::bookRemoteWaiting() const
 {
-    return QStringLiteral("On another device");
+    return QStringLiteral("Auf einem anderen Gerät");
 }
 
-QString AppLocalizationsDe::bookSyncDownloadFailed() const  // not translated yet
+QString AppLocalizationsDe::bookSyncDownloadFailed() const
 {
-    return QStringLiteral("Couldn't download this book. Try again, or import the file instead.");
+    return QStringLiteral("Dieses Buch konnte nicht heruntergeladen werden. Versuch es noch einmal oder importiere stattdessen die Datei.");
 }
 
-QString AppLocalizationsDe::bookSyncImportFile() const  // not translated yet
+QString AppLocalizationsDe::bookSyncImportFile() const
 {
-    return QStringLiteral("Import the file");
+    return QStringLiteral("Datei importieren");
 }
 
-QString AppLocalizationsDe::bookSyncMarkNotFound() const  // not translated yet
+QString AppLocalizationsDe::bookSyncMarkNotFound() const
 {
-    return QStringLiteral("Not found in your copy of this book");
+    return QStringLiteral("In deiner Kopie dieses Buchs nicht gefunden");
 }
 
-QString AppLocalizationsDe::bookSyncRemove() const  // not translated yet
+QString AppLocalizationsDe::bookSyncRemove() const
 {
-    return QStringLiteral("Remove");
+    return QStringLiteral("Entfernen");
 }
 
-QString AppLocalizationsDe::bookSyncRemoveBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::bookSyncRemoveBody(const QVariant &title) const
 {
-    return QStringLiteral("“") + l10nText(title) + QStringLiteral("” will leave the shelf on all your devices. Copies already on a device stay there until you remove them.");
+    return QStringLiteral("„") + l10nText(title) + QStringLiteral("“ verschwindet auf all deinen Geräten aus dem Regal. Kopien, die schon auf einem Gerät sind, bleiben dort, bis du sie entfernst.");
 }
 
-QString AppLocalizationsDe::bookSyncRemoveTitle() const  // not translated yet
+QString AppLocalizationsDe::bookSyncRemoveTitle() const
 {
-    return QStringLiteral("Remove this book?");
+    return QStringLiteral("Dieses Buch entfernen?");
 }
 
 QString AppLocalizationsDe::bookmarkTransferAction(qint64 count) const
@@ -3142,69 +3142,69 @@ QString AppLocalizationsDe::bookmarkTransferDone(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::bookmarkTransferEarlier() const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferEarlier() const
 {
-    return QStringLiteral("Earlier chapter");
+    return QStringLiteral("Früheres Kapitel");
 }
 
-QString AppLocalizationsDe::bookmarkTransferEntry() const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferEntry() const
 {
-    return QStringLiteral("Copy bookmarks from another source");
+    return QStringLiteral("Lesezeichen aus einer anderen Quelle kopieren");
 }
 
-QString AppLocalizationsDe::bookmarkTransferGuessed() const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferGuessed() const
 {
-    return QStringLiteral("Guessed, please check");
+    return QStringLiteral("Geschätzt, bitte prüfen");
 }
 
-QString AppLocalizationsDe::bookmarkTransferIntro(const QString &source) const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferIntro(const QString &source) const
 {
-    return QStringLiteral("Your bookmarks from ") + source + QStringLiteral(", each matched to a chapter here by its number. Check them, move any that landed wrong, then copy. Nothing is removed from ") + source + QStringLiteral(".");
+    return QStringLiteral("Deine Lesezeichen von ") + source + QStringLiteral(", jeweils über die Nummer einem Kapitel hier zugeordnet. Prüfe sie, verschiebe falsch gelandete und kopiere dann. Bei ") + source + QStringLiteral(" wird nichts entfernt.");
 }
 
-QString AppLocalizationsDe::bookmarkTransferLater() const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferLater() const
 {
-    return QStringLiteral("Later chapter");
+    return QStringLiteral("Späteres Kapitel");
 }
 
-QString AppLocalizationsDe::bookmarkTransferNoChapters() const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferNoChapters() const
 {
-    return QStringLiteral("This source's chapter list is still loading. Try again in a moment.");
+    return QStringLiteral("Die Kapitelliste dieser Quelle wird noch geladen. Versuch es gleich noch einmal.");
 }
 
-QString AppLocalizationsDe::bookmarkTransferShiftAll() const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferShiftAll() const
 {
-    return QStringLiteral("Shift all");
+    return QStringLiteral("Alle verschieben");
 }
 
-QString AppLocalizationsDe::bookmarkTransferTitle() const  // not translated yet
+QString AppLocalizationsDe::bookmarkTransferTitle() const
 {
-    return QStringLiteral("Copy bookmarks");
+    return QStringLiteral("Lesezeichen kopieren");
 }
 
-QString AppLocalizationsDe::booksAddBook() const  // not translated yet
+QString AppLocalizationsDe::booksAddBook() const
 {
-    return QStringLiteral("Add a book");
+    return QStringLiteral("Buch hinzufügen");
 }
 
-QString AppLocalizationsDe::booksBeginImport() const  // not translated yet
+QString AppLocalizationsDe::booksBeginImport() const
 {
-    return QStringLiteral("Begin import");
+    return QStringLiteral("Import starten");
 }
 
-QString AppLocalizationsDe::booksBrowseFreeBraries() const  // not translated yet
+QString AppLocalizationsDe::booksBrowseFreeBraries() const
 {
-    return QStringLiteral("Browse free libraries");
+    return QStringLiteral("Kostenlose Bibliotheken durchstöbern");
 }
 
-QString AppLocalizationsDe::booksBrowseWeb() const  // not translated yet
+QString AppLocalizationsDe::booksBrowseWeb() const
 {
-    return QStringLiteral("Browse the web");
+    return QStringLiteral("Im Web stöbern");
 }
 
-QString AppLocalizationsDe::booksBrowseWebSubtitle() const  // not translated yet
+QString AppLocalizationsDe::booksBrowseWebSubtitle() const
 {
-    return QStringLiteral("Open any site in-app");
+    return QStringLiteral("Jede Seite in der App öffnen");
 }
 
 QString AppLocalizationsDe::booksCardPercentRead(qint64 percent) const
@@ -3212,89 +3212,89 @@ QString AppLocalizationsDe::booksCardPercentRead(qint64 percent) const
     return l10nPlain(percent) + QStringLiteral(" % gelesen");
 }
 
-QString AppLocalizationsDe::booksCategoryEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::booksCategoryEmptyHint() const
 {
-    return QStringLiteral("Long-press a book and choose “Add to category”.");
+    return QStringLiteral("Drück lange auf ein Buch und wähle „Zu Kategorie hinzufügen“.");
 }
 
-QString AppLocalizationsDe::booksComic7zError() const  // not translated yet
+QString AppLocalizationsDe::booksComic7zError() const
 {
-    return QStringLiteral("CB7 (7-Zip) comics can't be opened yet — repack it as CBZ and import that.");
+    return QStringLiteral("CB7-Comics (7-Zip) können noch nicht geöffnet werden — pack es als CBZ neu und importiere das.");
 }
 
-QString AppLocalizationsDe::booksComicEmptyError() const  // not translated yet
+QString AppLocalizationsDe::booksComicEmptyError() const
 {
-    return QStringLiteral("This archive has no pages we can show — no JPEG, PNG, WebP, GIF or BMP images in it.");
+    return QStringLiteral("Dieses Archiv hat keine Seiten, die wir anzeigen können — keine JPEG-, PNG-, WebP-, GIF- oder BMP-Bilder darin.");
 }
 
-QString AppLocalizationsDe::booksComicEncryptedError() const  // not translated yet
+QString AppLocalizationsDe::booksComicEncryptedError() const
 {
-    return QStringLiteral("This comic is password-protected.");
+    return QStringLiteral("Dieser Comic ist passwortgeschützt.");
 }
 
-QString AppLocalizationsDe::booksComicMalformedError() const  // not translated yet
+QString AppLocalizationsDe::booksComicMalformedError() const
 {
-    return QStringLiteral("This comic file looks corrupt or incomplete.");
+    return QStringLiteral("Diese Comic-Datei scheint beschädigt oder unvollständig zu sein.");
 }
 
-QString AppLocalizationsDe::booksComicPasswordBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::booksComicPasswordBody(const QVariant &title) const
 {
-    return QStringLiteral("Enter the password for “") + l10nText(title) + QStringLiteral("”.");
+    return QStringLiteral("Gib das Passwort für „") + l10nText(title) + QStringLiteral("“ ein.");
 }
 
-QString AppLocalizationsDe::booksComicPasswordHide() const  // not translated yet
+QString AppLocalizationsDe::booksComicPasswordHide() const
 {
-    return QStringLiteral("Hide password");
+    return QStringLiteral("Passwort verbergen");
 }
 
-QString AppLocalizationsDe::booksComicPasswordShow() const  // not translated yet
+QString AppLocalizationsDe::booksComicPasswordShow() const
 {
-    return QStringLiteral("Show password");
+    return QStringLiteral("Passwort anzeigen");
 }
 
-QString AppLocalizationsDe::booksComicPasswordTitle() const  // not translated yet
+QString AppLocalizationsDe::booksComicPasswordTitle() const
 {
-    return QStringLiteral("Password-protected comic");
+    return QStringLiteral("Passwortgeschützter Comic");
 }
 
-QString AppLocalizationsDe::booksComicPasswordUnlock() const  // not translated yet
+QString AppLocalizationsDe::booksComicPasswordUnlock() const
 {
-    return QStringLiteral("Unlock");
+    return QStringLiteral("Entsperren");
 }
 
-QString AppLocalizationsDe::booksComicPasswordWrongError() const  // not translated yet
+QString AppLocalizationsDe::booksComicPasswordWrongError() const
 {
-    return QStringLiteral("Wrong password for this comic.");
+    return QStringLiteral("Falsches Passwort für diesen Comic.");
 }
 
-QString AppLocalizationsDe::booksComicPasswordWrongHint() const  // not translated yet
+QString AppLocalizationsDe::booksComicPasswordWrongHint() const
 {
-    return QStringLiteral("That password didn't open it.");
+    return QStringLiteral("Mit diesem Passwort ließ er sich nicht öffnen.");
 }
 
-QString AppLocalizationsDe::booksComicTooManyPagesError(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::booksComicTooManyPagesError(qint64 count) const
 {
-    return QStringLiteral("This archive has ") + l10nPlain(count) + QStringLiteral(" pages — too many to import as one comic.");
+    return QStringLiteral("Dieses Archiv hat ") + l10nPlain(count) + QStringLiteral(" Seiten — zu viele, um es als einen Comic zu importieren.");
 }
 
-QString AppLocalizationsDe::booksCouldNotLoadImports() const  // not translated yet
+QString AppLocalizationsDe::booksCouldNotLoadImports() const
 {
-    return QStringLiteral("Couldn't load your imports");
+    return QStringLiteral("Deine Importe konnten nicht geladen werden");
 }
 
-QString AppLocalizationsDe::booksDetailContents() const  // not translated yet
+QString AppLocalizationsDe::booksDetailContents() const
 {
-    return QStringLiteral("CONTENTS");
+    return QStringLiteral("INHALT");
 }
 
-QString AppLocalizationsDe::booksDetailNoSectionMatch() const  // not translated yet
+QString AppLocalizationsDe::booksDetailNoSectionMatch() const
 {
-    return QStringLiteral("No section matches that.");
+    return QStringLiteral("Kein Abschnitt passt dazu.");
 }
 
-QString AppLocalizationsDe::booksDetailNotFound() const  // not translated yet
+QString AppLocalizationsDe::booksDetailNotFound() const
 {
-    return QStringLiteral("This book is no longer in your library.");
+    return QStringLiteral("Dieses Buch ist nicht mehr in deiner Bibliothek.");
 }
 
 QString AppLocalizationsDe::booksDetailProgress(qint64 percent, qint64 section, qint64 total) const
@@ -3302,9 +3302,9 @@ QString AppLocalizationsDe::booksDetailProgress(qint64 percent, qint64 section, 
     return l10nPlain(percent) + QStringLiteral("% · Abschnitt ") + l10nPlain(section) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::booksDetailSearchSections() const  // not translated yet
+QString AppLocalizationsDe::booksDetailSearchSections() const
 {
-    return QStringLiteral("Search sections…");
+    return QStringLiteral("Abschnitte durchsuchen…");
 }
 
 QString AppLocalizationsDe::booksDetailSections(qint64 count) const
@@ -3312,24 +3312,24 @@ QString AppLocalizationsDe::booksDetailSections(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Abschnitte");
 }
 
-QString AppLocalizationsDe::booksDetailStart() const  // not translated yet
+QString AppLocalizationsDe::booksDetailStart() const
 {
-    return QStringLiteral("Start reading");
+    return QStringLiteral("Lesen beginnen");
 }
 
-QString AppLocalizationsDe::booksDirectLinksHint() const  // not translated yet
+QString AppLocalizationsDe::booksDirectLinksHint() const
 {
-    return QStringLiteral("Direct EPUB links and most download pages work");
+    return QStringLiteral("Direkte EPUB-Links und die meisten Download-Seiten funktionieren");
 }
 
-QString AppLocalizationsDe::booksDownloadError() const  // not translated yet
+QString AppLocalizationsDe::booksDownloadError() const
 {
-    return QStringLiteral("Couldn't download from that URL — try opening it in the browser.");
+    return QStringLiteral("Von dieser URL konnte nicht heruntergeladen werden — versuch, sie im Browser zu öffnen.");
 }
 
-QString AppLocalizationsDe::booksDownloadImportInstruction() const  // not translated yet
+QString AppLocalizationsDe::booksDownloadImportInstruction() const
 {
-    return QStringLiteral("Download an EPUB, then import it on the Books tab");
+    return QStringLiteral("Lade eine EPUB herunter und importiere sie dann im Tab „Bücher“");
 }
 
 QString AppLocalizationsDe::booksDownloadingProgress(qint64 percent) const
@@ -3337,39 +3337,39 @@ QString AppLocalizationsDe::booksDownloadingProgress(qint64 percent) const
     return QStringLiteral("HERUNTERLADEN · ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::booksDrmError() const  // not translated yet
+QString AppLocalizationsDe::booksDrmError() const
 {
-    return QStringLiteral("DRM-protected — this file can't be read on device.");
+    return QStringLiteral("DRM-geschützt — diese Datei kann auf dem Gerät nicht gelesen werden.");
 }
 
-QString AppLocalizationsDe::booksEmptyDescription() const  // not translated yet
+QString AppLocalizationsDe::booksEmptyDescription() const
 {
-    return QStringLiteral("Sideload an EPUB, PDF, TXT, MOBI or DOCX — we'll extract the text, listen-ready, with your saved progress. Audiobooks (M4B, MP3) play as they are.");
+    return QStringLiteral("Lade ein EPUB, PDF, TXT, MOBI oder DOCX — wir holen den Text heraus, bereit zum Vorlesen, mit deinem gespeicherten Fortschritt. Hörbücher (M4B, MP3) werden direkt abgespielt.");
 }
 
-QString AppLocalizationsDe::booksEmptyDropHint() const  // not translated yet
+QString AppLocalizationsDe::booksEmptyDropHint() const
 {
-    return QStringLiteral("Or drop the files on this window.");
+    return QStringLiteral("Oder zieh die Dateien in dieses Fenster.");
 }
 
-QString AppLocalizationsDe::booksEpubEmptyError() const  // not translated yet
+QString AppLocalizationsDe::booksEpubEmptyError() const
 {
-    return QStringLiteral("No readable text found in this file.");
+    return QStringLiteral("In dieser Datei wurde kein lesbarer Text gefunden.");
 }
 
-QString AppLocalizationsDe::booksEpubMalformedFileError() const  // not translated yet
+QString AppLocalizationsDe::booksEpubMalformedFileError() const
 {
-    return QStringLiteral("This file looks corrupt or isn't a valid book file.");
+    return QStringLiteral("Diese Datei scheint beschädigt oder keine gültige Buchdatei zu sein.");
 }
 
-QString AppLocalizationsDe::booksEpubMalformedUrlError() const  // not translated yet
+QString AppLocalizationsDe::booksEpubMalformedUrlError() const
 {
-    return QStringLiteral("That URL didn't return a valid book file — it may need the browser.");
+    return QStringLiteral("Diese URL hat keine gültige Buchdatei geliefert — evtl. braucht sie den Browser.");
 }
 
-QString AppLocalizationsDe::booksEpubSupportedHint() const  // not translated yet
+QString AppLocalizationsDe::booksEpubSupportedHint() const
 {
-    return QStringLiteral("Supported · EPUB · PDF · TXT · MOBI · DOCX · CBZ/CBR · M4B · MP3 · on-device parser");
+    return QStringLiteral("Unterstützt · EPUB · PDF · TXT · MOBI · DOCX · CBZ/CBR · M4B · MP3 · Verarbeitung auf dem Gerät");
 }
 
 QString AppLocalizationsDe::booksFeaturedSection(qint64 number) const
