@@ -2768,49 +2768,49 @@ QString AppLocalizationsEs::backupReadySize(const QString &size) const
     return size + QStringLiteral(" — elige dónde guardarla");
 }
 
-QString AppLocalizationsEs::backupReadyTitle() const  // not translated yet
+QString AppLocalizationsEs::backupReadyTitle() const
 {
-    return QStringLiteral("Backup ready");
+    return QStringLiteral("Copia de seguridad lista");
 }
 
-QString AppLocalizationsEs::backupReminderBody() const  // not translated yet
+QString AppLocalizationsEs::backupReminderBody() const
 {
-    return QStringLiteral("It has been a while since your last backup. One tap keeps your downloads safe.");
+    return QStringLiteral("Ha pasado un tiempo desde tu última copia de seguridad. Con un toque mantienes tus descargas a salvo.");
 }
 
-QString AppLocalizationsEs::backupReminderTitle() const  // not translated yet
+QString AppLocalizationsEs::backupReminderTitle() const
 {
-    return QStringLiteral("Your library is not backed up");
+    return QStringLiteral("Tu biblioteca no tiene copia de seguridad");
 }
 
-QString AppLocalizationsEs::backupReminderToggle() const  // not translated yet
+QString AppLocalizationsEs::backupReminderToggle() const
 {
-    return QStringLiteral("Remind me to back up");
+    return QStringLiteral("Recordarme hacer copias");
 }
 
-QString AppLocalizationsEs::backupReminderToggleDescription() const  // not translated yet
+QString AppLocalizationsEs::backupReminderToggleDescription() const
 {
-    return QStringLiteral("A nudge when it has been more than a month.");
+    return QStringLiteral("Un aviso cuando haya pasado más de un mes.");
 }
 
-QString AppLocalizationsEs::backupReplaceWarning() const  // not translated yet
+QString AppLocalizationsEs::backupReplaceWarning() const
 {
-    return QStringLiteral("Your current library will be permanently deleted.");
+    return QStringLiteral("Tu biblioteca actual se eliminará de forma permanente.");
 }
 
-QString AppLocalizationsEs::backupRestoreConfirm() const  // not translated yet
+QString AppLocalizationsEs::backupRestoreConfirm() const
 {
-    return QStringLiteral("Restore");
+    return QStringLiteral("Restaurar");
 }
 
-QString AppLocalizationsEs::backupRestoreCta() const  // not translated yet
+QString AppLocalizationsEs::backupRestoreCta() const
 {
-    return QStringLiteral("Choose a backup file");
+    return QStringLiteral("Elegir un archivo de copia");
 }
 
-QString AppLocalizationsEs::backupRestoreDescription() const  // not translated yet
+QString AppLocalizationsEs::backupRestoreDescription() const
 {
-    return QStringLiteral("Bring a library back from a backup file.");
+    return QStringLiteral("Recupera una biblioteca desde un archivo de copia de seguridad.");
 }
 
 QString AppLocalizationsEs::backupRestoreDoneSummary(qint64 novels, qint64 chapters) const
@@ -2818,29 +2818,29 @@ QString AppLocalizationsEs::backupRestoreDoneSummary(qint64 novels, qint64 chapt
     return QStringLiteral("Se restauraron ") + l10nPlain(novels) + QStringLiteral(" novelas y ") + l10nPlain(chapters) + QStringLiteral(" capítulos");
 }
 
-QString AppLocalizationsEs::backupRestoreDoneTitle() const  // not translated yet
+QString AppLocalizationsEs::backupRestoreDoneTitle() const
 {
-    return QStringLiteral("Restore complete");
+    return QStringLiteral("Restauración completada");
 }
 
-QString AppLocalizationsEs::backupRestorePrefsDescription() const  // not translated yet
+QString AppLocalizationsEs::backupRestorePrefsDescription() const
 {
-    return QStringLiteral("Font, theme and margins from the backed-up device.");
+    return QStringLiteral("Fuente, tema y márgenes del dispositivo copiado.");
 }
 
-QString AppLocalizationsEs::backupRestorePrefsLabel() const  // not translated yet
+QString AppLocalizationsEs::backupRestorePrefsLabel() const
 {
-    return QStringLiteral("Also restore reading settings");
+    return QStringLiteral("Restaurar también los ajustes de lectura");
 }
 
-QString AppLocalizationsEs::backupRestoreTitle() const  // not translated yet
+QString AppLocalizationsEs::backupRestoreTitle() const
 {
-    return QStringLiteral("Restore backup");
+    return QStringLiteral("Restaurar copia de seguridad");
 }
 
-QString AppLocalizationsEs::backupSelectNone() const  // not translated yet
+QString AppLocalizationsEs::backupSelectNone() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Deseleccionar");
 }
 
 QString AppLocalizationsEs::backupSelectionSummary(qint64 count, const QString &size) const
@@ -2848,9 +2848,9 @@ QString AppLocalizationsEs::backupSelectionSummary(qint64 count, const QString &
     return l10nPlain(count) + QStringLiteral(" seleccionadas · ") + size;
 }
 
-QString AppLocalizationsEs::backupShareAgain() const  // not translated yet
+QString AppLocalizationsEs::backupShareAgain() const
 {
-    return QStringLiteral("Save or share again");
+    return QStringLiteral("Guardar o compartir de nuevo");
 }
 
 QString AppLocalizationsEs::backupSkippedFiles(qint64 count) const
@@ -2858,34 +2858,34 @@ QString AppLocalizationsEs::backupSkippedFiles(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" capítulos no se pudieron copiar y se descargarán de nuevo");
 }
 
-QString AppLocalizationsEs::backupStageCopyingFiles() const  // not translated yet
+QString AppLocalizationsEs::backupStageCopyingFiles() const
 {
-    return QStringLiteral("Copying chapters…");
+    return QStringLiteral("Copiando capítulos…");
 }
 
-QString AppLocalizationsEs::backupStageFinalizing() const  // not translated yet
+QString AppLocalizationsEs::backupStageFinalizing() const
 {
-    return QStringLiteral("Finishing up…");
+    return QStringLiteral("Terminando…");
 }
 
-QString AppLocalizationsEs::backupStageRestoring() const  // not translated yet
+QString AppLocalizationsEs::backupStageRestoring() const
 {
-    return QStringLiteral("Restoring…");
+    return QStringLiteral("Restaurando…");
 }
 
-QString AppLocalizationsEs::backupStageWritingData() const  // not translated yet
+QString AppLocalizationsEs::backupStageWritingData() const
 {
-    return QStringLiteral("Saving your library…");
+    return QStringLiteral("Guardando tu biblioteca…");
 }
 
-QString AppLocalizationsEs::backupTabBooks() const  // not translated yet
+QString AppLocalizationsEs::backupTabBooks() const
 {
-    return QStringLiteral("Books");
+    return QStringLiteral("Libros");
 }
 
-QString AppLocalizationsEs::backupTitle() const  // not translated yet
+QString AppLocalizationsEs::backupTitle() const
 {
-    return QStringLiteral("Backup & restore");
+    return QStringLiteral("Copia de seguridad y restauración");
 }
 
 QString AppLocalizationsEs::backupTtsReinstall(qint64 count) const
@@ -2893,49 +2893,49 @@ QString AppLocalizationsEs::backupTtsReinstall(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" voces sin conexión deben descargarse otra vez");
 }
 
-QString AppLocalizationsEs::basicDownloadingChip(const QString &language) const  // not translated yet
+QString AppLocalizationsEs::basicDownloadingChip(const QString &language) const
 {
-    return language + QStringLiteral(" · downloading the language…");
+    return language + QStringLiteral(" · descargando el idioma…");
 }
 
-QString AppLocalizationsEs::basicErrorDailyLimit() const  // not translated yet
+QString AppLocalizationsEs::basicErrorDailyLimit() const
 {
-    return QStringLiteral("You've used today's free Google Translate chapters. More tomorrow, or switch to AI for a better translation.");
+    return QStringLiteral("Ya has usado los capítulos gratis de Google Traductor de hoy. Más mañana, o cambia a IA para una traducción mejor.");
 }
 
-QString AppLocalizationsEs::basicErrorNeedsDownload() const  // not translated yet
+QString AppLocalizationsEs::basicErrorNeedsDownload() const
 {
-    return QStringLiteral("A language for on-device translation isn't on this device yet. Tap Translate to download it.");
+    return QStringLiteral("Aún no hay en este dispositivo un idioma para la traducción local. Toca Traducir para descargarlo.");
 }
 
-QString AppLocalizationsEs::basicErrorNeedsWifi() const  // not translated yet
+QString AppLocalizationsEs::basicErrorNeedsWifi() const
 {
-    return QStringLiteral("A language needs downloading, and downloads are set to Wi-Fi only. Connect to Wi-Fi and try again.");
+    return QStringLiteral("Hay que descargar un idioma y las descargas están configuradas solo con Wi-Fi. Conéctate a una Wi-Fi e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::basicErrorRateLimited() const  // not translated yet
+QString AppLocalizationsEs::basicErrorRateLimited() const
 {
-    return QStringLiteral("Google Translate is turning requests away for now. Try again in a while, or on another network.");
+    return QStringLiteral("Google Traductor está rechazando solicitudes por ahora. Inténtalo dentro de un rato o desde otra red.");
 }
 
-QString AppLocalizationsEs::basicErrorSameLanguage() const  // not translated yet
+QString AppLocalizationsEs::basicErrorSameLanguage() const
 {
-    return QStringLiteral("This chapter already seems to be in that language.");
+    return QStringLiteral("Parece que este capítulo ya está en ese idioma.");
 }
 
-QString AppLocalizationsEs::basicErrorUnavailable() const  // not translated yet
+QString AppLocalizationsEs::basicErrorUnavailable() const
 {
-    return QStringLiteral("On-device translation isn't available on this device.");
+    return QStringLiteral("La traducción en el dispositivo no está disponible en este dispositivo.");
 }
 
-QString AppLocalizationsEs::basicErrorUnsupported() const  // not translated yet
+QString AppLocalizationsEs::basicErrorUnsupported() const
 {
-    return QStringLiteral("This device can't translate between these two languages. Try Google Translate or AI.");
+    return QStringLiteral("Este dispositivo no puede traducir entre estos dos idiomas. Prueba Google Traductor o la IA.");
 }
 
-QString AppLocalizationsEs::basicTranslateResume() const  // not translated yet
+QString AppLocalizationsEs::basicTranslateResume() const
 {
-    return QStringLiteral("Carry on translating");
+    return QStringLiteral("Seguir traduciendo");
 }
 
 QString AppLocalizationsEs::basicTranslatingChip(const QString &engine) const
@@ -2943,74 +2943,74 @@ QString AppLocalizationsEs::basicTranslatingChip(const QString &engine) const
     return engine + QStringLiteral(" · traduciendo…");
 }
 
-QString AppLocalizationsEs::basicTryAi() const  // not translated yet
+QString AppLocalizationsEs::basicTryAi() const
 {
-    return QStringLiteral("Try AI");
+    return QStringLiteral("Probar la IA");
 }
 
-QString AppLocalizationsEs::bookCloudAutoNote() const  // not translated yet
+QString AppLocalizationsEs::bookCloudAutoNote() const
 {
-    return QStringLiteral("Uploaded automatically, privately, for your devices only. Imported books only, not audiobooks or catalogue books.");
+    return QStringLiteral("Se suben automáticamente, en privado, solo para tus dispositivos. Solo libros importados, no audiolibros ni libros del catálogo.");
 }
 
-QString AppLocalizationsEs::bookCloudCardBody() const  // not translated yet
+QString AppLocalizationsEs::bookCloudCardBody() const
 {
-    return QStringLiteral("Read a book you imported on any of your devices, with your place and highlights.");
+    return QStringLiteral("Lee un libro que importaste en cualquiera de tus dispositivos, con tu sitio y tus subrayados.");
 }
 
-QString AppLocalizationsEs::bookCloudCardTitle() const  // not translated yet
+QString AppLocalizationsEs::bookCloudCardTitle() const
 {
-    return QStringLiteral("Book cloud");
+    return QStringLiteral("Nube de libros");
 }
 
-QString AppLocalizationsEs::bookCloudListEmpty() const  // not translated yet
+QString AppLocalizationsEs::bookCloudListEmpty() const
 {
-    return QStringLiteral("Nothing here yet. Your books upload in the background, one at a time.");
+    return QStringLiteral("Aún no hay nada. Tus libros se suben en segundo plano, uno a uno.");
 }
 
-QString AppLocalizationsEs::bookCloudListTitle() const  // not translated yet
+QString AppLocalizationsEs::bookCloudListTitle() const
 {
-    return QStringLiteral("Books in the cloud");
+    return QStringLiteral("Libros en la nube");
 }
 
-QString AppLocalizationsEs::bookCloudLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::bookCloudLoadFailed() const
 {
-    return QStringLiteral("Couldn’t load your books in the cloud.");
+    return QStringLiteral("No se pudieron cargar tus libros de la nube.");
 }
 
-QString AppLocalizationsEs::bookCloudPending() const  // not translated yet
+QString AppLocalizationsEs::bookCloudPending() const
 {
-    return QStringLiteral("Uploading…");
+    return QStringLiteral("Subiendo…");
 }
 
-QString AppLocalizationsEs::bookCloudRemove() const  // not translated yet
+QString AppLocalizationsEs::bookCloudRemove() const
 {
-    return QStringLiteral("Remove from cloud");
+    return QStringLiteral("Quitar de la nube");
 }
 
-QString AppLocalizationsEs::bookCloudRemoveBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::bookCloudRemoveBody(const QVariant &title) const
 {
-    return QStringLiteral("“") + l10nText(title) + QStringLiteral("” stays on your devices, and this device won’t upload it again. Your other devices can’t download it from the cloud any more.");
+    return QStringLiteral("«") + l10nText(title) + QStringLiteral("» se queda en tus dispositivos y este dispositivo no volverá a subirlo. Tus otros dispositivos ya no podrán descargarlo de la nube.");
 }
 
-QString AppLocalizationsEs::bookCloudRemoveFailed() const  // not translated yet
+QString AppLocalizationsEs::bookCloudRemoveFailed() const
 {
-    return QStringLiteral("Couldn’t remove it. Try again.");
+    return QStringLiteral("No se pudo quitar. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::bookCloudRemoveTitle() const  // not translated yet
+QString AppLocalizationsEs::bookCloudRemoveTitle() const
 {
-    return QStringLiteral("Remove from cloud?");
+    return QStringLiteral("¿Quitar de la nube?");
 }
 
-QString AppLocalizationsEs::bookCloudUnknownTitle() const  // not translated yet
+QString AppLocalizationsEs::bookCloudUnknownTitle() const
 {
-    return QStringLiteral("No longer on your shelf");
+    return QStringLiteral("Ya no está en tu estantería");
 }
 
-QString AppLocalizationsEs::bookCloudUploading(qint64 current, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::bookCloudUploading(qint64 current, qint64 total) const
 {
-    return QStringLiteral("Uploading ") + l10nPlain(current) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral("…");
+    return QStringLiteral("Subiendo ") + l10nPlain(current) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral("…");
 }
 
 QString AppLocalizationsEs::bookCloudUsage(const QString &usedSize, const QString &quotaSize) const
@@ -3018,94 +3018,94 @@ QString AppLocalizationsEs::bookCloudUsage(const QString &usedSize, const QStrin
     return QStringLiteral("Libros en la nube · ") + usedSize + QStringLiteral(" de ") + quotaSize;
 }
 
-QString AppLocalizationsEs::bookContentsTitle() const  // not translated yet
+QString AppLocalizationsEs::bookContentsTitle() const
 {
-    return QStringLiteral("Contents");
+    return QStringLiteral("Contenido");
 }
 
-QString AppLocalizationsEs::bookNotesSectionTitle() const  // not translated yet
+QString AppLocalizationsEs::bookNotesSectionTitle() const
 {
-    return QStringLiteral("Notes");
+    return QStringLiteral("Notas");
 }
 
-QString AppLocalizationsEs::bookRemoteDownloadNow() const  // not translated yet
+QString AppLocalizationsEs::bookRemoteDownloadNow() const
 {
-    return QStringLiteral("Download now");
+    return QStringLiteral("Descargar ahora");
 }
 
-QString AppLocalizationsEs::bookRemoteDownloading(qint64 percent) const  // not translated yet
+QString AppLocalizationsEs::bookRemoteDownloading(qint64 percent) const
 {
-    return QStringLiteral("Downloading ") + l10nPlain(percent) + QStringLiteral("%");
+    return QStringLiteral("Descargando ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsEs::bookRemoteDownloadingStart() const  // not translated yet
+QString AppLocalizationsEs::bookRemoteDownloadingStart() const
 {
-    return QStringLiteral("Downloading…");
+    return QStringLiteral("Descargando…");
 }
 
-QString AppLocalizationsEs::bookRemoteFree() const  // not translated yet
+QString AppLocalizationsEs::bookRemoteFree() const
 {
-    return QStringLiteral("Free download");
+    return QStringLiteral("Descarga gratuita");
 }
 
-QString AppLocalizationsEs::bookRemoteNotReadyBody() const  // not translated yet
+QString AppLocalizationsEs::bookRemoteNotReadyBody() const
 {
-    return QStringLiteral("On your other device. It’ll arrive once that device has uploaded it.");
+    return QStringLiteral("En tu otro dispositivo. Llegará cuando ese dispositivo lo haya subido.");
 }
 
-QString AppLocalizationsEs::bookRemoteNotSynced() const  // not translated yet
+QString AppLocalizationsEs::bookRemoteNotSynced() const
 {
-    return QStringLiteral("Not synced");
+    return QStringLiteral("Sin sincronizar");
 }
 
-QString AppLocalizationsEs::bookRemoteReady() const  // not translated yet
+QString AppLocalizationsEs::bookRemoteReady() const
 {
-    return QStringLiteral("Ready to download");
+    return QStringLiteral("Listo para descargar");
 }
 
-QString AppLocalizationsEs::bookRemoteSemantics(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::bookRemoteSemantics(const QVariant &title) const
 {
-    return l10nText(title) + QStringLiteral(", on your other device, not downloaded");
+    return l10nText(title) + QStringLiteral(", en tu otro dispositivo, sin descargar");
 }
 
-QString AppLocalizationsEs::bookRemoteSemanticsDownloading(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::bookRemoteSemanticsDownloading(const QVariant &title) const
 {
-    return l10nText(title) + QStringLiteral(", downloading");
+    return l10nText(title) + QStringLiteral(", descargando");
 }
 
-QString AppLocalizationsEs::bookRemoteWaiting() const  // not translated yet
+QString AppLocalizationsEs::bookRemoteWaiting() const
 {
-    return QStringLiteral("On another device");
+    return QStringLiteral("En otro dispositivo");
 }
 
-QString AppLocalizationsEs::bookSyncDownloadFailed() const  // not translated yet
+QString AppLocalizationsEs::bookSyncDownloadFailed() const
 {
-    return QStringLiteral("Couldn't download this book. Try again, or import the file instead.");
+    return QStringLiteral("No se pudo descargar este libro. Inténtalo de nuevo o importa el archivo.");
 }
 
-QString AppLocalizationsEs::bookSyncImportFile() const  // not translated yet
+QString AppLocalizationsEs::bookSyncImportFile() const
 {
-    return QStringLiteral("Import the file");
+    return QStringLiteral("Importar el archivo");
 }
 
-QString AppLocalizationsEs::bookSyncMarkNotFound() const  // not translated yet
+QString AppLocalizationsEs::bookSyncMarkNotFound() const
 {
-    return QStringLiteral("Not found in your copy of this book");
+    return QStringLiteral("No se encuentra en tu copia de este libro");
 }
 
-QString AppLocalizationsEs::bookSyncRemove() const  // not translated yet
+QString AppLocalizationsEs::bookSyncRemove() const
 {
-    return QStringLiteral("Remove");
+    return QStringLiteral("Quitar");
 }
 
-QString AppLocalizationsEs::bookSyncRemoveBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::bookSyncRemoveBody(const QVariant &title) const
 {
-    return QStringLiteral("“") + l10nText(title) + QStringLiteral("” will leave the shelf on all your devices. Copies already on a device stay there until you remove them.");
+    return QStringLiteral("«") + l10nText(title) + QStringLiteral("» saldrá de la estantería en todos tus dispositivos. Las copias que ya estén en un dispositivo se quedan allí hasta que las quites.");
 }
 
-QString AppLocalizationsEs::bookSyncRemoveTitle() const  // not translated yet
+QString AppLocalizationsEs::bookSyncRemoveTitle() const
 {
-    return QStringLiteral("Remove this book?");
+    return QStringLiteral("¿Quitar este libro?");
 }
 
 QString AppLocalizationsEs::bookmarkTransferAction(qint64 count) const
@@ -3142,69 +3142,69 @@ QString AppLocalizationsEs::bookmarkTransferDone(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::bookmarkTransferEarlier() const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferEarlier() const
 {
-    return QStringLiteral("Earlier chapter");
+    return QStringLiteral("Capítulo anterior");
 }
 
-QString AppLocalizationsEs::bookmarkTransferEntry() const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferEntry() const
 {
-    return QStringLiteral("Copy bookmarks from another source");
+    return QStringLiteral("Copiar marcadores de otra fuente");
 }
 
-QString AppLocalizationsEs::bookmarkTransferGuessed() const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferGuessed() const
 {
-    return QStringLiteral("Guessed, please check");
+    return QStringLiteral("Estimado, compruébalo");
 }
 
-QString AppLocalizationsEs::bookmarkTransferIntro(const QString &source) const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferIntro(const QString &source) const
 {
-    return QStringLiteral("Your bookmarks from ") + source + QStringLiteral(", each matched to a chapter here by its number. Check them, move any that landed wrong, then copy. Nothing is removed from ") + source + QStringLiteral(".");
+    return QStringLiteral("Tus marcadores de ") + source + QStringLiteral(", cada uno asignado a un capítulo de aquí por su número. Revísalos, mueve los que hayan caído mal y luego cópialos. No se quita nada de ") + source + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::bookmarkTransferLater() const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferLater() const
 {
-    return QStringLiteral("Later chapter");
+    return QStringLiteral("Capítulo posterior");
 }
 
-QString AppLocalizationsEs::bookmarkTransferNoChapters() const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferNoChapters() const
 {
-    return QStringLiteral("This source's chapter list is still loading. Try again in a moment.");
+    return QStringLiteral("La lista de capítulos de esta fuente aún se está cargando. Inténtalo de nuevo en un momento.");
 }
 
-QString AppLocalizationsEs::bookmarkTransferShiftAll() const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferShiftAll() const
 {
-    return QStringLiteral("Shift all");
+    return QStringLiteral("Desplazar todos");
 }
 
-QString AppLocalizationsEs::bookmarkTransferTitle() const  // not translated yet
+QString AppLocalizationsEs::bookmarkTransferTitle() const
 {
-    return QStringLiteral("Copy bookmarks");
+    return QStringLiteral("Copiar marcadores");
 }
 
-QString AppLocalizationsEs::booksAddBook() const  // not translated yet
+QString AppLocalizationsEs::booksAddBook() const
 {
-    return QStringLiteral("Add a book");
+    return QStringLiteral("Añadir un libro");
 }
 
-QString AppLocalizationsEs::booksBeginImport() const  // not translated yet
+QString AppLocalizationsEs::booksBeginImport() const
 {
-    return QStringLiteral("Begin import");
+    return QStringLiteral("Empezar a importar");
 }
 
-QString AppLocalizationsEs::booksBrowseFreeBraries() const  // not translated yet
+QString AppLocalizationsEs::booksBrowseFreeBraries() const
 {
-    return QStringLiteral("Browse free libraries");
+    return QStringLiteral("Explorar bibliotecas gratuitas");
 }
 
-QString AppLocalizationsEs::booksBrowseWeb() const  // not translated yet
+QString AppLocalizationsEs::booksBrowseWeb() const
 {
-    return QStringLiteral("Browse the web");
+    return QStringLiteral("Navegar por la web");
 }
 
-QString AppLocalizationsEs::booksBrowseWebSubtitle() const  // not translated yet
+QString AppLocalizationsEs::booksBrowseWebSubtitle() const
 {
-    return QStringLiteral("Open any site in-app");
+    return QStringLiteral("Abre cualquier sitio en la app");
 }
 
 QString AppLocalizationsEs::booksCardPercentRead(qint64 percent) const
@@ -3212,89 +3212,89 @@ QString AppLocalizationsEs::booksCardPercentRead(qint64 percent) const
     return l10nPlain(percent) + QStringLiteral("% leído");
 }
 
-QString AppLocalizationsEs::booksCategoryEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::booksCategoryEmptyHint() const
 {
-    return QStringLiteral("Long-press a book and choose “Add to category”.");
+    return QStringLiteral("Mantén pulsado un libro y elige «Añadir a categoría».");
 }
 
-QString AppLocalizationsEs::booksComic7zError() const  // not translated yet
+QString AppLocalizationsEs::booksComic7zError() const
 {
-    return QStringLiteral("CB7 (7-Zip) comics can't be opened yet — repack it as CBZ and import that.");
+    return QStringLiteral("Los cómics CB7 (7-Zip) aún no se pueden abrir: vuelve a empaquetarlo como CBZ e importa ese.");
 }
 
-QString AppLocalizationsEs::booksComicEmptyError() const  // not translated yet
+QString AppLocalizationsEs::booksComicEmptyError() const
 {
-    return QStringLiteral("This archive has no pages we can show — no JPEG, PNG, WebP, GIF or BMP images in it.");
+    return QStringLiteral("Este archivo no tiene páginas que podamos mostrar: no contiene imágenes JPEG, PNG, WebP, GIF ni BMP.");
 }
 
-QString AppLocalizationsEs::booksComicEncryptedError() const  // not translated yet
+QString AppLocalizationsEs::booksComicEncryptedError() const
 {
-    return QStringLiteral("This comic is password-protected.");
+    return QStringLiteral("Este cómic está protegido con contraseña.");
 }
 
-QString AppLocalizationsEs::booksComicMalformedError() const  // not translated yet
+QString AppLocalizationsEs::booksComicMalformedError() const
 {
-    return QStringLiteral("This comic file looks corrupt or incomplete.");
+    return QStringLiteral("Este archivo de cómic parece dañado o incompleto.");
 }
 
-QString AppLocalizationsEs::booksComicPasswordBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::booksComicPasswordBody(const QVariant &title) const
 {
-    return QStringLiteral("Enter the password for “") + l10nText(title) + QStringLiteral("”.");
+    return QStringLiteral("Introduce la contraseña de «") + l10nText(title) + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::booksComicPasswordHide() const  // not translated yet
+QString AppLocalizationsEs::booksComicPasswordHide() const
 {
-    return QStringLiteral("Hide password");
+    return QStringLiteral("Ocultar contraseña");
 }
 
-QString AppLocalizationsEs::booksComicPasswordShow() const  // not translated yet
+QString AppLocalizationsEs::booksComicPasswordShow() const
 {
-    return QStringLiteral("Show password");
+    return QStringLiteral("Mostrar contraseña");
 }
 
-QString AppLocalizationsEs::booksComicPasswordTitle() const  // not translated yet
+QString AppLocalizationsEs::booksComicPasswordTitle() const
 {
-    return QStringLiteral("Password-protected comic");
+    return QStringLiteral("Cómic protegido con contraseña");
 }
 
-QString AppLocalizationsEs::booksComicPasswordUnlock() const  // not translated yet
+QString AppLocalizationsEs::booksComicPasswordUnlock() const
 {
-    return QStringLiteral("Unlock");
+    return QStringLiteral("Desbloquear");
 }
 
-QString AppLocalizationsEs::booksComicPasswordWrongError() const  // not translated yet
+QString AppLocalizationsEs::booksComicPasswordWrongError() const
 {
-    return QStringLiteral("Wrong password for this comic.");
+    return QStringLiteral("Contraseña incorrecta para este cómic.");
 }
 
-QString AppLocalizationsEs::booksComicPasswordWrongHint() const  // not translated yet
+QString AppLocalizationsEs::booksComicPasswordWrongHint() const
 {
-    return QStringLiteral("That password didn't open it.");
+    return QStringLiteral("Esa contraseña no lo abrió.");
 }
 
-QString AppLocalizationsEs::booksComicTooManyPagesError(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::booksComicTooManyPagesError(qint64 count) const
 {
-    return QStringLiteral("This archive has ") + l10nPlain(count) + QStringLiteral(" pages — too many to import as one comic.");
+    return QStringLiteral("Este archivo tiene ") + l10nPlain(count) + QStringLiteral(" páginas: demasiadas para importarlo como un solo cómic.");
 }
 
-QString AppLocalizationsEs::booksCouldNotLoadImports() const  // not translated yet
+QString AppLocalizationsEs::booksCouldNotLoadImports() const
 {
-    return QStringLiteral("Couldn't load your imports");
+    return QStringLiteral("No se pudieron cargar tus importaciones");
 }
 
-QString AppLocalizationsEs::booksDetailContents() const  // not translated yet
+QString AppLocalizationsEs::booksDetailContents() const
 {
-    return QStringLiteral("CONTENTS");
+    return QStringLiteral("CONTENIDO");
 }
 
-QString AppLocalizationsEs::booksDetailNoSectionMatch() const  // not translated yet
+QString AppLocalizationsEs::booksDetailNoSectionMatch() const
 {
-    return QStringLiteral("No section matches that.");
+    return QStringLiteral("Ninguna sección coincide.");
 }
 
-QString AppLocalizationsEs::booksDetailNotFound() const  // not translated yet
+QString AppLocalizationsEs::booksDetailNotFound() const
 {
-    return QStringLiteral("This book is no longer in your library.");
+    return QStringLiteral("Este libro ya no está en tu biblioteca.");
 }
 
 QString AppLocalizationsEs::booksDetailProgress(qint64 percent, qint64 section, qint64 total) const
@@ -3302,9 +3302,9 @@ QString AppLocalizationsEs::booksDetailProgress(qint64 percent, qint64 section, 
     return l10nPlain(percent) + QStringLiteral("% · sección ") + l10nPlain(section) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::booksDetailSearchSections() const  // not translated yet
+QString AppLocalizationsEs::booksDetailSearchSections() const
 {
-    return QStringLiteral("Search sections…");
+    return QStringLiteral("Buscar secciones…");
 }
 
 QString AppLocalizationsEs::booksDetailSections(qint64 count) const
@@ -3312,24 +3312,24 @@ QString AppLocalizationsEs::booksDetailSections(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" secciones");
 }
 
-QString AppLocalizationsEs::booksDetailStart() const  // not translated yet
+QString AppLocalizationsEs::booksDetailStart() const
 {
-    return QStringLiteral("Start reading");
+    return QStringLiteral("Empezar a leer");
 }
 
-QString AppLocalizationsEs::booksDirectLinksHint() const  // not translated yet
+QString AppLocalizationsEs::booksDirectLinksHint() const
 {
-    return QStringLiteral("Direct EPUB links and most download pages work");
+    return QStringLiteral("Funcionan los enlaces directos a EPUB y la mayoría de páginas de descarga");
 }
 
-QString AppLocalizationsEs::booksDownloadError() const  // not translated yet
+QString AppLocalizationsEs::booksDownloadError() const
 {
-    return QStringLiteral("Couldn't download from that URL — try opening it in the browser.");
+    return QStringLiteral("No se pudo descargar desde esa URL: prueba a abrirla en el navegador.");
 }
 
-QString AppLocalizationsEs::booksDownloadImportInstruction() const  // not translated yet
+QString AppLocalizationsEs::booksDownloadImportInstruction() const
 {
-    return QStringLiteral("Download an EPUB, then import it on the Books tab");
+    return QStringLiteral("Descarga un EPUB y luego impórtalo en la pestaña Libros");
 }
 
 QString AppLocalizationsEs::booksDownloadingProgress(qint64 percent) const
@@ -3337,69 +3337,69 @@ QString AppLocalizationsEs::booksDownloadingProgress(qint64 percent) const
     return QStringLiteral("DESCARGANDO · ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::booksDrmError() const  // not translated yet
+QString AppLocalizationsEs::booksDrmError() const
 {
-    return QStringLiteral("DRM-protected — this file can't be read on device.");
+    return QStringLiteral("Protegido con DRM: este archivo no se puede leer en el dispositivo.");
 }
 
-QString AppLocalizationsEs::booksEmptyDescription() const  // not translated yet
+QString AppLocalizationsEs::booksEmptyDescription() const
 {
-    return QStringLiteral("Sideload an EPUB, PDF, TXT, MOBI or DOCX — we'll extract the text, listen-ready, with your saved progress. Audiobooks (M4B, MP3) play as they are.");
+    return QStringLiteral("Carga un EPUB, PDF, TXT, MOBI o DOCX: extraemos el texto, listo para escuchar, con tu progreso guardado. Los audiolibros (M4B, MP3) se reproducen tal cual.");
 }
 
-QString AppLocalizationsEs::booksEmptyDropHint() const  // not translated yet
+QString AppLocalizationsEs::booksEmptyDropHint() const
 {
-    return QStringLiteral("Or drop the files on this window.");
+    return QStringLiteral("O suelta los archivos en esta ventana.");
 }
 
-QString AppLocalizationsEs::booksEpubEmptyError() const  // not translated yet
+QString AppLocalizationsEs::booksEpubEmptyError() const
 {
-    return QStringLiteral("No readable text found in this file.");
+    return QStringLiteral("No se encontró texto legible en este archivo.");
 }
 
-QString AppLocalizationsEs::booksEpubMalformedFileError() const  // not translated yet
+QString AppLocalizationsEs::booksEpubMalformedFileError() const
 {
-    return QStringLiteral("This file looks corrupt or isn't a valid book file.");
+    return QStringLiteral("Este archivo parece dañado o no es un archivo de libro válido.");
 }
 
-QString AppLocalizationsEs::booksEpubMalformedUrlError() const  // not translated yet
+QString AppLocalizationsEs::booksEpubMalformedUrlError() const
 {
-    return QStringLiteral("That URL didn't return a valid book file — it may need the browser.");
+    return QStringLiteral("Esa URL no devolvió un archivo de libro válido: puede que necesite el navegador.");
 }
 
-QString AppLocalizationsEs::booksEpubSupportedHint() const  // not translated yet
+QString AppLocalizationsEs::booksEpubSupportedHint() const
 {
-    return QStringLiteral("Supported · EPUB · PDF · TXT · MOBI · DOCX · CBZ/CBR · M4B · MP3 · on-device parser");
+    return QStringLiteral("Compatibles · EPUB · PDF · TXT · MOBI · DOCX · CBZ/CBR · M4B · MP3 · análisis en el dispositivo");
 }
 
-QString AppLocalizationsEs::booksFeaturedSection(qint64 number) const  // not translated yet
+QString AppLocalizationsEs::booksFeaturedSection(qint64 number) const
 {
-    return QStringLiteral("SEC ") + l10nPlain(number);
+    return QStringLiteral("SECC. ") + l10nPlain(number);
 }
 
-QString AppLocalizationsEs::booksFeaturedSectionProgress(qint64 number, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::booksFeaturedSectionProgress(qint64 number, qint64 total) const
 {
-    return QStringLiteral("SEC ") + l10nPlain(number) + QStringLiteral(" / ") + l10nPlain(total);
+    return QStringLiteral("SECC. ") + l10nPlain(number) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::booksFilterAllFormats() const  // not translated yet
+QString AppLocalizationsEs::booksFilterAllFormats() const
 {
-    return QStringLiteral("All formats");
+    return QStringLiteral("Todos los formatos");
 }
 
-QString AppLocalizationsEs::booksFilterFormat() const  // not translated yet
+QString AppLocalizationsEs::booksFilterFormat() const
 {
-    return QStringLiteral("Format");
+    return QStringLiteral("Formato");
 }
 
-QString AppLocalizationsEs::booksFinishing() const  // not translated yet
+QString AppLocalizationsEs::booksFinishing() const
 {
-    return QStringLiteral("FINISHING…");
+    return QStringLiteral("TERMINANDO…");
 }
 
-QString AppLocalizationsEs::booksFolderAdd() const  // not translated yet
+QString AppLocalizationsEs::booksFolderAdd() const
 {
-    return QStringLiteral("Add folder");
+    return QStringLiteral("Añadir carpeta");
 }
 
 QString AppLocalizationsEs::booksFolderBookCount(qint64 count) const
@@ -3419,19 +3419,19 @@ QString AppLocalizationsEs::booksFolderBookCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::booksFolderEmpty() const  // not translated yet
+QString AppLocalizationsEs::booksFolderEmpty() const
 {
-    return QStringLiteral("Link a folder and every book in it lands on your shelf. Tap Sync whenever you add more.");
+    return QStringLiteral("Vincula una carpeta y cada libro que contenga llegará a tu estantería. Toca Sincronizar cuando añadas más.");
 }
 
-QString AppLocalizationsEs::booksFolderEntry() const  // not translated yet
+QString AppLocalizationsEs::booksFolderEntry() const
 {
-    return QStringLiteral("Sync a folder");
+    return QStringLiteral("Sincronizar una carpeta");
 }
 
-QString AppLocalizationsEs::booksFolderEntrySubtitle() const  // not translated yet
+QString AppLocalizationsEs::booksFolderEntrySubtitle() const
 {
-    return QStringLiteral("Import every book in a folder, then sync when you add more");
+    return QStringLiteral("Importa todos los libros de una carpeta y sincroniza cuando añadas más");
 }
 
 QString AppLocalizationsEs::booksFolderFailedCount(qint64 count) const
@@ -3448,14 +3448,14 @@ QString AppLocalizationsEs::booksFolderFailedCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::booksFolderFailedTitle() const  // not translated yet
+QString AppLocalizationsEs::booksFolderFailedTitle() const
 {
-    return QStringLiteral("Couldn't import these files");
+    return QStringLiteral("No se pudieron importar estos archivos");
 }
 
-QString AppLocalizationsEs::booksFolderIncludeSubfolders() const  // not translated yet
+QString AppLocalizationsEs::booksFolderIncludeSubfolders() const
 {
-    return QStringLiteral("Include subfolders");
+    return QStringLiteral("Incluir subcarpetas");
 }
 
 QString AppLocalizationsEs::booksFolderLastSync(const QString &time) const
@@ -3463,24 +3463,24 @@ QString AppLocalizationsEs::booksFolderLastSync(const QString &time) const
     return QStringLiteral("Última sincronización: ") + time;
 }
 
-QString AppLocalizationsEs::booksFolderNeedsRelink() const  // not translated yet
+QString AppLocalizationsEs::booksFolderNeedsRelink() const
 {
-    return QStringLiteral("Can't open this folder any more");
+    return QStringLiteral("Ya no se puede abrir esta carpeta");
 }
 
-QString AppLocalizationsEs::booksFolderNeverSynced() const  // not translated yet
+QString AppLocalizationsEs::booksFolderNeverSynced() const
 {
-    return QStringLiteral("Not synced yet");
+    return QStringLiteral("Aún sin sincronizar");
 }
 
-QString AppLocalizationsEs::booksFolderNoBooks() const  // not translated yet
+QString AppLocalizationsEs::booksFolderNoBooks() const
 {
-    return QStringLiteral("No books found in this folder");
+    return QStringLiteral("No se encontraron libros en esta carpeta");
 }
 
-QString AppLocalizationsEs::booksFolderPickAgain() const  // not translated yet
+QString AppLocalizationsEs::booksFolderPickAgain() const
 {
-    return QStringLiteral("Pick again");
+    return QStringLiteral("Elegir de nuevo");
 }
 
 QString AppLocalizationsEs::booksFolderResult(qint64 count) const
@@ -3500,24 +3500,24 @@ QString AppLocalizationsEs::booksFolderResult(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::booksFolderScanning() const  // not translated yet
+QString AppLocalizationsEs::booksFolderScanning() const
 {
-    return QStringLiteral("Checking folder…");
+    return QStringLiteral("Revisando la carpeta…");
 }
 
-QString AppLocalizationsEs::booksFolderStillLoading() const  // not translated yet
+QString AppLocalizationsEs::booksFolderStillLoading() const
 {
-    return QStringLiteral("Your cloud app is still loading this folder. Tap Sync again in a moment.");
+    return QStringLiteral("Tu app de nube aún está cargando esta carpeta. Toca Sincronizar de nuevo en un momento.");
 }
 
-QString AppLocalizationsEs::booksFolderSync() const  // not translated yet
+QString AppLocalizationsEs::booksFolderSync() const
 {
-    return QStringLiteral("Sync");
+    return QStringLiteral("Sincronizar");
 }
 
-QString AppLocalizationsEs::booksFolderSyncAll() const  // not translated yet
+QString AppLocalizationsEs::booksFolderSyncAll() const
 {
-    return QStringLiteral("Sync all");
+    return QStringLiteral("Sincronizar todo");
 }
 
 QString AppLocalizationsEs::booksFolderSyncing(qint64 position, qint64 total) const
@@ -3525,19 +3525,19 @@ QString AppLocalizationsEs::booksFolderSyncing(qint64 position, qint64 total) co
     return QStringLiteral("Importando ") + l10nPlain(position) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::booksFolderTitle() const  // not translated yet
+QString AppLocalizationsEs::booksFolderTitle() const
 {
-    return QStringLiteral("Linked folders");
+    return QStringLiteral("Carpetas vinculadas");
 }
 
-QString AppLocalizationsEs::booksFolderUnlink() const  // not translated yet
+QString AppLocalizationsEs::booksFolderUnlink() const
 {
-    return QStringLiteral("Unlink folder");
+    return QStringLiteral("Desvincular carpeta");
 }
 
-QString AppLocalizationsEs::booksFolderUnlinkBody() const  // not translated yet
+QString AppLocalizationsEs::booksFolderUnlinkBody() const
 {
-    return QStringLiteral("Books already imported stay on your shelf.");
+    return QStringLiteral("Los libros ya importados se quedan en tu estantería.");
 }
 
 QString AppLocalizationsEs::booksFolderWaitingForWifi(qint64 count) const
@@ -3554,14 +3554,14 @@ QString AppLocalizationsEs::booksFolderWaitingForWifi(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::booksFreeToDowloadHeading() const  // not translated yet
+QString AppLocalizationsEs::booksFreeToDowloadHeading() const
 {
-    return QStringLiteral("FREE TO DOWNLOAD");
+    return QStringLiteral("DESCARGA GRATUITA");
 }
 
-QString AppLocalizationsEs::booksFromComputer() const  // not translated yet
+QString AppLocalizationsEs::booksFromComputer() const
 {
-    return QStringLiteral("From a computer");
+    return QStringLiteral("Desde un ordenador");
 }
 
 QString AppLocalizationsEs::booksHeaderImports(qint64 count) const
@@ -3602,29 +3602,29 @@ QString AppLocalizationsEs::booksImportAllFailed(qint64 count) const
     return QStringLiteral("No se pudo importar ninguno de los ") + l10nPlain(count) + QStringLiteral(" archivos");
 }
 
-QString AppLocalizationsEs::booksImportCancelled() const  // not translated yet
+QString AppLocalizationsEs::booksImportCancelled() const
 {
-    return QStringLiteral("CANCELLED");
+    return QStringLiteral("CANCELADA");
 }
 
-QString AppLocalizationsEs::booksImportCancelling() const  // not translated yet
+QString AppLocalizationsEs::booksImportCancelling() const
 {
-    return QStringLiteral("CANCELLING…");
+    return QStringLiteral("CANCELANDO…");
 }
 
-QString AppLocalizationsEs::booksImportFailed() const  // not translated yet
+QString AppLocalizationsEs::booksImportFailed() const
 {
-    return QStringLiteral("Import failed");
+    return QStringLiteral("Error al importar");
 }
 
-QString AppLocalizationsEs::booksImportFromWebHeading() const  // not translated yet
+QString AppLocalizationsEs::booksImportFromWebHeading() const
 {
-    return QStringLiteral("FROM THE WEB");
+    return QStringLiteral("DESDE LA WEB");
 }
 
-QString AppLocalizationsEs::booksImportKeepsRunningHint() const  // not translated yet
+QString AppLocalizationsEs::booksImportKeepsRunningHint() const
 {
-    return QStringLiteral("CLOSE THIS SHEET — THE IMPORT KEEPS RUNNING");
+    return QStringLiteral("CIERRA ESTA HOJA: LA IMPORTACIÓN SIGUE EN CURSO");
 }
 
 QString AppLocalizationsEs::booksImportPartial(qint64 addedCount, qint64 failedCount, const QString &fileNames) const
@@ -3637,9 +3637,9 @@ QString AppLocalizationsEs::booksImportProgressPct(qint64 percent) const
     return QStringLiteral("IMPORTANDO · ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::booksImportQueued() const  // not translated yet
+QString AppLocalizationsEs::booksImportQueued() const
 {
-    return QStringLiteral("WAITING IN QUEUE");
+    return QStringLiteral("EN COLA");
 }
 
 QString AppLocalizationsEs::booksImportedCount(qint64 count) const
@@ -3647,9 +3647,9 @@ QString AppLocalizationsEs::booksImportedCount(qint64 count) const
     return QStringLiteral("Se añadieron ") + l10nPlain(count) + QStringLiteral(" libros a tu estantería");
 }
 
-QString AppLocalizationsEs::booksImportedTitle(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::booksImportedTitle(const QVariant &title) const
 {
-    return QStringLiteral("Added “") + l10nText(title) + QStringLiteral("” to your shelf");
+    return QStringLiteral("Se añadió «") + l10nText(title) + QStringLiteral("» a tu estantería");
 }
 
 QString AppLocalizationsEs::booksImportingFileOf(qint64 position, qint64 total, const QVariant &fileName) const
@@ -3657,69 +3657,69 @@ QString AppLocalizationsEs::booksImportingFileOf(qint64 position, qint64 total, 
     return l10nPlain(position) + QStringLiteral(" DE ") + l10nPlain(total) + QStringLiteral(" · ") + l10nText(fileName);
 }
 
-QString AppLocalizationsEs::booksImportsEmpty() const  // not translated yet
+QString AppLocalizationsEs::booksImportsEmpty() const
 {
-    return QStringLiteral("IMPORTS · 0 books");
+    return QStringLiteral("IMPORTACIONES · 0 libros");
 }
 
-QString AppLocalizationsEs::booksInProgress() const  // not translated yet
+QString AppLocalizationsEs::booksInProgress() const
 {
-    return QStringLiteral("IN PROGRESS");
+    return QStringLiteral("EN CURSO");
 }
 
-QString AppLocalizationsEs::booksLegacyOfficeError() const  // not translated yet
+QString AppLocalizationsEs::booksLegacyOfficeError() const
 {
-    return QStringLiteral("Word 97–2003 .doc and password-protected Office files can't be imported — save it as .docx first.");
+    return QStringLiteral("Los archivos .doc de Word 97–2003 y los archivos de Office protegidos con contraseña no se pueden importar: guárdalo antes como .docx.");
 }
 
-QString AppLocalizationsEs::booksLibraryServer() const  // not translated yet
+QString AppLocalizationsEs::booksLibraryServer() const
 {
-    return QStringLiteral("Your library server");
+    return QStringLiteral("Tu servidor de biblioteca");
 }
 
-QString AppLocalizationsEs::booksLibraryServerSubtitle() const  // not translated yet
+QString AppLocalizationsEs::booksLibraryServerSubtitle() const
 {
-    return QStringLiteral("Calibre, Komga, Kavita or any OPDS address");
+    return QStringLiteral("Calibre, Komga, Kavita o cualquier dirección OPDS");
 }
 
-QString AppLocalizationsEs::booksMobiUnsupportedCompressionError() const  // not translated yet
+QString AppLocalizationsEs::booksMobiUnsupportedCompressionError() const
 {
-    return QStringLiteral("This Kindle file uses a compression we can't read yet — convert it with Calibre first.");
+    return QStringLiteral("Este archivo de Kindle usa una compresión que aún no podemos leer: conviértelo antes con Calibre.");
 }
 
-QString AppLocalizationsEs::booksNoMatches(const QString &query) const  // not translated yet
+QString AppLocalizationsEs::booksNoMatches(const QString &query) const
 {
-    return QStringLiteral("No matches for \"") + query + QStringLiteral("\"");
+    return QStringLiteral("No hay resultados para «") + query + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::booksParsingOnDevice() const  // not translated yet
+QString AppLocalizationsEs::booksParsingOnDevice() const
 {
-    return QStringLiteral("PARSING ON DEVICE");
+    return QStringLiteral("ANALIZANDO EN EL DISPOSITIVO");
 }
 
-QString AppLocalizationsEs::booksPasteLink() const  // not translated yet
+QString AppLocalizationsEs::booksPasteLink() const
 {
-    return QStringLiteral("Paste a link");
+    return QStringLiteral("Pegar un enlace");
 }
 
-QString AppLocalizationsEs::booksPasteLinkSubtitle() const  // not translated yet
+QString AppLocalizationsEs::booksPasteLinkSubtitle() const
 {
-    return QStringLiteral("Direct EPUB, PDF, TXT, MOBI, DOCX, M4B or MP3 URL");
+    return QStringLiteral("URL directa a EPUB, PDF, TXT, MOBI, DOCX, M4B o MP3");
 }
 
-QString AppLocalizationsEs::booksPdfEncryptedError() const  // not translated yet
+QString AppLocalizationsEs::booksPdfEncryptedError() const
 {
-    return QStringLiteral("This PDF is password-protected and can't be imported.");
+    return QStringLiteral("Este PDF está protegido con contraseña y no se puede importar.");
 }
 
-QString AppLocalizationsEs::booksPdfMalformedFileError() const  // not translated yet
+QString AppLocalizationsEs::booksPdfMalformedFileError() const
 {
-    return QStringLiteral("This file looks corrupt or isn't a valid PDF.");
+    return QStringLiteral("Este archivo parece dañado o no es un PDF válido.");
 }
 
-QString AppLocalizationsEs::booksPdfScannedError() const  // not translated yet
+QString AppLocalizationsEs::booksPdfScannedError() const
 {
-    return QStringLiteral("This PDF is a scan with no text layer, so there's nothing to extract yet.");
+    return QStringLiteral("Este PDF es un escaneo sin capa de texto, así que por ahora no hay nada que extraer.");
 }
 
 QString AppLocalizationsEs::booksPdfUntitledSection(qint64 number) const
@@ -3727,79 +3727,79 @@ QString AppLocalizationsEs::booksPdfUntitledSection(qint64 number) const
     return QStringLiteral("Parte ") + l10nPlain(number);
 }
 
-QString AppLocalizationsEs::booksPickFile() const  // not translated yet
+QString AppLocalizationsEs::booksPickFile() const
 {
-    return QStringLiteral("Pick a file");
+    return QStringLiteral("Elegir un archivo");
 }
 
-QString AppLocalizationsEs::booksPickFileSubtitle() const  // not translated yet
+QString AppLocalizationsEs::booksPickFileSubtitle() const
 {
-    return QStringLiteral("EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR or an audiobook on this device");
+    return QStringLiteral("EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR o un audiolibro de este dispositivo");
 }
 
-QString AppLocalizationsEs::booksPreparingEpub() const  // not translated yet
+QString AppLocalizationsEs::booksPreparingEpub() const
 {
-    return QStringLiteral("PREPARING…");
+    return QStringLiteral("PREPARANDO…");
 }
 
-QString AppLocalizationsEs::booksPublicDomainLibraries() const  // not translated yet
+QString AppLocalizationsEs::booksPublicDomainLibraries() const
 {
-    return QStringLiteral("Public domain libraries");
+    return QStringLiteral("Bibliotecas de dominio público");
 }
 
-QString AppLocalizationsEs::booksPublicDomainLibrariesSubtitle() const  // not translated yet
+QString AppLocalizationsEs::booksPublicDomainLibrariesSubtitle() const
 {
-    return QStringLiteral("Curated free-EPUB sources");
+    return QStringLiteral("Fuentes seleccionadas de EPUB gratuitos");
 }
 
-QString AppLocalizationsEs::booksReadFileError() const  // not translated yet
+QString AppLocalizationsEs::booksReadFileError() const
 {
-    return QStringLiteral("Couldn't read this file.");
+    return QStringLiteral("No se pudo leer este archivo.");
 }
 
-QString AppLocalizationsEs::booksReadingFile() const  // not translated yet
+QString AppLocalizationsEs::booksReadingFile() const
 {
-    return QStringLiteral("READING FILE");
+    return QStringLiteral("LEYENDO ARCHIVO");
 }
 
-QString AppLocalizationsEs::booksSearchHint() const  // not translated yet
+QString AppLocalizationsEs::booksSearchHint() const
 {
-    return QStringLiteral("Search by title or author");
+    return QStringLiteral("Buscar por título o autor");
 }
 
-QString AppLocalizationsEs::booksStatusAddedToLibrary() const  // not translated yet
+QString AppLocalizationsEs::booksStatusAddedToLibrary() const
 {
-    return QStringLiteral("ADDED TO LIBRARY");
+    return QStringLiteral("AÑADIDO A LA BIBLIOTECA");
 }
 
-QString AppLocalizationsEs::booksStatusAwaitingIntake() const  // not translated yet
+QString AppLocalizationsEs::booksStatusAwaitingIntake() const
 {
-    return QStringLiteral("AWAITING INTAKE");
+    return QStringLiteral("ESPERANDO RECEPCIÓN");
 }
 
-QString AppLocalizationsEs::booksStatusCataloguing() const  // not translated yet
+QString AppLocalizationsEs::booksStatusCataloguing() const
 {
-    return QStringLiteral("CATALOGUING YOUR BOOK");
+    return QStringLiteral("CATALOGANDO TU LIBRO");
 }
 
-QString AppLocalizationsEs::booksStatusImportFailed() const  // not translated yet
+QString AppLocalizationsEs::booksStatusImportFailed() const
 {
-    return QStringLiteral("IMPORT FAILED");
+    return QStringLiteral("ERROR AL IMPORTAR");
 }
 
-QString AppLocalizationsEs::booksUnknownAuthor() const  // not translated yet
+QString AppLocalizationsEs::booksUnknownAuthor() const
 {
-    return QStringLiteral("Unknown author");
+    return QStringLiteral("Autor desconocido");
 }
 
-QString AppLocalizationsEs::booksUnsupportedFormatFileError() const  // not translated yet
+QString AppLocalizationsEs::booksUnsupportedFormatFileError() const
 {
-    return QStringLiteral("Only EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR and audiobooks (M4B, MP3) are supported.");
+    return QStringLiteral("Solo se admiten EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR y audiolibros (M4B, MP3).");
 }
 
-QString AppLocalizationsEs::booksUnsupportedFormatUrlError() const  // not translated yet
+QString AppLocalizationsEs::booksUnsupportedFormatUrlError() const
 {
-    return QStringLiteral("That URL didn't return a supported book file.");
+    return QStringLiteral("Esa URL no devolvió un archivo de libro compatible.");
 }
 
 QString AppLocalizationsEs::booksUploadingProgress(qint64 percent) const
@@ -3807,7 +3807,7 @@ QString AppLocalizationsEs::booksUploadingProgress(qint64 percent) const
     return QStringLiteral("SUBIENDO · ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::booksUrlHint() const  // not translated yet
+QString AppLocalizationsEs::booksUrlHint() const
 {
     return QStringLiteral("https://example.com/book.epub");
 }
@@ -3817,49 +3817,49 @@ QString AppLocalizationsEs::booksWritingSections(qint64 percent) const
     return QStringLiteral("ESCRIBIENDO SECCIONES · ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::browserAdBlockOffToast() const  // not translated yet
+QString AppLocalizationsEs::browserAdBlockOffToast() const
 {
-    return QStringLiteral("Ad blocking off — pages show their ads");
+    return QStringLiteral("Bloqueo de anuncios desactivado: las páginas muestran sus anuncios");
 }
 
-QString AppLocalizationsEs::browserAdBlockOffTooltip() const  // not translated yet
+QString AppLocalizationsEs::browserAdBlockOffTooltip() const
 {
-    return QStringLiteral("Ad blocking is off");
+    return QStringLiteral("El bloqueo de anuncios está desactivado");
 }
 
-QString AppLocalizationsEs::browserAdBlockOnToast() const  // not translated yet
+QString AppLocalizationsEs::browserAdBlockOnToast() const
 {
-    return QStringLiteral("Ads blocked on web pages");
+    return QStringLiteral("Anuncios bloqueados en las páginas web");
 }
 
-QString AppLocalizationsEs::browserAdBlockOnTooltip() const  // not translated yet
+QString AppLocalizationsEs::browserAdBlockOnTooltip() const
 {
-    return QStringLiteral("Ad blocking is on");
+    return QStringLiteral("El bloqueo de anuncios está activado");
 }
 
-QString AppLocalizationsEs::browserAdBlockedOpen() const  // not translated yet
+QString AppLocalizationsEs::browserAdBlockedOpen() const
 {
-    return QStringLiteral("Blocked a pop-up. Open it anyway");
+    return QStringLiteral("Se bloqueó una ventana emergente. Abrirla de todos modos");
 }
 
-QString AppLocalizationsEs::browserAdBlockedRedirect(const QString &host) const  // not translated yet
+QString AppLocalizationsEs::browserAdBlockedRedirect(const QString &host) const
 {
-    return QStringLiteral("Blocked a jump to an ad (") + host + QStringLiteral(")");
+    return QStringLiteral("Se bloqueó un salto a un anuncio (") + host + QStringLiteral(")");
 }
 
-QString AppLocalizationsEs::browserUnavailableBody() const  // not translated yet
+QString AppLocalizationsEs::browserUnavailableBody() const
 {
-    return QStringLiteral("This system has no web view for the app to use. Open the page in your browser, then paste its address into Add a novel.");
+    return QStringLiteral("Este sistema no tiene una vista web que la app pueda usar. Abre la página en tu navegador y pega su dirección en Añadir una novela.");
 }
 
-QString AppLocalizationsEs::browserUnavailableTitle() const  // not translated yet
+QString AppLocalizationsEs::browserUnavailableTitle() const
 {
-    return QStringLiteral("No in-app browser here");
+    return QStringLiteral("No hay navegador integrado");
 }
 
-QString AppLocalizationsEs::byoHtmlBotProtectionHint() const  // not translated yet
+QString AppLocalizationsEs::byoHtmlBotProtectionHint() const
 {
-    return QStringLiteral("This site uses bot protection. Complete the check above — we'll grab the page once it loads.");
+    return QStringLiteral("Este sitio usa protección contra bots. Completa la verificación de arriba: capturaremos la página en cuanto cargue.");
 }
 
 QString AppLocalizationsEs::byoHtmlCouldNotCaptureChapter(const QString &error) const
@@ -3877,9 +3877,9 @@ QString AppLocalizationsEs::byoHtmlCouldNotLoadPage(const QString &error) const
     return QStringLiteral("No se pudo cargar la página: ") + error;
 }
 
-QString AppLocalizationsEs::byoHtmlNovelUpdatesLoginBanner() const  // not translated yet
+QString AppLocalizationsEs::byoHtmlNovelUpdatesLoginBanner() const
 {
-    return QStringLiteral("NovelUpdates requires login. Please sign in to view the full chapter list.");
+    return QStringLiteral("NovelUpdates requiere iniciar sesión. Inicia sesión para ver la lista completa de capítulos.");
 }
 
 QString AppLocalizationsEs::byoHtmlNuCouldNotReadChapters(const QString &error) const
@@ -3887,14 +3887,14 @@ QString AppLocalizationsEs::byoHtmlNuCouldNotReadChapters(const QString &error) 
     return QStringLiteral("No se pudo leer la lista de capítulos: ") + error;
 }
 
-QString AppLocalizationsEs::byoHtmlNuRateLimitedMessage() const  // not translated yet
+QString AppLocalizationsEs::byoHtmlNuRateLimitedMessage() const
 {
-    return QStringLiteral("NovelUpdates is rate-limiting requests. Wait a moment and tap Retry.");
+    return QStringLiteral("NovelUpdates está limitando las solicitudes. Espera un momento y toca Reintentar.");
 }
 
-QString AppLocalizationsEs::byoHtmlVerificationPassedWaitingHint() const  // not translated yet
+QString AppLocalizationsEs::byoHtmlVerificationPassedWaitingHint() const
 {
-    return QStringLiteral("Verification passed — waiting for the page to finish loading. Please don't close this screen.");
+    return QStringLiteral("Verificación superada: esperando a que la página termine de cargar. No cierres esta pantalla.");
 }
 
 QString AppLocalizationsEs::byoHtmlVerificationTooLong(qint64 seconds) const
@@ -3902,34 +3902,34 @@ QString AppLocalizationsEs::byoHtmlVerificationTooLong(qint64 seconds) const
     return QStringLiteral("La verificación tardó demasiado (") + l10nPlain(seconds) + QStringLiteral("s). Toca Reintentar para intentar de nuevo.");
 }
 
-QString AppLocalizationsEs::byoHtmlVerificationTooLongRetryCancel() const  // not translated yet
+QString AppLocalizationsEs::byoHtmlVerificationTooLongRetryCancel() const
 {
-    return QStringLiteral("Verification took too long. Tap Retry or Cancel.");
+    return QStringLiteral("La verificación tardó demasiado. Toca Reintentar o Cancelar.");
 }
 
-QString AppLocalizationsEs::byoHtmlVerifyingSource() const  // not translated yet
+QString AppLocalizationsEs::byoHtmlVerifyingSource() const
 {
-    return QStringLiteral("Verifying source…");
+    return QStringLiteral("Verificando la fuente…");
 }
 
-QString AppLocalizationsEs::byoHtmlWtrLabHint() const  // not translated yet
+QString AppLocalizationsEs::byoHtmlWtrLabHint() const
 {
-    return QStringLiteral("Complete the verification above to keep reading — we'll load the chapter automatically once it's solved.");
+    return QStringLiteral("Completa la verificación de arriba para seguir leyendo: cargaremos el capítulo automáticamente en cuanto se resuelva.");
 }
 
-QString AppLocalizationsEs::calibreGuideDone() const  // not translated yet
+QString AppLocalizationsEs::calibreGuideDone() const
 {
-    return QStringLiteral("I have the address");
+    return QStringLiteral("Ya tengo la dirección");
 }
 
-QString AppLocalizationsEs::calibreGuideFootnote() const  // not translated yet
+QString AppLocalizationsEs::calibreGuideFootnote() const
 {
-    return QStringLiteral("Calibre is free for Mac, Windows and Linux. Keep it open while you browse or download.");
+    return QStringLiteral("Calibre es gratuito para Mac, Windows y Linux. Mantenlo abierto mientras exploras o descargas.");
 }
 
-QString AppLocalizationsEs::calibreGuideIntro() const  // not translated yet
+QString AppLocalizationsEs::calibreGuideIntro() const
 {
-    return QStringLiteral("On the computer where Calibre is installed:");
+    return QStringLiteral("En el ordenador donde está instalado Calibre:");
 }
 
 QString AppLocalizationsEs::calibreGuideStep1(const QString &term) const
@@ -3947,24 +3947,24 @@ QString AppLocalizationsEs::calibreGuideStep3(const QString &term) const
     return QStringLiteral("Abre ") + term + QStringLiteral(" otra vez y escribe aquí la dirección que muestra.");
 }
 
-QString AppLocalizationsEs::calibreGuideTitle() const  // not translated yet
+QString AppLocalizationsEs::calibreGuideTitle() const
 {
-    return QStringLiteral("Your Calibre library,");
+    return QStringLiteral("Tu biblioteca de Calibre,");
 }
 
-QString AppLocalizationsEs::calibreGuideTitleItalic() const  // not translated yet
+QString AppLocalizationsEs::calibreGuideTitleItalic() const
 {
-    return QStringLiteral("on this phone");
+    return QStringLiteral("en este teléfono");
 }
 
-QString AppLocalizationsEs::catalogAdd() const  // not translated yet
+QString AppLocalizationsEs::catalogAdd() const
 {
-    return QStringLiteral("Add");
+    return QStringLiteral("Añadir");
 }
 
-QString AppLocalizationsEs::catalogAllLanguages() const  // not translated yet
+QString AppLocalizationsEs::catalogAllLanguages() const
 {
-    return QStringLiteral("All languages");
+    return QStringLiteral("Todos los idiomas");
 }
 
 QString AppLocalizationsEs::catalogCancelDownload(const QVariant &title) const
@@ -3977,14 +3977,14 @@ QString AppLocalizationsEs::catalogDownload(const QVariant &title) const
     return QStringLiteral("Descargar ") + l10nText(title);
 }
 
-QString AppLocalizationsEs::catalogDownloadFailed() const  // not translated yet
+QString AppLocalizationsEs::catalogDownloadFailed() const
 {
-    return QStringLiteral("Couldn't download the book. Check your connection.");
+    return QStringLiteral("No se pudo descargar el libro. Revisa tu conexión.");
 }
 
-QString AppLocalizationsEs::catalogDownloading() const  // not translated yet
+QString AppLocalizationsEs::catalogDownloading() const
 {
-    return QStringLiteral("Downloading…");
+    return QStringLiteral("Descargando…");
 }
 
 QString AppLocalizationsEs::catalogDownloads(qint64 count) const
@@ -3992,170 +3992,170 @@ QString AppLocalizationsEs::catalogDownloads(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" descargas este mes");
 }
 
-QString AppLocalizationsEs::catalogEntrySubtitle() const  // not translated yet
+QString AppLocalizationsEs::catalogEntrySubtitle() const
 {
-    return QStringLiteral("Search Project Gutenberg");
+    return QStringLiteral("Buscar en Project Gutenberg");
 }
 
-QString AppLocalizationsEs::catalogInLibrary() const  // not translated yet
+QString AppLocalizationsEs::catalogInLibrary() const
 {
-    return QStringLiteral("In library");
+    return QStringLiteral("En la biblioteca");
 }
 
-QString AppLocalizationsEs::catalogLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::catalogLoadFailed() const
 {
-    return QStringLiteral("Couldn't reach Project Gutenberg. Check your connection.");
+    return QStringLiteral("No se pudo conectar con Project Gutenberg. Revisa tu conexión.");
 }
 
-QString AppLocalizationsEs::catalogNoEpub() const  // not translated yet
+QString AppLocalizationsEs::catalogNoEpub() const
 {
-    return QStringLiteral("This one has no ebook to download.");
+    return QStringLiteral("Este no tiene libro electrónico para descargar.");
 }
 
-QString AppLocalizationsEs::catalogNoResults() const  // not translated yet
+QString AppLocalizationsEs::catalogNoResults() const
 {
-    return QStringLiteral("No books found. Try another title, author or language.");
+    return QStringLiteral("No se encontraron libros. Prueba otro título, autor o idioma.");
 }
 
-QString AppLocalizationsEs::catalogPopular() const  // not translated yet
+QString AppLocalizationsEs::catalogPopular() const
 {
-    return QStringLiteral("Most popular");
+    return QStringLiteral("Más populares");
 }
 
-QString AppLocalizationsEs::catalogResults() const  // not translated yet
+QString AppLocalizationsEs::catalogResults() const
 {
-    return QStringLiteral("Results");
+    return QStringLiteral("Resultados");
 }
 
-QString AppLocalizationsEs::catalogSearchHint() const  // not translated yet
+QString AppLocalizationsEs::catalogSearchHint() const
 {
-    return QStringLiteral("Title or author");
+    return QStringLiteral("Título o autor");
 }
 
-QString AppLocalizationsEs::catalogSizeMb(const QVariant &megabytes) const  // not translated yet
+QString AppLocalizationsEs::catalogSizeMb(const QVariant &megabytes) const
 {
     return l10nText(megabytes) + QStringLiteral(" MB");
 }
 
-QString AppLocalizationsEs::catalogSourceNote() const  // not translated yet
+QString AppLocalizationsEs::catalogSourceNote() const
 {
-    return QStringLiteral("Books from Project Gutenberg, in the public domain in the USA. Check the copyright rules where you live before sharing them.");
+    return QStringLiteral("Libros de Project Gutenberg, de dominio público en EE. UU. Consulta las normas de derechos de autor de tu país antes de compartirlos.");
 }
 
-QString AppLocalizationsEs::catalogTitle() const  // not translated yet
+QString AppLocalizationsEs::catalogTitle() const
 {
-    return QStringLiteral("Free classics");
+    return QStringLiteral("Clásicos gratis");
 }
 
-QString AppLocalizationsEs::characterNoteAdd() const  // not translated yet
+QString AppLocalizationsEs::characterNoteAdd() const
 {
-    return QStringLiteral("Add a note");
+    return QStringLiteral("Añadir una nota");
 }
 
-QString AppLocalizationsEs::characterNoteAliasesHint() const  // not translated yet
+QString AppLocalizationsEs::characterNoteAliasesHint() const
 {
-    return QStringLiteral("Also called (separate with commas)");
+    return QStringLiteral("También llamado (separa con comas)");
 }
 
-QString AppLocalizationsEs::characterNoteDelete() const  // not translated yet
+QString AppLocalizationsEs::characterNoteDelete() const
 {
-    return QStringLiteral("Delete note");
+    return QStringLiteral("Eliminar nota");
 }
 
-QString AppLocalizationsEs::characterNoteDeleteConfirm(const QVariant &name) const  // not translated yet
+QString AppLocalizationsEs::characterNoteDeleteConfirm(const QVariant &name) const
 {
-    return QStringLiteral("Delete your note on ") + l10nText(name) + QStringLiteral("?");
+    return QStringLiteral("¿Eliminar tu nota sobre ") + l10nText(name) + QStringLiteral("?");
 }
 
-QString AppLocalizationsEs::characterNoteHint() const  // not translated yet
+QString AppLocalizationsEs::characterNoteHint() const
 {
-    return QStringLiteral("A few words to remember them by: who they are, whose side they’re on, what they want.");
+    return QStringLiteral("Unas palabras para recordarlo: quién es, de qué lado está, qué quiere.");
 }
 
-QString AppLocalizationsEs::characterNoteNameHint() const  // not translated yet
+QString AppLocalizationsEs::characterNoteNameHint() const
 {
-    return QStringLiteral("Character name");
+    return QStringLiteral("Nombre del personaje");
 }
 
-QString AppLocalizationsEs::characterNoteNotedIn(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::characterNoteNotedIn(qint64 chapter) const
 {
-    return QStringLiteral("Noted in ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Anotado en el cap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::characterNoteOpenPeople() const  // not translated yet
+QString AppLocalizationsEs::characterNoteOpenPeople() const
 {
-    return QStringLiteral("Open people and places");
+    return QStringLiteral("Abrir personajes y lugares");
 }
 
-QString AppLocalizationsEs::characterNoteYours() const  // not translated yet
+QString AppLocalizationsEs::characterNoteYours() const
 {
-    return QStringLiteral("Your note");
+    return QStringLiteral("Tu nota");
 }
 
-QString AppLocalizationsEs::circlesAbout() const  // not translated yet
+QString AppLocalizationsEs::circlesAbout() const
 {
-    return QStringLiteral("About");
+    return QStringLiteral("Acerca de");
 }
 
-QString AppLocalizationsEs::circlesAllLit() const  // not translated yet
+QString AppLocalizationsEs::circlesAllLit() const
 {
-    return QStringLiteral("Every lamp is lit tonight");
+    return QStringLiteral("Todas las lámparas están encendidas esta noche");
 }
 
-QString AppLocalizationsEs::circlesAsk() const  // not translated yet
+QString AppLocalizationsEs::circlesAsk() const
 {
-    return QStringLiteral("Ask to join");
+    return QStringLiteral("Pedir unirse");
 }
 
-QString AppLocalizationsEs::circlesAskNote() const  // not translated yet
+QString AppLocalizationsEs::circlesAskNote() const
 {
-    return QStringLiteral("A line for the owner (optional)");
+    return QStringLiteral("Unas palabras para quien lo creó (opcional)");
 }
 
-QString AppLocalizationsEs::circlesBadgeOpen() const  // not translated yet
+QString AppLocalizationsEs::circlesBadgeOpen() const
 {
-    return QStringLiteral("Open");
+    return QStringLiteral("Abierto");
 }
 
-QString AppLocalizationsEs::circlesBadgeRequest() const  // not translated yet
+QString AppLocalizationsEs::circlesBadgeRequest() const
 {
-    return QStringLiteral("On request");
+    return QStringLiteral("Con solicitud");
 }
 
-QString AppLocalizationsEs::circlesBanMember() const  // not translated yet
+QString AppLocalizationsEs::circlesBanMember() const
 {
-    return QStringLiteral("Remove and ban");
+    return QStringLiteral("Expulsar y vetar");
 }
 
-QString AppLocalizationsEs::circlesBanned() const  // not translated yet
+QString AppLocalizationsEs::circlesBanned() const
 {
-    return QStringLiteral("You can't join this circle.");
+    return QStringLiteral("No puedes unirte a este círculo.");
 }
 
-QString AppLocalizationsEs::circlesBlock(const QString &name) const  // not translated yet
+QString AppLocalizationsEs::circlesBlock(const QString &name) const
 {
-    return QStringLiteral("Block ") + name + QStringLiteral(" everywhere");
+    return QStringLiteral("Bloquear a ") + name + QStringLiteral(" en todas partes");
 }
 
-QString AppLocalizationsEs::circlesCancelRequest() const  // not translated yet
+QString AppLocalizationsEs::circlesCancelRequest() const
 {
-    return QStringLiteral("Cancel request");
+    return QStringLiteral("Cancelar solicitud");
 }
 
-QString AppLocalizationsEs::circlesChange() const  // not translated yet
+QString AppLocalizationsEs::circlesChange() const
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("Cambiar");
 }
 
-QString AppLocalizationsEs::circlesCountries(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesCountries(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 country");
+        p0 = QStringLiteral("1 país");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" countries");
+        p0 = l10nPlain(count) + QStringLiteral(" países");
         break;
     }
     return p0;
