@@ -3382,24 +3382,24 @@ QString AppLocalizationsDe::booksFeaturedSectionProgress(qint64 number, qint64 t
     return QStringLiteral("ABSCHN. ") + l10nPlain(number) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::booksFilterAllFormats() const  // not translated yet
+QString AppLocalizationsDe::booksFilterAllFormats() const
 {
-    return QStringLiteral("All formats");
+    return QStringLiteral("Alle Formate");
 }
 
-QString AppLocalizationsDe::booksFilterFormat() const  // not translated yet
+QString AppLocalizationsDe::booksFilterFormat() const
 {
     return QStringLiteral("Format");
 }
 
-QString AppLocalizationsDe::booksFinishing() const  // not translated yet
+QString AppLocalizationsDe::booksFinishing() const
 {
-    return QStringLiteral("FINISHING…");
+    return QStringLiteral("WIRD ABGESCHLOSSEN…");
 }
 
-QString AppLocalizationsDe::booksFolderAdd() const  // not translated yet
+QString AppLocalizationsDe::booksFolderAdd() const
 {
-    return QStringLiteral("Add folder");
+    return QStringLiteral("Ordner hinzufügen");
 }
 
 QString AppLocalizationsDe::booksFolderBookCount(qint64 count) const
@@ -3419,19 +3419,19 @@ QString AppLocalizationsDe::booksFolderBookCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::booksFolderEmpty() const  // not translated yet
+QString AppLocalizationsDe::booksFolderEmpty() const
 {
-    return QStringLiteral("Link a folder and every book in it lands on your shelf. Tap Sync whenever you add more.");
+    return QStringLiteral("Verknüpfe einen Ordner, und jedes Buch darin landet in deinem Regal. Tippe auf Synchronisieren, wenn du neue hinzufügst.");
 }
 
-QString AppLocalizationsDe::booksFolderEntry() const  // not translated yet
+QString AppLocalizationsDe::booksFolderEntry() const
 {
-    return QStringLiteral("Sync a folder");
+    return QStringLiteral("Ordner synchronisieren");
 }
 
-QString AppLocalizationsDe::booksFolderEntrySubtitle() const  // not translated yet
+QString AppLocalizationsDe::booksFolderEntrySubtitle() const
 {
-    return QStringLiteral("Import every book in a folder, then sync when you add more");
+    return QStringLiteral("Alle Bücher eines Ordners importieren und später neue synchronisieren");
 }
 
 QString AppLocalizationsDe::booksFolderFailedCount(qint64 count) const
@@ -3448,14 +3448,14 @@ QString AppLocalizationsDe::booksFolderFailedCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::booksFolderFailedTitle() const  // not translated yet
+QString AppLocalizationsDe::booksFolderFailedTitle() const
 {
-    return QStringLiteral("Couldn't import these files");
+    return QStringLiteral("Diese Dateien konnten nicht importiert werden");
 }
 
-QString AppLocalizationsDe::booksFolderIncludeSubfolders() const  // not translated yet
+QString AppLocalizationsDe::booksFolderIncludeSubfolders() const
 {
-    return QStringLiteral("Include subfolders");
+    return QStringLiteral("Unterordner einbeziehen");
 }
 
 QString AppLocalizationsDe::booksFolderLastSync(const QString &time) const
@@ -3463,24 +3463,24 @@ QString AppLocalizationsDe::booksFolderLastSync(const QString &time) const
     return QStringLiteral("Zuletzt synchronisiert: ") + time;
 }
 
-QString AppLocalizationsDe::booksFolderNeedsRelink() const  // not translated yet
+QString AppLocalizationsDe::booksFolderNeedsRelink() const
 {
-    return QStringLiteral("Can't open this folder any more");
+    return QStringLiteral("Dieser Ordner lässt sich nicht mehr öffnen");
 }
 
-QString AppLocalizationsDe::booksFolderNeverSynced() const  // not translated yet
+QString AppLocalizationsDe::booksFolderNeverSynced() const
 {
-    return QStringLiteral("Not synced yet");
+    return QStringLiteral("Noch nicht synchronisiert");
 }
 
-QString AppLocalizationsDe::booksFolderNoBooks() const  // not translated yet
+QString AppLocalizationsDe::booksFolderNoBooks() const
 {
-    return QStringLiteral("No books found in this folder");
+    return QStringLiteral("In diesem Ordner wurden keine Bücher gefunden");
 }
 
-QString AppLocalizationsDe::booksFolderPickAgain() const  // not translated yet
+QString AppLocalizationsDe::booksFolderPickAgain() const
 {
-    return QStringLiteral("Pick again");
+    return QStringLiteral("Neu auswählen");
 }
 
 QString AppLocalizationsDe::booksFolderResult(qint64 count) const
@@ -3500,24 +3500,24 @@ QString AppLocalizationsDe::booksFolderResult(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::booksFolderScanning() const  // not translated yet
+QString AppLocalizationsDe::booksFolderScanning() const
 {
-    return QStringLiteral("Checking folder…");
+    return QStringLiteral("Ordner wird geprüft…");
 }
 
-QString AppLocalizationsDe::booksFolderStillLoading() const  // not translated yet
+QString AppLocalizationsDe::booksFolderStillLoading() const
 {
-    return QStringLiteral("Your cloud app is still loading this folder. Tap Sync again in a moment.");
+    return QStringLiteral("Deine Cloud-App lädt diesen Ordner noch. Tippe gleich noch einmal auf Synchronisieren.");
 }
 
-QString AppLocalizationsDe::booksFolderSync() const  // not translated yet
+QString AppLocalizationsDe::booksFolderSync() const
 {
-    return QStringLiteral("Sync");
+    return QStringLiteral("Synchronisieren");
 }
 
-QString AppLocalizationsDe::booksFolderSyncAll() const  // not translated yet
+QString AppLocalizationsDe::booksFolderSyncAll() const
 {
-    return QStringLiteral("Sync all");
+    return QStringLiteral("Alle synchronisieren");
 }
 
 QString AppLocalizationsDe::booksFolderSyncing(qint64 position, qint64 total) const
@@ -3525,19 +3525,19 @@ QString AppLocalizationsDe::booksFolderSyncing(qint64 position, qint64 total) co
     return QStringLiteral("Importiere ") + l10nPlain(position) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::booksFolderTitle() const  // not translated yet
+QString AppLocalizationsDe::booksFolderTitle() const
 {
-    return QStringLiteral("Linked folders");
+    return QStringLiteral("Verknüpfte Ordner");
 }
 
-QString AppLocalizationsDe::booksFolderUnlink() const  // not translated yet
+QString AppLocalizationsDe::booksFolderUnlink() const
 {
-    return QStringLiteral("Unlink folder");
+    return QStringLiteral("Ordnerverknüpfung lösen");
 }
 
-QString AppLocalizationsDe::booksFolderUnlinkBody() const  // not translated yet
+QString AppLocalizationsDe::booksFolderUnlinkBody() const
 {
-    return QStringLiteral("Books already imported stay on your shelf.");
+    return QStringLiteral("Bereits importierte Bücher bleiben in deinem Regal.");
 }
 
 QString AppLocalizationsDe::booksFolderWaitingForWifi(qint64 count) const
@@ -3554,14 +3554,14 @@ QString AppLocalizationsDe::booksFolderWaitingForWifi(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::booksFreeToDowloadHeading() const  // not translated yet
+QString AppLocalizationsDe::booksFreeToDowloadHeading() const
 {
-    return QStringLiteral("FREE TO DOWNLOAD");
+    return QStringLiteral("KOSTENLOS HERUNTERLADEN");
 }
 
-QString AppLocalizationsDe::booksFromComputer() const  // not translated yet
+QString AppLocalizationsDe::booksFromComputer() const
 {
-    return QStringLiteral("From a computer");
+    return QStringLiteral("Von einem Computer");
 }
 
 QString AppLocalizationsDe::booksHeaderImports(qint64 count) const
@@ -3602,29 +3602,29 @@ QString AppLocalizationsDe::booksImportAllFailed(qint64 count) const
     return QStringLiteral("Keine der ") + l10nPlain(count) + QStringLiteral(" Dateien konnte importiert werden");
 }
 
-QString AppLocalizationsDe::booksImportCancelled() const  // not translated yet
+QString AppLocalizationsDe::booksImportCancelled() const
 {
-    return QStringLiteral("CANCELLED");
+    return QStringLiteral("ABGEBROCHEN");
 }
 
-QString AppLocalizationsDe::booksImportCancelling() const  // not translated yet
+QString AppLocalizationsDe::booksImportCancelling() const
 {
-    return QStringLiteral("CANCELLING…");
+    return QStringLiteral("WIRD ABGEBROCHEN…");
 }
 
-QString AppLocalizationsDe::booksImportFailed() const  // not translated yet
+QString AppLocalizationsDe::booksImportFailed() const
 {
-    return QStringLiteral("Import failed");
+    return QStringLiteral("Import fehlgeschlagen");
 }
 
-QString AppLocalizationsDe::booksImportFromWebHeading() const  // not translated yet
+QString AppLocalizationsDe::booksImportFromWebHeading() const
 {
-    return QStringLiteral("FROM THE WEB");
+    return QStringLiteral("AUS DEM WEB");
 }
 
-QString AppLocalizationsDe::booksImportKeepsRunningHint() const  // not translated yet
+QString AppLocalizationsDe::booksImportKeepsRunningHint() const
 {
-    return QStringLiteral("CLOSE THIS SHEET — THE IMPORT KEEPS RUNNING");
+    return QStringLiteral("SCHLIESS DIESES FENSTER — DER IMPORT LÄUFT WEITER");
 }
 
 QString AppLocalizationsDe::booksImportPartial(qint64 addedCount, qint64 failedCount, const QString &fileNames) const
@@ -3637,9 +3637,9 @@ QString AppLocalizationsDe::booksImportProgressPct(qint64 percent) const
     return QStringLiteral("IMPORT · ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsDe::booksImportQueued() const  // not translated yet
+QString AppLocalizationsDe::booksImportQueued() const
 {
-    return QStringLiteral("WAITING IN QUEUE");
+    return QStringLiteral("IN DER WARTESCHLANGE");
 }
 
 QString AppLocalizationsDe::booksImportedCount(qint64 count) const
@@ -3647,9 +3647,9 @@ QString AppLocalizationsDe::booksImportedCount(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Bücher zum Regal hinzugefügt");
 }
 
-QString AppLocalizationsDe::booksImportedTitle(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::booksImportedTitle(const QVariant &title) const
 {
-    return QStringLiteral("Added “") + l10nText(title) + QStringLiteral("” to your shelf");
+    return QStringLiteral("„") + l10nText(title) + QStringLiteral("“ zu deinem Regal hinzugefügt");
 }
 
 QString AppLocalizationsDe::booksImportingFileOf(qint64 position, qint64 total, const QVariant &fileName) const
@@ -3657,69 +3657,69 @@ QString AppLocalizationsDe::booksImportingFileOf(qint64 position, qint64 total, 
     return l10nPlain(position) + QStringLiteral(" VON ") + l10nPlain(total) + QStringLiteral(" · ") + l10nText(fileName);
 }
 
-QString AppLocalizationsDe::booksImportsEmpty() const  // not translated yet
+QString AppLocalizationsDe::booksImportsEmpty() const
 {
-    return QStringLiteral("IMPORTS · 0 books");
+    return QStringLiteral("IMPORTE · 0 Bücher");
 }
 
-QString AppLocalizationsDe::booksInProgress() const  // not translated yet
+QString AppLocalizationsDe::booksInProgress() const
 {
-    return QStringLiteral("IN PROGRESS");
+    return QStringLiteral("IN ARBEIT");
 }
 
-QString AppLocalizationsDe::booksLegacyOfficeError() const  // not translated yet
+QString AppLocalizationsDe::booksLegacyOfficeError() const
 {
-    return QStringLiteral("Word 97–2003 .doc and password-protected Office files can't be imported — save it as .docx first.");
+    return QStringLiteral("Word-97–2003-Dateien (.doc) und passwortgeschützte Office-Dateien können nicht importiert werden — speichere sie zuerst als .docx.");
 }
 
-QString AppLocalizationsDe::booksLibraryServer() const  // not translated yet
+QString AppLocalizationsDe::booksLibraryServer() const
 {
-    return QStringLiteral("Your library server");
+    return QStringLiteral("Dein Bibliotheksserver");
 }
 
-QString AppLocalizationsDe::booksLibraryServerSubtitle() const  // not translated yet
+QString AppLocalizationsDe::booksLibraryServerSubtitle() const
 {
-    return QStringLiteral("Calibre, Komga, Kavita or any OPDS address");
+    return QStringLiteral("Calibre, Komga, Kavita oder eine beliebige OPDS-Adresse");
 }
 
-QString AppLocalizationsDe::booksMobiUnsupportedCompressionError() const  // not translated yet
+QString AppLocalizationsDe::booksMobiUnsupportedCompressionError() const
 {
-    return QStringLiteral("This Kindle file uses a compression we can't read yet — convert it with Calibre first.");
+    return QStringLiteral("Diese Kindle-Datei nutzt eine Komprimierung, die wir noch nicht lesen können — konvertiere sie zuerst mit Calibre.");
 }
 
-QString AppLocalizationsDe::booksNoMatches(const QString &query) const  // not translated yet
+QString AppLocalizationsDe::booksNoMatches(const QString &query) const
 {
-    return QStringLiteral("No matches for \"") + query + QStringLiteral("\"");
+    return QStringLiteral("Keine Treffer für „") + query + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::booksParsingOnDevice() const  // not translated yet
+QString AppLocalizationsDe::booksParsingOnDevice() const
 {
-    return QStringLiteral("PARSING ON DEVICE");
+    return QStringLiteral("VERARBEITUNG AUF DEM GERÄT");
 }
 
-QString AppLocalizationsDe::booksPasteLink() const  // not translated yet
+QString AppLocalizationsDe::booksPasteLink() const
 {
-    return QStringLiteral("Paste a link");
+    return QStringLiteral("Link einfügen");
 }
 
-QString AppLocalizationsDe::booksPasteLinkSubtitle() const  // not translated yet
+QString AppLocalizationsDe::booksPasteLinkSubtitle() const
 {
-    return QStringLiteral("Direct EPUB, PDF, TXT, MOBI, DOCX, M4B or MP3 URL");
+    return QStringLiteral("Direkte EPUB-, PDF-, TXT-, MOBI-, DOCX-, M4B- oder MP3-URL");
 }
 
-QString AppLocalizationsDe::booksPdfEncryptedError() const  // not translated yet
+QString AppLocalizationsDe::booksPdfEncryptedError() const
 {
-    return QStringLiteral("This PDF is password-protected and can't be imported.");
+    return QStringLiteral("Dieses PDF ist passwortgeschützt und kann nicht importiert werden.");
 }
 
-QString AppLocalizationsDe::booksPdfMalformedFileError() const  // not translated yet
+QString AppLocalizationsDe::booksPdfMalformedFileError() const
 {
-    return QStringLiteral("This file looks corrupt or isn't a valid PDF.");
+    return QStringLiteral("Diese Datei scheint beschädigt oder kein gültiges PDF zu sein.");
 }
 
-QString AppLocalizationsDe::booksPdfScannedError() const  // not translated yet
+QString AppLocalizationsDe::booksPdfScannedError() const
 {
-    return QStringLiteral("This PDF is a scan with no text layer, so there's nothing to extract yet.");
+    return QStringLiteral("Dieses PDF ist ein Scan ohne Textebene, daher gibt es noch nichts zu extrahieren.");
 }
 
 QString AppLocalizationsDe::booksPdfUntitledSection(qint64 number) const
@@ -3727,79 +3727,79 @@ QString AppLocalizationsDe::booksPdfUntitledSection(qint64 number) const
     return QStringLiteral("Teil ") + l10nPlain(number);
 }
 
-QString AppLocalizationsDe::booksPickFile() const  // not translated yet
+QString AppLocalizationsDe::booksPickFile() const
 {
-    return QStringLiteral("Pick a file");
+    return QStringLiteral("Datei auswählen");
 }
 
-QString AppLocalizationsDe::booksPickFileSubtitle() const  // not translated yet
+QString AppLocalizationsDe::booksPickFileSubtitle() const
 {
-    return QStringLiteral("EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR or an audiobook on this device");
+    return QStringLiteral("EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR oder ein Hörbuch auf diesem Gerät");
 }
 
-QString AppLocalizationsDe::booksPreparingEpub() const  // not translated yet
+QString AppLocalizationsDe::booksPreparingEpub() const
 {
-    return QStringLiteral("PREPARING…");
+    return QStringLiteral("WIRD VORBEREITET…");
 }
 
-QString AppLocalizationsDe::booksPublicDomainLibraries() const  // not translated yet
+QString AppLocalizationsDe::booksPublicDomainLibraries() const
 {
-    return QStringLiteral("Public domain libraries");
+    return QStringLiteral("Gemeinfreie Bibliotheken");
 }
 
-QString AppLocalizationsDe::booksPublicDomainLibrariesSubtitle() const  // not translated yet
+QString AppLocalizationsDe::booksPublicDomainLibrariesSubtitle() const
 {
-    return QStringLiteral("Curated free-EPUB sources");
+    return QStringLiteral("Ausgewählte Quellen für kostenlose EPUBs");
 }
 
-QString AppLocalizationsDe::booksReadFileError() const  // not translated yet
+QString AppLocalizationsDe::booksReadFileError() const
 {
-    return QStringLiteral("Couldn't read this file.");
+    return QStringLiteral("Diese Datei konnte nicht gelesen werden.");
 }
 
-QString AppLocalizationsDe::booksReadingFile() const  // not translated yet
+QString AppLocalizationsDe::booksReadingFile() const
 {
-    return QStringLiteral("READING FILE");
+    return QStringLiteral("DATEI WIRD GELESEN");
 }
 
-QString AppLocalizationsDe::booksSearchHint() const  // not translated yet
+QString AppLocalizationsDe::booksSearchHint() const
 {
-    return QStringLiteral("Search by title or author");
+    return QStringLiteral("Nach Titel oder Autor suchen");
 }
 
-QString AppLocalizationsDe::booksStatusAddedToLibrary() const  // not translated yet
+QString AppLocalizationsDe::booksStatusAddedToLibrary() const
 {
-    return QStringLiteral("ADDED TO LIBRARY");
+    return QStringLiteral("ZUR BIBLIOTHEK HINZUGEFÜGT");
 }
 
-QString AppLocalizationsDe::booksStatusAwaitingIntake() const  // not translated yet
+QString AppLocalizationsDe::booksStatusAwaitingIntake() const
 {
-    return QStringLiteral("AWAITING INTAKE");
+    return QStringLiteral("WARTET AUF AUFNAHME");
 }
 
-QString AppLocalizationsDe::booksStatusCataloguing() const  // not translated yet
+QString AppLocalizationsDe::booksStatusCataloguing() const
 {
-    return QStringLiteral("CATALOGUING YOUR BOOK");
+    return QStringLiteral("DEIN BUCH WIRD ERFASST");
 }
 
-QString AppLocalizationsDe::booksStatusImportFailed() const  // not translated yet
+QString AppLocalizationsDe::booksStatusImportFailed() const
 {
-    return QStringLiteral("IMPORT FAILED");
+    return QStringLiteral("IMPORT FEHLGESCHLAGEN");
 }
 
-QString AppLocalizationsDe::booksUnknownAuthor() const  // not translated yet
+QString AppLocalizationsDe::booksUnknownAuthor() const
 {
-    return QStringLiteral("Unknown author");
+    return QStringLiteral("Unbekannter Autor");
 }
 
-QString AppLocalizationsDe::booksUnsupportedFormatFileError() const  // not translated yet
+QString AppLocalizationsDe::booksUnsupportedFormatFileError() const
 {
-    return QStringLiteral("Only EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR and audiobooks (M4B, MP3) are supported.");
+    return QStringLiteral("Nur EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR und Hörbücher (M4B, MP3) werden unterstützt.");
 }
 
-QString AppLocalizationsDe::booksUnsupportedFormatUrlError() const  // not translated yet
+QString AppLocalizationsDe::booksUnsupportedFormatUrlError() const
 {
-    return QStringLiteral("That URL didn't return a supported book file.");
+    return QStringLiteral("Diese URL hat keine unterstützte Buchdatei geliefert.");
 }
 
 QString AppLocalizationsDe::booksUploadingProgress(qint64 percent) const
@@ -3807,7 +3807,7 @@ QString AppLocalizationsDe::booksUploadingProgress(qint64 percent) const
     return QStringLiteral("HOCHLADEN · ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::booksUrlHint() const  // not translated yet
+QString AppLocalizationsDe::booksUrlHint() const
 {
     return QStringLiteral("https://example.com/book.epub");
 }
@@ -3817,49 +3817,49 @@ QString AppLocalizationsDe::booksWritingSections(qint64 percent) const
     return QStringLiteral("SCHREIBE ABSCHNITTE · ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::browserAdBlockOffToast() const  // not translated yet
+QString AppLocalizationsDe::browserAdBlockOffToast() const
 {
-    return QStringLiteral("Ad blocking off — pages show their ads");
+    return QStringLiteral("Werbeblocker aus — Seiten zeigen ihre Werbung");
 }
 
-QString AppLocalizationsDe::browserAdBlockOffTooltip() const  // not translated yet
+QString AppLocalizationsDe::browserAdBlockOffTooltip() const
 {
-    return QStringLiteral("Ad blocking is off");
+    return QStringLiteral("Werbeblocker ist aus");
 }
 
-QString AppLocalizationsDe::browserAdBlockOnToast() const  // not translated yet
+QString AppLocalizationsDe::browserAdBlockOnToast() const
 {
-    return QStringLiteral("Ads blocked on web pages");
+    return QStringLiteral("Werbung auf Webseiten wird blockiert");
 }
 
-QString AppLocalizationsDe::browserAdBlockOnTooltip() const  // not translated yet
+QString AppLocalizationsDe::browserAdBlockOnTooltip() const
 {
-    return QStringLiteral("Ad blocking is on");
+    return QStringLiteral("Werbeblocker ist an");
 }
 
-QString AppLocalizationsDe::browserAdBlockedOpen() const  // not translated yet
+QString AppLocalizationsDe::browserAdBlockedOpen() const
 {
-    return QStringLiteral("Blocked a pop-up. Open it anyway");
+    return QStringLiteral("Pop-up blockiert. Trotzdem öffnen");
 }
 
-QString AppLocalizationsDe::browserAdBlockedRedirect(const QString &host) const  // not translated yet
+QString AppLocalizationsDe::browserAdBlockedRedirect(const QString &host) const
 {
-    return QStringLiteral("Blocked a jump to an ad (") + host + QStringLiteral(")");
+    return QStringLiteral("Sprung zu einer Werbung blockiert (") + host + QStringLiteral(")");
 }
 
-QString AppLocalizationsDe::browserUnavailableBody() const  // not translated yet
+QString AppLocalizationsDe::browserUnavailableBody() const
 {
-    return QStringLiteral("This system has no web view for the app to use. Open the page in your browser, then paste its address into Add a novel.");
+    return QStringLiteral("Dieses System hat keine Webansicht, die die App nutzen kann. Öffne die Seite in deinem Browser und füge ihre Adresse dann unter „Roman hinzufügen“ ein.");
 }
 
-QString AppLocalizationsDe::browserUnavailableTitle() const  // not translated yet
+QString AppLocalizationsDe::browserUnavailableTitle() const
 {
-    return QStringLiteral("No in-app browser here");
+    return QStringLiteral("Hier gibt es keinen In-App-Browser");
 }
 
-QString AppLocalizationsDe::byoHtmlBotProtectionHint() const  // not translated yet
+QString AppLocalizationsDe::byoHtmlBotProtectionHint() const
 {
-    return QStringLiteral("This site uses bot protection. Complete the check above — we'll grab the page once it loads.");
+    return QStringLiteral("Diese Seite nutzt einen Bot-Schutz. Schließ die Prüfung oben ab — wir holen die Seite, sobald sie geladen ist.");
 }
 
 QString AppLocalizationsDe::byoHtmlCouldNotCaptureChapter(const QString &error) const
@@ -3877,9 +3877,9 @@ QString AppLocalizationsDe::byoHtmlCouldNotLoadPage(const QString &error) const
     return QStringLiteral("Seite konnte nicht geladen werden: ") + error;
 }
 
-QString AppLocalizationsDe::byoHtmlNovelUpdatesLoginBanner() const  // not translated yet
+QString AppLocalizationsDe::byoHtmlNovelUpdatesLoginBanner() const
 {
-    return QStringLiteral("NovelUpdates requires login. Please sign in to view the full chapter list.");
+    return QStringLiteral("NovelUpdates verlangt eine Anmeldung. Bitte melde dich an, um die ganze Kapitelliste zu sehen.");
 }
 
 QString AppLocalizationsDe::byoHtmlNuCouldNotReadChapters(const QString &error) const
@@ -3887,14 +3887,14 @@ QString AppLocalizationsDe::byoHtmlNuCouldNotReadChapters(const QString &error) 
     return QStringLiteral("Kapitelliste konnte nicht gelesen werden: ") + error;
 }
 
-QString AppLocalizationsDe::byoHtmlNuRateLimitedMessage() const  // not translated yet
+QString AppLocalizationsDe::byoHtmlNuRateLimitedMessage() const
 {
-    return QStringLiteral("NovelUpdates is rate-limiting requests. Wait a moment and tap Retry.");
+    return QStringLiteral("NovelUpdates drosselt gerade Anfragen. Warte einen Moment und tippe auf Wiederholen.");
 }
 
-QString AppLocalizationsDe::byoHtmlVerificationPassedWaitingHint() const  // not translated yet
+QString AppLocalizationsDe::byoHtmlVerificationPassedWaitingHint() const
 {
-    return QStringLiteral("Verification passed — waiting for the page to finish loading. Please don't close this screen.");
+    return QStringLiteral("Prüfung bestanden — wir warten, bis die Seite fertig geladen ist. Bitte schließ diesen Bildschirm nicht.");
 }
 
 QString AppLocalizationsDe::byoHtmlVerificationTooLong(qint64 seconds) const
@@ -3902,34 +3902,34 @@ QString AppLocalizationsDe::byoHtmlVerificationTooLong(qint64 seconds) const
     return QStringLiteral("Bestätigung dauerte zu lange (") + l10nPlain(seconds) + QStringLiteral(" s). Tippe Wiederholen.");
 }
 
-QString AppLocalizationsDe::byoHtmlVerificationTooLongRetryCancel() const  // not translated yet
+QString AppLocalizationsDe::byoHtmlVerificationTooLongRetryCancel() const
 {
-    return QStringLiteral("Verification took too long. Tap Retry or Cancel.");
+    return QStringLiteral("Die Prüfung hat zu lange gedauert. Tippe auf Wiederholen oder Abbrechen.");
 }
 
-QString AppLocalizationsDe::byoHtmlVerifyingSource() const  // not translated yet
+QString AppLocalizationsDe::byoHtmlVerifyingSource() const
 {
-    return QStringLiteral("Verifying source…");
+    return QStringLiteral("Quelle wird geprüft…");
 }
 
-QString AppLocalizationsDe::byoHtmlWtrLabHint() const  // not translated yet
+QString AppLocalizationsDe::byoHtmlWtrLabHint() const
 {
-    return QStringLiteral("Complete the verification above to keep reading — we'll load the chapter automatically once it's solved.");
+    return QStringLiteral("Schließ die Prüfung oben ab, um weiterzulesen — wir laden das Kapitel automatisch, sobald sie gelöst ist.");
 }
 
-QString AppLocalizationsDe::calibreGuideDone() const  // not translated yet
+QString AppLocalizationsDe::calibreGuideDone() const
 {
-    return QStringLiteral("I have the address");
+    return QStringLiteral("Ich habe die Adresse");
 }
 
-QString AppLocalizationsDe::calibreGuideFootnote() const  // not translated yet
+QString AppLocalizationsDe::calibreGuideFootnote() const
 {
-    return QStringLiteral("Calibre is free for Mac, Windows and Linux. Keep it open while you browse or download.");
+    return QStringLiteral("Calibre gibt es kostenlos für Mac, Windows und Linux. Lass es offen, während du stöberst oder herunterlädst.");
 }
 
-QString AppLocalizationsDe::calibreGuideIntro() const  // not translated yet
+QString AppLocalizationsDe::calibreGuideIntro() const
 {
-    return QStringLiteral("On the computer where Calibre is installed:");
+    return QStringLiteral("Auf dem Computer, auf dem Calibre installiert ist:");
 }
 
 QString AppLocalizationsDe::calibreGuideStep1(const QString &term) const
@@ -3947,24 +3947,24 @@ QString AppLocalizationsDe::calibreGuideStep3(const QString &term) const
     return QStringLiteral("Öffne ") + term + QStringLiteral(" erneut und gib die angezeigte Adresse hier ein.");
 }
 
-QString AppLocalizationsDe::calibreGuideTitle() const  // not translated yet
+QString AppLocalizationsDe::calibreGuideTitle() const
 {
-    return QStringLiteral("Your Calibre library,");
+    return QStringLiteral("Deine Calibre-Bibliothek,");
 }
 
-QString AppLocalizationsDe::calibreGuideTitleItalic() const  // not translated yet
+QString AppLocalizationsDe::calibreGuideTitleItalic() const
 {
-    return QStringLiteral("on this phone");
+    return QStringLiteral("auf diesem Handy");
 }
 
-QString AppLocalizationsDe::catalogAdd() const  // not translated yet
+QString AppLocalizationsDe::catalogAdd() const
 {
-    return QStringLiteral("Add");
+    return QStringLiteral("Hinzufügen");
 }
 
-QString AppLocalizationsDe::catalogAllLanguages() const  // not translated yet
+QString AppLocalizationsDe::catalogAllLanguages() const
 {
-    return QStringLiteral("All languages");
+    return QStringLiteral("Alle Sprachen");
 }
 
 QString AppLocalizationsDe::catalogCancelDownload(const QVariant &title) const
@@ -3977,14 +3977,14 @@ QString AppLocalizationsDe::catalogDownload(const QVariant &title) const
     return l10nText(title) + QStringLiteral(" herunterladen");
 }
 
-QString AppLocalizationsDe::catalogDownloadFailed() const  // not translated yet
+QString AppLocalizationsDe::catalogDownloadFailed() const
 {
-    return QStringLiteral("Couldn't download the book. Check your connection.");
+    return QStringLiteral("Das Buch konnte nicht heruntergeladen werden. Prüfe deine Verbindung.");
 }
 
-QString AppLocalizationsDe::catalogDownloading() const  // not translated yet
+QString AppLocalizationsDe::catalogDownloading() const
 {
-    return QStringLiteral("Downloading…");
+    return QStringLiteral("Wird heruntergeladen…");
 }
 
 QString AppLocalizationsDe::catalogDownloads(qint64 count) const
@@ -3992,144 +3992,144 @@ QString AppLocalizationsDe::catalogDownloads(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Downloads in diesem Monat");
 }
 
-QString AppLocalizationsDe::catalogEntrySubtitle() const  // not translated yet
+QString AppLocalizationsDe::catalogEntrySubtitle() const
 {
-    return QStringLiteral("Search Project Gutenberg");
+    return QStringLiteral("Project Gutenberg durchsuchen");
 }
 
-QString AppLocalizationsDe::catalogInLibrary() const  // not translated yet
+QString AppLocalizationsDe::catalogInLibrary() const
 {
-    return QStringLiteral("In library");
+    return QStringLiteral("In der Bibliothek");
 }
 
-QString AppLocalizationsDe::catalogLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::catalogLoadFailed() const
 {
-    return QStringLiteral("Couldn't reach Project Gutenberg. Check your connection.");
+    return QStringLiteral("Project Gutenberg ist nicht erreichbar. Prüfe deine Verbindung.");
 }
 
-QString AppLocalizationsDe::catalogNoEpub() const  // not translated yet
+QString AppLocalizationsDe::catalogNoEpub() const
 {
-    return QStringLiteral("This one has no ebook to download.");
+    return QStringLiteral("Für dieses Buch gibt es kein E-Book zum Herunterladen.");
 }
 
-QString AppLocalizationsDe::catalogNoResults() const  // not translated yet
+QString AppLocalizationsDe::catalogNoResults() const
 {
-    return QStringLiteral("No books found. Try another title, author or language.");
+    return QStringLiteral("Keine Bücher gefunden. Versuch einen anderen Titel, Autor oder eine andere Sprache.");
 }
 
-QString AppLocalizationsDe::catalogPopular() const  // not translated yet
+QString AppLocalizationsDe::catalogPopular() const
 {
-    return QStringLiteral("Most popular");
+    return QStringLiteral("Am beliebtesten");
 }
 
-QString AppLocalizationsDe::catalogResults() const  // not translated yet
+QString AppLocalizationsDe::catalogResults() const
 {
-    return QStringLiteral("Results");
+    return QStringLiteral("Ergebnisse");
 }
 
-QString AppLocalizationsDe::catalogSearchHint() const  // not translated yet
+QString AppLocalizationsDe::catalogSearchHint() const
 {
-    return QStringLiteral("Title or author");
+    return QStringLiteral("Titel oder Autor");
 }
 
-QString AppLocalizationsDe::catalogSizeMb(const QVariant &megabytes) const  // not translated yet
+QString AppLocalizationsDe::catalogSizeMb(const QVariant &megabytes) const
 {
     return l10nText(megabytes) + QStringLiteral(" MB");
 }
 
-QString AppLocalizationsDe::catalogSourceNote() const  // not translated yet
+QString AppLocalizationsDe::catalogSourceNote() const
 {
-    return QStringLiteral("Books from Project Gutenberg, in the public domain in the USA. Check the copyright rules where you live before sharing them.");
+    return QStringLiteral("Bücher von Project Gutenberg, in den USA gemeinfrei. Prüfe die Urheberrechtsregeln in deinem Land, bevor du sie weitergibst.");
 }
 
-QString AppLocalizationsDe::catalogTitle() const  // not translated yet
+QString AppLocalizationsDe::catalogTitle() const
 {
-    return QStringLiteral("Free classics");
+    return QStringLiteral("Kostenlose Klassiker");
 }
 
-QString AppLocalizationsDe::characterNoteAdd() const  // not translated yet
+QString AppLocalizationsDe::characterNoteAdd() const
 {
-    return QStringLiteral("Add a note");
+    return QStringLiteral("Notiz hinzufügen");
 }
 
-QString AppLocalizationsDe::characterNoteAliasesHint() const  // not translated yet
+QString AppLocalizationsDe::characterNoteAliasesHint() const
 {
-    return QStringLiteral("Also called (separate with commas)");
+    return QStringLiteral("Auch genannt (mit Kommas trennen)");
 }
 
-QString AppLocalizationsDe::characterNoteDelete() const  // not translated yet
+QString AppLocalizationsDe::characterNoteDelete() const
 {
-    return QStringLiteral("Delete note");
+    return QStringLiteral("Notiz löschen");
 }
 
-QString AppLocalizationsDe::characterNoteDeleteConfirm(const QVariant &name) const  // not translated yet
+QString AppLocalizationsDe::characterNoteDeleteConfirm(const QVariant &name) const
 {
-    return QStringLiteral("Delete your note on ") + l10nText(name) + QStringLiteral("?");
+    return QStringLiteral("Deine Notiz zu ") + l10nText(name) + QStringLiteral(" löschen?");
 }
 
-QString AppLocalizationsDe::characterNoteHint() const  // not translated yet
+QString AppLocalizationsDe::characterNoteHint() const
 {
-    return QStringLiteral("A few words to remember them by: who they are, whose side they’re on, what they want.");
+    return QStringLiteral("Ein paar Worte, um dich an die Figur zu erinnern: wer sie ist, auf wessen Seite sie steht, was sie will.");
 }
 
-QString AppLocalizationsDe::characterNoteNameHint() const  // not translated yet
+QString AppLocalizationsDe::characterNoteNameHint() const
 {
-    return QStringLiteral("Character name");
+    return QStringLiteral("Name der Figur");
 }
 
-QString AppLocalizationsDe::characterNoteNotedIn(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::characterNoteNotedIn(qint64 chapter) const
 {
-    return QStringLiteral("Noted in ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Notiert in Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::characterNoteOpenPeople() const  // not translated yet
+QString AppLocalizationsDe::characterNoteOpenPeople() const
 {
-    return QStringLiteral("Open people and places");
+    return QStringLiteral("Personen und Orte öffnen");
 }
 
-QString AppLocalizationsDe::characterNoteYours() const  // not translated yet
+QString AppLocalizationsDe::characterNoteYours() const
 {
-    return QStringLiteral("Your note");
+    return QStringLiteral("Deine Notiz");
 }
 
-QString AppLocalizationsDe::circlesAbout() const  // not translated yet
+QString AppLocalizationsDe::circlesAbout() const
 {
-    return QStringLiteral("About");
+    return QStringLiteral("Über");
 }
 
-QString AppLocalizationsDe::circlesAllLit() const  // not translated yet
+QString AppLocalizationsDe::circlesAllLit() const
 {
-    return QStringLiteral("Every lamp is lit tonight");
+    return QStringLiteral("Heute Nacht brennt jede Lampe");
 }
 
-QString AppLocalizationsDe::circlesAsk() const  // not translated yet
+QString AppLocalizationsDe::circlesAsk() const
 {
-    return QStringLiteral("Ask to join");
+    return QStringLiteral("Beitritt anfragen");
 }
 
-QString AppLocalizationsDe::circlesAskNote() const  // not translated yet
+QString AppLocalizationsDe::circlesAskNote() const
 {
-    return QStringLiteral("A line for the owner (optional)");
+    return QStringLiteral("Eine Zeile an die Leitung (optional)");
 }
 
-QString AppLocalizationsDe::circlesBadgeOpen() const  // not translated yet
+QString AppLocalizationsDe::circlesBadgeOpen() const
 {
-    return QStringLiteral("Open");
+    return QStringLiteral("Offen");
 }
 
-QString AppLocalizationsDe::circlesBadgeRequest() const  // not translated yet
+QString AppLocalizationsDe::circlesBadgeRequest() const
 {
-    return QStringLiteral("On request");
+    return QStringLiteral("Auf Anfrage");
 }
 
-QString AppLocalizationsDe::circlesBanMember() const  // not translated yet
+QString AppLocalizationsDe::circlesBanMember() const
 {
-    return QStringLiteral("Remove and ban");
+    return QStringLiteral("Entfernen und sperren");
 }
 
-QString AppLocalizationsDe::circlesBanned() const  // not translated yet
+QString AppLocalizationsDe::circlesBanned() const
 {
-    return QStringLiteral("You can't join this circle.");
+    return QStringLiteral("Du kannst diesem Kreis nicht beitreten.");
 }
 
 QString AppLocalizationsDe::circlesBlock(const QString &name) const
@@ -4137,107 +4137,107 @@ QString AppLocalizationsDe::circlesBlock(const QString &name) const
     return name + QStringLiteral(" überall blockieren");
 }
 
-QString AppLocalizationsDe::circlesCancelRequest() const  // not translated yet
+QString AppLocalizationsDe::circlesCancelRequest() const
 {
-    return QStringLiteral("Cancel request");
+    return QStringLiteral("Anfrage zurückziehen");
 }
 
-QString AppLocalizationsDe::circlesChange() const  // not translated yet
+QString AppLocalizationsDe::circlesChange() const
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("Ändern");
 }
 
-QString AppLocalizationsDe::circlesCountries(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesCountries(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 country");
+        p0 = QStringLiteral("1 Land");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" countries");
+        p0 = l10nPlain(count) + QStringLiteral(" Länder");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::circlesCreate() const  // not translated yet
+QString AppLocalizationsDe::circlesCreate() const
 {
-    return QStringLiteral("Create circle");
+    return QStringLiteral("Kreis gründen");
 }
 
-QString AppLocalizationsDe::circlesCreateNote() const  // not translated yet
+QString AppLocalizationsDe::circlesCreateNote() const
 {
-    return QStringLiteral("Public circles: name and description are checked, and anyone can report a circle. There's no chat, just lamps, sparks and books.");
+    return QStringLiteral("Öffentliche Kreise: Name und Beschreibung werden geprüft, und jeder kann einen Kreis melden. Es gibt keinen Chat, nur Lampen, Funken und Bücher.");
 }
 
-QString AppLocalizationsDe::circlesCreatePrivate() const  // not translated yet
+QString AppLocalizationsDe::circlesCreatePrivate() const
 {
-    return QStringLiteral("Private circle");
+    return QStringLiteral("Privater Kreis");
 }
 
-QString AppLocalizationsDe::circlesDecline() const  // not translated yet
+QString AppLocalizationsDe::circlesDecline() const
 {
-    return QStringLiteral("Decline");
+    return QStringLiteral("Ablehnen");
 }
 
-QString AppLocalizationsDe::circlesDeclined() const  // not translated yet
+QString AppLocalizationsDe::circlesDeclined() const
 {
-    return QStringLiteral("Declined.");
+    return QStringLiteral("Abgelehnt.");
 }
 
-QString AppLocalizationsDe::circlesDiscoverEmpty() const  // not translated yet
+QString AppLocalizationsDe::circlesDiscoverEmpty() const
 {
-    return QStringLiteral("No circles match yet. Why not start one?");
+    return QStringLiteral("Noch passt kein Kreis. Warum gründest du nicht einen?");
 }
 
-QString AppLocalizationsDe::circlesEdit() const  // not translated yet
+QString AppLocalizationsDe::circlesEdit() const
 {
-    return QStringLiteral("Edit circle");
+    return QStringLiteral("Kreis bearbeiten");
 }
 
-QString AppLocalizationsDe::circlesEntryMine(qint64 count, qint64 lit) const  // not translated yet
+QString AppLocalizationsDe::circlesEntryMine(qint64 count, qint64 lit) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 circle");
+        p0 = QStringLiteral("1 Kreis");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" circles");
+        p0 = l10nPlain(count) + QStringLiteral(" Kreise");
         break;
     }
-    return p0 + QStringLiteral(" · ") + l10nPlain(lit) + QStringLiteral(" lit tonight");
+    return p0 + QStringLiteral(" · ") + l10nPlain(lit) + QStringLiteral(" heute Nacht entzündet");
 }
 
-QString AppLocalizationsDe::circlesEntrySub() const  // not translated yet
+QString AppLocalizationsDe::circlesEntrySub() const
 {
-    return QStringLiteral("Read apart, lit together");
+    return QStringLiteral("Getrennt lesen, gemeinsam leuchten");
 }
 
-QString AppLocalizationsDe::circlesEntryTitle() const  // not translated yet
+QString AppLocalizationsDe::circlesEntryTitle() const
 {
-    return QStringLiteral("Lamp circles");
+    return QStringLiteral("Lampenkreise");
 }
 
-QString AppLocalizationsDe::circlesErrorBadWord() const  // not translated yet
+QString AppLocalizationsDe::circlesErrorBadWord() const
 {
-    return QStringLiteral("That has a word circles don't allow.");
+    return QStringLiteral("Da ist ein Wort drin, das Kreise nicht erlauben.");
 }
 
-QString AppLocalizationsDe::circlesErrorFull() const  // not translated yet
+QString AppLocalizationsDe::circlesErrorFull() const
 {
-    return QStringLiteral("This circle is full.");
+    return QStringLiteral("Dieser Kreis ist voll.");
 }
 
-QString AppLocalizationsDe::circlesErrorGeneric() const  // not translated yet
+QString AppLocalizationsDe::circlesErrorGeneric() const
 {
-    return QStringLiteral("Couldn't do that. Try again.");
+    return QStringLiteral("Das hat nicht geklappt. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::circlesErrorLoad() const  // not translated yet
+QString AppLocalizationsDe::circlesErrorLoad() const
 {
-    return QStringLiteral("The circle couldn't load.");
+    return QStringLiteral("Der Kreis konnte nicht geladen werden.");
 }
 
 QString AppLocalizationsDe::circlesErrorTooMany(qint64 max) const
@@ -4245,39 +4245,39 @@ QString AppLocalizationsDe::circlesErrorTooMany(qint64 max) const
     return QStringLiteral("Du bist schon in ") + l10nPlain(max) + QStringLiteral(" Kreisen. Verlasse einen, um einem anderen beizutreten.");
 }
 
-QString AppLocalizationsDe::circlesFilterAll(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesFilterAll(qint64 count) const
 {
-    return QStringLiteral("All · ") + l10nPlain(count);
+    return QStringLiteral("Alle · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::circlesFilterLines(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesFilterLines(qint64 count) const
 {
-    return QStringLiteral("With lines · ") + l10nPlain(count);
+    return QStringLiteral("Mit Zeile · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::circlesFilterLit(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesFilterLit(qint64 count) const
 {
-    return QStringLiteral("Lit · ") + l10nPlain(count);
+    return QStringLiteral("Entzündet · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::circlesFilterNotYet(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesFilterNotYet(qint64 count) const
 {
-    return QStringLiteral("Not yet · ") + l10nPlain(count);
+    return QStringLiteral("Noch nicht · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::circlesFindOrStart() const  // not translated yet
+QString AppLocalizationsDe::circlesFindOrStart() const
 {
-    return QStringLiteral("Find or start a circle");
+    return QStringLiteral("Kreis finden oder gründen");
 }
 
-QString AppLocalizationsDe::circlesInCount(qint64 count, qint64 max) const  // not translated yet
+QString AppLocalizationsDe::circlesInCount(qint64 count, qint64 max) const
 {
-    return QStringLiteral("You're in ") + l10nPlain(count) + QStringLiteral(" of ") + l10nPlain(max) + QStringLiteral(" circles");
+    return QStringLiteral("Du bist in ") + l10nPlain(count) + QStringLiteral(" von ") + l10nPlain(max) + QStringLiteral(" Kreisen");
 }
 
-QString AppLocalizationsDe::circlesInvite() const  // not translated yet
+QString AppLocalizationsDe::circlesInvite() const
 {
-    return QStringLiteral("Invite");
+    return QStringLiteral("Einladen");
 }
 
 QString AppLocalizationsDe::circlesInviteShare(const QVariant &circle, const QString &link) const
@@ -4285,38 +4285,38 @@ QString AppLocalizationsDe::circlesInviteShare(const QVariant &circle, const QSt
     return QStringLiteral("Entzünde mit mir Lampen in „") + l10nText(circle) + QStringLiteral("“ auf Velmora: ") + link;
 }
 
-QString AppLocalizationsDe::circlesInvitedBy() const  // not translated yet
+QString AppLocalizationsDe::circlesInvitedBy() const
 {
-    return QStringLiteral("You're invited to a lamp circle");
+    return QStringLiteral("Du bist in einen Lampenkreis eingeladen");
 }
 
-QString AppLocalizationsDe::circlesJoin() const  // not translated yet
+QString AppLocalizationsDe::circlesJoin() const
 {
-    return QStringLiteral("Join the circle");
+    return QStringLiteral("Dem Kreis beitreten");
 }
 
-QString AppLocalizationsDe::circlesLampsLit(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesLampsLit(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 lamp lit");
+        p0 = QStringLiteral("1 Lampe entzündet");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" lamps lit");
+        p0 = l10nPlain(count) + QStringLiteral(" Lampen entzündet");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::circlesLeave() const  // not translated yet
+QString AppLocalizationsDe::circlesLeave() const
 {
-    return QStringLiteral("Leave circle");
+    return QStringLiteral("Kreis verlassen");
 }
 
-QString AppLocalizationsDe::circlesLeaveBody() const  // not translated yet
+QString AppLocalizationsDe::circlesLeaveBody() const
 {
-    return QStringLiteral("Your lamp stops showing at this table. You can come back later if it lets you in.");
+    return QStringLiteral("Deine Lampe erscheint nicht mehr an diesem Tisch. Du kannst später zurückkommen, wenn der Kreis dich hereinlässt.");
 }
 
 QString AppLocalizationsDe::circlesLeaveConfirm(const QVariant &circle) const
@@ -4324,54 +4324,54 @@ QString AppLocalizationsDe::circlesLeaveConfirm(const QVariant &circle) const
     return QStringLiteral("„") + l10nText(circle) + QStringLiteral("“ verlassen?");
 }
 
-QString AppLocalizationsDe::circlesLineHide() const  // not translated yet
+QString AppLocalizationsDe::circlesLineHide() const
 {
-    return QStringLiteral("Hide this line for me");
+    return QStringLiteral("Diese Zeile für mich ausblenden");
 }
 
-QString AppLocalizationsDe::circlesLineHint() const  // not translated yet
+QString AppLocalizationsDe::circlesLineHint() const
 {
-    return QStringLiteral("Chapter 41 broke my heart a little.");
+    return QStringLiteral("Kapitel 41 hat mir ein bisschen das Herz gebrochen.");
 }
 
-QString AppLocalizationsDe::circlesLineLeave() const  // not translated yet
+QString AppLocalizationsDe::circlesLineLeave() const
 {
-    return QStringLiteral("Leave it");
+    return QStringLiteral("Hinterlassen");
 }
 
-QString AppLocalizationsDe::circlesLineMenuReport() const  // not translated yet
+QString AppLocalizationsDe::circlesLineMenuReport() const
 {
-    return QStringLiteral("Report line");
+    return QStringLiteral("Zeile melden");
 }
 
-QString AppLocalizationsDe::circlesLinePosted() const  // not translated yet
+QString AppLocalizationsDe::circlesLinePosted() const
 {
-    return QStringLiteral("By your lamp tonight");
+    return QStringLiteral("Heute Nacht an deiner Lampe");
 }
 
-QString AppLocalizationsDe::circlesLineShowIn() const  // not translated yet
+QString AppLocalizationsDe::circlesLineShowIn() const
 {
-    return QStringLiteral("Show it in");
+    return QStringLiteral("Zeigen in");
 }
 
-QString AppLocalizationsDe::circlesLineSkip() const  // not translated yet
+QString AppLocalizationsDe::circlesLineSkip() const
 {
-    return QStringLiteral("Not tonight");
+    return QStringLiteral("Heute nicht");
 }
 
-QString AppLocalizationsDe::circlesLineSub() const  // not translated yet
+QString AppLocalizationsDe::circlesLineSub() const
 {
-    return QStringLiteral("Your circles see it beside your lamp until tomorrow.");
+    return QStringLiteral("Deine Kreise sehen sie bis morgen neben deiner Lampe.");
 }
 
-QString AppLocalizationsDe::circlesLineTitle() const  // not translated yet
+QString AppLocalizationsDe::circlesLineTitle() const
 {
-    return QStringLiteral("A line by your lamp?");
+    return QStringLiteral("Eine Zeile an deiner Lampe?");
 }
 
-QString AppLocalizationsDe::circlesLinkNew() const  // not translated yet
+QString AppLocalizationsDe::circlesLinkNew() const
 {
-    return QStringLiteral("New invite link made. The old one no longer works.");
+    return QStringLiteral("Neuer Einladungslink erstellt. Der alte funktioniert nicht mehr.");
 }
 
 QString AppLocalizationsDe::circlesLitOf(qint64 lit, qint64 members) const
@@ -4379,159 +4379,159 @@ QString AppLocalizationsDe::circlesLitOf(qint64 lit, qint64 members) const
     return l10nPlain(lit) + QStringLiteral(" von ") + l10nPlain(members) + QStringLiteral(" heute Nacht entzündet");
 }
 
-QString AppLocalizationsDe::circlesMakeMember() const  // not translated yet
+QString AppLocalizationsDe::circlesMakeMember() const
 {
-    return QStringLiteral("Remove moderator role");
+    return QStringLiteral("Moderationsrolle entziehen");
 }
 
-QString AppLocalizationsDe::circlesMakeMod() const  // not translated yet
+QString AppLocalizationsDe::circlesMakeMod() const
 {
-    return QStringLiteral("Make moderator");
+    return QStringLiteral("Zur Moderation machen");
 }
 
-QString AppLocalizationsDe::circlesMembers(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesMembers(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reader");
+        p0 = QStringLiteral("1 Lesende:r");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" readers");
+        p0 = l10nPlain(count) + QStringLiteral(" Lesende");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::circlesMenuNewLink() const  // not translated yet
+QString AppLocalizationsDe::circlesMenuNewLink() const
 {
-    return QStringLiteral("New invite link");
+    return QStringLiteral("Neuer Einladungslink");
 }
 
-QString AppLocalizationsDe::circlesModHeader() const  // not translated yet
+QString AppLocalizationsDe::circlesModHeader() const
 {
-    return QStringLiteral("You're a mod here");
+    return QStringLiteral("Du moderierst hier");
 }
 
-QString AppLocalizationsDe::circlesModeOpen() const  // not translated yet
+QString AppLocalizationsDe::circlesModeOpen() const
 {
-    return QStringLiteral("Public · open");
+    return QStringLiteral("Öffentlich · offen");
 }
 
-QString AppLocalizationsDe::circlesModeOpenSub() const  // not translated yet
+QString AppLocalizationsDe::circlesModeOpenSub() const
 {
-    return QStringLiteral("Listed, and anyone signed in can join straight away.");
+    return QStringLiteral("Gelistet, und alle Angemeldeten können sofort beitreten.");
 }
 
-QString AppLocalizationsDe::circlesModePrivate() const  // not translated yet
+QString AppLocalizationsDe::circlesModePrivate() const
 {
-    return QStringLiteral("Private");
+    return QStringLiteral("Privat");
 }
 
-QString AppLocalizationsDe::circlesModePrivateSub() const  // not translated yet
+QString AppLocalizationsDe::circlesModePrivateSub() const
 {
-    return QStringLiteral("Only people you send the link to. Not listed anywhere.");
+    return QStringLiteral("Nur Leute, denen du den Link schickst. Nirgends gelistet.");
 }
 
-QString AppLocalizationsDe::circlesModeRequest() const  // not translated yet
+QString AppLocalizationsDe::circlesModeRequest() const
 {
-    return QStringLiteral("Public · by request");
+    return QStringLiteral("Öffentlich · auf Anfrage");
 }
 
-QString AppLocalizationsDe::circlesModeRequestSub() const  // not translated yet
+QString AppLocalizationsDe::circlesModeRequestSub() const
 {
-    return QStringLiteral("Listed in Find a circle. You or your mods say yes.");
+    return QStringLiteral("Unter „Kreis finden“ gelistet. Du oder deine Moderation sagt Ja.");
 }
 
-QString AppLocalizationsDe::circlesMyLanguage() const  // not translated yet
+QString AppLocalizationsDe::circlesMyLanguage() const
 {
-    return QStringLiteral("My language");
+    return QStringLiteral("Meine Sprache");
 }
 
-QString AppLocalizationsDe::circlesName() const  // not translated yet
+QString AppLocalizationsDe::circlesName() const
 {
-    return QStringLiteral("Circle name");
+    return QStringLiteral("Name des Kreises");
 }
 
-QString AppLocalizationsDe::circlesNotLit() const  // not translated yet
+QString AppLocalizationsDe::circlesNotLit() const
 {
-    return QStringLiteral("not lit yet");
+    return QStringLiteral("noch nicht entzündet");
 }
 
-QString AppLocalizationsDe::circlesOpen() const  // not translated yet
+QString AppLocalizationsDe::circlesOpen() const
 {
-    return QStringLiteral("Open circle");
+    return QStringLiteral("Kreis öffnen");
 }
 
-QString AppLocalizationsDe::circlesPassSpark() const  // not translated yet
+QString AppLocalizationsDe::circlesPassSpark() const
 {
-    return QStringLiteral("Pass a spark");
+    return QStringLiteral("Funken weitergeben");
 }
 
-QString AppLocalizationsDe::circlesPrivacyJoin() const  // not translated yet
+QString AppLocalizationsDe::circlesPrivacyJoin() const
 {
-    return QStringLiteral("A circle sees your nickname, your lamp and your country, and your book only when you show it there. You can leave any time.");
+    return QStringLiteral("Ein Kreis sieht deinen Spitznamen, deine Lampe und dein Land – und dein Buch nur, wenn du es dort zeigst. Du kannst jederzeit austreten.");
 }
 
-QString AppLocalizationsDe::circlesReactNotifyTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesReactNotifyTitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Someone answered your lamp");
+        p0 = QStringLiteral("Jemand hat auf deine Lampe geantwortet");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" answers to your lamp");
+        p0 = l10nPlain(count) + QStringLiteral(" Antworten auf deine Lampe");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::circlesRemoveLine() const  // not translated yet
+QString AppLocalizationsDe::circlesRemoveLine() const
 {
-    return QStringLiteral("Remove line from circle");
+    return QStringLiteral("Zeile aus dem Kreis entfernen");
 }
 
-QString AppLocalizationsDe::circlesRemoveMember() const  // not translated yet
+QString AppLocalizationsDe::circlesRemoveMember() const
 {
-    return QStringLiteral("Remove from circle");
+    return QStringLiteral("Aus dem Kreis entfernen");
 }
 
-QString AppLocalizationsDe::circlesReportCircle() const  // not translated yet
+QString AppLocalizationsDe::circlesReportCircle() const
 {
-    return QStringLiteral("Report circle");
+    return QStringLiteral("Kreis melden");
 }
 
-QString AppLocalizationsDe::circlesRequestMeta(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::circlesRequestMeta(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("In no other circle");
+        p0 = QStringLiteral("In keinem anderen Kreis");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("In 1 other circle");
+        p0 = QStringLiteral("In 1 weiteren Kreis");
         break;
     default:
-        p0 = QStringLiteral("In ") + l10nPlain(count) + QStringLiteral(" other circles");
+        p0 = QStringLiteral("In ") + l10nPlain(count) + QStringLiteral(" weiteren Kreisen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::circlesRequested() const  // not translated yet
+QString AppLocalizationsDe::circlesRequested() const
 {
-    return QStringLiteral("Request sent. Your lamp joins their table once the owner or a mod says yes.");
+    return QStringLiteral("Anfrage gesendet. Deine Lampe kommt an den Tisch, sobald die Leitung oder die Moderation Ja sagt.");
 }
 
-QString AppLocalizationsDe::circlesRequestsEmpty() const  // not translated yet
+QString AppLocalizationsDe::circlesRequestsEmpty() const
 {
-    return QStringLiteral("No one is asking to join.");
+    return QStringLiteral("Niemand möchte gerade beitreten.");
 }
 
-QString AppLocalizationsDe::circlesRequestsNote() const  // not translated yet
+QString AppLocalizationsDe::circlesRequestsNote() const
 {
-    return QStringLiteral("Requests wait 14 days, then lapse quietly. A no is never announced.");
+    return QStringLiteral("Anfragen warten 14 Tage und verfallen dann still. Ein Nein wird nie angekündigt.");
 }
 
 QString AppLocalizationsDe::circlesRequestsRow(qint64 count) const
@@ -4548,44 +4548,44 @@ QString AppLocalizationsDe::circlesRequestsRow(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::circlesRequestsTitle() const  // not translated yet
+QString AppLocalizationsDe::circlesRequestsTitle() const
 {
-    return QStringLiteral("Asking to join");
+    return QStringLiteral("Möchten beitreten");
 }
 
-QString AppLocalizationsDe::circlesReview() const  // not translated yet
+QString AppLocalizationsDe::circlesReview() const
 {
-    return QStringLiteral("Review");
+    return QStringLiteral("Prüfen");
 }
 
-QString AppLocalizationsDe::circlesRoleMod() const  // not translated yet
+QString AppLocalizationsDe::circlesRoleMod() const
 {
-    return QStringLiteral("mod");
+    return QStringLiteral("Mod");
 }
 
-QString AppLocalizationsDe::circlesRoleOwner() const  // not translated yet
+QString AppLocalizationsDe::circlesRoleOwner() const
 {
-    return QStringLiteral("owner");
+    return QStringLiteral("Leitung");
 }
 
-QString AppLocalizationsDe::circlesSearch() const  // not translated yet
+QString AppLocalizationsDe::circlesSearch() const
 {
-    return QStringLiteral("Search circles");
+    return QStringLiteral("Kreise suchen");
 }
 
-QString AppLocalizationsDe::circlesShowBook() const  // not translated yet
+QString AppLocalizationsDe::circlesShowBook() const
 {
-    return QStringLiteral("Show the book");
+    return QStringLiteral("Buch zeigen");
 }
 
-QString AppLocalizationsDe::circlesSignIn() const  // not translated yet
+QString AppLocalizationsDe::circlesSignIn() const
 {
-    return QStringLiteral("Sign in to join or start a circle. Guests can look around.");
+    return QStringLiteral("Melde dich an, um einem Kreis beizutreten oder einen zu gründen. Gäste können sich umsehen.");
 }
 
-QString AppLocalizationsDe::circlesSignInButton() const  // not translated yet
+QString AppLocalizationsDe::circlesSignInButton() const
 {
-    return QStringLiteral("Sign in");
+    return QStringLiteral("Anmelden");
 }
 
 QString AppLocalizationsDe::circlesSparkDone(const QString &nickname) const
@@ -4593,19 +4593,19 @@ QString AppLocalizationsDe::circlesSparkDone(const QString &nickname) const
     return nickname + QStringLiteral(" findet eine warme Lampe vor.");
 }
 
-QString AppLocalizationsDe::circlesSparkNotifyBody(const QString &circle) const  // not translated yet
+QString AppLocalizationsDe::circlesSparkNotifyBody(const QString &circle) const
 {
-    return QStringLiteral("Your lamp in ") + circle + QStringLiteral(" is warm, waiting for tonight's pages.");
+    return QStringLiteral("Deine Lampe in ") + circle + QStringLiteral(" ist warm und wartet auf die Seiten von heute Nacht.");
 }
 
-QString AppLocalizationsDe::circlesSparkNotifyTitle(const QString &name) const  // not translated yet
+QString AppLocalizationsDe::circlesSparkNotifyTitle(const QString &name) const
 {
-    return name + QStringLiteral(" passed you a spark");
+    return name + QStringLiteral(" hat dir einen Funken geschickt");
 }
 
-QString AppLocalizationsDe::circlesSparkSent() const  // not translated yet
+QString AppLocalizationsDe::circlesSparkSent() const
 {
-    return QStringLiteral("Spark sent");
+    return QStringLiteral("Funke gesendet");
 }
 
 QString AppLocalizationsDe::circlesSparksLeft(qint64 count) const
@@ -4625,39 +4625,39 @@ QString AppLocalizationsDe::circlesSparksLeft(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::circlesSparksSwitch() const  // not translated yet
+QString AppLocalizationsDe::circlesSparksSwitch() const
 {
-    return QStringLiteral("Sparks from circles");
+    return QStringLiteral("Funken aus Kreisen");
 }
 
-QString AppLocalizationsDe::circlesSparksSwitchSub() const  // not translated yet
+QString AppLocalizationsDe::circlesSparksSwitchSub() const
 {
-    return QStringLiteral("At most one notification a day, sparks and answers gathered together.");
+    return QStringLiteral("Höchstens eine Benachrichtigung am Tag, Funken und Antworten gesammelt.");
 }
 
-QString AppLocalizationsDe::circlesStartedBy(const QVariant &name) const  // not translated yet
+QString AppLocalizationsDe::circlesStartedBy(const QVariant &name) const
 {
-    return QStringLiteral("Started by ") + l10nText(name);
+    return QStringLiteral("Gegründet von ") + l10nText(name);
 }
 
-QString AppLocalizationsDe::circlesTabFind() const  // not translated yet
+QString AppLocalizationsDe::circlesTabFind() const
 {
-    return QStringLiteral("Find");
+    return QStringLiteral("Finden");
 }
 
-QString AppLocalizationsDe::circlesTabStart() const  // not translated yet
+QString AppLocalizationsDe::circlesTabStart() const
 {
-    return QStringLiteral("Start");
+    return QStringLiteral("Gründen");
 }
 
-QString AppLocalizationsDe::circlesTonight() const  // not translated yet
+QString AppLocalizationsDe::circlesTonight() const
 {
-    return QStringLiteral("Tonight");
+    return QStringLiteral("Heute Nacht");
 }
 
-QString AppLocalizationsDe::circlesUpTo() const  // not translated yet
+QString AppLocalizationsDe::circlesUpTo() const
 {
-    return QStringLiteral("Up to");
+    return QStringLiteral("Bis zu");
 }
 
 QString AppLocalizationsDe::circlesUpToN(qint64 count) const
@@ -4665,44 +4665,44 @@ QString AppLocalizationsDe::circlesUpToN(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Lesende");
 }
 
-QString AppLocalizationsDe::circlesWelcome() const  // not translated yet
+QString AppLocalizationsDe::circlesWelcome() const
 {
-    return QStringLiteral("Welcome to the circle");
+    return QStringLiteral("Willkommen im Kreis");
 }
 
-QString AppLocalizationsDe::circlesWelcomed() const  // not translated yet
+QString AppLocalizationsDe::circlesWelcomed() const
 {
-    return QStringLiteral("Welcomed. Their lamp is at the table now.");
+    return QStringLiteral("Aufgenommen. Die Lampe steht jetzt am Tisch.");
 }
 
-QString AppLocalizationsDe::circlesWhoJoins() const  // not translated yet
+QString AppLocalizationsDe::circlesWhoJoins() const
 {
-    return QStringLiteral("Who can join");
+    return QStringLiteral("Wer beitreten kann");
 }
 
-QString AppLocalizationsDe::circlesWordGoodNight() const  // not translated yet
+QString AppLocalizationsDe::circlesWordGoodNight() const
 {
-    return QStringLiteral("Good night");
+    return QStringLiteral("Gute Nacht");
 }
 
-QString AppLocalizationsDe::circlesWordKeepGoing() const  // not translated yet
+QString AppLocalizationsDe::circlesWordKeepGoing() const
 {
-    return QStringLiteral("Keep going");
+    return QStringLiteral("Weiter so");
 }
 
-QString AppLocalizationsDe::circlesWordSameBook() const  // not translated yet
+QString AppLocalizationsDe::circlesWordSameBook() const
 {
-    return QStringLiteral("Same book!");
+    return QStringLiteral("Gleiches Buch!");
 }
 
-QString AppLocalizationsDe::circlesWordWarm() const  // not translated yet
+QString AppLocalizationsDe::circlesWordWarm() const
 {
     return QStringLiteral("Warm");
 }
 
-QString AppLocalizationsDe::circlesYours() const  // not translated yet
+QString AppLocalizationsDe::circlesYours() const
 {
-    return QStringLiteral("Your circles");
+    return QStringLiteral("Deine Kreise");
 }
 
 QString AppLocalizationsDe::cloudBackupDeleteConfirm() const  // not translated yet
@@ -7307,14 +7307,14 @@ QString AppLocalizationsDe::downloadsStatusQueued() const  // not translated yet
     return QStringLiteral("queued");
 }
 
-QString AppLocalizationsDe::downloadsTitleLibrary() const  // not translated yet
+QString AppLocalizationsDe::downloadsTitleLibrary() const
 {
-    return QStringLiteral("library");
+    return QStringLiteral("Bibliothek");
 }
 
-QString AppLocalizationsDe::downloadsTitleOffline() const  // not translated yet
+QString AppLocalizationsDe::downloadsTitleOffline() const
 {
-    return QStringLiteral("Offline ");
+    return QStringLiteral("Offline-");
 }
 
 QString AppLocalizationsDe::downloadsToChapterLabel() const  // not translated yet
@@ -8577,14 +8577,14 @@ QString AppLocalizationsDe::libraryArrangeTitle() const  // not translated yet
     return QStringLiteral("Arrange shelf");
 }
 
-QString AppLocalizationsDe::libraryBeginCollectionLine1() const  // not translated yet
+QString AppLocalizationsDe::libraryBeginCollectionLine1() const
 {
-    return QStringLiteral("Begin your\n");
+    return QStringLiteral("Beginne deine\n");
 }
 
-QString AppLocalizationsDe::libraryBeginCollectionLine2() const  // not translated yet
+QString AppLocalizationsDe::libraryBeginCollectionLine2() const
 {
-    return QStringLiteral("collection");
+    return QStringLiteral("Sammlung");
 }
 
 QString AppLocalizationsDe::libraryBulkAddHint() const  // not translated yet
@@ -8866,14 +8866,14 @@ QString AppLocalizationsDe::libraryContinueChapter(qint64 chapter) const
     return QStringLiteral("Weiter Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::libraryContinueReadingLine1() const  // not translated yet
+QString AppLocalizationsDe::libraryContinueReadingLine1() const
 {
-    return QStringLiteral("Continue ");
+    return QStringLiteral("Weiter ");
 }
 
-QString AppLocalizationsDe::libraryContinueReadingLine2() const  // not translated yet
+QString AppLocalizationsDe::libraryContinueReadingLine2() const
 {
-    return QStringLiteral("reading");
+    return QStringLiteral("lesen");
 }
 
 QString AppLocalizationsDe::libraryCoverEmptyImage() const  // not translated yet
@@ -9053,21 +9053,21 @@ QString AppLocalizationsDe::libraryFilterShowAllNovels() const  // not translate
     return QStringLiteral("Show all novels");
 }
 
-QString AppLocalizationsDe::libraryFilterShowCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::libraryFilterShowCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("no novels");
+        p0 = QStringLiteral("Keine Titel");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel");
+        p0 = QStringLiteral("1 Titel anzeigen");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels");
+        p0 = l10nPlain(count) + QStringLiteral(" Titel anzeigen");
         break;
     }
-    return QStringLiteral("Show ") + p0;
+    return p0;
 }
 
 QString AppLocalizationsDe::libraryFilterSource() const  // not translated yet
@@ -15047,9 +15047,9 @@ QString AppLocalizationsDe::settingsAccountDeleteForever() const  // not transla
     return QStringLiteral("Delete forever");
 }
 
-QString AppLocalizationsDe::settingsAccountDeleteHeadline() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDeleteHeadline() const
 {
-    return QStringLiteral("Delete your\naccount?");
+    return QStringLiteral("Konto\nlöschen?");
 }
 
 QString AppLocalizationsDe::settingsAccountDeleteSheetBody(const QVariant &email) const  // not translated yet
@@ -15087,9 +15087,9 @@ QString AppLocalizationsDe::settingsAccountEmailCodeEyebrow() const  // not tran
     return QStringLiteral("Sign-in code");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailCodeHeadline() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailCodeHeadline() const
 {
-    return QStringLiteral("Check your\ninbox.");
+    return QStringLiteral("Schau in dein\nPostfach.");
 }
 
 QString AppLocalizationsDe::settingsAccountEmailCodeLabel() const  // not translated yet
@@ -15142,9 +15142,9 @@ QString AppLocalizationsDe::settingsAccountForgotBody() const  // not translated
     return QStringLiteral("Enter the email tied to your account and we'll send you a link to set a new password.");
 }
 
-QString AppLocalizationsDe::settingsAccountForgotHeadline() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountForgotHeadline() const
 {
-    return QStringLiteral("Forgot your\npassword?");
+    return QStringLiteral("Passwort\nvergessen?");
 }
 
 QString AppLocalizationsDe::settingsAccountForgotPassword() const  // not translated yet
@@ -15197,9 +15197,9 @@ QString AppLocalizationsDe::settingsAccountMagicLinkEyebrow() const  // not tran
     return QStringLiteral("Email sign-in");
 }
 
-QString AppLocalizationsDe::settingsAccountMagicLinkHeadline() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMagicLinkHeadline() const
 {
-    return QStringLiteral("Sign in without\na password.");
+    return QStringLiteral("Anmelden ohne\nPasswort.");
 }
 
 QString AppLocalizationsDe::settingsAccountMemberSince() const  // not translated yet
@@ -15367,9 +15367,9 @@ QString AppLocalizationsDe::settingsAccountSignedInSynced() const  // not transl
     return QStringLiteral("Signed in · Library synced");
 }
 
-QString AppLocalizationsDe::settingsAccountSigningInSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSigningInSubtitle() const
 {
-    return QStringLiteral("welcome back.");
+    return QStringLiteral("willkommen zurück.");
 }
 
 QString AppLocalizationsDe::settingsAccountSigningInTitle() const  // not translated yet
