@@ -4161,83 +4161,83 @@ QString AppLocalizationsEs::circlesCountries(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::circlesCreate() const  // not translated yet
+QString AppLocalizationsEs::circlesCreate() const
 {
-    return QStringLiteral("Create circle");
+    return QStringLiteral("Crear círculo");
 }
 
-QString AppLocalizationsEs::circlesCreateNote() const  // not translated yet
+QString AppLocalizationsEs::circlesCreateNote() const
 {
-    return QStringLiteral("Public circles: name and description are checked, and anyone can report a circle. There's no chat, just lamps, sparks and books.");
+    return QStringLiteral("Círculos públicos: se revisan el nombre y la descripción, y cualquiera puede denunciar un círculo. No hay chat, solo lámparas, chispas y libros.");
 }
 
-QString AppLocalizationsEs::circlesCreatePrivate() const  // not translated yet
+QString AppLocalizationsEs::circlesCreatePrivate() const
 {
-    return QStringLiteral("Private circle");
+    return QStringLiteral("Círculo privado");
 }
 
-QString AppLocalizationsEs::circlesDecline() const  // not translated yet
+QString AppLocalizationsEs::circlesDecline() const
 {
-    return QStringLiteral("Decline");
+    return QStringLiteral("Rechazar");
 }
 
-QString AppLocalizationsEs::circlesDeclined() const  // not translated yet
+QString AppLocalizationsEs::circlesDeclined() const
 {
-    return QStringLiteral("Declined.");
+    return QStringLiteral("Rechazada.");
 }
 
-QString AppLocalizationsEs::circlesDiscoverEmpty() const  // not translated yet
+QString AppLocalizationsEs::circlesDiscoverEmpty() const
 {
-    return QStringLiteral("No circles match yet. Why not start one?");
+    return QStringLiteral("Aún no hay círculos que coincidan. ¿Por qué no creas uno?");
 }
 
-QString AppLocalizationsEs::circlesEdit() const  // not translated yet
+QString AppLocalizationsEs::circlesEdit() const
 {
-    return QStringLiteral("Edit circle");
+    return QStringLiteral("Editar círculo");
 }
 
-QString AppLocalizationsEs::circlesEntryMine(qint64 count, qint64 lit) const  // not translated yet
+QString AppLocalizationsEs::circlesEntryMine(qint64 count, qint64 lit) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 circle");
+        p0 = QStringLiteral("1 círculo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" circles");
+        p0 = l10nPlain(count) + QStringLiteral(" círculos");
         break;
     }
-    return p0 + QStringLiteral(" · ") + l10nPlain(lit) + QStringLiteral(" lit tonight");
+    return p0 + QStringLiteral(" · ") + l10nPlain(lit) + QStringLiteral(" encendidas esta noche");
 }
 
-QString AppLocalizationsEs::circlesEntrySub() const  // not translated yet
+QString AppLocalizationsEs::circlesEntrySub() const
 {
-    return QStringLiteral("Read apart, lit together");
+    return QStringLiteral("Leer por separado, encendidos juntos");
 }
 
-QString AppLocalizationsEs::circlesEntryTitle() const  // not translated yet
+QString AppLocalizationsEs::circlesEntryTitle() const
 {
-    return QStringLiteral("Lamp circles");
+    return QStringLiteral("Círculos de lámparas");
 }
 
-QString AppLocalizationsEs::circlesErrorBadWord() const  // not translated yet
+QString AppLocalizationsEs::circlesErrorBadWord() const
 {
-    return QStringLiteral("That has a word circles don't allow.");
+    return QStringLiteral("Contiene una palabra que los círculos no permiten.");
 }
 
-QString AppLocalizationsEs::circlesErrorFull() const  // not translated yet
+QString AppLocalizationsEs::circlesErrorFull() const
 {
-    return QStringLiteral("This circle is full.");
+    return QStringLiteral("Este círculo está lleno.");
 }
 
-QString AppLocalizationsEs::circlesErrorGeneric() const  // not translated yet
+QString AppLocalizationsEs::circlesErrorGeneric() const
 {
-    return QStringLiteral("Couldn't do that. Try again.");
+    return QStringLiteral("No se pudo hacer. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::circlesErrorLoad() const  // not translated yet
+QString AppLocalizationsEs::circlesErrorLoad() const
 {
-    return QStringLiteral("The circle couldn't load.");
+    return QStringLiteral("No se pudo cargar el círculo.");
 }
 
 QString AppLocalizationsEs::circlesErrorTooMany(qint64 max) const
@@ -4245,78 +4245,78 @@ QString AppLocalizationsEs::circlesErrorTooMany(qint64 max) const
     return QStringLiteral("Ya estás en ") + l10nPlain(max) + QStringLiteral(" círculos. Sal de uno para unirte a otro.");
 }
 
-QString AppLocalizationsEs::circlesFilterAll(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesFilterAll(qint64 count) const
 {
-    return QStringLiteral("All · ") + l10nPlain(count);
+    return QStringLiteral("Todos · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::circlesFilterLines(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesFilterLines(qint64 count) const
 {
-    return QStringLiteral("With lines · ") + l10nPlain(count);
+    return QStringLiteral("Con frase · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::circlesFilterLit(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesFilterLit(qint64 count) const
 {
-    return QStringLiteral("Lit · ") + l10nPlain(count);
+    return QStringLiteral("Encendidas · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::circlesFilterNotYet(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesFilterNotYet(qint64 count) const
 {
-    return QStringLiteral("Not yet · ") + l10nPlain(count);
+    return QStringLiteral("Aún no · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::circlesFindOrStart() const  // not translated yet
+QString AppLocalizationsEs::circlesFindOrStart() const
 {
-    return QStringLiteral("Find or start a circle");
+    return QStringLiteral("Busca o crea un círculo");
 }
 
-QString AppLocalizationsEs::circlesInCount(qint64 count, qint64 max) const  // not translated yet
+QString AppLocalizationsEs::circlesInCount(qint64 count, qint64 max) const
 {
-    return QStringLiteral("You're in ") + l10nPlain(count) + QStringLiteral(" of ") + l10nPlain(max) + QStringLiteral(" circles");
+    return QStringLiteral("Estás en ") + l10nPlain(count) + QStringLiteral(" de ") + l10nPlain(max) + QStringLiteral(" círculos");
 }
 
-QString AppLocalizationsEs::circlesInvite() const  // not translated yet
+QString AppLocalizationsEs::circlesInvite() const
 {
-    return QStringLiteral("Invite");
+    return QStringLiteral("Invitar");
 }
 
-QString AppLocalizationsEs::circlesInviteShare(const QVariant &circle, const QString &link) const  // not translated yet
+QString AppLocalizationsEs::circlesInviteShare(const QVariant &circle, const QString &link) const
 {
-    return QStringLiteral("Light lamps with me in “") + l10nText(circle) + QStringLiteral("” on Velmora: ") + link;
+    return QStringLiteral("Enciende lámparas conmigo en «") + l10nText(circle) + QStringLiteral("» en Velmora: ") + link;
 }
 
-QString AppLocalizationsEs::circlesInvitedBy() const  // not translated yet
+QString AppLocalizationsEs::circlesInvitedBy() const
 {
-    return QStringLiteral("You're invited to a lamp circle");
+    return QStringLiteral("Te han invitado a un círculo de lámparas");
 }
 
-QString AppLocalizationsEs::circlesJoin() const  // not translated yet
+QString AppLocalizationsEs::circlesJoin() const
 {
-    return QStringLiteral("Join the circle");
+    return QStringLiteral("Unirse al círculo");
 }
 
-QString AppLocalizationsEs::circlesLampsLit(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesLampsLit(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 lamp lit");
+        p0 = QStringLiteral("1 lámpara encendida");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" lamps lit");
+        p0 = l10nPlain(count) + QStringLiteral(" lámparas encendidas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::circlesLeave() const  // not translated yet
+QString AppLocalizationsEs::circlesLeave() const
 {
-    return QStringLiteral("Leave circle");
+    return QStringLiteral("Salir del círculo");
 }
 
-QString AppLocalizationsEs::circlesLeaveBody() const  // not translated yet
+QString AppLocalizationsEs::circlesLeaveBody() const
 {
-    return QStringLiteral("Your lamp stops showing at this table. You can come back later if it lets you in.");
+    return QStringLiteral("Tu lámpara dejará de aparecer en esta mesa. Puedes volver más tarde si te dejan entrar.");
 }
 
 QString AppLocalizationsEs::circlesLeaveConfirm(const QVariant &circle) const
@@ -4324,54 +4324,54 @@ QString AppLocalizationsEs::circlesLeaveConfirm(const QVariant &circle) const
     return QStringLiteral("¿Salir de “") + l10nText(circle) + QStringLiteral("”?");
 }
 
-QString AppLocalizationsEs::circlesLineHide() const  // not translated yet
+QString AppLocalizationsEs::circlesLineHide() const
 {
-    return QStringLiteral("Hide this line for me");
+    return QStringLiteral("Ocultarme esta frase");
 }
 
-QString AppLocalizationsEs::circlesLineHint() const  // not translated yet
+QString AppLocalizationsEs::circlesLineHint() const
 {
-    return QStringLiteral("Chapter 41 broke my heart a little.");
+    return QStringLiteral("El capítulo 41 me rompió un poco el corazón.");
 }
 
-QString AppLocalizationsEs::circlesLineLeave() const  // not translated yet
+QString AppLocalizationsEs::circlesLineLeave() const
 {
-    return QStringLiteral("Leave it");
+    return QStringLiteral("Dejarla");
 }
 
-QString AppLocalizationsEs::circlesLineMenuReport() const  // not translated yet
+QString AppLocalizationsEs::circlesLineMenuReport() const
 {
-    return QStringLiteral("Report line");
+    return QStringLiteral("Denunciar frase");
 }
 
-QString AppLocalizationsEs::circlesLinePosted() const  // not translated yet
+QString AppLocalizationsEs::circlesLinePosted() const
 {
-    return QStringLiteral("By your lamp tonight");
+    return QStringLiteral("Junto a tu lámpara esta noche");
 }
 
-QString AppLocalizationsEs::circlesLineShowIn() const  // not translated yet
+QString AppLocalizationsEs::circlesLineShowIn() const
 {
-    return QStringLiteral("Show it in");
+    return QStringLiteral("Mostrarla en");
 }
 
-QString AppLocalizationsEs::circlesLineSkip() const  // not translated yet
+QString AppLocalizationsEs::circlesLineSkip() const
 {
-    return QStringLiteral("Not tonight");
+    return QStringLiteral("Esta noche no");
 }
 
-QString AppLocalizationsEs::circlesLineSub() const  // not translated yet
+QString AppLocalizationsEs::circlesLineSub() const
 {
-    return QStringLiteral("Your circles see it beside your lamp until tomorrow.");
+    return QStringLiteral("Tus círculos la ven junto a tu lámpara hasta mañana.");
 }
 
-QString AppLocalizationsEs::circlesLineTitle() const  // not translated yet
+QString AppLocalizationsEs::circlesLineTitle() const
 {
-    return QStringLiteral("A line by your lamp?");
+    return QStringLiteral("¿Una frase junto a tu lámpara?");
 }
 
-QString AppLocalizationsEs::circlesLinkNew() const  // not translated yet
+QString AppLocalizationsEs::circlesLinkNew() const
 {
-    return QStringLiteral("New invite link made. The old one no longer works.");
+    return QStringLiteral("Se creó un nuevo enlace de invitación. El anterior ya no funciona.");
 }
 
 QString AppLocalizationsEs::circlesLitOf(qint64 lit, qint64 members) const
@@ -4379,159 +4379,159 @@ QString AppLocalizationsEs::circlesLitOf(qint64 lit, qint64 members) const
     return l10nPlain(lit) + QStringLiteral(" de ") + l10nPlain(members) + QStringLiteral(" encendidas esta noche");
 }
 
-QString AppLocalizationsEs::circlesMakeMember() const  // not translated yet
+QString AppLocalizationsEs::circlesMakeMember() const
 {
-    return QStringLiteral("Remove moderator role");
+    return QStringLiteral("Quitar rol de moderador");
 }
 
-QString AppLocalizationsEs::circlesMakeMod() const  // not translated yet
+QString AppLocalizationsEs::circlesMakeMod() const
 {
-    return QStringLiteral("Make moderator");
+    return QStringLiteral("Hacer moderador");
 }
 
-QString AppLocalizationsEs::circlesMembers(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesMembers(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reader");
+        p0 = QStringLiteral("1 lector");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" readers");
+        p0 = l10nPlain(count) + QStringLiteral(" lectores");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::circlesMenuNewLink() const  // not translated yet
+QString AppLocalizationsEs::circlesMenuNewLink() const
 {
-    return QStringLiteral("New invite link");
+    return QStringLiteral("Nuevo enlace de invitación");
 }
 
-QString AppLocalizationsEs::circlesModHeader() const  // not translated yet
+QString AppLocalizationsEs::circlesModHeader() const
 {
-    return QStringLiteral("You're a mod here");
+    return QStringLiteral("Aquí eres moderador");
 }
 
-QString AppLocalizationsEs::circlesModeOpen() const  // not translated yet
+QString AppLocalizationsEs::circlesModeOpen() const
 {
-    return QStringLiteral("Public · open");
+    return QStringLiteral("Público · abierto");
 }
 
-QString AppLocalizationsEs::circlesModeOpenSub() const  // not translated yet
+QString AppLocalizationsEs::circlesModeOpenSub() const
 {
-    return QStringLiteral("Listed, and anyone signed in can join straight away.");
+    return QStringLiteral("Aparece en la lista y cualquiera con sesión iniciada puede unirse al momento.");
 }
 
-QString AppLocalizationsEs::circlesModePrivate() const  // not translated yet
+QString AppLocalizationsEs::circlesModePrivate() const
 {
-    return QStringLiteral("Private");
+    return QStringLiteral("Privado");
 }
 
-QString AppLocalizationsEs::circlesModePrivateSub() const  // not translated yet
+QString AppLocalizationsEs::circlesModePrivateSub() const
 {
-    return QStringLiteral("Only people you send the link to. Not listed anywhere.");
+    return QStringLiteral("Solo las personas a las que envíes el enlace. No aparece en ninguna lista.");
 }
 
-QString AppLocalizationsEs::circlesModeRequest() const  // not translated yet
+QString AppLocalizationsEs::circlesModeRequest() const
 {
-    return QStringLiteral("Public · by request");
+    return QStringLiteral("Público · con solicitud");
 }
 
-QString AppLocalizationsEs::circlesModeRequestSub() const  // not translated yet
+QString AppLocalizationsEs::circlesModeRequestSub() const
 {
-    return QStringLiteral("Listed in Find a circle. You or your mods say yes.");
+    return QStringLiteral("Aparece en Buscar un círculo. Tú o tus moderadores aceptan.");
 }
 
-QString AppLocalizationsEs::circlesMyLanguage() const  // not translated yet
+QString AppLocalizationsEs::circlesMyLanguage() const
 {
-    return QStringLiteral("My language");
+    return QStringLiteral("Mi idioma");
 }
 
-QString AppLocalizationsEs::circlesName() const  // not translated yet
+QString AppLocalizationsEs::circlesName() const
 {
-    return QStringLiteral("Circle name");
+    return QStringLiteral("Nombre del círculo");
 }
 
-QString AppLocalizationsEs::circlesNotLit() const  // not translated yet
+QString AppLocalizationsEs::circlesNotLit() const
 {
-    return QStringLiteral("not lit yet");
+    return QStringLiteral("aún sin encender");
 }
 
-QString AppLocalizationsEs::circlesOpen() const  // not translated yet
+QString AppLocalizationsEs::circlesOpen() const
 {
-    return QStringLiteral("Open circle");
+    return QStringLiteral("Abrir círculo");
 }
 
-QString AppLocalizationsEs::circlesPassSpark() const  // not translated yet
+QString AppLocalizationsEs::circlesPassSpark() const
 {
-    return QStringLiteral("Pass a spark");
+    return QStringLiteral("Pasar una chispa");
 }
 
-QString AppLocalizationsEs::circlesPrivacyJoin() const  // not translated yet
+QString AppLocalizationsEs::circlesPrivacyJoin() const
 {
-    return QStringLiteral("A circle sees your nickname, your lamp and your country, and your book only when you show it there. You can leave any time.");
+    return QStringLiteral("Un círculo ve tu apodo, tu lámpara y tu país, y tu libro solo cuando lo muestras allí. Puedes salir cuando quieras.");
 }
 
-QString AppLocalizationsEs::circlesReactNotifyTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesReactNotifyTitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Someone answered your lamp");
+        p0 = QStringLiteral("Alguien respondió a tu lámpara");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" answers to your lamp");
+        p0 = l10nPlain(count) + QStringLiteral(" respuestas a tu lámpara");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::circlesRemoveLine() const  // not translated yet
+QString AppLocalizationsEs::circlesRemoveLine() const
 {
-    return QStringLiteral("Remove line from circle");
+    return QStringLiteral("Quitar la frase del círculo");
 }
 
-QString AppLocalizationsEs::circlesRemoveMember() const  // not translated yet
+QString AppLocalizationsEs::circlesRemoveMember() const
 {
-    return QStringLiteral("Remove from circle");
+    return QStringLiteral("Quitar del círculo");
 }
 
-QString AppLocalizationsEs::circlesReportCircle() const  // not translated yet
+QString AppLocalizationsEs::circlesReportCircle() const
 {
-    return QStringLiteral("Report circle");
+    return QStringLiteral("Denunciar círculo");
 }
 
-QString AppLocalizationsEs::circlesRequestMeta(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::circlesRequestMeta(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("In no other circle");
+        p0 = QStringLiteral("En ningún otro círculo");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("In 1 other circle");
+        p0 = QStringLiteral("En 1 círculo más");
         break;
     default:
-        p0 = QStringLiteral("In ") + l10nPlain(count) + QStringLiteral(" other circles");
+        p0 = QStringLiteral("En ") + l10nPlain(count) + QStringLiteral(" círculos más");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::circlesRequested() const  // not translated yet
+QString AppLocalizationsEs::circlesRequested() const
 {
-    return QStringLiteral("Request sent. Your lamp joins their table once the owner or a mod says yes.");
+    return QStringLiteral("Solicitud enviada. Tu lámpara se unirá a su mesa cuando quien lo creó o un moderador acepte.");
 }
 
-QString AppLocalizationsEs::circlesRequestsEmpty() const  // not translated yet
+QString AppLocalizationsEs::circlesRequestsEmpty() const
 {
-    return QStringLiteral("No one is asking to join.");
+    return QStringLiteral("Nadie ha pedido unirse.");
 }
 
-QString AppLocalizationsEs::circlesRequestsNote() const  // not translated yet
+QString AppLocalizationsEs::circlesRequestsNote() const
 {
-    return QStringLiteral("Requests wait 14 days, then lapse quietly. A no is never announced.");
+    return QStringLiteral("Las solicitudes esperan 14 días y luego caducan sin avisar. Un rechazo nunca se anuncia.");
 }
 
 QString AppLocalizationsEs::circlesRequestsRow(qint64 count) const
@@ -4548,44 +4548,44 @@ QString AppLocalizationsEs::circlesRequestsRow(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::circlesRequestsTitle() const  // not translated yet
+QString AppLocalizationsEs::circlesRequestsTitle() const
 {
-    return QStringLiteral("Asking to join");
+    return QStringLiteral("Solicitudes para unirse");
 }
 
-QString AppLocalizationsEs::circlesReview() const  // not translated yet
+QString AppLocalizationsEs::circlesReview() const
 {
-    return QStringLiteral("Review");
+    return QStringLiteral("Revisar");
 }
 
-QString AppLocalizationsEs::circlesRoleMod() const  // not translated yet
+QString AppLocalizationsEs::circlesRoleMod() const
 {
-    return QStringLiteral("mod");
+    return QStringLiteral("moderador");
 }
 
-QString AppLocalizationsEs::circlesRoleOwner() const  // not translated yet
+QString AppLocalizationsEs::circlesRoleOwner() const
 {
-    return QStringLiteral("owner");
+    return QStringLiteral("creador");
 }
 
-QString AppLocalizationsEs::circlesSearch() const  // not translated yet
+QString AppLocalizationsEs::circlesSearch() const
 {
-    return QStringLiteral("Search circles");
+    return QStringLiteral("Buscar círculos");
 }
 
-QString AppLocalizationsEs::circlesShowBook() const  // not translated yet
+QString AppLocalizationsEs::circlesShowBook() const
 {
-    return QStringLiteral("Show the book");
+    return QStringLiteral("Mostrar el libro");
 }
 
-QString AppLocalizationsEs::circlesSignIn() const  // not translated yet
+QString AppLocalizationsEs::circlesSignIn() const
 {
-    return QStringLiteral("Sign in to join or start a circle. Guests can look around.");
+    return QStringLiteral("Inicia sesión para unirte a un círculo o crear uno. Los invitados pueden echar un vistazo.");
 }
 
-QString AppLocalizationsEs::circlesSignInButton() const  // not translated yet
+QString AppLocalizationsEs::circlesSignInButton() const
 {
-    return QStringLiteral("Sign in");
+    return QStringLiteral("Iniciar sesión");
 }
 
 QString AppLocalizationsEs::circlesSparkDone(const QString &nickname) const
@@ -4593,19 +4593,19 @@ QString AppLocalizationsEs::circlesSparkDone(const QString &nickname) const
     return nickname + QStringLiteral(" encontrará una lámpara cálida esperando.");
 }
 
-QString AppLocalizationsEs::circlesSparkNotifyBody(const QString &circle) const  // not translated yet
+QString AppLocalizationsEs::circlesSparkNotifyBody(const QString &circle) const
 {
-    return QStringLiteral("Your lamp in ") + circle + QStringLiteral(" is warm, waiting for tonight's pages.");
+    return QStringLiteral("Tu lámpara en ") + circle + QStringLiteral(" está cálida, esperando las páginas de esta noche.");
 }
 
-QString AppLocalizationsEs::circlesSparkNotifyTitle(const QString &name) const  // not translated yet
+QString AppLocalizationsEs::circlesSparkNotifyTitle(const QString &name) const
 {
-    return name + QStringLiteral(" passed you a spark");
+    return name + QStringLiteral(" te pasó una chispa");
 }
 
-QString AppLocalizationsEs::circlesSparkSent() const  // not translated yet
+QString AppLocalizationsEs::circlesSparkSent() const
 {
-    return QStringLiteral("Spark sent");
+    return QStringLiteral("Chispa enviada");
 }
 
 QString AppLocalizationsEs::circlesSparksLeft(qint64 count) const
@@ -4625,39 +4625,39 @@ QString AppLocalizationsEs::circlesSparksLeft(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::circlesSparksSwitch() const  // not translated yet
+QString AppLocalizationsEs::circlesSparksSwitch() const
 {
-    return QStringLiteral("Sparks from circles");
+    return QStringLiteral("Chispas de los círculos");
 }
 
-QString AppLocalizationsEs::circlesSparksSwitchSub() const  // not translated yet
+QString AppLocalizationsEs::circlesSparksSwitchSub() const
 {
-    return QStringLiteral("At most one notification a day, sparks and answers gathered together.");
+    return QStringLiteral("Como mucho una notificación al día, con chispas y respuestas juntas.");
 }
 
-QString AppLocalizationsEs::circlesStartedBy(const QVariant &name) const  // not translated yet
+QString AppLocalizationsEs::circlesStartedBy(const QVariant &name) const
 {
-    return QStringLiteral("Started by ") + l10nText(name);
+    return QStringLiteral("Creado por ") + l10nText(name);
 }
 
-QString AppLocalizationsEs::circlesTabFind() const  // not translated yet
+QString AppLocalizationsEs::circlesTabFind() const
 {
-    return QStringLiteral("Find");
+    return QStringLiteral("Buscar");
 }
 
-QString AppLocalizationsEs::circlesTabStart() const  // not translated yet
+QString AppLocalizationsEs::circlesTabStart() const
 {
-    return QStringLiteral("Start");
+    return QStringLiteral("Crear");
 }
 
-QString AppLocalizationsEs::circlesTonight() const  // not translated yet
+QString AppLocalizationsEs::circlesTonight() const
 {
-    return QStringLiteral("Tonight");
+    return QStringLiteral("Esta noche");
 }
 
-QString AppLocalizationsEs::circlesUpTo() const  // not translated yet
+QString AppLocalizationsEs::circlesUpTo() const
 {
-    return QStringLiteral("Up to");
+    return QStringLiteral("Hasta");
 }
 
 QString AppLocalizationsEs::circlesUpToN(qint64 count) const
@@ -4665,79 +4665,79 @@ QString AppLocalizationsEs::circlesUpToN(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" lectores");
 }
 
-QString AppLocalizationsEs::circlesWelcome() const  // not translated yet
+QString AppLocalizationsEs::circlesWelcome() const
 {
-    return QStringLiteral("Welcome to the circle");
+    return QStringLiteral("Te damos la bienvenida al círculo");
 }
 
-QString AppLocalizationsEs::circlesWelcomed() const  // not translated yet
+QString AppLocalizationsEs::circlesWelcomed() const
 {
-    return QStringLiteral("Welcomed. Their lamp is at the table now.");
+    return QStringLiteral("Aceptado. Su lámpara ya está en la mesa.");
 }
 
-QString AppLocalizationsEs::circlesWhoJoins() const  // not translated yet
+QString AppLocalizationsEs::circlesWhoJoins() const
 {
-    return QStringLiteral("Who can join");
+    return QStringLiteral("Quién puede unirse");
 }
 
-QString AppLocalizationsEs::circlesWordGoodNight() const  // not translated yet
+QString AppLocalizationsEs::circlesWordGoodNight() const
 {
-    return QStringLiteral("Good night");
+    return QStringLiteral("Buenas noches");
 }
 
-QString AppLocalizationsEs::circlesWordKeepGoing() const  // not translated yet
+QString AppLocalizationsEs::circlesWordKeepGoing() const
 {
-    return QStringLiteral("Keep going");
+    return QStringLiteral("Sigue así");
 }
 
-QString AppLocalizationsEs::circlesWordSameBook() const  // not translated yet
+QString AppLocalizationsEs::circlesWordSameBook() const
 {
-    return QStringLiteral("Same book!");
+    return QStringLiteral("¡El mismo libro!");
 }
 
-QString AppLocalizationsEs::circlesWordWarm() const  // not translated yet
+QString AppLocalizationsEs::circlesWordWarm() const
 {
-    return QStringLiteral("Warm");
+    return QStringLiteral("Qué calidez");
 }
 
-QString AppLocalizationsEs::circlesYours() const  // not translated yet
+QString AppLocalizationsEs::circlesYours() const
 {
-    return QStringLiteral("Your circles");
+    return QStringLiteral("Tus círculos");
 }
 
-QString AppLocalizationsEs::cloudBackupDeleteConfirm() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupDeleteConfirm() const
 {
-    return QStringLiteral("Delete this cloud backup? It cannot be brought back.");
+    return QStringLiteral("¿Eliminar esta copia de la nube? No se podrá recuperar.");
 }
 
-QString AppLocalizationsEs::cloudBackupErrorNetwork() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupErrorNetwork() const
 {
-    return QStringLiteral("Cannot reach the server. Check your connection and try again.");
+    return QStringLiteral("No se puede conectar con el servidor. Revisa tu conexión e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::cloudBackupErrorNotFound() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupErrorNotFound() const
 {
-    return QStringLiteral("This backup no longer exists.");
+    return QStringLiteral("Esta copia de seguridad ya no existe.");
 }
 
-QString AppLocalizationsEs::cloudBackupErrorRateLimited() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupErrorRateLimited() const
 {
-    return QStringLiteral("Too many backups today. Try again tomorrow.");
+    return QStringLiteral("Demasiadas copias hoy. Inténtalo de nuevo mañana.");
 }
 
-QString AppLocalizationsEs::cloudBackupErrorTooLarge() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupErrorTooLarge() const
 {
-    return QStringLiteral("This backup is too large to upload.");
+    return QStringLiteral("Esta copia de seguridad es demasiado grande para subirla.");
 }
 
-QString AppLocalizationsEs::cloudBackupMilestone() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupMilestone() const
 {
-    return QStringLiteral("Milestone");
+    return QStringLiteral("Referencia");
 }
 
-QString AppLocalizationsEs::cloudBackupRestoreCta() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupRestoreCta() const
 {
-    return QStringLiteral("Restore from this backup");
+    return QStringLiteral("Restaurar desde esta copia");
 }
 
 QString AppLocalizationsEs::cloudBackupsKept(qint64 count) const
@@ -4745,9 +4745,9 @@ QString AppLocalizationsEs::cloudBackupsKept(qint64 count) const
     return QStringLiteral("Se guardan las ") + l10nPlain(count) + QStringLiteral(" más recientes, más una antigua de referencia.");
 }
 
-QString AppLocalizationsEs::cloudBackupsTitle() const  // not translated yet
+QString AppLocalizationsEs::cloudBackupsTitle() const
 {
-    return QStringLiteral("Cloud backups");
+    return QStringLiteral("Copias en la nube");
 }
 
 QString AppLocalizationsEs::coinsAdError(const QString &error) const
@@ -4755,14 +4755,14 @@ QString AppLocalizationsEs::coinsAdError(const QString &error) const
     return QStringLiteral("Error de anuncio: ") + error;
 }
 
-QString AppLocalizationsEs::coinsAdFreeBannerCta() const  // not translated yet
+QString AppLocalizationsEs::coinsAdFreeBannerCta() const
 {
-    return QStringLiteral("Pick a time");
+    return QStringLiteral("Elige un tiempo");
 }
 
-QString AppLocalizationsEs::coinsAdFreeTileExtend() const  // not translated yet
+QString AppLocalizationsEs::coinsAdFreeTileExtend() const
 {
-    return QStringLiteral("Extend");
+    return QStringLiteral("Ampliar");
 }
 
 QString AppLocalizationsEs::coinsAdFreeTileSubtitle(qint64 coins) const
@@ -4770,24 +4770,24 @@ QString AppLocalizationsEs::coinsAdFreeTileSubtitle(qint64 coins) const
     return QStringLiteral("Desde ") + l10nPlain(coins) + QStringLiteral(" monedas la hora");
 }
 
-QString AppLocalizationsEs::coinsAdNotReady() const  // not translated yet
+QString AppLocalizationsEs::coinsAdNotReady() const
 {
-    return QStringLiteral("Ad not ready yet, please try again");
+    return QStringLiteral("El anuncio aún no está listo, inténtalo de nuevo");
 }
 
-QString AppLocalizationsEs::coinsBadgeCoins() const  // not translated yet
+QString AppLocalizationsEs::coinsBadgeCoins() const
 {
-    return QStringLiteral("coins");
+    return QStringLiteral("monedas");
 }
 
-QString AppLocalizationsEs::coinsCheckInDismiss() const  // not translated yet
+QString AppLocalizationsEs::coinsCheckInDismiss() const
 {
-    return QStringLiteral("Keep reading");
+    return QStringLiteral("Seguir leyendo");
 }
 
-QString AppLocalizationsEs::coinsCheckInNext(qint64 amount) const  // not translated yet
+QString AppLocalizationsEs::coinsCheckInNext(qint64 amount) const
 {
-    return QStringLiteral("Come back tomorrow for +") + l10nPlain(amount) + QStringLiteral(".");
+    return QStringLiteral("Vuelve mañana para conseguir +") + l10nPlain(amount) + QStringLiteral(".");
 }
 
 QString AppLocalizationsEs::coinsCheckInStreak(qint64 days) const
@@ -4804,14 +4804,14 @@ QString AppLocalizationsEs::coinsCheckInStreak(qint64 days) const
     return p0;
 }
 
-QString AppLocalizationsEs::coinsCheckInTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsCheckInTitle() const
 {
-    return QStringLiteral("Daily coins");
+    return QStringLiteral("Monedas diarias");
 }
 
-QString AppLocalizationsEs::coinsCheckInWeekDone() const  // not translated yet
+QString AppLocalizationsEs::coinsCheckInWeekDone() const
 {
-    return QStringLiteral("Week complete, bonus included");
+    return QStringLiteral("Semana completa, bonificación incluida");
 }
 
 QString AppLocalizationsEs::coinsClaimFailed(const QString &error) const
@@ -4824,64 +4824,64 @@ QString AppLocalizationsEs::coinsClaimRegular(qint64 coins) const
     return QStringLiteral("Reclamar +") + l10nPlain(coins) + QStringLiteral(" monedas");
 }
 
-QString AppLocalizationsEs::coinsClaimWeeklyBonus(qint64 amount) const  // not translated yet
+QString AppLocalizationsEs::coinsClaimWeeklyBonus(qint64 amount) const
 {
-    return QStringLiteral("Claim weekly bonus +") + l10nPlain(amount) + QStringLiteral(" coins!");
+    return QStringLiteral("¡Reclama la bonificación semanal de +") + l10nPlain(amount) + QStringLiteral(" monedas!");
 }
 
-QString AppLocalizationsEs::coinsCurrentBalance() const  // not translated yet
+QString AppLocalizationsEs::coinsCurrentBalance() const
 {
-    return QStringLiteral("Current balance");
+    return QStringLiteral("Saldo actual");
 }
 
-QString AppLocalizationsEs::coinsDailyAutoSubtitle() const  // not translated yet
+QString AppLocalizationsEs::coinsDailyAutoSubtitle() const
 {
-    return QStringLiteral("Added each day you open the app");
+    return QStringLiteral("Se suman cada día que abres la app");
 }
 
-QString AppLocalizationsEs::coinsDailyClaimedToday(qint64 amount) const  // not translated yet
+QString AppLocalizationsEs::coinsDailyClaimedToday(qint64 amount) const
 {
-    return QStringLiteral("+") + l10nPlain(amount) + QStringLiteral(" claimed today");
+    return QStringLiteral("+") + l10nPlain(amount) + QStringLiteral(" reclamadas hoy");
 }
 
-QString AppLocalizationsEs::coinsDailyNextIn(qint64 amount, const QString &time) const  // not translated yet
+QString AppLocalizationsEs::coinsDailyNextIn(qint64 amount, const QString &time) const
 {
-    return QStringLiteral("Next +") + l10nPlain(amount) + QStringLiteral(" in ") + time;
+    return QStringLiteral("Próximas +") + l10nPlain(amount) + QStringLiteral(" en ") + time;
 }
 
-QString AppLocalizationsEs::coinsDailyStreakTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsDailyStreakTitle() const
 {
-    return QStringLiteral("Daily streak");
+    return QStringLiteral("Racha diaria");
 }
 
-QString AppLocalizationsEs::coinsDailyTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsDailyTitle() const
 {
-    return QStringLiteral("Daily reward");
+    return QStringLiteral("Recompensa diaria");
 }
 
-QString AppLocalizationsEs::coinsEarn() const  // not translated yet
+QString AppLocalizationsEs::coinsEarn() const
 {
-    return QStringLiteral("EARN");
+    return QStringLiteral("GANAR");
 }
 
-QString AppLocalizationsEs::coinsEarnMoreCoins() const  // not translated yet
+QString AppLocalizationsEs::coinsEarnMoreCoins() const
 {
-    return QStringLiteral("Earn more coins");
+    return QStringLiteral("Ganar más monedas");
 }
 
-QString AppLocalizationsEs::coinsEarnSheetDisclaimer() const  // not translated yet
+QString AppLocalizationsEs::coinsEarnSheetDisclaimer() const
 {
-    return QStringLiteral("Rewards and prices may change.");
+    return QStringLiteral("Las recompensas y los precios pueden cambiar.");
 }
 
-QString AppLocalizationsEs::coinsEarnSheetSubtitle() const  // not translated yet
+QString AppLocalizationsEs::coinsEarnSheetSubtitle() const
 {
-    return QStringLiteral("Use coins to download chapters for offline reading.");
+    return QStringLiteral("Usa monedas para descargar capítulos y leer sin conexión.");
 }
 
-QString AppLocalizationsEs::coinsEarnSheetTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsEarnSheetTitle() const
 {
-    return QStringLiteral("Earn coins");
+    return QStringLiteral("Ganar monedas");
 }
 
 QString AppLocalizationsEs::coinsEarned(qint64 coins) const
@@ -4889,48 +4889,48 @@ QString AppLocalizationsEs::coinsEarned(qint64 coins) const
     return QStringLiteral("¡+") + l10nPlain(coins) + QStringLiteral(" monedas ganadas!");
 }
 
-QString AppLocalizationsEs::coinsGuestBalance(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::coinsGuestBalance(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin on this device");
+        p0 = QStringLiteral("1 moneda en este dispositivo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" coins on this device");
+        p0 = l10nPlain(count) + QStringLiteral(" monedas en este dispositivo");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::coinsGuestMaybeLater() const  // not translated yet
+QString AppLocalizationsEs::coinsGuestMaybeLater() const
 {
-    return QStringLiteral("Maybe later");
+    return QStringLiteral("Quizá más tarde");
 }
 
-QString AppLocalizationsEs::coinsGuestSignIn() const  // not translated yet
+QString AppLocalizationsEs::coinsGuestSignIn() const
 {
-    return QStringLiteral("Sign in to save");
+    return QStringLiteral("Inicia sesión para guardarlas");
 }
 
-QString AppLocalizationsEs::coinsGuestWarning() const  // not translated yet
+QString AppLocalizationsEs::coinsGuestWarning() const
 {
-    return QStringLiteral("You're carrying a lot of coins as a guest. Sign in to save them to the cloud — uninstalling the app or losing this device will wipe your guest balance.");
+    return QStringLiteral("Tienes muchas monedas como invitado. Inicia sesión para guardarlas en la nube: si desinstalas la app o pierdes este dispositivo, se borrará tu saldo de invitado.");
 }
 
-QString AppLocalizationsEs::coinsHistory() const  // not translated yet
+QString AppLocalizationsEs::coinsHistory() const
 {
-    return QStringLiteral("HISTORY");
+    return QStringLiteral("HISTORIAL");
 }
 
-QString AppLocalizationsEs::coinsHistoryEmpty() const  // not translated yet
+QString AppLocalizationsEs::coinsHistoryEmpty() const
 {
-    return QStringLiteral("No transactions yet");
+    return QStringLiteral("Aún no hay movimientos");
 }
 
-QString AppLocalizationsEs::coinsHistoryEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::coinsHistoryEmptyHint() const
 {
-    return QStringLiteral("Claim your daily reward above to get started.");
+    return QStringLiteral("Reclama arriba tu recompensa diaria para empezar.");
 }
 
 QString AppLocalizationsEs::coinsInsufficientMessage(qint64 count, const QString &suffix) const
@@ -4948,176 +4948,176 @@ QString AppLocalizationsEs::coinsInsufficientMessage(qint64 count, const QString
     return p0;
 }
 
-QString AppLocalizationsEs::coinsInsufficientTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsInsufficientTitle() const
 {
-    return QStringLiteral("Not enough coins");
+    return QStringLiteral("No tienes suficientes monedas");
 }
 
-QString AppLocalizationsEs::coinsLoadingAd() const  // not translated yet
+QString AppLocalizationsEs::coinsLoadingAd() const
 {
-    return QStringLiteral("Loading ad…");
+    return QStringLiteral("Cargando anuncio…");
 }
 
-QString AppLocalizationsEs::coinsReadAllClaimed() const  // not translated yet
+QString AppLocalizationsEs::coinsReadAllClaimed() const
 {
-    return QStringLiteral("All milestones claimed today — come back tomorrow!");
+    return QStringLiteral("Ya reclamaste todos los hitos de hoy: ¡vuelve mañana!");
 }
 
-QString AppLocalizationsEs::coinsReadProgress(qint64 minutes, qint64 target, qint64 reward) const  // not translated yet
+QString AppLocalizationsEs::coinsReadProgress(qint64 minutes, qint64 target, qint64 reward) const
 {
-    return l10nPlain(minutes) + QStringLiteral(" / ") + l10nPlain(target) + QStringLiteral(" min → +") + l10nPlain(reward) + QStringLiteral(" coins");
+    return l10nPlain(minutes) + QStringLiteral(" / ") + l10nPlain(target) + QStringLiteral(" min → +") + l10nPlain(reward) + QStringLiteral(" monedas");
 }
 
-QString AppLocalizationsEs::coinsReadToEarn() const  // not translated yet
+QString AppLocalizationsEs::coinsReadToEarn() const
 {
-    return QStringLiteral("Read to earn");
+    return QStringLiteral("Lee para ganar");
 }
 
-QString AppLocalizationsEs::coinsRewardClaimed() const  // not translated yet
+QString AppLocalizationsEs::coinsRewardClaimed() const
 {
-    return QStringLiteral("Reward claimed");
+    return QStringLiteral("Recompensa reclamada");
 }
 
-QString AppLocalizationsEs::coinsStatsHave() const  // not translated yet
+QString AppLocalizationsEs::coinsStatsHave() const
 {
-    return QStringLiteral("You have");
+    return QStringLiteral("Tienes");
 }
 
-QString AppLocalizationsEs::coinsStatsNeeded() const  // not translated yet
+QString AppLocalizationsEs::coinsStatsNeeded() const
 {
-    return QStringLiteral("Needed");
+    return QStringLiteral("Te faltan");
 }
 
-QString AppLocalizationsEs::coinsStatsRequired() const  // not translated yet
+QString AppLocalizationsEs::coinsStatsRequired() const
 {
-    return QStringLiteral("Required");
+    return QStringLiteral("Necesarias");
 }
 
-QString AppLocalizationsEs::coinsStreakDays(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::coinsStreakDays(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day");
+        p0 = QStringLiteral("1 día");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" days");
+        p0 = l10nPlain(count) + QStringLiteral(" días");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::coinsStreakStopLabel(qint64 day, qint64 amount) const  // not translated yet
+QString AppLocalizationsEs::coinsStreakStopLabel(qint64 day, qint64 amount) const
 {
-    return QStringLiteral("Day ") + l10nPlain(day) + QStringLiteral(", ") + l10nPlain(amount) + QStringLiteral(" coins");
+    return QStringLiteral("Día ") + l10nPlain(day) + QStringLiteral(", ") + l10nPlain(amount) + QStringLiteral(" monedas");
 }
 
-QString AppLocalizationsEs::coinsTransAd() const  // not translated yet
+QString AppLocalizationsEs::coinsTransAd() const
 {
-    return QStringLiteral("Watched an ad");
+    return QStringLiteral("Anuncio visto");
 }
 
-QString AppLocalizationsEs::coinsTransAdCapped() const  // not translated yet
+QString AppLocalizationsEs::coinsTransAdCapped() const
 {
-    return QStringLiteral("Watched an ad (daily limit reached)");
+    return QStringLiteral("Anuncio visto (límite diario alcanzado)");
 }
 
-QString AppLocalizationsEs::coinsTransAdFree() const  // not translated yet
+QString AppLocalizationsEs::coinsTransAdFree() const
 {
-    return QStringLiteral("Ad-free reading");
+    return QStringLiteral("Lectura sin anuncios");
 }
 
-QString AppLocalizationsEs::coinsTransDaily() const  // not translated yet
+QString AppLocalizationsEs::coinsTransDaily() const
 {
-    return QStringLiteral("Daily bonus");
+    return QStringLiteral("Bonificación diaria");
 }
 
-QString AppLocalizationsEs::coinsTransDownload() const  // not translated yet
+QString AppLocalizationsEs::coinsTransDownload() const
 {
-    return QStringLiteral("Chapter download");
+    return QStringLiteral("Descarga de capítulos");
 }
 
-QString AppLocalizationsEs::coinsTransDownloaded(qint64 count, qint64 first, qint64 last) const  // not translated yet
+QString AppLocalizationsEs::coinsTransDownloaded(qint64 count, qint64 first, qint64 last) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Downloaded 1 chapter (ch. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
+        p0 = QStringLiteral("1 capítulo descargado (cap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
         break;
     default:
-        p0 = QStringLiteral("Downloaded ") + l10nPlain(count) + QStringLiteral(" chapters (ch. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos descargados (cap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::coinsTransFirstLogin() const  // not translated yet
+QString AppLocalizationsEs::coinsTransFirstLogin() const
 {
-    return QStringLiteral("First sign-in bonus");
+    return QStringLiteral("Bonificación por el primer inicio de sesión");
 }
 
-QString AppLocalizationsEs::coinsTransProgressReward() const  // not translated yet
+QString AppLocalizationsEs::coinsTransProgressReward() const
 {
-    return QStringLiteral("Reading rank reward");
+    return QStringLiteral("Recompensa de rango de lectura");
 }
 
-QString AppLocalizationsEs::coinsTransReading() const  // not translated yet
+QString AppLocalizationsEs::coinsTransReading() const
 {
-    return QStringLiteral("Reading milestone");
+    return QStringLiteral("Hito de lectura");
 }
 
-QString AppLocalizationsEs::coinsTransRefund(qint64 count, qint64 first, qint64 last) const  // not translated yet
+QString AppLocalizationsEs::coinsTransRefund(qint64 count, qint64 first, qint64 last) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Refund — 1 chapter (ch. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
+        p0 = QStringLiteral("Reembolso: 1 capítulo (cap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
         break;
     default:
-        p0 = QStringLiteral("Refund — ") + l10nPlain(count) + QStringLiteral(" chapters (ch. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
+        p0 = QStringLiteral("Reembolso: ") + l10nPlain(count) + QStringLiteral(" capítulos (cap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::coinsTransRefundGeneric() const  // not translated yet
+QString AppLocalizationsEs::coinsTransRefundGeneric() const
 {
-    return QStringLiteral("Download refund");
+    return QStringLiteral("Reembolso de descarga");
 }
 
-QString AppLocalizationsEs::coinsTransTts() const  // not translated yet
+QString AppLocalizationsEs::coinsTransTts() const
 {
-    return QStringLiteral("TTS synthesis");
+    return QStringLiteral("Síntesis de voz (TTS)");
 }
 
-QString AppLocalizationsEs::coinsTransUnlock() const  // not translated yet
+QString AppLocalizationsEs::coinsTransUnlock() const
 {
-    return QStringLiteral("Chapter unlock");
+    return QStringLiteral("Desbloqueo de capítulo");
 }
 
-QString AppLocalizationsEs::coinsTransUnlocked(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::coinsTransUnlocked(qint64 chapter) const
 {
-    return QStringLiteral("Unlocked ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Cap. ") + l10nPlain(chapter) + QStringLiteral(" desbloqueado");
 }
 
-QString AppLocalizationsEs::coinsTransWalletOpen() const  // not translated yet
+QString AppLocalizationsEs::coinsTransWalletOpen() const
 {
-    return QStringLiteral("Welcome reward — free coins");
+    return QStringLiteral("Recompensa de bienvenida: monedas gratis");
 }
 
-QString AppLocalizationsEs::coinsViewWallet() const  // not translated yet
+QString AppLocalizationsEs::coinsViewWallet() const
 {
-    return QStringLiteral("View wallet");
+    return QStringLiteral("Ver monedero");
 }
 
-QString AppLocalizationsEs::coinsWatchAdCta(qint64 amount) const  // not translated yet
+QString AppLocalizationsEs::coinsWatchAdCta(qint64 amount) const
 {
-    return QStringLiteral("Watch ad · earn ") + l10nPlain(amount) + QStringLiteral(" coins");
+    return QStringLiteral("Ver anuncio · gana ") + l10nPlain(amount) + QStringLiteral(" monedas");
 }
 
-QString AppLocalizationsEs::coinsWatchAdLimitReached() const  // not translated yet
+QString AppLocalizationsEs::coinsWatchAdLimitReached() const
 {
-    return QStringLiteral("Daily limit reached");
+    return QStringLiteral("Límite diario alcanzado");
 }
 
 QString AppLocalizationsEs::coinsWatchAdRemaining(qint64 count) const
@@ -5134,84 +5134,84 @@ QString AppLocalizationsEs::coinsWatchAdRemaining(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::coinsWatchAdTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsWatchAdTitle() const
 {
-    return QStringLiteral("Watch an ad");
+    return QStringLiteral("Ver un anuncio");
 }
 
-QString AppLocalizationsEs::coinsWelcomeBonusCardSubtitle(qint64 signUp, qint64 signIn) const  // not translated yet
+QString AppLocalizationsEs::coinsWelcomeBonusCardSubtitle(qint64 signUp, qint64 signIn) const
 {
-    return QStringLiteral("Sign up for +") + l10nPlain(signUp) + QStringLiteral(" coins, or sign in for +") + l10nPlain(signIn);
+    return QStringLiteral("Regístrate y consigue +") + l10nPlain(signUp) + QStringLiteral(" monedas, o inicia sesión y consigue +") + l10nPlain(signIn);
 }
 
-QString AppLocalizationsEs::coinsWelcomeBonusMessage(qint64 amount) const  // not translated yet
+QString AppLocalizationsEs::coinsWelcomeBonusMessage(qint64 amount) const
 {
-    return QStringLiteral("Enjoy ") + l10nPlain(amount) + QStringLiteral(" coins on us — use them to download chapters for offline reading.");
+    return QStringLiteral("Disfruta de ") + l10nPlain(amount) + QStringLiteral(" monedas por nuestra cuenta: úsalas para descargar capítulos y leer sin conexión.");
 }
 
-QString AppLocalizationsEs::coinsWelcomeBonusTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsWelcomeBonusTitle() const
 {
-    return QStringLiteral("Welcome to your wallet!");
+    return QStringLiteral("¡Te damos la bienvenida a tu monedero!");
 }
 
-QString AppLocalizationsEs::coinsWelcomeTitle() const  // not translated yet
+QString AppLocalizationsEs::coinsWelcomeTitle() const
 {
-    return QStringLiteral("Wallet");
+    return QStringLiteral("Monedero");
 }
 
-QString AppLocalizationsEs::comicCatalogEntrySubtitle() const  // not translated yet
+QString AppLocalizationsEs::comicCatalogEntrySubtitle() const
 {
-    return QStringLiteral("Pepper&Carrot, in your language");
+    return QStringLiteral("Pepper&Carrot, en tu idioma");
 }
 
-QString AppLocalizationsEs::comicCatalogMoreSites() const  // not translated yet
+QString AppLocalizationsEs::comicCatalogMoreSites() const
 {
-    return QStringLiteral("More free comic sites");
+    return QStringLiteral("Más sitios de cómics gratis");
 }
 
-QString AppLocalizationsEs::comicCatalogPcCredit() const  // not translated yet
+QString AppLocalizationsEs::comicCatalogPcCredit() const
 {
-    return QStringLiteral("Pepper&Carrot is a webcomic by David Revoy, free to share under CC BY 4.0, translated by its readers. Episodes are added to your shelf as comics.");
+    return QStringLiteral("Pepper&Carrot es un webcómic de David Revoy, que se puede compartir libremente bajo CC BY 4.0 y que traducen sus lectores. Los episodios se añaden a tu estantería como cómics.");
 }
 
-QString AppLocalizationsEs::comicCatalogPcEpisode(qint64 number) const  // not translated yet
+QString AppLocalizationsEs::comicCatalogPcEpisode(qint64 number) const
 {
-    return QStringLiteral("Episode ") + l10nPlain(number);
+    return QStringLiteral("Episodio ") + l10nPlain(number);
 }
 
-QString AppLocalizationsEs::comicCatalogPcLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::comicCatalogPcLoadFailed() const
 {
-    return QStringLiteral("Couldn't reach Pepper&Carrot. Check your connection.");
+    return QStringLiteral("No se pudo conectar con Pepper&Carrot. Revisa tu conexión.");
 }
 
-QString AppLocalizationsEs::comicCatalogTitle() const  // not translated yet
+QString AppLocalizationsEs::comicCatalogTitle() const
 {
-    return QStringLiteral("Free comics");
+    return QStringLiteral("Cómics gratis");
 }
 
-QString AppLocalizationsEs::comicFeaturedPageProgress(qint64 page, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::comicFeaturedPageProgress(qint64 page, qint64 total) const
 {
-    return QStringLiteral("PAGE ") + l10nPlain(page) + QStringLiteral(" / ") + l10nPlain(total);
+    return QStringLiteral("PÁG. ") + l10nPlain(page) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::comicModeLtr() const  // not translated yet
+QString AppLocalizationsEs::comicModeLtr() const
 {
-    return QStringLiteral("Left to right");
+    return QStringLiteral("De izquierda a derecha");
 }
 
-QString AppLocalizationsEs::comicModeRtl() const  // not translated yet
+QString AppLocalizationsEs::comicModeRtl() const
 {
-    return QStringLiteral("Right to left (manga)");
+    return QStringLiteral("De derecha a izquierda (manga)");
 }
 
-QString AppLocalizationsEs::comicModeVertical() const  // not translated yet
+QString AppLocalizationsEs::comicModeVertical() const
 {
-    return QStringLiteral("Vertical scroll (webtoon)");
+    return QStringLiteral("Desplazamiento vertical (webtoon)");
 }
 
-QString AppLocalizationsEs::comicPageCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::comicPageCount(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" pages");
+    return l10nPlain(count) + QStringLiteral(" páginas");
 }
 
 QString AppLocalizationsEs::comicPageSemantics(qint64 page, qint64 total) const
@@ -5219,114 +5219,114 @@ QString AppLocalizationsEs::comicPageSemantics(qint64 page, qint64 total) const
     return QStringLiteral("Página ") + l10nPlain(page) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::comicPagesMissing() const  // not translated yet
+QString AppLocalizationsEs::comicPagesMissing() const
 {
-    return QStringLiteral("This comic's pages are missing. Remove it and import the file again.");
+    return QStringLiteral("Faltan las páginas de este cómic. Quítalo e importa el archivo de nuevo.");
 }
 
-QString AppLocalizationsEs::comicProgress(qint64 percent, qint64 page, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::comicProgress(qint64 percent, qint64 page, qint64 total) const
 {
-    return l10nPlain(percent) + QStringLiteral("% · page ") + l10nPlain(page) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(percent) + QStringLiteral("% · página ") + l10nPlain(page) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::comicReadingDirection() const  // not translated yet
+QString AppLocalizationsEs::comicReadingDirection() const
 {
-    return QStringLiteral("Reading direction");
+    return QStringLiteral("Dirección de lectura");
 }
 
-QString AppLocalizationsEs::comicSourcesInstruction() const  // not translated yet
+QString AppLocalizationsEs::comicSourcesInstruction() const
 {
-    return QStringLiteral("Tap a CBZ or CBR link to add it to Books");
+    return QStringLiteral("Toca un enlace CBZ o CBR para añadirlo a Libros");
 }
 
-QString AppLocalizationsEs::comicSourcesTitle() const  // not translated yet
+QString AppLocalizationsEs::comicSourcesTitle() const
 {
-    return QStringLiteral("Comic sources");
+    return QStringLiteral("Fuentes de cómics");
 }
 
-QString AppLocalizationsEs::commonAdd() const  // not translated yet
+QString AppLocalizationsEs::commonAdd() const
 {
-    return QStringLiteral("Add");
+    return QStringLiteral("Añadir");
 }
 
-QString AppLocalizationsEs::commonCopied() const  // not translated yet
+QString AppLocalizationsEs::commonCopied() const
 {
-    return QStringLiteral("Copied to clipboard");
+    return QStringLiteral("Copiado al portapapeles");
 }
 
-QString AppLocalizationsEs::commonCopiedTitle() const  // not translated yet
+QString AppLocalizationsEs::commonCopiedTitle() const
 {
-    return QStringLiteral("Title copied");
+    return QStringLiteral("Título copiado");
 }
 
-QString AppLocalizationsEs::commonDone() const  // not translated yet
+QString AppLocalizationsEs::commonDone() const
 {
-    return QStringLiteral("Done");
+    return QStringLiteral("Listo");
 }
 
-QString AppLocalizationsEs::commonEdit() const  // not translated yet
+QString AppLocalizationsEs::commonEdit() const
 {
-    return QStringLiteral("Edit");
+    return QStringLiteral("Editar");
 }
 
-QString AppLocalizationsEs::commonError() const  // not translated yet
+QString AppLocalizationsEs::commonError() const
 {
-    return QStringLiteral("Something went wrong");
+    return QStringLiteral("Algo salió mal");
 }
 
-QString AppLocalizationsEs::commonErrorWithDetail(const QString &detail) const  // not translated yet
+QString AppLocalizationsEs::commonErrorWithDetail(const QString &detail) const
 {
     return QStringLiteral("Error: ") + detail;
 }
 
-QString AppLocalizationsEs::commonOk() const  // not translated yet
+QString AppLocalizationsEs::commonOk() const
 {
-    return QStringLiteral("OK");
+    return QStringLiteral("Aceptar");
 }
 
-QString AppLocalizationsEs::commonRefresh() const  // not translated yet
+QString AppLocalizationsEs::commonRefresh() const
 {
-    return QStringLiteral("Refresh");
+    return QStringLiteral("Actualizar");
 }
 
-QString AppLocalizationsEs::commonRemove() const  // not translated yet
+QString AppLocalizationsEs::commonRemove() const
 {
-    return QStringLiteral("Remove");
+    return QStringLiteral("Quitar");
 }
 
-QString AppLocalizationsEs::commonRetry() const  // not translated yet
+QString AppLocalizationsEs::commonRetry() const
 {
-    return QStringLiteral("Retry");
+    return QStringLiteral("Reintentar");
 }
 
-QString AppLocalizationsEs::commonSave() const  // not translated yet
+QString AppLocalizationsEs::commonSave() const
 {
-    return QStringLiteral("Save");
+    return QStringLiteral("Guardar");
 }
 
-QString AppLocalizationsEs::commonSelect() const  // not translated yet
+QString AppLocalizationsEs::commonSelect() const
 {
-    return QStringLiteral("Select");
+    return QStringLiteral("Seleccionar");
 }
 
-QString AppLocalizationsEs::commonView() const  // not translated yet
+QString AppLocalizationsEs::commonView() const
 {
-    return QStringLiteral("View");
+    return QStringLiteral("Ver");
 }
 
-QString AppLocalizationsEs::commonZoom() const  // not translated yet
+QString AppLocalizationsEs::commonZoom() const
 {
     return QStringLiteral("Zoom");
 }
 
-QString AppLocalizationsEs::communityAddCommentTitle() const  // not translated yet
+QString AppLocalizationsEs::communityAddCommentTitle() const
 {
-    return QStringLiteral("Add a comment");
+    return QStringLiteral("Añadir un comentario");
 }
 
-QString AppLocalizationsEs::communityBeFirstToComment() const  // not translated yet
+QString AppLocalizationsEs::communityBeFirstToComment() const
 {
-    return QStringLiteral("Be the first to comment.");
+    return QStringLiteral("Sé el primero en comentar.");
 }
 
 QString AppLocalizationsEs::communityBlockAction(const QString &name) const
@@ -5334,9 +5334,9 @@ QString AppLocalizationsEs::communityBlockAction(const QString &name) const
     return QStringLiteral("Bloquear a ") + name;
 }
 
-QString AppLocalizationsEs::communityBlockBody() const  // not translated yet
+QString AppLocalizationsEs::communityBlockBody() const
 {
-    return QStringLiteral("You won't see their comments, replies or posts on this device. You can unblock them under Account → Blocked readers.");
+    return QStringLiteral("No verás sus comentarios, respuestas ni publicaciones en este dispositivo. Puedes desbloquearlo en Cuenta → Lectores bloqueados.");
 }
 
 QString AppLocalizationsEs::communityBlockTitle(const QString &name) const
@@ -5344,36 +5344,36 @@ QString AppLocalizationsEs::communityBlockTitle(const QString &name) const
     return QStringLiteral("¿Bloquear a ") + name + QStringLiteral("?");
 }
 
-QString AppLocalizationsEs::communityBlockedReadersCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::communityBlockedReadersCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("None");
+        p0 = QStringLiteral("Ninguno");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reader");
+        p0 = QStringLiteral("1 lector");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" readers");
+        p0 = l10nPlain(count) + QStringLiteral(" lectores");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::communityBlockedReadersEmpty() const  // not translated yet
+QString AppLocalizationsEs::communityBlockedReadersEmpty() const
 {
-    return QStringLiteral("You haven't blocked anyone.");
+    return QStringLiteral("No has bloqueado a nadie.");
 }
 
-QString AppLocalizationsEs::communityBlockedReadersTitle() const  // not translated yet
+QString AppLocalizationsEs::communityBlockedReadersTitle() const
 {
-    return QStringLiteral("Blocked readers");
+    return QStringLiteral("Lectores bloqueados");
 }
 
-QString AppLocalizationsEs::communityBlockedToast(const QString &name) const  // not translated yet
+QString AppLocalizationsEs::communityBlockedToast(const QString &name) const
 {
-    return name + QStringLiteral(" is blocked.");
+    return QStringLiteral("Has bloqueado a ") + name + QStringLiteral(".");
 }
 
 QString AppLocalizationsEs::communityChapterHeader(qint64 chapter) const
@@ -5381,150 +5381,150 @@ QString AppLocalizationsEs::communityChapterHeader(qint64 chapter) const
     return QStringLiteral("Comentarios · Cap ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::communityChapterLabelUppercase(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::communityChapterLabelUppercase(qint64 chapter) const
 {
-    return QStringLiteral("CHAPTER ") + l10nPlain(chapter);
+    return QStringLiteral("CAPÍTULO ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::communityChapterNumber(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::communityChapterNumber(qint64 chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter);
+    return QStringLiteral("Capítulo ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::communityChapterOfCount(qint64 chapter, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::communityChapterOfCount(qint64 chapter, qint64 total) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" of ") + l10nPlain(total);
+    return QStringLiteral("Capítulo ") + l10nPlain(chapter) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::communityCommentAction() const  // not translated yet
+QString AppLocalizationsEs::communityCommentAction() const
 {
-    return QStringLiteral("Comment");
+    return QStringLiteral("Comentar");
 }
 
-QString AppLocalizationsEs::communityCommentsCountLabel(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::communityCommentsCountLabel(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Comments");
+        p0 = QStringLiteral("Comentarios");
         break;
     default:
-        p0 = QStringLiteral("Comments · ") + l10nPlain(count);
+        p0 = QStringLiteral("Comentarios · ") + l10nPlain(count);
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::communityDeleteCommentBodyOther() const  // not translated yet
+QString AppLocalizationsEs::communityDeleteCommentBodyOther() const
 {
-    return QStringLiteral("You are removing another reader's comment as an admin. This can't be undone.");
+    return QStringLiteral("Vas a quitar el comentario de otro lector como administrador. No se puede deshacer.");
 }
 
-QString AppLocalizationsEs::communityDeleteCommentTitleMine() const  // not translated yet
+QString AppLocalizationsEs::communityDeleteCommentTitleMine() const
 {
-    return QStringLiteral("Delete comment?");
+    return QStringLiteral("¿Eliminar el comentario?");
 }
 
-QString AppLocalizationsEs::communityDeleteCommentTitleOther() const  // not translated yet
+QString AppLocalizationsEs::communityDeleteCommentTitleOther() const
 {
-    return QStringLiteral("Remove this comment?");
+    return QStringLiteral("¿Quitar este comentario?");
 }
 
-QString AppLocalizationsEs::communityEmptyStateBody() const  // not translated yet
+QString AppLocalizationsEs::communityEmptyStateBody() const
 {
-    return QStringLiteral("Be the first to leave a note. Open any chapter and tap the comment icon to set the type.");
+    return QStringLiteral("Sé el primero en dejar una nota. Abre cualquier capítulo y toca el icono de comentario para poner los tipos en la prensa.");
 }
 
-QString AppLocalizationsEs::communityEmptyStateTitle() const  // not translated yet
+QString AppLocalizationsEs::communityEmptyStateTitle() const
 {
-    return QStringLiteral("The margins are\nstill empty.");
+    return QStringLiteral("Los márgenes siguen\nen blanco.");
 }
 
-QString AppLocalizationsEs::communityEndOfDispatches() const  // not translated yet
+QString AppLocalizationsEs::communityEndOfDispatches() const
 {
-    return QStringLiteral("✦   END OF DISPATCHES   ✦");
+    return QStringLiteral("✦   FIN DE LOS DESPACHOS   ✦");
 }
 
-QString AppLocalizationsEs::communityEntriesCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::communityEntriesCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("AWAITING ENTRIES");
+        p0 = QStringLiteral("ESPERANDO ENTRADAS");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 ENTRY");
+        p0 = QStringLiteral("1 ENTRADA");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" ENTRIES");
+        p0 = l10nPlain(count) + QStringLiteral(" ENTRADAS");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::communityErrorCommentGone() const  // not translated yet
+QString AppLocalizationsEs::communityErrorCommentGone() const
 {
-    return QStringLiteral("This comment was deleted.");
+    return QStringLiteral("Este comentario se eliminó.");
 }
 
-QString AppLocalizationsEs::communityErrorCommentTooLong() const  // not translated yet
+QString AppLocalizationsEs::communityErrorCommentTooLong() const
 {
-    return QStringLiteral("Comment is too long (max 2000 chars).");
+    return QStringLiteral("El comentario es demasiado largo (máx. 2000 caracteres).");
 }
 
-QString AppLocalizationsEs::communityErrorDeleteComment() const  // not translated yet
+QString AppLocalizationsEs::communityErrorDeleteComment() const
 {
-    return QStringLiteral("Couldn't delete comment. Try again.");
+    return QStringLiteral("No se pudo eliminar el comentario. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::communityErrorLoadAvatars() const  // not translated yet
+QString AppLocalizationsEs::communityErrorLoadAvatars() const
 {
-    return QStringLiteral("Couldn't load avatars.");
+    return QStringLiteral("No se pudieron cargar los avatares.");
 }
 
-QString AppLocalizationsEs::communityErrorLoadComments() const  // not translated yet
+QString AppLocalizationsEs::communityErrorLoadComments() const
 {
-    return QStringLiteral("Couldn't load comments.");
+    return QStringLiteral("No se pudieron cargar los comentarios.");
 }
 
-QString AppLocalizationsEs::communityErrorNotAllowed() const  // not translated yet
+QString AppLocalizationsEs::communityErrorNotAllowed() const
 {
-    return QStringLiteral("Not allowed.");
+    return QStringLiteral("No está permitido.");
 }
 
-QString AppLocalizationsEs::communityErrorReplyTooLong() const  // not translated yet
+QString AppLocalizationsEs::communityErrorReplyTooLong() const
 {
-    return QStringLiteral("Replies can be at most 2000 characters.");
+    return QStringLiteral("Las respuestas pueden tener como máximo 2000 caracteres.");
 }
 
-QString AppLocalizationsEs::communityErrorStateTitle() const  // not translated yet
+QString AppLocalizationsEs::communityErrorStateTitle() const
 {
-    return QStringLiteral("The press caught a jam.");
+    return QStringLiteral("La imprenta se ha atascado.");
 }
 
-QString AppLocalizationsEs::communityErrorTooManyComments() const  // not translated yet
+QString AppLocalizationsEs::communityErrorTooManyComments() const
 {
-    return QStringLiteral("Too many comments. Please wait 10s.");
+    return QStringLiteral("Demasiados comentarios. Espera 10 s.");
 }
 
-QString AppLocalizationsEs::communityHideReplies() const  // not translated yet
+QString AppLocalizationsEs::communityHideReplies() const
 {
-    return QStringLiteral("Hide replies");
+    return QStringLiteral("Ocultar respuestas");
 }
 
-QString AppLocalizationsEs::communityHintShareThought() const  // not translated yet
+QString AppLocalizationsEs::communityHintShareThought() const
 {
-    return QStringLiteral("Share a thought…");
+    return QStringLiteral("Comparte una idea…");
 }
 
-QString AppLocalizationsEs::communityInLibraryTooltip() const  // not translated yet
+QString AppLocalizationsEs::communityInLibraryTooltip() const
 {
-    return QStringLiteral("In library");
+    return QStringLiteral("En la biblioteca");
 }
 
-QString AppLocalizationsEs::communityLatestEntriesLabel() const  // not translated yet
+QString AppLocalizationsEs::communityLatestEntriesLabel() const
 {
-    return QStringLiteral("LATEST ENTRIES");
+    return QStringLiteral("ÚLTIMAS ENTRADAS");
 }
 
 QString AppLocalizationsEs::communityLoadingLabel() const  // not translated yet
@@ -7307,14 +7307,14 @@ QString AppLocalizationsEs::downloadsStatusQueued() const  // not translated yet
     return QStringLiteral("queued");
 }
 
-QString AppLocalizationsEs::downloadsTitleLibrary() const  // not translated yet
+QString AppLocalizationsEs::downloadsTitleLibrary() const
 {
-    return QStringLiteral("library");
+    return QStringLiteral("sin conexión");
 }
 
-QString AppLocalizationsEs::downloadsTitleOffline() const  // not translated yet
+QString AppLocalizationsEs::downloadsTitleOffline() const
 {
-    return QStringLiteral("Offline ");
+    return QStringLiteral("Biblioteca ");
 }
 
 QString AppLocalizationsEs::downloadsToChapterLabel() const  // not translated yet
@@ -8577,14 +8577,14 @@ QString AppLocalizationsEs::libraryArrangeTitle() const  // not translated yet
     return QStringLiteral("Arrange shelf");
 }
 
-QString AppLocalizationsEs::libraryBeginCollectionLine1() const  // not translated yet
+QString AppLocalizationsEs::libraryBeginCollectionLine1() const
 {
-    return QStringLiteral("Begin your\n");
+    return QStringLiteral("Comienza tu\n");
 }
 
-QString AppLocalizationsEs::libraryBeginCollectionLine2() const  // not translated yet
+QString AppLocalizationsEs::libraryBeginCollectionLine2() const
 {
-    return QStringLiteral("collection");
+    return QStringLiteral("colección");
 }
 
 QString AppLocalizationsEs::libraryBulkAddHint() const  // not translated yet
@@ -8866,14 +8866,14 @@ QString AppLocalizationsEs::libraryContinueChapter(qint64 chapter) const
     return QStringLiteral("Continuar cap.") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::libraryContinueReadingLine1() const  // not translated yet
+QString AppLocalizationsEs::libraryContinueReadingLine1() const
 {
-    return QStringLiteral("Continue ");
+    return QStringLiteral("Continuar ");
 }
 
-QString AppLocalizationsEs::libraryContinueReadingLine2() const  // not translated yet
+QString AppLocalizationsEs::libraryContinueReadingLine2() const
 {
-    return QStringLiteral("reading");
+    return QStringLiteral("leyendo");
 }
 
 QString AppLocalizationsEs::libraryCoverEmptyImage() const  // not translated yet
@@ -9053,21 +9053,21 @@ QString AppLocalizationsEs::libraryFilterShowAllNovels() const  // not translate
     return QStringLiteral("Show all novels");
 }
 
-QString AppLocalizationsEs::libraryFilterShowCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryFilterShowCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("no novels");
+        p0 = QStringLiteral("Ningún título");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel");
+        p0 = QStringLiteral("Mostrar 1 título");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels");
+        p0 = QStringLiteral("Mostrar ") + l10nPlain(count) + QStringLiteral(" títulos");
         break;
     }
-    return QStringLiteral("Show ") + p0;
+    return p0;
 }
 
 QString AppLocalizationsEs::libraryFilterSource() const  // not translated yet
@@ -15047,9 +15047,9 @@ QString AppLocalizationsEs::settingsAccountDeleteForever() const  // not transla
     return QStringLiteral("Delete forever");
 }
 
-QString AppLocalizationsEs::settingsAccountDeleteHeadline() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDeleteHeadline() const
 {
-    return QStringLiteral("Delete your\naccount?");
+    return QStringLiteral("¿Eliminar tu\ncuenta?");
 }
 
 QString AppLocalizationsEs::settingsAccountDeleteSheetBody(const QVariant &email) const  // not translated yet
@@ -15087,9 +15087,9 @@ QString AppLocalizationsEs::settingsAccountEmailCodeEyebrow() const  // not tran
     return QStringLiteral("Sign-in code");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailCodeHeadline() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailCodeHeadline() const
 {
-    return QStringLiteral("Check your\ninbox.");
+    return QStringLiteral("Revisa tu\nbandeja de entrada.");
 }
 
 QString AppLocalizationsEs::settingsAccountEmailCodeLabel() const  // not translated yet
@@ -15142,9 +15142,9 @@ QString AppLocalizationsEs::settingsAccountForgotBody() const  // not translated
     return QStringLiteral("Enter the email tied to your account and we'll send you a link to set a new password.");
 }
 
-QString AppLocalizationsEs::settingsAccountForgotHeadline() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountForgotHeadline() const
 {
-    return QStringLiteral("Forgot your\npassword?");
+    return QStringLiteral("¿Olvidaste tu\ncontraseña?");
 }
 
 QString AppLocalizationsEs::settingsAccountForgotPassword() const  // not translated yet
@@ -15197,9 +15197,9 @@ QString AppLocalizationsEs::settingsAccountMagicLinkEyebrow() const  // not tran
     return QStringLiteral("Email sign-in");
 }
 
-QString AppLocalizationsEs::settingsAccountMagicLinkHeadline() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMagicLinkHeadline() const
 {
-    return QStringLiteral("Sign in without\na password.");
+    return QStringLiteral("Inicia sesión sin\ncontraseña.");
 }
 
 QString AppLocalizationsEs::settingsAccountMemberSince() const  // not translated yet
@@ -15367,9 +15367,9 @@ QString AppLocalizationsEs::settingsAccountSignedInSynced() const  // not transl
     return QStringLiteral("Signed in · Library synced");
 }
 
-QString AppLocalizationsEs::settingsAccountSigningInSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSigningInSubtitle() const
 {
-    return QStringLiteral("welcome back.");
+    return QStringLiteral("bienvenido de nuevo.");
 }
 
 QString AppLocalizationsEs::settingsAccountSigningInTitle() const  // not translated yet
