@@ -1,0 +1,83 @@
+#include "shared/utils/novel_utils.h"
+
+#include <QUrl>
+
+bool isLocalNovel(const QString &key)
+{
+    return key.startsWith(QLatin1String("local:"));
+}
+
+bool isSyncableNovelKey(const QString &key)
+{
+    return !key.startsWith(QLatin1String("book:")) && !isLocalNovel(key);
+}
+
+bool isNovelUpdatesNovelKey(const QString &key)
+{
+    return key.startsWith(QLatin1String("novelupdates:"));
+}
+
+std::optional<QString> assetCoverPath(const QString &coverUrl)
+{
+    static const QLatin1String prefix("asset://");
+    if (!coverUrl.startsWith(prefix))
+        return std::nullopt;
+    return coverUrl.mid(prefix.size());
+}
+
+QString customOrSource(const std::optional<QString> &custom, const QString &source)
+{
+    return hasCustomValue(custom) ? custom->trimmed() : source;
+}
+
+QString customOrSource(const QString &custom, const QString &source)
+{
+    return hasCustomValue(custom) ? custom.trimmed() : source;
+}
+
+bool hasCustomValue(const std::optional<QString> &custom)
+{
+    return custom && hasCustomValue(*custom);
+}
+
+bool hasCustomValue(const QString &custom)
+{
+    return !custom.trimmed().isEmpty();
+}
+
+std::optional<QString> customCoverAbsPath(const QString &customCoverPath, const CoverStorageAccess &storage)
+{
+    if (customCoverPath.isEmpty() || !storage.novelCoversReady || !storage.novelCoversReady())
+        return std::nullopt;
+    const QString path = storage.novelCoverPathFor(customCoverPath);
+    if (!storage.novelCoverExistsAt(path))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> ttsCoverUriFor(const QString &customCoverPath, const QString &cdnCoverUrl,
+                                      const std::optional<QString> &coverUrl, const CoverStorageAccess &storage)
+{
+    if (const std::optional<QString> path = customCoverAbsPath(customCoverPath, storage))
+        return QUrl::fromLocalFile(*path).toString();
+    if (!cdnCoverUrl.isEmpty())
+        return cdnCoverUrl;
+    return coverUrl;
+}
+
+QString ttsCoverUriForBook(const QString &bookKey, const QString &customCoverPath, const QString &coverUrl,
+                           const CoverStorageAccess &storage)
+{
+    if (storage.booksReady && storage.booksReady()) {
+        if (!customCoverPath.isEmpty()) {
+            const QString resolved = storage.resolveBookPath(customCoverPath);
+            if (storage.fileExists(resolved))
+                return QUrl::fromLocalFile(resolved).toString();
+        }
+        if (const std::optional<QString> stored = storage.bookCoverPathFor(bookKey))
+            return QUrl::fromLocalFile(*stored).toString();
+    }
+    if (coverUrl.startsWith(QLatin1String("http")))
+        return coverUrl;
+    return QString();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Words in a text: each kana, CJK ideograph or Hangul syllable counts one; then each maximal run of Latin
+// (basic, accented, extended, Vietnamese), combining marks, Cyrillic and digits counts one.
+int estimateWordCount(const QString &text);
+// 0 when either is below 1; else words / wordsPerMinute rounded half away from zero, at least 1.
+int estimateReadMinutes(int words, int wordsPerMinute);
+// 999, 1k, 1.3k, 10k, 15k.
+QString formatCompactWordCount(qint64 count);
+// Plain text of an HTML snippet: line-ending tags become line breaks, other tags go, the common entities are
+// decoded (&amp; last), runs of three or more line breaks become two, ends trimmed.
+QString stripHtml(const QString &html);
+
+// The catalogue texts of a short age; the text catalogue supplies them (English by default here).
+struct RelativeTimeTexts {
+    std::function<QString(int)> years = [](int n) { return QString::number(n) + QStringLiteral("y"); };
+    std::function<QString(int)> months = [](int n) { return QString::number(n) + QStringLiteral("mo"); };
+    std::function<QString(int)> days = [](int n) { return QString::number(n) + QStringLiteral("d"); };
+    std::function<QString(int)> hours = [](int n) { return QString::number(n) + QStringLiteral("h"); };
+    std::function<QString(int)> minutes = [](int n) { return QString::number(n) + QStringLiteral("m"); };
+    QString now = QStringLiteral("now");
+};
+
+// The short age of a past time: years (days > 364, days / 365), months (days > 29, days / 30), days, hours,
+// "now" below five minutes (and for a time in the future), else minutes. `now` defaults to the clock's time.
+QString formatRelativeTime(const QDateTime &time, const RelativeTimeTexts &texts,
+                           std::optional<QDateTime> now = std::nullopt);
+
+// The claims of a three-part token (middle part: base64url, UTF-8, JSON object); none on any failure. The
+// signature is not checked: the claims are only read to schedule a refresh.
+std::optional<QJsonObject> jwtClaims(const QString &token);
+// False only when the claims carry an integer "exp" and now (whole seconds since the epoch) < exp - 60.
+bool isJwtExpired(const QString &token, std::optional<qint64> nowSecs = std::nullopt);
+
+// Copies the trimmed title to the clipboard; false (and nothing copied) for a blank title. The view shows the
+// "Title copied" snack bar for 1 s when this answers true.
+bool copyTitleToClipboard(const QString &title);
+
+// The script that calls a novel site's list interface from inside an embedded browser page and reports through
+// the page's "QuillNestListApi" channel (stages fetch_started, fetch_done, http_error, body_read, empty_body,
+// done, js_exception). `headers` is a JSON object, `body` any JSON value; both are embedded as JSON literals.
+QString buildListApiAjaxJs(const QJsonValue &body, const QJsonObject &headers, const QString &method,
+                           const QString &url);
