@@ -199,16 +199,53 @@ SqlFilter SqlFilter::isNotNull(const ColumnRef &column)
     return filter;
 }
 
-SqlFilter SqlFilter::operator&&(const SqlFilter &other) const
+SqlFilter SqlFilter::compare(const ColumnRef &column, Compare op, const SqlValue &value)
+{
+    static const char *const operators[] = {" <> ?", " < ?", " <= ?", " > ?", " >= ?"};
+    SqlFilter filter;
+    filter.m_sql = quoted(column.sqlName()) + QLatin1String(operators[int(op)]);
+    filter.m_args.append(value);
+    return filter;
+}
+
+SqlFilter SqlFilter::in(const ColumnRef &column, const QList<SqlValue> &values)
+{
+    SqlFilter filter;
+    if (values.isEmpty()) {
+        filter.m_sql = QStringLiteral("0");
+        return filter;
+    }
+    filter.m_sql = quoted(column.sqlName()) + QStringLiteral(" IN (");
+    for (qsizetype i = 0; i < values.size(); ++i)
+        filter.m_sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    filter.m_sql += QLatin1Char(')');
+    filter.m_args = values;
+    return filter;
+}
+
+SqlFilter SqlFilter::joined(const SqlFilter &other, const char *op) const
 {
     if (isEmpty())
         return other;
     if (other.isEmpty())
         return *this;
     SqlFilter filter;
-    filter.m_sql = QLatin1Char('(') + m_sql + QStringLiteral(") AND (") + other.m_sql + QLatin1Char(')');
+    filter.m_sql = QLatin1Char('(') + m_sql + QLatin1String(op) + other.m_sql + QLatin1Char(')');
     filter.m_args = m_args + other.m_args;
     return filter;
+}
+
+SqlFilter SqlFilter::operator&&(const SqlFilter &other) const
+{
+    return joined(other, ") AND (");
+}
+
+SqlFilter SqlFilter::operator||(const SqlFilter &other) const
+{
+    // No condition matches every row, and so does anything or-ed with it.
+    if (isEmpty() || other.isEmpty())
+        return SqlFilter();
+    return joined(other, ") OR (");
 }
 
 SqlValue FieldCodec::toSql(const QDateTime &v)

@@ -95,14 +95,21 @@ public:
     static SqlFilter equals(const ColumnRef &column, const SqlValue &value);
     static SqlFilter isNull(const ColumnRef &column);
     static SqlFilter isNotNull(const ColumnRef &column);
-    // Both conditions.
+    enum class Compare { NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+    static SqlFilter compare(const ColumnRef &column, Compare op, const SqlValue &value);
+    // The column holds one of `values` (no row matches an empty list).
+    static SqlFilter in(const ColumnRef &column, const QList<SqlValue> &values);
+    // Both conditions; either condition.
     SqlFilter operator&&(const SqlFilter &other) const;
+    SqlFilter operator||(const SqlFilter &other) const;
 
     bool isEmpty() const { return m_sql.isEmpty(); }
     const QString &sql() const { return m_sql; }
     const QList<SqlValue> &args() const { return m_args; }
 
 private:
+    SqlFilter joined(const SqlFilter &other, const char *op) const;
+
     QString m_sql;
     QList<SqlValue> m_args;
 };

@@ -375,6 +375,29 @@ TEST_F(TablesTest, UpdateSetsPresentNullAndLeavesAbsentColumnsAlone)
     EXPECT_THROW(schema.chapters().update(ChaptersCompanion{}, where), TableError);
 }
 
+TEST_F(TablesTest, FiltersSelectTheRowsOfDeletesAndUpdates)
+{
+    const QDateTime now = at("2026-03-01T10:00:00");
+    for (qint64 idx = 0; idx < 45; ++idx)
+        runOk(schema.chapters().insert(ChaptersCompanion::insert("n", idx, QStringLiteral("c%1").arg(idx), now)));
+    runOk(schema.chapters().insert(ChaptersCompanion::insert("other", 44, "kept", now)));
+    const ChaptersTable &chapters = schema.chapters();
+
+    // Saving a 40-chapter list deletes the novel's rows from index 40 on.
+    runOk(chapters.deleteWhere(SqlFilter::equals(chapters.novelKey(), sqlText("n"))
+                               && SqlFilter::compare(chapters.idx(), SqlFilter::Compare::GreaterOrEqual, sqlInt(40))));
+    EXPECT_EQ(db.count(QStringLiteral("chapters")), 41);
+
+    ChaptersCompanion downloaded;
+    downloaded.isDownloaded = true;
+    runOk(chapters.update(downloaded, SqlFilter::in(chapters.idx(), {sqlInt(2), sqlInt(5)})
+                                          || SqlFilter::equals(chapters.novelKey(), sqlText("other"))));
+    EXPECT_EQ(db.query(QStringLiteral("SELECT idx FROM chapters WHERE is_downloaded = 1 ORDER BY idx")).size(), 3);
+    runOk(chapters.deleteWhere(SqlFilter::in(chapters.idx(), {})));
+    EXPECT_EQ(db.count(QStringLiteral("chapters")), 41);
+    EXPECT_TRUE((SqlFilter() || SqlFilter::isNull(chapters.variant())).isEmpty());
+}
+
 TEST_F(TablesTest, ValuesAreBoundNeverSplicedIntoTheSql)
 {
     const QString hostile = QStringLiteral("x'); DROP TABLE novels; --\"");
