@@ -5241,7 +5241,7 @@ QString AppLocalizationsDe::comicSourcesInstruction() const  // not translated y
 
 QString AppLocalizationsDe::comicSourcesTitle() const  // not translated yet
 {
-    return QStringLiteral("Comic sources");
+    return QStringLiteral("Free comic sites");
 }
 
 QString AppLocalizationsDe::commonAdd() const  // not translated yet
@@ -5697,7 +5697,7 @@ QString AppLocalizationsDe::communityViewAllAction() const  // not translated ye
 
 QString AppLocalizationsDe::cosFrameAnniversary1() const  // not translated yet
 {
-    return QStringLiteral("First Anniversary");
+    return QStringLiteral("One year of Ondrel");
 }
 
 QString AppLocalizationsDe::cosFrameAutumn2027() const  // not translated yet
@@ -5712,12 +5712,12 @@ QString AppLocalizationsDe::cosFrameBeta() const  // not translated yet
 
 QString AppLocalizationsDe::cosFrameBookmark() const  // not translated yet
 {
-    return QStringLiteral("Bookmark");
+    return QStringLiteral("Bookmark ribbon");
 }
 
 QString AppLocalizationsDe::cosFrameBugHunter() const  // not translated yet
 {
-    return QStringLiteral("Bug Hunter");
+    return QStringLiteral("Bug hunter");
 }
 
 QString AppLocalizationsDe::cosFrameChampion() const  // not translated yet
@@ -5737,17 +5737,17 @@ QString AppLocalizationsDe::cosFrameEaster2027() const  // not translated yet
 
 QString AppLocalizationsDe::cosFrameFoldedPaper() const  // not translated yet
 {
-    return QStringLiteral("Folded Paper");
+    return QStringLiteral("Folded paper");
 }
 
 QString AppLocalizationsDe::cosFrameFounding() const  // not translated yet
 {
-    return QStringLiteral("Founding Reader");
+    return QStringLiteral("Founding reader");
 }
 
 QString AppLocalizationsDe::cosFrameFourSeasons() const  // not translated yet
 {
-    return QStringLiteral("Four Seasons");
+    return QStringLiteral("Four seasons");
 }
 
 QString AppLocalizationsDe::cosFrameHalloween2027() const  // not translated yet
@@ -5757,27 +5757,27 @@ QString AppLocalizationsDe::cosFrameHalloween2027() const  // not translated yet
 
 QString AppLocalizationsDe::cosFrameHanami2027() const  // not translated yet
 {
-    return QStringLiteral("Hanami 2027");
+    return QStringLiteral("Cherry blossom 2027");
 }
 
 QString AppLocalizationsDe::cosFrameIdeaBronze() const  // not translated yet
 {
-    return QStringLiteral("Bright Idea · Bronze");
+    return QStringLiteral("Idea giver · Bronze");
 }
 
 QString AppLocalizationsDe::cosFrameIdeaGold() const  // not translated yet
 {
-    return QStringLiteral("Bright Idea · Gold");
+    return QStringLiteral("Idea giver · Gold");
 }
 
 QString AppLocalizationsDe::cosFrameIdeaSilver() const  // not translated yet
 {
-    return QStringLiteral("Bright Idea · Silver");
+    return QStringLiteral("Idea giver · Silver");
 }
 
 QString AppLocalizationsDe::cosFrameInkWash() const  // not translated yet
 {
-    return QStringLiteral("Ink Wash");
+    return QStringLiteral("Ink wash");
 }
 
 QString AppLocalizationsDe::cosFrameIvy() const  // not translated yet
@@ -5797,7 +5797,7 @@ QString AppLocalizationsDe::cosFrameMidautumn2027() const  // not translated yet
 
 QString AppLocalizationsDe::cosFrameModerator() const  // not translated yet
 {
-    return QStringLiteral("Moderator");
+    return QStringLiteral("Keeper of the flame");
 }
 
 QString AppLocalizationsDe::cosFrameNewyear2027() const  // not translated yet
@@ -5807,7 +5807,7 @@ QString AppLocalizationsDe::cosFrameNewyear2027() const  // not translated yet
 
 QString AppLocalizationsDe::cosFramePageFlutter() const  // not translated yet
 {
-    return QStringLiteral("Page Flutter");
+    return QStringLiteral("Flying pages");
 }
 
 QString AppLocalizationsDe::cosFramePearls() const  // not translated yet
@@ -5837,12 +5837,12 @@ QString AppLocalizationsDe::cosFrameProFrost() const  // not translated yet
 
 QString AppLocalizationsDe::cosFrameProGilded() const  // not translated yet
 {
-    return QStringLiteral("Gilded");
+    return QStringLiteral("Gold leaf");
 }
 
 QString AppLocalizationsDe::cosFrameProHolo() const  // not translated yet
 {
-    return QStringLiteral("Holo");
+    return QStringLiteral("Holographic");
 }
 
 QString AppLocalizationsDe::cosFrameQuill() const  // not translated yet
@@ -5867,12 +5867,12 @@ QString AppLocalizationsDe::cosFrameSummer2027() const  // not translated yet
 
 QString AppLocalizationsDe::cosFrameTet2027() const  // not translated yet
 {
-    return QStringLiteral("Tết 2027");
+    return QStringLiteral("Lunar New Year 2027");
 }
 
 QString AppLocalizationsDe::cosFrameTet2027Event() const  // not translated yet
 {
-    return QStringLiteral("Tết 2027 Event");
+    return QStringLiteral("Lunar New Year 2027 · event");
 }
 
 QString AppLocalizationsDe::cosFrameValentine2027() const  // not translated yet
@@ -5927,7 +5927,7 @@ QString AppLocalizationsDe::cosSetMidautumn() const  // not translated yet
 
 QString AppLocalizationsDe::cosSetNight() const  // not translated yet
 {
-    return QStringLiteral("Night");
+    return QStringLiteral("Moonlit night");
 }
 
 QString AppLocalizationsDe::cosSetPets() const  // not translated yet
@@ -5947,7 +5947,7 @@ QString AppLocalizationsDe::cosSetSummer() const  // not translated yet
 
 QString AppLocalizationsDe::cosSetTet() const  // not translated yet
 {
-    return QStringLiteral("Tết");
+    return QStringLiteral("Lunar New Year");
 }
 
 QString AppLocalizationsDe::cosSetValentine() const  // not translated yet
@@ -5962,7 +5962,7 @@ QString AppLocalizationsDe::cosSetXmas() const  // not translated yet
 
 QString AppLocalizationsDe::cosSetZoo() const  // not translated yet
 {
-    return QStringLiteral("Zoo");
+    return QStringLiteral("Little zoo");
 }
 
 QString AppLocalizationsDe::crossDeviceCardAction() const  // not translated yet
@@ -6352,7 +6352,7 @@ QString AppLocalizationsDe::discoverAddAllSources() const  // not translated yet
 
 QString AppLocalizationsDe::discoverAddAndFavorite() const  // not translated yet
 {
-    return QStringLiteral("Add and favorite");
+    return QStringLiteral("Add & Favorite");
 }
 
 QString AppLocalizationsDe::discoverAddAnyway() const  // not translated yet
@@ -6367,7 +6367,7 @@ QString AppLocalizationsDe::discoverAddCustomSource() const  // not translated y
 
 QString AppLocalizationsDe::discoverAddCustomSourceSheetSubtitle() const  // not translated yet
 {
-    return QStringLiteral("Paste the address of a site you read on.");
+    return QStringLiteral("Add any website to browse as a novel source.");
 }
 
 QString AppLocalizationsDe::discoverAddCustomSourceSubtitle() const  // not translated yet
@@ -6392,7 +6392,7 @@ QString AppLocalizationsDe::discoverAddFavoriteSourceSubtitle() const  // not tr
 
 QString AppLocalizationsDe::discoverAddFavoriteSourcesTitle() const  // not translated yet
 {
-    return QStringLiteral("Add favorite sources");
+    return QStringLiteral("Add to Favorite Sources");
 }
 
 QString AppLocalizationsDe::discoverAddSource() const  // not translated yet
@@ -6402,7 +6402,7 @@ QString AppLocalizationsDe::discoverAddSource() const  // not translated yet
 
 QString AppLocalizationsDe::discoverAddSourceButton() const  // not translated yet
 {
-    return QStringLiteral("Add source");
+    return QStringLiteral("Add Source");
 }
 
 QString AppLocalizationsDe::discoverAddSourceToWiden() const  // not translated yet
@@ -6472,7 +6472,7 @@ QString AppLocalizationsDe::discoverCouldNotLoadSources() const  // not translat
 
 QString AppLocalizationsDe::discoverDisplayNameHint() const  // not translated yet
 {
-    return QStringLiteral("e.g. My favorite site");
+    return QStringLiteral("e.g. My Favourite Site");
 }
 
 QString AppLocalizationsDe::discoverDisplayNameLabel() const  // not translated yet
@@ -6622,7 +6622,7 @@ QString AppLocalizationsDe::discoverRemoveSourceBody(const QString &name) const 
 
 QString AppLocalizationsDe::discoverRemoveSourceTitle() const  // not translated yet
 {
-    return QStringLiteral("Remove this source?");
+    return QStringLiteral("Remove Source");
 }
 
 QString AppLocalizationsDe::discoverRequestSourceContextSummary() const  // not translated yet
@@ -6711,7 +6711,7 @@ QString AppLocalizationsDe::discoverSectionTopPicks() const  // not translated y
 
 QString AppLocalizationsDe::discoverSelectEpubsTitle() const  // not translated yet
 {
-    return QStringLiteral("Select the EPUBs to import");
+    return QStringLiteral("Select EPUBs to import");
 }
 
 QString AppLocalizationsDe::discoverSelectSources() const  // not translated yet
@@ -6811,7 +6811,7 @@ QString AppLocalizationsDe::discoverSourcesUnavailable(qint64 count) const  // n
 
 QString AppLocalizationsDe::discoverUnhideSource() const  // not translated yet
 {
-    return QStringLiteral("Show source again");
+    return QStringLiteral("Unhide");
 }
 
 QString AppLocalizationsDe::discoverUrlInvalid() const  // not translated yet
@@ -8082,7 +8082,7 @@ QString AppLocalizationsDe::glossaryTitle() const  // not translated yet
 
 QString AppLocalizationsDe::lampsAddBook() const  // not translated yet
 {
-    return QStringLiteral("Add a book");
+    return QStringLiteral("Leave your book on the nightstand");
 }
 
 QString AppLocalizationsDe::lampsAskBody() const  // not translated yet
@@ -8092,7 +8092,7 @@ QString AppLocalizationsDe::lampsAskBody() const  // not translated yet
 
 QString AppLocalizationsDe::lampsAskChange() const  // not translated yet
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("Choose another");
 }
 
 QString AppLocalizationsDe::lampsBookNone() const  // not translated yet
@@ -8351,12 +8351,12 @@ QString AppLocalizationsDe::lampsReadersSub(qint64 count, const QString &countTe
 
 QString AppLocalizationsDe::lampsReadersTail() const  // not translated yet
 {
-    return QStringLiteral("reading today around the world");
+    return QStringLiteral("reading around the world today");
 }
 
 QString AppLocalizationsDe::lampsRegionList() const  // not translated yet
 {
-    return QStringLiteral("Regions and cities");
+    return QStringLiteral("Provinces and cities");
 }
 
 QString AppLocalizationsDe::lampsRegionNone() const  // not translated yet
@@ -8376,7 +8376,7 @@ QString AppLocalizationsDe::lampsRegionPrivacy() const  // not translated yet
 
 QString AppLocalizationsDe::lampsRegionSearch() const  // not translated yet
 {
-    return QStringLiteral("Search regions");
+    return QStringLiteral("Search provinces");
 }
 
 QString AppLocalizationsDe::lampsRegionSuggested() const  // not translated yet
@@ -8406,7 +8406,7 @@ QString AppLocalizationsDe::lampsSaveError() const  // not translated yet
 
 QString AppLocalizationsDe::lampsSeeProvinces() const  // not translated yet
 {
-    return QStringLiteral("See provinces");
+    return QStringLiteral("See every province");
 }
 
 QString AppLocalizationsDe::lampsSemanticsLight() const  // not translated yet
@@ -8534,7 +8534,7 @@ QString AppLocalizationsDe::libraryAddFreeToRead() const  // not translated yet
 
 QString AppLocalizationsDe::libraryAddNovel() const  // not translated yet
 {
-    return QStringLiteral("Add novel");
+    return QStringLiteral("Add a novel");
 }
 
 QString AppLocalizationsDe::libraryAddPasteHint() const  // not translated yet
@@ -8733,7 +8733,7 @@ QString AppLocalizationsDe::libraryCategoryHiddenNote() const  // not translated
 
 QString AppLocalizationsDe::libraryCategoryHide() const  // not translated yet
 {
-    return QStringLiteral("Hide category");
+    return QStringLiteral("Hide this category");
 }
 
 QString AppLocalizationsDe::libraryCategoryMakeDefault() const  // not translated yet
@@ -8768,7 +8768,7 @@ QString AppLocalizationsDe::libraryCategoryReorderHint() const  // not translate
 
 QString AppLocalizationsDe::libraryCategoryShowHidden() const  // not translated yet
 {
-    return QStringLiteral("Show hidden categories");
+    return QStringLiteral("Show hidden");
 }
 
 QString AppLocalizationsDe::libraryCategoryUncategorized() const  // not translated yet
@@ -8778,7 +8778,7 @@ QString AppLocalizationsDe::libraryCategoryUncategorized() const  // not transla
 
 QString AppLocalizationsDe::libraryCategoryUnhide() const  // not translated yet
 {
-    return QStringLiteral("Show category");
+    return QStringLiteral("Unhide this category");
 }
 
 QString AppLocalizationsDe::libraryChapterMarkPreviousRead() const  // not translated yet
@@ -8943,7 +8943,7 @@ QString AppLocalizationsDe::libraryDownloadAll() const  // not translated yet
 
 QString AppLocalizationsDe::libraryEditNovel() const  // not translated yet
 {
-    return QStringLiteral("Edit novel");
+    return QStringLiteral("Edit details");
 }
 
 QString AppLocalizationsDe::libraryEmptyAddHint() const  // not translated yet
@@ -8953,7 +8953,7 @@ QString AppLocalizationsDe::libraryEmptyAddHint() const  // not translated yet
 
 QString AppLocalizationsDe::libraryEmptyFindNovel() const  // not translated yet
 {
-    return QStringLiteral("Find a novel");
+    return QStringLiteral("Find a web novel");
 }
 
 QString AppLocalizationsDe::libraryEmptyImportBook() const  // not translated yet
@@ -8988,7 +8988,7 @@ QString AppLocalizationsDe::libraryFilterAllSources() const  // not translated y
 
 QString AppLocalizationsDe::libraryFilterClear() const  // not translated yet
 {
-    return QStringLiteral("Clear filters");
+    return QStringLiteral("Clear");
 }
 
 QString AppLocalizationsDe::libraryFilterDownloadedEmpty() const  // not translated yet
@@ -9382,7 +9382,7 @@ QString AppLocalizationsDe::librarySelectionRemoveTitle() const  // not translat
 
 QString AppLocalizationsDe::libraryServerAdd() const  // not translated yet
 {
-    return QStringLiteral("Add server");
+    return QStringLiteral("Add a server");
 }
 
 QString AppLocalizationsDe::libraryServerAddBody() const  // not translated yet
@@ -9507,7 +9507,7 @@ QString AppLocalizationsDe::libraryServerNotDownloadable() const  // not transla
 
 QString AppLocalizationsDe::libraryServerOpen() const  // not translated yet
 {
-    return QStringLiteral("Open server");
+    return QStringLiteral("Open library");
 }
 
 QString AppLocalizationsDe::libraryServerRemove() const  // not translated yet
@@ -9527,7 +9527,7 @@ QString AppLocalizationsDe::libraryServerRename() const  // not translated yet
 
 QString AppLocalizationsDe::libraryServerSearchHint() const  // not translated yet
 {
-    return QStringLiteral("Search this server");
+    return QStringLiteral("Search this library");
 }
 
 QString AppLocalizationsDe::libraryServerSignInAgain() const  // not translated yet
@@ -9557,7 +9557,7 @@ QString AppLocalizationsDe::libraryShareNovel() const  // not translated yet
 
 QString AppLocalizationsDe::libraryShelfKindAll() const  // not translated yet
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Everything");
 }
 
 QString AppLocalizationsDe::libraryShelfKindBooks() const  // not translated yet
@@ -9775,7 +9775,7 @@ QString AppLocalizationsDe::libraryUpdateStatusChecking(const QVariant &title) c
 
 QString AppLocalizationsDe::libraryUpdateStatusClearSelection() const  // not translated yet
 {
-    return QStringLiteral("Clear selection");
+    return QStringLiteral("Clear");
 }
 
 QString AppLocalizationsDe::libraryUpdateStatusCompleted() const  // not translated yet
@@ -10271,22 +10271,22 @@ QString AppLocalizationsDe::notifCommunityReplyJoinedTitle1() const  // not tran
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle2() const  // not translated yet
 {
-    return QStringLiteral("The conversation continues");
+    return QStringLiteral("A thread you're in got a reply");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle3() const  // not translated yet
 {
-    return QStringLiteral("Someone replied in your thread");
+    return QStringLiteral("More activity in your thread");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle4() const  // not translated yet
 {
-    return QStringLiteral("New voices in the discussion");
+    return QStringLiteral("The conversation continued");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle5() const  // not translated yet
 {
-    return QStringLiteral("A thread you're in has news");
+    return QStringLiteral("New comment in a thread you follow");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle1() const  // not translated yet
@@ -10296,7 +10296,7 @@ QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle1() const  // not tr
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle2() const  // not translated yet
 {
-    return QStringLiteral("Someone answered your post");
+    return QStringLiteral("Someone replied to you");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle3() const  // not translated yet
@@ -10306,12 +10306,12 @@ QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle3() const  // not tr
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle4() const  // not translated yet
 {
-    return QStringLiteral("Readers are talking about your post");
+    return QStringLiteral("Fresh reply on your post");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle5() const  // not translated yet
 {
-    return QStringLiteral("Your topic has new replies");
+    return QStringLiteral("Your thread is buzzing");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteBody1(const QString &title, qint64 count) const
@@ -10400,7 +10400,7 @@ QString AppLocalizationsDe::notifDownloadCompleteBody6(const QString &title, qin
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle2() const  // not translated yet
 {
-    return QStringLiteral("Ready to read offline");
+    return QStringLiteral("Chapters ready offline");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle3() const  // not translated yet
@@ -10410,12 +10410,12 @@ QString AppLocalizationsDe::notifDownloadCompleteTitle3() const  // not translat
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle4() const  // not translated yet
 {
-    return QStringLiteral("Chapters saved");
+    return QStringLiteral("Your chapters are ready");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle5() const  // not translated yet
 {
-    return QStringLiteral("Your chapters are here");
+    return QStringLiteral("Offline library updated");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle6() const  // not translated yet
@@ -10529,52 +10529,52 @@ QString AppLocalizationsDe::notifNewChapterBody6(qint64 count) const  // not tra
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric1() const  // not translated yet
 {
-    return QStringLiteral("Your story is waiting where you left it.");
+    return QStringLiteral("A few minutes a day keeps the streak alive");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric10() const  // not translated yet
 {
-    return QStringLiteral("A few pages tonight keep your streak alive.");
+    return QStringLiteral("Pick a novel and dive in");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric2() const  // not translated yet
 {
-    return QStringLiteral("Just one chapter? You know you want to.");
+    return QStringLiteral("Cozy up — your next chapter is one tap away");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric3() const  // not translated yet
 {
-    return QStringLiteral("Take a short break with a good book.");
+    return QStringLiteral("Tap in for a quick chapter");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric4() const  // not translated yet
 {
-    return QStringLiteral("Your next chapter is one tap away.");
+    return QStringLiteral("Adventure is waiting in your library");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric5() const  // not translated yet
 {
-    return QStringLiteral("Time to find out what happens next.");
+    return QStringLiteral("Treat yourself to a few pages");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric6() const  // not translated yet
 {
-    return QStringLiteral("Settle in for a few pages.");
+    return QStringLiteral("Carve out a moment for your story");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric7() const  // not translated yet
 {
-    return QStringLiteral("Your characters miss you.");
+    return QStringLiteral("Your library is ready when you are");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric8() const  // not translated yet
 {
-    return QStringLiteral("Ten minutes of reading is a good way to unwind.");
+    return QStringLiteral("Just one chapter — you earned it");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric9() const  // not translated yet
 {
-    return QStringLiteral("Pick up the story where you stopped.");
+    return QStringLiteral("Slow down and read for a bit");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyTitled1(const QString &title) const
@@ -10629,27 +10629,27 @@ QString AppLocalizationsDe::notifReadingReminderBodyTitled9(const QString &title
 
 QString AppLocalizationsDe::notifReadingReminderTitle1() const  // not translated yet
 {
-    return QStringLiteral("Time to read");
+    return QStringLiteral("Pick up where you left off");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle10() const  // not translated yet
 {
-    return QStringLiteral("Keep your streak going");
+    return QStringLiteral("Your novel misses you");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle2() const  // not translated yet
 {
-    return QStringLiteral("Your next chapter is waiting");
+    return QStringLiteral("Your next chapter awaits");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle3() const  // not translated yet
 {
-    return QStringLiteral("Back to the story?");
+    return QStringLiteral("Ready for another chapter?");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle4() const  // not translated yet
 {
-    return QStringLiteral("A chapter before bed?");
+    return QStringLiteral("Story time");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle5() const  // not translated yet
@@ -10659,22 +10659,22 @@ QString AppLocalizationsDe::notifReadingReminderTitle5() const  // not translate
 
 QString AppLocalizationsDe::notifReadingReminderTitle6() const  // not translated yet
 {
-    return QStringLiteral("Your book misses you");
+    return QStringLiteral("Your bookmark is calling");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle7() const  // not translated yet
 {
-    return QStringLiteral("Reading break");
+    return QStringLiteral("Let's get back to reading");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle8() const  // not translated yet
 {
-    return QStringLiteral("Where were we?");
+    return QStringLiteral("One more chapter?");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle9() const  // not translated yet
 {
-    return QStringLiteral("One more chapter");
+    return QStringLiteral("Time for a reading break");
 }
 
 QString AppLocalizationsDe::notificationsBucketEarlier() const  // not translated yet
@@ -10939,17 +10939,17 @@ QString AppLocalizationsDe::onboardingQuestBannerTitle() const  // not translate
 
 QString AppLocalizationsDe::onboardingReviewQuote1() const  // not translated yet
 {
-    return QStringLiteral("My whole reading list in one place, and it reads to me on walks. I'm hooked.");
+    return QStringLiteral("Greatest novel app ever! All the other novel apps get put to shame against this one. Genuinely incredible how thorough and full of features it is, with a clean, organized interface. Peak.");
 }
 
 QString AppLocalizationsDe::onboardingReviewQuote2() const  // not translated yet
 {
-    return QStringLiteral("Finally an app where I can read all my light novels without switching apps. Keep it going!");
+    return QStringLiteral("Finally, an app where I can read all the LNs without switching apps for other LNs. Keep this gem alive. 🙏");
 }
 
 QString AppLocalizationsDe::onboardingReviewQuote3() const  // not translated yet
 {
-    return QStringLiteral("The translation and the offline downloads are a lifesaver on my commute.");
+    return QStringLiteral("Great app to read novels from multiple sources in one beautiful environment.");
 }
 
 QString AppLocalizationsDe::onboardingSkip() const  // not translated yet
@@ -10974,7 +10974,7 @@ QString AppLocalizationsDe::onboardingThemeFineTune() const  // not translated y
 
 QString AppLocalizationsDe::onboardingThemeReaderHint() const  // not translated yet
 {
-    return QStringLiteral("You can change this any time in the reader.");
+    return QStringLiteral("how chapters look");
 }
 
 QString AppLocalizationsDe::onboardingThemeReaderSection() const  // not translated yet
@@ -11114,7 +11114,7 @@ QString AppLocalizationsDe::paletteGroupLibrary() const  // not translated yet
 
 QString AppLocalizationsDe::paletteGroupText() const  // not translated yet
 {
-    return QStringLiteral("In books");
+    return QStringLiteral("Inside books");
 }
 
 QString AppLocalizationsDe::paletteHint() const  // not translated yet
@@ -12007,7 +12007,7 @@ QString AppLocalizationsDe::readerBgPhoto() const  // not translated yet
 
 QString AppLocalizationsDe::readerBookmarkAddHere() const  // not translated yet
 {
-    return QStringLiteral("Bookmark here");
+    return QStringLiteral("Add here");
 }
 
 QString AppLocalizationsDe::readerBookmarkAdded() const  // not translated yet
@@ -12017,7 +12017,7 @@ QString AppLocalizationsDe::readerBookmarkAdded() const  // not translated yet
 
 QString AppLocalizationsDe::readerBookmarkNameHint() const  // not translated yet
 {
-    return QStringLiteral("Bookmark name (optional)");
+    return QStringLiteral("Bookmark name");
 }
 
 QString AppLocalizationsDe::readerBookmarksTab() const  // not translated yet
@@ -12382,7 +12382,7 @@ QString AppLocalizationsDe::readerFilterAllChapters() const  // not translated y
 
 QString AppLocalizationsDe::readerFilterAllColors() const  // not translated yet
 {
-    return QStringLiteral("All colours");
+    return QStringLiteral("All colors");
 }
 
 QString AppLocalizationsDe::readerFilterAnyNote() const  // not translated yet
@@ -12392,7 +12392,7 @@ QString AppLocalizationsDe::readerFilterAnyNote() const  // not translated yet
 
 QString AppLocalizationsDe::readerFilterByColor() const  // not translated yet
 {
-    return QStringLiteral("FILTER BY COLOUR");
+    return QStringLiteral("FILTER BY COLOR");
 }
 
 QString AppLocalizationsDe::readerFilterChapter(qint64 chapter) const  // not translated yet
@@ -12402,7 +12402,7 @@ QString AppLocalizationsDe::readerFilterChapter(qint64 chapter) const  // not tr
 
 QString AppLocalizationsDe::readerFilterColor() const  // not translated yet
 {
-    return QStringLiteral("Colour");
+    return QStringLiteral("Color");
 }
 
 QString AppLocalizationsDe::readerFilterColorAll() const  // not translated yet
@@ -12796,7 +12796,7 @@ QString AppLocalizationsDe::readerInfiniteScrollHint() const  // not translated 
 
 QString AppLocalizationsDe::readerJumpToSpoken() const  // not translated yet
 {
-    return QStringLiteral("Jump to spoken text");
+    return QStringLiteral("Jump to the spoken line");
 }
 
 QString AppLocalizationsDe::readerKeepScreenOnAlways() const  // not translated yet
@@ -13098,7 +13098,7 @@ QString AppLocalizationsDe::readerPageIndicator(qint64 page, qint64 pages) const
 
 QString AppLocalizationsDe::readerPageLabelShow() const  // not translated yet
 {
-    return QStringLiteral("Show page labels");
+    return QStringLiteral("Show");
 }
 
 QString AppLocalizationsDe::readerPageLabelsHint() const  // not translated yet
@@ -13133,12 +13133,12 @@ QString AppLocalizationsDe::readerPreloadHint() const  // not translated yet
 
 QString AppLocalizationsDe::readerPrevChapter() const  // not translated yet
 {
-    return QStringLiteral("Previous chapter");
+    return QStringLiteral("Prev chapter");
 }
 
 QString AppLocalizationsDe::readerProgressScrubberLabel() const  // not translated yet
 {
-    return QStringLiteral("Chapter progress");
+    return QStringLiteral("Position in chapter");
 }
 
 QString AppLocalizationsDe::readerPullToLoadNext() const  // not translated yet
@@ -13298,7 +13298,7 @@ QString AppLocalizationsDe::readerSectionLineHeight() const  // not translated y
 
 QString AppLocalizationsDe::readerSectionPageFx() const  // not translated yet
 {
-    return QStringLiteral("PAGE EFFECT");
+    return QStringLiteral("PAGE FX");
 }
 
 QString AppLocalizationsDe::readerSectionPageHeader() const  // not translated yet
@@ -13518,7 +13518,7 @@ QString AppLocalizationsDe::readerSkipAhead() const  // not translated yet
 
 QString AppLocalizationsDe::readerSleepTimer() const  // not translated yet
 {
-    return QStringLiteral("Sleep timer");
+    return QStringLiteral("Auto-scroll sleep timer");
 }
 
 QString AppLocalizationsDe::readerSleepTimerHint() const  // not translated yet
@@ -13673,7 +13673,7 @@ QString AppLocalizationsDe::readerTermEditRule() const  // not translated yet
 
 QString AppLocalizationsDe::readerTermFindHint() const  // not translated yet
 {
-    return QStringLiteral("Word or name to find");
+    return QStringLiteral("e.g. Diệp Phàm");
 }
 
 QString AppLocalizationsDe::readerTermFindLabel() const  // not translated yet
@@ -13713,7 +13713,7 @@ QString AppLocalizationsDe::readerTermRemoveRuleTitle() const  // not translated
 
 QString AppLocalizationsDe::readerTermReplaceHint() const  // not translated yet
 {
-    return QStringLiteral("Leave empty to remove");
+    return QStringLiteral("e.g. Ye Fan");
 }
 
 QString AppLocalizationsDe::readerTermReplaceLabel() const  // not translated yet
@@ -14274,7 +14274,7 @@ QString AppLocalizationsDe::rsvpBackSentence() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpBackToReader() const  // not translated yet
 {
-    return QStringLiteral("Back to the text");
+    return QStringLiteral("Back to reader");
 }
 
 QString AppLocalizationsDe::rsvpChangeSpeed() const  // not translated yet
@@ -14319,7 +14319,7 @@ QString AppLocalizationsDe::rsvpIntroClickDesktop() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpIntroCloseBody() const  // not translated yet
 {
-    return QStringLiteral("Back on the page, at the right word");
+    return QStringLiteral("Back on the page, at the word");
 }
 
 QString AppLocalizationsDe::rsvpIntroSidewaysBody() const  // not translated yet
@@ -14409,12 +14409,12 @@ QString AppLocalizationsDe::rsvpScriptUnsupported() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpSettingsAccent() const  // not translated yet
 {
-    return QStringLiteral("Accent");
+    return QStringLiteral("Accent colour");
 }
 
 QString AppLocalizationsDe::rsvpSettingsAutoNext() const  // not translated yet
 {
-    return QStringLiteral("Continue to next chapter");
+    return QStringLiteral("Continue to the next chapter");
 }
 
 QString AppLocalizationsDe::rsvpSettingsChunk() const  // not translated yet
@@ -16268,7 +16268,7 @@ QString AppLocalizationsDe::settingsSavedWordsLoadFailed() const  // not transla
 
 QString AppLocalizationsDe::settingsSavedWordsPracticeTooltip() const  // not translated yet
 {
-    return QStringLiteral("Practise");
+    return QStringLiteral("Practice flashcards");
 }
 
 QString AppLocalizationsDe::settingsSavedWordsRemoveDialogBody(const QVariant &word) const  // not translated yet
@@ -16283,7 +16283,7 @@ QString AppLocalizationsDe::settingsSavedWordsRemoveDialogTitle() const  // not 
 
 QString AppLocalizationsDe::settingsSavedWordsSearchHint() const  // not translated yet
 {
-    return QStringLiteral("Search saved words");
+    return QStringLiteral("Search vocabulary");
 }
 
 QString AppLocalizationsDe::settingsSectionApp() const  // not translated yet
@@ -16553,7 +16553,7 @@ QString AppLocalizationsDe::settingsStatsDeltaVsBefore(const QString &change) co
 
 QString AppLocalizationsDe::settingsStatsEveryDay() const  // not translated yet
 {
-    return QStringLiteral("Day by day");
+    return QStringLiteral("Every day");
 }
 
 QString AppLocalizationsDe::settingsStatsFinishedCount(qint64 count) const
@@ -17070,7 +17070,7 @@ QString AppLocalizationsDe::settingsStatsRecapPrevious() const  // not translate
 
 QString AppLocalizationsDe::settingsStatsRecapShare() const  // not translated yet
 {
-    return QStringLiteral("Share");
+    return QStringLiteral("Share this page");
 }
 
 QString AppLocalizationsDe::settingsStatsRecapStreakBody(qint64 days, const QString &start, const QString &end) const  // not translated yet
@@ -17105,7 +17105,7 @@ QString AppLocalizationsDe::settingsStatsRecapTogether() const  // not translate
 
 QString AppLocalizationsDe::settingsStatsRecapTopBook() const  // not translated yet
 {
-    return QStringLiteral("The book of sleepless nights");
+    return QStringLiteral("The one that kept you up");
 }
 
 QString AppLocalizationsDe::settingsStatsRecapWhenAfternoon() const  // not translated yet
@@ -17155,7 +17155,7 @@ QString AppLocalizationsDe::settingsStatsShareChaptersLabel() const  // not tran
 
 QString AppLocalizationsDe::settingsStatsShareFinished() const  // not translated yet
 {
-    return QStringLiteral("finished");
+    return QStringLiteral("Finished");
 }
 
 QString AppLocalizationsDe::settingsStatsShareHours() const  // not translated yet
@@ -17195,7 +17195,7 @@ QString AppLocalizationsDe::settingsStatsSharePreparing() const  // not translat
 
 QString AppLocalizationsDe::settingsStatsShareReadingRecap() const  // not translated yet
 {
-    return QStringLiteral("Reading recap");
+    return QStringLiteral("Reading Recap");
 }
 
 QString AppLocalizationsDe::settingsStatsShareRecapChip() const  // not translated yet
@@ -18571,7 +18571,7 @@ QString AppLocalizationsDe::storyAskRetry() const  // not translated yet
 
 QString AppLocalizationsDe::storyAskSend() const  // not translated yet
 {
-    return QStringLiteral("Ask");
+    return QStringLiteral("Send");
 }
 
 QString AppLocalizationsDe::storyAskThinking() const  // not translated yet
@@ -19466,7 +19466,7 @@ QString AppLocalizationsDe::ttsMultiVoiceTitle() const  // not translated yet
 
 QString AppLocalizationsDe::ttsNoSystemVoiceAction() const  // not translated yet
 {
-    return QStringLiteral("Open speech settings");
+    return QStringLiteral("Get a voice");
 }
 
 QString AppLocalizationsDe::ttsNoSystemVoiceBody() const  // not translated yet
@@ -20345,7 +20345,7 @@ QString AppLocalizationsDe::wifiTransferReceivingTitle() const  // not translate
 
 QString AppLocalizationsDe::wifiTransferRestart() const  // not translated yet
 {
-    return QStringLiteral("Restart");
+    return QStringLiteral("Start again");
 }
 
 QString AppLocalizationsDe::wifiTransferShowQr() const  // not translated yet

@@ -1737,7 +1737,7 @@ QString AppLocalizationsEn::aiWaitTipImport(const QString &label) const
 
 QString AppLocalizationsEn::aiWaitTipLabel() const
 {
-    return QStringLiteral("Did you know?");
+    return QStringLiteral("Tip");
 }
 
 QString AppLocalizationsEn::aiWaitTipLibrarySearch() const
@@ -1906,7 +1906,7 @@ QString AppLocalizationsEn::altSwitchFailed() const
 
 QString AppLocalizationsEn::ambienceAmbientSection() const
 {
-    return QStringLiteral("Ambience");
+    return QStringLiteral("Ambient sounds");
 }
 
 QString AppLocalizationsEn::ambienceAutoStart() const
@@ -2194,7 +2194,7 @@ QString AppLocalizationsEn::audiobookForward30() const
 
 QString AppLocalizationsEn::audiobookImportAgain() const
 {
-    return QStringLiteral("Import again");
+    return QStringLiteral("Choose the file");
 }
 
 QString AppLocalizationsEn::audiobookListenContinue() const
@@ -2249,12 +2249,12 @@ QString AppLocalizationsEn::audiobookSourcesInstruction() const
 
 QString AppLocalizationsEn::audiobookSourcesTitle() const
 {
-    return QStringLiteral("Audiobook sources");
+    return QStringLiteral("Free audiobook sites");
 }
 
 QString AppLocalizationsEn::audiobookStopDownload() const
 {
-    return QStringLiteral("Stop download");
+    return QStringLiteral("Stop downloading");
 }
 
 QString AppLocalizationsEn::audiobookStreamFailed() const
@@ -2685,7 +2685,7 @@ QString AppLocalizationsEn::backupErrorTooNew() const
 
 QString AppLocalizationsEn::backupIncludeAudiobooks() const
 {
-    return QStringLiteral("Include audiobook audio");
+    return QStringLiteral("Include audiobook files");
 }
 
 QString AppLocalizationsEn::backupIncludeAudiobooksDescription() const
@@ -2835,7 +2835,7 @@ QString AppLocalizationsEn::backupRestorePrefsLabel() const
 
 QString AppLocalizationsEn::backupRestoreTitle() const
 {
-    return QStringLiteral("Restore backup");
+    return QStringLiteral("Restore");
 }
 
 QString AppLocalizationsEn::backupSelectNone() const
@@ -2960,7 +2960,7 @@ QString AppLocalizationsEn::bookCloudCardBody() const
 
 QString AppLocalizationsEn::bookCloudCardTitle() const
 {
-    return QStringLiteral("Book cloud");
+    return QStringLiteral("Imported books");
 }
 
 QString AppLocalizationsEn::bookCloudListEmpty() const
@@ -2985,7 +2985,7 @@ QString AppLocalizationsEn::bookCloudPending() const
 
 QString AppLocalizationsEn::bookCloudRemove() const
 {
-    return QStringLiteral("Remove from cloud");
+    return QStringLiteral("Remove from the cloud");
 }
 
 QString AppLocalizationsEn::bookCloudRemoveBody(const QVariant &title) const
@@ -3000,7 +3000,7 @@ QString AppLocalizationsEn::bookCloudRemoveFailed() const
 
 QString AppLocalizationsEn::bookCloudRemoveTitle() const
 {
-    return QStringLiteral("Remove from cloud?");
+    return QStringLiteral("Remove from the cloud?");
 }
 
 QString AppLocalizationsEn::bookCloudUnknownTitle() const
@@ -3149,7 +3149,7 @@ QString AppLocalizationsEn::bookmarkTransferEarlier() const
 
 QString AppLocalizationsEn::bookmarkTransferEntry() const
 {
-    return QStringLiteral("Copy bookmarks from another source");
+    return QStringLiteral("From another source");
 }
 
 QString AppLocalizationsEn::bookmarkTransferGuessed() const
@@ -3450,7 +3450,7 @@ QString AppLocalizationsEn::booksFolderFailedCount(qint64 count) const
 
 QString AppLocalizationsEn::booksFolderFailedTitle() const
 {
-    return QStringLiteral("Couldn't import these files");
+    return QStringLiteral("Couldn't import");
 }
 
 QString AppLocalizationsEn::booksFolderIncludeSubfolders() const
@@ -3959,7 +3959,7 @@ QString AppLocalizationsEn::calibreGuideTitleItalic() const
 
 QString AppLocalizationsEn::catalogAdd() const
 {
-    return QStringLiteral("Add");
+    return QStringLiteral("Add to library");
 }
 
 QString AppLocalizationsEn::catalogAllLanguages() const
@@ -4074,7 +4074,7 @@ QString AppLocalizationsEn::characterNoteHint() const
 
 QString AppLocalizationsEn::characterNoteNameHint() const
 {
-    return QStringLiteral("Character name");
+    return QStringLiteral("Name");
 }
 
 QString AppLocalizationsEn::characterNoteNotedIn(qint64 chapter) const
@@ -4084,7 +4084,7 @@ QString AppLocalizationsEn::characterNoteNotedIn(qint64 chapter) const
 
 QString AppLocalizationsEn::characterNoteOpenPeople() const
 {
-    return QStringLiteral("Open people and places");
+    return QStringLiteral("See in People & places");
 }
 
 QString AppLocalizationsEn::characterNoteYours() const
@@ -4094,7 +4094,7 @@ QString AppLocalizationsEn::characterNoteYours() const
 
 QString AppLocalizationsEn::circlesAbout() const
 {
-    return QStringLiteral("About");
+    return QStringLiteral("What it's about");
 }
 
 QString AppLocalizationsEn::circlesAllLit() const
@@ -4119,7 +4119,7 @@ QString AppLocalizationsEn::circlesBadgeOpen() const
 
 QString AppLocalizationsEn::circlesBadgeRequest() const
 {
-    return QStringLiteral("On request");
+    return QStringLiteral("By request");
 }
 
 QString AppLocalizationsEn::circlesBanMember() const
@@ -4144,7 +4144,7 @@ QString AppLocalizationsEn::circlesCancelRequest() const
 
 QString AppLocalizationsEn::circlesChange() const
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("change");
 }
 
 QString AppLocalizationsEn::circlesCountries(qint64 count) const
@@ -4173,12 +4173,12 @@ QString AppLocalizationsEn::circlesCreateNote() const
 
 QString AppLocalizationsEn::circlesCreatePrivate() const
 {
-    return QStringLiteral("Private circle");
+    return QStringLiteral("Create and get the link");
 }
 
 QString AppLocalizationsEn::circlesDecline() const
 {
-    return QStringLiteral("Decline");
+    return QStringLiteral("Not this time");
 }
 
 QString AppLocalizationsEn::circlesDeclined() const
@@ -4381,12 +4381,12 @@ QString AppLocalizationsEn::circlesLitOf(qint64 lit, qint64 members) const
 
 QString AppLocalizationsEn::circlesMakeMember() const
 {
-    return QStringLiteral("Remove moderator role");
+    return QStringLiteral("Remove mod role");
 }
 
 QString AppLocalizationsEn::circlesMakeMod() const
 {
-    return QStringLiteral("Make moderator");
+    return QStringLiteral("Make mod");
 }
 
 QString AppLocalizationsEn::circlesMembers(qint64 count) const
@@ -4450,7 +4450,7 @@ QString AppLocalizationsEn::circlesMyLanguage() const
 
 QString AppLocalizationsEn::circlesName() const
 {
-    return QStringLiteral("Circle name");
+    return QStringLiteral("Name");
 }
 
 QString AppLocalizationsEn::circlesNotLit() const
@@ -4460,7 +4460,7 @@ QString AppLocalizationsEn::circlesNotLit() const
 
 QString AppLocalizationsEn::circlesOpen() const
 {
-    return QStringLiteral("Open circle");
+    return QStringLiteral("Open the circle");
 }
 
 QString AppLocalizationsEn::circlesPassSpark() const
@@ -4489,12 +4489,12 @@ QString AppLocalizationsEn::circlesReactNotifyTitle(qint64 count) const
 
 QString AppLocalizationsEn::circlesRemoveLine() const
 {
-    return QStringLiteral("Remove line from circle");
+    return QStringLiteral("Remove line from the circle");
 }
 
 QString AppLocalizationsEn::circlesRemoveMember() const
 {
-    return QStringLiteral("Remove from circle");
+    return QStringLiteral("Remove from the circle");
 }
 
 QString AppLocalizationsEn::circlesReportCircle() const
@@ -4575,7 +4575,7 @@ QString AppLocalizationsEn::circlesSearch() const
 
 QString AppLocalizationsEn::circlesShowBook() const
 {
-    return QStringLiteral("Show the book");
+    return QStringLiteral("Show my book here");
 }
 
 QString AppLocalizationsEn::circlesSignIn() const
@@ -4667,7 +4667,7 @@ QString AppLocalizationsEn::circlesUpToN(qint64 count) const
 
 QString AppLocalizationsEn::circlesWelcome() const
 {
-    return QStringLiteral("Welcome to the circle");
+    return QStringLiteral("Welcome in");
 }
 
 QString AppLocalizationsEn::circlesWelcomed() const
@@ -5231,7 +5231,7 @@ QString AppLocalizationsEn::comicSourcesInstruction() const
 
 QString AppLocalizationsEn::comicSourcesTitle() const
 {
-    return QStringLiteral("Comic sources");
+    return QStringLiteral("Free comic sites");
 }
 
 QString AppLocalizationsEn::commonAdd() const
@@ -5687,7 +5687,7 @@ QString AppLocalizationsEn::communityViewAllAction() const
 
 QString AppLocalizationsEn::cosFrameAnniversary1() const
 {
-    return QStringLiteral("First Anniversary");
+    return QStringLiteral("One year of Ondrel");
 }
 
 QString AppLocalizationsEn::cosFrameAutumn2027() const
@@ -5702,12 +5702,12 @@ QString AppLocalizationsEn::cosFrameBeta() const
 
 QString AppLocalizationsEn::cosFrameBookmark() const
 {
-    return QStringLiteral("Bookmark");
+    return QStringLiteral("Bookmark ribbon");
 }
 
 QString AppLocalizationsEn::cosFrameBugHunter() const
 {
-    return QStringLiteral("Bug Hunter");
+    return QStringLiteral("Bug hunter");
 }
 
 QString AppLocalizationsEn::cosFrameChampion() const
@@ -5727,17 +5727,17 @@ QString AppLocalizationsEn::cosFrameEaster2027() const
 
 QString AppLocalizationsEn::cosFrameFoldedPaper() const
 {
-    return QStringLiteral("Folded Paper");
+    return QStringLiteral("Folded paper");
 }
 
 QString AppLocalizationsEn::cosFrameFounding() const
 {
-    return QStringLiteral("Founding Reader");
+    return QStringLiteral("Founding reader");
 }
 
 QString AppLocalizationsEn::cosFrameFourSeasons() const
 {
-    return QStringLiteral("Four Seasons");
+    return QStringLiteral("Four seasons");
 }
 
 QString AppLocalizationsEn::cosFrameHalloween2027() const
@@ -5747,27 +5747,27 @@ QString AppLocalizationsEn::cosFrameHalloween2027() const
 
 QString AppLocalizationsEn::cosFrameHanami2027() const
 {
-    return QStringLiteral("Hanami 2027");
+    return QStringLiteral("Cherry blossom 2027");
 }
 
 QString AppLocalizationsEn::cosFrameIdeaBronze() const
 {
-    return QStringLiteral("Bright Idea · Bronze");
+    return QStringLiteral("Idea giver · Bronze");
 }
 
 QString AppLocalizationsEn::cosFrameIdeaGold() const
 {
-    return QStringLiteral("Bright Idea · Gold");
+    return QStringLiteral("Idea giver · Gold");
 }
 
 QString AppLocalizationsEn::cosFrameIdeaSilver() const
 {
-    return QStringLiteral("Bright Idea · Silver");
+    return QStringLiteral("Idea giver · Silver");
 }
 
 QString AppLocalizationsEn::cosFrameInkWash() const
 {
-    return QStringLiteral("Ink Wash");
+    return QStringLiteral("Ink wash");
 }
 
 QString AppLocalizationsEn::cosFrameIvy() const
@@ -5787,7 +5787,7 @@ QString AppLocalizationsEn::cosFrameMidautumn2027() const
 
 QString AppLocalizationsEn::cosFrameModerator() const
 {
-    return QStringLiteral("Moderator");
+    return QStringLiteral("Keeper of the flame");
 }
 
 QString AppLocalizationsEn::cosFrameNewyear2027() const
@@ -5797,7 +5797,7 @@ QString AppLocalizationsEn::cosFrameNewyear2027() const
 
 QString AppLocalizationsEn::cosFramePageFlutter() const
 {
-    return QStringLiteral("Page Flutter");
+    return QStringLiteral("Flying pages");
 }
 
 QString AppLocalizationsEn::cosFramePearls() const
@@ -5827,12 +5827,12 @@ QString AppLocalizationsEn::cosFrameProFrost() const
 
 QString AppLocalizationsEn::cosFrameProGilded() const
 {
-    return QStringLiteral("Gilded");
+    return QStringLiteral("Gold leaf");
 }
 
 QString AppLocalizationsEn::cosFrameProHolo() const
 {
-    return QStringLiteral("Holo");
+    return QStringLiteral("Holographic");
 }
 
 QString AppLocalizationsEn::cosFrameQuill() const
@@ -5857,12 +5857,12 @@ QString AppLocalizationsEn::cosFrameSummer2027() const
 
 QString AppLocalizationsEn::cosFrameTet2027() const
 {
-    return QStringLiteral("Tết 2027");
+    return QStringLiteral("Lunar New Year 2027");
 }
 
 QString AppLocalizationsEn::cosFrameTet2027Event() const
 {
-    return QStringLiteral("Tết 2027 Event");
+    return QStringLiteral("Lunar New Year 2027 · event");
 }
 
 QString AppLocalizationsEn::cosFrameValentine2027() const
@@ -5917,7 +5917,7 @@ QString AppLocalizationsEn::cosSetMidautumn() const
 
 QString AppLocalizationsEn::cosSetNight() const
 {
-    return QStringLiteral("Night");
+    return QStringLiteral("Moonlit night");
 }
 
 QString AppLocalizationsEn::cosSetPets() const
@@ -5937,7 +5937,7 @@ QString AppLocalizationsEn::cosSetSummer() const
 
 QString AppLocalizationsEn::cosSetTet() const
 {
-    return QStringLiteral("Tết");
+    return QStringLiteral("Lunar New Year");
 }
 
 QString AppLocalizationsEn::cosSetValentine() const
@@ -5952,7 +5952,7 @@ QString AppLocalizationsEn::cosSetXmas() const
 
 QString AppLocalizationsEn::cosSetZoo() const
 {
-    return QStringLiteral("Zoo");
+    return QStringLiteral("Little zoo");
 }
 
 QString AppLocalizationsEn::crossDeviceCardAction() const
@@ -6342,7 +6342,7 @@ QString AppLocalizationsEn::discoverAddAllSources() const
 
 QString AppLocalizationsEn::discoverAddAndFavorite() const
 {
-    return QStringLiteral("Add and favorite");
+    return QStringLiteral("Add & Favorite");
 }
 
 QString AppLocalizationsEn::discoverAddAnyway() const
@@ -6357,7 +6357,7 @@ QString AppLocalizationsEn::discoverAddCustomSource() const
 
 QString AppLocalizationsEn::discoverAddCustomSourceSheetSubtitle() const
 {
-    return QStringLiteral("Paste the address of a site you read on.");
+    return QStringLiteral("Add any website to browse as a novel source.");
 }
 
 QString AppLocalizationsEn::discoverAddCustomSourceSubtitle() const
@@ -6382,7 +6382,7 @@ QString AppLocalizationsEn::discoverAddFavoriteSourceSubtitle() const
 
 QString AppLocalizationsEn::discoverAddFavoriteSourcesTitle() const
 {
-    return QStringLiteral("Add favorite sources");
+    return QStringLiteral("Add to Favorite Sources");
 }
 
 QString AppLocalizationsEn::discoverAddSource() const
@@ -6392,7 +6392,7 @@ QString AppLocalizationsEn::discoverAddSource() const
 
 QString AppLocalizationsEn::discoverAddSourceButton() const
 {
-    return QStringLiteral("Add source");
+    return QStringLiteral("Add Source");
 }
 
 QString AppLocalizationsEn::discoverAddSourceToWiden() const
@@ -6462,7 +6462,7 @@ QString AppLocalizationsEn::discoverCouldNotLoadSources() const
 
 QString AppLocalizationsEn::discoverDisplayNameHint() const
 {
-    return QStringLiteral("e.g. My favorite site");
+    return QStringLiteral("e.g. My Favourite Site");
 }
 
 QString AppLocalizationsEn::discoverDisplayNameLabel() const
@@ -6612,7 +6612,7 @@ QString AppLocalizationsEn::discoverRemoveSourceBody(const QString &name) const
 
 QString AppLocalizationsEn::discoverRemoveSourceTitle() const
 {
-    return QStringLiteral("Remove this source?");
+    return QStringLiteral("Remove Source");
 }
 
 QString AppLocalizationsEn::discoverRequestSourceContextSummary() const
@@ -6701,7 +6701,7 @@ QString AppLocalizationsEn::discoverSectionTopPicks() const
 
 QString AppLocalizationsEn::discoverSelectEpubsTitle() const
 {
-    return QStringLiteral("Select the EPUBs to import");
+    return QStringLiteral("Select EPUBs to import");
 }
 
 QString AppLocalizationsEn::discoverSelectSources() const
@@ -6801,7 +6801,7 @@ QString AppLocalizationsEn::discoverSourcesUnavailable(qint64 count) const
 
 QString AppLocalizationsEn::discoverUnhideSource() const
 {
-    return QStringLiteral("Show source again");
+    return QStringLiteral("Unhide");
 }
 
 QString AppLocalizationsEn::discoverUrlInvalid() const
@@ -8072,7 +8072,7 @@ QString AppLocalizationsEn::glossaryTitle() const
 
 QString AppLocalizationsEn::lampsAddBook() const
 {
-    return QStringLiteral("Add a book");
+    return QStringLiteral("Leave your book on the nightstand");
 }
 
 QString AppLocalizationsEn::lampsAskBody() const
@@ -8082,7 +8082,7 @@ QString AppLocalizationsEn::lampsAskBody() const
 
 QString AppLocalizationsEn::lampsAskChange() const
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("Choose another");
 }
 
 QString AppLocalizationsEn::lampsBookNone() const
@@ -8341,12 +8341,12 @@ QString AppLocalizationsEn::lampsReadersSub(qint64 count, const QString &countTe
 
 QString AppLocalizationsEn::lampsReadersTail() const
 {
-    return QStringLiteral("reading today around the world");
+    return QStringLiteral("reading around the world today");
 }
 
 QString AppLocalizationsEn::lampsRegionList() const
 {
-    return QStringLiteral("Regions and cities");
+    return QStringLiteral("Provinces and cities");
 }
 
 QString AppLocalizationsEn::lampsRegionNone() const
@@ -8366,7 +8366,7 @@ QString AppLocalizationsEn::lampsRegionPrivacy() const
 
 QString AppLocalizationsEn::lampsRegionSearch() const
 {
-    return QStringLiteral("Search regions");
+    return QStringLiteral("Search provinces");
 }
 
 QString AppLocalizationsEn::lampsRegionSuggested() const
@@ -8396,7 +8396,7 @@ QString AppLocalizationsEn::lampsSaveError() const
 
 QString AppLocalizationsEn::lampsSeeProvinces() const
 {
-    return QStringLiteral("See provinces");
+    return QStringLiteral("See every province");
 }
 
 QString AppLocalizationsEn::lampsSemanticsLight() const
@@ -8524,7 +8524,7 @@ QString AppLocalizationsEn::libraryAddFreeToRead() const
 
 QString AppLocalizationsEn::libraryAddNovel() const
 {
-    return QStringLiteral("Add novel");
+    return QStringLiteral("Add a novel");
 }
 
 QString AppLocalizationsEn::libraryAddPasteHint() const
@@ -8723,7 +8723,7 @@ QString AppLocalizationsEn::libraryCategoryHiddenNote() const
 
 QString AppLocalizationsEn::libraryCategoryHide() const
 {
-    return QStringLiteral("Hide category");
+    return QStringLiteral("Hide this category");
 }
 
 QString AppLocalizationsEn::libraryCategoryMakeDefault() const
@@ -8758,7 +8758,7 @@ QString AppLocalizationsEn::libraryCategoryReorderHint() const
 
 QString AppLocalizationsEn::libraryCategoryShowHidden() const
 {
-    return QStringLiteral("Show hidden categories");
+    return QStringLiteral("Show hidden");
 }
 
 QString AppLocalizationsEn::libraryCategoryUncategorized() const
@@ -8768,7 +8768,7 @@ QString AppLocalizationsEn::libraryCategoryUncategorized() const
 
 QString AppLocalizationsEn::libraryCategoryUnhide() const
 {
-    return QStringLiteral("Show category");
+    return QStringLiteral("Unhide this category");
 }
 
 QString AppLocalizationsEn::libraryChapterMarkPreviousRead() const
@@ -8933,7 +8933,7 @@ QString AppLocalizationsEn::libraryDownloadAll() const
 
 QString AppLocalizationsEn::libraryEditNovel() const
 {
-    return QStringLiteral("Edit novel");
+    return QStringLiteral("Edit details");
 }
 
 QString AppLocalizationsEn::libraryEmptyAddHint() const
@@ -8943,7 +8943,7 @@ QString AppLocalizationsEn::libraryEmptyAddHint() const
 
 QString AppLocalizationsEn::libraryEmptyFindNovel() const
 {
-    return QStringLiteral("Find a novel");
+    return QStringLiteral("Find a web novel");
 }
 
 QString AppLocalizationsEn::libraryEmptyImportBook() const
@@ -8978,7 +8978,7 @@ QString AppLocalizationsEn::libraryFilterAllSources() const
 
 QString AppLocalizationsEn::libraryFilterClear() const
 {
-    return QStringLiteral("Clear filters");
+    return QStringLiteral("Clear");
 }
 
 QString AppLocalizationsEn::libraryFilterDownloadedEmpty() const
@@ -9372,7 +9372,7 @@ QString AppLocalizationsEn::librarySelectionRemoveTitle() const
 
 QString AppLocalizationsEn::libraryServerAdd() const
 {
-    return QStringLiteral("Add server");
+    return QStringLiteral("Add a server");
 }
 
 QString AppLocalizationsEn::libraryServerAddBody() const
@@ -9497,7 +9497,7 @@ QString AppLocalizationsEn::libraryServerNotDownloadable() const
 
 QString AppLocalizationsEn::libraryServerOpen() const
 {
-    return QStringLiteral("Open server");
+    return QStringLiteral("Open library");
 }
 
 QString AppLocalizationsEn::libraryServerRemove() const
@@ -9517,7 +9517,7 @@ QString AppLocalizationsEn::libraryServerRename() const
 
 QString AppLocalizationsEn::libraryServerSearchHint() const
 {
-    return QStringLiteral("Search this server");
+    return QStringLiteral("Search this library");
 }
 
 QString AppLocalizationsEn::libraryServerSignInAgain() const
@@ -9547,7 +9547,7 @@ QString AppLocalizationsEn::libraryShareNovel() const
 
 QString AppLocalizationsEn::libraryShelfKindAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Everything");
 }
 
 QString AppLocalizationsEn::libraryShelfKindBooks() const
@@ -9765,7 +9765,7 @@ QString AppLocalizationsEn::libraryUpdateStatusChecking(const QVariant &title) c
 
 QString AppLocalizationsEn::libraryUpdateStatusClearSelection() const
 {
-    return QStringLiteral("Clear selection");
+    return QStringLiteral("Clear");
 }
 
 QString AppLocalizationsEn::libraryUpdateStatusCompleted() const
@@ -10261,22 +10261,22 @@ QString AppLocalizationsEn::notifCommunityReplyJoinedTitle1() const
 
 QString AppLocalizationsEn::notifCommunityReplyJoinedTitle2() const
 {
-    return QStringLiteral("The conversation continues");
+    return QStringLiteral("A thread you're in got a reply");
 }
 
 QString AppLocalizationsEn::notifCommunityReplyJoinedTitle3() const
 {
-    return QStringLiteral("Someone replied in your thread");
+    return QStringLiteral("More activity in your thread");
 }
 
 QString AppLocalizationsEn::notifCommunityReplyJoinedTitle4() const
 {
-    return QStringLiteral("New voices in the discussion");
+    return QStringLiteral("The conversation continued");
 }
 
 QString AppLocalizationsEn::notifCommunityReplyJoinedTitle5() const
 {
-    return QStringLiteral("A thread you're in has news");
+    return QStringLiteral("New comment in a thread you follow");
 }
 
 QString AppLocalizationsEn::notifCommunityReplyOwnTopicTitle1() const
@@ -10286,7 +10286,7 @@ QString AppLocalizationsEn::notifCommunityReplyOwnTopicTitle1() const
 
 QString AppLocalizationsEn::notifCommunityReplyOwnTopicTitle2() const
 {
-    return QStringLiteral("Someone answered your post");
+    return QStringLiteral("Someone replied to you");
 }
 
 QString AppLocalizationsEn::notifCommunityReplyOwnTopicTitle3() const
@@ -10296,12 +10296,12 @@ QString AppLocalizationsEn::notifCommunityReplyOwnTopicTitle3() const
 
 QString AppLocalizationsEn::notifCommunityReplyOwnTopicTitle4() const
 {
-    return QStringLiteral("Readers are talking about your post");
+    return QStringLiteral("Fresh reply on your post");
 }
 
 QString AppLocalizationsEn::notifCommunityReplyOwnTopicTitle5() const
 {
-    return QStringLiteral("Your topic has new replies");
+    return QStringLiteral("Your thread is buzzing");
 }
 
 QString AppLocalizationsEn::notifDownloadCompleteBody1(const QString &title, qint64 count) const
@@ -10390,7 +10390,7 @@ QString AppLocalizationsEn::notifDownloadCompleteBody6(const QString &title, qin
 
 QString AppLocalizationsEn::notifDownloadCompleteTitle2() const
 {
-    return QStringLiteral("Ready to read offline");
+    return QStringLiteral("Chapters ready offline");
 }
 
 QString AppLocalizationsEn::notifDownloadCompleteTitle3() const
@@ -10400,12 +10400,12 @@ QString AppLocalizationsEn::notifDownloadCompleteTitle3() const
 
 QString AppLocalizationsEn::notifDownloadCompleteTitle4() const
 {
-    return QStringLiteral("Chapters saved");
+    return QStringLiteral("Your chapters are ready");
 }
 
 QString AppLocalizationsEn::notifDownloadCompleteTitle5() const
 {
-    return QStringLiteral("Your chapters are here");
+    return QStringLiteral("Offline library updated");
 }
 
 QString AppLocalizationsEn::notifDownloadCompleteTitle6() const
@@ -10519,52 +10519,52 @@ QString AppLocalizationsEn::notifNewChapterBody6(qint64 count) const
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric1() const
 {
-    return QStringLiteral("Your story is waiting where you left it.");
+    return QStringLiteral("A few minutes a day keeps the streak alive");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric10() const
 {
-    return QStringLiteral("A few pages tonight keep your streak alive.");
+    return QStringLiteral("Pick a novel and dive in");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric2() const
 {
-    return QStringLiteral("Just one chapter? You know you want to.");
+    return QStringLiteral("Cozy up — your next chapter is one tap away");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric3() const
 {
-    return QStringLiteral("Take a short break with a good book.");
+    return QStringLiteral("Tap in for a quick chapter");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric4() const
 {
-    return QStringLiteral("Your next chapter is one tap away.");
+    return QStringLiteral("Adventure is waiting in your library");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric5() const
 {
-    return QStringLiteral("Time to find out what happens next.");
+    return QStringLiteral("Treat yourself to a few pages");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric6() const
 {
-    return QStringLiteral("Settle in for a few pages.");
+    return QStringLiteral("Carve out a moment for your story");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric7() const
 {
-    return QStringLiteral("Your characters miss you.");
+    return QStringLiteral("Your library is ready when you are");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric8() const
 {
-    return QStringLiteral("Ten minutes of reading is a good way to unwind.");
+    return QStringLiteral("Just one chapter — you earned it");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyGeneric9() const
 {
-    return QStringLiteral("Pick up the story where you stopped.");
+    return QStringLiteral("Slow down and read for a bit");
 }
 
 QString AppLocalizationsEn::notifReadingReminderBodyTitled1(const QString &title) const
@@ -10619,27 +10619,27 @@ QString AppLocalizationsEn::notifReadingReminderBodyTitled9(const QString &title
 
 QString AppLocalizationsEn::notifReadingReminderTitle1() const
 {
-    return QStringLiteral("Time to read");
+    return QStringLiteral("Pick up where you left off");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle10() const
 {
-    return QStringLiteral("Keep your streak going");
+    return QStringLiteral("Your novel misses you");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle2() const
 {
-    return QStringLiteral("Your next chapter is waiting");
+    return QStringLiteral("Your next chapter awaits");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle3() const
 {
-    return QStringLiteral("Back to the story?");
+    return QStringLiteral("Ready for another chapter?");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle4() const
 {
-    return QStringLiteral("A chapter before bed?");
+    return QStringLiteral("Story time");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle5() const
@@ -10649,22 +10649,22 @@ QString AppLocalizationsEn::notifReadingReminderTitle5() const
 
 QString AppLocalizationsEn::notifReadingReminderTitle6() const
 {
-    return QStringLiteral("Your book misses you");
+    return QStringLiteral("Your bookmark is calling");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle7() const
 {
-    return QStringLiteral("Reading break");
+    return QStringLiteral("Let's get back to reading");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle8() const
 {
-    return QStringLiteral("Where were we?");
+    return QStringLiteral("One more chapter?");
 }
 
 QString AppLocalizationsEn::notifReadingReminderTitle9() const
 {
-    return QStringLiteral("One more chapter");
+    return QStringLiteral("Time for a reading break");
 }
 
 QString AppLocalizationsEn::notificationsBucketEarlier() const
@@ -10929,17 +10929,17 @@ QString AppLocalizationsEn::onboardingQuestBannerTitle() const
 
 QString AppLocalizationsEn::onboardingReviewQuote1() const
 {
-    return QStringLiteral("My whole reading list in one place, and it reads to me on walks. I'm hooked.");
+    return QStringLiteral("Greatest novel app ever! All the other novel apps get put to shame against this one. Genuinely incredible how thorough and full of features it is, with a clean, organized interface. Peak.");
 }
 
 QString AppLocalizationsEn::onboardingReviewQuote2() const
 {
-    return QStringLiteral("Finally an app where I can read all my light novels without switching apps. Keep it going!");
+    return QStringLiteral("Finally, an app where I can read all the LNs without switching apps for other LNs. Keep this gem alive. 🙏");
 }
 
 QString AppLocalizationsEn::onboardingReviewQuote3() const
 {
-    return QStringLiteral("The translation and the offline downloads are a lifesaver on my commute.");
+    return QStringLiteral("Great app to read novels from multiple sources in one beautiful environment.");
 }
 
 QString AppLocalizationsEn::onboardingSkip() const
@@ -10964,7 +10964,7 @@ QString AppLocalizationsEn::onboardingThemeFineTune() const
 
 QString AppLocalizationsEn::onboardingThemeReaderHint() const
 {
-    return QStringLiteral("You can change this any time in the reader.");
+    return QStringLiteral("how chapters look");
 }
 
 QString AppLocalizationsEn::onboardingThemeReaderSection() const
@@ -11104,7 +11104,7 @@ QString AppLocalizationsEn::paletteGroupLibrary() const
 
 QString AppLocalizationsEn::paletteGroupText() const
 {
-    return QStringLiteral("In books");
+    return QStringLiteral("Inside books");
 }
 
 QString AppLocalizationsEn::paletteHint() const
@@ -11997,7 +11997,7 @@ QString AppLocalizationsEn::readerBgPhoto() const
 
 QString AppLocalizationsEn::readerBookmarkAddHere() const
 {
-    return QStringLiteral("Bookmark here");
+    return QStringLiteral("Add here");
 }
 
 QString AppLocalizationsEn::readerBookmarkAdded() const
@@ -12007,7 +12007,7 @@ QString AppLocalizationsEn::readerBookmarkAdded() const
 
 QString AppLocalizationsEn::readerBookmarkNameHint() const
 {
-    return QStringLiteral("Bookmark name (optional)");
+    return QStringLiteral("Bookmark name");
 }
 
 QString AppLocalizationsEn::readerBookmarksTab() const
@@ -12372,7 +12372,7 @@ QString AppLocalizationsEn::readerFilterAllChapters() const
 
 QString AppLocalizationsEn::readerFilterAllColors() const
 {
-    return QStringLiteral("All colours");
+    return QStringLiteral("All colors");
 }
 
 QString AppLocalizationsEn::readerFilterAnyNote() const
@@ -12382,7 +12382,7 @@ QString AppLocalizationsEn::readerFilterAnyNote() const
 
 QString AppLocalizationsEn::readerFilterByColor() const
 {
-    return QStringLiteral("FILTER BY COLOUR");
+    return QStringLiteral("FILTER BY COLOR");
 }
 
 QString AppLocalizationsEn::readerFilterChapter(qint64 chapter) const
@@ -12392,7 +12392,7 @@ QString AppLocalizationsEn::readerFilterChapter(qint64 chapter) const
 
 QString AppLocalizationsEn::readerFilterColor() const
 {
-    return QStringLiteral("Colour");
+    return QStringLiteral("Color");
 }
 
 QString AppLocalizationsEn::readerFilterColorAll() const
@@ -12786,7 +12786,7 @@ QString AppLocalizationsEn::readerInfiniteScrollHint() const
 
 QString AppLocalizationsEn::readerJumpToSpoken() const
 {
-    return QStringLiteral("Jump to spoken text");
+    return QStringLiteral("Jump to the spoken line");
 }
 
 QString AppLocalizationsEn::readerKeepScreenOnAlways() const
@@ -13088,7 +13088,7 @@ QString AppLocalizationsEn::readerPageIndicator(qint64 page, qint64 pages) const
 
 QString AppLocalizationsEn::readerPageLabelShow() const
 {
-    return QStringLiteral("Show page labels");
+    return QStringLiteral("Show");
 }
 
 QString AppLocalizationsEn::readerPageLabelsHint() const
@@ -13123,12 +13123,12 @@ QString AppLocalizationsEn::readerPreloadHint() const
 
 QString AppLocalizationsEn::readerPrevChapter() const
 {
-    return QStringLiteral("Previous chapter");
+    return QStringLiteral("Prev chapter");
 }
 
 QString AppLocalizationsEn::readerProgressScrubberLabel() const
 {
-    return QStringLiteral("Chapter progress");
+    return QStringLiteral("Position in chapter");
 }
 
 QString AppLocalizationsEn::readerPullToLoadNext() const
@@ -13288,7 +13288,7 @@ QString AppLocalizationsEn::readerSectionLineHeight() const
 
 QString AppLocalizationsEn::readerSectionPageFx() const
 {
-    return QStringLiteral("PAGE EFFECT");
+    return QStringLiteral("PAGE FX");
 }
 
 QString AppLocalizationsEn::readerSectionPageHeader() const
@@ -13508,7 +13508,7 @@ QString AppLocalizationsEn::readerSkipAhead() const
 
 QString AppLocalizationsEn::readerSleepTimer() const
 {
-    return QStringLiteral("Sleep timer");
+    return QStringLiteral("Auto-scroll sleep timer");
 }
 
 QString AppLocalizationsEn::readerSleepTimerHint() const
@@ -13663,7 +13663,7 @@ QString AppLocalizationsEn::readerTermEditRule() const
 
 QString AppLocalizationsEn::readerTermFindHint() const
 {
-    return QStringLiteral("Word or name to find");
+    return QStringLiteral("e.g. Diệp Phàm");
 }
 
 QString AppLocalizationsEn::readerTermFindLabel() const
@@ -13703,7 +13703,7 @@ QString AppLocalizationsEn::readerTermRemoveRuleTitle() const
 
 QString AppLocalizationsEn::readerTermReplaceHint() const
 {
-    return QStringLiteral("Leave empty to remove");
+    return QStringLiteral("e.g. Ye Fan");
 }
 
 QString AppLocalizationsEn::readerTermReplaceLabel() const
@@ -14264,7 +14264,7 @@ QString AppLocalizationsEn::rsvpBackSentence() const
 
 QString AppLocalizationsEn::rsvpBackToReader() const
 {
-    return QStringLiteral("Back to the text");
+    return QStringLiteral("Back to reader");
 }
 
 QString AppLocalizationsEn::rsvpChangeSpeed() const
@@ -14309,7 +14309,7 @@ QString AppLocalizationsEn::rsvpIntroClickDesktop() const
 
 QString AppLocalizationsEn::rsvpIntroCloseBody() const
 {
-    return QStringLiteral("Back on the page, at the right word");
+    return QStringLiteral("Back on the page, at the word");
 }
 
 QString AppLocalizationsEn::rsvpIntroSidewaysBody() const
@@ -14399,12 +14399,12 @@ QString AppLocalizationsEn::rsvpScriptUnsupported() const
 
 QString AppLocalizationsEn::rsvpSettingsAccent() const
 {
-    return QStringLiteral("Accent");
+    return QStringLiteral("Accent colour");
 }
 
 QString AppLocalizationsEn::rsvpSettingsAutoNext() const
 {
-    return QStringLiteral("Continue to next chapter");
+    return QStringLiteral("Continue to the next chapter");
 }
 
 QString AppLocalizationsEn::rsvpSettingsChunk() const
@@ -16258,7 +16258,7 @@ QString AppLocalizationsEn::settingsSavedWordsLoadFailed() const
 
 QString AppLocalizationsEn::settingsSavedWordsPracticeTooltip() const
 {
-    return QStringLiteral("Practise");
+    return QStringLiteral("Practice flashcards");
 }
 
 QString AppLocalizationsEn::settingsSavedWordsRemoveDialogBody(const QVariant &word) const
@@ -16273,7 +16273,7 @@ QString AppLocalizationsEn::settingsSavedWordsRemoveDialogTitle() const
 
 QString AppLocalizationsEn::settingsSavedWordsSearchHint() const
 {
-    return QStringLiteral("Search saved words");
+    return QStringLiteral("Search vocabulary");
 }
 
 QString AppLocalizationsEn::settingsSectionApp() const
@@ -16543,7 +16543,7 @@ QString AppLocalizationsEn::settingsStatsDeltaVsBefore(const QString &change) co
 
 QString AppLocalizationsEn::settingsStatsEveryDay() const
 {
-    return QStringLiteral("Day by day");
+    return QStringLiteral("Every day");
 }
 
 QString AppLocalizationsEn::settingsStatsFinishedCount(qint64 count) const
@@ -17063,7 +17063,7 @@ QString AppLocalizationsEn::settingsStatsRecapPrevious() const
 
 QString AppLocalizationsEn::settingsStatsRecapShare() const
 {
-    return QStringLiteral("Share");
+    return QStringLiteral("Share this page");
 }
 
 QString AppLocalizationsEn::settingsStatsRecapStreakBody(qint64 days, const QString &start, const QString &end) const
@@ -17098,7 +17098,7 @@ QString AppLocalizationsEn::settingsStatsRecapTogether() const
 
 QString AppLocalizationsEn::settingsStatsRecapTopBook() const
 {
-    return QStringLiteral("The book of sleepless nights");
+    return QStringLiteral("The one that kept you up");
 }
 
 QString AppLocalizationsEn::settingsStatsRecapWhenAfternoon() const
@@ -17148,7 +17148,7 @@ QString AppLocalizationsEn::settingsStatsShareChaptersLabel() const
 
 QString AppLocalizationsEn::settingsStatsShareFinished() const
 {
-    return QStringLiteral("finished");
+    return QStringLiteral("Finished");
 }
 
 QString AppLocalizationsEn::settingsStatsShareHours() const
@@ -17188,7 +17188,7 @@ QString AppLocalizationsEn::settingsStatsSharePreparing() const
 
 QString AppLocalizationsEn::settingsStatsShareReadingRecap() const
 {
-    return QStringLiteral("Reading recap");
+    return QStringLiteral("Reading Recap");
 }
 
 QString AppLocalizationsEn::settingsStatsShareRecapChip() const
@@ -18564,7 +18564,7 @@ QString AppLocalizationsEn::storyAskRetry() const
 
 QString AppLocalizationsEn::storyAskSend() const
 {
-    return QStringLiteral("Ask");
+    return QStringLiteral("Send");
 }
 
 QString AppLocalizationsEn::storyAskThinking() const
@@ -19459,7 +19459,7 @@ QString AppLocalizationsEn::ttsMultiVoiceTitle() const
 
 QString AppLocalizationsEn::ttsNoSystemVoiceAction() const
 {
-    return QStringLiteral("Open speech settings");
+    return QStringLiteral("Get a voice");
 }
 
 QString AppLocalizationsEn::ttsNoSystemVoiceBody() const
@@ -20338,7 +20338,7 @@ QString AppLocalizationsEn::wifiTransferReceivingTitle() const
 
 QString AppLocalizationsEn::wifiTransferRestart() const
 {
-    return QStringLiteral("Restart");
+    return QStringLiteral("Start again");
 }
 
 QString AppLocalizationsEn::wifiTransferShowQr() const

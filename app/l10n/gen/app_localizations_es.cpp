@@ -5697,7 +5697,7 @@ QString AppLocalizationsEs::communityViewAllAction() const  // not translated ye
 
 QString AppLocalizationsEs::cosFrameAnniversary1() const  // not translated yet
 {
-    return QStringLiteral("First Anniversary");
+    return QStringLiteral("One year of Ondrel");
 }
 
 QString AppLocalizationsEs::cosFrameAutumn2027() const  // not translated yet
@@ -5712,12 +5712,12 @@ QString AppLocalizationsEs::cosFrameBeta() const  // not translated yet
 
 QString AppLocalizationsEs::cosFrameBookmark() const  // not translated yet
 {
-    return QStringLiteral("Bookmark");
+    return QStringLiteral("Bookmark ribbon");
 }
 
 QString AppLocalizationsEs::cosFrameBugHunter() const  // not translated yet
 {
-    return QStringLiteral("Bug Hunter");
+    return QStringLiteral("Bug hunter");
 }
 
 QString AppLocalizationsEs::cosFrameChampion() const  // not translated yet
@@ -5737,17 +5737,17 @@ QString AppLocalizationsEs::cosFrameEaster2027() const  // not translated yet
 
 QString AppLocalizationsEs::cosFrameFoldedPaper() const  // not translated yet
 {
-    return QStringLiteral("Folded Paper");
+    return QStringLiteral("Folded paper");
 }
 
 QString AppLocalizationsEs::cosFrameFounding() const  // not translated yet
 {
-    return QStringLiteral("Founding Reader");
+    return QStringLiteral("Founding reader");
 }
 
 QString AppLocalizationsEs::cosFrameFourSeasons() const  // not translated yet
 {
-    return QStringLiteral("Four Seasons");
+    return QStringLiteral("Four seasons");
 }
 
 QString AppLocalizationsEs::cosFrameHalloween2027() const  // not translated yet
@@ -5757,27 +5757,27 @@ QString AppLocalizationsEs::cosFrameHalloween2027() const  // not translated yet
 
 QString AppLocalizationsEs::cosFrameHanami2027() const  // not translated yet
 {
-    return QStringLiteral("Hanami 2027");
+    return QStringLiteral("Cherry blossom 2027");
 }
 
 QString AppLocalizationsEs::cosFrameIdeaBronze() const  // not translated yet
 {
-    return QStringLiteral("Bright Idea · Bronze");
+    return QStringLiteral("Idea giver · Bronze");
 }
 
 QString AppLocalizationsEs::cosFrameIdeaGold() const  // not translated yet
 {
-    return QStringLiteral("Bright Idea · Gold");
+    return QStringLiteral("Idea giver · Gold");
 }
 
 QString AppLocalizationsEs::cosFrameIdeaSilver() const  // not translated yet
 {
-    return QStringLiteral("Bright Idea · Silver");
+    return QStringLiteral("Idea giver · Silver");
 }
 
 QString AppLocalizationsEs::cosFrameInkWash() const  // not translated yet
 {
-    return QStringLiteral("Ink Wash");
+    return QStringLiteral("Ink wash");
 }
 
 QString AppLocalizationsEs::cosFrameIvy() const  // not translated yet
@@ -5797,7 +5797,7 @@ QString AppLocalizationsEs::cosFrameMidautumn2027() const  // not translated yet
 
 QString AppLocalizationsEs::cosFrameModerator() const  // not translated yet
 {
-    return QStringLiteral("Moderator");
+    return QStringLiteral("Keeper of the flame");
 }
 
 QString AppLocalizationsEs::cosFrameNewyear2027() const  // not translated yet
@@ -5807,7 +5807,7 @@ QString AppLocalizationsEs::cosFrameNewyear2027() const  // not translated yet
 
 QString AppLocalizationsEs::cosFramePageFlutter() const  // not translated yet
 {
-    return QStringLiteral("Page Flutter");
+    return QStringLiteral("Flying pages");
 }
 
 QString AppLocalizationsEs::cosFramePearls() const  // not translated yet
@@ -5837,12 +5837,12 @@ QString AppLocalizationsEs::cosFrameProFrost() const  // not translated yet
 
 QString AppLocalizationsEs::cosFrameProGilded() const  // not translated yet
 {
-    return QStringLiteral("Gilded");
+    return QStringLiteral("Gold leaf");
 }
 
 QString AppLocalizationsEs::cosFrameProHolo() const  // not translated yet
 {
-    return QStringLiteral("Holo");
+    return QStringLiteral("Holographic");
 }
 
 QString AppLocalizationsEs::cosFrameQuill() const  // not translated yet
@@ -5867,12 +5867,12 @@ QString AppLocalizationsEs::cosFrameSummer2027() const  // not translated yet
 
 QString AppLocalizationsEs::cosFrameTet2027() const  // not translated yet
 {
-    return QStringLiteral("Tết 2027");
+    return QStringLiteral("Lunar New Year 2027");
 }
 
 QString AppLocalizationsEs::cosFrameTet2027Event() const  // not translated yet
 {
-    return QStringLiteral("Tết 2027 Event");
+    return QStringLiteral("Lunar New Year 2027 · event");
 }
 
 QString AppLocalizationsEs::cosFrameValentine2027() const  // not translated yet
@@ -5927,7 +5927,7 @@ QString AppLocalizationsEs::cosSetMidautumn() const  // not translated yet
 
 QString AppLocalizationsEs::cosSetNight() const  // not translated yet
 {
-    return QStringLiteral("Night");
+    return QStringLiteral("Moonlit night");
 }
 
 QString AppLocalizationsEs::cosSetPets() const  // not translated yet
@@ -5947,7 +5947,7 @@ QString AppLocalizationsEs::cosSetSummer() const  // not translated yet
 
 QString AppLocalizationsEs::cosSetTet() const  // not translated yet
 {
-    return QStringLiteral("Tết");
+    return QStringLiteral("Lunar New Year");
 }
 
 QString AppLocalizationsEs::cosSetValentine() const  // not translated yet
@@ -5962,7 +5962,7 @@ QString AppLocalizationsEs::cosSetXmas() const  // not translated yet
 
 QString AppLocalizationsEs::cosSetZoo() const  // not translated yet
 {
-    return QStringLiteral("Zoo");
+    return QStringLiteral("Little zoo");
 }
 
 QString AppLocalizationsEs::crossDeviceCardAction() const  // not translated yet
@@ -6352,7 +6352,7 @@ QString AppLocalizationsEs::discoverAddAllSources() const  // not translated yet
 
 QString AppLocalizationsEs::discoverAddAndFavorite() const  // not translated yet
 {
-    return QStringLiteral("Add and favorite");
+    return QStringLiteral("Add & Favorite");
 }
 
 QString AppLocalizationsEs::discoverAddAnyway() const  // not translated yet
@@ -6367,7 +6367,7 @@ QString AppLocalizationsEs::discoverAddCustomSource() const  // not translated y
 
 QString AppLocalizationsEs::discoverAddCustomSourceSheetSubtitle() const  // not translated yet
 {
-    return QStringLiteral("Paste the address of a site you read on.");
+    return QStringLiteral("Add any website to browse as a novel source.");
 }
 
 QString AppLocalizationsEs::discoverAddCustomSourceSubtitle() const  // not translated yet
@@ -6392,7 +6392,7 @@ QString AppLocalizationsEs::discoverAddFavoriteSourceSubtitle() const  // not tr
 
 QString AppLocalizationsEs::discoverAddFavoriteSourcesTitle() const  // not translated yet
 {
-    return QStringLiteral("Add favorite sources");
+    return QStringLiteral("Add to Favorite Sources");
 }
 
 QString AppLocalizationsEs::discoverAddSource() const  // not translated yet
@@ -6402,7 +6402,7 @@ QString AppLocalizationsEs::discoverAddSource() const  // not translated yet
 
 QString AppLocalizationsEs::discoverAddSourceButton() const  // not translated yet
 {
-    return QStringLiteral("Add source");
+    return QStringLiteral("Add Source");
 }
 
 QString AppLocalizationsEs::discoverAddSourceToWiden() const  // not translated yet
@@ -6472,7 +6472,7 @@ QString AppLocalizationsEs::discoverCouldNotLoadSources() const  // not translat
 
 QString AppLocalizationsEs::discoverDisplayNameHint() const  // not translated yet
 {
-    return QStringLiteral("e.g. My favorite site");
+    return QStringLiteral("e.g. My Favourite Site");
 }
 
 QString AppLocalizationsEs::discoverDisplayNameLabel() const  // not translated yet
@@ -6622,7 +6622,7 @@ QString AppLocalizationsEs::discoverRemoveSourceBody(const QString &name) const 
 
 QString AppLocalizationsEs::discoverRemoveSourceTitle() const  // not translated yet
 {
-    return QStringLiteral("Remove this source?");
+    return QStringLiteral("Remove Source");
 }
 
 QString AppLocalizationsEs::discoverRequestSourceContextSummary() const  // not translated yet
@@ -6711,7 +6711,7 @@ QString AppLocalizationsEs::discoverSectionTopPicks() const  // not translated y
 
 QString AppLocalizationsEs::discoverSelectEpubsTitle() const  // not translated yet
 {
-    return QStringLiteral("Select the EPUBs to import");
+    return QStringLiteral("Select EPUBs to import");
 }
 
 QString AppLocalizationsEs::discoverSelectSources() const  // not translated yet
@@ -6811,7 +6811,7 @@ QString AppLocalizationsEs::discoverSourcesUnavailable(qint64 count) const  // n
 
 QString AppLocalizationsEs::discoverUnhideSource() const  // not translated yet
 {
-    return QStringLiteral("Show source again");
+    return QStringLiteral("Unhide");
 }
 
 QString AppLocalizationsEs::discoverUrlInvalid() const  // not translated yet
@@ -8082,7 +8082,7 @@ QString AppLocalizationsEs::glossaryTitle() const  // not translated yet
 
 QString AppLocalizationsEs::lampsAddBook() const  // not translated yet
 {
-    return QStringLiteral("Add a book");
+    return QStringLiteral("Leave your book on the nightstand");
 }
 
 QString AppLocalizationsEs::lampsAskBody() const  // not translated yet
@@ -8092,7 +8092,7 @@ QString AppLocalizationsEs::lampsAskBody() const  // not translated yet
 
 QString AppLocalizationsEs::lampsAskChange() const  // not translated yet
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("Choose another");
 }
 
 QString AppLocalizationsEs::lampsBookNone() const  // not translated yet
@@ -8351,12 +8351,12 @@ QString AppLocalizationsEs::lampsReadersSub(qint64 count, const QString &countTe
 
 QString AppLocalizationsEs::lampsReadersTail() const  // not translated yet
 {
-    return QStringLiteral("reading today around the world");
+    return QStringLiteral("reading around the world today");
 }
 
 QString AppLocalizationsEs::lampsRegionList() const  // not translated yet
 {
-    return QStringLiteral("Regions and cities");
+    return QStringLiteral("Provinces and cities");
 }
 
 QString AppLocalizationsEs::lampsRegionNone() const  // not translated yet
@@ -8376,7 +8376,7 @@ QString AppLocalizationsEs::lampsRegionPrivacy() const  // not translated yet
 
 QString AppLocalizationsEs::lampsRegionSearch() const  // not translated yet
 {
-    return QStringLiteral("Search regions");
+    return QStringLiteral("Search provinces");
 }
 
 QString AppLocalizationsEs::lampsRegionSuggested() const  // not translated yet
@@ -8406,7 +8406,7 @@ QString AppLocalizationsEs::lampsSaveError() const  // not translated yet
 
 QString AppLocalizationsEs::lampsSeeProvinces() const  // not translated yet
 {
-    return QStringLiteral("See provinces");
+    return QStringLiteral("See every province");
 }
 
 QString AppLocalizationsEs::lampsSemanticsLight() const  // not translated yet
@@ -8534,7 +8534,7 @@ QString AppLocalizationsEs::libraryAddFreeToRead() const  // not translated yet
 
 QString AppLocalizationsEs::libraryAddNovel() const  // not translated yet
 {
-    return QStringLiteral("Add novel");
+    return QStringLiteral("Add a novel");
 }
 
 QString AppLocalizationsEs::libraryAddPasteHint() const  // not translated yet
@@ -8733,7 +8733,7 @@ QString AppLocalizationsEs::libraryCategoryHiddenNote() const  // not translated
 
 QString AppLocalizationsEs::libraryCategoryHide() const  // not translated yet
 {
-    return QStringLiteral("Hide category");
+    return QStringLiteral("Hide this category");
 }
 
 QString AppLocalizationsEs::libraryCategoryMakeDefault() const  // not translated yet
@@ -8768,7 +8768,7 @@ QString AppLocalizationsEs::libraryCategoryReorderHint() const  // not translate
 
 QString AppLocalizationsEs::libraryCategoryShowHidden() const  // not translated yet
 {
-    return QStringLiteral("Show hidden categories");
+    return QStringLiteral("Show hidden");
 }
 
 QString AppLocalizationsEs::libraryCategoryUncategorized() const  // not translated yet
@@ -8778,7 +8778,7 @@ QString AppLocalizationsEs::libraryCategoryUncategorized() const  // not transla
 
 QString AppLocalizationsEs::libraryCategoryUnhide() const  // not translated yet
 {
-    return QStringLiteral("Show category");
+    return QStringLiteral("Unhide this category");
 }
 
 QString AppLocalizationsEs::libraryChapterMarkPreviousRead() const  // not translated yet
@@ -8943,7 +8943,7 @@ QString AppLocalizationsEs::libraryDownloadAll() const  // not translated yet
 
 QString AppLocalizationsEs::libraryEditNovel() const  // not translated yet
 {
-    return QStringLiteral("Edit novel");
+    return QStringLiteral("Edit details");
 }
 
 QString AppLocalizationsEs::libraryEmptyAddHint() const  // not translated yet
@@ -8953,7 +8953,7 @@ QString AppLocalizationsEs::libraryEmptyAddHint() const  // not translated yet
 
 QString AppLocalizationsEs::libraryEmptyFindNovel() const  // not translated yet
 {
-    return QStringLiteral("Find a novel");
+    return QStringLiteral("Find a web novel");
 }
 
 QString AppLocalizationsEs::libraryEmptyImportBook() const  // not translated yet
@@ -8988,7 +8988,7 @@ QString AppLocalizationsEs::libraryFilterAllSources() const  // not translated y
 
 QString AppLocalizationsEs::libraryFilterClear() const  // not translated yet
 {
-    return QStringLiteral("Clear filters");
+    return QStringLiteral("Clear");
 }
 
 QString AppLocalizationsEs::libraryFilterDownloadedEmpty() const  // not translated yet
@@ -9382,7 +9382,7 @@ QString AppLocalizationsEs::librarySelectionRemoveTitle() const  // not translat
 
 QString AppLocalizationsEs::libraryServerAdd() const  // not translated yet
 {
-    return QStringLiteral("Add server");
+    return QStringLiteral("Add a server");
 }
 
 QString AppLocalizationsEs::libraryServerAddBody() const  // not translated yet
@@ -9507,7 +9507,7 @@ QString AppLocalizationsEs::libraryServerNotDownloadable() const  // not transla
 
 QString AppLocalizationsEs::libraryServerOpen() const  // not translated yet
 {
-    return QStringLiteral("Open server");
+    return QStringLiteral("Open library");
 }
 
 QString AppLocalizationsEs::libraryServerRemove() const  // not translated yet
@@ -9527,7 +9527,7 @@ QString AppLocalizationsEs::libraryServerRename() const  // not translated yet
 
 QString AppLocalizationsEs::libraryServerSearchHint() const  // not translated yet
 {
-    return QStringLiteral("Search this server");
+    return QStringLiteral("Search this library");
 }
 
 QString AppLocalizationsEs::libraryServerSignInAgain() const  // not translated yet
@@ -9557,7 +9557,7 @@ QString AppLocalizationsEs::libraryShareNovel() const  // not translated yet
 
 QString AppLocalizationsEs::libraryShelfKindAll() const  // not translated yet
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Everything");
 }
 
 QString AppLocalizationsEs::libraryShelfKindBooks() const  // not translated yet
@@ -9775,7 +9775,7 @@ QString AppLocalizationsEs::libraryUpdateStatusChecking(const QVariant &title) c
 
 QString AppLocalizationsEs::libraryUpdateStatusClearSelection() const  // not translated yet
 {
-    return QStringLiteral("Clear selection");
+    return QStringLiteral("Clear");
 }
 
 QString AppLocalizationsEs::libraryUpdateStatusCompleted() const  // not translated yet
@@ -10271,22 +10271,22 @@ QString AppLocalizationsEs::notifCommunityReplyJoinedTitle1() const  // not tran
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle2() const  // not translated yet
 {
-    return QStringLiteral("The conversation continues");
+    return QStringLiteral("A thread you're in got a reply");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle3() const  // not translated yet
 {
-    return QStringLiteral("Someone replied in your thread");
+    return QStringLiteral("More activity in your thread");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle4() const  // not translated yet
 {
-    return QStringLiteral("New voices in the discussion");
+    return QStringLiteral("The conversation continued");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle5() const  // not translated yet
 {
-    return QStringLiteral("A thread you're in has news");
+    return QStringLiteral("New comment in a thread you follow");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle1() const  // not translated yet
@@ -10296,7 +10296,7 @@ QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle1() const  // not tr
 
 QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle2() const  // not translated yet
 {
-    return QStringLiteral("Someone answered your post");
+    return QStringLiteral("Someone replied to you");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle3() const  // not translated yet
@@ -10306,12 +10306,12 @@ QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle3() const  // not tr
 
 QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle4() const  // not translated yet
 {
-    return QStringLiteral("Readers are talking about your post");
+    return QStringLiteral("Fresh reply on your post");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle5() const  // not translated yet
 {
-    return QStringLiteral("Your topic has new replies");
+    return QStringLiteral("Your thread is buzzing");
 }
 
 QString AppLocalizationsEs::notifDownloadCompleteBody1(const QString &title, qint64 count) const
@@ -10400,7 +10400,7 @@ QString AppLocalizationsEs::notifDownloadCompleteBody6(const QString &title, qin
 
 QString AppLocalizationsEs::notifDownloadCompleteTitle2() const  // not translated yet
 {
-    return QStringLiteral("Ready to read offline");
+    return QStringLiteral("Chapters ready offline");
 }
 
 QString AppLocalizationsEs::notifDownloadCompleteTitle3() const  // not translated yet
@@ -10410,12 +10410,12 @@ QString AppLocalizationsEs::notifDownloadCompleteTitle3() const  // not translat
 
 QString AppLocalizationsEs::notifDownloadCompleteTitle4() const  // not translated yet
 {
-    return QStringLiteral("Chapters saved");
+    return QStringLiteral("Your chapters are ready");
 }
 
 QString AppLocalizationsEs::notifDownloadCompleteTitle5() const  // not translated yet
 {
-    return QStringLiteral("Your chapters are here");
+    return QStringLiteral("Offline library updated");
 }
 
 QString AppLocalizationsEs::notifDownloadCompleteTitle6() const  // not translated yet
@@ -10529,52 +10529,52 @@ QString AppLocalizationsEs::notifNewChapterBody6(qint64 count) const  // not tra
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric1() const  // not translated yet
 {
-    return QStringLiteral("Your story is waiting where you left it.");
+    return QStringLiteral("A few minutes a day keeps the streak alive");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric10() const  // not translated yet
 {
-    return QStringLiteral("A few pages tonight keep your streak alive.");
+    return QStringLiteral("Pick a novel and dive in");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric2() const  // not translated yet
 {
-    return QStringLiteral("Just one chapter? You know you want to.");
+    return QStringLiteral("Cozy up — your next chapter is one tap away");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric3() const  // not translated yet
 {
-    return QStringLiteral("Take a short break with a good book.");
+    return QStringLiteral("Tap in for a quick chapter");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric4() const  // not translated yet
 {
-    return QStringLiteral("Your next chapter is one tap away.");
+    return QStringLiteral("Adventure is waiting in your library");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric5() const  // not translated yet
 {
-    return QStringLiteral("Time to find out what happens next.");
+    return QStringLiteral("Treat yourself to a few pages");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric6() const  // not translated yet
 {
-    return QStringLiteral("Settle in for a few pages.");
+    return QStringLiteral("Carve out a moment for your story");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric7() const  // not translated yet
 {
-    return QStringLiteral("Your characters miss you.");
+    return QStringLiteral("Your library is ready when you are");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric8() const  // not translated yet
 {
-    return QStringLiteral("Ten minutes of reading is a good way to unwind.");
+    return QStringLiteral("Just one chapter — you earned it");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric9() const  // not translated yet
 {
-    return QStringLiteral("Pick up the story where you stopped.");
+    return QStringLiteral("Slow down and read for a bit");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyTitled1(const QString &title) const
@@ -10629,27 +10629,27 @@ QString AppLocalizationsEs::notifReadingReminderBodyTitled9(const QString &title
 
 QString AppLocalizationsEs::notifReadingReminderTitle1() const  // not translated yet
 {
-    return QStringLiteral("Time to read");
+    return QStringLiteral("Pick up where you left off");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle10() const  // not translated yet
 {
-    return QStringLiteral("Keep your streak going");
+    return QStringLiteral("Your novel misses you");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle2() const  // not translated yet
 {
-    return QStringLiteral("Your next chapter is waiting");
+    return QStringLiteral("Your next chapter awaits");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle3() const  // not translated yet
 {
-    return QStringLiteral("Back to the story?");
+    return QStringLiteral("Ready for another chapter?");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle4() const  // not translated yet
 {
-    return QStringLiteral("A chapter before bed?");
+    return QStringLiteral("Story time");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle5() const  // not translated yet
@@ -10659,22 +10659,22 @@ QString AppLocalizationsEs::notifReadingReminderTitle5() const  // not translate
 
 QString AppLocalizationsEs::notifReadingReminderTitle6() const  // not translated yet
 {
-    return QStringLiteral("Your book misses you");
+    return QStringLiteral("Your bookmark is calling");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle7() const  // not translated yet
 {
-    return QStringLiteral("Reading break");
+    return QStringLiteral("Let's get back to reading");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle8() const  // not translated yet
 {
-    return QStringLiteral("Where were we?");
+    return QStringLiteral("One more chapter?");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle9() const  // not translated yet
 {
-    return QStringLiteral("One more chapter");
+    return QStringLiteral("Time for a reading break");
 }
 
 QString AppLocalizationsEs::notificationsBucketEarlier() const  // not translated yet
@@ -10939,17 +10939,17 @@ QString AppLocalizationsEs::onboardingQuestBannerTitle() const  // not translate
 
 QString AppLocalizationsEs::onboardingReviewQuote1() const  // not translated yet
 {
-    return QStringLiteral("My whole reading list in one place, and it reads to me on walks. I'm hooked.");
+    return QStringLiteral("Greatest novel app ever! All the other novel apps get put to shame against this one. Genuinely incredible how thorough and full of features it is, with a clean, organized interface. Peak.");
 }
 
 QString AppLocalizationsEs::onboardingReviewQuote2() const  // not translated yet
 {
-    return QStringLiteral("Finally an app where I can read all my light novels without switching apps. Keep it going!");
+    return QStringLiteral("Finally, an app where I can read all the LNs without switching apps for other LNs. Keep this gem alive. 🙏");
 }
 
 QString AppLocalizationsEs::onboardingReviewQuote3() const  // not translated yet
 {
-    return QStringLiteral("The translation and the offline downloads are a lifesaver on my commute.");
+    return QStringLiteral("Great app to read novels from multiple sources in one beautiful environment.");
 }
 
 QString AppLocalizationsEs::onboardingSkip() const  // not translated yet
@@ -10974,7 +10974,7 @@ QString AppLocalizationsEs::onboardingThemeFineTune() const  // not translated y
 
 QString AppLocalizationsEs::onboardingThemeReaderHint() const  // not translated yet
 {
-    return QStringLiteral("You can change this any time in the reader.");
+    return QStringLiteral("how chapters look");
 }
 
 QString AppLocalizationsEs::onboardingThemeReaderSection() const  // not translated yet
@@ -11114,7 +11114,7 @@ QString AppLocalizationsEs::paletteGroupLibrary() const  // not translated yet
 
 QString AppLocalizationsEs::paletteGroupText() const  // not translated yet
 {
-    return QStringLiteral("In books");
+    return QStringLiteral("Inside books");
 }
 
 QString AppLocalizationsEs::paletteHint() const  // not translated yet
@@ -12007,7 +12007,7 @@ QString AppLocalizationsEs::readerBgPhoto() const  // not translated yet
 
 QString AppLocalizationsEs::readerBookmarkAddHere() const  // not translated yet
 {
-    return QStringLiteral("Bookmark here");
+    return QStringLiteral("Add here");
 }
 
 QString AppLocalizationsEs::readerBookmarkAdded() const  // not translated yet
@@ -12017,7 +12017,7 @@ QString AppLocalizationsEs::readerBookmarkAdded() const  // not translated yet
 
 QString AppLocalizationsEs::readerBookmarkNameHint() const  // not translated yet
 {
-    return QStringLiteral("Bookmark name (optional)");
+    return QStringLiteral("Bookmark name");
 }
 
 QString AppLocalizationsEs::readerBookmarksTab() const  // not translated yet
@@ -12382,7 +12382,7 @@ QString AppLocalizationsEs::readerFilterAllChapters() const  // not translated y
 
 QString AppLocalizationsEs::readerFilterAllColors() const  // not translated yet
 {
-    return QStringLiteral("All colours");
+    return QStringLiteral("All colors");
 }
 
 QString AppLocalizationsEs::readerFilterAnyNote() const  // not translated yet
@@ -12392,7 +12392,7 @@ QString AppLocalizationsEs::readerFilterAnyNote() const  // not translated yet
 
 QString AppLocalizationsEs::readerFilterByColor() const  // not translated yet
 {
-    return QStringLiteral("FILTER BY COLOUR");
+    return QStringLiteral("FILTER BY COLOR");
 }
 
 QString AppLocalizationsEs::readerFilterChapter(qint64 chapter) const
@@ -12402,7 +12402,7 @@ QString AppLocalizationsEs::readerFilterChapter(qint64 chapter) const
 
 QString AppLocalizationsEs::readerFilterColor() const  // not translated yet
 {
-    return QStringLiteral("Colour");
+    return QStringLiteral("Color");
 }
 
 QString AppLocalizationsEs::readerFilterColorAll() const  // not translated yet
@@ -12796,7 +12796,7 @@ QString AppLocalizationsEs::readerInfiniteScrollHint() const  // not translated 
 
 QString AppLocalizationsEs::readerJumpToSpoken() const  // not translated yet
 {
-    return QStringLiteral("Jump to spoken text");
+    return QStringLiteral("Jump to the spoken line");
 }
 
 QString AppLocalizationsEs::readerKeepScreenOnAlways() const  // not translated yet
@@ -13098,7 +13098,7 @@ QString AppLocalizationsEs::readerPageIndicator(qint64 page, qint64 pages) const
 
 QString AppLocalizationsEs::readerPageLabelShow() const  // not translated yet
 {
-    return QStringLiteral("Show page labels");
+    return QStringLiteral("Show");
 }
 
 QString AppLocalizationsEs::readerPageLabelsHint() const  // not translated yet
@@ -13133,12 +13133,12 @@ QString AppLocalizationsEs::readerPreloadHint() const  // not translated yet
 
 QString AppLocalizationsEs::readerPrevChapter() const  // not translated yet
 {
-    return QStringLiteral("Previous chapter");
+    return QStringLiteral("Prev chapter");
 }
 
 QString AppLocalizationsEs::readerProgressScrubberLabel() const  // not translated yet
 {
-    return QStringLiteral("Chapter progress");
+    return QStringLiteral("Position in chapter");
 }
 
 QString AppLocalizationsEs::readerPullToLoadNext() const  // not translated yet
@@ -13298,7 +13298,7 @@ QString AppLocalizationsEs::readerSectionLineHeight() const  // not translated y
 
 QString AppLocalizationsEs::readerSectionPageFx() const  // not translated yet
 {
-    return QStringLiteral("PAGE EFFECT");
+    return QStringLiteral("PAGE FX");
 }
 
 QString AppLocalizationsEs::readerSectionPageHeader() const  // not translated yet
@@ -13518,7 +13518,7 @@ QString AppLocalizationsEs::readerSkipAhead() const  // not translated yet
 
 QString AppLocalizationsEs::readerSleepTimer() const  // not translated yet
 {
-    return QStringLiteral("Sleep timer");
+    return QStringLiteral("Auto-scroll sleep timer");
 }
 
 QString AppLocalizationsEs::readerSleepTimerHint() const  // not translated yet
@@ -13673,7 +13673,7 @@ QString AppLocalizationsEs::readerTermEditRule() const  // not translated yet
 
 QString AppLocalizationsEs::readerTermFindHint() const  // not translated yet
 {
-    return QStringLiteral("Word or name to find");
+    return QStringLiteral("e.g. Diệp Phàm");
 }
 
 QString AppLocalizationsEs::readerTermFindLabel() const  // not translated yet
@@ -13713,7 +13713,7 @@ QString AppLocalizationsEs::readerTermRemoveRuleTitle() const  // not translated
 
 QString AppLocalizationsEs::readerTermReplaceHint() const  // not translated yet
 {
-    return QStringLiteral("Leave empty to remove");
+    return QStringLiteral("e.g. Ye Fan");
 }
 
 QString AppLocalizationsEs::readerTermReplaceLabel() const  // not translated yet
@@ -14274,7 +14274,7 @@ QString AppLocalizationsEs::rsvpBackSentence() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpBackToReader() const  // not translated yet
 {
-    return QStringLiteral("Back to the text");
+    return QStringLiteral("Back to reader");
 }
 
 QString AppLocalizationsEs::rsvpChangeSpeed() const  // not translated yet
@@ -14319,7 +14319,7 @@ QString AppLocalizationsEs::rsvpIntroClickDesktop() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpIntroCloseBody() const  // not translated yet
 {
-    return QStringLiteral("Back on the page, at the right word");
+    return QStringLiteral("Back on the page, at the word");
 }
 
 QString AppLocalizationsEs::rsvpIntroSidewaysBody() const  // not translated yet
@@ -14409,12 +14409,12 @@ QString AppLocalizationsEs::rsvpScriptUnsupported() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpSettingsAccent() const  // not translated yet
 {
-    return QStringLiteral("Accent");
+    return QStringLiteral("Accent colour");
 }
 
 QString AppLocalizationsEs::rsvpSettingsAutoNext() const  // not translated yet
 {
-    return QStringLiteral("Continue to next chapter");
+    return QStringLiteral("Continue to the next chapter");
 }
 
 QString AppLocalizationsEs::rsvpSettingsChunk() const  // not translated yet
@@ -16268,7 +16268,7 @@ QString AppLocalizationsEs::settingsSavedWordsLoadFailed() const  // not transla
 
 QString AppLocalizationsEs::settingsSavedWordsPracticeTooltip() const  // not translated yet
 {
-    return QStringLiteral("Practise");
+    return QStringLiteral("Practice flashcards");
 }
 
 QString AppLocalizationsEs::settingsSavedWordsRemoveDialogBody(const QVariant &word) const  // not translated yet
@@ -16283,7 +16283,7 @@ QString AppLocalizationsEs::settingsSavedWordsRemoveDialogTitle() const  // not 
 
 QString AppLocalizationsEs::settingsSavedWordsSearchHint() const  // not translated yet
 {
-    return QStringLiteral("Search saved words");
+    return QStringLiteral("Search vocabulary");
 }
 
 QString AppLocalizationsEs::settingsSectionApp() const  // not translated yet
@@ -16553,7 +16553,7 @@ QString AppLocalizationsEs::settingsStatsDeltaVsBefore(const QString &change) co
 
 QString AppLocalizationsEs::settingsStatsEveryDay() const  // not translated yet
 {
-    return QStringLiteral("Day by day");
+    return QStringLiteral("Every day");
 }
 
 QString AppLocalizationsEs::settingsStatsFinishedCount(qint64 count) const
@@ -17073,7 +17073,7 @@ QString AppLocalizationsEs::settingsStatsRecapPrevious() const  // not translate
 
 QString AppLocalizationsEs::settingsStatsRecapShare() const  // not translated yet
 {
-    return QStringLiteral("Share");
+    return QStringLiteral("Share this page");
 }
 
 QString AppLocalizationsEs::settingsStatsRecapStreakBody(qint64 days, const QString &start, const QString &end) const  // not translated yet
@@ -17108,7 +17108,7 @@ QString AppLocalizationsEs::settingsStatsRecapTogether() const  // not translate
 
 QString AppLocalizationsEs::settingsStatsRecapTopBook() const  // not translated yet
 {
-    return QStringLiteral("The book of sleepless nights");
+    return QStringLiteral("The one that kept you up");
 }
 
 QString AppLocalizationsEs::settingsStatsRecapWhenAfternoon() const  // not translated yet
@@ -17158,7 +17158,7 @@ QString AppLocalizationsEs::settingsStatsShareChaptersLabel() const  // not tran
 
 QString AppLocalizationsEs::settingsStatsShareFinished() const  // not translated yet
 {
-    return QStringLiteral("finished");
+    return QStringLiteral("Finished");
 }
 
 QString AppLocalizationsEs::settingsStatsShareHours() const  // not translated yet
@@ -17198,7 +17198,7 @@ QString AppLocalizationsEs::settingsStatsSharePreparing() const  // not translat
 
 QString AppLocalizationsEs::settingsStatsShareReadingRecap() const  // not translated yet
 {
-    return QStringLiteral("Reading recap");
+    return QStringLiteral("Reading Recap");
 }
 
 QString AppLocalizationsEs::settingsStatsShareRecapChip() const  // not translated yet
@@ -18574,7 +18574,7 @@ QString AppLocalizationsEs::storyAskRetry() const  // not translated yet
 
 QString AppLocalizationsEs::storyAskSend() const  // not translated yet
 {
-    return QStringLiteral("Ask");
+    return QStringLiteral("Send");
 }
 
 QString AppLocalizationsEs::storyAskThinking() const  // not translated yet
@@ -19469,7 +19469,7 @@ QString AppLocalizationsEs::ttsMultiVoiceTitle() const  // not translated yet
 
 QString AppLocalizationsEs::ttsNoSystemVoiceAction() const  // not translated yet
 {
-    return QStringLiteral("Open speech settings");
+    return QStringLiteral("Get a voice");
 }
 
 QString AppLocalizationsEs::ttsNoSystemVoiceBody() const  // not translated yet
@@ -20348,7 +20348,7 @@ QString AppLocalizationsEs::wifiTransferReceivingTitle() const  // not translate
 
 QString AppLocalizationsEs::wifiTransferRestart() const  // not translated yet
 {
-    return QStringLiteral("Restart");
+    return QStringLiteral("Start again");
 }
 
 QString AppLocalizationsEs::wifiTransferShowQr() const  // not translated yet
