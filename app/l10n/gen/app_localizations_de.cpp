@@ -4705,39 +4705,39 @@ QString AppLocalizationsDe::circlesYours() const
     return QStringLiteral("Deine Kreise");
 }
 
-QString AppLocalizationsDe::cloudBackupDeleteConfirm() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupDeleteConfirm() const
 {
-    return QStringLiteral("Delete this cloud backup? It cannot be brought back.");
+    return QStringLiteral("Dieses Cloud-Backup löschen? Es lässt sich nicht zurückholen.");
 }
 
-QString AppLocalizationsDe::cloudBackupErrorNetwork() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupErrorNetwork() const
 {
-    return QStringLiteral("Cannot reach the server. Check your connection and try again.");
+    return QStringLiteral("Der Server ist nicht erreichbar. Prüfe deine Verbindung und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::cloudBackupErrorNotFound() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupErrorNotFound() const
 {
-    return QStringLiteral("This backup no longer exists.");
+    return QStringLiteral("Dieses Backup existiert nicht mehr.");
 }
 
-QString AppLocalizationsDe::cloudBackupErrorRateLimited() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupErrorRateLimited() const
 {
-    return QStringLiteral("Too many backups today. Try again tomorrow.");
+    return QStringLiteral("Zu viele Backups heute. Versuch es morgen noch einmal.");
 }
 
-QString AppLocalizationsDe::cloudBackupErrorTooLarge() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupErrorTooLarge() const
 {
-    return QStringLiteral("This backup is too large to upload.");
+    return QStringLiteral("Dieses Backup ist zu groß zum Hochladen.");
 }
 
-QString AppLocalizationsDe::cloudBackupMilestone() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupMilestone() const
 {
-    return QStringLiteral("Milestone");
+    return QStringLiteral("Fixpunkt");
 }
 
-QString AppLocalizationsDe::cloudBackupRestoreCta() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupRestoreCta() const
 {
-    return QStringLiteral("Restore from this backup");
+    return QStringLiteral("Aus diesem Backup wiederherstellen");
 }
 
 QString AppLocalizationsDe::cloudBackupsKept(qint64 count) const
@@ -4745,9 +4745,9 @@ QString AppLocalizationsDe::cloudBackupsKept(qint64 count) const
     return QStringLiteral("Die ") + l10nPlain(count) + QStringLiteral(" neuesten bleiben erhalten, dazu ein älteres als Fixpunkt.");
 }
 
-QString AppLocalizationsDe::cloudBackupsTitle() const  // not translated yet
+QString AppLocalizationsDe::cloudBackupsTitle() const
 {
-    return QStringLiteral("Cloud backups");
+    return QStringLiteral("Cloud-Backups");
 }
 
 QString AppLocalizationsDe::coinsAdError(const QString &error) const
@@ -4755,14 +4755,14 @@ QString AppLocalizationsDe::coinsAdError(const QString &error) const
     return QStringLiteral("Werbefehler: ") + error;
 }
 
-QString AppLocalizationsDe::coinsAdFreeBannerCta() const  // not translated yet
+QString AppLocalizationsDe::coinsAdFreeBannerCta() const
 {
-    return QStringLiteral("Pick a time");
+    return QStringLiteral("Zeitraum wählen");
 }
 
-QString AppLocalizationsDe::coinsAdFreeTileExtend() const  // not translated yet
+QString AppLocalizationsDe::coinsAdFreeTileExtend() const
 {
-    return QStringLiteral("Extend");
+    return QStringLiteral("Verlängern");
 }
 
 QString AppLocalizationsDe::coinsAdFreeTileSubtitle(qint64 coins) const
@@ -4770,24 +4770,24 @@ QString AppLocalizationsDe::coinsAdFreeTileSubtitle(qint64 coins) const
     return QStringLiteral("Ab ") + l10nPlain(coins) + QStringLiteral(" Münzen pro Stunde");
 }
 
-QString AppLocalizationsDe::coinsAdNotReady() const  // not translated yet
+QString AppLocalizationsDe::coinsAdNotReady() const
 {
-    return QStringLiteral("Ad not ready yet, please try again");
+    return QStringLiteral("Werbung noch nicht bereit, bitte versuch es noch einmal");
 }
 
-QString AppLocalizationsDe::coinsBadgeCoins() const  // not translated yet
+QString AppLocalizationsDe::coinsBadgeCoins() const
 {
-    return QStringLiteral("coins");
+    return QStringLiteral("Münzen");
 }
 
-QString AppLocalizationsDe::coinsCheckInDismiss() const  // not translated yet
+QString AppLocalizationsDe::coinsCheckInDismiss() const
 {
-    return QStringLiteral("Keep reading");
+    return QStringLiteral("Weiterlesen");
 }
 
-QString AppLocalizationsDe::coinsCheckInNext(qint64 amount) const  // not translated yet
+QString AppLocalizationsDe::coinsCheckInNext(qint64 amount) const
 {
-    return QStringLiteral("Come back tomorrow for +") + l10nPlain(amount) + QStringLiteral(".");
+    return QStringLiteral("Komm morgen wieder für +") + l10nPlain(amount) + QStringLiteral(".");
 }
 
 QString AppLocalizationsDe::coinsCheckInStreak(qint64 days) const
@@ -4804,14 +4804,14 @@ QString AppLocalizationsDe::coinsCheckInStreak(qint64 days) const
     return p0;
 }
 
-QString AppLocalizationsDe::coinsCheckInTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsCheckInTitle() const
 {
-    return QStringLiteral("Daily coins");
+    return QStringLiteral("Tägliche Münzen");
 }
 
-QString AppLocalizationsDe::coinsCheckInWeekDone() const  // not translated yet
+QString AppLocalizationsDe::coinsCheckInWeekDone() const
 {
-    return QStringLiteral("Week complete, bonus included");
+    return QStringLiteral("Woche geschafft, Bonus inklusive");
 }
 
 QString AppLocalizationsDe::coinsClaimFailed(const QString &error) const
@@ -4829,59 +4829,59 @@ QString AppLocalizationsDe::coinsClaimWeeklyBonus(qint64 amount) const
     return QStringLiteral("Wochenbonus abholen: +") + l10nPlain(amount) + QStringLiteral(" Münzen!");
 }
 
-QString AppLocalizationsDe::coinsCurrentBalance() const  // not translated yet
+QString AppLocalizationsDe::coinsCurrentBalance() const
 {
-    return QStringLiteral("Current balance");
+    return QStringLiteral("Aktuelles Guthaben");
 }
 
-QString AppLocalizationsDe::coinsDailyAutoSubtitle() const  // not translated yet
+QString AppLocalizationsDe::coinsDailyAutoSubtitle() const
 {
-    return QStringLiteral("Added each day you open the app");
+    return QStringLiteral("Jeden Tag gutgeschrieben, an dem du die App öffnest");
 }
 
-QString AppLocalizationsDe::coinsDailyClaimedToday(qint64 amount) const  // not translated yet
+QString AppLocalizationsDe::coinsDailyClaimedToday(qint64 amount) const
 {
-    return QStringLiteral("+") + l10nPlain(amount) + QStringLiteral(" claimed today");
+    return QStringLiteral("+") + l10nPlain(amount) + QStringLiteral(" heute abgeholt");
 }
 
-QString AppLocalizationsDe::coinsDailyNextIn(qint64 amount, const QString &time) const  // not translated yet
+QString AppLocalizationsDe::coinsDailyNextIn(qint64 amount, const QString &time) const
 {
-    return QStringLiteral("Next +") + l10nPlain(amount) + QStringLiteral(" in ") + time;
+    return QStringLiteral("Nächste +") + l10nPlain(amount) + QStringLiteral(" in ") + time;
 }
 
-QString AppLocalizationsDe::coinsDailyStreakTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsDailyStreakTitle() const
 {
-    return QStringLiteral("Daily streak");
+    return QStringLiteral("Tägliche Serie");
 }
 
-QString AppLocalizationsDe::coinsDailyTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsDailyTitle() const
 {
-    return QStringLiteral("Daily reward");
+    return QStringLiteral("Tägliche Belohnung");
 }
 
-QString AppLocalizationsDe::coinsEarn() const  // not translated yet
+QString AppLocalizationsDe::coinsEarn() const
 {
-    return QStringLiteral("EARN");
+    return QStringLiteral("VERDIENEN");
 }
 
-QString AppLocalizationsDe::coinsEarnMoreCoins() const  // not translated yet
+QString AppLocalizationsDe::coinsEarnMoreCoins() const
 {
-    return QStringLiteral("Earn more coins");
+    return QStringLiteral("Mehr Münzen verdienen");
 }
 
-QString AppLocalizationsDe::coinsEarnSheetDisclaimer() const  // not translated yet
+QString AppLocalizationsDe::coinsEarnSheetDisclaimer() const
 {
-    return QStringLiteral("Rewards and prices may change.");
+    return QStringLiteral("Belohnungen und Preise können sich ändern.");
 }
 
-QString AppLocalizationsDe::coinsEarnSheetSubtitle() const  // not translated yet
+QString AppLocalizationsDe::coinsEarnSheetSubtitle() const
 {
-    return QStringLiteral("Use coins to download chapters for offline reading.");
+    return QStringLiteral("Mit Münzen lädst du Kapitel zum Offline-Lesen herunter.");
 }
 
-QString AppLocalizationsDe::coinsEarnSheetTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsEarnSheetTitle() const
 {
-    return QStringLiteral("Earn coins");
+    return QStringLiteral("Münzen verdienen");
 }
 
 QString AppLocalizationsDe::coinsEarned(qint64 coins) const
@@ -4889,48 +4889,48 @@ QString AppLocalizationsDe::coinsEarned(qint64 coins) const
     return QStringLiteral("+") + l10nPlain(coins) + QStringLiteral(" Münzen verdient!");
 }
 
-QString AppLocalizationsDe::coinsGuestBalance(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::coinsGuestBalance(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin on this device");
+        p0 = QStringLiteral("1 Münze auf diesem Gerät");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" coins on this device");
+        p0 = l10nPlain(count) + QStringLiteral(" Münzen auf diesem Gerät");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::coinsGuestMaybeLater() const  // not translated yet
+QString AppLocalizationsDe::coinsGuestMaybeLater() const
 {
-    return QStringLiteral("Maybe later");
+    return QStringLiteral("Vielleicht später");
 }
 
-QString AppLocalizationsDe::coinsGuestSignIn() const  // not translated yet
+QString AppLocalizationsDe::coinsGuestSignIn() const
 {
-    return QStringLiteral("Sign in to save");
+    return QStringLiteral("Zum Sichern anmelden");
 }
 
-QString AppLocalizationsDe::coinsGuestWarning() const  // not translated yet
+QString AppLocalizationsDe::coinsGuestWarning() const
 {
-    return QStringLiteral("You're carrying a lot of coins as a guest. Sign in to save them to the cloud — uninstalling the app or losing this device will wipe your guest balance.");
+    return QStringLiteral("Du hast als Gast ziemlich viele Münzen. Melde dich an, um sie in der Cloud zu sichern — wenn du die App deinstallierst oder dieses Gerät verlierst, ist dein Gastguthaben weg.");
 }
 
-QString AppLocalizationsDe::coinsHistory() const  // not translated yet
+QString AppLocalizationsDe::coinsHistory() const
 {
-    return QStringLiteral("HISTORY");
+    return QStringLiteral("VERLAUF");
 }
 
-QString AppLocalizationsDe::coinsHistoryEmpty() const  // not translated yet
+QString AppLocalizationsDe::coinsHistoryEmpty() const
 {
-    return QStringLiteral("No transactions yet");
+    return QStringLiteral("Noch keine Buchungen");
 }
 
-QString AppLocalizationsDe::coinsHistoryEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::coinsHistoryEmptyHint() const
 {
-    return QStringLiteral("Claim your daily reward above to get started.");
+    return QStringLiteral("Hol dir oben deine tägliche Belohnung, um loszulegen.");
 }
 
 QString AppLocalizationsDe::coinsInsufficientMessage(qint64 count, const QString &suffix) const
@@ -4948,93 +4948,93 @@ QString AppLocalizationsDe::coinsInsufficientMessage(qint64 count, const QString
     return p0;
 }
 
-QString AppLocalizationsDe::coinsInsufficientTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsInsufficientTitle() const
 {
-    return QStringLiteral("Not enough coins");
+    return QStringLiteral("Nicht genug Münzen");
 }
 
-QString AppLocalizationsDe::coinsLoadingAd() const  // not translated yet
+QString AppLocalizationsDe::coinsLoadingAd() const
 {
-    return QStringLiteral("Loading ad…");
+    return QStringLiteral("Werbung wird geladen…");
 }
 
-QString AppLocalizationsDe::coinsReadAllClaimed() const  // not translated yet
+QString AppLocalizationsDe::coinsReadAllClaimed() const
 {
-    return QStringLiteral("All milestones claimed today — come back tomorrow!");
+    return QStringLiteral("Alle Meilensteine für heute abgeholt — komm morgen wieder!");
 }
 
-QString AppLocalizationsDe::coinsReadProgress(qint64 minutes, qint64 target, qint64 reward) const  // not translated yet
+QString AppLocalizationsDe::coinsReadProgress(qint64 minutes, qint64 target, qint64 reward) const
 {
-    return l10nPlain(minutes) + QStringLiteral(" / ") + l10nPlain(target) + QStringLiteral(" min → +") + l10nPlain(reward) + QStringLiteral(" coins");
+    return l10nPlain(minutes) + QStringLiteral(" / ") + l10nPlain(target) + QStringLiteral(" Min. → +") + l10nPlain(reward) + QStringLiteral(" Münzen");
 }
 
-QString AppLocalizationsDe::coinsReadToEarn() const  // not translated yet
+QString AppLocalizationsDe::coinsReadToEarn() const
 {
-    return QStringLiteral("Read to earn");
+    return QStringLiteral("Lesen und verdienen");
 }
 
-QString AppLocalizationsDe::coinsRewardClaimed() const  // not translated yet
+QString AppLocalizationsDe::coinsRewardClaimed() const
 {
-    return QStringLiteral("Reward claimed");
+    return QStringLiteral("Belohnung abgeholt");
 }
 
-QString AppLocalizationsDe::coinsStatsHave() const  // not translated yet
+QString AppLocalizationsDe::coinsStatsHave() const
 {
-    return QStringLiteral("You have");
+    return QStringLiteral("Du hast");
 }
 
-QString AppLocalizationsDe::coinsStatsNeeded() const  // not translated yet
+QString AppLocalizationsDe::coinsStatsNeeded() const
 {
-    return QStringLiteral("Needed");
+    return QStringLiteral("Fehlen");
 }
 
-QString AppLocalizationsDe::coinsStatsRequired() const  // not translated yet
+QString AppLocalizationsDe::coinsStatsRequired() const
 {
-    return QStringLiteral("Required");
+    return QStringLiteral("Benötigt");
 }
 
-QString AppLocalizationsDe::coinsStreakDays(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::coinsStreakDays(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day");
+        p0 = QStringLiteral("1 Tag");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" days");
+        p0 = l10nPlain(count) + QStringLiteral(" Tage");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::coinsStreakStopLabel(qint64 day, qint64 amount) const  // not translated yet
+QString AppLocalizationsDe::coinsStreakStopLabel(qint64 day, qint64 amount) const
 {
-    return QStringLiteral("Day ") + l10nPlain(day) + QStringLiteral(", ") + l10nPlain(amount) + QStringLiteral(" coins");
+    return QStringLiteral("Tag ") + l10nPlain(day) + QStringLiteral(", ") + l10nPlain(amount) + QStringLiteral(" Münzen");
 }
 
-QString AppLocalizationsDe::coinsTransAd() const  // not translated yet
+QString AppLocalizationsDe::coinsTransAd() const
 {
-    return QStringLiteral("Watched an ad");
+    return QStringLiteral("Werbung angesehen");
 }
 
-QString AppLocalizationsDe::coinsTransAdCapped() const  // not translated yet
+QString AppLocalizationsDe::coinsTransAdCapped() const
 {
-    return QStringLiteral("Watched an ad (daily limit reached)");
+    return QStringLiteral("Werbung angesehen (Tageslimit erreicht)");
 }
 
-QString AppLocalizationsDe::coinsTransAdFree() const  // not translated yet
+QString AppLocalizationsDe::coinsTransAdFree() const
 {
-    return QStringLiteral("Ad-free reading");
+    return QStringLiteral("Werbefreies Lesen");
 }
 
-QString AppLocalizationsDe::coinsTransDaily() const  // not translated yet
+QString AppLocalizationsDe::coinsTransDaily() const
 {
-    return QStringLiteral("Daily bonus");
+    return QStringLiteral("Tagesbonus");
 }
 
-QString AppLocalizationsDe::coinsTransDownload() const  // not translated yet
+QString AppLocalizationsDe::coinsTransDownload() const
 {
-    return QStringLiteral("Chapter download");
+    return QStringLiteral("Kapitel-Download");
 }
 
 QString AppLocalizationsDe::coinsTransDownloaded(qint64 count, qint64 first, qint64 last) const
@@ -5051,48 +5051,48 @@ QString AppLocalizationsDe::coinsTransDownloaded(qint64 count, qint64 first, qin
     return p0;
 }
 
-QString AppLocalizationsDe::coinsTransFirstLogin() const  // not translated yet
+QString AppLocalizationsDe::coinsTransFirstLogin() const
 {
-    return QStringLiteral("First sign-in bonus");
+    return QStringLiteral("Bonus für die erste Anmeldung");
 }
 
-QString AppLocalizationsDe::coinsTransProgressReward() const  // not translated yet
+QString AppLocalizationsDe::coinsTransProgressReward() const
 {
-    return QStringLiteral("Reading rank reward");
+    return QStringLiteral("Belohnung für den Leserang");
 }
 
-QString AppLocalizationsDe::coinsTransReading() const  // not translated yet
+QString AppLocalizationsDe::coinsTransReading() const
 {
-    return QStringLiteral("Reading milestone");
+    return QStringLiteral("Lese-Meilenstein");
 }
 
-QString AppLocalizationsDe::coinsTransRefund(qint64 count, qint64 first, qint64 last) const  // not translated yet
+QString AppLocalizationsDe::coinsTransRefund(qint64 count, qint64 first, qint64 last) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Refund — 1 chapter (ch. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
+        p0 = QStringLiteral("Erstattung — 1 Kapitel (Kap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
         break;
     default:
-        p0 = QStringLiteral("Refund — ") + l10nPlain(count) + QStringLiteral(" chapters (ch. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
+        p0 = QStringLiteral("Erstattung — ") + l10nPlain(count) + QStringLiteral(" Kapitel (Kap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(")");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::coinsTransRefundGeneric() const  // not translated yet
+QString AppLocalizationsDe::coinsTransRefundGeneric() const
 {
-    return QStringLiteral("Download refund");
+    return QStringLiteral("Download-Erstattung");
 }
 
-QString AppLocalizationsDe::coinsTransTts() const  // not translated yet
+QString AppLocalizationsDe::coinsTransTts() const
 {
-    return QStringLiteral("TTS synthesis");
+    return QStringLiteral("TTS-Sprachausgabe");
 }
 
-QString AppLocalizationsDe::coinsTransUnlock() const  // not translated yet
+QString AppLocalizationsDe::coinsTransUnlock() const
 {
-    return QStringLiteral("Chapter unlock");
+    return QStringLiteral("Kapitel entsperrt");
 }
 
 QString AppLocalizationsDe::coinsTransUnlocked(qint64 chapter) const
@@ -5100,24 +5100,24 @@ QString AppLocalizationsDe::coinsTransUnlocked(qint64 chapter) const
     return QStringLiteral("Kap. ") + l10nPlain(chapter) + QStringLiteral(" entsperrt");
 }
 
-QString AppLocalizationsDe::coinsTransWalletOpen() const  // not translated yet
+QString AppLocalizationsDe::coinsTransWalletOpen() const
 {
-    return QStringLiteral("Welcome reward — free coins");
+    return QStringLiteral("Willkommensbelohnung — Gratismünzen");
 }
 
-QString AppLocalizationsDe::coinsViewWallet() const  // not translated yet
+QString AppLocalizationsDe::coinsViewWallet() const
 {
-    return QStringLiteral("View wallet");
+    return QStringLiteral("Geldbörse ansehen");
 }
 
-QString AppLocalizationsDe::coinsWatchAdCta(qint64 amount) const  // not translated yet
+QString AppLocalizationsDe::coinsWatchAdCta(qint64 amount) const
 {
-    return QStringLiteral("Watch ad · earn ") + l10nPlain(amount) + QStringLiteral(" coins");
+    return QStringLiteral("Werbung ansehen · ") + l10nPlain(amount) + QStringLiteral(" Münzen verdienen");
 }
 
-QString AppLocalizationsDe::coinsWatchAdLimitReached() const  // not translated yet
+QString AppLocalizationsDe::coinsWatchAdLimitReached() const
 {
-    return QStringLiteral("Daily limit reached");
+    return QStringLiteral("Tageslimit erreicht");
 }
 
 QString AppLocalizationsDe::coinsWatchAdRemaining(qint64 count) const
@@ -5134,9 +5134,9 @@ QString AppLocalizationsDe::coinsWatchAdRemaining(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::coinsWatchAdTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsWatchAdTitle() const
 {
-    return QStringLiteral("Watch an ad");
+    return QStringLiteral("Werbung ansehen");
 }
 
 QString AppLocalizationsDe::coinsWelcomeBonusCardSubtitle(qint64 signUp, qint64 signIn) const
@@ -5149,69 +5149,69 @@ QString AppLocalizationsDe::coinsWelcomeBonusMessage(qint64 amount) const
     return QStringLiteral("Genießen Sie ") + l10nPlain(amount) + QStringLiteral(" Münzen auf uns — nutzen Sie sie, um Kapitel zum Offline-Lesen herunterzuladen.");
 }
 
-QString AppLocalizationsDe::coinsWelcomeBonusTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsWelcomeBonusTitle() const
 {
-    return QStringLiteral("Welcome to your wallet!");
+    return QStringLiteral("Willkommen in deiner Geldbörse!");
 }
 
-QString AppLocalizationsDe::coinsWelcomeTitle() const  // not translated yet
+QString AppLocalizationsDe::coinsWelcomeTitle() const
 {
-    return QStringLiteral("Wallet");
+    return QStringLiteral("Geldbörse");
 }
 
-QString AppLocalizationsDe::comicCatalogEntrySubtitle() const  // not translated yet
+QString AppLocalizationsDe::comicCatalogEntrySubtitle() const
 {
-    return QStringLiteral("Pepper&Carrot, in your language");
+    return QStringLiteral("Pepper&Carrot, in deiner Sprache");
 }
 
-QString AppLocalizationsDe::comicCatalogMoreSites() const  // not translated yet
+QString AppLocalizationsDe::comicCatalogMoreSites() const
 {
-    return QStringLiteral("More free comic sites");
+    return QStringLiteral("Weitere Seiten mit kostenlosen Comics");
 }
 
-QString AppLocalizationsDe::comicCatalogPcCredit() const  // not translated yet
+QString AppLocalizationsDe::comicCatalogPcCredit() const
 {
-    return QStringLiteral("Pepper&Carrot is a webcomic by David Revoy, free to share under CC BY 4.0, translated by its readers. Episodes are added to your shelf as comics.");
+    return QStringLiteral("Pepper&Carrot ist ein Webcomic von David Revoy, frei teilbar unter CC BY 4.0 und von seinen Lesern übersetzt. Episoden landen als Comics in deinem Regal.");
 }
 
-QString AppLocalizationsDe::comicCatalogPcEpisode(qint64 number) const  // not translated yet
+QString AppLocalizationsDe::comicCatalogPcEpisode(qint64 number) const
 {
     return QStringLiteral("Episode ") + l10nPlain(number);
 }
 
-QString AppLocalizationsDe::comicCatalogPcLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::comicCatalogPcLoadFailed() const
 {
-    return QStringLiteral("Couldn't reach Pepper&Carrot. Check your connection.");
+    return QStringLiteral("Pepper&Carrot ist nicht erreichbar. Prüfe deine Verbindung.");
 }
 
-QString AppLocalizationsDe::comicCatalogTitle() const  // not translated yet
+QString AppLocalizationsDe::comicCatalogTitle() const
 {
-    return QStringLiteral("Free comics");
+    return QStringLiteral("Kostenlose Comics");
 }
 
-QString AppLocalizationsDe::comicFeaturedPageProgress(qint64 page, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::comicFeaturedPageProgress(qint64 page, qint64 total) const
 {
-    return QStringLiteral("PAGE ") + l10nPlain(page) + QStringLiteral(" / ") + l10nPlain(total);
+    return QStringLiteral("SEITE ") + l10nPlain(page) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::comicModeLtr() const  // not translated yet
+QString AppLocalizationsDe::comicModeLtr() const
 {
-    return QStringLiteral("Left to right");
+    return QStringLiteral("Links nach rechts");
 }
 
-QString AppLocalizationsDe::comicModeRtl() const  // not translated yet
+QString AppLocalizationsDe::comicModeRtl() const
 {
-    return QStringLiteral("Right to left (manga)");
+    return QStringLiteral("Rechts nach links (Manga)");
 }
 
-QString AppLocalizationsDe::comicModeVertical() const  // not translated yet
+QString AppLocalizationsDe::comicModeVertical() const
 {
-    return QStringLiteral("Vertical scroll (webtoon)");
+    return QStringLiteral("Vertikal scrollen (Webtoon)");
 }
 
-QString AppLocalizationsDe::comicPageCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::comicPageCount(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" pages");
+    return l10nPlain(count) + QStringLiteral(" Seiten");
 }
 
 QString AppLocalizationsDe::comicPageSemantics(qint64 page, qint64 total) const
@@ -5219,114 +5219,114 @@ QString AppLocalizationsDe::comicPageSemantics(qint64 page, qint64 total) const
     return QStringLiteral("Seite ") + l10nPlain(page) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::comicPagesMissing() const  // not translated yet
+QString AppLocalizationsDe::comicPagesMissing() const
 {
-    return QStringLiteral("This comic's pages are missing. Remove it and import the file again.");
+    return QStringLiteral("Die Seiten dieses Comics fehlen. Entferne ihn und importiere die Datei erneut.");
 }
 
-QString AppLocalizationsDe::comicProgress(qint64 percent, qint64 page, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::comicProgress(qint64 percent, qint64 page, qint64 total) const
 {
-    return l10nPlain(percent) + QStringLiteral("% · page ") + l10nPlain(page) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(percent) + QStringLiteral("% · Seite ") + l10nPlain(page) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::comicReadingDirection() const  // not translated yet
+QString AppLocalizationsDe::comicReadingDirection() const
 {
-    return QStringLiteral("Reading direction");
+    return QStringLiteral("Leserichtung");
 }
 
-QString AppLocalizationsDe::comicSourcesInstruction() const  // not translated yet
+QString AppLocalizationsDe::comicSourcesInstruction() const
 {
-    return QStringLiteral("Tap a CBZ or CBR link to add it to Books");
+    return QStringLiteral("Tippe auf einen CBZ- oder CBR-Link, um ihn zu Bücher hinzuzufügen");
 }
 
-QString AppLocalizationsDe::comicSourcesTitle() const  // not translated yet
+QString AppLocalizationsDe::comicSourcesTitle() const
 {
-    return QStringLiteral("Free comic sites");
+    return QStringLiteral("Comic-Quellen");
 }
 
-QString AppLocalizationsDe::commonAdd() const  // not translated yet
+QString AppLocalizationsDe::commonAdd() const
 {
-    return QStringLiteral("Add");
+    return QStringLiteral("Hinzufügen");
 }
 
-QString AppLocalizationsDe::commonCopied() const  // not translated yet
+QString AppLocalizationsDe::commonCopied() const
 {
-    return QStringLiteral("Copied to clipboard");
+    return QStringLiteral("In die Zwischenablage kopiert");
 }
 
-QString AppLocalizationsDe::commonCopiedTitle() const  // not translated yet
+QString AppLocalizationsDe::commonCopiedTitle() const
 {
-    return QStringLiteral("Title copied");
+    return QStringLiteral("Titel kopiert");
 }
 
-QString AppLocalizationsDe::commonDone() const  // not translated yet
+QString AppLocalizationsDe::commonDone() const
 {
-    return QStringLiteral("Done");
+    return QStringLiteral("Fertig");
 }
 
-QString AppLocalizationsDe::commonEdit() const  // not translated yet
+QString AppLocalizationsDe::commonEdit() const
 {
-    return QStringLiteral("Edit");
+    return QStringLiteral("Bearbeiten");
 }
 
-QString AppLocalizationsDe::commonError() const  // not translated yet
+QString AppLocalizationsDe::commonError() const
 {
-    return QStringLiteral("Something went wrong");
+    return QStringLiteral("Etwas ist schiefgelaufen");
 }
 
-QString AppLocalizationsDe::commonErrorWithDetail(const QString &detail) const  // not translated yet
+QString AppLocalizationsDe::commonErrorWithDetail(const QString &detail) const
 {
-    return QStringLiteral("Error: ") + detail;
+    return QStringLiteral("Fehler: ") + detail;
 }
 
-QString AppLocalizationsDe::commonOk() const  // not translated yet
+QString AppLocalizationsDe::commonOk() const
 {
     return QStringLiteral("OK");
 }
 
-QString AppLocalizationsDe::commonRefresh() const  // not translated yet
+QString AppLocalizationsDe::commonRefresh() const
 {
-    return QStringLiteral("Refresh");
+    return QStringLiteral("Aktualisieren");
 }
 
-QString AppLocalizationsDe::commonRemove() const  // not translated yet
+QString AppLocalizationsDe::commonRemove() const
 {
-    return QStringLiteral("Remove");
+    return QStringLiteral("Entfernen");
 }
 
-QString AppLocalizationsDe::commonRetry() const  // not translated yet
+QString AppLocalizationsDe::commonRetry() const
 {
-    return QStringLiteral("Retry");
+    return QStringLiteral("Wiederholen");
 }
 
-QString AppLocalizationsDe::commonSave() const  // not translated yet
+QString AppLocalizationsDe::commonSave() const
 {
-    return QStringLiteral("Save");
+    return QStringLiteral("Speichern");
 }
 
-QString AppLocalizationsDe::commonSelect() const  // not translated yet
+QString AppLocalizationsDe::commonSelect() const
 {
-    return QStringLiteral("Select");
+    return QStringLiteral("Auswählen");
 }
 
-QString AppLocalizationsDe::commonView() const  // not translated yet
+QString AppLocalizationsDe::commonView() const
 {
-    return QStringLiteral("View");
+    return QStringLiteral("Ansehen");
 }
 
-QString AppLocalizationsDe::commonZoom() const  // not translated yet
+QString AppLocalizationsDe::commonZoom() const
 {
-    return QStringLiteral("Zoom");
+    return QStringLiteral("Zoomen");
 }
 
-QString AppLocalizationsDe::communityAddCommentTitle() const  // not translated yet
+QString AppLocalizationsDe::communityAddCommentTitle() const
 {
-    return QStringLiteral("Add a comment");
+    return QStringLiteral("Kommentar schreiben");
 }
 
-QString AppLocalizationsDe::communityBeFirstToComment() const  // not translated yet
+QString AppLocalizationsDe::communityBeFirstToComment() const
 {
-    return QStringLiteral("Be the first to comment.");
+    return QStringLiteral("Schreib den ersten Kommentar.");
 }
 
 QString AppLocalizationsDe::communityBlockAction(const QString &name) const
@@ -5334,9 +5334,9 @@ QString AppLocalizationsDe::communityBlockAction(const QString &name) const
     return name + QStringLiteral(" blockieren");
 }
 
-QString AppLocalizationsDe::communityBlockBody() const  // not translated yet
+QString AppLocalizationsDe::communityBlockBody() const
 {
-    return QStringLiteral("You won't see their comments, replies or posts on this device. You can unblock them under Account → Blocked readers.");
+    return QStringLiteral("Du siehst auf diesem Gerät keine Kommentare, Antworten oder Beiträge mehr von dieser Person. Die Blockierung kannst du unter Konto → Blockierte Leser aufheben.");
 }
 
 QString AppLocalizationsDe::communityBlockTitle(const QString &name) const
@@ -5344,36 +5344,36 @@ QString AppLocalizationsDe::communityBlockTitle(const QString &name) const
     return name + QStringLiteral(" blockieren?");
 }
 
-QString AppLocalizationsDe::communityBlockedReadersCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::communityBlockedReadersCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("None");
+        p0 = QStringLiteral("Keine");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reader");
+        p0 = QStringLiteral("1 Leser");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" readers");
+        p0 = l10nPlain(count) + QStringLiteral(" Leser");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::communityBlockedReadersEmpty() const  // not translated yet
+QString AppLocalizationsDe::communityBlockedReadersEmpty() const
 {
-    return QStringLiteral("You haven't blocked anyone.");
+    return QStringLiteral("Du hast niemanden blockiert.");
 }
 
-QString AppLocalizationsDe::communityBlockedReadersTitle() const  // not translated yet
+QString AppLocalizationsDe::communityBlockedReadersTitle() const
 {
-    return QStringLiteral("Blocked readers");
+    return QStringLiteral("Blockierte Leser");
 }
 
-QString AppLocalizationsDe::communityBlockedToast(const QString &name) const  // not translated yet
+QString AppLocalizationsDe::communityBlockedToast(const QString &name) const
 {
-    return name + QStringLiteral(" is blocked.");
+    return name + QStringLiteral(" ist blockiert.");
 }
 
 QString AppLocalizationsDe::communityChapterHeader(qint64 chapter) const
@@ -5381,219 +5381,219 @@ QString AppLocalizationsDe::communityChapterHeader(qint64 chapter) const
     return QStringLiteral("Kommentare · Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::communityChapterLabelUppercase(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::communityChapterLabelUppercase(qint64 chapter) const
 {
-    return QStringLiteral("CHAPTER ") + l10nPlain(chapter);
+    return QStringLiteral("KAPITEL ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::communityChapterNumber(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::communityChapterNumber(qint64 chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter);
+    return QStringLiteral("Kapitel ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::communityChapterOfCount(qint64 chapter, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::communityChapterOfCount(qint64 chapter, qint64 total) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" of ") + l10nPlain(total);
+    return QStringLiteral("Kapitel ") + l10nPlain(chapter) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::communityCommentAction() const  // not translated yet
+QString AppLocalizationsDe::communityCommentAction() const
 {
-    return QStringLiteral("Comment");
+    return QStringLiteral("Kommentieren");
 }
 
-QString AppLocalizationsDe::communityCommentsCountLabel(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::communityCommentsCountLabel(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Comments");
+        p0 = QStringLiteral("Kommentare");
         break;
     default:
-        p0 = QStringLiteral("Comments · ") + l10nPlain(count);
+        p0 = QStringLiteral("Kommentare · ") + l10nPlain(count);
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::communityDeleteCommentBodyOther() const  // not translated yet
+QString AppLocalizationsDe::communityDeleteCommentBodyOther() const
 {
-    return QStringLiteral("You are removing another reader's comment as an admin. This can't be undone.");
+    return QStringLiteral("Du entfernst als Admin den Kommentar einer anderen Person. Das lässt sich nicht rückgängig machen.");
 }
 
-QString AppLocalizationsDe::communityDeleteCommentTitleMine() const  // not translated yet
+QString AppLocalizationsDe::communityDeleteCommentTitleMine() const
 {
-    return QStringLiteral("Delete comment?");
+    return QStringLiteral("Kommentar löschen?");
 }
 
-QString AppLocalizationsDe::communityDeleteCommentTitleOther() const  // not translated yet
+QString AppLocalizationsDe::communityDeleteCommentTitleOther() const
 {
-    return QStringLiteral("Remove this comment?");
+    return QStringLiteral("Diesen Kommentar entfernen?");
 }
 
-QString AppLocalizationsDe::communityEmptyStateBody() const  // not translated yet
+QString AppLocalizationsDe::communityEmptyStateBody() const
 {
-    return QStringLiteral("Be the first to leave a note. Open any chapter and tap the comment icon to set the type.");
+    return QStringLiteral("Hinterlasse die erste Notiz. Öffne ein beliebiges Kapitel und tippe auf das Kommentarsymbol, um den Satz zu setzen.");
 }
 
-QString AppLocalizationsDe::communityEmptyStateTitle() const  // not translated yet
+QString AppLocalizationsDe::communityEmptyStateTitle() const
 {
-    return QStringLiteral("The margins are\nstill empty.");
+    return QStringLiteral("Die Ränder sind\nnoch leer.");
 }
 
-QString AppLocalizationsDe::communityEndOfDispatches() const  // not translated yet
+QString AppLocalizationsDe::communityEndOfDispatches() const
 {
-    return QStringLiteral("✦   END OF DISPATCHES   ✦");
+    return QStringLiteral("✦   ENDE DER MELDUNGEN   ✦");
 }
 
-QString AppLocalizationsDe::communityEntriesCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::communityEntriesCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("AWAITING ENTRIES");
+        p0 = QStringLiteral("WARTET AUF EINTRÄGE");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 ENTRY");
+        p0 = QStringLiteral("1 EINTRAG");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" ENTRIES");
+        p0 = l10nPlain(count) + QStringLiteral(" EINTRÄGE");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::communityErrorCommentGone() const  // not translated yet
+QString AppLocalizationsDe::communityErrorCommentGone() const
 {
-    return QStringLiteral("This comment was deleted.");
+    return QStringLiteral("Dieser Kommentar wurde gelöscht.");
 }
 
-QString AppLocalizationsDe::communityErrorCommentTooLong() const  // not translated yet
+QString AppLocalizationsDe::communityErrorCommentTooLong() const
 {
-    return QStringLiteral("Comment is too long (max 2000 chars).");
+    return QStringLiteral("Der Kommentar ist zu lang (max. 2000 Zeichen).");
 }
 
-QString AppLocalizationsDe::communityErrorDeleteComment() const  // not translated yet
+QString AppLocalizationsDe::communityErrorDeleteComment() const
 {
-    return QStringLiteral("Couldn't delete comment. Try again.");
+    return QStringLiteral("Kommentar konnte nicht gelöscht werden. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::communityErrorLoadAvatars() const  // not translated yet
+QString AppLocalizationsDe::communityErrorLoadAvatars() const
 {
-    return QStringLiteral("Couldn't load avatars.");
+    return QStringLiteral("Avatare konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::communityErrorLoadComments() const  // not translated yet
+QString AppLocalizationsDe::communityErrorLoadComments() const
 {
-    return QStringLiteral("Couldn't load comments.");
+    return QStringLiteral("Kommentare konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::communityErrorNotAllowed() const  // not translated yet
+QString AppLocalizationsDe::communityErrorNotAllowed() const
 {
-    return QStringLiteral("Not allowed.");
+    return QStringLiteral("Nicht erlaubt.");
 }
 
-QString AppLocalizationsDe::communityErrorReplyTooLong() const  // not translated yet
+QString AppLocalizationsDe::communityErrorReplyTooLong() const
 {
-    return QStringLiteral("Replies can be at most 2000 characters.");
+    return QStringLiteral("Antworten dürfen höchstens 2000 Zeichen lang sein.");
 }
 
-QString AppLocalizationsDe::communityErrorStateTitle() const  // not translated yet
+QString AppLocalizationsDe::communityErrorStateTitle() const
 {
-    return QStringLiteral("The press caught a jam.");
+    return QStringLiteral("Die Druckerpresse klemmt.");
 }
 
-QString AppLocalizationsDe::communityErrorTooManyComments() const  // not translated yet
+QString AppLocalizationsDe::communityErrorTooManyComments() const
 {
-    return QStringLiteral("Too many comments. Please wait 10s.");
+    return QStringLiteral("Zu viele Kommentare. Bitte warte 10 s.");
 }
 
-QString AppLocalizationsDe::communityHideReplies() const  // not translated yet
+QString AppLocalizationsDe::communityHideReplies() const
 {
-    return QStringLiteral("Hide replies");
+    return QStringLiteral("Antworten ausblenden");
 }
 
-QString AppLocalizationsDe::communityHintShareThought() const  // not translated yet
+QString AppLocalizationsDe::communityHintShareThought() const
 {
-    return QStringLiteral("Share a thought…");
+    return QStringLiteral("Teile einen Gedanken…");
 }
 
-QString AppLocalizationsDe::communityInLibraryTooltip() const  // not translated yet
+QString AppLocalizationsDe::communityInLibraryTooltip() const
 {
-    return QStringLiteral("In library");
+    return QStringLiteral("In der Bibliothek");
 }
 
-QString AppLocalizationsDe::communityLatestEntriesLabel() const  // not translated yet
+QString AppLocalizationsDe::communityLatestEntriesLabel() const
 {
-    return QStringLiteral("LATEST ENTRIES");
+    return QStringLiteral("NEUESTE EINTRÄGE");
 }
 
-QString AppLocalizationsDe::communityLoadingLabel() const  // not translated yet
+QString AppLocalizationsDe::communityLoadingLabel() const
 {
-    return QStringLiteral("SETTING THE TYPE…");
+    return QStringLiteral("DER SATZ WIRD GESETZT…");
 }
 
-QString AppLocalizationsDe::communityMoreReplies() const  // not translated yet
+QString AppLocalizationsDe::communityMoreReplies() const
 {
-    return QStringLiteral("Show more replies");
+    return QStringLiteral("Weitere Antworten anzeigen");
 }
 
-QString AppLocalizationsDe::communityNoChaptersAvailable() const  // not translated yet
+QString AppLocalizationsDe::communityNoChaptersAvailable() const
 {
-    return QStringLiteral("No chapters available");
+    return QStringLiteral("Keine Kapitel verfügbar");
 }
 
-QString AppLocalizationsDe::communityNoCommentsYet() const  // not translated yet
+QString AppLocalizationsDe::communityNoCommentsYet() const
 {
-    return QStringLiteral("No comments yet. Be the first!");
+    return QStringLiteral("Noch keine Kommentare. Schreib den ersten!");
 }
 
-QString AppLocalizationsDe::communityNoTextPlaceholder() const  // not translated yet
+QString AppLocalizationsDe::communityNoTextPlaceholder() const
 {
-    return QStringLiteral("(no text)");
+    return QStringLiteral("(kein Text)");
 }
 
-QString AppLocalizationsDe::communityPickAvatarTitle() const  // not translated yet
+QString AppLocalizationsDe::communityPickAvatarTitle() const
 {
-    return QStringLiteral("Pick an avatar");
+    return QStringLiteral("Avatar wählen");
 }
 
-QString AppLocalizationsDe::communityPickChapterTitle() const  // not translated yet
+QString AppLocalizationsDe::communityPickChapterTitle() const
 {
-    return QStringLiteral("Pick chapter");
+    return QStringLiteral("Kapitel wählen");
 }
 
-QString AppLocalizationsDe::communityPostAction() const  // not translated yet
+QString AppLocalizationsDe::communityPostAction() const
 {
-    return QStringLiteral("Post");
+    return QStringLiteral("Posten");
 }
 
-QString AppLocalizationsDe::communityPullToCheckAgain() const  // not translated yet
+QString AppLocalizationsDe::communityPullToCheckAgain() const
 {
-    return QStringLiteral("PULL TO CHECK AGAIN");
+    return QStringLiteral("ZUM AKTUALISIEREN ZIEHEN");
 }
 
-QString AppLocalizationsDe::communityPullToRefreshHint() const  // not translated yet
+QString AppLocalizationsDe::communityPullToRefreshHint() const
 {
-    return QStringLiteral("Pull down to print a fresh edition.");
+    return QStringLiteral("Zieh nach unten für eine frische Ausgabe.");
 }
 
-QString AppLocalizationsDe::communityReplyCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::communityReplyCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reply");
+        p0 = QStringLiteral("1 Antwort");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" replies");
+        p0 = l10nPlain(count) + QStringLiteral(" Antworten");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::communityReplyHint() const  // not translated yet
+QString AppLocalizationsDe::communityReplyHint() const
 {
-    return QStringLiteral("Write a reply…");
+    return QStringLiteral("Antwort schreiben…");
 }
 
 QString AppLocalizationsDe::communityReplyToSemantics(const QString &name) const
@@ -5606,69 +5606,69 @@ QString AppLocalizationsDe::communityReplyingTo(const QVariant &name) const
     return QStringLiteral("Antwort an ") + l10nText(name);
 }
 
-QString AppLocalizationsDe::communityReportAction() const  // not translated yet
+QString AppLocalizationsDe::communityReportAction() const
 {
-    return QStringLiteral("Report");
+    return QStringLiteral("Melden");
 }
 
-QString AppLocalizationsDe::communityReportFailed() const  // not translated yet
+QString AppLocalizationsDe::communityReportFailed() const
 {
-    return QStringLiteral("Couldn't send the report. Try again.");
+    return QStringLiteral("Die Meldung konnte nicht gesendet werden. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::communityReportNoteHint() const  // not translated yet
+QString AppLocalizationsDe::communityReportNoteHint() const
 {
-    return QStringLiteral("Add details (optional)");
+    return QStringLiteral("Details hinzufügen (optional)");
 }
 
-QString AppLocalizationsDe::communityReportReasonChild() const  // not translated yet
+QString AppLocalizationsDe::communityReportReasonChild() const
 {
-    return QStringLiteral("Something involving a child");
+    return QStringLiteral("Etwas, das ein Kind betrifft");
 }
 
-QString AppLocalizationsDe::communityReportReasonHarassment() const  // not translated yet
+QString AppLocalizationsDe::communityReportReasonHarassment() const
 {
-    return QStringLiteral("Harassment or hate");
+    return QStringLiteral("Belästigung oder Hass");
 }
 
-QString AppLocalizationsDe::communityReportReasonOther() const  // not translated yet
+QString AppLocalizationsDe::communityReportReasonOther() const
 {
-    return QStringLiteral("Something else");
+    return QStringLiteral("Etwas anderes");
 }
 
-QString AppLocalizationsDe::communityReportReasonSexual() const  // not translated yet
+QString AppLocalizationsDe::communityReportReasonSexual() const
 {
-    return QStringLiteral("Sexual content");
+    return QStringLiteral("Sexuelle Inhalte");
 }
 
-QString AppLocalizationsDe::communityReportReasonSpam() const  // not translated yet
+QString AppLocalizationsDe::communityReportReasonSpam() const
 {
-    return QStringLiteral("Spam or advertising");
+    return QStringLiteral("Spam oder Werbung");
 }
 
-QString AppLocalizationsDe::communityReportReasonSpoiler() const  // not translated yet
+QString AppLocalizationsDe::communityReportReasonSpoiler() const
 {
-    return QStringLiteral("Unmarked spoilers");
+    return QStringLiteral("Nicht markierte Spoiler");
 }
 
-QString AppLocalizationsDe::communityReportSend() const  // not translated yet
+QString AppLocalizationsDe::communityReportSend() const
 {
-    return QStringLiteral("Send report");
+    return QStringLiteral("Meldung senden");
 }
 
-QString AppLocalizationsDe::communityReportSent() const  // not translated yet
+QString AppLocalizationsDe::communityReportSent() const
 {
-    return QStringLiteral("Thanks. We'll take a look.");
+    return QStringLiteral("Danke. Wir sehen es uns an.");
 }
 
-QString AppLocalizationsDe::communityReportTitle() const  // not translated yet
+QString AppLocalizationsDe::communityReportTitle() const
 {
-    return QStringLiteral("Why are you reporting this?");
+    return QStringLiteral("Warum meldest du das?");
 }
 
-QString AppLocalizationsDe::communitySaveToLibraryTooltip() const  // not translated yet
+QString AppLocalizationsDe::communitySaveToLibraryTooltip() const
 {
-    return QStringLiteral("Save to library");
+    return QStringLiteral("In der Bibliothek speichern");
 }
 
 QString AppLocalizationsDe::communityStarRatingTooltip(qint64 count) const
@@ -5685,284 +5685,284 @@ QString AppLocalizationsDe::communityStarRatingTooltip(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::communityUnblockAction() const  // not translated yet
+QString AppLocalizationsDe::communityUnblockAction() const
 {
-    return QStringLiteral("Unblock");
+    return QStringLiteral("Blockierung aufheben");
 }
 
-QString AppLocalizationsDe::communityViewAllAction() const  // not translated yet
+QString AppLocalizationsDe::communityViewAllAction() const
 {
-    return QStringLiteral("View all");
+    return QStringLiteral("Alle ansehen");
 }
 
-QString AppLocalizationsDe::cosFrameAnniversary1() const  // not translated yet
+QString AppLocalizationsDe::cosFrameAnniversary1() const
 {
-    return QStringLiteral("One year of Ondrel");
+    return QStringLiteral("Erster Jahrestag");
 }
 
-QString AppLocalizationsDe::cosFrameAutumn2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameAutumn2027() const
 {
-    return QStringLiteral("Autumn 2027");
+    return QStringLiteral("Herbst 2027");
 }
 
-QString AppLocalizationsDe::cosFrameBeta() const  // not translated yet
+QString AppLocalizationsDe::cosFrameBeta() const
 {
-    return QStringLiteral("Beta tester");
+    return QStringLiteral("Betatester");
 }
 
-QString AppLocalizationsDe::cosFrameBookmark() const  // not translated yet
+QString AppLocalizationsDe::cosFrameBookmark() const
 {
-    return QStringLiteral("Bookmark ribbon");
+    return QStringLiteral("Lesezeichen");
 }
 
-QString AppLocalizationsDe::cosFrameBugHunter() const  // not translated yet
+QString AppLocalizationsDe::cosFrameBugHunter() const
 {
-    return QStringLiteral("Bug hunter");
+    return QStringLiteral("Fehlerjäger");
 }
 
-QString AppLocalizationsDe::cosFrameChampion() const  // not translated yet
+QString AppLocalizationsDe::cosFrameChampion() const
 {
     return QStringLiteral("Champion");
 }
 
-QString AppLocalizationsDe::cosFrameDiwali2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameDiwali2027() const
 {
     return QStringLiteral("Diwali 2027");
 }
 
-QString AppLocalizationsDe::cosFrameEaster2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameEaster2027() const
 {
-    return QStringLiteral("Easter 2027");
+    return QStringLiteral("Ostern 2027");
 }
 
-QString AppLocalizationsDe::cosFrameFoldedPaper() const  // not translated yet
+QString AppLocalizationsDe::cosFrameFoldedPaper() const
 {
-    return QStringLiteral("Folded paper");
+    return QStringLiteral("Gefaltetes Papier");
 }
 
-QString AppLocalizationsDe::cosFrameFounding() const  // not translated yet
+QString AppLocalizationsDe::cosFrameFounding() const
 {
-    return QStringLiteral("Founding reader");
+    return QStringLiteral("Leser der ersten Stunde");
 }
 
-QString AppLocalizationsDe::cosFrameFourSeasons() const  // not translated yet
+QString AppLocalizationsDe::cosFrameFourSeasons() const
 {
-    return QStringLiteral("Four seasons");
+    return QStringLiteral("Vier Jahreszeiten");
 }
 
-QString AppLocalizationsDe::cosFrameHalloween2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameHalloween2027() const
 {
     return QStringLiteral("Halloween 2027");
 }
 
-QString AppLocalizationsDe::cosFrameHanami2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameHanami2027() const
 {
-    return QStringLiteral("Cherry blossom 2027");
+    return QStringLiteral("Hanami 2027");
 }
 
-QString AppLocalizationsDe::cosFrameIdeaBronze() const  // not translated yet
+QString AppLocalizationsDe::cosFrameIdeaBronze() const
 {
-    return QStringLiteral("Idea giver · Bronze");
+    return QStringLiteral("Gute Idee · Bronze");
 }
 
-QString AppLocalizationsDe::cosFrameIdeaGold() const  // not translated yet
+QString AppLocalizationsDe::cosFrameIdeaGold() const
 {
-    return QStringLiteral("Idea giver · Gold");
+    return QStringLiteral("Gute Idee · Gold");
 }
 
-QString AppLocalizationsDe::cosFrameIdeaSilver() const  // not translated yet
+QString AppLocalizationsDe::cosFrameIdeaSilver() const
 {
-    return QStringLiteral("Idea giver · Silver");
+    return QStringLiteral("Gute Idee · Silber");
 }
 
-QString AppLocalizationsDe::cosFrameInkWash() const  // not translated yet
+QString AppLocalizationsDe::cosFrameInkWash() const
 {
-    return QStringLiteral("Ink wash");
+    return QStringLiteral("Tuschmalerei");
 }
 
-QString AppLocalizationsDe::cosFrameIvy() const  // not translated yet
+QString AppLocalizationsDe::cosFrameIvy() const
 {
-    return QStringLiteral("Ivy");
+    return QStringLiteral("Efeu");
 }
 
-QString AppLocalizationsDe::cosFrameLantern() const  // not translated yet
+QString AppLocalizationsDe::cosFrameLantern() const
 {
-    return QStringLiteral("Lantern");
+    return QStringLiteral("Laterne");
 }
 
-QString AppLocalizationsDe::cosFrameMidautumn2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameMidautumn2027() const
 {
-    return QStringLiteral("Mid-Autumn 2027");
+    return QStringLiteral("Mondfest 2027");
 }
 
-QString AppLocalizationsDe::cosFrameModerator() const  // not translated yet
+QString AppLocalizationsDe::cosFrameModerator() const
 {
-    return QStringLiteral("Keeper of the flame");
+    return QStringLiteral("Moderation");
 }
 
-QString AppLocalizationsDe::cosFrameNewyear2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameNewyear2027() const
 {
-    return QStringLiteral("New Year 2027");
+    return QStringLiteral("Neujahr 2027");
 }
 
-QString AppLocalizationsDe::cosFramePageFlutter() const  // not translated yet
+QString AppLocalizationsDe::cosFramePageFlutter() const
 {
-    return QStringLiteral("Flying pages");
+    return QStringLiteral("Flatternde Seiten");
 }
 
-QString AppLocalizationsDe::cosFramePearls() const  // not translated yet
+QString AppLocalizationsDe::cosFramePearls() const
 {
-    return QStringLiteral("Pearls");
+    return QStringLiteral("Perlen");
 }
 
-QString AppLocalizationsDe::cosFrameProArmillary() const  // not translated yet
+QString AppLocalizationsDe::cosFrameProArmillary() const
 {
-    return QStringLiteral("Armillary");
+    return QStringLiteral("Armillarsphäre");
 }
 
-QString AppLocalizationsDe::cosFrameProAurora() const  // not translated yet
+QString AppLocalizationsDe::cosFrameProAurora() const
 {
-    return QStringLiteral("Aurora");
+    return QStringLiteral("Polarlicht");
 }
 
-QString AppLocalizationsDe::cosFrameProEmber() const  // not translated yet
+QString AppLocalizationsDe::cosFrameProEmber() const
 {
-    return QStringLiteral("Ember");
+    return QStringLiteral("Glut");
 }
 
-QString AppLocalizationsDe::cosFrameProFrost() const  // not translated yet
+QString AppLocalizationsDe::cosFrameProFrost() const
 {
     return QStringLiteral("Frost");
 }
 
-QString AppLocalizationsDe::cosFrameProGilded() const  // not translated yet
+QString AppLocalizationsDe::cosFrameProGilded() const
 {
-    return QStringLiteral("Gold leaf");
+    return QStringLiteral("Vergoldet");
 }
 
-QString AppLocalizationsDe::cosFrameProHolo() const  // not translated yet
+QString AppLocalizationsDe::cosFrameProHolo() const
 {
-    return QStringLiteral("Holographic");
+    return QStringLiteral("Holo");
 }
 
-QString AppLocalizationsDe::cosFrameQuill() const  // not translated yet
+QString AppLocalizationsDe::cosFrameQuill() const
 {
-    return QStringLiteral("Quill");
+    return QStringLiteral("Federkiel");
 }
 
-QString AppLocalizationsDe::cosFrameStaff() const  // not translated yet
+QString AppLocalizationsDe::cosFrameStaff() const
 {
-    return QStringLiteral("Ondrel team");
+    return QStringLiteral("Ondrel-Team");
 }
 
-QString AppLocalizationsDe::cosFrameStarfield() const  // not translated yet
+QString AppLocalizationsDe::cosFrameStarfield() const
 {
-    return QStringLiteral("Starfield");
+    return QStringLiteral("Sternenfeld");
 }
 
-QString AppLocalizationsDe::cosFrameSummer2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameSummer2027() const
 {
-    return QStringLiteral("Summer 2027");
+    return QStringLiteral("Sommer 2027");
 }
 
-QString AppLocalizationsDe::cosFrameTet2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameTet2027() const
 {
-    return QStringLiteral("Lunar New Year 2027");
+    return QStringLiteral("Tết 2027");
 }
 
-QString AppLocalizationsDe::cosFrameTet2027Event() const  // not translated yet
+QString AppLocalizationsDe::cosFrameTet2027Event() const
 {
-    return QStringLiteral("Lunar New Year 2027 · event");
+    return QStringLiteral("Tết-Event 2027");
 }
 
-QString AppLocalizationsDe::cosFrameValentine2027() const  // not translated yet
+QString AppLocalizationsDe::cosFrameValentine2027() const
 {
-    return QStringLiteral("Valentine's 2027");
+    return QStringLiteral("Valentinstag 2027");
 }
 
-QString AppLocalizationsDe::cosFrameXmas2026() const  // not translated yet
+QString AppLocalizationsDe::cosFrameXmas2026() const
 {
-    return QStringLiteral("Christmas 2026");
+    return QStringLiteral("Weihnachten 2026");
 }
 
-QString AppLocalizationsDe::cosSetAutumn() const  // not translated yet
+QString AppLocalizationsDe::cosSetAutumn() const
 {
-    return QStringLiteral("Autumn");
+    return QStringLiteral("Herbst");
 }
 
-QString AppLocalizationsDe::cosSetBookworm() const  // not translated yet
+QString AppLocalizationsDe::cosSetBookworm() const
 {
-    return QStringLiteral("Bookworm");
+    return QStringLiteral("Bücherwurm");
 }
 
-QString AppLocalizationsDe::cosSetCafe() const  // not translated yet
+QString AppLocalizationsDe::cosSetCafe() const
 {
     return QStringLiteral("Café");
 }
 
-QString AppLocalizationsDe::cosSetDiwali() const  // not translated yet
+QString AppLocalizationsDe::cosSetDiwali() const
 {
     return QStringLiteral("Diwali");
 }
 
-QString AppLocalizationsDe::cosSetElements() const  // not translated yet
+QString AppLocalizationsDe::cosSetElements() const
 {
-    return QStringLiteral("Elements");
+    return QStringLiteral("Elemente");
 }
 
-QString AppLocalizationsDe::cosSetFantasy() const  // not translated yet
+QString AppLocalizationsDe::cosSetFantasy() const
 {
     return QStringLiteral("Fantasy");
 }
 
-QString AppLocalizationsDe::cosSetHalloween() const  // not translated yet
+QString AppLocalizationsDe::cosSetHalloween() const
 {
     return QStringLiteral("Halloween");
 }
 
-QString AppLocalizationsDe::cosSetMidautumn() const  // not translated yet
+QString AppLocalizationsDe::cosSetMidautumn() const
 {
-    return QStringLiteral("Mid-Autumn");
+    return QStringLiteral("Mondfest");
 }
 
-QString AppLocalizationsDe::cosSetNight() const  // not translated yet
+QString AppLocalizationsDe::cosSetNight() const
 {
-    return QStringLiteral("Moonlit night");
+    return QStringLiteral("Nacht");
 }
 
-QString AppLocalizationsDe::cosSetPets() const  // not translated yet
+QString AppLocalizationsDe::cosSetPets() const
 {
-    return QStringLiteral("Pets");
+    return QStringLiteral("Haustiere");
 }
 
-QString AppLocalizationsDe::cosSetSpring() const  // not translated yet
+QString AppLocalizationsDe::cosSetSpring() const
 {
-    return QStringLiteral("Spring");
+    return QStringLiteral("Frühling");
 }
 
-QString AppLocalizationsDe::cosSetSummer() const  // not translated yet
+QString AppLocalizationsDe::cosSetSummer() const
 {
-    return QStringLiteral("Summer");
+    return QStringLiteral("Sommer");
 }
 
-QString AppLocalizationsDe::cosSetTet() const  // not translated yet
+QString AppLocalizationsDe::cosSetTet() const
 {
-    return QStringLiteral("Lunar New Year");
+    return QStringLiteral("Tết");
 }
 
-QString AppLocalizationsDe::cosSetValentine() const  // not translated yet
+QString AppLocalizationsDe::cosSetValentine() const
 {
-    return QStringLiteral("Valentine's");
+    return QStringLiteral("Valentinstag");
 }
 
-QString AppLocalizationsDe::cosSetXmas() const  // not translated yet
+QString AppLocalizationsDe::cosSetXmas() const
 {
-    return QStringLiteral("Christmas");
+    return QStringLiteral("Weihnachten");
 }
 
-QString AppLocalizationsDe::cosSetZoo() const  // not translated yet
+QString AppLocalizationsDe::cosSetZoo() const
 {
-    return QStringLiteral("Little zoo");
+    return QStringLiteral("Zoo");
 }
 
 QString AppLocalizationsDe::crossDeviceCardAction() const  // not translated yet
