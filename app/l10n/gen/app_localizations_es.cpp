@@ -5527,73 +5527,73 @@ QString AppLocalizationsEs::communityLatestEntriesLabel() const
     return QStringLiteral("ÚLTIMAS ENTRADAS");
 }
 
-QString AppLocalizationsEs::communityLoadingLabel() const  // not translated yet
+QString AppLocalizationsEs::communityLoadingLabel() const
 {
-    return QStringLiteral("SETTING THE TYPE…");
+    return QStringLiteral("COMPONIENDO LOS TIPOS…");
 }
 
-QString AppLocalizationsEs::communityMoreReplies() const  // not translated yet
+QString AppLocalizationsEs::communityMoreReplies() const
 {
-    return QStringLiteral("Show more replies");
+    return QStringLiteral("Mostrar más respuestas");
 }
 
-QString AppLocalizationsEs::communityNoChaptersAvailable() const  // not translated yet
+QString AppLocalizationsEs::communityNoChaptersAvailable() const
 {
-    return QStringLiteral("No chapters available");
+    return QStringLiteral("No hay capítulos disponibles");
 }
 
-QString AppLocalizationsEs::communityNoCommentsYet() const  // not translated yet
+QString AppLocalizationsEs::communityNoCommentsYet() const
 {
-    return QStringLiteral("No comments yet. Be the first!");
+    return QStringLiteral("Aún no hay comentarios. ¡Sé el primero!");
 }
 
-QString AppLocalizationsEs::communityNoTextPlaceholder() const  // not translated yet
+QString AppLocalizationsEs::communityNoTextPlaceholder() const
 {
-    return QStringLiteral("(no text)");
+    return QStringLiteral("(sin texto)");
 }
 
-QString AppLocalizationsEs::communityPickAvatarTitle() const  // not translated yet
+QString AppLocalizationsEs::communityPickAvatarTitle() const
 {
-    return QStringLiteral("Pick an avatar");
+    return QStringLiteral("Elige un avatar");
 }
 
-QString AppLocalizationsEs::communityPickChapterTitle() const  // not translated yet
+QString AppLocalizationsEs::communityPickChapterTitle() const
 {
-    return QStringLiteral("Pick chapter");
+    return QStringLiteral("Elige un capítulo");
 }
 
-QString AppLocalizationsEs::communityPostAction() const  // not translated yet
+QString AppLocalizationsEs::communityPostAction() const
 {
-    return QStringLiteral("Post");
+    return QStringLiteral("Publicar");
 }
 
-QString AppLocalizationsEs::communityPullToCheckAgain() const  // not translated yet
+QString AppLocalizationsEs::communityPullToCheckAgain() const
 {
-    return QStringLiteral("PULL TO CHECK AGAIN");
+    return QStringLiteral("DESLIZA PARA VOLVER A COMPROBAR");
 }
 
-QString AppLocalizationsEs::communityPullToRefreshHint() const  // not translated yet
+QString AppLocalizationsEs::communityPullToRefreshHint() const
 {
-    return QStringLiteral("Pull down to print a fresh edition.");
+    return QStringLiteral("Desliza hacia abajo para imprimir una edición nueva.");
 }
 
-QString AppLocalizationsEs::communityReplyCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::communityReplyCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reply");
+        p0 = QStringLiteral("1 respuesta");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" replies");
+        p0 = l10nPlain(count) + QStringLiteral(" respuestas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::communityReplyHint() const  // not translated yet
+QString AppLocalizationsEs::communityReplyHint() const
 {
-    return QStringLiteral("Write a reply…");
+    return QStringLiteral("Escribe una respuesta…");
 }
 
 QString AppLocalizationsEs::communityReplyToSemantics(const QString &name) const
@@ -5606,69 +5606,69 @@ QString AppLocalizationsEs::communityReplyingTo(const QVariant &name) const
     return QStringLiteral("Respondiendo a ") + l10nText(name);
 }
 
-QString AppLocalizationsEs::communityReportAction() const  // not translated yet
+QString AppLocalizationsEs::communityReportAction() const
 {
-    return QStringLiteral("Report");
+    return QStringLiteral("Denunciar");
 }
 
-QString AppLocalizationsEs::communityReportFailed() const  // not translated yet
+QString AppLocalizationsEs::communityReportFailed() const
 {
-    return QStringLiteral("Couldn't send the report. Try again.");
+    return QStringLiteral("No se pudo enviar la denuncia. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::communityReportNoteHint() const  // not translated yet
+QString AppLocalizationsEs::communityReportNoteHint() const
 {
-    return QStringLiteral("Add details (optional)");
+    return QStringLiteral("Añade detalles (opcional)");
 }
 
-QString AppLocalizationsEs::communityReportReasonChild() const  // not translated yet
+QString AppLocalizationsEs::communityReportReasonChild() const
 {
-    return QStringLiteral("Something involving a child");
+    return QStringLiteral("Algo relacionado con un menor");
 }
 
-QString AppLocalizationsEs::communityReportReasonHarassment() const  // not translated yet
+QString AppLocalizationsEs::communityReportReasonHarassment() const
 {
-    return QStringLiteral("Harassment or hate");
+    return QStringLiteral("Acoso u odio");
 }
 
-QString AppLocalizationsEs::communityReportReasonOther() const  // not translated yet
+QString AppLocalizationsEs::communityReportReasonOther() const
 {
-    return QStringLiteral("Something else");
+    return QStringLiteral("Otra cosa");
 }
 
-QString AppLocalizationsEs::communityReportReasonSexual() const  // not translated yet
+QString AppLocalizationsEs::communityReportReasonSexual() const
 {
-    return QStringLiteral("Sexual content");
+    return QStringLiteral("Contenido sexual");
 }
 
-QString AppLocalizationsEs::communityReportReasonSpam() const  // not translated yet
+QString AppLocalizationsEs::communityReportReasonSpam() const
 {
-    return QStringLiteral("Spam or advertising");
+    return QStringLiteral("Spam o publicidad");
 }
 
-QString AppLocalizationsEs::communityReportReasonSpoiler() const  // not translated yet
+QString AppLocalizationsEs::communityReportReasonSpoiler() const
 {
-    return QStringLiteral("Unmarked spoilers");
+    return QStringLiteral("Spoilers sin marcar");
 }
 
-QString AppLocalizationsEs::communityReportSend() const  // not translated yet
+QString AppLocalizationsEs::communityReportSend() const
 {
-    return QStringLiteral("Send report");
+    return QStringLiteral("Enviar denuncia");
 }
 
-QString AppLocalizationsEs::communityReportSent() const  // not translated yet
+QString AppLocalizationsEs::communityReportSent() const
 {
-    return QStringLiteral("Thanks. We'll take a look.");
+    return QStringLiteral("Gracias. Le echaremos un vistazo.");
 }
 
-QString AppLocalizationsEs::communityReportTitle() const  // not translated yet
+QString AppLocalizationsEs::communityReportTitle() const
 {
-    return QStringLiteral("Why are you reporting this?");
+    return QStringLiteral("¿Por qué lo denuncias?");
 }
 
-QString AppLocalizationsEs::communitySaveToLibraryTooltip() const  // not translated yet
+QString AppLocalizationsEs::communitySaveToLibraryTooltip() const
 {
-    return QStringLiteral("Save to library");
+    return QStringLiteral("Guardar en la biblioteca");
 }
 
 QString AppLocalizationsEs::communityStarRatingTooltip(qint64 count) const
@@ -5685,299 +5685,299 @@ QString AppLocalizationsEs::communityStarRatingTooltip(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::communityUnblockAction() const  // not translated yet
+QString AppLocalizationsEs::communityUnblockAction() const
 {
-    return QStringLiteral("Unblock");
+    return QStringLiteral("Desbloquear");
 }
 
-QString AppLocalizationsEs::communityViewAllAction() const  // not translated yet
+QString AppLocalizationsEs::communityViewAllAction() const
 {
-    return QStringLiteral("View all");
+    return QStringLiteral("Ver todo");
 }
 
-QString AppLocalizationsEs::cosFrameAnniversary1() const  // not translated yet
+QString AppLocalizationsEs::cosFrameAnniversary1() const
 {
-    return QStringLiteral("One year of Ondrel");
+    return QStringLiteral("Primer aniversario");
 }
 
-QString AppLocalizationsEs::cosFrameAutumn2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameAutumn2027() const
 {
-    return QStringLiteral("Autumn 2027");
+    return QStringLiteral("Otoño 2027");
 }
 
-QString AppLocalizationsEs::cosFrameBeta() const  // not translated yet
+QString AppLocalizationsEs::cosFrameBeta() const
 {
-    return QStringLiteral("Beta tester");
+    return QStringLiteral("Probador beta");
 }
 
-QString AppLocalizationsEs::cosFrameBookmark() const  // not translated yet
+QString AppLocalizationsEs::cosFrameBookmark() const
 {
-    return QStringLiteral("Bookmark ribbon");
+    return QStringLiteral("Marcador");
 }
 
-QString AppLocalizationsEs::cosFrameBugHunter() const  // not translated yet
+QString AppLocalizationsEs::cosFrameBugHunter() const
 {
-    return QStringLiteral("Bug hunter");
+    return QStringLiteral("Cazador de errores");
 }
 
-QString AppLocalizationsEs::cosFrameChampion() const  // not translated yet
+QString AppLocalizationsEs::cosFrameChampion() const
 {
-    return QStringLiteral("Champion");
+    return QStringLiteral("Campeón");
 }
 
-QString AppLocalizationsEs::cosFrameDiwali2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameDiwali2027() const
 {
     return QStringLiteral("Diwali 2027");
 }
 
-QString AppLocalizationsEs::cosFrameEaster2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameEaster2027() const
 {
-    return QStringLiteral("Easter 2027");
+    return QStringLiteral("Pascua 2027");
 }
 
-QString AppLocalizationsEs::cosFrameFoldedPaper() const  // not translated yet
+QString AppLocalizationsEs::cosFrameFoldedPaper() const
 {
-    return QStringLiteral("Folded paper");
+    return QStringLiteral("Papel plegado");
 }
 
-QString AppLocalizationsEs::cosFrameFounding() const  // not translated yet
+QString AppLocalizationsEs::cosFrameFounding() const
 {
-    return QStringLiteral("Founding reader");
+    return QStringLiteral("Lector fundador");
 }
 
-QString AppLocalizationsEs::cosFrameFourSeasons() const  // not translated yet
+QString AppLocalizationsEs::cosFrameFourSeasons() const
 {
-    return QStringLiteral("Four seasons");
+    return QStringLiteral("Cuatro estaciones");
 }
 
-QString AppLocalizationsEs::cosFrameHalloween2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameHalloween2027() const
 {
     return QStringLiteral("Halloween 2027");
 }
 
-QString AppLocalizationsEs::cosFrameHanami2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameHanami2027() const
 {
-    return QStringLiteral("Cherry blossom 2027");
+    return QStringLiteral("Hanami 2027");
 }
 
-QString AppLocalizationsEs::cosFrameIdeaBronze() const  // not translated yet
+QString AppLocalizationsEs::cosFrameIdeaBronze() const
 {
-    return QStringLiteral("Idea giver · Bronze");
+    return QStringLiteral("Gran idea · Bronce");
 }
 
-QString AppLocalizationsEs::cosFrameIdeaGold() const  // not translated yet
+QString AppLocalizationsEs::cosFrameIdeaGold() const
 {
-    return QStringLiteral("Idea giver · Gold");
+    return QStringLiteral("Gran idea · Oro");
 }
 
-QString AppLocalizationsEs::cosFrameIdeaSilver() const  // not translated yet
+QString AppLocalizationsEs::cosFrameIdeaSilver() const
 {
-    return QStringLiteral("Idea giver · Silver");
+    return QStringLiteral("Gran idea · Plata");
 }
 
-QString AppLocalizationsEs::cosFrameInkWash() const  // not translated yet
+QString AppLocalizationsEs::cosFrameInkWash() const
 {
-    return QStringLiteral("Ink wash");
+    return QStringLiteral("Aguada de tinta");
 }
 
-QString AppLocalizationsEs::cosFrameIvy() const  // not translated yet
+QString AppLocalizationsEs::cosFrameIvy() const
 {
-    return QStringLiteral("Ivy");
+    return QStringLiteral("Hiedra");
 }
 
-QString AppLocalizationsEs::cosFrameLantern() const  // not translated yet
+QString AppLocalizationsEs::cosFrameLantern() const
 {
-    return QStringLiteral("Lantern");
+    return QStringLiteral("Farol");
 }
 
-QString AppLocalizationsEs::cosFrameMidautumn2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameMidautumn2027() const
 {
-    return QStringLiteral("Mid-Autumn 2027");
+    return QStringLiteral("Medio Otoño 2027");
 }
 
-QString AppLocalizationsEs::cosFrameModerator() const  // not translated yet
+QString AppLocalizationsEs::cosFrameModerator() const
 {
-    return QStringLiteral("Keeper of the flame");
+    return QStringLiteral("Moderador");
 }
 
-QString AppLocalizationsEs::cosFrameNewyear2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameNewyear2027() const
 {
-    return QStringLiteral("New Year 2027");
+    return QStringLiteral("Año Nuevo 2027");
 }
 
-QString AppLocalizationsEs::cosFramePageFlutter() const  // not translated yet
+QString AppLocalizationsEs::cosFramePageFlutter() const
 {
-    return QStringLiteral("Flying pages");
+    return QStringLiteral("Páginas al viento");
 }
 
-QString AppLocalizationsEs::cosFramePearls() const  // not translated yet
+QString AppLocalizationsEs::cosFramePearls() const
 {
-    return QStringLiteral("Pearls");
+    return QStringLiteral("Perlas");
 }
 
-QString AppLocalizationsEs::cosFrameProArmillary() const  // not translated yet
+QString AppLocalizationsEs::cosFrameProArmillary() const
 {
-    return QStringLiteral("Armillary");
+    return QStringLiteral("Armilar");
 }
 
-QString AppLocalizationsEs::cosFrameProAurora() const  // not translated yet
+QString AppLocalizationsEs::cosFrameProAurora() const
 {
     return QStringLiteral("Aurora");
 }
 
-QString AppLocalizationsEs::cosFrameProEmber() const  // not translated yet
+QString AppLocalizationsEs::cosFrameProEmber() const
 {
-    return QStringLiteral("Ember");
+    return QStringLiteral("Brasa");
 }
 
-QString AppLocalizationsEs::cosFrameProFrost() const  // not translated yet
+QString AppLocalizationsEs::cosFrameProFrost() const
 {
-    return QStringLiteral("Frost");
+    return QStringLiteral("Escarcha");
 }
 
-QString AppLocalizationsEs::cosFrameProGilded() const  // not translated yet
+QString AppLocalizationsEs::cosFrameProGilded() const
 {
-    return QStringLiteral("Gold leaf");
+    return QStringLiteral("Dorado");
 }
 
-QString AppLocalizationsEs::cosFrameProHolo() const  // not translated yet
+QString AppLocalizationsEs::cosFrameProHolo() const
 {
-    return QStringLiteral("Holographic");
+    return QStringLiteral("Holo");
 }
 
-QString AppLocalizationsEs::cosFrameQuill() const  // not translated yet
+QString AppLocalizationsEs::cosFrameQuill() const
 {
-    return QStringLiteral("Quill");
+    return QStringLiteral("Pluma");
 }
 
-QString AppLocalizationsEs::cosFrameStaff() const  // not translated yet
+QString AppLocalizationsEs::cosFrameStaff() const
 {
-    return QStringLiteral("Ondrel team");
+    return QStringLiteral("Equipo de Ondrel");
 }
 
-QString AppLocalizationsEs::cosFrameStarfield() const  // not translated yet
+QString AppLocalizationsEs::cosFrameStarfield() const
 {
-    return QStringLiteral("Starfield");
+    return QStringLiteral("Campo de estrellas");
 }
 
-QString AppLocalizationsEs::cosFrameSummer2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameSummer2027() const
 {
-    return QStringLiteral("Summer 2027");
+    return QStringLiteral("Verano 2027");
 }
 
-QString AppLocalizationsEs::cosFrameTet2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameTet2027() const
 {
-    return QStringLiteral("Lunar New Year 2027");
+    return QStringLiteral("Tết 2027");
 }
 
-QString AppLocalizationsEs::cosFrameTet2027Event() const  // not translated yet
+QString AppLocalizationsEs::cosFrameTet2027Event() const
 {
-    return QStringLiteral("Lunar New Year 2027 · event");
+    return QStringLiteral("Evento Tết 2027");
 }
 
-QString AppLocalizationsEs::cosFrameValentine2027() const  // not translated yet
+QString AppLocalizationsEs::cosFrameValentine2027() const
 {
-    return QStringLiteral("Valentine's 2027");
+    return QStringLiteral("San Valentín 2027");
 }
 
-QString AppLocalizationsEs::cosFrameXmas2026() const  // not translated yet
+QString AppLocalizationsEs::cosFrameXmas2026() const
 {
-    return QStringLiteral("Christmas 2026");
+    return QStringLiteral("Navidad 2026");
 }
 
-QString AppLocalizationsEs::cosSetAutumn() const  // not translated yet
+QString AppLocalizationsEs::cosSetAutumn() const
 {
-    return QStringLiteral("Autumn");
+    return QStringLiteral("Otoño");
 }
 
-QString AppLocalizationsEs::cosSetBookworm() const  // not translated yet
+QString AppLocalizationsEs::cosSetBookworm() const
 {
-    return QStringLiteral("Bookworm");
+    return QStringLiteral("Ratón de biblioteca");
 }
 
-QString AppLocalizationsEs::cosSetCafe() const  // not translated yet
+QString AppLocalizationsEs::cosSetCafe() const
 {
     return QStringLiteral("Café");
 }
 
-QString AppLocalizationsEs::cosSetDiwali() const  // not translated yet
+QString AppLocalizationsEs::cosSetDiwali() const
 {
     return QStringLiteral("Diwali");
 }
 
-QString AppLocalizationsEs::cosSetElements() const  // not translated yet
+QString AppLocalizationsEs::cosSetElements() const
 {
-    return QStringLiteral("Elements");
+    return QStringLiteral("Elementos");
 }
 
-QString AppLocalizationsEs::cosSetFantasy() const  // not translated yet
+QString AppLocalizationsEs::cosSetFantasy() const
 {
-    return QStringLiteral("Fantasy");
+    return QStringLiteral("Fantasía");
 }
 
-QString AppLocalizationsEs::cosSetHalloween() const  // not translated yet
+QString AppLocalizationsEs::cosSetHalloween() const
 {
     return QStringLiteral("Halloween");
 }
 
-QString AppLocalizationsEs::cosSetMidautumn() const  // not translated yet
+QString AppLocalizationsEs::cosSetMidautumn() const
 {
-    return QStringLiteral("Mid-Autumn");
+    return QStringLiteral("Medio Otoño");
 }
 
-QString AppLocalizationsEs::cosSetNight() const  // not translated yet
+QString AppLocalizationsEs::cosSetNight() const
 {
-    return QStringLiteral("Moonlit night");
+    return QStringLiteral("Noche");
 }
 
-QString AppLocalizationsEs::cosSetPets() const  // not translated yet
+QString AppLocalizationsEs::cosSetPets() const
 {
-    return QStringLiteral("Pets");
+    return QStringLiteral("Mascotas");
 }
 
-QString AppLocalizationsEs::cosSetSpring() const  // not translated yet
+QString AppLocalizationsEs::cosSetSpring() const
 {
-    return QStringLiteral("Spring");
+    return QStringLiteral("Primavera");
 }
 
-QString AppLocalizationsEs::cosSetSummer() const  // not translated yet
+QString AppLocalizationsEs::cosSetSummer() const
 {
-    return QStringLiteral("Summer");
+    return QStringLiteral("Verano");
 }
 
-QString AppLocalizationsEs::cosSetTet() const  // not translated yet
+QString AppLocalizationsEs::cosSetTet() const
 {
-    return QStringLiteral("Lunar New Year");
+    return QStringLiteral("Tết");
 }
 
-QString AppLocalizationsEs::cosSetValentine() const  // not translated yet
+QString AppLocalizationsEs::cosSetValentine() const
 {
-    return QStringLiteral("Valentine's");
+    return QStringLiteral("San Valentín");
 }
 
-QString AppLocalizationsEs::cosSetXmas() const  // not translated yet
+QString AppLocalizationsEs::cosSetXmas() const
 {
-    return QStringLiteral("Christmas");
+    return QStringLiteral("Navidad");
 }
 
-QString AppLocalizationsEs::cosSetZoo() const  // not translated yet
+QString AppLocalizationsEs::cosSetZoo() const
 {
-    return QStringLiteral("Little zoo");
+    return QStringLiteral("Zoo");
 }
 
-QString AppLocalizationsEs::crossDeviceCardAction() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceCardAction() const
 {
-    return QStringLiteral("Review and combine");
+    return QStringLiteral("Revisar y combinar");
 }
 
-QString AppLocalizationsEs::crossDeviceCardBody() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceCardBody() const
 {
-    return QStringLiteral("Combine them to see all your stats and your rank in one place.");
+    return QStringLiteral("Combínalos para ver todas tus estadísticas y tu rango en un solo lugar.");
 }
 
-QString AppLocalizationsEs::crossDeviceCardNewTitle() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceCardNewTitle() const
 {
-    return QStringLiteral("Another device has reading to add");
+    return QStringLiteral("Otro dispositivo tiene lectura que sumar");
 }
 
 QString AppLocalizationsEs::crossDeviceCardTitle(qint64 count) const
@@ -5991,14 +5991,14 @@ QString AppLocalizationsEs::crossDeviceCardTitle(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::crossDeviceCombine() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceCombine() const
 {
-    return QStringLiteral("Combine");
+    return QStringLiteral("Combinar");
 }
 
-QString AppLocalizationsEs::crossDeviceCombineFailed() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceCombineFailed() const
 {
-    return QStringLiteral("Couldn't combine right now. Try again later.");
+    return QStringLiteral("No se pudo combinar ahora. Inténtalo más tarde.");
 }
 
 QString AppLocalizationsEs::crossDeviceCombinedDone(qint64 count, const QString &standing) const
@@ -6012,9 +6012,9 @@ QString AppLocalizationsEs::crossDeviceCombinedDone(qint64 count, const QString 
     return p0 + QStringLiteral(" · ") + standing;
 }
 
-QString AppLocalizationsEs::crossDeviceCombinedLabel() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceCombinedLabel() const
 {
-    return QStringLiteral("Combined");
+    return QStringLiteral("Combinados");
 }
 
 QString AppLocalizationsEs::crossDeviceDeviceStats(qint64 chapters, const QString &hours) const
@@ -6045,14 +6045,14 @@ QString AppLocalizationsEs::crossDeviceDuplicates(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::crossDeviceFooterLocal() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceFooterLocal() const
 {
-    return QStringLiteral("Stats from this device only");
+    return QStringLiteral("Estadísticas solo de este dispositivo");
 }
 
-QString AppLocalizationsEs::crossDeviceFooterSignIn() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceFooterSignIn() const
 {
-    return QStringLiteral("Sign in to bring your stats together across devices");
+    return QStringLiteral("Inicia sesión para reunir tus estadísticas de todos tus dispositivos");
 }
 
 QString AppLocalizationsEs::crossDeviceFooterSynced(qint64 count, const QString &time) const
@@ -6074,435 +6074,435 @@ QString AppLocalizationsEs::crossDeviceLastActive(const QString &time) const
     return QStringLiteral("sincronizado ") + time;
 }
 
-QString AppLocalizationsEs::crossDeviceLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceLoadFailed() const
 {
-    return QStringLiteral("Couldn't load your devices. Check your connection.");
+    return QStringLiteral("No se pudieron cargar tus dispositivos. Revisa tu conexión.");
 }
 
-QString AppLocalizationsEs::crossDeviceMenuDevices() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceMenuDevices() const
 {
-    return QStringLiteral("Combined devices");
+    return QStringLiteral("Dispositivos combinados");
 }
 
-QString AppLocalizationsEs::crossDeviceMenuThisDeviceOnly() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceMenuThisDeviceOnly() const
 {
-    return QStringLiteral("This device only");
+    return QStringLiteral("Solo este dispositivo");
 }
 
-QString AppLocalizationsEs::crossDeviceRankAfter() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceRankAfter() const
 {
-    return QStringLiteral("Rank after combining");
+    return QStringLiteral("Rango tras combinar");
 }
 
-QString AppLocalizationsEs::crossDeviceSheetBody() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceSheetBody() const
 {
-    return QStringLiteral("Tick the devices that are yours. Their stats and rank points are added together.");
+    return QStringLiteral("Marca los dispositivos que son tuyos. Sus estadísticas y puntos de rango se suman.");
 }
 
-QString AppLocalizationsEs::crossDeviceSheetTitle() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceSheetTitle() const
 {
-    return QStringLiteral("Combine devices");
+    return QStringLiteral("Combinar dispositivos");
 }
 
-QString AppLocalizationsEs::crossDeviceThisDevice() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceThisDevice() const
 {
-    return QStringLiteral("This device");
+    return QStringLiteral("Este dispositivo");
 }
 
-QString AppLocalizationsEs::crossDeviceUnnamed() const  // not translated yet
+QString AppLocalizationsEs::crossDeviceUnnamed() const
 {
-    return QStringLiteral("Unnamed device");
+    return QStringLiteral("Dispositivo sin nombre");
 }
 
-QString AppLocalizationsEs::desktopDropFormats() const  // not translated yet
+QString AppLocalizationsEs::desktopDropFormats() const
 {
-    return QStringLiteral("EPUB, PDF, TXT, MOBI / AZW3 and DOCX — imported on this computer");
+    return QStringLiteral("EPUB, PDF, TXT, MOBI / AZW3 y DOCX: se importan en este ordenador");
 }
 
-QString AppLocalizationsEs::desktopDropQueued(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::desktopDropQueued(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Importing 1 book");
+        p0 = QStringLiteral("Importando 1 libro");
         break;
     default:
-        p0 = QStringLiteral("Importing ") + l10nPlain(count) + QStringLiteral(" books");
+        p0 = QStringLiteral("Importando ") + l10nPlain(count) + QStringLiteral(" libros");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::desktopDropSkipped(qint64 count, const QString &files) const  // not translated yet
+QString AppLocalizationsEs::desktopDropSkipped(qint64 count, const QString &files) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Not a book file: ") + files;
+        p0 = QStringLiteral("No es un archivo de libro: ") + files;
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Importing 1 book · skipped ") + files;
+        p0 = QStringLiteral("Importando 1 libro · omitidos: ") + files;
         break;
     default:
-        p0 = QStringLiteral("Importing ") + l10nPlain(count) + QStringLiteral(" books · skipped ") + files;
+        p0 = QStringLiteral("Importando ") + l10nPlain(count) + QStringLiteral(" libros · omitidos: ") + files;
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::desktopDropTitle() const  // not translated yet
+QString AppLocalizationsEs::desktopDropTitle() const
 {
-    return QStringLiteral("Drop to add to your shelf");
+    return QStringLiteral("Suelta para añadir a tu estantería");
 }
 
-QString AppLocalizationsEs::desktopSidebarActive(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarActive(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" active");
+    return l10nPlain(count) + QStringLiteral(" activas");
 }
 
-QString AppLocalizationsEs::desktopSidebarAdd() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarAdd() const
 {
-    return QStringLiteral("Add to sidebar");
+    return QStringLiteral("Añadir a la barra lateral");
 }
 
-QString AppLocalizationsEs::desktopSidebarAddHere() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarAddHere() const
 {
-    return QStringLiteral("Add…");
+    return QStringLiteral("Añadir…");
 }
 
-QString AppLocalizationsEs::desktopSidebarAllAdded() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarAllAdded() const
 {
-    return QStringLiteral("Everything is already in the sidebar");
+    return QStringLiteral("Todo está ya en la barra lateral");
 }
 
-QString AppLocalizationsEs::desktopSidebarCollections() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarCollections() const
 {
-    return QStringLiteral("Collections");
+    return QStringLiteral("Colecciones");
 }
 
-QString AppLocalizationsEs::desktopSidebarEdit() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarEdit() const
 {
-    return QStringLiteral("Edit sidebar…");
+    return QStringLiteral("Editar barra lateral…");
 }
 
-QString AppLocalizationsEs::desktopSidebarEditTitle() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarEditTitle() const
 {
-    return QStringLiteral("Edit sidebar");
+    return QStringLiteral("Editar barra lateral");
 }
 
-QString AppLocalizationsEs::desktopSidebarFind() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarFind() const
 {
-    return QStringLiteral("Find");
+    return QStringLiteral("Buscar");
 }
 
-QString AppLocalizationsEs::desktopSidebarHide() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarHide() const
 {
-    return QStringLiteral("Hide from sidebar");
+    return QStringLiteral("Ocultar de la barra lateral");
 }
 
-QString AppLocalizationsEs::desktopSidebarMoveDown() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarMoveDown() const
 {
-    return QStringLiteral("Move down");
+    return QStringLiteral("Bajar");
 }
 
-QString AppLocalizationsEs::desktopSidebarMoveUp() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarMoveUp() const
 {
-    return QStringLiteral("Move up");
+    return QStringLiteral("Subir");
 }
 
-QString AppLocalizationsEs::desktopSidebarNovels() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarNovels() const
 {
-    return QStringLiteral("Novels");
+    return QStringLiteral("Novelas");
 }
 
-QString AppLocalizationsEs::desktopSidebarRemoveItem(const QString &name) const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarRemoveItem(const QString &name) const
 {
-    return QStringLiteral("Remove ") + name;
+    return QStringLiteral("Quitar ") + name;
 }
 
-QString AppLocalizationsEs::desktopSidebarReset() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarReset() const
 {
-    return QStringLiteral("Reset to default");
+    return QStringLiteral("Restablecer valores predeterminados");
 }
 
-QString AppLocalizationsEs::desktopSidebarYou() const  // not translated yet
+QString AppLocalizationsEs::desktopSidebarYou() const
 {
-    return QStringLiteral("You");
+    return QStringLiteral("Tú");
 }
 
-QString AppLocalizationsEs::desktopUpdateAvailable(const QString &version) const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateAvailable(const QString &version) const
 {
-    return QStringLiteral("Version ") + version + QStringLiteral(" is available");
+    return QStringLiteral("La versión ") + version + QStringLiteral(" está disponible");
 }
 
-QString AppLocalizationsEs::desktopUpdateCheck() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateCheck() const
 {
-    return QStringLiteral("Check for updates");
+    return QStringLiteral("Buscar actualizaciones");
 }
 
-QString AppLocalizationsEs::desktopUpdateCheckFailed() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateCheckFailed() const
 {
-    return QStringLiteral("Couldn’t check for updates");
+    return QStringLiteral("No se pudo buscar actualizaciones");
 }
 
-QString AppLocalizationsEs::desktopUpdateChecking() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateChecking() const
 {
-    return QStringLiteral("Checking for updates…");
+    return QStringLiteral("Buscando actualizaciones…");
 }
 
-QString AppLocalizationsEs::desktopUpdateDownloadNote() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateDownloadNote() const
 {
-    return QStringLiteral("This copy runs from a folder you unpacked, so the new version downloads in your browser. Unpack it over the old folder.");
+    return QStringLiteral("Esta copia se ejecuta desde una carpeta que descomprimiste, así que la nueva versión se descarga en tu navegador. Descomprímela sobre la carpeta antigua.");
 }
 
-QString AppLocalizationsEs::desktopUpdateDownloading(qint64 percent) const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateDownloading(qint64 percent) const
 {
-    return QStringLiteral("Downloading… ") + l10nPlain(percent) + QStringLiteral("%");
+    return QStringLiteral("Descargando… ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::desktopUpdateErrorChecksum() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateErrorChecksum() const
 {
-    return QStringLiteral("The download didn’t match the release, so it wasn’t installed. Try again.");
+    return QStringLiteral("La descarga no coincidía con la versión publicada, así que no se instaló. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::desktopUpdateErrorInstall() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateErrorInstall() const
 {
-    return QStringLiteral("The update couldn’t be installed here. Download it in your browser instead.");
+    return QStringLiteral("La actualización no se pudo instalar aquí. Descárgala en tu navegador.");
 }
 
-QString AppLocalizationsEs::desktopUpdateErrorNetwork() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateErrorNetwork() const
 {
-    return QStringLiteral("The update didn’t download. Check your connection and try again.");
+    return QStringLiteral("La actualización no se descargó. Revisa tu conexión e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::desktopUpdateHandedOff() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateHandedOff() const
 {
-    return QStringLiteral("The package is open in your software installer. Restart Velmora once it’s installed.");
+    return QStringLiteral("El paquete está abierto en tu instalador de software. Reinicia Velmora cuando esté instalado.");
 }
 
-QString AppLocalizationsEs::desktopUpdateInstall() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateInstall() const
 {
-    return QStringLiteral("Install and restart");
+    return QStringLiteral("Instalar y reiniciar");
 }
 
-QString AppLocalizationsEs::desktopUpdateInstalling() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateInstalling() const
 {
-    return QStringLiteral("Installing…");
+    return QStringLiteral("Instalando…");
 }
 
-QString AppLocalizationsEs::desktopUpdateOpenBrowser() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateOpenBrowser() const
 {
-    return QStringLiteral("Download in browser");
+    return QStringLiteral("Descargar en el navegador");
 }
 
-QString AppLocalizationsEs::desktopUpdateRestartNote() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateRestartNote() const
 {
-    return QStringLiteral("Velmora closes, installs the update and opens again. Your library stays as it is.");
+    return QStringLiteral("Velmora se cierra, instala la actualización y se vuelve a abrir. Tu biblioteca se queda como está.");
 }
 
-QString AppLocalizationsEs::desktopUpdateSkip() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateSkip() const
 {
-    return QStringLiteral("Skip this version");
+    return QStringLiteral("Omitir esta versión");
 }
 
-QString AppLocalizationsEs::desktopUpdateTitle() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateTitle() const
 {
-    return QStringLiteral("A new version of Velmora");
+    return QStringLiteral("Una nueva versión de Velmora");
 }
 
-QString AppLocalizationsEs::desktopUpdateUpToDate() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateUpToDate() const
 {
-    return QStringLiteral("You’re on the latest version");
+    return QStringLiteral("Tienes la última versión");
 }
 
-QString AppLocalizationsEs::desktopUpdateVerifying() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateVerifying() const
 {
-    return QStringLiteral("Checking the download…");
+    return QStringLiteral("Comprobando la descarga…");
 }
 
-QString AppLocalizationsEs::desktopUpdateWhatsNew() const  // not translated yet
+QString AppLocalizationsEs::desktopUpdateWhatsNew() const
 {
-    return QStringLiteral("What’s new");
+    return QStringLiteral("Novedades");
 }
 
-QString AppLocalizationsEs::deviceLangIosManaged() const  // not translated yet
+QString AppLocalizationsEs::deviceLangIosManaged() const
 {
-    return QStringLiteral("iOS keeps the languages on-device translation uses, shared with Apple's Translate app, and doesn't let apps delete them. To delete one, open Settings › Apps › Translate › Downloaded Languages.");
+    return QStringLiteral("iOS gestiona los idiomas que usa la traducción en el dispositivo, compartidos con la app Traducir de Apple, y no deja que las apps los eliminen. Para eliminar uno, abre Ajustes › Apps › Traducir › Idiomas descargados.");
 }
 
-QString AppLocalizationsEs::deviceLangManagedByIos() const  // not translated yet
+QString AppLocalizationsEs::deviceLangManagedByIos() const
 {
-    return QStringLiteral("Managed by iOS");
+    return QStringLiteral("Gestionado por iOS");
 }
 
-QString AppLocalizationsEs::deviceLangOpen() const  // not translated yet
+QString AppLocalizationsEs::deviceLangOpen() const
 {
-    return QStringLiteral("Downloaded languages");
+    return QStringLiteral("Idiomas descargados");
 }
 
-QString AppLocalizationsEs::deviceLangTitle() const  // not translated yet
+QString AppLocalizationsEs::deviceLangTitle() const
 {
-    return QStringLiteral("Translation languages");
+    return QStringLiteral("Idiomas de traducción");
 }
 
-QString AppLocalizationsEs::discoverAddAllSources() const  // not translated yet
+QString AppLocalizationsEs::discoverAddAllSources() const
 {
-    return QStringLiteral("Add all sources");
+    return QStringLiteral("Añadir todas las fuentes");
 }
 
-QString AppLocalizationsEs::discoverAddAndFavorite() const  // not translated yet
+QString AppLocalizationsEs::discoverAddAndFavorite() const
 {
-    return QStringLiteral("Add & Favorite");
+    return QStringLiteral("Añadir y marcar como favorita");
 }
 
-QString AppLocalizationsEs::discoverAddAnyway() const  // not translated yet
+QString AppLocalizationsEs::discoverAddAnyway() const
 {
-    return QStringLiteral("Add anyway");
+    return QStringLiteral("Añadir de todos modos");
 }
 
-QString AppLocalizationsEs::discoverAddCustomSource() const  // not translated yet
+QString AppLocalizationsEs::discoverAddCustomSource() const
 {
-    return QStringLiteral("Add Custom Source");
+    return QStringLiteral("Añadir fuente personalizada");
 }
 
-QString AppLocalizationsEs::discoverAddCustomSourceSheetSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverAddCustomSourceSheetSubtitle() const
 {
-    return QStringLiteral("Add any website to browse as a novel source.");
+    return QStringLiteral("Pega la dirección de un sitio en el que lees.");
 }
 
-QString AppLocalizationsEs::discoverAddCustomSourceSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverAddCustomSourceSubtitle() const
 {
-    return QStringLiteral("Paste any novel site URL to browse");
+    return QStringLiteral("Pega la URL de cualquier sitio de novelas para explorarlo");
 }
 
-QString AppLocalizationsEs::discoverAddCustomSourceTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverAddCustomSourceTitle() const
 {
-    return QStringLiteral("Add a custom source");
+    return QStringLiteral("Añadir una fuente personalizada");
 }
 
-QString AppLocalizationsEs::discoverAddFavoriteSource() const  // not translated yet
+QString AppLocalizationsEs::discoverAddFavoriteSource() const
 {
-    return QStringLiteral("Add a favorite source");
+    return QStringLiteral("Añadir una fuente favorita");
 }
 
-QString AppLocalizationsEs::discoverAddFavoriteSourceSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverAddFavoriteSourceSubtitle() const
 {
-    return QStringLiteral("Save this site as a custom source and pin it to your favorites.");
+    return QStringLiteral("Guarda este sitio como fuente personalizada y fíjalo en tus favoritas.");
 }
 
-QString AppLocalizationsEs::discoverAddFavoriteSourcesTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverAddFavoriteSourcesTitle() const
 {
-    return QStringLiteral("Add to Favorite Sources");
+    return QStringLiteral("Añadir fuentes favoritas");
 }
 
-QString AppLocalizationsEs::discoverAddSource() const  // not translated yet
+QString AppLocalizationsEs::discoverAddSource() const
 {
-    return QStringLiteral("Add source");
+    return QStringLiteral("Añadir fuente");
 }
 
-QString AppLocalizationsEs::discoverAddSourceButton() const  // not translated yet
+QString AppLocalizationsEs::discoverAddSourceButton() const
 {
-    return QStringLiteral("Add Source");
+    return QStringLiteral("Añadir fuente");
 }
 
-QString AppLocalizationsEs::discoverAddSourceToWiden() const  // not translated yet
+QString AppLocalizationsEs::discoverAddSourceToWiden() const
 {
-    return QStringLiteral("Add a source to widen your search.");
+    return QStringLiteral("Añade una fuente para ampliar tu búsqueda.");
 }
 
-QString AppLocalizationsEs::discoverAddToLibrary() const  // not translated yet
+QString AppLocalizationsEs::discoverAddToLibrary() const
 {
-    return QStringLiteral("Add to Library");
+    return QStringLiteral("Añadir a la biblioteca");
 }
 
-QString AppLocalizationsEs::discoverAddingSources() const  // not translated yet
+QString AppLocalizationsEs::discoverAddingSources() const
 {
-    return QStringLiteral("Adding sources…");
+    return QStringLiteral("Añadiendo fuentes…");
 }
 
-QString AppLocalizationsEs::discoverAllSourcesAdded() const  // not translated yet
+QString AppLocalizationsEs::discoverAllSourcesAdded() const
 {
-    return QStringLiteral("All sources have been added.");
+    return QStringLiteral("Se han añadido todas las fuentes.");
 }
 
-QString AppLocalizationsEs::discoverBadgeCustom() const  // not translated yet
+QString AppLocalizationsEs::discoverBadgeCustom() const
 {
-    return QStringLiteral("CUSTOM");
+    return QStringLiteral("PERSONALIZADA");
 }
 
-QString AppLocalizationsEs::discoverBadgeNoSearch() const  // not translated yet
+QString AppLocalizationsEs::discoverBadgeNoSearch() const
 {
-    return QStringLiteral("NO SEARCH");
+    return QStringLiteral("SIN BÚSQUEDA");
 }
 
-QString AppLocalizationsEs::discoverBadgeTop() const  // not translated yet
+QString AppLocalizationsEs::discoverBadgeTop() const
 {
     return QStringLiteral("TOP");
 }
 
-QString AppLocalizationsEs::discoverBrowserAddFabHint() const  // not translated yet
+QString AppLocalizationsEs::discoverBrowserAddFabHint() const
 {
-    return QStringLiteral("Found one? Tap \"Add to Library\" below.");
+    return QStringLiteral("¿Encontraste una? Toca «Añadir a la biblioteca» abajo.");
 }
 
-QString AppLocalizationsEs::discoverBrowserPickNovelHint() const  // not translated yet
+QString AppLocalizationsEs::discoverBrowserPickNovelHint() const
 {
-    return QStringLiteral("Browse this site and tap any novel page you like.");
+    return QStringLiteral("Explora este sitio y toca la página de cualquier novela que te guste.");
 }
 
-QString AppLocalizationsEs::discoverChapterPageDialogBody() const  // not translated yet
+QString AppLocalizationsEs::discoverChapterPageDialogBody() const
 {
-    return QStringLiteral("To add a novel, you need to be on its main page (the one listing all chapters), not a single chapter page. Add anyway?");
+    return QStringLiteral("Para añadir una novela tienes que estar en su página principal (la que lista todos los capítulos), no en la página de un capítulo. ¿Añadir de todos modos?");
 }
 
-QString AppLocalizationsEs::discoverChapterPageDialogTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverChapterPageDialogTitle() const
 {
-    return QStringLiteral("This looks like a chapter page");
+    return QStringLiteral("Parece la página de un capítulo");
 }
 
-QString AppLocalizationsEs::discoverChapterPageHint() const  // not translated yet
+QString AppLocalizationsEs::discoverChapterPageHint() const
 {
-    return QStringLiteral("You're on a chapter page. Open the novel's main page (the one listing all chapters) before tapping Add.");
+    return QStringLiteral("Estás en la página de un capítulo. Abre la página principal de la novela (la que lista todos los capítulos) antes de tocar Añadir.");
 }
 
-QString AppLocalizationsEs::discoverCouldNotLoadSources() const  // not translated yet
+QString AppLocalizationsEs::discoverCouldNotLoadSources() const
 {
-    return QStringLiteral("Could not load sources.");
+    return QStringLiteral("No se pudieron cargar las fuentes.");
 }
 
-QString AppLocalizationsEs::discoverDisplayNameHint() const  // not translated yet
+QString AppLocalizationsEs::discoverDisplayNameHint() const
 {
-    return QStringLiteral("e.g. My Favourite Site");
+    return QStringLiteral("p. ej. Mi sitio favorito");
 }
 
-QString AppLocalizationsEs::discoverDisplayNameLabel() const  // not translated yet
+QString AppLocalizationsEs::discoverDisplayNameLabel() const
 {
-    return QStringLiteral("Display Name (optional)");
+    return QStringLiteral("Nombre visible (opcional)");
 }
 
-QString AppLocalizationsEs::discoverDownloadImportEpub() const  // not translated yet
+QString AppLocalizationsEs::discoverDownloadImportEpub() const
 {
-    return QStringLiteral("Download & Import book");
+    return QStringLiteral("Descargar e importar libro");
 }
 
-QString AppLocalizationsEs::discoverDownloadImportEpubCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::discoverDownloadImportEpubCount(qint64 count) const
 {
-    return QStringLiteral("Download & Import books (") + l10nPlain(count) + QStringLiteral(")");
+    return QStringLiteral("Descargar e importar libros (") + l10nPlain(count) + QStringLiteral(")");
 }
 
-QString AppLocalizationsEs::discoverEnterUrlHint() const  // not translated yet
+QString AppLocalizationsEs::discoverEnterUrlHint() const
 {
-    return QStringLiteral("Enter URL…");
+    return QStringLiteral("Escribe una URL…");
 }
 
-QString AppLocalizationsEs::discoverEpubDuplicate() const  // not translated yet
+QString AppLocalizationsEs::discoverEpubDuplicate() const
 {
-    return QStringLiteral("This book is already in your library.");
+    return QStringLiteral("Este libro ya está en tu biblioteca.");
 }
 
-QString AppLocalizationsEs::discoverEpubImportFailed() const  // not translated yet
+QString AppLocalizationsEs::discoverEpubImportFailed() const
 {
-    return QStringLiteral("Couldn't import this book. Please try again.");
+    return QStringLiteral("No se pudo importar este libro. Inténtalo de nuevo.");
 }
 
 QString AppLocalizationsEs::discoverEpubQueued(const QString &title) const
@@ -6515,29 +6515,29 @@ QString AppLocalizationsEs::discoverEpubsQueued(qint64 count) const
     return QStringLiteral("Importando ") + l10nPlain(count) + QStringLiteral(" libros en segundo plano.");
 }
 
-QString AppLocalizationsEs::discoverGoBack() const  // not translated yet
+QString AppLocalizationsEs::discoverGoBack() const
 {
-    return QStringLiteral("Go back");
+    return QStringLiteral("Volver");
 }
 
-QString AppLocalizationsEs::discoverHeaderTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverHeaderTitle() const
 {
-    return QStringLiteral("Discover");
+    return QStringLiteral("Descubrir");
 }
 
-QString AppLocalizationsEs::discoverHideAction() const  // not translated yet
+QString AppLocalizationsEs::discoverHideAction() const
 {
-    return QStringLiteral("Hide");
+    return QStringLiteral("Ocultar");
 }
 
-QString AppLocalizationsEs::discoverHideSource() const  // not translated yet
+QString AppLocalizationsEs::discoverHideSource() const
 {
-    return QStringLiteral("Hide source");
+    return QStringLiteral("Ocultar fuente");
 }
 
-QString AppLocalizationsEs::discoverHideSourceSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverHideSourceSubtitle() const
 {
-    return QStringLiteral("Remove it from this list — you can restore it later");
+    return QStringLiteral("Quítala de esta lista: puedes restaurarla más tarde");
 }
 
 QString AppLocalizationsEs::discoverImportCount(qint64 count) const
@@ -6545,19 +6545,19 @@ QString AppLocalizationsEs::discoverImportCount(qint64 count) const
     return QStringLiteral("Importar (") + l10nPlain(count) + QStringLiteral(")");
 }
 
-QString AppLocalizationsEs::discoverImportEpubBody(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::discoverImportEpubBody(const QString &title) const
 {
-    return title + QStringLiteral(" will be downloaded and added to your library.");
+    return title + QStringLiteral(" se descargará y se añadirá a tu biblioteca.");
 }
 
-QString AppLocalizationsEs::discoverImportEpubTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverImportEpubTitle() const
 {
-    return QStringLiteral("Import this book?");
+    return QStringLiteral("¿Importar este libro?");
 }
 
-QString AppLocalizationsEs::discoverImportEpubsBody() const  // not translated yet
+QString AppLocalizationsEs::discoverImportEpubsBody() const
 {
-    return QStringLiteral("They will be downloaded one after another and added to your library.");
+    return QStringLiteral("Se descargarán uno tras otro y se añadirán a tu biblioteca.");
 }
 
 QString AppLocalizationsEs::discoverImportEpubsTitle(qint64 count) const
@@ -6565,24 +6565,24 @@ QString AppLocalizationsEs::discoverImportEpubsTitle(qint64 count) const
     return QStringLiteral("¿Importar ") + l10nPlain(count) + QStringLiteral(" libros?");
 }
 
-QString AppLocalizationsEs::discoverImportInBackground() const  // not translated yet
+QString AppLocalizationsEs::discoverImportInBackground() const
 {
-    return QStringLiteral("Import in background");
+    return QStringLiteral("Importar en segundo plano");
 }
 
-QString AppLocalizationsEs::discoverImportingEpubTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverImportingEpubTitle() const
 {
-    return QStringLiteral("Importing book");
+    return QStringLiteral("Importando libro");
 }
 
-QString AppLocalizationsEs::discoverKeepTyping() const  // not translated yet
+QString AppLocalizationsEs::discoverKeepTyping() const
 {
-    return QStringLiteral("Keep typing to search…");
+    return QStringLiteral("Sigue escribiendo para buscar…");
 }
 
-QString AppLocalizationsEs::discoverNoResults() const  // not translated yet
+QString AppLocalizationsEs::discoverNoResults() const
 {
-    return QStringLiteral("No results");
+    return QStringLiteral("Sin resultados");
 }
 
 QString AppLocalizationsEs::discoverNoResultsFor(const QString &query) const
@@ -6595,228 +6595,228 @@ QString AppLocalizationsEs::discoverNoSourcesMatch(const QString &query) const
     return QStringLiteral("Ninguna fuente coincide con «") + query + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::discoverOpenBrowserSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverOpenBrowserSubtitle() const
 {
-    return QStringLiteral("Browse any novel site in the app");
+    return QStringLiteral("Explora cualquier sitio de novelas en la app");
 }
 
-QString AppLocalizationsEs::discoverOpenBrowserTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverOpenBrowserTitle() const
 {
-    return QStringLiteral("Open web browser");
+    return QStringLiteral("Abrir navegador web");
 }
 
-QString AppLocalizationsEs::discoverOpenInBrowserTooltip() const  // not translated yet
+QString AppLocalizationsEs::discoverOpenInBrowserTooltip() const
 {
-    return QStringLiteral("Open in browser");
+    return QStringLiteral("Abrir en el navegador");
 }
 
-QString AppLocalizationsEs::discoverPaste() const  // not translated yet
+QString AppLocalizationsEs::discoverPaste() const
 {
-    return QStringLiteral("Paste");
+    return QStringLiteral("Pegar");
 }
 
-QString AppLocalizationsEs::discoverRemoveSourceBody(const QString &name) const  // not translated yet
+QString AppLocalizationsEs::discoverRemoveSourceBody(const QString &name) const
 {
-    return QStringLiteral("Remove \"") + name + QStringLiteral("\" from your sources?");
+    return QStringLiteral("¿Quitar «") + name + QStringLiteral("» de tus fuentes?");
 }
 
-QString AppLocalizationsEs::discoverRemoveSourceTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverRemoveSourceTitle() const
 {
-    return QStringLiteral("Remove Source");
+    return QStringLiteral("¿Quitar esta fuente?");
 }
 
-QString AppLocalizationsEs::discoverRequestSourceContextSummary() const  // not translated yet
+QString AppLocalizationsEs::discoverRequestSourceContextSummary() const
 {
-    return QStringLiteral("Source request from Discover");
+    return QStringLiteral("Solicitud de fuente desde Descubrir");
 }
 
-QString AppLocalizationsEs::discoverRequestSourcePrefill() const  // not translated yet
+QString AppLocalizationsEs::discoverRequestSourcePrefill() const
 {
-    return QStringLiteral("Site URL: \nLanguage: \nWhy this source: ");
+    return QStringLiteral("URL del sitio: \nIdioma: \nPor qué esta fuente: ");
 }
 
-QString AppLocalizationsEs::discoverRequestSourceSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverRequestSourceSubtitle() const
 {
-    return QStringLiteral("Suggest a site for us to add");
+    return QStringLiteral("Sugiérenos un sitio para añadir");
 }
 
-QString AppLocalizationsEs::discoverRequestSourceTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverRequestSourceTitle() const
 {
-    return QStringLiteral("Request a source");
+    return QStringLiteral("Solicitar una fuente");
 }
 
-QString AppLocalizationsEs::discoverSearchNovels() const  // not translated yet
+QString AppLocalizationsEs::discoverSearchNovels() const
 {
-    return QStringLiteral("Search novels");
+    return QStringLiteral("Buscar novelas");
 }
 
-QString AppLocalizationsEs::discoverSearchNovelsHint() const  // not translated yet
+QString AppLocalizationsEs::discoverSearchNovelsHint() const
 {
-    return QStringLiteral("Search novels…");
+    return QStringLiteral("Buscar novelas…");
 }
 
-QString AppLocalizationsEs::discoverSearchSourceHint(const QVariant &source) const  // not translated yet
+QString AppLocalizationsEs::discoverSearchSourceHint(const QVariant &source) const
 {
-    return QStringLiteral("Search ") + l10nText(source) + QStringLiteral("…");
+    return QStringLiteral("Buscar en ") + l10nText(source) + QStringLiteral("…");
 }
 
-QString AppLocalizationsEs::discoverSearchSourcesHint() const  // not translated yet
+QString AppLocalizationsEs::discoverSearchSourcesHint() const
 {
-    return QStringLiteral("Search sources…");
+    return QStringLiteral("Buscar fuentes…");
 }
 
-QString AppLocalizationsEs::discoverSearchedSources(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::discoverSearchedSources(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Searched 1 source");
+        p0 = QStringLiteral("Se buscó en 1 fuente");
         break;
     default:
-        p0 = QStringLiteral("Searched ") + l10nPlain(count) + QStringLiteral(" sources");
+        p0 = QStringLiteral("Se buscó en ") + l10nPlain(count) + QStringLiteral(" fuentes");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::discoverSearchingAcross() const  // not translated yet
+QString AppLocalizationsEs::discoverSearchingAcross() const
 {
-    return QStringLiteral("Searching across sources for ");
+    return QStringLiteral("Buscando en todas las fuentes: ");
 }
 
-QString AppLocalizationsEs::discoverSearchingProgress(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::discoverSearchingProgress(qint64 done, qint64 total) const
 {
-    return QStringLiteral("Searching ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total) + QStringLiteral(" sources");
+    return QStringLiteral("Buscando en ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total) + QStringLiteral(" fuentes");
 }
 
-QString AppLocalizationsEs::discoverSectionCustom() const  // not translated yet
+QString AppLocalizationsEs::discoverSectionCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Personalizadas");
 }
 
-QString AppLocalizationsEs::discoverSectionFavorites() const  // not translated yet
+QString AppLocalizationsEs::discoverSectionFavorites() const
 {
-    return QStringLiteral("Favorites");
+    return QStringLiteral("Favoritas");
 }
 
-QString AppLocalizationsEs::discoverSectionHidden() const  // not translated yet
+QString AppLocalizationsEs::discoverSectionHidden() const
 {
-    return QStringLiteral("Hidden");
+    return QStringLiteral("Ocultas");
 }
 
-QString AppLocalizationsEs::discoverSectionTopPicks() const  // not translated yet
+QString AppLocalizationsEs::discoverSectionTopPicks() const
 {
-    return QStringLiteral("Top picks");
+    return QStringLiteral("Destacadas");
 }
 
-QString AppLocalizationsEs::discoverSelectEpubsTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverSelectEpubsTitle() const
 {
-    return QStringLiteral("Select EPUBs to import");
+    return QStringLiteral("Selecciona los EPUB que importar");
 }
 
-QString AppLocalizationsEs::discoverSelectSources() const  // not translated yet
+QString AppLocalizationsEs::discoverSelectSources() const
 {
-    return QStringLiteral("Select multiple");
+    return QStringLiteral("Seleccionar varias");
 }
 
-QString AppLocalizationsEs::discoverSelectSourcesSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverSelectSourcesSubtitle() const
 {
-    return QStringLiteral("Pick several sources and hide them at once");
+    return QStringLiteral("Elige varias fuentes y ocúltalas a la vez");
 }
 
-QString AppLocalizationsEs::discoverSelectedCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::discoverSelectedCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Select sources");
+        p0 = QStringLiteral("Seleccionar fuentes");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 selected");
+        p0 = QStringLiteral("1 seleccionada");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" selected");
+        p0 = l10nPlain(count) + QStringLiteral(" seleccionadas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::discoverSourceBrowserTooltip() const  // not translated yet
+QString AppLocalizationsEs::discoverSourceBrowserTooltip() const
 {
-    return QStringLiteral("Source browser");
+    return QStringLiteral("Navegador de la fuente");
 }
 
-QString AppLocalizationsEs::discoverSourceCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::discoverSourceCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 SOURCE");
+        p0 = QStringLiteral("1 FUENTE");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" SOURCES");
+        p0 = l10nPlain(count) + QStringLiteral(" FUENTES");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::discoverSourceSaveFailed() const  // not translated yet
+QString AppLocalizationsEs::discoverSourceSaveFailed() const
 {
-    return QStringLiteral("Could not save source. Please try again.");
+    return QStringLiteral("No se pudo guardar la fuente. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::discoverSourceUrlHint() const  // not translated yet
+QString AppLocalizationsEs::discoverSourceUrlHint() const
 {
     return QStringLiteral("https://example.com");
 }
 
-QString AppLocalizationsEs::discoverSourceUrlLabel() const  // not translated yet
+QString AppLocalizationsEs::discoverSourceUrlLabel() const
 {
-    return QStringLiteral("Source URL *");
+    return QStringLiteral("URL de la fuente *");
 }
 
-QString AppLocalizationsEs::discoverSourcesAdded(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::discoverSourcesAdded(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 source has been added.");
+        p0 = QStringLiteral("Se ha añadido 1 fuente.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" sources have been added.");
+        p0 = QStringLiteral("Se han añadido ") + l10nPlain(count) + QStringLiteral(" fuentes.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::discoverSourcesLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::discoverSourcesLoadFailed() const
 {
-    return QStringLiteral("Failed to load sources");
+    return QStringLiteral("Error al cargar las fuentes");
 }
 
-QString AppLocalizationsEs::discoverSourcesToSearchSubtitle() const  // not translated yet
+QString AppLocalizationsEs::discoverSourcesToSearchSubtitle() const
 {
-    return QStringLiteral("Star sources to include them in keyword search.");
+    return QStringLiteral("Marca fuentes con una estrella para incluirlas en la búsqueda por palabras clave.");
 }
 
-QString AppLocalizationsEs::discoverSourcesToSearchTitle() const  // not translated yet
+QString AppLocalizationsEs::discoverSourcesToSearchTitle() const
 {
-    return QStringLiteral("Sources to search");
+    return QStringLiteral("Fuentes en las que buscar");
 }
 
-QString AppLocalizationsEs::discoverSourcesUnavailable(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::discoverSourcesUnavailable(qint64 count) const
 {
-    return QStringLiteral(" · ") + l10nPlain(count) + QStringLiteral(" unavailable");
+    return QStringLiteral(" · ") + l10nPlain(count) + QStringLiteral(" no disponibles");
 }
 
-QString AppLocalizationsEs::discoverUnhideSource() const  // not translated yet
+QString AppLocalizationsEs::discoverUnhideSource() const
 {
-    return QStringLiteral("Unhide");
+    return QStringLiteral("Volver a mostrar la fuente");
 }
 
-QString AppLocalizationsEs::discoverUrlInvalid() const  // not translated yet
+QString AppLocalizationsEs::discoverUrlInvalid() const
 {
-    return QStringLiteral("Enter a valid URL (e.g. https://example.com)");
+    return QStringLiteral("Introduce una URL válida (p. ej. https://example.com)");
 }
 
 QString AppLocalizationsEs::discoverUrlRequired() const  // not translated yet
