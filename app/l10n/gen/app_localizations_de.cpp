@@ -14234,17 +14234,17 @@ QString AppLocalizationsDe::readingStatusTitle() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpAccentBlue() const  // not translated yet
 {
-    return QStringLiteral("violet");
+    return QStringLiteral("Blue");
 }
 
 QString AppLocalizationsDe::rsvpAccentGreen() const  // not translated yet
 {
-    return QStringLiteral("blue");
+    return QStringLiteral("Green");
 }
 
 QString AppLocalizationsDe::rsvpAccentOrange() const  // not translated yet
 {
-    return QStringLiteral("green");
+    return QStringLiteral("Orange");
 }
 
 QString AppLocalizationsDe::rsvpAccentPink() const  // not translated yet
@@ -14254,7 +14254,7 @@ QString AppLocalizationsDe::rsvpAccentPink() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpAccentRed() const  // not translated yet
 {
-    return QStringLiteral("orange");
+    return QStringLiteral("Red");
 }
 
 QString AppLocalizationsDe::rsvpAccentTheme() const  // not translated yet
@@ -14264,7 +14264,7 @@ QString AppLocalizationsDe::rsvpAccentTheme() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpAccentViolet() const  // not translated yet
 {
-    return QStringLiteral("pink");
+    return QStringLiteral("Violet");
 }
 
 QString AppLocalizationsDe::rsvpBackSentence() const  // not translated yet
@@ -14314,7 +14314,7 @@ QString AppLocalizationsDe::rsvpIntroBody() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpIntroClickDesktop() const  // not translated yet
 {
-    return QStringLiteral("← / →");
+    return QStringLiteral("Click or Space");
 }
 
 QString AppLocalizationsDe::rsvpIntroCloseBody() const  // not translated yet
@@ -14324,7 +14324,7 @@ QString AppLocalizationsDe::rsvpIntroCloseBody() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpIntroSidewaysBody() const  // not translated yet
 {
-    return QStringLiteral("↑ / ↓");
+    return QStringLiteral("Back or on a sentence");
 }
 
 QString AppLocalizationsDe::rsvpIntroStart(qint64 wpm) const
@@ -14344,7 +14344,7 @@ QString AppLocalizationsDe::rsvpIntroTitle() const  // not translated yet
 
 QString AppLocalizationsDe::rsvpIntroUpDownBody() const  // not translated yet
 {
-    return QStringLiteral("Esc");
+    return QStringLiteral("Faster or slower");
 }
 
 QString AppLocalizationsDe::rsvpLastChapter() const  // not translated yet

@@ -1328,7 +1328,7 @@ QString AppLocalizationsEn::aiInstructionsAppliesNext() const
 
 QString AppLocalizationsEn::aiInstructionsHint() const
 {
-    return QStringLiteral("e.g. Keep a formal, old-fashioned tone. Lin Feng calls his teacher “Master”. Leave cultivation ranks untranslated.");
+    return QStringLiteral("e.g. Keep a formal, old-fashioned tone. Zir Odud calls his teacher “Master”. Leave cultivation ranks untranslated.");
 }
 
 QString AppLocalizationsEn::aiInstructionsOnBadge() const
@@ -14224,17 +14224,17 @@ QString AppLocalizationsEn::readingStatusTitle() const
 
 QString AppLocalizationsEn::rsvpAccentBlue() const
 {
-    return QStringLiteral("violet");
+    return QStringLiteral("Blue");
 }
 
 QString AppLocalizationsEn::rsvpAccentGreen() const
 {
-    return QStringLiteral("blue");
+    return QStringLiteral("Green");
 }
 
 QString AppLocalizationsEn::rsvpAccentOrange() const
 {
-    return QStringLiteral("green");
+    return QStringLiteral("Orange");
 }
 
 QString AppLocalizationsEn::rsvpAccentPink() const
@@ -14244,7 +14244,7 @@ QString AppLocalizationsEn::rsvpAccentPink() const
 
 QString AppLocalizationsEn::rsvpAccentRed() const
 {
-    return QStringLiteral("orange");
+    return QStringLiteral("Red");
 }
 
 QString AppLocalizationsEn::rsvpAccentTheme() const
@@ -14254,7 +14254,7 @@ QString AppLocalizationsEn::rsvpAccentTheme() const
 
 QString AppLocalizationsEn::rsvpAccentViolet() const
 {
-    return QStringLiteral("pink");
+    return QStringLiteral("Violet");
 }
 
 QString AppLocalizationsEn::rsvpBackSentence() const
@@ -14304,7 +14304,7 @@ QString AppLocalizationsEn::rsvpIntroBody() const
 
 QString AppLocalizationsEn::rsvpIntroClickDesktop() const
 {
-    return QStringLiteral("← / →");
+    return QStringLiteral("Click or Space");
 }
 
 QString AppLocalizationsEn::rsvpIntroCloseBody() const
@@ -14314,7 +14314,7 @@ QString AppLocalizationsEn::rsvpIntroCloseBody() const
 
 QString AppLocalizationsEn::rsvpIntroSidewaysBody() const
 {
-    return QStringLiteral("↑ / ↓");
+    return QStringLiteral("Back or on a sentence");
 }
 
 QString AppLocalizationsEn::rsvpIntroStart(qint64 wpm) const
@@ -14334,7 +14334,7 @@ QString AppLocalizationsEn::rsvpIntroTitle() const
 
 QString AppLocalizationsEn::rsvpIntroUpDownBody() const
 {
-    return QStringLiteral("Esc");
+    return QStringLiteral("Faster or slower");
 }
 
 QString AppLocalizationsEn::rsvpLastChapter() const

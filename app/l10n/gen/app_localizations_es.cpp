@@ -14234,17 +14234,17 @@ QString AppLocalizationsEs::readingStatusTitle() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpAccentBlue() const  // not translated yet
 {
-    return QStringLiteral("violet");
+    return QStringLiteral("Blue");
 }
 
 QString AppLocalizationsEs::rsvpAccentGreen() const  // not translated yet
 {
-    return QStringLiteral("blue");
+    return QStringLiteral("Green");
 }
 
 QString AppLocalizationsEs::rsvpAccentOrange() const  // not translated yet
 {
-    return QStringLiteral("green");
+    return QStringLiteral("Orange");
 }
 
 QString AppLocalizationsEs::rsvpAccentPink() const  // not translated yet
@@ -14254,7 +14254,7 @@ QString AppLocalizationsEs::rsvpAccentPink() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpAccentRed() const  // not translated yet
 {
-    return QStringLiteral("orange");
+    return QStringLiteral("Red");
 }
 
 QString AppLocalizationsEs::rsvpAccentTheme() const  // not translated yet
@@ -14264,7 +14264,7 @@ QString AppLocalizationsEs::rsvpAccentTheme() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpAccentViolet() const  // not translated yet
 {
-    return QStringLiteral("pink");
+    return QStringLiteral("Violet");
 }
 
 QString AppLocalizationsEs::rsvpBackSentence() const  // not translated yet
@@ -14314,7 +14314,7 @@ QString AppLocalizationsEs::rsvpIntroBody() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpIntroClickDesktop() const  // not translated yet
 {
-    return QStringLiteral("← / →");
+    return QStringLiteral("Click or Space");
 }
 
 QString AppLocalizationsEs::rsvpIntroCloseBody() const  // not translated yet
@@ -14324,7 +14324,7 @@ QString AppLocalizationsEs::rsvpIntroCloseBody() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpIntroSidewaysBody() const  // not translated yet
 {
-    return QStringLiteral("↑ / ↓");
+    return QStringLiteral("Back or on a sentence");
 }
 
 QString AppLocalizationsEs::rsvpIntroStart(qint64 wpm) const
@@ -14344,7 +14344,7 @@ QString AppLocalizationsEs::rsvpIntroTitle() const  // not translated yet
 
 QString AppLocalizationsEs::rsvpIntroUpDownBody() const  // not translated yet
 {
-    return QStringLiteral("Esc");
+    return QStringLiteral("Faster or slower");
 }
 
 QString AppLocalizationsEs::rsvpLastChapter() const  // not translated yet
