@@ -6819,20 +6819,20 @@ QString AppLocalizationsEs::discoverUrlInvalid() const
     return QStringLiteral("Introduce una URL válida (p. ej. https://example.com)");
 }
 
-QString AppLocalizationsEs::discoverUrlRequired() const  // not translated yet
+QString AppLocalizationsEs::discoverUrlRequired() const
 {
-    return QStringLiteral("URL is required");
+    return QStringLiteral("La URL es obligatoria");
 }
 
-QString AppLocalizationsEs::discoverWillSearchSources(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::discoverWillSearchSources(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Will search 1 source");
+        p0 = QStringLiteral("Se buscará en 1 fuente");
         break;
     default:
-        p0 = QStringLiteral("Will search ") + l10nPlain(count) + QStringLiteral(" sources");
+        p0 = QStringLiteral("Se buscará en ") + l10nPlain(count) + QStringLiteral(" fuentes");
         break;
     }
     return p0;
@@ -6852,53 +6852,53 @@ QString AppLocalizationsEs::downloadsAheadMissing(qint64 count, qint64 chapter) 
     return p0;
 }
 
-QString AppLocalizationsEs::downloadsAllAlreadyDownloaded() const  // not translated yet
+QString AppLocalizationsEs::downloadsAllAlreadyDownloaded() const
 {
-    return QStringLiteral("All chapters already downloaded");
+    return QStringLiteral("Todos los capítulos ya están descargados");
 }
 
-QString AppLocalizationsEs::downloadsAlreadyDownloadedSummary(qint64 already, qint64 toFetch) const  // not translated yet
+QString AppLocalizationsEs::downloadsAlreadyDownloadedSummary(qint64 already, qint64 toFetch) const
 {
-    return l10nPlain(already) + QStringLiteral(" already downloaded — ") + l10nPlain(toFetch) + QStringLiteral(" to fetch");
+    return l10nPlain(already) + QStringLiteral(" ya descargados: faltan ") + l10nPlain(toFetch) + QStringLiteral(" por obtener");
 }
 
-QString AppLocalizationsEs::downloadsAutoRowSubtitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsAutoRowSubtitle() const
 {
-    return QStringLiteral("Download ahead, remove read chapters, fetch new ones. No taps.");
+    return QStringLiteral("Descarga por adelantado, quita los capítulos leídos y obtiene los nuevos. Sin tocar nada.");
 }
 
-QString AppLocalizationsEs::downloadsBackgroundSnack() const  // not translated yet
+QString AppLocalizationsEs::downloadsBackgroundSnack() const
 {
-    return QStringLiteral("Downloading in background — we'll notify you when it's ready.");
+    return QStringLiteral("Descargando en segundo plano: te avisaremos cuando esté listo.");
 }
 
-QString AppLocalizationsEs::downloadsBatchCountBadge(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsBatchCountBadge(qint64 count) const
 {
     return l10nPlain(count) + QStringLiteral("×");
 }
 
-QString AppLocalizationsEs::downloadsCancelAll() const  // not translated yet
+QString AppLocalizationsEs::downloadsCancelAll() const
 {
-    return QStringLiteral("Cancel all");
+    return QStringLiteral("Cancelar todo");
 }
 
-QString AppLocalizationsEs::downloadsCancelledBatches(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsCancelledBatches(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 batch");
+        p0 = QStringLiteral("1 lote");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" batches");
+        p0 = l10nPlain(count) + QStringLiteral(" lotes");
         break;
     }
-    return QStringLiteral("Cancelled  ·  ") + p0;
+    return QStringLiteral("Cancelado  ·  ") + p0;
 }
 
-QString AppLocalizationsEs::downloadsCancelledWithRange(const QString &range) const  // not translated yet
+QString AppLocalizationsEs::downloadsCancelledWithRange(const QString &range) const
 {
-    return QStringLiteral("Cancelled  ·  ") + range;
+    return QStringLiteral("Cancelado  ·  ") + range;
 }
 
 QString AppLocalizationsEs::downloadsChapterDownloadFailed(qint64 chapter) const
@@ -6906,92 +6906,92 @@ QString AppLocalizationsEs::downloadsChapterDownloadFailed(qint64 chapter) const
     return QStringLiteral("Error al descargar el capítulo ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::downloadsChapterFieldHelper(qint64 max) const  // not translated yet
+QString AppLocalizationsEs::downloadsChapterFieldHelper(qint64 max) const
 {
     return QStringLiteral("1 – ") + l10nPlain(max);
 }
 
-QString AppLocalizationsEs::downloadsChapterRangeProgress(qint64 from, qint64 to, qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::downloadsChapterRangeProgress(qint64 from, qint64 to, qint64 done, qint64 total) const
 {
-    return QStringLiteral("CH ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral("  ·  ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total);
+    return QStringLiteral("CAP ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral("  ·  ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::downloadsChaptersSelected(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsChaptersSelected(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter selected");
+        p0 = QStringLiteral("1 capítulo seleccionado");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters selected");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos seleccionados");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::downloadsClearFinished() const  // not translated yet
+QString AppLocalizationsEs::downloadsClearFinished() const
 {
-    return QStringLiteral("Clear finished");
+    return QStringLiteral("Borrar terminadas");
 }
 
-QString AppLocalizationsEs::downloadsClearFinishedBody() const  // not translated yet
+QString AppLocalizationsEs::downloadsClearFinishedBody() const
 {
-    return QStringLiteral("Removes finished, failed and cancelled entries from this list. Downloaded chapters stay on your device.");
+    return QStringLiteral("Quita de esta lista las entradas terminadas, fallidas y canceladas. Los capítulos descargados se quedan en tu dispositivo.");
 }
 
-QString AppLocalizationsEs::downloadsCoinBalanceChanged(qint64 cost, qint64 balance) const  // not translated yet
+QString AppLocalizationsEs::downloadsCoinBalanceChanged(qint64 cost, qint64 balance) const
 {
-    return QStringLiteral("Coin balance changed — could not charge ") + l10nPlain(cost) + QStringLiteral(" (have ") + l10nPlain(balance) + QStringLiteral("). Download will continue.");
+    return QStringLiteral("El saldo de monedas cambió: no se pudo cobrar ") + l10nPlain(cost) + QStringLiteral(" (tienes ") + l10nPlain(balance) + QStringLiteral("). La descarga continuará.");
 }
 
-QString AppLocalizationsEs::downloadsCoinCost(qint64 cost, qint64 balance) const  // not translated yet
-{
-    QString p0;
-    switch (l10nPluralForm(localeName(), cost, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
-    case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin");
-        break;
-    default:
-        p0 = l10nPlain(cost) + QStringLiteral(" coins");
-        break;
-    }
-    return QStringLiteral("Costs ") + p0 + QStringLiteral("  ·  you have ") + l10nPlain(balance);
-}
-
-QString AppLocalizationsEs::downloadsCoinNoticeBody(qint64 cost) const  // not translated yet
+QString AppLocalizationsEs::downloadsCoinCost(qint64 cost, qint64 balance) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), cost, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin");
+        p0 = QStringLiteral("1 moneda");
         break;
     default:
-        p0 = l10nPlain(cost) + QStringLiteral(" coins");
+        p0 = l10nPlain(cost) + QStringLiteral(" monedas");
         break;
     }
-    return QStringLiteral("Each chapter download costs ") + p0 + QStringLiteral(", charged only when the download succeeds. Reading online is always free.");
+    return QStringLiteral("Cuesta ") + p0 + QStringLiteral("  ·  tienes ") + l10nPlain(balance);
 }
 
-QString AppLocalizationsEs::downloadsCoinNoticeConfirm() const  // not translated yet
+QString AppLocalizationsEs::downloadsCoinNoticeBody(qint64 cost) const
 {
-    return QStringLiteral("Got it, download");
+    QString p0;
+    switch (l10nPluralForm(localeName(), cost, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 moneda");
+        break;
+    default:
+        p0 = l10nPlain(cost) + QStringLiteral(" monedas");
+        break;
+    }
+    return QStringLiteral("Cada capítulo descargado cuesta ") + p0 + QStringLiteral(", que solo se cobran si la descarga sale bien. Leer en línea siempre es gratis.");
 }
 
-QString AppLocalizationsEs::downloadsCoinNoticeTitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsCoinNoticeConfirm() const
 {
-    return QStringLiteral("Downloads cost coins");
+    return QStringLiteral("Entendido, descargar");
 }
 
-QString AppLocalizationsEs::downloadsCompletedChaptersCount(const QString &range, qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsCoinNoticeTitle() const
+{
+    return QStringLiteral("Las descargas cuestan monedas");
+}
+
+QString AppLocalizationsEs::downloadsCompletedChaptersCount(const QString &range, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 CHAPTER");
+        p0 = QStringLiteral("1 CAPÍTULO");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" CHAPTERS");
+        p0 = l10nPlain(count) + QStringLiteral(" CAPÍTULOS");
         break;
     }
     return range + QStringLiteral("  ·  ") + p0;
@@ -7002,34 +7002,34 @@ QString AppLocalizationsEs::downloadsCompletedIncomplete(const QString &range, q
     return range + QStringLiteral("  ·  ") + l10nPlain(done) + QStringLiteral("/") + l10nPlain(total) + QStringLiteral("  ·  faltan ") + l10nPlain(missing);
 }
 
-QString AppLocalizationsEs::downloadsConfirmDownloadTitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsConfirmDownloadTitle() const
 {
-    return QStringLiteral("Confirm download");
+    return QStringLiteral("Confirmar descarga");
 }
 
-QString AppLocalizationsEs::downloadsDailyLimitReached() const  // not translated yet
+QString AppLocalizationsEs::downloadsDailyLimitReached() const
 {
-    return QStringLiteral("Daily download limit reached — please try again tomorrow.");
+    return QStringLiteral("Has alcanzado el límite diario de descargas: inténtalo de nuevo mañana.");
 }
 
-QString AppLocalizationsEs::downloadsDeleteConfirmBody(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::downloadsDeleteConfirmBody(qint64 chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" will be removed from offline storage. You can download it again anytime.");
+    return QStringLiteral("El capítulo ") + l10nPlain(chapter) + QStringLiteral(" se quitará del almacenamiento sin conexión. Puedes volver a descargarlo cuando quieras.");
 }
 
-QString AppLocalizationsEs::downloadsDeleteConfirmTitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsDeleteConfirmTitle() const
 {
-    return QStringLiteral("Delete download?");
+    return QStringLiteral("¿Eliminar la descarga?");
 }
 
-QString AppLocalizationsEs::downloadsDeleteTooltip() const  // not translated yet
+QString AppLocalizationsEs::downloadsDeleteTooltip() const
 {
-    return QStringLiteral("Delete download");
+    return QStringLiteral("Eliminar descarga");
 }
 
-QString AppLocalizationsEs::downloadsDownloadChapterTooltip() const  // not translated yet
+QString AppLocalizationsEs::downloadsDownloadChapterTooltip() const
 {
-    return QStringLiteral("Download chapter");
+    return QStringLiteral("Descargar capítulo");
 }
 
 QString AppLocalizationsEs::downloadsDownloadFailedDetail(const QString &error) const
@@ -7037,153 +7037,153 @@ QString AppLocalizationsEs::downloadsDownloadFailedDetail(const QString &error) 
     return QStringLiteral("Error de descarga: ") + error;
 }
 
-QString AppLocalizationsEs::downloadsDownloadNChapters(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsDownloadNChapters(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Download 1 chapter");
+        p0 = QStringLiteral("Descargar 1 capítulo");
         break;
     default:
-        p0 = QStringLiteral("Download ") + l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = QStringLiteral("Descargar ") + l10nPlain(count) + QStringLiteral(" capítulos");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::downloadsEmptyBody() const  // not translated yet
+QString AppLocalizationsEs::downloadsEmptyBody() const
 {
-    return QStringLiteral("Open a novel and tap Download\nto save chapters for offline reading.");
+    return QStringLiteral("Abre una novela y toca Descargar\npara guardar capítulos y leer sin conexión.");
 }
 
-QString AppLocalizationsEs::downloadsEmptyTitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsEmptyTitle() const
 {
-    return QStringLiteral("Nothing saved yet");
+    return QStringLiteral("Aún no hay nada guardado");
 }
 
-QString AppLocalizationsEs::downloadsEtaAboutLeft(const QString &eta) const  // not translated yet
+QString AppLocalizationsEs::downloadsEtaAboutLeft(const QString &eta) const
 {
-    return QStringLiteral("About ") + eta + QStringLiteral(" left");
+    return QStringLiteral("Quedan unos ") + eta;
 }
 
-QString AppLocalizationsEs::downloadsEtaAboutLeftWithRate(const QString &eta, const QString &rate) const  // not translated yet
+QString AppLocalizationsEs::downloadsEtaAboutLeftWithRate(const QString &eta, const QString &rate) const
 {
-    return QStringLiteral("About ") + eta + QStringLiteral(" left  ·  ") + rate + QStringLiteral(" ch/min");
+    return QStringLiteral("Quedan unos ") + eta + QStringLiteral("  ·  ") + rate + QStringLiteral(" cap./min");
 }
 
-QString AppLocalizationsEs::downloadsEtaEstimating() const  // not translated yet
+QString AppLocalizationsEs::downloadsEtaEstimating() const
 {
-    return QStringLiteral("Estimating…");
+    return QStringLiteral("Calculando…");
 }
 
-QString AppLocalizationsEs::downloadsEtaExtracting() const  // not translated yet
+QString AppLocalizationsEs::downloadsEtaExtracting() const
 {
-    return QStringLiteral("Extracting via in-app browser…");
+    return QStringLiteral("Extrayendo con el navegador integrado…");
 }
 
-QString AppLocalizationsEs::downloadsEtaQueued() const  // not translated yet
+QString AppLocalizationsEs::downloadsEtaQueued() const
 {
-    return QStringLiteral("Queued — starting soon");
+    return QStringLiteral("En cola: empieza pronto");
 }
 
-QString AppLocalizationsEs::downloadsFailedMissing(qint64 missing, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::downloadsFailedMissing(qint64 missing, qint64 total) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), total, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 capítulo");
         break;
     default:
-        p0 = l10nPlain(total) + QStringLiteral(" chapters");
+        p0 = l10nPlain(total) + QStringLiteral(" capítulos");
         break;
     }
-    return QStringLiteral("Failed  ·  ") + l10nPlain(missing) + QStringLiteral(" of ") + p0 + QStringLiteral(" missing");
+    return QStringLiteral("Error  ·  faltan ") + l10nPlain(missing) + QStringLiteral(" de ") + p0;
 }
 
-QString AppLocalizationsEs::downloadsFromChapterLabel() const  // not translated yet
+QString AppLocalizationsEs::downloadsFromChapterLabel() const
 {
-    return QStringLiteral("From chapter");
+    return QStringLiteral("Desde el capítulo");
 }
 
-QString AppLocalizationsEs::downloadsFromChapterRangeError(qint64 max) const  // not translated yet
+QString AppLocalizationsEs::downloadsFromChapterRangeError(qint64 max) const
 {
-    return QStringLiteral("From chapter must be between 1 and ") + l10nPlain(max);
+    return QStringLiteral("«Desde el capítulo» debe estar entre 1 y ") + l10nPlain(max);
 }
 
-QString AppLocalizationsEs::downloadsGetMissing() const  // not translated yet
+QString AppLocalizationsEs::downloadsGetMissing() const
 {
-    return QStringLiteral("Get missing");
+    return QStringLiteral("Obtener los que faltan");
 }
 
-QString AppLocalizationsEs::downloadsHeaderEyebrow() const  // not translated yet
+QString AppLocalizationsEs::downloadsHeaderEyebrow() const
 {
-    return QStringLiteral("DOWNLOADS");
+    return QStringLiteral("DESCARGAS");
 }
 
-QString AppLocalizationsEs::downloadsMaxChaptersPerBatch(qint64 limit) const  // not translated yet
+QString AppLocalizationsEs::downloadsMaxChaptersPerBatch(qint64 limit) const
 {
     Q_UNUSED(limit)
-    return QStringLiteral("Max 100 chapters per batch");
+    return QStringLiteral("Máximo 100 capítulos por lote");
 }
 
-QString AppLocalizationsEs::downloadsMobileDataBody() const  // not translated yet
+QString AppLocalizationsEs::downloadsMobileDataBody() const
 {
-    return QStringLiteral("You are on mobile data. Downloading chapters may use significant data. Continue?");
+    return QStringLiteral("Estás usando datos móviles. Descargar capítulos puede consumir muchos datos. ¿Continuar?");
 }
 
-QString AppLocalizationsEs::downloadsMobileDataChapterBody() const  // not translated yet
+QString AppLocalizationsEs::downloadsMobileDataChapterBody() const
 {
-    return QStringLiteral("You're not on Wi-Fi and \"Wi-Fi only downloads\" is enabled. Download this chapter over mobile data?");
+    return QStringLiteral("No estás conectado a Wi-Fi y «Descargas solo con Wi-Fi» está activado. ¿Descargar este capítulo con datos móviles?");
 }
 
-QString AppLocalizationsEs::downloadsNoInternet() const  // not translated yet
+QString AppLocalizationsEs::downloadsNoInternet() const
 {
-    return QStringLiteral("No internet connection");
+    return QStringLiteral("Sin conexión a internet");
 }
 
-QString AppLocalizationsEs::downloadsNotOnWifiTitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsNotOnWifiTitle() const
 {
-    return QStringLiteral("Not on Wi-Fi");
+    return QStringLiteral("Sin Wi-Fi");
 }
 
-QString AppLocalizationsEs::downloadsQuickAll(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsQuickAll(qint64 count) const
 {
-    return QStringLiteral("All (") + l10nPlain(count) + QStringLiteral(")");
+    return QStringLiteral("Todos (") + l10nPlain(count) + QStringLiteral(")");
 }
 
-QString AppLocalizationsEs::downloadsQuickFirst(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsQuickFirst(qint64 count) const
 {
-    return QStringLiteral("First ") + l10nPlain(count);
+    return QStringLiteral("Primeros ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::downloadsQuickFromReading(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::downloadsQuickFromReading(qint64 chapter) const
 {
-    return QStringLiteral("From ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Desde el cap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::downloadsQuickLast(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsQuickLast(qint64 count) const
 {
-    return QStringLiteral("Last ") + l10nPlain(count);
+    return QStringLiteral("Últimos ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::downloadsQuickNext(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsQuickNext(qint64 count) const
 {
-    return QStringLiteral("Next ") + l10nPlain(count);
+    return QStringLiteral("Siguientes ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::downloadsRangeLabel(qint64 from, qint64 to) const  // not translated yet
+QString AppLocalizationsEs::downloadsRangeLabel(qint64 from, qint64 to) const
 {
-    return QStringLiteral("CH ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
+    return QStringLiteral("CAP ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
 }
 
-QString AppLocalizationsEs::downloadsRangeLabelWithRanges(qint64 from, qint64 to, qint64 ranges) const  // not translated yet
+QString AppLocalizationsEs::downloadsRangeLabelWithRanges(qint64 from, qint64 to, qint64 ranges) const
 {
-    return QStringLiteral("CH ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral(" (") + l10nPlain(ranges) + QStringLiteral(" ranges)");
+    return QStringLiteral("CAP ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral(" (") + l10nPlain(ranges) + QStringLiteral(" rangos)");
 }
 
-QString AppLocalizationsEs::downloadsRemovedFromLibrary() const  // not translated yet
+QString AppLocalizationsEs::downloadsRemovedFromLibrary() const
 {
-    return QStringLiteral("Removed from library");
+    return QStringLiteral("Quitada de la biblioteca");
 }
 
 QString AppLocalizationsEs::downloadsReplaceDownloaded(qint64 count) const
@@ -7200,111 +7200,111 @@ QString AppLocalizationsEs::downloadsReplaceDownloaded(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::downloadsReplaceDownloadedHint() const  // not translated yet
+QString AppLocalizationsEs::downloadsReplaceDownloadedHint() const
 {
-    return QStringLiteral("For chapters saved with broken formatting. Costs nothing.");
+    return QStringLiteral("Para capítulos guardados con el formato roto. No cuesta nada.");
 }
 
-QString AppLocalizationsEs::downloadsRetryAll() const  // not translated yet
+QString AppLocalizationsEs::downloadsRetryAll() const
 {
-    return QStringLiteral("Retry all");
+    return QStringLiteral("Reintentar todo");
 }
 
-QString AppLocalizationsEs::downloadsSectionAhead() const  // not translated yet
+QString AppLocalizationsEs::downloadsSectionAhead() const
 {
-    return QStringLiteral("Not downloaded yet");
+    return QStringLiteral("Aún sin descargar");
 }
 
-QString AppLocalizationsEs::downloadsSectionCompleted() const  // not translated yet
+QString AppLocalizationsEs::downloadsSectionCompleted() const
 {
-    return QStringLiteral("Completed");
+    return QStringLiteral("Completadas");
 }
 
-QString AppLocalizationsEs::downloadsSectionDownloading() const  // not translated yet
+QString AppLocalizationsEs::downloadsSectionDownloading() const
 {
-    return QStringLiteral("Downloading");
+    return QStringLiteral("Descargando");
 }
 
-QString AppLocalizationsEs::downloadsSectionFailedCancelled() const  // not translated yet
+QString AppLocalizationsEs::downloadsSectionFailedCancelled() const
 {
-    return QStringLiteral("Failed / Cancelled");
+    return QStringLiteral("Fallidas / Canceladas");
 }
 
-QString AppLocalizationsEs::downloadsSheetTitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsSheetTitle() const
 {
-    return QStringLiteral("Download chapters");
+    return QStringLiteral("Descargar capítulos");
 }
 
-QString AppLocalizationsEs::downloadsShowAll() const  // not translated yet
+QString AppLocalizationsEs::downloadsShowAll() const
 {
-    return QStringLiteral("Show all");
+    return QStringLiteral("Mostrar todo");
 }
 
-QString AppLocalizationsEs::downloadsSlicesCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::downloadsSlicesCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 slice");
+        p0 = QStringLiteral("1 tramo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" slices");
+        p0 = l10nPlain(count) + QStringLiteral(" tramos");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::downloadsSpendConfirm(qint64 coins, qint64 chapters) const  // not translated yet
+QString AppLocalizationsEs::downloadsSpendConfirm(qint64 coins, qint64 chapters) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), coins, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin");
+        p0 = QStringLiteral("1 moneda");
         break;
     default:
-        p0 = l10nPlain(coins) + QStringLiteral(" coins");
+        p0 = l10nPlain(coins) + QStringLiteral(" monedas");
         break;
     }
     QString p1;
     switch (l10nPluralForm(localeName(), chapters, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p1 = QStringLiteral("1 chapter");
+        p1 = QStringLiteral("1 capítulo");
         break;
     default:
-        p1 = l10nPlain(chapters) + QStringLiteral(" chapters");
+        p1 = l10nPlain(chapters) + QStringLiteral(" capítulos");
         break;
     }
-    return QStringLiteral("Spend ") + p0 + QStringLiteral(" to download ") + p1 + QStringLiteral("?");
+    return QStringLiteral("¿Gastar ") + p0 + QStringLiteral(" para descargar ") + p1 + QStringLiteral("?");
 }
 
-QString AppLocalizationsEs::downloadsStarting() const  // not translated yet
+QString AppLocalizationsEs::downloadsStarting() const
 {
-    return QStringLiteral("Starting…");
+    return QStringLiteral("Empezando…");
 }
 
-QString AppLocalizationsEs::downloadsStatChapters() const  // not translated yet
+QString AppLocalizationsEs::downloadsStatChapters() const
 {
-    return QStringLiteral("Chapters");
+    return QStringLiteral("Capítulos");
 }
 
-QString AppLocalizationsEs::downloadsStatNovels() const  // not translated yet
+QString AppLocalizationsEs::downloadsStatNovels() const
 {
-    return QStringLiteral("Novels");
+    return QStringLiteral("Novelas");
 }
 
-QString AppLocalizationsEs::downloadsStatusDownloading() const  // not translated yet
+QString AppLocalizationsEs::downloadsStatusDownloading() const
 {
-    return QStringLiteral("downloading");
+    return QStringLiteral("descargando");
 }
 
-QString AppLocalizationsEs::downloadsStatusExtracting() const  // not translated yet
+QString AppLocalizationsEs::downloadsStatusExtracting() const
 {
-    return QStringLiteral("extracting");
+    return QStringLiteral("extrayendo");
 }
 
-QString AppLocalizationsEs::downloadsStatusQueued() const  // not translated yet
+QString AppLocalizationsEs::downloadsStatusQueued() const
 {
-    return QStringLiteral("queued");
+    return QStringLiteral("en cola");
 }
 
 QString AppLocalizationsEs::downloadsTitleLibrary() const
@@ -7317,34 +7317,34 @@ QString AppLocalizationsEs::downloadsTitleOffline() const
     return QStringLiteral("Biblioteca ");
 }
 
-QString AppLocalizationsEs::downloadsToChapterLabel() const  // not translated yet
+QString AppLocalizationsEs::downloadsToChapterLabel() const
 {
-    return QStringLiteral("To chapter");
+    return QStringLiteral("Hasta el capítulo");
 }
 
-QString AppLocalizationsEs::downloadsToChapterRangeError(qint64 max) const  // not translated yet
+QString AppLocalizationsEs::downloadsToChapterRangeError(qint64 max) const
 {
-    return QStringLiteral("To chapter must be between 1 and ") + l10nPlain(max);
+    return QStringLiteral("«Hasta el capítulo» debe estar entre 1 y ") + l10nPlain(max);
 }
 
-QString AppLocalizationsEs::downloadsToMustBeAfterFrom() const  // not translated yet
+QString AppLocalizationsEs::downloadsToMustBeAfterFrom() const
 {
-    return QStringLiteral("\"To\" must be ≥ \"From\"");
+    return QStringLiteral("«Hasta» debe ser ≥ «Desde»");
 }
 
-QString AppLocalizationsEs::downloadsTranslatingSection() const  // not translated yet
+QString AppLocalizationsEs::downloadsTranslatingSection() const
 {
-    return QStringLiteral("Translating");
+    return QStringLiteral("Traduciendo");
 }
 
-QString AppLocalizationsEs::downloadsUseMobileDataTitle() const  // not translated yet
+QString AppLocalizationsEs::downloadsUseMobileDataTitle() const
 {
-    return QStringLiteral("Use mobile data?");
+    return QStringLiteral("¿Usar datos móviles?");
 }
 
-QString AppLocalizationsEs::epubExportAction() const  // not translated yet
+QString AppLocalizationsEs::epubExportAction() const
 {
-    return QStringLiteral("Save as EPUB");
+    return QStringLiteral("Guardar como EPUB");
 }
 
 QString AppLocalizationsEs::epubExportChapterCount(qint64 count) const
@@ -7361,9 +7361,9 @@ QString AppLocalizationsEs::epubExportChapterCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::epubExportContentLabel() const  // not translated yet
+QString AppLocalizationsEs::epubExportContentLabel() const
 {
-    return QStringLiteral("Content");
+    return QStringLiteral("Contenido");
 }
 
 QString AppLocalizationsEs::epubExportDone(qint64 count) const
@@ -7380,14 +7380,14 @@ QString AppLocalizationsEs::epubExportDone(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::epubExportDownloadChapters() const  // not translated yet
+QString AppLocalizationsEs::epubExportDownloadChapters() const
 {
-    return QStringLiteral("Download chapters first");
+    return QStringLiteral("Descarga capítulos primero");
 }
 
-QString AppLocalizationsEs::epubExportDownloadMore() const  // not translated yet
+QString AppLocalizationsEs::epubExportDownloadMore() const
 {
-    return QStringLiteral("Download more");
+    return QStringLiteral("Descargar más");
 }
 
 QString AppLocalizationsEs::epubExportDownloadedOf(qint64 downloaded, qint64 total) const
@@ -7395,29 +7395,29 @@ QString AppLocalizationsEs::epubExportDownloadedOf(qint64 downloaded, qint64 tot
     return l10nGrouped(localeName(), downloaded) + QStringLiteral(" de ") + l10nGrouped(localeName(), total) + QStringLiteral(" capítulos descargados");
 }
 
-QString AppLocalizationsEs::epubExportEmpty() const  // not translated yet
+QString AppLocalizationsEs::epubExportEmpty() const
 {
-    return QStringLiteral("Download some chapters first — there is nothing to save yet.");
+    return QStringLiteral("Descarga primero algunos capítulos: aún no hay nada que guardar.");
 }
 
-QString AppLocalizationsEs::epubExportErrorDiskFull() const  // not translated yet
+QString AppLocalizationsEs::epubExportErrorDiskFull() const
 {
-    return QStringLiteral("Not enough space left on this device.");
+    return QStringLiteral("No queda suficiente espacio en este dispositivo.");
 }
 
-QString AppLocalizationsEs::epubExportErrorIo() const  // not translated yet
+QString AppLocalizationsEs::epubExportErrorIo() const
 {
-    return QStringLiteral("Could not finish saving the file. Please try again.");
+    return QStringLiteral("No se pudo terminar de guardar el archivo. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::epubExportFrom() const  // not translated yet
+QString AppLocalizationsEs::epubExportFrom() const
 {
-    return QStringLiteral("From");
+    return QStringLiteral("Desde");
 }
 
-QString AppLocalizationsEs::epubExportIncludeCover() const  // not translated yet
+QString AppLocalizationsEs::epubExportIncludeCover() const
 {
-    return QStringLiteral("Include cover");
+    return QStringLiteral("Incluir portada");
 }
 
 QString AppLocalizationsEs::epubExportInvalidRange(qint64 first, qint64 last) const
@@ -7425,19 +7425,19 @@ QString AppLocalizationsEs::epubExportInvalidRange(qint64 first, qint64 last) co
     return QStringLiteral("Introduce un rango entre ") + l10nPlain(first) + QStringLiteral(" y ") + l10nPlain(last) + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::epubExportNoticeAccept() const  // not translated yet
+QString AppLocalizationsEs::epubExportNoticeAccept() const
 {
-    return QStringLiteral("I understand");
+    return QStringLiteral("Entendido");
 }
 
-QString AppLocalizationsEs::epubExportNoticeBody() const  // not translated yet
+QString AppLocalizationsEs::epubExportNoticeBody() const
 {
-    return QStringLiteral("This file is for your own offline reading. You are responsible for what you do with it, so please keep it to yourself.");
+    return QStringLiteral("Este archivo es para tu propia lectura sin conexión. Eres responsable de lo que hagas con él, así que guárdalo para ti.");
 }
 
-QString AppLocalizationsEs::epubExportNoticeTitle() const  // not translated yet
+QString AppLocalizationsEs::epubExportNoticeTitle() const
 {
-    return QStringLiteral("Before you save");
+    return QStringLiteral("Antes de guardar");
 }
 
 QString AppLocalizationsEs::epubExportProgress(qint64 done, qint64 total) const
@@ -7445,14 +7445,14 @@ QString AppLocalizationsEs::epubExportProgress(qint64 done, qint64 total) const
     return QStringLiteral("Guardando capítulo ") + l10nPlain(done) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::epubExportRangeAll() const  // not translated yet
+QString AppLocalizationsEs::epubExportRangeAll() const
 {
-    return QStringLiteral("Everything downloaded");
+    return QStringLiteral("Todo lo descargado");
 }
 
-QString AppLocalizationsEs::epubExportRangeCustom() const  // not translated yet
+QString AppLocalizationsEs::epubExportRangeCustom() const
 {
-    return QStringLiteral("Chapter range");
+    return QStringLiteral("Rango de capítulos");
 }
 
 QString AppLocalizationsEs::epubExportRangeMissing(qint64 count) const
@@ -7469,9 +7469,9 @@ QString AppLocalizationsEs::epubExportRangeMissing(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::epubExportRangeNoneDownloaded() const  // not translated yet
+QString AppLocalizationsEs::epubExportRangeNoneDownloaded() const
 {
-    return QStringLiteral("None of these chapters are downloaded yet.");
+    return QStringLiteral("Aún no hay ninguno de estos capítulos descargado.");
 }
 
 QString AppLocalizationsEs::epubExportSkipped(qint64 count) const
@@ -7488,9 +7488,9 @@ QString AppLocalizationsEs::epubExportSkipped(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::epubExportTo() const  // not translated yet
+QString AppLocalizationsEs::epubExportTo() const
 {
-    return QStringLiteral("To");
+    return QStringLiteral("Hasta");
 }
 
 QString AppLocalizationsEs::exportSavedTo(const QString &location) const
@@ -7498,274 +7498,274 @@ QString AppLocalizationsEs::exportSavedTo(const QString &location) const
     return QStringLiteral("Guardado en ") + location;
 }
 
-QString AppLocalizationsEs::exportShowInFolder() const  // not translated yet
+QString AppLocalizationsEs::exportShowInFolder() const
 {
-    return QStringLiteral("Show in folder");
+    return QStringLiteral("Mostrar en la carpeta");
 }
 
-QString AppLocalizationsEs::feedbackAlreadyReceived() const  // not translated yet
+QString AppLocalizationsEs::feedbackAlreadyReceived() const
 {
-    return QStringLiteral("Already received — thanks!");
+    return QStringLiteral("Ya lo hemos recibido, ¡gracias!");
 }
 
-QString AppLocalizationsEs::feedbackAppVersionLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackAppVersionLabel() const
 {
-    return QStringLiteral("App version");
+    return QStringLiteral("Versión de la app");
 }
 
-QString AppLocalizationsEs::feedbackAttachedContext(const QString &context) const  // not translated yet
+QString AppLocalizationsEs::feedbackAttachedContext(const QString &context) const
 {
-    return QStringLiteral("Attached: ") + context;
+    return QStringLiteral("Adjunto: ") + context;
 }
 
-QString AppLocalizationsEs::feedbackAwaitingTeamLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackAwaitingTeamLabel() const
 {
-    return QStringLiteral("Waiting for the team");
+    return QStringLiteral("Esperando al equipo");
 }
 
-QString AppLocalizationsEs::feedbackContactEmailLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackContactEmailLabel() const
 {
-    return QStringLiteral("Contact email");
+    return QStringLiteral("Correo de contacto");
 }
 
-QString AppLocalizationsEs::feedbackContactHelperText() const  // not translated yet
+QString AppLocalizationsEs::feedbackContactHelperText() const
 {
-    return QStringLiteral("So we can follow up if needed.");
+    return QStringLiteral("Para poder responderte si hace falta.");
 }
 
-QString AppLocalizationsEs::feedbackEmailHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackEmailHint() const
 {
-    return QStringLiteral("you@example.com");
+    return QStringLiteral("tu@ejemplo.com");
 }
 
-QString AppLocalizationsEs::feedbackEmailOptionalLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackEmailOptionalLabel() const
 {
-    return QStringLiteral("EMAIL (OPTIONAL)");
+    return QStringLiteral("CORREO (OPCIONAL)");
 }
 
-QString AppLocalizationsEs::feedbackEmptyBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackEmptyBody() const
 {
-    return QStringLiteral("Submissions you send from the app will show up here. Tap one to see status updates and replies from the team.");
+    return QStringLiteral("Aquí aparecerán los mensajes que envíes desde la app. Toca uno para ver las actualizaciones de estado y las respuestas del equipo.");
 }
 
-QString AppLocalizationsEs::feedbackEmptyTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackEmptyTitle() const
 {
-    return QStringLiteral("No feedback yet");
+    return QStringLiteral("Aún no hay comentarios");
 }
 
-QString AppLocalizationsEs::feedbackErrorRateLimited() const  // not translated yet
+QString AppLocalizationsEs::feedbackErrorRateLimited() const
 {
-    return QStringLiteral("Too many submissions. Please wait a bit before sending more.");
+    return QStringLiteral("Demasiados envíos. Espera un poco antes de enviar más.");
 }
 
-QString AppLocalizationsEs::feedbackErrorSendFailed() const  // not translated yet
+QString AppLocalizationsEs::feedbackErrorSendFailed() const
 {
-    return QStringLiteral("Could not send feedback. Please try again.");
+    return QStringLiteral("No se pudieron enviar los comentarios. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::feedbackErrorTooLong() const  // not translated yet
+QString AppLocalizationsEs::feedbackErrorTooLong() const
 {
-    return QStringLiteral("Message is too long (max 2000 chars).");
+    return QStringLiteral("El mensaje es demasiado largo (máx. 2000 caracteres).");
 }
 
-QString AppLocalizationsEs::feedbackErrorTooShort() const  // not translated yet
+QString AppLocalizationsEs::feedbackErrorTooShort() const
 {
-    return QStringLiteral("Please write at least 5 characters.");
+    return QStringLiteral("Escribe al menos 5 caracteres.");
 }
 
-QString AppLocalizationsEs::feedbackLastTeamUpdateLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackLastTeamUpdateLabel() const
 {
-    return QStringLiteral("Last team update");
+    return QStringLiteral("Última actualización del equipo");
 }
 
-QString AppLocalizationsEs::feedbackLoadEarlierMessages() const  // not translated yet
+QString AppLocalizationsEs::feedbackLoadEarlierMessages() const
 {
-    return QStringLiteral("Load earlier messages");
+    return QStringLiteral("Cargar mensajes anteriores");
 }
 
-QString AppLocalizationsEs::feedbackLoadErrorBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackLoadErrorBody() const
 {
-    return QStringLiteral("Please check your connection and try again.");
+    return QStringLiteral("Revisa tu conexión e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::feedbackLoadErrorTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackLoadErrorTitle() const
 {
-    return QStringLiteral("Could not load feedback");
+    return QStringLiteral("No se pudieron cargar los comentarios");
 }
 
-QString AppLocalizationsEs::feedbackMessageEmptyError() const  // not translated yet
+QString AppLocalizationsEs::feedbackMessageEmptyError() const
 {
-    return QStringLiteral("Please write a message first.");
+    return QStringLiteral("Escribe primero un mensaje.");
 }
 
-QString AppLocalizationsEs::feedbackMessageLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackMessageLabel() const
 {
-    return QStringLiteral("MESSAGE");
+    return QStringLiteral("MENSAJE");
 }
 
-QString AppLocalizationsEs::feedbackMessageRateLimited() const  // not translated yet
+QString AppLocalizationsEs::feedbackMessageRateLimited() const
 {
-    return QStringLiteral("You are sending messages too quickly. Please try again in a minute.");
+    return QStringLiteral("Estás enviando mensajes demasiado rápido. Inténtalo de nuevo en un minuto.");
 }
 
-QString AppLocalizationsEs::feedbackMessageSendFailed() const  // not translated yet
+QString AppLocalizationsEs::feedbackMessageSendFailed() const
 {
-    return QStringLiteral("Message not sent.");
+    return QStringLiteral("Mensaje no enviado.");
 }
 
-QString AppLocalizationsEs::feedbackMyFeedbackTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackMyFeedbackTitle() const
 {
-    return QStringLiteral("My feedback");
+    return QStringLiteral("Mis comentarios");
 }
 
-QString AppLocalizationsEs::feedbackNewReplyLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackNewReplyLabel() const
 {
-    return QStringLiteral("New reply");
+    return QStringLiteral("Respuesta nueva");
 }
 
-QString AppLocalizationsEs::feedbackNotFoundBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackNotFoundBody() const
 {
-    return QStringLiteral("This feedback no longer exists, or it was sent from a different account.");
+    return QStringLiteral("Estos comentarios ya no existen o se enviaron desde otra cuenta.");
 }
 
-QString AppLocalizationsEs::feedbackNotFoundTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackNotFoundTitle() const
 {
-    return QStringLiteral("Feedback not found");
+    return QStringLiteral("Comentarios no encontrados");
 }
 
-QString AppLocalizationsEs::feedbackReferenceIdLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackReferenceIdLabel() const
 {
-    return QStringLiteral("Reference id");
+    return QStringLiteral("ID de referencia");
 }
 
-QString AppLocalizationsEs::feedbackRemoveAction() const  // not translated yet
+QString AppLocalizationsEs::feedbackRemoveAction() const
 {
-    return QStringLiteral("Remove from list");
+    return QStringLiteral("Quitar de la lista");
 }
 
-QString AppLocalizationsEs::feedbackRemoveConfirmBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackRemoveConfirmBody() const
 {
-    return QStringLiteral("It stops showing up on this device. The team still keeps the report and any replies.");
+    return QStringLiteral("Dejará de aparecer en este dispositivo. El equipo conserva el reporte y las respuestas.");
 }
 
-QString AppLocalizationsEs::feedbackRemoveConfirmTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackRemoveConfirmTitle() const
 {
-    return QStringLiteral("Remove this feedback?");
+    return QStringLiteral("¿Quitar estos comentarios?");
 }
 
-QString AppLocalizationsEs::feedbackRemovedSnack() const  // not translated yet
+QString AppLocalizationsEs::feedbackRemovedSnack() const
 {
-    return QStringLiteral("Removed from your list");
+    return QStringLiteral("Quitado de tu lista");
 }
 
-QString AppLocalizationsEs::feedbackReopenedNotice() const  // not translated yet
+QString AppLocalizationsEs::feedbackReopenedNotice() const
 {
-    return QStringLiteral("This report was reopened — the team will take another look.");
+    return QStringLiteral("Este reporte se reabrió: el equipo lo revisará de nuevo.");
 }
 
-QString AppLocalizationsEs::feedbackReplyFromTeam() const  // not translated yet
+QString AppLocalizationsEs::feedbackReplyFromTeam() const
 {
-    return QStringLiteral("Reply from team");
+    return QStringLiteral("Respuesta del equipo");
 }
 
-QString AppLocalizationsEs::feedbackReplyHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackReplyHint() const
 {
-    return QStringLiteral("Write a message…");
+    return QStringLiteral("Escribe un mensaje…");
 }
 
-QString AppLocalizationsEs::feedbackResolvedAtLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackResolvedAtLabel() const
 {
-    return QStringLiteral("Resolved at");
+    return QStringLiteral("Resuelto el");
 }
 
-QString AppLocalizationsEs::feedbackSendButton() const  // not translated yet
+QString AppLocalizationsEs::feedbackSendButton() const
 {
-    return QStringLiteral("Send feedback");
+    return QStringLiteral("Enviar comentarios");
 }
 
-QString AppLocalizationsEs::feedbackSendMessageButton() const  // not translated yet
+QString AppLocalizationsEs::feedbackSendMessageButton() const
 {
-    return QStringLiteral("Send message");
+    return QStringLiteral("Enviar mensaje");
 }
 
-QString AppLocalizationsEs::feedbackSendingButton() const  // not translated yet
+QString AppLocalizationsEs::feedbackSendingButton() const
 {
-    return QStringLiteral("Sending…");
+    return QStringLiteral("Enviando…");
 }
 
-QString AppLocalizationsEs::feedbackSignInRequiredBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackSignInRequiredBody() const
 {
-    return QStringLiteral("Sign in or stay signed in to see the feedback you have submitted.");
+    return QStringLiteral("Inicia sesión o mantén la sesión iniciada para ver los comentarios que has enviado.");
 }
 
-QString AppLocalizationsEs::feedbackSignInRequiredTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackSignInRequiredTitle() const
 {
-    return QStringLiteral("Sign in required");
+    return QStringLiteral("Debes iniciar sesión");
 }
 
-QString AppLocalizationsEs::feedbackSignInToViewBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackSignInToViewBody() const
 {
-    return QStringLiteral("Sign in to see this submission.");
+    return QStringLiteral("Inicia sesión para ver este envío.");
 }
 
-QString AppLocalizationsEs::feedbackStatusNewInfoBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusNewInfoBody() const
 {
-    return QStringLiteral("Your report is queued. The team triages submissions regularly — check back later for an update.");
+    return QStringLiteral("Tu reporte está en cola. El equipo revisa los envíos con regularidad: vuelve más tarde para ver si hay novedades.");
 }
 
-QString AppLocalizationsEs::feedbackStatusNewInfoTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusNewInfoTitle() const
 {
-    return QStringLiteral("Waiting for review");
+    return QStringLiteral("Pendiente de revisión");
 }
 
-QString AppLocalizationsEs::feedbackStatusNewLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusNewLabel() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Nuevo");
 }
 
-QString AppLocalizationsEs::feedbackStatusResolvedInfoBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusResolvedInfoBody() const
 {
-    return QStringLiteral("The team has resolved this report. If something still feels off, send a new feedback so we can take another look.");
+    return QStringLiteral("El equipo ha resuelto este reporte. Si algo sigue sin ir bien, envía un comentario nuevo para que lo revisemos otra vez.");
 }
 
-QString AppLocalizationsEs::feedbackStatusResolvedInfoTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusResolvedInfoTitle() const
 {
-    return QStringLiteral("Marked as resolved");
+    return QStringLiteral("Marcado como resuelto");
 }
 
-QString AppLocalizationsEs::feedbackStatusResolvedLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusResolvedLabel() const
 {
-    return QStringLiteral("Resolved");
+    return QStringLiteral("Resuelto");
 }
 
-QString AppLocalizationsEs::feedbackStatusSpamInfoBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusSpamInfoBody() const
 {
-    return QStringLiteral("This report has been closed without action.");
+    return QStringLiteral("Este reporte se ha cerrado sin tomar medidas.");
 }
 
-QString AppLocalizationsEs::feedbackStatusSpamInfoTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusSpamInfoTitle() const
 {
-    return QStringLiteral("Closed");
+    return QStringLiteral("Cerrado");
 }
 
-QString AppLocalizationsEs::feedbackStatusTriagedInfoBody() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusTriagedInfoBody() const
 {
-    return QStringLiteral("The team is looking into this. You will see a reply or status update here when there is news.");
+    return QStringLiteral("El equipo lo está investigando. Aquí verás una respuesta o una actualización de estado cuando haya novedades.");
 }
 
-QString AppLocalizationsEs::feedbackStatusTriagedInfoTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusTriagedInfoTitle() const
 {
-    return QStringLiteral("Under review");
+    return QStringLiteral("En revisión");
 }
 
-QString AppLocalizationsEs::feedbackStatusTriagedLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackStatusTriagedLabel() const
 {
-    return QStringLiteral("In review");
+    return QStringLiteral("En revisión");
 }
 
-QString AppLocalizationsEs::feedbackSubmissionDetailsLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackSubmissionDetailsLabel() const
 {
-    return QStringLiteral("Submission details");
+    return QStringLiteral("Detalles del envío");
 }
 
 QString AppLocalizationsEs::feedbackSubmittedOn(const QString &date) const
@@ -7778,241 +7778,241 @@ QString AppLocalizationsEs::feedbackTeamName() const
     return QStringLiteral("Equipo de Velmora");
 }
 
-QString AppLocalizationsEs::feedbackThanksForFeedback() const  // not translated yet
+QString AppLocalizationsEs::feedbackThanksForFeedback() const
 {
-    return QStringLiteral("Thanks for the feedback!");
+    return QStringLiteral("¡Gracias por tus comentarios!");
 }
 
-QString AppLocalizationsEs::feedbackThreadEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackThreadEmptyHint() const
 {
-    return QStringLiteral("No replies yet. Add a message if you have more to share.");
+    return QStringLiteral("Aún no hay respuestas. Añade un mensaje si tienes algo más que contar.");
 }
 
-QString AppLocalizationsEs::feedbackThreadTitle() const  // not translated yet
+QString AppLocalizationsEs::feedbackThreadTitle() const
 {
-    return QStringLiteral("Conversation");
+    return QStringLiteral("Conversación");
 }
 
-QString AppLocalizationsEs::feedbackTimeDaysAgo(qint64 days) const  // not translated yet
+QString AppLocalizationsEs::feedbackTimeDaysAgo(qint64 days) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1d ago");
+        p0 = QStringLiteral("hace 1 d");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral("d ago");
+        p0 = QStringLiteral("hace ") + l10nPlain(days) + QStringLiteral(" d");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::feedbackTimeHoursAgo(qint64 hours) const  // not translated yet
+QString AppLocalizationsEs::feedbackTimeHoursAgo(qint64 hours) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), hours, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1h ago");
+        p0 = QStringLiteral("hace 1 h");
         break;
     default:
-        p0 = l10nPlain(hours) + QStringLiteral("h ago");
+        p0 = QStringLiteral("hace ") + l10nPlain(hours) + QStringLiteral(" h");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::feedbackTimeJustNow() const  // not translated yet
+QString AppLocalizationsEs::feedbackTimeJustNow() const
 {
-    return QStringLiteral("just now");
+    return QStringLiteral("ahora mismo");
 }
 
-QString AppLocalizationsEs::feedbackTimeMinutesAgo(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::feedbackTimeMinutesAgo(qint64 minutes) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), minutes, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1m ago");
+        p0 = QStringLiteral("hace 1 min");
         break;
     default:
-        p0 = l10nPlain(minutes) + QStringLiteral("m ago");
+        p0 = QStringLiteral("hace ") + l10nPlain(minutes) + QStringLiteral(" min");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::feedbackTypeChapterErrorHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeChapterErrorHint() const
 {
-    return QStringLiteral("What went wrong with this chapter? (duplicated text, missing paragraphs, wrong chapter…)");
+    return QStringLiteral("¿Qué falló en este capítulo? (texto duplicado, párrafos que faltan, capítulo equivocado…)");
 }
 
-QString AppLocalizationsEs::feedbackTypeChapterErrorLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeChapterErrorLabel() const
 {
-    return QStringLiteral("Report chapter issue");
+    return QStringLiteral("Reportar un problema del capítulo");
 }
 
-QString AppLocalizationsEs::feedbackTypeFeatureRequestHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeFeatureRequestHint() const
 {
-    return QStringLiteral("Describe the feature you would like to see…");
+    return QStringLiteral("Describe la función que te gustaría ver…");
 }
 
-QString AppLocalizationsEs::feedbackTypeFeatureRequestLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeFeatureRequestLabel() const
 {
-    return QStringLiteral("Request a feature");
+    return QStringLiteral("Pedir una función");
 }
 
-QString AppLocalizationsEs::feedbackTypeGeneralHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeGeneralHint() const
 {
-    return QStringLiteral("Tell us what you love or what we can do better…");
+    return QStringLiteral("Cuéntanos qué te encanta o qué podemos mejorar…");
 }
 
-QString AppLocalizationsEs::feedbackTypeGeneralLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeGeneralLabel() const
 {
-    return QStringLiteral("General feedback");
+    return QStringLiteral("Comentarios generales");
 }
 
-QString AppLocalizationsEs::feedbackTypeNovelErrorHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeNovelErrorHint() const
 {
-    return QStringLiteral("Describe the problem with adding this novel…");
+    return QStringLiteral("Describe el problema al añadir esta novela…");
 }
 
-QString AppLocalizationsEs::feedbackTypeNovelErrorLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeNovelErrorLabel() const
 {
-    return QStringLiteral("Report novel issue");
+    return QStringLiteral("Reportar un problema de la novela");
 }
 
-QString AppLocalizationsEs::feedbackTypeSourceErrorHint() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeSourceErrorHint() const
 {
-    return QStringLiteral("What happened with this source?");
+    return QStringLiteral("¿Qué pasó con esta fuente?");
 }
 
-QString AppLocalizationsEs::feedbackTypeSourceErrorLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackTypeSourceErrorLabel() const
 {
-    return QStringLiteral("Report source issue");
+    return QStringLiteral("Reportar un problema de la fuente");
 }
 
-QString AppLocalizationsEs::feedbackYouLabel() const  // not translated yet
+QString AppLocalizationsEs::feedbackYouLabel() const
 {
-    return QStringLiteral("You");
+    return QStringLiteral("Tú");
 }
 
-QString AppLocalizationsEs::glossaryAddTerm() const  // not translated yet
+QString AppLocalizationsEs::glossaryAddTerm() const
 {
-    return QStringLiteral("Add term");
+    return QStringLiteral("Añadir término");
 }
 
-QString AppLocalizationsEs::glossaryEditTitle() const  // not translated yet
+QString AppLocalizationsEs::glossaryEditTitle() const
 {
-    return QStringLiteral("Edit term");
+    return QStringLiteral("Editar término");
 }
 
-QString AppLocalizationsEs::glossaryEmpty() const  // not translated yet
+QString AppLocalizationsEs::glossaryEmpty() const
 {
-    return QStringLiteral("No terms yet. Translate a chapter with AI and the names it meets will show up here. You can also add your own.");
+    return QStringLiteral("Aún no hay términos. Traduce un capítulo con IA y los nombres que encuentre aparecerán aquí. También puedes añadir los tuyos.");
 }
 
-QString AppLocalizationsEs::glossaryEnabled() const  // not translated yet
+QString AppLocalizationsEs::glossaryEnabled() const
 {
-    return QStringLiteral("Use with AI translation");
+    return QStringLiteral("Usar con la traducción por IA");
 }
 
-QString AppLocalizationsEs::glossaryExplainer() const  // not translated yet
+QString AppLocalizationsEs::glossaryExplainer() const
 {
-    return QStringLiteral("Names and terms the AI keeps the same in every chapter. It adds the ones it meets; change any of them and new translations use your version.");
+    return QStringLiteral("Nombres y términos que la IA mantiene iguales en todos los capítulos. Añade los que encuentra; cambia cualquiera y las traducciones nuevas usarán tu versión.");
 }
 
-QString AppLocalizationsEs::glossaryFirstSeen(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::glossaryFirstSeen(qint64 chapter) const
 {
-    return QStringLiteral("ch. ") + l10nPlain(chapter);
+    return QStringLiteral("cap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::glossaryFixPrevious() const  // not translated yet
+QString AppLocalizationsEs::glossaryFixPrevious() const
 {
-    return QStringLiteral("Fix chapters already translated");
+    return QStringLiteral("Corregir capítulos ya traducidos");
 }
 
-QString AppLocalizationsEs::glossaryFixPreviousNames(const QString &names) const  // not translated yet
+QString AppLocalizationsEs::glossaryFixPreviousNames(const QString &names) const
 {
-    return QStringLiteral("Shows ") + names + QStringLiteral(" as this name in chapters translated before.");
+    return QStringLiteral("Muestra ") + names + QStringLiteral(" como este nombre en los capítulos traducidos antes.");
 }
 
-QString AppLocalizationsEs::glossaryFixPreviousSubtitle() const  // not translated yet
+QString AppLocalizationsEs::glossaryFixPreviousSubtitle() const
 {
-    return QStringLiteral("If an earlier chapter used another name for this, it shows this one instead.");
+    return QStringLiteral("Si un capítulo anterior usó otro nombre para esto, mostrará este en su lugar.");
 }
 
-QString AppLocalizationsEs::glossaryIgnore() const  // not translated yet
+QString AppLocalizationsEs::glossaryIgnore() const
 {
-    return QStringLiteral("Ignore");
+    return QStringLiteral("Ignorar");
 }
 
-QString AppLocalizationsEs::glossaryIgnoreHint() const  // not translated yet
+QString AppLocalizationsEs::glossaryIgnoreHint() const
 {
-    return QStringLiteral("Ignore keeps the AI from adding it again. Delete lets it come back.");
+    return QStringLiteral("Ignorar impide que la IA lo vuelva a añadir. Eliminar deja que vuelva.");
 }
 
-QString AppLocalizationsEs::glossaryIgnoredSection(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::glossaryIgnoredSection(qint64 count) const
 {
-    return QStringLiteral("Ignored · ") + l10nPlain(count);
+    return QStringLiteral("Ignorados · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::glossaryKindAll() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Todos");
 }
 
-QString AppLocalizationsEs::glossaryKindCharacter() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindCharacter() const
 {
-    return QStringLiteral("Character");
+    return QStringLiteral("Personaje");
 }
 
-QString AppLocalizationsEs::glossaryKindItem() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindItem() const
 {
-    return QStringLiteral("Item");
+    return QStringLiteral("Objeto");
 }
 
-QString AppLocalizationsEs::glossaryKindLabel() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindLabel() const
 {
-    return QStringLiteral("KIND");
+    return QStringLiteral("TIPO");
 }
 
-QString AppLocalizationsEs::glossaryKindOrg() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindOrg() const
 {
-    return QStringLiteral("Group");
+    return QStringLiteral("Grupo");
 }
 
-QString AppLocalizationsEs::glossaryKindOther() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindOther() const
 {
-    return QStringLiteral("Other");
+    return QStringLiteral("Otro");
 }
 
-QString AppLocalizationsEs::glossaryKindPlace() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindPlace() const
 {
-    return QStringLiteral("Place");
+    return QStringLiteral("Lugar");
 }
 
-QString AppLocalizationsEs::glossaryKindRank() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindRank() const
 {
-    return QStringLiteral("Rank");
+    return QStringLiteral("Rango");
 }
 
-QString AppLocalizationsEs::glossaryKindSkill() const  // not translated yet
+QString AppLocalizationsEs::glossaryKindSkill() const
 {
-    return QStringLiteral("Skill");
+    return QStringLiteral("Habilidad");
 }
 
-QString AppLocalizationsEs::glossaryLanguageLine(const QString &language) const  // not translated yet
+QString AppLocalizationsEs::glossaryLanguageLine(const QString &language) const
 {
-    return QStringLiteral("For translations into ") + language;
+    return QStringLiteral("Para traducciones al ") + language;
 }
 
-QString AppLocalizationsEs::glossaryLockedLabel() const  // not translated yet
+QString AppLocalizationsEs::glossaryLockedLabel() const
 {
-    return QStringLiteral("Set by you");
+    return QStringLiteral("Fijado por ti");
 }
 
-QString AppLocalizationsEs::glossaryNewBadge() const  // not translated yet
+QString AppLocalizationsEs::glossaryNewBadge() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Nuevo");
 }
 
 QString AppLocalizationsEs::glossaryNewCount(qint64 count) const
@@ -8020,9 +8020,9 @@ QString AppLocalizationsEs::glossaryNewCount(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" nuevos");
 }
 
-QString AppLocalizationsEs::glossaryNewTitle() const  // not translated yet
+QString AppLocalizationsEs::glossaryNewTitle() const
 {
-    return QStringLiteral("New term");
+    return QStringLiteral("Término nuevo");
 }
 
 QString AppLocalizationsEs::glossaryNoMatch(const QString &query) const
@@ -8030,135 +8030,135 @@ QString AppLocalizationsEs::glossaryNoMatch(const QString &query) const
     return QStringLiteral("Ningún término coincide con “") + query + QStringLiteral("”.");
 }
 
-QString AppLocalizationsEs::glossaryNoteHint() const  // not translated yet
+QString AppLocalizationsEs::glossaryNoteHint() const
 {
-    return QStringLiteral("Optional — who or what this is");
+    return QStringLiteral("Opcional: quién o qué es");
 }
 
-QString AppLocalizationsEs::glossaryNoteLabel() const  // not translated yet
+QString AppLocalizationsEs::glossaryNoteLabel() const
 {
-    return QStringLiteral("NOTE");
+    return QStringLiteral("NOTA");
 }
 
-QString AppLocalizationsEs::glossaryPolishLine() const  // not translated yet
+QString AppLocalizationsEs::glossaryPolishLine() const
 {
-    return QStringLiteral("For polished text");
+    return QStringLiteral("Para texto pulido");
 }
 
-QString AppLocalizationsEs::glossaryRestore() const  // not translated yet
+QString AppLocalizationsEs::glossaryRestore() const
 {
-    return QStringLiteral("Restore");
+    return QStringLiteral("Restaurar");
 }
 
-QString AppLocalizationsEs::glossarySearchHint() const  // not translated yet
+QString AppLocalizationsEs::glossarySearchHint() const
 {
-    return QStringLiteral("Search terms");
+    return QStringLiteral("Buscar términos");
 }
 
-QString AppLocalizationsEs::glossarySourceHint() const  // not translated yet
+QString AppLocalizationsEs::glossarySourceHint() const
 {
-    return QStringLiteral("As written in the original");
+    return QStringLiteral("Tal como aparece en el original");
 }
 
-QString AppLocalizationsEs::glossarySourceLabel() const  // not translated yet
+QString AppLocalizationsEs::glossarySourceLabel() const
 {
     return QStringLiteral("ORIGINAL");
 }
 
-QString AppLocalizationsEs::glossaryTargetHint() const  // not translated yet
+QString AppLocalizationsEs::glossaryTargetHint() const
 {
-    return QStringLiteral("How it should be translated");
+    return QStringLiteral("Cómo debe traducirse");
 }
 
-QString AppLocalizationsEs::glossaryTargetLabel() const  // not translated yet
+QString AppLocalizationsEs::glossaryTargetLabel() const
 {
-    return QStringLiteral("TRANSLATE AS");
+    return QStringLiteral("TRADUCIR COMO");
 }
 
-QString AppLocalizationsEs::glossaryTitle() const  // not translated yet
+QString AppLocalizationsEs::glossaryTitle() const
 {
-    return QStringLiteral("Glossary");
+    return QStringLiteral("Glosario");
 }
 
-QString AppLocalizationsEs::lampsAddBook() const  // not translated yet
+QString AppLocalizationsEs::lampsAddBook() const
 {
-    return QStringLiteral("Leave your book on the nightstand");
+    return QStringLiteral("Deja tu libro en la mesita de noche");
 }
 
-QString AppLocalizationsEs::lampsAskBody() const  // not translated yet
+QString AppLocalizationsEs::lampsAskBody() const
 {
-    return QStringLiteral("Others see the title beside the lamps. Never your name.");
+    return QStringLiteral("Los demás ven el título junto a las lámparas. Nunca tu nombre.");
 }
 
-QString AppLocalizationsEs::lampsAskChange() const  // not translated yet
+QString AppLocalizationsEs::lampsAskChange() const
 {
-    return QStringLiteral("Choose another");
+    return QStringLiteral("Elegir otro");
 }
 
-QString AppLocalizationsEs::lampsBookNone() const  // not translated yet
+QString AppLocalizationsEs::lampsBookNone() const
 {
-    return QStringLiteral("Nothing read today yet");
+    return QStringLiteral("Aún no has leído nada hoy");
 }
 
-QString AppLocalizationsEs::lampsBookPickerTitle() const  // not translated yet
+QString AppLocalizationsEs::lampsBookPickerTitle() const
 {
-    return QStringLiteral("What are you reading?");
+    return QStringLiteral("¿Qué estás leyendo?");
 }
 
-QString AppLocalizationsEs::lampsBrightest() const  // not translated yet
+QString AppLocalizationsEs::lampsBrightest() const
 {
-    return QStringLiteral("Brightest tonight");
+    return QStringLiteral("Las más brillantes esta noche");
 }
 
-QString AppLocalizationsEs::lampsCardReady() const  // not translated yet
+QString AppLocalizationsEs::lampsCardReady() const
 {
-    return QStringLiteral("Light your reading lamp");
+    return QStringLiteral("Enciende tu lámpara de lectura");
 }
 
-QString AppLocalizationsEs::lampsCommunitySub(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsEs::lampsCommunitySub(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Be the first to light one today");
+        p0 = QStringLiteral("Sé la primera persona en encender una hoy");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 lamp lit today");
+        p0 = QStringLiteral("1 lámpara encendida hoy");
         break;
     default:
-        p0 = countText + QStringLiteral(" lamps lit today");
+        p0 = countText + QStringLiteral(" lámparas encendidas hoy");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsCount(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsEs::lampsCount(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = countText + QStringLiteral(" lamp");
+        p0 = countText + QStringLiteral(" lámpara");
         break;
     default:
-        p0 = countText + QStringLiteral(" lamps");
+        p0 = countText + QStringLiteral(" lámparas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsCountryAutoSub() const  // not translated yet
+QString AppLocalizationsEs::lampsCountryAutoSub() const
 {
-    return QStringLiteral("Where your network says you are");
+    return QStringLiteral("Donde tu red dice que estás");
 }
 
-QString AppLocalizationsEs::lampsCountryAutoValue(const QVariant &country) const  // not translated yet
+QString AppLocalizationsEs::lampsCountryAutoValue(const QVariant &country) const
 {
-    return QStringLiteral("Automatic · ") + l10nText(country);
+    return QStringLiteral("Automático · ") + l10nText(country);
 }
 
-QString AppLocalizationsEs::lampsCountrySearch() const  // not translated yet
+QString AppLocalizationsEs::lampsCountrySearch() const
 {
-    return QStringLiteral("Search countries");
+    return QStringLiteral("Buscar países");
 }
 
 QString AppLocalizationsEs::lampsCountryTonight(const QString &countText, qint64 rank) const
@@ -8166,58 +8166,58 @@ QString AppLocalizationsEs::lampsCountryTonight(const QString &countText, qint64
     return countText + QStringLiteral(" hoy · n.º ") + l10nPlain(rank);
 }
 
-QString AppLocalizationsEs::lampsErrorLight() const  // not translated yet
+QString AppLocalizationsEs::lampsErrorLight() const
 {
-    return QStringLiteral("Couldn't light your lamp. Check your connection and try again.");
+    return QStringLiteral("No se pudo encender tu lámpara. Revisa tu conexión e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::lampsErrorLimit() const  // not translated yet
+QString AppLocalizationsEs::lampsErrorLimit() const
 {
-    return QStringLiteral("Lots of lamps from this network today. Try again tomorrow.");
+    return QStringLiteral("Muchas lámparas desde esta red hoy. Inténtalo de nuevo mañana.");
 }
 
-QString AppLocalizationsEs::lampsErrorLoad() const  // not translated yet
+QString AppLocalizationsEs::lampsErrorLoad() const
 {
-    return QStringLiteral("The map couldn't load.");
+    return QStringLiteral("No se pudo cargar el mapa.");
 }
 
-QString AppLocalizationsEs::lampsEyebrow() const  // not translated yet
+QString AppLocalizationsEs::lampsEyebrow() const
 {
-    return QStringLiteral("Today");
+    return QStringLiteral("Hoy");
 }
 
-QString AppLocalizationsEs::lampsFoldNote() const  // not translated yet
+QString AppLocalizationsEs::lampsFoldNote() const
 {
-    return QStringLiteral("Places with fewer than 3 lamps join the whole country, so no one is the only one there.");
+    return QStringLiteral("Los lugares con menos de 3 lámparas se suman a todo el país, para que nadie sea el único allí.");
 }
 
-QString AppLocalizationsEs::lampsGlobeHintDesktop() const  // not translated yet
+QString AppLocalizationsEs::lampsGlobeHintDesktop() const
 {
-    return QStringLiteral("Drag to turn · click a country");
+    return QStringLiteral("Arrastra para girar · haz clic en un país");
 }
 
-QString AppLocalizationsEs::lampsGlowsFor(qint64 hours) const  // not translated yet
+QString AppLocalizationsEs::lampsGlowsFor(qint64 hours) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), hours, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("It glows for the next hour.");
+        p0 = QStringLiteral("Brilla durante la próxima hora.");
         break;
     default:
-        p0 = QStringLiteral("It glows for the next ") + l10nPlain(hours) + QStringLiteral(" hours.");
+        p0 = QStringLiteral("Brilla durante las próximas ") + l10nPlain(hours) + QStringLiteral(" horas.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsHoldToLight() const  // not translated yet
+QString AppLocalizationsEs::lampsHoldToLight() const
 {
-    return QStringLiteral("Hold to light your lamp");
+    return QStringLiteral("Mantén pulsado para encender tu lámpara");
 }
 
-QString AppLocalizationsEs::lampsKeepHolding() const  // not translated yet
+QString AppLocalizationsEs::lampsKeepHolding() const
 {
-    return QStringLiteral("Keep holding…");
+    return QStringLiteral("Sigue pulsando…");
 }
 
 QString AppLocalizationsEs::lampsLeaveDone() const  // not translated yet
