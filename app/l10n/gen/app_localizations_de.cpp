@@ -5965,19 +5965,19 @@ QString AppLocalizationsDe::cosSetZoo() const
     return QStringLiteral("Zoo");
 }
 
-QString AppLocalizationsDe::crossDeviceCardAction() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceCardAction() const
 {
-    return QStringLiteral("Review and combine");
+    return QStringLiteral("Prüfen und zusammenführen");
 }
 
-QString AppLocalizationsDe::crossDeviceCardBody() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceCardBody() const
 {
-    return QStringLiteral("Combine them to see all your stats and your rank in one place.");
+    return QStringLiteral("Führe sie zusammen, um all deine Statistiken und deinen Rang an einem Ort zu sehen.");
 }
 
-QString AppLocalizationsDe::crossDeviceCardNewTitle() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceCardNewTitle() const
 {
-    return QStringLiteral("Another device has reading to add");
+    return QStringLiteral("Ein anderes Gerät hat Lesezeit beizusteuern");
 }
 
 QString AppLocalizationsDe::crossDeviceCardTitle(qint64 count) const
@@ -5991,14 +5991,14 @@ QString AppLocalizationsDe::crossDeviceCardTitle(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::crossDeviceCombine() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceCombine() const
 {
-    return QStringLiteral("Combine");
+    return QStringLiteral("Zusammenführen");
 }
 
-QString AppLocalizationsDe::crossDeviceCombineFailed() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceCombineFailed() const
 {
-    return QStringLiteral("Couldn't combine right now. Try again later.");
+    return QStringLiteral("Zusammenführen klappt gerade nicht. Versuch es später noch einmal.");
 }
 
 QString AppLocalizationsDe::crossDeviceCombinedDone(qint64 count, const QString &standing) const
@@ -6012,9 +6012,9 @@ QString AppLocalizationsDe::crossDeviceCombinedDone(qint64 count, const QString 
     return p0 + QStringLiteral(" · ") + standing;
 }
 
-QString AppLocalizationsDe::crossDeviceCombinedLabel() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceCombinedLabel() const
 {
-    return QStringLiteral("Combined");
+    return QStringLiteral("Zusammengeführt");
 }
 
 QString AppLocalizationsDe::crossDeviceDeviceStats(qint64 chapters, const QString &hours) const
@@ -6045,14 +6045,14 @@ QString AppLocalizationsDe::crossDeviceDuplicates(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::crossDeviceFooterLocal() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceFooterLocal() const
 {
-    return QStringLiteral("Stats from this device only");
+    return QStringLiteral("Statistik nur von diesem Gerät");
 }
 
-QString AppLocalizationsDe::crossDeviceFooterSignIn() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceFooterSignIn() const
 {
-    return QStringLiteral("Sign in to bring your stats together across devices");
+    return QStringLiteral("Melde dich an, um deine Statistik geräteübergreifend zusammenzuführen");
 }
 
 QString AppLocalizationsDe::crossDeviceFooterSynced(qint64 count, const QString &time) const
@@ -6074,185 +6074,185 @@ QString AppLocalizationsDe::crossDeviceLastActive(const QString &time) const
     return QStringLiteral("synchronisiert ") + time;
 }
 
-QString AppLocalizationsDe::crossDeviceLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceLoadFailed() const
 {
-    return QStringLiteral("Couldn't load your devices. Check your connection.");
+    return QStringLiteral("Deine Geräte konnten nicht geladen werden. Prüfe deine Verbindung.");
 }
 
-QString AppLocalizationsDe::crossDeviceMenuDevices() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceMenuDevices() const
 {
-    return QStringLiteral("Combined devices");
+    return QStringLiteral("Zusammengeführte Geräte");
 }
 
-QString AppLocalizationsDe::crossDeviceMenuThisDeviceOnly() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceMenuThisDeviceOnly() const
 {
-    return QStringLiteral("This device only");
+    return QStringLiteral("Nur dieses Gerät");
 }
 
-QString AppLocalizationsDe::crossDeviceRankAfter() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceRankAfter() const
 {
-    return QStringLiteral("Rank after combining");
+    return QStringLiteral("Rang nach dem Zusammenführen");
 }
 
-QString AppLocalizationsDe::crossDeviceSheetBody() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceSheetBody() const
 {
-    return QStringLiteral("Tick the devices that are yours. Their stats and rank points are added together.");
+    return QStringLiteral("Hake die Geräte an, die dir gehören. Ihre Statistiken und Rangpunkte werden zusammengezählt.");
 }
 
-QString AppLocalizationsDe::crossDeviceSheetTitle() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceSheetTitle() const
 {
-    return QStringLiteral("Combine devices");
+    return QStringLiteral("Geräte zusammenführen");
 }
 
-QString AppLocalizationsDe::crossDeviceThisDevice() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceThisDevice() const
 {
-    return QStringLiteral("This device");
+    return QStringLiteral("Dieses Gerät");
 }
 
-QString AppLocalizationsDe::crossDeviceUnnamed() const  // not translated yet
+QString AppLocalizationsDe::crossDeviceUnnamed() const
 {
-    return QStringLiteral("Unnamed device");
+    return QStringLiteral("Unbenanntes Gerät");
 }
 
-QString AppLocalizationsDe::desktopDropFormats() const  // not translated yet
+QString AppLocalizationsDe::desktopDropFormats() const
 {
-    return QStringLiteral("EPUB, PDF, TXT, MOBI / AZW3 and DOCX — imported on this computer");
+    return QStringLiteral("EPUB, PDF, TXT, MOBI / AZW3 und DOCX — auf diesem Computer importiert");
 }
 
-QString AppLocalizationsDe::desktopDropQueued(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::desktopDropQueued(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Importing 1 book");
+        p0 = QStringLiteral("1 Buch wird importiert");
         break;
     default:
-        p0 = QStringLiteral("Importing ") + l10nPlain(count) + QStringLiteral(" books");
+        p0 = l10nPlain(count) + QStringLiteral(" Bücher werden importiert");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::desktopDropSkipped(qint64 count, const QString &files) const  // not translated yet
+QString AppLocalizationsDe::desktopDropSkipped(qint64 count, const QString &files) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Not a book file: ") + files;
+        p0 = QStringLiteral("Keine Buchdatei: ") + files;
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Importing 1 book · skipped ") + files;
+        p0 = QStringLiteral("1 Buch wird importiert · übersprungen: ") + files;
         break;
     default:
-        p0 = QStringLiteral("Importing ") + l10nPlain(count) + QStringLiteral(" books · skipped ") + files;
+        p0 = l10nPlain(count) + QStringLiteral(" Bücher werden importiert · übersprungen: ") + files;
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::desktopDropTitle() const  // not translated yet
+QString AppLocalizationsDe::desktopDropTitle() const
 {
-    return QStringLiteral("Drop to add to your shelf");
+    return QStringLiteral("Loslassen, um es zu deinem Regal hinzuzufügen");
 }
 
-QString AppLocalizationsDe::desktopSidebarActive(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarActive(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" active");
+    return l10nPlain(count) + QStringLiteral(" aktiv");
 }
 
-QString AppLocalizationsDe::desktopSidebarAdd() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarAdd() const
 {
-    return QStringLiteral("Add to sidebar");
+    return QStringLiteral("Zur Seitenleiste hinzufügen");
 }
 
-QString AppLocalizationsDe::desktopSidebarAddHere() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarAddHere() const
 {
-    return QStringLiteral("Add…");
+    return QStringLiteral("Hinzufügen…");
 }
 
-QString AppLocalizationsDe::desktopSidebarAllAdded() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarAllAdded() const
 {
-    return QStringLiteral("Everything is already in the sidebar");
+    return QStringLiteral("Alles ist schon in der Seitenleiste");
 }
 
-QString AppLocalizationsDe::desktopSidebarCollections() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarCollections() const
 {
-    return QStringLiteral("Collections");
+    return QStringLiteral("Sammlungen");
 }
 
-QString AppLocalizationsDe::desktopSidebarEdit() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarEdit() const
 {
-    return QStringLiteral("Edit sidebar…");
+    return QStringLiteral("Seitenleiste bearbeiten…");
 }
 
-QString AppLocalizationsDe::desktopSidebarEditTitle() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarEditTitle() const
 {
-    return QStringLiteral("Edit sidebar");
+    return QStringLiteral("Seitenleiste bearbeiten");
 }
 
-QString AppLocalizationsDe::desktopSidebarFind() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarFind() const
 {
-    return QStringLiteral("Find");
+    return QStringLiteral("Finden");
 }
 
-QString AppLocalizationsDe::desktopSidebarHide() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarHide() const
 {
-    return QStringLiteral("Hide from sidebar");
+    return QStringLiteral("Aus der Seitenleiste ausblenden");
 }
 
-QString AppLocalizationsDe::desktopSidebarMoveDown() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarMoveDown() const
 {
-    return QStringLiteral("Move down");
+    return QStringLiteral("Nach unten");
 }
 
-QString AppLocalizationsDe::desktopSidebarMoveUp() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarMoveUp() const
 {
-    return QStringLiteral("Move up");
+    return QStringLiteral("Nach oben");
 }
 
-QString AppLocalizationsDe::desktopSidebarNovels() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarNovels() const
 {
-    return QStringLiteral("Novels");
+    return QStringLiteral("Romane");
 }
 
-QString AppLocalizationsDe::desktopSidebarRemoveItem(const QString &name) const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarRemoveItem(const QString &name) const
 {
-    return QStringLiteral("Remove ") + name;
+    return name + QStringLiteral(" entfernen");
 }
 
-QString AppLocalizationsDe::desktopSidebarReset() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarReset() const
 {
-    return QStringLiteral("Reset to default");
+    return QStringLiteral("Auf Standard zurücksetzen");
 }
 
-QString AppLocalizationsDe::desktopSidebarYou() const  // not translated yet
+QString AppLocalizationsDe::desktopSidebarYou() const
 {
-    return QStringLiteral("You");
+    return QStringLiteral("Du");
 }
 
-QString AppLocalizationsDe::desktopUpdateAvailable(const QString &version) const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateAvailable(const QString &version) const
 {
-    return QStringLiteral("Version ") + version + QStringLiteral(" is available");
+    return QStringLiteral("Version ") + version + QStringLiteral(" ist verfügbar");
 }
 
-QString AppLocalizationsDe::desktopUpdateCheck() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateCheck() const
 {
-    return QStringLiteral("Check for updates");
+    return QStringLiteral("Nach Updates suchen");
 }
 
-QString AppLocalizationsDe::desktopUpdateCheckFailed() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateCheckFailed() const
 {
-    return QStringLiteral("Couldn’t check for updates");
+    return QStringLiteral("Suche nach Updates fehlgeschlagen");
 }
 
-QString AppLocalizationsDe::desktopUpdateChecking() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateChecking() const
 {
-    return QStringLiteral("Checking for updates…");
+    return QStringLiteral("Suche nach Updates…");
 }
 
-QString AppLocalizationsDe::desktopUpdateDownloadNote() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateDownloadNote() const
 {
-    return QStringLiteral("This copy runs from a folder you unpacked, so the new version downloads in your browser. Unpack it over the old folder.");
+    return QStringLiteral("Diese Kopie läuft aus einem entpackten Ordner, daher wird die neue Version in deinem Browser heruntergeladen. Entpacke sie über den alten Ordner.");
 }
 
 QString AppLocalizationsDe::desktopUpdateDownloading(qint64 percent) const
@@ -6260,249 +6260,249 @@ QString AppLocalizationsDe::desktopUpdateDownloading(qint64 percent) const
     return QStringLiteral("Wird geladen… ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::desktopUpdateErrorChecksum() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateErrorChecksum() const
 {
-    return QStringLiteral("The download didn’t match the release, so it wasn’t installed. Try again.");
+    return QStringLiteral("Der Download passte nicht zur Version und wurde daher nicht installiert. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::desktopUpdateErrorInstall() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateErrorInstall() const
 {
-    return QStringLiteral("The update couldn’t be installed here. Download it in your browser instead.");
+    return QStringLiteral("Das Update konnte hier nicht installiert werden. Lade es stattdessen in deinem Browser herunter.");
 }
 
-QString AppLocalizationsDe::desktopUpdateErrorNetwork() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateErrorNetwork() const
 {
-    return QStringLiteral("The update didn’t download. Check your connection and try again.");
+    return QStringLiteral("Das Update wurde nicht heruntergeladen. Prüfe deine Verbindung und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::desktopUpdateHandedOff() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateHandedOff() const
 {
-    return QStringLiteral("The package is open in your software installer. Restart Velmora once it’s installed.");
+    return QStringLiteral("Das Paket ist in deiner Softwareinstallation geöffnet. Starte Velmora neu, sobald es installiert ist.");
 }
 
-QString AppLocalizationsDe::desktopUpdateInstall() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateInstall() const
 {
-    return QStringLiteral("Install and restart");
+    return QStringLiteral("Installieren und neu starten");
 }
 
-QString AppLocalizationsDe::desktopUpdateInstalling() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateInstalling() const
 {
-    return QStringLiteral("Installing…");
+    return QStringLiteral("Wird installiert…");
 }
 
-QString AppLocalizationsDe::desktopUpdateOpenBrowser() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateOpenBrowser() const
 {
-    return QStringLiteral("Download in browser");
+    return QStringLiteral("Im Browser herunterladen");
 }
 
-QString AppLocalizationsDe::desktopUpdateRestartNote() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateRestartNote() const
 {
-    return QStringLiteral("Velmora closes, installs the update and opens again. Your library stays as it is.");
+    return QStringLiteral("Velmora schließt sich, installiert das Update und öffnet sich wieder. Deine Bibliothek bleibt, wie sie ist.");
 }
 
-QString AppLocalizationsDe::desktopUpdateSkip() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateSkip() const
 {
-    return QStringLiteral("Skip this version");
+    return QStringLiteral("Diese Version überspringen");
 }
 
-QString AppLocalizationsDe::desktopUpdateTitle() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateTitle() const
 {
-    return QStringLiteral("A new version of Velmora");
+    return QStringLiteral("Eine neue Version von Velmora");
 }
 
-QString AppLocalizationsDe::desktopUpdateUpToDate() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateUpToDate() const
 {
-    return QStringLiteral("You’re on the latest version");
+    return QStringLiteral("Du hast die neueste Version");
 }
 
-QString AppLocalizationsDe::desktopUpdateVerifying() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateVerifying() const
 {
-    return QStringLiteral("Checking the download…");
+    return QStringLiteral("Download wird geprüft…");
 }
 
-QString AppLocalizationsDe::desktopUpdateWhatsNew() const  // not translated yet
+QString AppLocalizationsDe::desktopUpdateWhatsNew() const
 {
-    return QStringLiteral("What’s new");
+    return QStringLiteral("Was ist neu");
 }
 
-QString AppLocalizationsDe::deviceLangIosManaged() const  // not translated yet
+QString AppLocalizationsDe::deviceLangIosManaged() const
 {
-    return QStringLiteral("iOS keeps the languages on-device translation uses, shared with Apple's Translate app, and doesn't let apps delete them. To delete one, open Settings › Apps › Translate › Downloaded Languages.");
+    return QStringLiteral("iOS verwaltet die Sprachen für die Übersetzung auf dem Gerät gemeinsam mit Apples Übersetzen-App und lässt Apps sie nicht löschen. Um eine zu löschen, öffne Einstellungen › Apps › Übersetzen › Geladene Sprachen.");
 }
 
-QString AppLocalizationsDe::deviceLangManagedByIos() const  // not translated yet
+QString AppLocalizationsDe::deviceLangManagedByIos() const
 {
-    return QStringLiteral("Managed by iOS");
+    return QStringLiteral("Von iOS verwaltet");
 }
 
-QString AppLocalizationsDe::deviceLangOpen() const  // not translated yet
+QString AppLocalizationsDe::deviceLangOpen() const
 {
-    return QStringLiteral("Downloaded languages");
+    return QStringLiteral("Geladene Sprachen");
 }
 
-QString AppLocalizationsDe::deviceLangTitle() const  // not translated yet
+QString AppLocalizationsDe::deviceLangTitle() const
 {
-    return QStringLiteral("Translation languages");
+    return QStringLiteral("Übersetzungssprachen");
 }
 
-QString AppLocalizationsDe::discoverAddAllSources() const  // not translated yet
+QString AppLocalizationsDe::discoverAddAllSources() const
 {
-    return QStringLiteral("Add all sources");
+    return QStringLiteral("Alle Quellen hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddAndFavorite() const  // not translated yet
+QString AppLocalizationsDe::discoverAddAndFavorite() const
 {
-    return QStringLiteral("Add & Favorite");
+    return QStringLiteral("Hinzufügen und favorisieren");
 }
 
-QString AppLocalizationsDe::discoverAddAnyway() const  // not translated yet
+QString AppLocalizationsDe::discoverAddAnyway() const
 {
-    return QStringLiteral("Add anyway");
+    return QStringLiteral("Trotzdem hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddCustomSource() const  // not translated yet
+QString AppLocalizationsDe::discoverAddCustomSource() const
 {
-    return QStringLiteral("Add Custom Source");
+    return QStringLiteral("Eigene Quelle hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddCustomSourceSheetSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverAddCustomSourceSheetSubtitle() const
 {
-    return QStringLiteral("Add any website to browse as a novel source.");
+    return QStringLiteral("Füge die Adresse einer Seite ein, auf der du liest.");
 }
 
-QString AppLocalizationsDe::discoverAddCustomSourceSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverAddCustomSourceSubtitle() const
 {
-    return QStringLiteral("Paste any novel site URL to browse");
+    return QStringLiteral("Füge die URL einer beliebigen Romanseite zum Stöbern ein");
 }
 
-QString AppLocalizationsDe::discoverAddCustomSourceTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverAddCustomSourceTitle() const
 {
-    return QStringLiteral("Add a custom source");
+    return QStringLiteral("Eigene Quelle hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddFavoriteSource() const  // not translated yet
+QString AppLocalizationsDe::discoverAddFavoriteSource() const
 {
-    return QStringLiteral("Add a favorite source");
+    return QStringLiteral("Lieblingsquelle hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddFavoriteSourceSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverAddFavoriteSourceSubtitle() const
 {
-    return QStringLiteral("Save this site as a custom source and pin it to your favorites.");
+    return QStringLiteral("Speichere diese Seite als eigene Quelle und hefte sie an deine Favoriten.");
 }
 
-QString AppLocalizationsDe::discoverAddFavoriteSourcesTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverAddFavoriteSourcesTitle() const
 {
-    return QStringLiteral("Add to Favorite Sources");
+    return QStringLiteral("Lieblingsquellen hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddSource() const  // not translated yet
+QString AppLocalizationsDe::discoverAddSource() const
 {
-    return QStringLiteral("Add source");
+    return QStringLiteral("Quelle hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddSourceButton() const  // not translated yet
+QString AppLocalizationsDe::discoverAddSourceButton() const
 {
-    return QStringLiteral("Add Source");
+    return QStringLiteral("Quelle hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddSourceToWiden() const  // not translated yet
+QString AppLocalizationsDe::discoverAddSourceToWiden() const
 {
-    return QStringLiteral("Add a source to widen your search.");
+    return QStringLiteral("Füge eine Quelle hinzu, um breiter zu suchen.");
 }
 
-QString AppLocalizationsDe::discoverAddToLibrary() const  // not translated yet
+QString AppLocalizationsDe::discoverAddToLibrary() const
 {
-    return QStringLiteral("Add to Library");
+    return QStringLiteral("Zur Bibliothek hinzufügen");
 }
 
-QString AppLocalizationsDe::discoverAddingSources() const  // not translated yet
+QString AppLocalizationsDe::discoverAddingSources() const
 {
-    return QStringLiteral("Adding sources…");
+    return QStringLiteral("Quellen werden hinzugefügt…");
 }
 
-QString AppLocalizationsDe::discoverAllSourcesAdded() const  // not translated yet
+QString AppLocalizationsDe::discoverAllSourcesAdded() const
 {
-    return QStringLiteral("All sources have been added.");
+    return QStringLiteral("Alle Quellen wurden hinzugefügt.");
 }
 
-QString AppLocalizationsDe::discoverBadgeCustom() const  // not translated yet
+QString AppLocalizationsDe::discoverBadgeCustom() const
 {
-    return QStringLiteral("CUSTOM");
+    return QStringLiteral("EIGENE");
 }
 
-QString AppLocalizationsDe::discoverBadgeNoSearch() const  // not translated yet
+QString AppLocalizationsDe::discoverBadgeNoSearch() const
 {
-    return QStringLiteral("NO SEARCH");
+    return QStringLiteral("KEINE SUCHE");
 }
 
-QString AppLocalizationsDe::discoverBadgeTop() const  // not translated yet
+QString AppLocalizationsDe::discoverBadgeTop() const
 {
     return QStringLiteral("TOP");
 }
 
-QString AppLocalizationsDe::discoverBrowserAddFabHint() const  // not translated yet
+QString AppLocalizationsDe::discoverBrowserAddFabHint() const
 {
-    return QStringLiteral("Found one? Tap \"Add to Library\" below.");
+    return QStringLiteral("Etwas gefunden? Tippe unten auf „Zur Bibliothek hinzufügen“.");
 }
 
-QString AppLocalizationsDe::discoverBrowserPickNovelHint() const  // not translated yet
+QString AppLocalizationsDe::discoverBrowserPickNovelHint() const
 {
-    return QStringLiteral("Browse this site and tap any novel page you like.");
+    return QStringLiteral("Stöbere auf dieser Seite und tippe auf eine Romanseite, die dir gefällt.");
 }
 
-QString AppLocalizationsDe::discoverChapterPageDialogBody() const  // not translated yet
+QString AppLocalizationsDe::discoverChapterPageDialogBody() const
 {
-    return QStringLiteral("To add a novel, you need to be on its main page (the one listing all chapters), not a single chapter page. Add anyway?");
+    return QStringLiteral("Um einen Roman hinzuzufügen, musst du auf seiner Hauptseite sein (der mit allen Kapiteln), nicht auf der Seite eines einzelnen Kapitels. Trotzdem hinzufügen?");
 }
 
-QString AppLocalizationsDe::discoverChapterPageDialogTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverChapterPageDialogTitle() const
 {
-    return QStringLiteral("This looks like a chapter page");
+    return QStringLiteral("Das sieht nach einer Kapitelseite aus");
 }
 
-QString AppLocalizationsDe::discoverChapterPageHint() const  // not translated yet
+QString AppLocalizationsDe::discoverChapterPageHint() const
 {
-    return QStringLiteral("You're on a chapter page. Open the novel's main page (the one listing all chapters) before tapping Add.");
+    return QStringLiteral("Du bist auf einer Kapitelseite. Öffne die Hauptseite des Romans (die mit allen Kapiteln), bevor du auf Hinzufügen tippst.");
 }
 
-QString AppLocalizationsDe::discoverCouldNotLoadSources() const  // not translated yet
+QString AppLocalizationsDe::discoverCouldNotLoadSources() const
 {
-    return QStringLiteral("Could not load sources.");
+    return QStringLiteral("Quellen konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::discoverDisplayNameHint() const  // not translated yet
+QString AppLocalizationsDe::discoverDisplayNameHint() const
 {
-    return QStringLiteral("e.g. My Favourite Site");
+    return QStringLiteral("z. B. Meine Lieblingsseite");
 }
 
-QString AppLocalizationsDe::discoverDisplayNameLabel() const  // not translated yet
+QString AppLocalizationsDe::discoverDisplayNameLabel() const
 {
-    return QStringLiteral("Display Name (optional)");
+    return QStringLiteral("Anzeigename (optional)");
 }
 
-QString AppLocalizationsDe::discoverDownloadImportEpub() const  // not translated yet
+QString AppLocalizationsDe::discoverDownloadImportEpub() const
 {
-    return QStringLiteral("Download & Import book");
+    return QStringLiteral("Buch herunterladen & importieren");
 }
 
-QString AppLocalizationsDe::discoverDownloadImportEpubCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::discoverDownloadImportEpubCount(qint64 count) const
 {
-    return QStringLiteral("Download & Import books (") + l10nPlain(count) + QStringLiteral(")");
+    return QStringLiteral("Bücher herunterladen & importieren (") + l10nPlain(count) + QStringLiteral(")");
 }
 
-QString AppLocalizationsDe::discoverEnterUrlHint() const  // not translated yet
+QString AppLocalizationsDe::discoverEnterUrlHint() const
 {
-    return QStringLiteral("Enter URL…");
+    return QStringLiteral("URL eingeben…");
 }
 
-QString AppLocalizationsDe::discoverEpubDuplicate() const  // not translated yet
+QString AppLocalizationsDe::discoverEpubDuplicate() const
 {
-    return QStringLiteral("This book is already in your library.");
+    return QStringLiteral("Dieses Buch ist schon in deiner Bibliothek.");
 }
 
-QString AppLocalizationsDe::discoverEpubImportFailed() const  // not translated yet
+QString AppLocalizationsDe::discoverEpubImportFailed() const
 {
-    return QStringLiteral("Couldn't import this book. Please try again.");
+    return QStringLiteral("Dieses Buch konnte nicht importiert werden. Bitte versuch es noch einmal.");
 }
 
 QString AppLocalizationsDe::discoverEpubQueued(const QString &title) const
@@ -6515,29 +6515,29 @@ QString AppLocalizationsDe::discoverEpubsQueued(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Bücher werden im Hintergrund importiert.");
 }
 
-QString AppLocalizationsDe::discoverGoBack() const  // not translated yet
+QString AppLocalizationsDe::discoverGoBack() const
 {
-    return QStringLiteral("Go back");
+    return QStringLiteral("Zurück");
 }
 
-QString AppLocalizationsDe::discoverHeaderTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverHeaderTitle() const
 {
-    return QStringLiteral("Discover");
+    return QStringLiteral("Entdecken");
 }
 
-QString AppLocalizationsDe::discoverHideAction() const  // not translated yet
+QString AppLocalizationsDe::discoverHideAction() const
 {
-    return QStringLiteral("Hide");
+    return QStringLiteral("Ausblenden");
 }
 
-QString AppLocalizationsDe::discoverHideSource() const  // not translated yet
+QString AppLocalizationsDe::discoverHideSource() const
 {
-    return QStringLiteral("Hide source");
+    return QStringLiteral("Quelle ausblenden");
 }
 
-QString AppLocalizationsDe::discoverHideSourceSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverHideSourceSubtitle() const
 {
-    return QStringLiteral("Remove it from this list — you can restore it later");
+    return QStringLiteral("Aus dieser Liste entfernen — du kannst sie später zurückholen");
 }
 
 QString AppLocalizationsDe::discoverImportCount(qint64 count) const
@@ -6545,19 +6545,19 @@ QString AppLocalizationsDe::discoverImportCount(qint64 count) const
     return QStringLiteral("Importieren (") + l10nPlain(count) + QStringLiteral(")");
 }
 
-QString AppLocalizationsDe::discoverImportEpubBody(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::discoverImportEpubBody(const QString &title) const
 {
-    return title + QStringLiteral(" will be downloaded and added to your library.");
+    return title + QStringLiteral(" wird heruntergeladen und zu deiner Bibliothek hinzugefügt.");
 }
 
-QString AppLocalizationsDe::discoverImportEpubTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverImportEpubTitle() const
 {
-    return QStringLiteral("Import this book?");
+    return QStringLiteral("Dieses Buch importieren?");
 }
 
-QString AppLocalizationsDe::discoverImportEpubsBody() const  // not translated yet
+QString AppLocalizationsDe::discoverImportEpubsBody() const
 {
-    return QStringLiteral("They will be downloaded one after another and added to your library.");
+    return QStringLiteral("Sie werden nacheinander heruntergeladen und zu deiner Bibliothek hinzugefügt.");
 }
 
 QString AppLocalizationsDe::discoverImportEpubsTitle(qint64 count) const
@@ -6565,24 +6565,24 @@ QString AppLocalizationsDe::discoverImportEpubsTitle(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Bücher importieren?");
 }
 
-QString AppLocalizationsDe::discoverImportInBackground() const  // not translated yet
+QString AppLocalizationsDe::discoverImportInBackground() const
 {
-    return QStringLiteral("Import in background");
+    return QStringLiteral("Im Hintergrund importieren");
 }
 
-QString AppLocalizationsDe::discoverImportingEpubTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverImportingEpubTitle() const
 {
-    return QStringLiteral("Importing book");
+    return QStringLiteral("Buch wird importiert");
 }
 
-QString AppLocalizationsDe::discoverKeepTyping() const  // not translated yet
+QString AppLocalizationsDe::discoverKeepTyping() const
 {
-    return QStringLiteral("Keep typing to search…");
+    return QStringLiteral("Tippe weiter, um zu suchen…");
 }
 
-QString AppLocalizationsDe::discoverNoResults() const  // not translated yet
+QString AppLocalizationsDe::discoverNoResults() const
 {
-    return QStringLiteral("No results");
+    return QStringLiteral("Keine Ergebnisse");
 }
 
 QString AppLocalizationsDe::discoverNoResultsFor(const QString &query) const
@@ -6595,441 +6595,441 @@ QString AppLocalizationsDe::discoverNoSourcesMatch(const QString &query) const
     return QStringLiteral("Keine Quellen passen zu „") + query + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::discoverOpenBrowserSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverOpenBrowserSubtitle() const
 {
-    return QStringLiteral("Browse any novel site in the app");
+    return QStringLiteral("Jede Romanseite in der App durchstöbern");
 }
 
-QString AppLocalizationsDe::discoverOpenBrowserTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverOpenBrowserTitle() const
 {
-    return QStringLiteral("Open web browser");
+    return QStringLiteral("Webbrowser öffnen");
 }
 
-QString AppLocalizationsDe::discoverOpenInBrowserTooltip() const  // not translated yet
+QString AppLocalizationsDe::discoverOpenInBrowserTooltip() const
 {
-    return QStringLiteral("Open in browser");
+    return QStringLiteral("Im Browser öffnen");
 }
 
-QString AppLocalizationsDe::discoverPaste() const  // not translated yet
+QString AppLocalizationsDe::discoverPaste() const
 {
-    return QStringLiteral("Paste");
+    return QStringLiteral("Einfügen");
 }
 
-QString AppLocalizationsDe::discoverRemoveSourceBody(const QString &name) const  // not translated yet
+QString AppLocalizationsDe::discoverRemoveSourceBody(const QString &name) const
 {
-    return QStringLiteral("Remove \"") + name + QStringLiteral("\" from your sources?");
+    return QStringLiteral("„") + name + QStringLiteral("“ aus deinen Quellen entfernen?");
 }
 
-QString AppLocalizationsDe::discoverRemoveSourceTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverRemoveSourceTitle() const
 {
-    return QStringLiteral("Remove Source");
+    return QStringLiteral("Diese Quelle entfernen?");
 }
 
-QString AppLocalizationsDe::discoverRequestSourceContextSummary() const  // not translated yet
+QString AppLocalizationsDe::discoverRequestSourceContextSummary() const
 {
-    return QStringLiteral("Source request from Discover");
+    return QStringLiteral("Quellenwunsch aus Entdecken");
 }
 
-QString AppLocalizationsDe::discoverRequestSourcePrefill() const  // not translated yet
+QString AppLocalizationsDe::discoverRequestSourcePrefill() const
 {
-    return QStringLiteral("Site URL: \nLanguage: \nWhy this source: ");
+    return QStringLiteral("URL der Seite: \nSprache: \nWarum diese Quelle: ");
 }
 
-QString AppLocalizationsDe::discoverRequestSourceSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverRequestSourceSubtitle() const
 {
-    return QStringLiteral("Suggest a site for us to add");
+    return QStringLiteral("Schlag uns eine Seite zum Hinzufügen vor");
 }
 
-QString AppLocalizationsDe::discoverRequestSourceTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverRequestSourceTitle() const
 {
-    return QStringLiteral("Request a source");
+    return QStringLiteral("Quelle vorschlagen");
 }
 
-QString AppLocalizationsDe::discoverSearchNovels() const  // not translated yet
+QString AppLocalizationsDe::discoverSearchNovels() const
 {
-    return QStringLiteral("Search novels");
+    return QStringLiteral("Romane suchen");
 }
 
-QString AppLocalizationsDe::discoverSearchNovelsHint() const  // not translated yet
+QString AppLocalizationsDe::discoverSearchNovelsHint() const
 {
-    return QStringLiteral("Search novels…");
+    return QStringLiteral("Romane suchen…");
 }
 
-QString AppLocalizationsDe::discoverSearchSourceHint(const QVariant &source) const  // not translated yet
+QString AppLocalizationsDe::discoverSearchSourceHint(const QVariant &source) const
 {
-    return QStringLiteral("Search ") + l10nText(source) + QStringLiteral("…");
+    return l10nText(source) + QStringLiteral(" durchsuchen…");
 }
 
-QString AppLocalizationsDe::discoverSearchSourcesHint() const  // not translated yet
+QString AppLocalizationsDe::discoverSearchSourcesHint() const
 {
-    return QStringLiteral("Search sources…");
+    return QStringLiteral("Quellen suchen…");
 }
 
-QString AppLocalizationsDe::discoverSearchedSources(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::discoverSearchedSources(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Searched 1 source");
+        p0 = QStringLiteral("1 Quelle durchsucht");
         break;
     default:
-        p0 = QStringLiteral("Searched ") + l10nPlain(count) + QStringLiteral(" sources");
+        p0 = l10nPlain(count) + QStringLiteral(" Quellen durchsucht");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::discoverSearchingAcross() const  // not translated yet
+QString AppLocalizationsDe::discoverSearchingAcross() const
 {
-    return QStringLiteral("Searching across sources for ");
+    return QStringLiteral("Quellen werden durchsucht nach ");
 }
 
-QString AppLocalizationsDe::discoverSearchingProgress(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::discoverSearchingProgress(qint64 done, qint64 total) const
 {
-    return QStringLiteral("Searching ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total) + QStringLiteral(" sources");
+    return QStringLiteral("Durchsuche ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total) + QStringLiteral(" Quellen");
 }
 
-QString AppLocalizationsDe::discoverSectionCustom() const  // not translated yet
+QString AppLocalizationsDe::discoverSectionCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Eigene");
 }
 
-QString AppLocalizationsDe::discoverSectionFavorites() const  // not translated yet
+QString AppLocalizationsDe::discoverSectionFavorites() const
 {
-    return QStringLiteral("Favorites");
+    return QStringLiteral("Favoriten");
 }
 
-QString AppLocalizationsDe::discoverSectionHidden() const  // not translated yet
+QString AppLocalizationsDe::discoverSectionHidden() const
 {
-    return QStringLiteral("Hidden");
+    return QStringLiteral("Ausgeblendet");
 }
 
-QString AppLocalizationsDe::discoverSectionTopPicks() const  // not translated yet
+QString AppLocalizationsDe::discoverSectionTopPicks() const
 {
-    return QStringLiteral("Top picks");
+    return QStringLiteral("Top-Empfehlungen");
 }
 
-QString AppLocalizationsDe::discoverSelectEpubsTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverSelectEpubsTitle() const
 {
-    return QStringLiteral("Select EPUBs to import");
+    return QStringLiteral("Wähle die zu importierenden EPUBs");
 }
 
-QString AppLocalizationsDe::discoverSelectSources() const  // not translated yet
+QString AppLocalizationsDe::discoverSelectSources() const
 {
-    return QStringLiteral("Select multiple");
+    return QStringLiteral("Mehrere auswählen");
 }
 
-QString AppLocalizationsDe::discoverSelectSourcesSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverSelectSourcesSubtitle() const
 {
-    return QStringLiteral("Pick several sources and hide them at once");
+    return QStringLiteral("Mehrere Quellen auswählen und auf einmal ausblenden");
 }
 
-QString AppLocalizationsDe::discoverSelectedCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::discoverSelectedCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Select sources");
+        p0 = QStringLiteral("Quellen auswählen");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 selected");
+        p0 = QStringLiteral("1 ausgewählt");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" selected");
+        p0 = l10nPlain(count) + QStringLiteral(" ausgewählt");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::discoverSourceBrowserTooltip() const  // not translated yet
+QString AppLocalizationsDe::discoverSourceBrowserTooltip() const
 {
-    return QStringLiteral("Source browser");
+    return QStringLiteral("Quellen-Browser");
 }
 
-QString AppLocalizationsDe::discoverSourceCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::discoverSourceCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 SOURCE");
+        p0 = QStringLiteral("1 QUELLE");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" SOURCES");
+        p0 = l10nPlain(count) + QStringLiteral(" QUELLEN");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::discoverSourceSaveFailed() const  // not translated yet
+QString AppLocalizationsDe::discoverSourceSaveFailed() const
 {
-    return QStringLiteral("Could not save source. Please try again.");
+    return QStringLiteral("Quelle konnte nicht gespeichert werden. Bitte versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::discoverSourceUrlHint() const  // not translated yet
+QString AppLocalizationsDe::discoverSourceUrlHint() const
 {
     return QStringLiteral("https://example.com");
 }
 
-QString AppLocalizationsDe::discoverSourceUrlLabel() const  // not translated yet
+QString AppLocalizationsDe::discoverSourceUrlLabel() const
 {
-    return QStringLiteral("Source URL *");
+    return QStringLiteral("URL der Quelle *");
 }
 
-QString AppLocalizationsDe::discoverSourcesAdded(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::discoverSourcesAdded(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 source has been added.");
+        p0 = QStringLiteral("1 Quelle wurde hinzugefügt.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" sources have been added.");
+        p0 = l10nPlain(count) + QStringLiteral(" Quellen wurden hinzugefügt.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::discoverSourcesLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::discoverSourcesLoadFailed() const
 {
-    return QStringLiteral("Failed to load sources");
+    return QStringLiteral("Quellen konnten nicht geladen werden");
 }
 
-QString AppLocalizationsDe::discoverSourcesToSearchSubtitle() const  // not translated yet
+QString AppLocalizationsDe::discoverSourcesToSearchSubtitle() const
 {
-    return QStringLiteral("Star sources to include them in keyword search.");
+    return QStringLiteral("Markiere Quellen mit einem Stern, um sie in die Stichwortsuche aufzunehmen.");
 }
 
-QString AppLocalizationsDe::discoverSourcesToSearchTitle() const  // not translated yet
+QString AppLocalizationsDe::discoverSourcesToSearchTitle() const
 {
-    return QStringLiteral("Sources to search");
+    return QStringLiteral("Zu durchsuchende Quellen");
 }
 
-QString AppLocalizationsDe::discoverSourcesUnavailable(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::discoverSourcesUnavailable(qint64 count) const
 {
-    return QStringLiteral(" · ") + l10nPlain(count) + QStringLiteral(" unavailable");
+    return QStringLiteral(" · ") + l10nPlain(count) + QStringLiteral(" nicht verfügbar");
 }
 
-QString AppLocalizationsDe::discoverUnhideSource() const  // not translated yet
+QString AppLocalizationsDe::discoverUnhideSource() const
 {
-    return QStringLiteral("Unhide");
+    return QStringLiteral("Quelle wieder anzeigen");
 }
 
-QString AppLocalizationsDe::discoverUrlInvalid() const  // not translated yet
+QString AppLocalizationsDe::discoverUrlInvalid() const
 {
-    return QStringLiteral("Enter a valid URL (e.g. https://example.com)");
+    return QStringLiteral("Gib eine gültige URL ein (z. B. https://example.com)");
 }
 
-QString AppLocalizationsDe::discoverUrlRequired() const  // not translated yet
+QString AppLocalizationsDe::discoverUrlRequired() const
 {
-    return QStringLiteral("URL is required");
+    return QStringLiteral("URL ist erforderlich");
 }
 
-QString AppLocalizationsDe::discoverWillSearchSources(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::discoverWillSearchSources(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Will search 1 source");
+        p0 = QStringLiteral("Durchsucht 1 Quelle");
         break;
     default:
-        p0 = QStringLiteral("Will search ") + l10nPlain(count) + QStringLiteral(" sources");
+        p0 = QStringLiteral("Durchsucht ") + l10nPlain(count) + QStringLiteral(" Quellen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::downloadsAheadMissing(qint64 count, qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::downloadsAheadMissing(qint64 count, qint64 chapter) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter missing from ch. ") + l10nPlain(chapter);
+        p0 = QStringLiteral("1 Kapitel fehlt ab Kap. ") + l10nPlain(chapter);
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters missing from ch. ") + l10nPlain(chapter);
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel fehlen ab Kap. ") + l10nPlain(chapter);
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::downloadsAllAlreadyDownloaded() const  // not translated yet
+QString AppLocalizationsDe::downloadsAllAlreadyDownloaded() const
 {
-    return QStringLiteral("All chapters already downloaded");
+    return QStringLiteral("Alle Kapitel sind schon heruntergeladen");
 }
 
-QString AppLocalizationsDe::downloadsAlreadyDownloadedSummary(qint64 already, qint64 toFetch) const  // not translated yet
+QString AppLocalizationsDe::downloadsAlreadyDownloadedSummary(qint64 already, qint64 toFetch) const
 {
-    return l10nPlain(already) + QStringLiteral(" already downloaded — ") + l10nPlain(toFetch) + QStringLiteral(" to fetch");
+    return l10nPlain(already) + QStringLiteral(" schon heruntergeladen — ") + l10nPlain(toFetch) + QStringLiteral(" zu holen");
 }
 
-QString AppLocalizationsDe::downloadsAutoRowSubtitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsAutoRowSubtitle() const
 {
-    return QStringLiteral("Download ahead, remove read chapters, fetch new ones. No taps.");
+    return QStringLiteral("Vorausladen, gelesene Kapitel entfernen, neue holen. Ganz ohne Tippen.");
 }
 
-QString AppLocalizationsDe::downloadsBackgroundSnack() const  // not translated yet
+QString AppLocalizationsDe::downloadsBackgroundSnack() const
 {
-    return QStringLiteral("Downloading in background — we'll notify you when it's ready.");
+    return QStringLiteral("Wird im Hintergrund heruntergeladen — wir benachrichtigen dich, wenn es fertig ist.");
 }
 
-QString AppLocalizationsDe::downloadsBatchCountBadge(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsBatchCountBadge(qint64 count) const
 {
     return l10nPlain(count) + QStringLiteral("×");
 }
 
-QString AppLocalizationsDe::downloadsCancelAll() const  // not translated yet
+QString AppLocalizationsDe::downloadsCancelAll() const
 {
-    return QStringLiteral("Cancel all");
+    return QStringLiteral("Alle abbrechen");
 }
 
-QString AppLocalizationsDe::downloadsCancelledBatches(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsCancelledBatches(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 batch");
+        p0 = QStringLiteral("1 Stapel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" batches");
+        p0 = l10nPlain(count) + QStringLiteral(" Stapel");
         break;
     }
-    return QStringLiteral("Cancelled  ·  ") + p0;
+    return QStringLiteral("Abgebrochen  ·  ") + p0;
 }
 
-QString AppLocalizationsDe::downloadsCancelledWithRange(const QString &range) const  // not translated yet
+QString AppLocalizationsDe::downloadsCancelledWithRange(const QString &range) const
 {
-    return QStringLiteral("Cancelled  ·  ") + range;
+    return QStringLiteral("Abgebrochen  ·  ") + range;
 }
 
-QString AppLocalizationsDe::downloadsChapterDownloadFailed(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::downloadsChapterDownloadFailed(qint64 chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" download failed");
+    return QStringLiteral("Download von Kapitel ") + l10nPlain(chapter) + QStringLiteral(" fehlgeschlagen");
 }
 
-QString AppLocalizationsDe::downloadsChapterFieldHelper(qint64 max) const  // not translated yet
+QString AppLocalizationsDe::downloadsChapterFieldHelper(qint64 max) const
 {
     return QStringLiteral("1 – ") + l10nPlain(max);
 }
 
-QString AppLocalizationsDe::downloadsChapterRangeProgress(qint64 from, qint64 to, qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::downloadsChapterRangeProgress(qint64 from, qint64 to, qint64 done, qint64 total) const
 {
-    return QStringLiteral("CH ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral("  ·  ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total);
+    return QStringLiteral("KAP. ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral("  ·  ") + l10nPlain(done) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::downloadsChaptersSelected(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsChaptersSelected(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter selected");
+        p0 = QStringLiteral("1 Kapitel ausgewählt");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters selected");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel ausgewählt");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::downloadsClearFinished() const  // not translated yet
+QString AppLocalizationsDe::downloadsClearFinished() const
 {
-    return QStringLiteral("Clear finished");
+    return QStringLiteral("Abgeschlossene entfernen");
 }
 
-QString AppLocalizationsDe::downloadsClearFinishedBody() const  // not translated yet
+QString AppLocalizationsDe::downloadsClearFinishedBody() const
 {
-    return QStringLiteral("Removes finished, failed and cancelled entries from this list. Downloaded chapters stay on your device.");
+    return QStringLiteral("Entfernt abgeschlossene, fehlgeschlagene und abgebrochene Einträge aus dieser Liste. Heruntergeladene Kapitel bleiben auf deinem Gerät.");
 }
 
-QString AppLocalizationsDe::downloadsCoinBalanceChanged(qint64 cost, qint64 balance) const  // not translated yet
+QString AppLocalizationsDe::downloadsCoinBalanceChanged(qint64 cost, qint64 balance) const
 {
-    return QStringLiteral("Coin balance changed — could not charge ") + l10nPlain(cost) + QStringLiteral(" (have ") + l10nPlain(balance) + QStringLiteral("). Download will continue.");
+    return QStringLiteral("Münzguthaben hat sich geändert — ") + l10nPlain(cost) + QStringLiteral(" konnten nicht abgebucht werden (du hast ") + l10nPlain(balance) + QStringLiteral("). Der Download geht weiter.");
 }
 
-QString AppLocalizationsDe::downloadsCoinCost(qint64 cost, qint64 balance) const  // not translated yet
-{
-    QString p0;
-    switch (l10nPluralForm(localeName(), cost, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
-    case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin");
-        break;
-    default:
-        p0 = l10nPlain(cost) + QStringLiteral(" coins");
-        break;
-    }
-    return QStringLiteral("Costs ") + p0 + QStringLiteral("  ·  you have ") + l10nPlain(balance);
-}
-
-QString AppLocalizationsDe::downloadsCoinNoticeBody(qint64 cost) const  // not translated yet
+QString AppLocalizationsDe::downloadsCoinCost(qint64 cost, qint64 balance) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), cost, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin");
+        p0 = QStringLiteral("1 Münze");
         break;
     default:
-        p0 = l10nPlain(cost) + QStringLiteral(" coins");
+        p0 = l10nPlain(cost) + QStringLiteral(" Münzen");
         break;
     }
-    return QStringLiteral("Each chapter download costs ") + p0 + QStringLiteral(", charged only when the download succeeds. Reading online is always free.");
+    return QStringLiteral("Kostet ") + p0 + QStringLiteral("  ·  du hast ") + l10nPlain(balance);
 }
 
-QString AppLocalizationsDe::downloadsCoinNoticeConfirm() const  // not translated yet
+QString AppLocalizationsDe::downloadsCoinNoticeBody(qint64 cost) const
 {
-    return QStringLiteral("Got it, download");
+    QString p0;
+    switch (l10nPluralForm(localeName(), cost, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 Münze");
+        break;
+    default:
+        p0 = l10nPlain(cost) + QStringLiteral(" Münzen");
+        break;
+    }
+    return QStringLiteral("Jeder Kapitel-Download kostet ") + p0 + QStringLiteral(", abgebucht nur, wenn der Download klappt. Online lesen ist immer kostenlos.");
 }
 
-QString AppLocalizationsDe::downloadsCoinNoticeTitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsCoinNoticeConfirm() const
 {
-    return QStringLiteral("Downloads cost coins");
+    return QStringLiteral("Verstanden, herunterladen");
 }
 
-QString AppLocalizationsDe::downloadsCompletedChaptersCount(const QString &range, qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsCoinNoticeTitle() const
+{
+    return QStringLiteral("Downloads kosten Münzen");
+}
+
+QString AppLocalizationsDe::downloadsCompletedChaptersCount(const QString &range, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 CHAPTER");
+        p0 = QStringLiteral("1 KAPITEL");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" CHAPTERS");
+        p0 = l10nPlain(count) + QStringLiteral(" KAPITEL");
         break;
     }
     return range + QStringLiteral("  ·  ") + p0;
 }
 
-QString AppLocalizationsDe::downloadsCompletedIncomplete(const QString &range, qint64 done, qint64 total, qint64 missing) const  // not translated yet
+QString AppLocalizationsDe::downloadsCompletedIncomplete(const QString &range, qint64 done, qint64 total, qint64 missing) const
 {
-    return range + QStringLiteral("  ·  ") + l10nPlain(done) + QStringLiteral("/") + l10nPlain(total) + QStringLiteral("  ·  ") + l10nPlain(missing) + QStringLiteral(" missing");
+    return range + QStringLiteral("  ·  ") + l10nPlain(done) + QStringLiteral("/") + l10nPlain(total) + QStringLiteral("  ·  fehlend: ") + l10nPlain(missing);
 }
 
-QString AppLocalizationsDe::downloadsConfirmDownloadTitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsConfirmDownloadTitle() const
 {
-    return QStringLiteral("Confirm download");
+    return QStringLiteral("Download bestätigen");
 }
 
-QString AppLocalizationsDe::downloadsDailyLimitReached() const  // not translated yet
+QString AppLocalizationsDe::downloadsDailyLimitReached() const
 {
-    return QStringLiteral("Daily download limit reached — please try again tomorrow.");
+    return QStringLiteral("Tageslimit für Downloads erreicht — bitte versuch es morgen noch einmal.");
 }
 
-QString AppLocalizationsDe::downloadsDeleteConfirmBody(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::downloadsDeleteConfirmBody(qint64 chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" will be removed from offline storage. You can download it again anytime.");
+    return QStringLiteral("Kapitel ") + l10nPlain(chapter) + QStringLiteral(" wird aus dem Offline-Speicher entfernt. Du kannst es jederzeit wieder herunterladen.");
 }
 
-QString AppLocalizationsDe::downloadsDeleteConfirmTitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsDeleteConfirmTitle() const
 {
-    return QStringLiteral("Delete download?");
+    return QStringLiteral("Download löschen?");
 }
 
-QString AppLocalizationsDe::downloadsDeleteTooltip() const  // not translated yet
+QString AppLocalizationsDe::downloadsDeleteTooltip() const
 {
-    return QStringLiteral("Delete download");
+    return QStringLiteral("Download löschen");
 }
 
-QString AppLocalizationsDe::downloadsDownloadChapterTooltip() const  // not translated yet
+QString AppLocalizationsDe::downloadsDownloadChapterTooltip() const
 {
-    return QStringLiteral("Download chapter");
+    return QStringLiteral("Kapitel herunterladen");
 }
 
 QString AppLocalizationsDe::downloadsDownloadFailedDetail(const QString &error) const
@@ -7051,58 +7051,58 @@ QString AppLocalizationsDe::downloadsDownloadNChapters(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::downloadsEmptyBody() const  // not translated yet
+QString AppLocalizationsDe::downloadsEmptyBody() const
 {
-    return QStringLiteral("Open a novel and tap Download\nto save chapters for offline reading.");
+    return QStringLiteral("Öffne einen Roman und tippe auf Herunterladen,\num Kapitel zum Offline-Lesen zu speichern.");
 }
 
-QString AppLocalizationsDe::downloadsEmptyTitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsEmptyTitle() const
 {
-    return QStringLiteral("Nothing saved yet");
+    return QStringLiteral("Noch nichts gespeichert");
 }
 
-QString AppLocalizationsDe::downloadsEtaAboutLeft(const QString &eta) const  // not translated yet
+QString AppLocalizationsDe::downloadsEtaAboutLeft(const QString &eta) const
 {
-    return QStringLiteral("About ") + eta + QStringLiteral(" left");
+    return QStringLiteral("Noch etwa ") + eta;
 }
 
-QString AppLocalizationsDe::downloadsEtaAboutLeftWithRate(const QString &eta, const QString &rate) const  // not translated yet
+QString AppLocalizationsDe::downloadsEtaAboutLeftWithRate(const QString &eta, const QString &rate) const
 {
-    return QStringLiteral("About ") + eta + QStringLiteral(" left  ·  ") + rate + QStringLiteral(" ch/min");
+    return QStringLiteral("Noch etwa ") + eta + QStringLiteral("  ·  ") + rate + QStringLiteral(" Kap./Min.");
 }
 
-QString AppLocalizationsDe::downloadsEtaEstimating() const  // not translated yet
+QString AppLocalizationsDe::downloadsEtaEstimating() const
 {
-    return QStringLiteral("Estimating…");
+    return QStringLiteral("Wird geschätzt…");
 }
 
-QString AppLocalizationsDe::downloadsEtaExtracting() const  // not translated yet
+QString AppLocalizationsDe::downloadsEtaExtracting() const
 {
-    return QStringLiteral("Extracting via in-app browser…");
+    return QStringLiteral("Wird über den In-App-Browser extrahiert…");
 }
 
-QString AppLocalizationsDe::downloadsEtaQueued() const  // not translated yet
+QString AppLocalizationsDe::downloadsEtaQueued() const
 {
-    return QStringLiteral("Queued — starting soon");
+    return QStringLiteral("In der Warteschlange — gleich geht's los");
 }
 
-QString AppLocalizationsDe::downloadsFailedMissing(qint64 missing, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::downloadsFailedMissing(qint64 missing, qint64 total) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), total, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 Kapitel");
         break;
     default:
-        p0 = l10nPlain(total) + QStringLiteral(" chapters");
+        p0 = l10nPlain(total) + QStringLiteral(" Kapiteln");
         break;
     }
-    return QStringLiteral("Failed  ·  ") + l10nPlain(missing) + QStringLiteral(" of ") + p0 + QStringLiteral(" missing");
+    return QStringLiteral("Fehlgeschlagen  ·  fehlend: ") + l10nPlain(missing) + QStringLiteral(" von ") + p0;
 }
 
-QString AppLocalizationsDe::downloadsFromChapterLabel() const  // not translated yet
+QString AppLocalizationsDe::downloadsFromChapterLabel() const
 {
-    return QStringLiteral("From chapter");
+    return QStringLiteral("Ab Kapitel");
 }
 
 QString AppLocalizationsDe::downloadsFromChapterRangeError(qint64 max) const
@@ -7110,201 +7110,201 @@ QString AppLocalizationsDe::downloadsFromChapterRangeError(qint64 max) const
     return QStringLiteral("„Ab Kapitel“ muss zwischen 1 und ") + l10nPlain(max) + QStringLiteral(" liegen");
 }
 
-QString AppLocalizationsDe::downloadsGetMissing() const  // not translated yet
+QString AppLocalizationsDe::downloadsGetMissing() const
 {
-    return QStringLiteral("Get missing");
+    return QStringLiteral("Fehlende holen");
 }
 
-QString AppLocalizationsDe::downloadsHeaderEyebrow() const  // not translated yet
+QString AppLocalizationsDe::downloadsHeaderEyebrow() const
 {
     return QStringLiteral("DOWNLOADS");
 }
 
-QString AppLocalizationsDe::downloadsMaxChaptersPerBatch(qint64 limit) const  // not translated yet
+QString AppLocalizationsDe::downloadsMaxChaptersPerBatch(qint64 limit) const
 {
     Q_UNUSED(limit)
-    return QStringLiteral("Max 100 chapters per batch");
+    return QStringLiteral("Max. 100 Kapitel pro Stapel");
 }
 
-QString AppLocalizationsDe::downloadsMobileDataBody() const  // not translated yet
+QString AppLocalizationsDe::downloadsMobileDataBody() const
 {
-    return QStringLiteral("You are on mobile data. Downloading chapters may use significant data. Continue?");
+    return QStringLiteral("Du nutzt mobile Daten. Das Herunterladen von Kapiteln kann viel Datenvolumen verbrauchen. Fortfahren?");
 }
 
-QString AppLocalizationsDe::downloadsMobileDataChapterBody() const  // not translated yet
+QString AppLocalizationsDe::downloadsMobileDataChapterBody() const
 {
-    return QStringLiteral("You're not on Wi-Fi and \"Wi-Fi only downloads\" is enabled. Download this chapter over mobile data?");
+    return QStringLiteral("Du bist nicht im WLAN und „Nur über WLAN herunterladen“ ist aktiviert. Dieses Kapitel über mobile Daten herunterladen?");
 }
 
-QString AppLocalizationsDe::downloadsNoInternet() const  // not translated yet
+QString AppLocalizationsDe::downloadsNoInternet() const
 {
-    return QStringLiteral("No internet connection");
+    return QStringLiteral("Keine Internetverbindung");
 }
 
-QString AppLocalizationsDe::downloadsNotOnWifiTitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsNotOnWifiTitle() const
 {
-    return QStringLiteral("Not on Wi-Fi");
+    return QStringLiteral("Nicht im WLAN");
 }
 
-QString AppLocalizationsDe::downloadsQuickAll(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsQuickAll(qint64 count) const
 {
-    return QStringLiteral("All (") + l10nPlain(count) + QStringLiteral(")");
+    return QStringLiteral("Alle (") + l10nPlain(count) + QStringLiteral(")");
 }
 
-QString AppLocalizationsDe::downloadsQuickFirst(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsQuickFirst(qint64 count) const
 {
-    return QStringLiteral("First ") + l10nPlain(count);
+    return QStringLiteral("Erste ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::downloadsQuickFromReading(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::downloadsQuickFromReading(qint64 chapter) const
 {
-    return QStringLiteral("From ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Ab Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::downloadsQuickLast(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsQuickLast(qint64 count) const
 {
-    return QStringLiteral("Last ") + l10nPlain(count);
+    return QStringLiteral("Letzte ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::downloadsQuickNext(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsQuickNext(qint64 count) const
 {
-    return QStringLiteral("Next ") + l10nPlain(count);
+    return QStringLiteral("Nächste ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::downloadsRangeLabel(qint64 from, qint64 to) const  // not translated yet
+QString AppLocalizationsDe::downloadsRangeLabel(qint64 from, qint64 to) const
 {
-    return QStringLiteral("CH ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
+    return QStringLiteral("KAP. ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
 }
 
-QString AppLocalizationsDe::downloadsRangeLabelWithRanges(qint64 from, qint64 to, qint64 ranges) const  // not translated yet
+QString AppLocalizationsDe::downloadsRangeLabelWithRanges(qint64 from, qint64 to, qint64 ranges) const
 {
-    return QStringLiteral("CH ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral(" (") + l10nPlain(ranges) + QStringLiteral(" ranges)");
+    return QStringLiteral("KAP. ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to) + QStringLiteral(" (") + l10nPlain(ranges) + QStringLiteral(" Bereiche)");
 }
 
-QString AppLocalizationsDe::downloadsRemovedFromLibrary() const  // not translated yet
+QString AppLocalizationsDe::downloadsRemovedFromLibrary() const
 {
-    return QStringLiteral("Removed from library");
+    return QStringLiteral("Aus der Bibliothek entfernt");
 }
 
-QString AppLocalizationsDe::downloadsReplaceDownloaded(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsReplaceDownloaded(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Also download the 1 saved chapter again");
+        p0 = QStringLiteral("Auch das 1 gespeicherte Kapitel neu herunterladen");
         break;
     default:
-        p0 = QStringLiteral("Also download the ") + l10nPlain(count) + QStringLiteral(" saved chapters again");
+        p0 = QStringLiteral("Auch die ") + l10nPlain(count) + QStringLiteral(" gespeicherten Kapitel neu herunterladen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::downloadsReplaceDownloadedHint() const  // not translated yet
+QString AppLocalizationsDe::downloadsReplaceDownloadedHint() const
 {
-    return QStringLiteral("For chapters saved with broken formatting. Costs nothing.");
+    return QStringLiteral("Für Kapitel, die mit kaputter Formatierung gespeichert wurden. Kostet nichts.");
 }
 
-QString AppLocalizationsDe::downloadsRetryAll() const  // not translated yet
+QString AppLocalizationsDe::downloadsRetryAll() const
 {
-    return QStringLiteral("Retry all");
+    return QStringLiteral("Alle wiederholen");
 }
 
-QString AppLocalizationsDe::downloadsSectionAhead() const  // not translated yet
+QString AppLocalizationsDe::downloadsSectionAhead() const
 {
-    return QStringLiteral("Not downloaded yet");
+    return QStringLiteral("Noch nicht heruntergeladen");
 }
 
-QString AppLocalizationsDe::downloadsSectionCompleted() const  // not translated yet
+QString AppLocalizationsDe::downloadsSectionCompleted() const
 {
-    return QStringLiteral("Completed");
+    return QStringLiteral("Abgeschlossen");
 }
 
-QString AppLocalizationsDe::downloadsSectionDownloading() const  // not translated yet
+QString AppLocalizationsDe::downloadsSectionDownloading() const
 {
-    return QStringLiteral("Downloading");
+    return QStringLiteral("Wird heruntergeladen");
 }
 
-QString AppLocalizationsDe::downloadsSectionFailedCancelled() const  // not translated yet
+QString AppLocalizationsDe::downloadsSectionFailedCancelled() const
 {
-    return QStringLiteral("Failed / Cancelled");
+    return QStringLiteral("Fehlgeschlagen / Abgebrochen");
 }
 
-QString AppLocalizationsDe::downloadsSheetTitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsSheetTitle() const
 {
-    return QStringLiteral("Download chapters");
+    return QStringLiteral("Kapitel herunterladen");
 }
 
-QString AppLocalizationsDe::downloadsShowAll() const  // not translated yet
+QString AppLocalizationsDe::downloadsShowAll() const
 {
-    return QStringLiteral("Show all");
+    return QStringLiteral("Alle anzeigen");
 }
 
-QString AppLocalizationsDe::downloadsSlicesCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::downloadsSlicesCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 slice");
+        p0 = QStringLiteral("1 Teil");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" slices");
+        p0 = l10nPlain(count) + QStringLiteral(" Teile");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::downloadsSpendConfirm(qint64 coins, qint64 chapters) const  // not translated yet
+QString AppLocalizationsDe::downloadsSpendConfirm(qint64 coins, qint64 chapters) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), coins, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 coin");
+        p0 = QStringLiteral("1 Münze");
         break;
     default:
-        p0 = l10nPlain(coins) + QStringLiteral(" coins");
+        p0 = l10nPlain(coins) + QStringLiteral(" Münzen");
         break;
     }
     QString p1;
     switch (l10nPluralForm(localeName(), chapters, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p1 = QStringLiteral("1 chapter");
+        p1 = QStringLiteral("1 Kapitel");
         break;
     default:
-        p1 = l10nPlain(chapters) + QStringLiteral(" chapters");
+        p1 = l10nPlain(chapters) + QStringLiteral(" Kapitel");
         break;
     }
-    return QStringLiteral("Spend ") + p0 + QStringLiteral(" to download ") + p1 + QStringLiteral("?");
+    return p0 + QStringLiteral(" ausgeben, um ") + p1 + QStringLiteral(" herunterzuladen?");
 }
 
-QString AppLocalizationsDe::downloadsStarting() const  // not translated yet
+QString AppLocalizationsDe::downloadsStarting() const
 {
-    return QStringLiteral("Starting…");
+    return QStringLiteral("Startet…");
 }
 
-QString AppLocalizationsDe::downloadsStatChapters() const  // not translated yet
+QString AppLocalizationsDe::downloadsStatChapters() const
 {
-    return QStringLiteral("Chapters");
+    return QStringLiteral("Kapitel");
 }
 
-QString AppLocalizationsDe::downloadsStatNovels() const  // not translated yet
+QString AppLocalizationsDe::downloadsStatNovels() const
 {
-    return QStringLiteral("Novels");
+    return QStringLiteral("Romane");
 }
 
-QString AppLocalizationsDe::downloadsStatusDownloading() const  // not translated yet
+QString AppLocalizationsDe::downloadsStatusDownloading() const
 {
-    return QStringLiteral("downloading");
+    return QStringLiteral("wird geladen");
 }
 
-QString AppLocalizationsDe::downloadsStatusExtracting() const  // not translated yet
+QString AppLocalizationsDe::downloadsStatusExtracting() const
 {
-    return QStringLiteral("extracting");
+    return QStringLiteral("wird extrahiert");
 }
 
-QString AppLocalizationsDe::downloadsStatusQueued() const  // not translated yet
+QString AppLocalizationsDe::downloadsStatusQueued() const
 {
-    return QStringLiteral("queued");
+    return QStringLiteral("wartet");
 }
 
 QString AppLocalizationsDe::downloadsTitleLibrary() const
@@ -7317,34 +7317,34 @@ QString AppLocalizationsDe::downloadsTitleOffline() const
     return QStringLiteral("Offline-");
 }
 
-QString AppLocalizationsDe::downloadsToChapterLabel() const  // not translated yet
+QString AppLocalizationsDe::downloadsToChapterLabel() const
 {
-    return QStringLiteral("To chapter");
+    return QStringLiteral("Bis Kapitel");
 }
 
-QString AppLocalizationsDe::downloadsToChapterRangeError(qint64 max) const  // not translated yet
+QString AppLocalizationsDe::downloadsToChapterRangeError(qint64 max) const
 {
-    return QStringLiteral("To chapter must be between 1 and ") + l10nPlain(max);
+    return QStringLiteral("„Bis Kapitel“ muss zwischen 1 und ") + l10nPlain(max) + QStringLiteral(" liegen");
 }
 
-QString AppLocalizationsDe::downloadsToMustBeAfterFrom() const  // not translated yet
+QString AppLocalizationsDe::downloadsToMustBeAfterFrom() const
 {
-    return QStringLiteral("\"To\" must be ≥ \"From\"");
+    return QStringLiteral("„Bis“ muss ≥ „Ab“ sein");
 }
 
-QString AppLocalizationsDe::downloadsTranslatingSection() const  // not translated yet
+QString AppLocalizationsDe::downloadsTranslatingSection() const
 {
-    return QStringLiteral("Translating");
+    return QStringLiteral("Wird übersetzt");
 }
 
-QString AppLocalizationsDe::downloadsUseMobileDataTitle() const  // not translated yet
+QString AppLocalizationsDe::downloadsUseMobileDataTitle() const
 {
-    return QStringLiteral("Use mobile data?");
+    return QStringLiteral("Mobile Daten nutzen?");
 }
 
-QString AppLocalizationsDe::epubExportAction() const  // not translated yet
+QString AppLocalizationsDe::epubExportAction() const
 {
-    return QStringLiteral("Save as EPUB");
+    return QStringLiteral("Als EPUB speichern");
 }
 
 QString AppLocalizationsDe::epubExportChapterCount(qint64 count) const
@@ -7361,9 +7361,9 @@ QString AppLocalizationsDe::epubExportChapterCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::epubExportContentLabel() const  // not translated yet
+QString AppLocalizationsDe::epubExportContentLabel() const
 {
-    return QStringLiteral("Content");
+    return QStringLiteral("Inhalt");
 }
 
 QString AppLocalizationsDe::epubExportDone(qint64 count) const
@@ -7380,14 +7380,14 @@ QString AppLocalizationsDe::epubExportDone(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::epubExportDownloadChapters() const  // not translated yet
+QString AppLocalizationsDe::epubExportDownloadChapters() const
 {
-    return QStringLiteral("Download chapters first");
+    return QStringLiteral("Erst Kapitel herunterladen");
 }
 
-QString AppLocalizationsDe::epubExportDownloadMore() const  // not translated yet
+QString AppLocalizationsDe::epubExportDownloadMore() const
 {
-    return QStringLiteral("Download more");
+    return QStringLiteral("Mehr herunterladen");
 }
 
 QString AppLocalizationsDe::epubExportDownloadedOf(qint64 downloaded, qint64 total) const
@@ -7395,29 +7395,29 @@ QString AppLocalizationsDe::epubExportDownloadedOf(qint64 downloaded, qint64 tot
     return l10nGrouped(localeName(), downloaded) + QStringLiteral(" von ") + l10nGrouped(localeName(), total) + QStringLiteral(" Kapiteln heruntergeladen");
 }
 
-QString AppLocalizationsDe::epubExportEmpty() const  // not translated yet
+QString AppLocalizationsDe::epubExportEmpty() const
 {
-    return QStringLiteral("Download some chapters first — there is nothing to save yet.");
+    return QStringLiteral("Lade zuerst ein paar Kapitel herunter — noch gibt es nichts zu speichern.");
 }
 
-QString AppLocalizationsDe::epubExportErrorDiskFull() const  // not translated yet
+QString AppLocalizationsDe::epubExportErrorDiskFull() const
 {
-    return QStringLiteral("Not enough space left on this device.");
+    return QStringLiteral("Auf diesem Gerät ist nicht genug Speicher frei.");
 }
 
-QString AppLocalizationsDe::epubExportErrorIo() const  // not translated yet
+QString AppLocalizationsDe::epubExportErrorIo() const
 {
-    return QStringLiteral("Could not finish saving the file. Please try again.");
+    return QStringLiteral("Die Datei konnte nicht fertig gespeichert werden. Bitte versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::epubExportFrom() const  // not translated yet
+QString AppLocalizationsDe::epubExportFrom() const
 {
-    return QStringLiteral("From");
+    return QStringLiteral("Von");
 }
 
-QString AppLocalizationsDe::epubExportIncludeCover() const  // not translated yet
+QString AppLocalizationsDe::epubExportIncludeCover() const
 {
-    return QStringLiteral("Include cover");
+    return QStringLiteral("Cover einschließen");
 }
 
 QString AppLocalizationsDe::epubExportInvalidRange(qint64 first, qint64 last) const
@@ -7425,19 +7425,19 @@ QString AppLocalizationsDe::epubExportInvalidRange(qint64 first, qint64 last) co
     return QStringLiteral("Gib einen Bereich zwischen ") + l10nPlain(first) + QStringLiteral(" und ") + l10nPlain(last) + QStringLiteral(" ein.");
 }
 
-QString AppLocalizationsDe::epubExportNoticeAccept() const  // not translated yet
+QString AppLocalizationsDe::epubExportNoticeAccept() const
 {
-    return QStringLiteral("I understand");
+    return QStringLiteral("Verstanden");
 }
 
-QString AppLocalizationsDe::epubExportNoticeBody() const  // not translated yet
+QString AppLocalizationsDe::epubExportNoticeBody() const
 {
-    return QStringLiteral("This file is for your own offline reading. You are responsible for what you do with it, so please keep it to yourself.");
+    return QStringLiteral("Diese Datei ist für dein eigenes Offline-Lesen. Du bist dafür verantwortlich, was du damit machst – bitte behalte sie für dich.");
 }
 
-QString AppLocalizationsDe::epubExportNoticeTitle() const  // not translated yet
+QString AppLocalizationsDe::epubExportNoticeTitle() const
 {
-    return QStringLiteral("Before you save");
+    return QStringLiteral("Bevor du speicherst");
 }
 
 QString AppLocalizationsDe::epubExportProgress(qint64 done, qint64 total) const
@@ -7445,14 +7445,14 @@ QString AppLocalizationsDe::epubExportProgress(qint64 done, qint64 total) const
     return QStringLiteral("Kapitel ") + l10nPlain(done) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" wird gesichert");
 }
 
-QString AppLocalizationsDe::epubExportRangeAll() const  // not translated yet
+QString AppLocalizationsDe::epubExportRangeAll() const
 {
-    return QStringLiteral("Everything downloaded");
+    return QStringLiteral("Alles Heruntergeladene");
 }
 
-QString AppLocalizationsDe::epubExportRangeCustom() const  // not translated yet
+QString AppLocalizationsDe::epubExportRangeCustom() const
 {
-    return QStringLiteral("Chapter range");
+    return QStringLiteral("Kapitelbereich");
 }
 
 QString AppLocalizationsDe::epubExportRangeMissing(qint64 count) const
@@ -7469,9 +7469,9 @@ QString AppLocalizationsDe::epubExportRangeMissing(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::epubExportRangeNoneDownloaded() const  // not translated yet
+QString AppLocalizationsDe::epubExportRangeNoneDownloaded() const
 {
-    return QStringLiteral("None of these chapters are downloaded yet.");
+    return QStringLiteral("Keines dieser Kapitel ist schon heruntergeladen.");
 }
 
 QString AppLocalizationsDe::epubExportSkipped(qint64 count) const
@@ -7488,9 +7488,9 @@ QString AppLocalizationsDe::epubExportSkipped(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::epubExportTo() const  // not translated yet
+QString AppLocalizationsDe::epubExportTo() const
 {
-    return QStringLiteral("To");
+    return QStringLiteral("Bis");
 }
 
 QString AppLocalizationsDe::exportSavedTo(const QString &location) const
