@@ -7498,279 +7498,279 @@ QString AppLocalizationsDe::exportSavedTo(const QString &location) const
     return QStringLiteral("Gespeichert unter ") + location;
 }
 
-QString AppLocalizationsDe::exportShowInFolder() const  // not translated yet
+QString AppLocalizationsDe::exportShowInFolder() const
 {
-    return QStringLiteral("Show in folder");
+    return QStringLiteral("Im Ordner zeigen");
 }
 
-QString AppLocalizationsDe::feedbackAlreadyReceived() const  // not translated yet
+QString AppLocalizationsDe::feedbackAlreadyReceived() const
 {
-    return QStringLiteral("Already received — thanks!");
+    return QStringLiteral("Schon angekommen — danke!");
 }
 
-QString AppLocalizationsDe::feedbackAppVersionLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackAppVersionLabel() const
 {
-    return QStringLiteral("App version");
+    return QStringLiteral("App-Version");
 }
 
-QString AppLocalizationsDe::feedbackAttachedContext(const QString &context) const  // not translated yet
+QString AppLocalizationsDe::feedbackAttachedContext(const QString &context) const
 {
-    return QStringLiteral("Attached: ") + context;
+    return QStringLiteral("Angehängt: ") + context;
 }
 
-QString AppLocalizationsDe::feedbackAwaitingTeamLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackAwaitingTeamLabel() const
 {
-    return QStringLiteral("Waiting for the team");
+    return QStringLiteral("Wartet auf das Team");
 }
 
-QString AppLocalizationsDe::feedbackContactEmailLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackContactEmailLabel() const
 {
-    return QStringLiteral("Contact email");
+    return QStringLiteral("Kontakt-E-Mail");
 }
 
-QString AppLocalizationsDe::feedbackContactHelperText() const  // not translated yet
+QString AppLocalizationsDe::feedbackContactHelperText() const
 {
-    return QStringLiteral("So we can follow up if needed.");
+    return QStringLiteral("Damit wir bei Bedarf nachfragen können.");
 }
 
-QString AppLocalizationsDe::feedbackEmailHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackEmailHint() const
 {
-    return QStringLiteral("you@example.com");
+    return QStringLiteral("du@beispiel.de");
 }
 
-QString AppLocalizationsDe::feedbackEmailOptionalLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackEmailOptionalLabel() const
 {
-    return QStringLiteral("EMAIL (OPTIONAL)");
+    return QStringLiteral("E-MAIL (OPTIONAL)");
 }
 
-QString AppLocalizationsDe::feedbackEmptyBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackEmptyBody() const
 {
-    return QStringLiteral("Submissions you send from the app will show up here. Tap one to see status updates and replies from the team.");
+    return QStringLiteral("Feedback, das du aus der App sendest, erscheint hier. Tippe auf einen Eintrag, um Statusänderungen und Antworten des Teams zu sehen.");
 }
 
-QString AppLocalizationsDe::feedbackEmptyTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackEmptyTitle() const
 {
-    return QStringLiteral("No feedback yet");
+    return QStringLiteral("Noch kein Feedback");
 }
 
-QString AppLocalizationsDe::feedbackErrorRateLimited() const  // not translated yet
+QString AppLocalizationsDe::feedbackErrorRateLimited() const
 {
-    return QStringLiteral("Too many submissions. Please wait a bit before sending more.");
+    return QStringLiteral("Zu viele Einsendungen. Bitte warte etwas, bevor du weitere sendest.");
 }
 
-QString AppLocalizationsDe::feedbackErrorSendFailed() const  // not translated yet
+QString AppLocalizationsDe::feedbackErrorSendFailed() const
 {
-    return QStringLiteral("Could not send feedback. Please try again.");
+    return QStringLiteral("Feedback konnte nicht gesendet werden. Bitte versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::feedbackErrorTooLong() const  // not translated yet
+QString AppLocalizationsDe::feedbackErrorTooLong() const
 {
-    return QStringLiteral("Message is too long (max 2000 chars).");
+    return QStringLiteral("Die Nachricht ist zu lang (max. 2000 Zeichen).");
 }
 
-QString AppLocalizationsDe::feedbackErrorTooShort() const  // not translated yet
+QString AppLocalizationsDe::feedbackErrorTooShort() const
 {
-    return QStringLiteral("Please write at least 5 characters.");
+    return QStringLiteral("Bitte schreib mindestens 5 Zeichen.");
 }
 
-QString AppLocalizationsDe::feedbackLastTeamUpdateLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackLastTeamUpdateLabel() const
 {
-    return QStringLiteral("Last team update");
+    return QStringLiteral("Letzte Rückmeldung des Teams");
 }
 
-QString AppLocalizationsDe::feedbackLoadEarlierMessages() const  // not translated yet
+QString AppLocalizationsDe::feedbackLoadEarlierMessages() const
 {
-    return QStringLiteral("Load earlier messages");
+    return QStringLiteral("Ältere Nachrichten laden");
 }
 
-QString AppLocalizationsDe::feedbackLoadErrorBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackLoadErrorBody() const
 {
-    return QStringLiteral("Please check your connection and try again.");
+    return QStringLiteral("Bitte prüfe deine Verbindung und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::feedbackLoadErrorTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackLoadErrorTitle() const
 {
-    return QStringLiteral("Could not load feedback");
+    return QStringLiteral("Feedback konnte nicht geladen werden");
 }
 
-QString AppLocalizationsDe::feedbackMessageEmptyError() const  // not translated yet
+QString AppLocalizationsDe::feedbackMessageEmptyError() const
 {
-    return QStringLiteral("Please write a message first.");
+    return QStringLiteral("Bitte schreib zuerst eine Nachricht.");
 }
 
-QString AppLocalizationsDe::feedbackMessageLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackMessageLabel() const
 {
-    return QStringLiteral("MESSAGE");
+    return QStringLiteral("NACHRICHT");
 }
 
-QString AppLocalizationsDe::feedbackMessageRateLimited() const  // not translated yet
+QString AppLocalizationsDe::feedbackMessageRateLimited() const
 {
-    return QStringLiteral("You are sending messages too quickly. Please try again in a minute.");
+    return QStringLiteral("Du sendest zu schnell Nachrichten. Bitte versuch es in einer Minute noch einmal.");
 }
 
-QString AppLocalizationsDe::feedbackMessageSendFailed() const  // not translated yet
+QString AppLocalizationsDe::feedbackMessageSendFailed() const
 {
-    return QStringLiteral("Message not sent.");
+    return QStringLiteral("Nachricht nicht gesendet.");
 }
 
-QString AppLocalizationsDe::feedbackMyFeedbackTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackMyFeedbackTitle() const
 {
-    return QStringLiteral("My feedback");
+    return QStringLiteral("Mein Feedback");
 }
 
-QString AppLocalizationsDe::feedbackNewReplyLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackNewReplyLabel() const
 {
-    return QStringLiteral("New reply");
+    return QStringLiteral("Neue Antwort");
 }
 
-QString AppLocalizationsDe::feedbackNotFoundBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackNotFoundBody() const
 {
-    return QStringLiteral("This feedback no longer exists, or it was sent from a different account.");
+    return QStringLiteral("Dieses Feedback existiert nicht mehr oder wurde von einem anderen Konto gesendet.");
 }
 
-QString AppLocalizationsDe::feedbackNotFoundTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackNotFoundTitle() const
 {
-    return QStringLiteral("Feedback not found");
+    return QStringLiteral("Feedback nicht gefunden");
 }
 
-QString AppLocalizationsDe::feedbackReferenceIdLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackReferenceIdLabel() const
 {
-    return QStringLiteral("Reference id");
+    return QStringLiteral("Referenz-ID");
 }
 
-QString AppLocalizationsDe::feedbackRemoveAction() const  // not translated yet
+QString AppLocalizationsDe::feedbackRemoveAction() const
 {
-    return QStringLiteral("Remove from list");
+    return QStringLiteral("Aus der Liste entfernen");
 }
 
-QString AppLocalizationsDe::feedbackRemoveConfirmBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackRemoveConfirmBody() const
 {
-    return QStringLiteral("It stops showing up on this device. The team still keeps the report and any replies.");
+    return QStringLiteral("Es wird auf diesem Gerät nicht mehr angezeigt. Das Team behält die Meldung und alle Antworten.");
 }
 
-QString AppLocalizationsDe::feedbackRemoveConfirmTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackRemoveConfirmTitle() const
 {
-    return QStringLiteral("Remove this feedback?");
+    return QStringLiteral("Dieses Feedback entfernen?");
 }
 
-QString AppLocalizationsDe::feedbackRemovedSnack() const  // not translated yet
+QString AppLocalizationsDe::feedbackRemovedSnack() const
 {
-    return QStringLiteral("Removed from your list");
+    return QStringLiteral("Aus deiner Liste entfernt");
 }
 
-QString AppLocalizationsDe::feedbackReopenedNotice() const  // not translated yet
+QString AppLocalizationsDe::feedbackReopenedNotice() const
 {
-    return QStringLiteral("This report was reopened — the team will take another look.");
+    return QStringLiteral("Diese Meldung wurde wieder geöffnet — das Team sieht sie sich noch einmal an.");
 }
 
-QString AppLocalizationsDe::feedbackReplyFromTeam() const  // not translated yet
+QString AppLocalizationsDe::feedbackReplyFromTeam() const
 {
-    return QStringLiteral("Reply from team");
+    return QStringLiteral("Antwort vom Team");
 }
 
-QString AppLocalizationsDe::feedbackReplyHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackReplyHint() const
 {
-    return QStringLiteral("Write a message…");
+    return QStringLiteral("Nachricht schreiben…");
 }
 
-QString AppLocalizationsDe::feedbackResolvedAtLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackResolvedAtLabel() const
 {
-    return QStringLiteral("Resolved at");
+    return QStringLiteral("Erledigt am");
 }
 
-QString AppLocalizationsDe::feedbackSendButton() const  // not translated yet
+QString AppLocalizationsDe::feedbackSendButton() const
 {
-    return QStringLiteral("Send feedback");
+    return QStringLiteral("Feedback senden");
 }
 
-QString AppLocalizationsDe::feedbackSendMessageButton() const  // not translated yet
+QString AppLocalizationsDe::feedbackSendMessageButton() const
 {
-    return QStringLiteral("Send message");
+    return QStringLiteral("Nachricht senden");
 }
 
-QString AppLocalizationsDe::feedbackSendingButton() const  // not translated yet
+QString AppLocalizationsDe::feedbackSendingButton() const
 {
-    return QStringLiteral("Sending…");
+    return QStringLiteral("Wird gesendet…");
 }
 
-QString AppLocalizationsDe::feedbackSignInRequiredBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackSignInRequiredBody() const
 {
-    return QStringLiteral("Sign in or stay signed in to see the feedback you have submitted.");
+    return QStringLiteral("Melde dich an oder bleib angemeldet, um dein gesendetes Feedback zu sehen.");
 }
 
-QString AppLocalizationsDe::feedbackSignInRequiredTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackSignInRequiredTitle() const
 {
-    return QStringLiteral("Sign in required");
+    return QStringLiteral("Anmeldung erforderlich");
 }
 
-QString AppLocalizationsDe::feedbackSignInToViewBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackSignInToViewBody() const
 {
-    return QStringLiteral("Sign in to see this submission.");
+    return QStringLiteral("Melde dich an, um diese Einsendung zu sehen.");
 }
 
-QString AppLocalizationsDe::feedbackStatusNewInfoBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusNewInfoBody() const
 {
-    return QStringLiteral("Your report is queued. The team triages submissions regularly — check back later for an update.");
+    return QStringLiteral("Deine Meldung ist in der Warteschlange. Das Team sichtet Einsendungen regelmäßig — schau später wieder vorbei.");
 }
 
-QString AppLocalizationsDe::feedbackStatusNewInfoTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusNewInfoTitle() const
 {
-    return QStringLiteral("Waiting for review");
+    return QStringLiteral("Wartet auf Prüfung");
 }
 
-QString AppLocalizationsDe::feedbackStatusNewLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusNewLabel() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Neu");
 }
 
-QString AppLocalizationsDe::feedbackStatusResolvedInfoBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusResolvedInfoBody() const
 {
-    return QStringLiteral("The team has resolved this report. If something still feels off, send a new feedback so we can take another look.");
+    return QStringLiteral("Das Team hat diese Meldung erledigt. Wenn sich noch etwas falsch anfühlt, sende neues Feedback, damit wir es uns noch einmal ansehen.");
 }
 
-QString AppLocalizationsDe::feedbackStatusResolvedInfoTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusResolvedInfoTitle() const
 {
-    return QStringLiteral("Marked as resolved");
+    return QStringLiteral("Als erledigt markiert");
 }
 
-QString AppLocalizationsDe::feedbackStatusResolvedLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusResolvedLabel() const
 {
-    return QStringLiteral("Resolved");
+    return QStringLiteral("Erledigt");
 }
 
-QString AppLocalizationsDe::feedbackStatusSpamInfoBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusSpamInfoBody() const
 {
-    return QStringLiteral("This report has been closed without action.");
+    return QStringLiteral("Diese Meldung wurde ohne Maßnahme geschlossen.");
 }
 
-QString AppLocalizationsDe::feedbackStatusSpamInfoTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusSpamInfoTitle() const
 {
-    return QStringLiteral("Closed");
+    return QStringLiteral("Geschlossen");
 }
 
-QString AppLocalizationsDe::feedbackStatusTriagedInfoBody() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusTriagedInfoBody() const
 {
-    return QStringLiteral("The team is looking into this. You will see a reply or status update here when there is news.");
+    return QStringLiteral("Das Team sieht sich das an. Sobald es Neuigkeiten gibt, siehst du hier eine Antwort oder einen neuen Status.");
 }
 
-QString AppLocalizationsDe::feedbackStatusTriagedInfoTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusTriagedInfoTitle() const
 {
-    return QStringLiteral("Under review");
+    return QStringLiteral("Wird geprüft");
 }
 
-QString AppLocalizationsDe::feedbackStatusTriagedLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackStatusTriagedLabel() const
 {
-    return QStringLiteral("In review");
+    return QStringLiteral("In Prüfung");
 }
 
-QString AppLocalizationsDe::feedbackSubmissionDetailsLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackSubmissionDetailsLabel() const
 {
-    return QStringLiteral("Submission details");
+    return QStringLiteral("Details der Einsendung");
 }
 
-QString AppLocalizationsDe::feedbackSubmittedOn(const QString &date) const  // not translated yet
+QString AppLocalizationsDe::feedbackSubmittedOn(const QString &date) const
 {
-    return QStringLiteral("Submitted ") + date;
+    return QStringLiteral("Gesendet am ") + date;
 }
 
 QString AppLocalizationsDe::feedbackTeamName() const
@@ -7778,19 +7778,19 @@ QString AppLocalizationsDe::feedbackTeamName() const
     return QStringLiteral("Velmora-Team");
 }
 
-QString AppLocalizationsDe::feedbackThanksForFeedback() const  // not translated yet
+QString AppLocalizationsDe::feedbackThanksForFeedback() const
 {
-    return QStringLiteral("Thanks for the feedback!");
+    return QStringLiteral("Danke für dein Feedback!");
 }
 
-QString AppLocalizationsDe::feedbackThreadEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackThreadEmptyHint() const
 {
-    return QStringLiteral("No replies yet. Add a message if you have more to share.");
+    return QStringLiteral("Noch keine Antworten. Schreib eine Nachricht, wenn du noch etwas ergänzen möchtest.");
 }
 
-QString AppLocalizationsDe::feedbackThreadTitle() const  // not translated yet
+QString AppLocalizationsDe::feedbackThreadTitle() const
 {
-    return QStringLiteral("Conversation");
+    return QStringLiteral("Unterhaltung");
 }
 
 QString AppLocalizationsDe::feedbackTimeDaysAgo(qint64 days) const
@@ -7807,212 +7807,212 @@ QString AppLocalizationsDe::feedbackTimeDaysAgo(qint64 days) const
     return p0;
 }
 
-QString AppLocalizationsDe::feedbackTimeHoursAgo(qint64 hours) const  // not translated yet
+QString AppLocalizationsDe::feedbackTimeHoursAgo(qint64 hours) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), hours, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1h ago");
+        p0 = QStringLiteral("vor 1 Std");
         break;
     default:
-        p0 = l10nPlain(hours) + QStringLiteral("h ago");
+        p0 = QStringLiteral("vor ") + l10nPlain(hours) + QStringLiteral(" Std");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::feedbackTimeJustNow() const  // not translated yet
+QString AppLocalizationsDe::feedbackTimeJustNow() const
 {
-    return QStringLiteral("just now");
+    return QStringLiteral("gerade eben");
 }
 
-QString AppLocalizationsDe::feedbackTimeMinutesAgo(qint64 minutes) const  // not translated yet
+QString AppLocalizationsDe::feedbackTimeMinutesAgo(qint64 minutes) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), minutes, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1m ago");
+        p0 = QStringLiteral("vor 1 Min");
         break;
     default:
-        p0 = l10nPlain(minutes) + QStringLiteral("m ago");
+        p0 = QStringLiteral("vor ") + l10nPlain(minutes) + QStringLiteral(" Min");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::feedbackTypeChapterErrorHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeChapterErrorHint() const
 {
-    return QStringLiteral("What went wrong with this chapter? (duplicated text, missing paragraphs, wrong chapter…)");
+    return QStringLiteral("Was stimmt mit diesem Kapitel nicht? (doppelter Text, fehlende Absätze, falsches Kapitel …)");
 }
 
-QString AppLocalizationsDe::feedbackTypeChapterErrorLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeChapterErrorLabel() const
 {
-    return QStringLiteral("Report chapter issue");
+    return QStringLiteral("Kapitelproblem melden");
 }
 
-QString AppLocalizationsDe::feedbackTypeFeatureRequestHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeFeatureRequestHint() const
 {
-    return QStringLiteral("Describe the feature you would like to see…");
+    return QStringLiteral("Beschreib die Funktion, die du dir wünschst…");
 }
 
-QString AppLocalizationsDe::feedbackTypeFeatureRequestLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeFeatureRequestLabel() const
 {
-    return QStringLiteral("Request a feature");
+    return QStringLiteral("Funktion wünschen");
 }
 
-QString AppLocalizationsDe::feedbackTypeGeneralHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeGeneralHint() const
 {
-    return QStringLiteral("Tell us what you love or what we can do better…");
+    return QStringLiteral("Sag uns, was du liebst oder was wir besser machen können…");
 }
 
-QString AppLocalizationsDe::feedbackTypeGeneralLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeGeneralLabel() const
 {
-    return QStringLiteral("General feedback");
+    return QStringLiteral("Allgemeines Feedback");
 }
 
-QString AppLocalizationsDe::feedbackTypeNovelErrorHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeNovelErrorHint() const
 {
-    return QStringLiteral("Describe the problem with adding this novel…");
+    return QStringLiteral("Beschreib das Problem beim Hinzufügen dieses Romans…");
 }
 
-QString AppLocalizationsDe::feedbackTypeNovelErrorLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeNovelErrorLabel() const
 {
-    return QStringLiteral("Report novel issue");
+    return QStringLiteral("Romanproblem melden");
 }
 
-QString AppLocalizationsDe::feedbackTypeSourceErrorHint() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeSourceErrorHint() const
 {
-    return QStringLiteral("What happened with this source?");
+    return QStringLiteral("Was ist mit dieser Quelle passiert?");
 }
 
-QString AppLocalizationsDe::feedbackTypeSourceErrorLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackTypeSourceErrorLabel() const
 {
-    return QStringLiteral("Report source issue");
+    return QStringLiteral("Quellenproblem melden");
 }
 
-QString AppLocalizationsDe::feedbackYouLabel() const  // not translated yet
+QString AppLocalizationsDe::feedbackYouLabel() const
 {
-    return QStringLiteral("You");
+    return QStringLiteral("Du");
 }
 
-QString AppLocalizationsDe::glossaryAddTerm() const  // not translated yet
+QString AppLocalizationsDe::glossaryAddTerm() const
 {
-    return QStringLiteral("Add term");
+    return QStringLiteral("Begriff hinzufügen");
 }
 
-QString AppLocalizationsDe::glossaryEditTitle() const  // not translated yet
+QString AppLocalizationsDe::glossaryEditTitle() const
 {
-    return QStringLiteral("Edit term");
+    return QStringLiteral("Begriff bearbeiten");
 }
 
-QString AppLocalizationsDe::glossaryEmpty() const  // not translated yet
+QString AppLocalizationsDe::glossaryEmpty() const
 {
-    return QStringLiteral("No terms yet. Translate a chapter with AI and the names it meets will show up here. You can also add your own.");
+    return QStringLiteral("Noch keine Begriffe. Übersetze ein Kapitel mit KI, dann erscheinen hier die Namen, auf die sie stößt. Du kannst auch eigene hinzufügen.");
 }
 
-QString AppLocalizationsDe::glossaryEnabled() const  // not translated yet
+QString AppLocalizationsDe::glossaryEnabled() const
 {
-    return QStringLiteral("Use with AI translation");
+    return QStringLiteral("Bei KI-Übersetzung verwenden");
 }
 
-QString AppLocalizationsDe::glossaryExplainer() const  // not translated yet
+QString AppLocalizationsDe::glossaryExplainer() const
 {
-    return QStringLiteral("Names and terms the AI keeps the same in every chapter. It adds the ones it meets; change any of them and new translations use your version.");
+    return QStringLiteral("Namen und Begriffe, die die KI in jedem Kapitel gleich hält. Sie fügt die hinzu, auf die sie stößt; änderst du einen, nutzen neue Übersetzungen deine Fassung.");
 }
 
-QString AppLocalizationsDe::glossaryFirstSeen(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::glossaryFirstSeen(qint64 chapter) const
 {
-    return QStringLiteral("ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::glossaryFixPrevious() const  // not translated yet
+QString AppLocalizationsDe::glossaryFixPrevious() const
 {
-    return QStringLiteral("Fix chapters already translated");
+    return QStringLiteral("Bereits übersetzte Kapitel korrigieren");
 }
 
-QString AppLocalizationsDe::glossaryFixPreviousNames(const QString &names) const  // not translated yet
+QString AppLocalizationsDe::glossaryFixPreviousNames(const QString &names) const
 {
-    return QStringLiteral("Shows ") + names + QStringLiteral(" as this name in chapters translated before.");
+    return QStringLiteral("Zeigt ") + names + QStringLiteral(" in früher übersetzten Kapiteln unter diesem Namen.");
 }
 
-QString AppLocalizationsDe::glossaryFixPreviousSubtitle() const  // not translated yet
+QString AppLocalizationsDe::glossaryFixPreviousSubtitle() const
 {
-    return QStringLiteral("If an earlier chapter used another name for this, it shows this one instead.");
+    return QStringLiteral("Hat ein früheres Kapitel einen anderen Namen dafür verwendet, wird stattdessen dieser gezeigt.");
 }
 
-QString AppLocalizationsDe::glossaryIgnore() const  // not translated yet
+QString AppLocalizationsDe::glossaryIgnore() const
 {
-    return QStringLiteral("Ignore");
+    return QStringLiteral("Ignorieren");
 }
 
-QString AppLocalizationsDe::glossaryIgnoreHint() const  // not translated yet
+QString AppLocalizationsDe::glossaryIgnoreHint() const
 {
-    return QStringLiteral("Ignore keeps the AI from adding it again. Delete lets it come back.");
+    return QStringLiteral("Ignorieren verhindert, dass die KI ihn wieder hinzufügt. Löschen lässt ihn zurückkommen.");
 }
 
-QString AppLocalizationsDe::glossaryIgnoredSection(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::glossaryIgnoredSection(qint64 count) const
 {
-    return QStringLiteral("Ignored · ") + l10nPlain(count);
+    return QStringLiteral("Ignoriert · ") + l10nPlain(count);
 }
 
-QString AppLocalizationsDe::glossaryKindAll() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Alle");
 }
 
-QString AppLocalizationsDe::glossaryKindCharacter() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindCharacter() const
 {
-    return QStringLiteral("Character");
+    return QStringLiteral("Figur");
 }
 
-QString AppLocalizationsDe::glossaryKindItem() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindItem() const
 {
-    return QStringLiteral("Item");
+    return QStringLiteral("Gegenstand");
 }
 
-QString AppLocalizationsDe::glossaryKindLabel() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindLabel() const
 {
-    return QStringLiteral("KIND");
+    return QStringLiteral("ART");
 }
 
-QString AppLocalizationsDe::glossaryKindOrg() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindOrg() const
 {
-    return QStringLiteral("Group");
+    return QStringLiteral("Gruppe");
 }
 
-QString AppLocalizationsDe::glossaryKindOther() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindOther() const
 {
-    return QStringLiteral("Other");
+    return QStringLiteral("Sonstiges");
 }
 
-QString AppLocalizationsDe::glossaryKindPlace() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindPlace() const
 {
-    return QStringLiteral("Place");
+    return QStringLiteral("Ort");
 }
 
-QString AppLocalizationsDe::glossaryKindRank() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindRank() const
 {
-    return QStringLiteral("Rank");
+    return QStringLiteral("Rang");
 }
 
-QString AppLocalizationsDe::glossaryKindSkill() const  // not translated yet
+QString AppLocalizationsDe::glossaryKindSkill() const
 {
-    return QStringLiteral("Skill");
+    return QStringLiteral("Fähigkeit");
 }
 
-QString AppLocalizationsDe::glossaryLanguageLine(const QString &language) const  // not translated yet
+QString AppLocalizationsDe::glossaryLanguageLine(const QString &language) const
 {
-    return QStringLiteral("For translations into ") + language;
+    return QStringLiteral("Für Übersetzungen in ") + language;
 }
 
-QString AppLocalizationsDe::glossaryLockedLabel() const  // not translated yet
+QString AppLocalizationsDe::glossaryLockedLabel() const
 {
-    return QStringLiteral("Set by you");
+    return QStringLiteral("Von dir festgelegt");
 }
 
-QString AppLocalizationsDe::glossaryNewBadge() const  // not translated yet
+QString AppLocalizationsDe::glossaryNewBadge() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Neu");
 }
 
 QString AppLocalizationsDe::glossaryNewCount(qint64 count) const
@@ -8020,9 +8020,9 @@ QString AppLocalizationsDe::glossaryNewCount(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" neu");
 }
 
-QString AppLocalizationsDe::glossaryNewTitle() const  // not translated yet
+QString AppLocalizationsDe::glossaryNewTitle() const
 {
-    return QStringLiteral("New term");
+    return QStringLiteral("Neuer Begriff");
 }
 
 QString AppLocalizationsDe::glossaryNoMatch(const QString &query) const
@@ -8030,135 +8030,135 @@ QString AppLocalizationsDe::glossaryNoMatch(const QString &query) const
     return QStringLiteral("Kein Begriff passt zu „") + query + QStringLiteral("“.");
 }
 
-QString AppLocalizationsDe::glossaryNoteHint() const  // not translated yet
+QString AppLocalizationsDe::glossaryNoteHint() const
 {
-    return QStringLiteral("Optional — who or what this is");
+    return QStringLiteral("Optional — wer oder was das ist");
 }
 
-QString AppLocalizationsDe::glossaryNoteLabel() const  // not translated yet
+QString AppLocalizationsDe::glossaryNoteLabel() const
 {
-    return QStringLiteral("NOTE");
+    return QStringLiteral("NOTIZ");
 }
 
-QString AppLocalizationsDe::glossaryPolishLine() const  // not translated yet
+QString AppLocalizationsDe::glossaryPolishLine() const
 {
-    return QStringLiteral("For polished text");
+    return QStringLiteral("Für geglätteten Text");
 }
 
-QString AppLocalizationsDe::glossaryRestore() const  // not translated yet
+QString AppLocalizationsDe::glossaryRestore() const
 {
-    return QStringLiteral("Restore");
+    return QStringLiteral("Wiederherstellen");
 }
 
-QString AppLocalizationsDe::glossarySearchHint() const  // not translated yet
+QString AppLocalizationsDe::glossarySearchHint() const
 {
-    return QStringLiteral("Search terms");
+    return QStringLiteral("Begriffe suchen");
 }
 
-QString AppLocalizationsDe::glossarySourceHint() const  // not translated yet
+QString AppLocalizationsDe::glossarySourceHint() const
 {
-    return QStringLiteral("As written in the original");
+    return QStringLiteral("Wie im Original geschrieben");
 }
 
-QString AppLocalizationsDe::glossarySourceLabel() const  // not translated yet
+QString AppLocalizationsDe::glossarySourceLabel() const
 {
     return QStringLiteral("ORIGINAL");
 }
 
-QString AppLocalizationsDe::glossaryTargetHint() const  // not translated yet
+QString AppLocalizationsDe::glossaryTargetHint() const
 {
-    return QStringLiteral("How it should be translated");
+    return QStringLiteral("Wie es übersetzt werden soll");
 }
 
-QString AppLocalizationsDe::glossaryTargetLabel() const  // not translated yet
+QString AppLocalizationsDe::glossaryTargetLabel() const
 {
-    return QStringLiteral("TRANSLATE AS");
+    return QStringLiteral("ÜBERSETZEN ALS");
 }
 
-QString AppLocalizationsDe::glossaryTitle() const  // not translated yet
+QString AppLocalizationsDe::glossaryTitle() const
 {
-    return QStringLiteral("Glossary");
+    return QStringLiteral("Glossar");
 }
 
-QString AppLocalizationsDe::lampsAddBook() const  // not translated yet
+QString AppLocalizationsDe::lampsAddBook() const
 {
-    return QStringLiteral("Leave your book on the nightstand");
+    return QStringLiteral("Buch hinzufügen");
 }
 
-QString AppLocalizationsDe::lampsAskBody() const  // not translated yet
+QString AppLocalizationsDe::lampsAskBody() const
 {
-    return QStringLiteral("Others see the title beside the lamps. Never your name.");
+    return QStringLiteral("Andere sehen den Titel neben den Lampen. Nie deinen Namen.");
 }
 
-QString AppLocalizationsDe::lampsAskChange() const  // not translated yet
+QString AppLocalizationsDe::lampsAskChange() const
 {
-    return QStringLiteral("Choose another");
+    return QStringLiteral("Ändern");
 }
 
-QString AppLocalizationsDe::lampsBookNone() const  // not translated yet
+QString AppLocalizationsDe::lampsBookNone() const
 {
-    return QStringLiteral("Nothing read today yet");
+    return QStringLiteral("Heute noch nichts gelesen");
 }
 
-QString AppLocalizationsDe::lampsBookPickerTitle() const  // not translated yet
+QString AppLocalizationsDe::lampsBookPickerTitle() const
 {
-    return QStringLiteral("What are you reading?");
+    return QStringLiteral("Was liest du gerade?");
 }
 
-QString AppLocalizationsDe::lampsBrightest() const  // not translated yet
+QString AppLocalizationsDe::lampsBrightest() const
 {
-    return QStringLiteral("Brightest tonight");
+    return QStringLiteral("Am hellsten heute Nacht");
 }
 
-QString AppLocalizationsDe::lampsCardReady() const  // not translated yet
+QString AppLocalizationsDe::lampsCardReady() const
 {
-    return QStringLiteral("Light your reading lamp");
+    return QStringLiteral("Entzünde deine Leselampe");
 }
 
-QString AppLocalizationsDe::lampsCommunitySub(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsDe::lampsCommunitySub(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("Be the first to light one today");
+        p0 = QStringLiteral("Zünde heute als Erste oder Erster eine an");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 lamp lit today");
+        p0 = QStringLiteral("1 Lampe heute entzündet");
         break;
     default:
-        p0 = countText + QStringLiteral(" lamps lit today");
+        p0 = countText + QStringLiteral(" Lampen heute entzündet");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::lampsCount(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsDe::lampsCount(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = countText + QStringLiteral(" lamp");
+        p0 = countText + QStringLiteral(" Lampe");
         break;
     default:
-        p0 = countText + QStringLiteral(" lamps");
+        p0 = countText + QStringLiteral(" Lampen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::lampsCountryAutoSub() const  // not translated yet
+QString AppLocalizationsDe::lampsCountryAutoSub() const
 {
-    return QStringLiteral("Where your network says you are");
+    return QStringLiteral("Wo du laut deinem Netzwerk bist");
 }
 
-QString AppLocalizationsDe::lampsCountryAutoValue(const QVariant &country) const  // not translated yet
+QString AppLocalizationsDe::lampsCountryAutoValue(const QVariant &country) const
 {
-    return QStringLiteral("Automatic · ") + l10nText(country);
+    return QStringLiteral("Automatisch · ") + l10nText(country);
 }
 
-QString AppLocalizationsDe::lampsCountrySearch() const  // not translated yet
+QString AppLocalizationsDe::lampsCountrySearch() const
 {
-    return QStringLiteral("Search countries");
+    return QStringLiteral("Länder suchen");
 }
 
 QString AppLocalizationsDe::lampsCountryTonight(const QString &countText, qint64 rank) const
@@ -8166,78 +8166,78 @@ QString AppLocalizationsDe::lampsCountryTonight(const QString &countText, qint64
     return countText + QStringLiteral(" heute · Platz ") + l10nPlain(rank);
 }
 
-QString AppLocalizationsDe::lampsErrorLight() const  // not translated yet
+QString AppLocalizationsDe::lampsErrorLight() const
 {
-    return QStringLiteral("Couldn't light your lamp. Check your connection and try again.");
+    return QStringLiteral("Deine Lampe konnte nicht entzündet werden. Prüfe deine Verbindung und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::lampsErrorLimit() const  // not translated yet
+QString AppLocalizationsDe::lampsErrorLimit() const
 {
-    return QStringLiteral("Lots of lamps from this network today. Try again tomorrow.");
+    return QStringLiteral("Heute kamen schon sehr viele Lampen aus diesem Netzwerk. Versuch es morgen noch einmal.");
 }
 
-QString AppLocalizationsDe::lampsErrorLoad() const  // not translated yet
+QString AppLocalizationsDe::lampsErrorLoad() const
 {
-    return QStringLiteral("The map couldn't load.");
+    return QStringLiteral("Die Karte konnte nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::lampsEyebrow() const  // not translated yet
+QString AppLocalizationsDe::lampsEyebrow() const
 {
-    return QStringLiteral("Today");
+    return QStringLiteral("Heute");
 }
 
-QString AppLocalizationsDe::lampsFoldNote() const  // not translated yet
+QString AppLocalizationsDe::lampsFoldNote() const
 {
-    return QStringLiteral("Places with fewer than 3 lamps join the whole country, so no one is the only one there.");
+    return QStringLiteral("Orte mit weniger als 3 Lampen werden dem ganzen Land zugerechnet, damit dort niemand allein ist.");
 }
 
-QString AppLocalizationsDe::lampsGlobeHintDesktop() const  // not translated yet
+QString AppLocalizationsDe::lampsGlobeHintDesktop() const
 {
-    return QStringLiteral("Drag to turn · click a country");
+    return QStringLiteral("Ziehen zum Drehen · Land anklicken");
 }
 
-QString AppLocalizationsDe::lampsGlowsFor(qint64 hours) const  // not translated yet
+QString AppLocalizationsDe::lampsGlowsFor(qint64 hours) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), hours, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("It glows for the next hour.");
+        p0 = QStringLiteral("Sie leuchtet die nächste Stunde.");
         break;
     default:
-        p0 = QStringLiteral("It glows for the next ") + l10nPlain(hours) + QStringLiteral(" hours.");
+        p0 = QStringLiteral("Sie leuchtet die nächsten ") + l10nPlain(hours) + QStringLiteral(" Stunden.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::lampsHoldToLight() const  // not translated yet
+QString AppLocalizationsDe::lampsHoldToLight() const
 {
-    return QStringLiteral("Hold to light your lamp");
+    return QStringLiteral("Gedrückt halten, um deine Lampe zu entzünden");
 }
 
-QString AppLocalizationsDe::lampsKeepHolding() const  // not translated yet
+QString AppLocalizationsDe::lampsKeepHolding() const
 {
-    return QStringLiteral("Keep holding…");
+    return QStringLiteral("Weiter halten…");
 }
 
-QString AppLocalizationsDe::lampsLeaveDone() const  // not translated yet
+QString AppLocalizationsDe::lampsLeaveDone() const
 {
-    return QStringLiteral("Done");
+    return QStringLiteral("Fertig");
 }
 
-QString AppLocalizationsDe::lampsLeaveSub() const  // not translated yet
+QString AppLocalizationsDe::lampsLeaveSub() const
 {
-    return QStringLiteral("Both optional. Your circles see them until tomorrow; the world map only ever shows your country.");
+    return QStringLiteral("Beides optional. Deine Kreise sehen es bis morgen; die Weltkarte zeigt immer nur dein Land.");
 }
 
-QString AppLocalizationsDe::lampsLeaveTitle() const  // not translated yet
+QString AppLocalizationsDe::lampsLeaveTitle() const
 {
-    return QStringLiteral("Leave something by your lamp?");
+    return QStringLiteral("Etwas an deiner Lampe hinterlassen?");
 }
 
-QString AppLocalizationsDe::lampsLitAt(const QString &time) const  // not translated yet
+QString AppLocalizationsDe::lampsLitAt(const QString &time) const
 {
-    return QStringLiteral("Lit at ") + time;
+    return QStringLiteral("Entzündet um ") + time;
 }
 
 QString AppLocalizationsDe::lampsLitInCountry(qint64 count, const QString &countText, const QString &country) const
@@ -8254,14 +8254,14 @@ QString AppLocalizationsDe::lampsLitInCountry(qint64 count, const QString &count
     return p0;
 }
 
-QString AppLocalizationsDe::lampsLitTitle() const  // not translated yet
+QString AppLocalizationsDe::lampsLitTitle() const
 {
-    return QStringLiteral("Your lamp is lit");
+    return QStringLiteral("Deine Lampe brennt");
 }
 
-QString AppLocalizationsDe::lampsMapSemantics(const QString &countText) const  // not translated yet
+QString AppLocalizationsDe::lampsMapSemantics(const QString &countText) const
 {
-    return QStringLiteral("World map of reading lamps, ") + countText + QStringLiteral(" lit today");
+    return QStringLiteral("Weltkarte der Leselampen, heute ") + countText + QStringLiteral(" entzündet");
 }
 
 QString AppLocalizationsDe::lampsNightstandReaders(qint64 count) const
@@ -8278,39 +8278,39 @@ QString AppLocalizationsDe::lampsNightstandReaders(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::lampsNightstandTitle() const  // not translated yet
+QString AppLocalizationsDe::lampsNightstandTitle() const
 {
-    return QStringLiteral("On the nightstands");
+    return QStringLiteral("Auf den Nachttischen");
 }
 
-QString AppLocalizationsDe::lampsNotYet(qint64 minutes) const  // not translated yet
+QString AppLocalizationsDe::lampsNotYet(qint64 minutes) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), minutes, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Read 1 more minute today to light your lamp.");
+        p0 = QStringLiteral("Lies heute noch 1 Minute, um deine Lampe zu entzünden.");
         break;
     default:
-        p0 = QStringLiteral("Read ") + l10nPlain(minutes) + QStringLiteral(" more minutes today to light your lamp.");
+        p0 = QStringLiteral("Lies heute noch ") + l10nPlain(minutes) + QStringLiteral(" Minuten, um deine Lampe zu entzünden.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::lampsPrivacy() const  // not translated yet
+QString AppLocalizationsDe::lampsPrivacy() const
 {
-    return QStringLiteral("Only your country is shown, never your name or where you are. A lamp fades after a day.");
+    return QStringLiteral("Nur dein Land wird gezeigt, nie dein Name oder wo genau du bist. Eine Lampe verlischt nach einem Tag.");
 }
 
-QString AppLocalizationsDe::lampsReadToday(qint64 minutes) const  // not translated yet
+QString AppLocalizationsDe::lampsReadToday(qint64 minutes) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), minutes, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("You read for 1 minute today.");
+        p0 = QStringLiteral("Du hast heute 1 Minute gelesen.");
         break;
     default:
-        p0 = QStringLiteral("You read for ") + l10nPlain(minutes) + QStringLiteral(" minutes today.");
+        p0 = QStringLiteral("Du hast heute ") + l10nPlain(minutes) + QStringLiteral(" Minuten gelesen.");
         break;
     }
     return p0;
@@ -8335,63 +8335,63 @@ QString AppLocalizationsDe::lampsReadersSemantics(const QString &countText) cons
     return QStringLiteral("Weltkarte der Leser, heute ") + countText;
 }
 
-QString AppLocalizationsDe::lampsReadersSub(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsDe::lampsReadersSub(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reader today");
+        p0 = QStringLiteral("1 Leser heute");
         break;
     default:
-        p0 = countText + QStringLiteral(" readers today");
+        p0 = countText + QStringLiteral(" Leser heute");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::lampsReadersTail() const  // not translated yet
+QString AppLocalizationsDe::lampsReadersTail() const
 {
-    return QStringLiteral("reading around the world today");
+    return QStringLiteral("lesen heute auf der ganzen Welt");
 }
 
-QString AppLocalizationsDe::lampsRegionList() const  // not translated yet
+QString AppLocalizationsDe::lampsRegionList() const
 {
-    return QStringLiteral("Provinces and cities");
+    return QStringLiteral("Regionen und Städte");
 }
 
-QString AppLocalizationsDe::lampsRegionNone() const  // not translated yet
+QString AppLocalizationsDe::lampsRegionNone() const
 {
-    return QStringLiteral("Not set");
+    return QStringLiteral("Nicht festgelegt");
 }
 
-QString AppLocalizationsDe::lampsRegionNoneSub() const  // not translated yet
+QString AppLocalizationsDe::lampsRegionNoneSub() const
 {
-    return QStringLiteral("Only your country shows. Your lamp lands where people live.");
+    return QStringLiteral("Nur dein Land wird gezeigt. Deine Lampe landet dort, wo Menschen wohnen.");
 }
 
-QString AppLocalizationsDe::lampsRegionPrivacy() const  // not translated yet
+QString AppLocalizationsDe::lampsRegionPrivacy() const
 {
-    return QStringLiteral("Your province shows only on the world map, which is anonymous, and only once it has 3 lamps or more. Your circles still see just your country.");
+    return QStringLiteral("Deine Provinz erscheint nur auf der anonymen Weltkarte und erst, wenn dort 3 oder mehr Lampen brennen. Deine Kreise sehen weiterhin nur dein Land.");
 }
 
-QString AppLocalizationsDe::lampsRegionSearch() const  // not translated yet
+QString AppLocalizationsDe::lampsRegionSearch() const
 {
-    return QStringLiteral("Search provinces");
+    return QStringLiteral("Regionen suchen");
 }
 
-QString AppLocalizationsDe::lampsRegionSuggested() const  // not translated yet
+QString AppLocalizationsDe::lampsRegionSuggested() const
 {
-    return QStringLiteral("Suggested from your network");
+    return QStringLiteral("Vorgeschlagen anhand deines Netzwerks");
 }
 
-QString AppLocalizationsDe::lampsRowCta() const  // not translated yet
+QString AppLocalizationsDe::lampsRowCta() const
 {
-    return QStringLiteral("light your lamp");
+    return QStringLiteral("entzünde deine Lampe");
 }
 
-QString AppLocalizationsDe::lampsRowLight() const  // not translated yet
+QString AppLocalizationsDe::lampsRowLight() const
 {
-    return QStringLiteral("Light");
+    return QStringLiteral("Entzünden");
 }
 
 QString AppLocalizationsDe::lampsRowRead(qint64 minutes) const
@@ -8399,73 +8399,73 @@ QString AppLocalizationsDe::lampsRowRead(qint64 minutes) const
     return l10nPlain(minutes) + QStringLiteral(" Min. gelesen");
 }
 
-QString AppLocalizationsDe::lampsSaveError() const  // not translated yet
+QString AppLocalizationsDe::lampsSaveError() const
 {
-    return QStringLiteral("Couldn't save that. Try again.");
+    return QStringLiteral("Das konnte nicht gespeichert werden. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::lampsSeeProvinces() const  // not translated yet
+QString AppLocalizationsDe::lampsSeeProvinces() const
 {
-    return QStringLiteral("See every province");
+    return QStringLiteral("Provinzen ansehen");
 }
 
-QString AppLocalizationsDe::lampsSemanticsLight() const  // not translated yet
+QString AppLocalizationsDe::lampsSemanticsLight() const
 {
-    return QStringLiteral("Light your lamp");
+    return QStringLiteral("Entzünde deine Lampe");
 }
 
-QString AppLocalizationsDe::lampsSettingsBook() const  // not translated yet
+QString AppLocalizationsDe::lampsSettingsBook() const
 {
-    return QStringLiteral("Book");
+    return QStringLiteral("Buch");
 }
 
-QString AppLocalizationsDe::lampsSettingsCountry() const  // not translated yet
+QString AppLocalizationsDe::lampsSettingsCountry() const
 {
-    return QStringLiteral("Country");
+    return QStringLiteral("Land");
 }
 
-QString AppLocalizationsDe::lampsSettingsRegion() const  // not translated yet
+QString AppLocalizationsDe::lampsSettingsRegion() const
 {
-    return QStringLiteral("Province or city");
+    return QStringLiteral("Provinz oder Stadt");
 }
 
-QString AppLocalizationsDe::lampsSettingsTitle() const  // not translated yet
+QString AppLocalizationsDe::lampsSettingsTitle() const
 {
-    return QStringLiteral("Your lamp");
+    return QStringLiteral("Deine Lampe");
 }
 
-QString AppLocalizationsDe::lampsSettingsTooltip() const  // not translated yet
+QString AppLocalizationsDe::lampsSettingsTooltip() const
 {
-    return QStringLiteral("Lamp settings");
+    return QStringLiteral("Lampeneinstellungen");
 }
 
-QString AppLocalizationsDe::lampsShareBookSwitch() const  // not translated yet
+QString AppLocalizationsDe::lampsShareBookSwitch() const
 {
-    return QStringLiteral("Show my book on the nightstand");
+    return QStringLiteral("Mein Buch auf dem Nachttisch zeigen");
 }
 
-QString AppLocalizationsDe::lampsShareFooter() const  // not translated yet
+QString AppLocalizationsDe::lampsShareFooter() const
 {
-    return QStringLiteral("Read with us");
+    return QStringLiteral("Lies mit uns");
 }
 
-QString AppLocalizationsDe::lampsShareLine(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsDe::lampsShareLine(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("I lit the first reading lamp today.");
+        p0 = QStringLiteral("Ich habe heute die erste Leselampe entzündet.");
         break;
     default:
-        p0 = QStringLiteral("I lit one of ") + countText + QStringLiteral(" reading lamps today.");
+        p0 = QStringLiteral("Ich habe heute eine von ") + countText + QStringLiteral(" Leselampen entzündet.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::lampsShareText() const  // not translated yet
+QString AppLocalizationsDe::lampsShareText() const
 {
-    return QStringLiteral("Reading lamps on Velmora");
+    return QStringLiteral("Leselampen auf Velmora");
 }
 
 QString AppLocalizationsDe::lampsTitle() const  // not translated yet
