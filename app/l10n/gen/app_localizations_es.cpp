@@ -8220,361 +8220,361 @@ QString AppLocalizationsEs::lampsKeepHolding() const
     return QStringLiteral("Sigue pulsando…");
 }
 
-QString AppLocalizationsEs::lampsLeaveDone() const  // not translated yet
+QString AppLocalizationsEs::lampsLeaveDone() const
 {
-    return QStringLiteral("Done");
+    return QStringLiteral("Listo");
 }
 
-QString AppLocalizationsEs::lampsLeaveSub() const  // not translated yet
+QString AppLocalizationsEs::lampsLeaveSub() const
 {
-    return QStringLiteral("Both optional. Your circles see them until tomorrow; the world map only ever shows your country.");
+    return QStringLiteral("Ambas cosas son opcionales. Tus círculos las ven hasta mañana; el mapa mundial solo muestra tu país.");
 }
 
-QString AppLocalizationsEs::lampsLeaveTitle() const  // not translated yet
+QString AppLocalizationsEs::lampsLeaveTitle() const
 {
-    return QStringLiteral("Leave something by your lamp?");
+    return QStringLiteral("¿Dejas algo junto a tu lámpara?");
 }
 
-QString AppLocalizationsEs::lampsLitAt(const QString &time) const  // not translated yet
+QString AppLocalizationsEs::lampsLitAt(const QString &time) const
 {
-    return QStringLiteral("Lit at ") + time;
+    return QStringLiteral("Encendida a las ") + time;
 }
 
-QString AppLocalizationsEs::lampsLitInCountry(qint64 count, const QString &countText, const QString &country) const  // not translated yet
+QString AppLocalizationsEs::lampsLitInCountry(qint64 count, const QString &countText, const QString &country) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("The first lamp in ") + country + QStringLiteral(" today");
+        p0 = QStringLiteral("La primera lámpara de hoy en ") + country;
         break;
     default:
-        p0 = QStringLiteral("One of ") + countText + QStringLiteral(" lamps in ") + country;
+        p0 = QStringLiteral("Una de ") + countText + QStringLiteral(" lámparas en ") + country;
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsLitTitle() const  // not translated yet
+QString AppLocalizationsEs::lampsLitTitle() const
 {
-    return QStringLiteral("Your lamp is lit");
+    return QStringLiteral("Tu lámpara está encendida");
 }
 
-QString AppLocalizationsEs::lampsMapSemantics(const QString &countText) const  // not translated yet
+QString AppLocalizationsEs::lampsMapSemantics(const QString &countText) const
 {
-    return QStringLiteral("World map of reading lamps, ") + countText + QStringLiteral(" lit today");
+    return QStringLiteral("Mapa mundial de lámparas de lectura, ") + countText + QStringLiteral(" encendidas hoy");
 }
 
-QString AppLocalizationsEs::lampsNightstandReaders(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::lampsNightstandReaders(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reader");
+        p0 = QStringLiteral("1 lector");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" readers");
+        p0 = l10nPlain(count) + QStringLiteral(" lectores");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsNightstandTitle() const  // not translated yet
+QString AppLocalizationsEs::lampsNightstandTitle() const
 {
-    return QStringLiteral("On the nightstands");
+    return QStringLiteral("En las mesitas de noche");
 }
 
-QString AppLocalizationsEs::lampsNotYet(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::lampsNotYet(qint64 minutes) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), minutes, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Read 1 more minute today to light your lamp.");
+        p0 = QStringLiteral("Lee 1 minuto más hoy para encender tu lámpara.");
         break;
     default:
-        p0 = QStringLiteral("Read ") + l10nPlain(minutes) + QStringLiteral(" more minutes today to light your lamp.");
+        p0 = QStringLiteral("Lee ") + l10nPlain(minutes) + QStringLiteral(" minutos más hoy para encender tu lámpara.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsPrivacy() const  // not translated yet
+QString AppLocalizationsEs::lampsPrivacy() const
 {
-    return QStringLiteral("Only your country is shown, never your name or where you are. A lamp fades after a day.");
+    return QStringLiteral("Solo se muestra tu país, nunca tu nombre ni dónde estás. Una lámpara se apaga al cabo de un día.");
 }
 
-QString AppLocalizationsEs::lampsReadToday(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::lampsReadToday(qint64 minutes) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), minutes, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("You read for 1 minute today.");
+        p0 = QStringLiteral("Hoy has leído 1 minuto.");
         break;
     default:
-        p0 = QStringLiteral("You read for ") + l10nPlain(minutes) + QStringLiteral(" minutes today.");
+        p0 = QStringLiteral("Hoy has leído ") + l10nPlain(minutes) + QStringLiteral(" minutos.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsReadersCount(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsEs::lampsReadersCount(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = countText + QStringLiteral(" reader");
+        p0 = countText + QStringLiteral(" lector");
         break;
     default:
-        p0 = countText + QStringLiteral(" readers");
+        p0 = countText + QStringLiteral(" lectores");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsReadersSemantics(const QString &countText) const  // not translated yet
+QString AppLocalizationsEs::lampsReadersSemantics(const QString &countText) const
 {
-    return QStringLiteral("World map of readers, ") + countText + QStringLiteral(" today");
+    return QStringLiteral("Mapa mundial de lectores, ") + countText + QStringLiteral(" hoy");
 }
 
-QString AppLocalizationsEs::lampsReadersSub(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsEs::lampsReadersSub(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 reader today");
+        p0 = QStringLiteral("1 lector hoy");
         break;
     default:
-        p0 = countText + QStringLiteral(" readers today");
+        p0 = countText + QStringLiteral(" lectores hoy");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsReadersTail() const  // not translated yet
+QString AppLocalizationsEs::lampsReadersTail() const
 {
-    return QStringLiteral("reading around the world today");
+    return QStringLiteral("leyendo hoy en todo el mundo");
 }
 
-QString AppLocalizationsEs::lampsRegionList() const  // not translated yet
+QString AppLocalizationsEs::lampsRegionList() const
 {
-    return QStringLiteral("Provinces and cities");
+    return QStringLiteral("Provincias y ciudades");
 }
 
-QString AppLocalizationsEs::lampsRegionNone() const  // not translated yet
+QString AppLocalizationsEs::lampsRegionNone() const
 {
-    return QStringLiteral("Not set");
+    return QStringLiteral("Sin definir");
 }
 
-QString AppLocalizationsEs::lampsRegionNoneSub() const  // not translated yet
+QString AppLocalizationsEs::lampsRegionNoneSub() const
 {
-    return QStringLiteral("Only your country shows. Your lamp lands where people live.");
+    return QStringLiteral("Solo se muestra tu país. Tu lámpara aparece donde vive la gente.");
 }
 
-QString AppLocalizationsEs::lampsRegionPrivacy() const  // not translated yet
+QString AppLocalizationsEs::lampsRegionPrivacy() const
 {
-    return QStringLiteral("Your province shows only on the world map, which is anonymous, and only once it has 3 lamps or more. Your circles still see just your country.");
+    return QStringLiteral("Tu provincia solo aparece en el mapa mundial, que es anónimo, y solo cuando tiene 3 lámparas o más. Tus círculos siguen viendo solo tu país.");
 }
 
-QString AppLocalizationsEs::lampsRegionSearch() const  // not translated yet
+QString AppLocalizationsEs::lampsRegionSearch() const
 {
-    return QStringLiteral("Search provinces");
+    return QStringLiteral("Buscar provincias");
 }
 
-QString AppLocalizationsEs::lampsRegionSuggested() const  // not translated yet
+QString AppLocalizationsEs::lampsRegionSuggested() const
 {
-    return QStringLiteral("Suggested from your network");
+    return QStringLiteral("Sugerida según tu red");
 }
 
-QString AppLocalizationsEs::lampsRowCta() const  // not translated yet
+QString AppLocalizationsEs::lampsRowCta() const
 {
-    return QStringLiteral("light your lamp");
+    return QStringLiteral("enciende tu lámpara");
 }
 
-QString AppLocalizationsEs::lampsRowLight() const  // not translated yet
+QString AppLocalizationsEs::lampsRowLight() const
 {
-    return QStringLiteral("Light");
+    return QStringLiteral("Encender");
 }
 
-QString AppLocalizationsEs::lampsRowRead(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::lampsRowRead(qint64 minutes) const
 {
-    return QStringLiteral("You read ") + l10nPlain(minutes) + QStringLiteral(" min");
+    return QStringLiteral("Has leído ") + l10nPlain(minutes) + QStringLiteral(" min");
 }
 
-QString AppLocalizationsEs::lampsSaveError() const  // not translated yet
+QString AppLocalizationsEs::lampsSaveError() const
 {
-    return QStringLiteral("Couldn't save that. Try again.");
+    return QStringLiteral("No se pudo guardar. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::lampsSeeProvinces() const  // not translated yet
+QString AppLocalizationsEs::lampsSeeProvinces() const
 {
-    return QStringLiteral("See every province");
+    return QStringLiteral("Ver todas las provincias");
 }
 
-QString AppLocalizationsEs::lampsSemanticsLight() const  // not translated yet
+QString AppLocalizationsEs::lampsSemanticsLight() const
 {
-    return QStringLiteral("Light your lamp");
+    return QStringLiteral("Enciende tu lámpara");
 }
 
-QString AppLocalizationsEs::lampsSettingsBook() const  // not translated yet
+QString AppLocalizationsEs::lampsSettingsBook() const
 {
-    return QStringLiteral("Book");
+    return QStringLiteral("Libro");
 }
 
-QString AppLocalizationsEs::lampsSettingsCountry() const  // not translated yet
+QString AppLocalizationsEs::lampsSettingsCountry() const
 {
-    return QStringLiteral("Country");
+    return QStringLiteral("País");
 }
 
-QString AppLocalizationsEs::lampsSettingsRegion() const  // not translated yet
+QString AppLocalizationsEs::lampsSettingsRegion() const
 {
-    return QStringLiteral("Province or city");
+    return QStringLiteral("Provincia o ciudad");
 }
 
-QString AppLocalizationsEs::lampsSettingsTitle() const  // not translated yet
+QString AppLocalizationsEs::lampsSettingsTitle() const
 {
-    return QStringLiteral("Your lamp");
+    return QStringLiteral("Tu lámpara");
 }
 
-QString AppLocalizationsEs::lampsSettingsTooltip() const  // not translated yet
+QString AppLocalizationsEs::lampsSettingsTooltip() const
 {
-    return QStringLiteral("Lamp settings");
+    return QStringLiteral("Ajustes de la lámpara");
 }
 
-QString AppLocalizationsEs::lampsShareBookSwitch() const  // not translated yet
+QString AppLocalizationsEs::lampsShareBookSwitch() const
 {
-    return QStringLiteral("Show my book on the nightstand");
+    return QStringLiteral("Mostrar mi libro en la mesita de noche");
 }
 
-QString AppLocalizationsEs::lampsShareFooter() const  // not translated yet
+QString AppLocalizationsEs::lampsShareFooter() const
 {
-    return QStringLiteral("Read with us");
+    return QStringLiteral("Lee con nosotros");
 }
 
-QString AppLocalizationsEs::lampsShareLine(qint64 count, const QString &countText) const  // not translated yet
+QString AppLocalizationsEs::lampsShareLine(qint64 count, const QString &countText) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("I lit the first reading lamp today.");
+        p0 = QStringLiteral("Hoy encendí la primera lámpara de lectura.");
         break;
     default:
-        p0 = QStringLiteral("I lit one of ") + countText + QStringLiteral(" reading lamps today.");
+        p0 = QStringLiteral("Hoy encendí una de las ") + countText + QStringLiteral(" lámparas de lectura.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::lampsShareText() const  // not translated yet
+QString AppLocalizationsEs::lampsShareText() const
 {
-    return QStringLiteral("Reading lamps on Velmora");
+    return QStringLiteral("Lámparas de lectura en Velmora");
 }
 
-QString AppLocalizationsEs::lampsTitle() const  // not translated yet
+QString AppLocalizationsEs::lampsTitle() const
 {
-    return QStringLiteral("Reading lamps");
+    return QStringLiteral("Lámparas de lectura");
 }
 
-QString AppLocalizationsEs::lampsUnplaced(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::lampsUnplaced(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 lamp with no province, placed where people live.");
+        p0 = QStringLiteral("1 lámpara sin provincia, colocada donde vive la gente.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" lamps with no province, placed where people live.");
+        p0 = l10nPlain(count) + QStringLiteral(" lámparas sin provincia, colocadas donde vive la gente.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::libraryAddAudiobooks() const  // not translated yet
+QString AppLocalizationsEs::libraryAddAudiobooks() const
 {
-    return QStringLiteral("Audiobooks");
+    return QStringLiteral("Audiolibros");
 }
 
-QString AppLocalizationsEs::libraryAddClassics() const  // not translated yet
+QString AppLocalizationsEs::libraryAddClassics() const
 {
-    return QStringLiteral("Classics");
+    return QStringLiteral("Clásicos");
 }
 
-QString AppLocalizationsEs::libraryAddComics() const  // not translated yet
+QString AppLocalizationsEs::libraryAddComics() const
 {
-    return QStringLiteral("Comics");
+    return QStringLiteral("Cómics");
 }
 
-QString AppLocalizationsEs::libraryAddDoorBook() const  // not translated yet
+QString AppLocalizationsEs::libraryAddDoorBook() const
 {
-    return QStringLiteral("Book or file");
+    return QStringLiteral("Libro o archivo");
 }
 
-QString AppLocalizationsEs::libraryAddDoorBookHint() const  // not translated yet
+QString AppLocalizationsEs::libraryAddDoorBookHint() const
 {
-    return QStringLiteral("EPUB, PDF, MOBI, comics, audiobooks");
+    return QStringLiteral("EPUB, PDF, MOBI, cómics, audiolibros");
 }
 
-QString AppLocalizationsEs::libraryAddDoorNovel() const  // not translated yet
+QString AppLocalizationsEs::libraryAddDoorNovel() const
 {
-    return QStringLiteral("Web novel");
+    return QStringLiteral("Novela web");
 }
 
-QString AppLocalizationsEs::libraryAddDoorNovelCoachMark() const  // not translated yet
+QString AppLocalizationsEs::libraryAddDoorNovelCoachMark() const
 {
-    return QStringLiteral("New here? Start with a web novel: tap here to find one on any site.");
+    return QStringLiteral("¿Eres nuevo? Empieza con una novela web: toca aquí para encontrar una en cualquier sitio.");
 }
 
-QString AppLocalizationsEs::libraryAddDoorNovelHint() const  // not translated yet
+QString AppLocalizationsEs::libraryAddDoorNovelHint() const
 {
-    return QStringLiteral("Pick a source, search them all, or open a site");
+    return QStringLiteral("Elige una fuente, busca en todas o abre un sitio");
 }
 
-QString AppLocalizationsEs::libraryAddFreeToRead() const  // not translated yet
+QString AppLocalizationsEs::libraryAddFreeToRead() const
 {
-    return QStringLiteral("Free to read");
+    return QStringLiteral("Gratis para leer");
 }
 
-QString AppLocalizationsEs::libraryAddNovel() const  // not translated yet
+QString AppLocalizationsEs::libraryAddNovel() const
 {
-    return QStringLiteral("Add a novel");
+    return QStringLiteral("Añadir una novela");
 }
 
-QString AppLocalizationsEs::libraryAddPasteHint() const  // not translated yet
+QString AppLocalizationsEs::libraryAddPasteHint() const
 {
-    return QStringLiteral("Paste any link");
+    return QStringLiteral("Pega cualquier enlace");
 }
 
-QString AppLocalizationsEs::libraryAddToCategory() const  // not translated yet
+QString AppLocalizationsEs::libraryAddToCategory() const
 {
-    return QStringLiteral("Add to category");
+    return QStringLiteral("Añadir a categoría");
 }
 
-QString AppLocalizationsEs::libraryAddToLibrary() const  // not translated yet
+QString AppLocalizationsEs::libraryAddToLibrary() const
 {
-    return QStringLiteral("Add to library");
+    return QStringLiteral("Añadir a la biblioteca");
 }
 
-QString AppLocalizationsEs::libraryAddWhatTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryAddWhatTitle() const
 {
-    return QStringLiteral("What are you adding?");
+    return QStringLiteral("¿Qué vas a añadir?");
 }
 
-QString AppLocalizationsEs::libraryArrangeEmpty() const  // not translated yet
+QString AppLocalizationsEs::libraryArrangeEmpty() const
 {
-    return QStringLiteral("Add a few more to your shelf, then arrange them here.");
+    return QStringLiteral("Añade algunos más a tu estantería y ordénalos aquí.");
 }
 
-QString AppLocalizationsEs::libraryArrangeHint() const  // not translated yet
+QString AppLocalizationsEs::libraryArrangeHint() const
 {
-    return QStringLiteral("Hold a cover and drag it, or tap two covers to swap them. New additions go to the top.");
+    return QStringLiteral("Mantén pulsada una portada y arrástrala, o toca dos portadas para intercambiarlas. Lo nuevo va arriba.");
 }
 
-QString AppLocalizationsEs::libraryArrangeMove() const  // not translated yet
+QString AppLocalizationsEs::libraryArrangeMove() const
 {
-    return QStringLiteral("Move…");
+    return QStringLiteral("Mover…");
 }
 
-QString AppLocalizationsEs::libraryArrangeTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryArrangeTitle() const
 {
-    return QStringLiteral("Arrange shelf");
+    return QStringLiteral("Ordenar estantería");
 }
 
 QString AppLocalizationsEs::libraryBeginCollectionLine1() const
@@ -8587,67 +8587,67 @@ QString AppLocalizationsEs::libraryBeginCollectionLine2() const
     return QStringLiteral("colección");
 }
 
-QString AppLocalizationsEs::libraryBulkAddHint() const  // not translated yet
+QString AppLocalizationsEs::libraryBulkAddHint() const
 {
-    return QStringLiteral("Keeps the categories these novels are already in.");
+    return QStringLiteral("Mantiene las categorías en las que ya están estas novelas.");
 }
 
-QString AppLocalizationsEs::libraryBulkAddTo() const  // not translated yet
+QString AppLocalizationsEs::libraryBulkAddTo() const
 {
-    return QStringLiteral("Add to");
+    return QStringLiteral("Añadir a");
 }
 
-QString AppLocalizationsEs::libraryBulkCategoryTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryBulkCategoryTitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel");
+        p0 = QStringLiteral("1 novela");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels");
+        p0 = l10nPlain(count) + QStringLiteral(" novelas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::libraryBulkMoveHint() const  // not translated yet
+QString AppLocalizationsEs::libraryBulkMoveHint() const
 {
-    return QStringLiteral("Replaces every category these novels are currently in.");
+    return QStringLiteral("Reemplaza todas las categorías en las que están ahora estas novelas.");
 }
 
-QString AppLocalizationsEs::libraryBulkMoveTo() const  // not translated yet
+QString AppLocalizationsEs::libraryBulkMoveTo() const
 {
-    return QStringLiteral("Move to");
+    return QStringLiteral("Mover a");
 }
 
-QString AppLocalizationsEs::libraryCardChapterProgress(qint64 chapter, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::libraryCardChapterProgress(qint64 chapter, qint64 total) const
 {
-    return QStringLiteral("CH ") + l10nPlain(chapter) + QStringLiteral("/") + l10nPlain(total);
+    return QStringLiteral("CAP ") + l10nPlain(chapter) + QStringLiteral("/") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::libraryCardDownloadedCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryCardDownloadedCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter downloaded");
+        p0 = QStringLiteral("1 capítulo descargado");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters downloaded");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos descargados");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::libraryCardFull() const  // not translated yet
+QString AppLocalizationsEs::libraryCardFull() const
 {
-    return QStringLiteral("Full");
+    return QStringLiteral("Completa");
 }
 
-QString AppLocalizationsEs::libraryCategoriesTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoriesTitle() const
 {
-    return QStringLiteral("Categories");
+    return QStringLiteral("Categorías");
 }
 
 QString AppLocalizationsEs::libraryCategoryA11yBooks(const QVariant &name, qint64 count) const
@@ -8701,24 +8701,24 @@ QString AppLocalizationsEs::libraryCategoryA11yTitles(const QString &name, qint6
     return name + QStringLiteral(", ") + p0;
 }
 
-QString AppLocalizationsEs::libraryCategoryAll() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Todas");
 }
 
-QString AppLocalizationsEs::libraryCategoryDefaultOn() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryDefaultOn() const
 {
-    return QStringLiteral("Opens on launch");
+    return QStringLiteral("Se abre al iniciar");
 }
 
-QString AppLocalizationsEs::libraryCategoryEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryEmptyHint() const
 {
-    return QStringLiteral("Long-press a novel and choose “Add to category”.");
+    return QStringLiteral("Mantén pulsada una novela y elige «Añadir a categoría».");
 }
 
-QString AppLocalizationsEs::libraryCategoryEmptyManage() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryEmptyManage() const
 {
-    return QStringLiteral("No categories yet. Create one above, then assign novels from a novel’s menu.");
+    return QStringLiteral("Aún no hay categorías. Crea una arriba y asigna novelas desde el menú de cada novela.");
 }
 
 QString AppLocalizationsEs::libraryCategoryEmptyState(const QVariant &category) const
@@ -8726,89 +8726,89 @@ QString AppLocalizationsEs::libraryCategoryEmptyState(const QVariant &category) 
     return QStringLiteral("Aún no hay nada en ") + l10nText(category);
 }
 
-QString AppLocalizationsEs::libraryCategoryHiddenNote() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryHiddenNote() const
 {
-    return QStringLiteral("Hidden categories stay out of All, off the home-screen widget and out of the app-icon shortcuts. Showing them lasts until you close the app.");
+    return QStringLiteral("Las categorías ocultas quedan fuera de Todas, del widget de la pantalla de inicio y de los accesos directos del icono de la app. Mostrarlas dura hasta que cierres la app.");
 }
 
-QString AppLocalizationsEs::libraryCategoryHide() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryHide() const
 {
-    return QStringLiteral("Hide this category");
+    return QStringLiteral("Ocultar esta categoría");
 }
 
-QString AppLocalizationsEs::libraryCategoryMakeDefault() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryMakeDefault() const
 {
-    return QStringLiteral("Open the library here");
+    return QStringLiteral("Abrir la biblioteca aquí");
 }
 
-QString AppLocalizationsEs::libraryCategoryNameHint() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryNameHint() const
 {
-    return QStringLiteral("Category name");
+    return QStringLiteral("Nombre de la categoría");
 }
 
-QString AppLocalizationsEs::libraryCategoryNewHint() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryNewHint() const
 {
-    return QStringLiteral("New category");
+    return QStringLiteral("Nueva categoría");
 }
 
-QString AppLocalizationsEs::libraryCategoryNoneYet() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryNoneYet() const
 {
-    return QStringLiteral("You don’t have any categories yet.");
+    return QStringLiteral("Aún no tienes categorías.");
 }
 
-QString AppLocalizationsEs::libraryCategoryReorderHandle() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryReorderHandle() const
 {
-    return QStringLiteral("Drag to reorder");
+    return QStringLiteral("Arrastra para reordenar");
 }
 
-QString AppLocalizationsEs::libraryCategoryReorderHint() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryReorderHint() const
 {
-    return QStringLiteral("Drag ⠿ to reorder. The chips in your library follow this order.");
+    return QStringLiteral("Arrastra ⠿ para reordenar. Las etiquetas de tu biblioteca siguen este orden.");
 }
 
-QString AppLocalizationsEs::libraryCategoryShowHidden() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryShowHidden() const
 {
-    return QStringLiteral("Show hidden");
+    return QStringLiteral("Mostrar ocultas");
 }
 
-QString AppLocalizationsEs::libraryCategoryUncategorized() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryUncategorized() const
 {
-    return QStringLiteral("Uncategorized");
+    return QStringLiteral("Sin categoría");
 }
 
-QString AppLocalizationsEs::libraryCategoryUnhide() const  // not translated yet
+QString AppLocalizationsEs::libraryCategoryUnhide() const
 {
-    return QStringLiteral("Unhide this category");
+    return QStringLiteral("Mostrar esta categoría");
 }
 
-QString AppLocalizationsEs::libraryChapterMarkPreviousRead() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterMarkPreviousRead() const
 {
-    return QStringLiteral("Mark all previous as read");
+    return QStringLiteral("Marcar todos los anteriores como leídos");
 }
 
-QString AppLocalizationsEs::libraryChapterMarkRead() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterMarkRead() const
 {
-    return QStringLiteral("Mark as read");
+    return QStringLiteral("Marcar como leído");
 }
 
-QString AppLocalizationsEs::libraryChapterMarkRestUnread() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterMarkRestUnread() const
 {
-    return QStringLiteral("Mark this and later as unread");
+    return QStringLiteral("Marcar este y los siguientes como no leídos");
 }
 
-QString AppLocalizationsEs::libraryChapterMarkUnread() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterMarkUnread() const
 {
-    return QStringLiteral("Mark as unread");
+    return QStringLiteral("Marcar como no leído");
 }
 
-QString AppLocalizationsEs::libraryChapterNowBadge() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterNowBadge() const
 {
-    return QStringLiteral("NOW");
+    return QStringLiteral("AHORA");
 }
 
-QString AppLocalizationsEs::libraryChapterNumber(const QVariant &chapter) const  // not translated yet
+QString AppLocalizationsEs::libraryChapterNumber(const QVariant &chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nText(chapter);
+    return QStringLiteral("Capítulo ") + l10nText(chapter);
 }
 
 QString AppLocalizationsEs::libraryChapterRange(qint64 first, qint64 last) const
@@ -8816,7 +8816,7 @@ QString AppLocalizationsEs::libraryChapterRange(qint64 first, qint64 last) const
     return QStringLiteral("Cap ") + l10nPlain(first) + QStringLiteral(" – ") + l10nPlain(last);
 }
 
-QString AppLocalizationsEs::libraryChapterReadTime(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::libraryChapterReadTime(qint64 minutes) const
 {
     return l10nPlain(minutes) + QStringLiteral(" min");
 }
@@ -8826,29 +8826,29 @@ QString AppLocalizationsEs::libraryChapterReadTimeSemantics(qint64 minutes) cons
     return QStringLiteral("Unos ") + l10nPlain(minutes) + QStringLiteral(" min de lectura");
 }
 
-QString AppLocalizationsEs::libraryChapterRename() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterRename() const
 {
-    return QStringLiteral("Rename chapter");
+    return QStringLiteral("Renombrar capítulo");
 }
 
-QString AppLocalizationsEs::libraryChapterRenameReset() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterRenameReset() const
 {
-    return QStringLiteral("Use original title");
+    return QStringLiteral("Usar el título original");
 }
 
-QString AppLocalizationsEs::libraryChapterSortNewestFirst() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterSortNewestFirst() const
 {
-    return QStringLiteral("Newest first");
+    return QStringLiteral("Más recientes primero");
 }
 
-QString AppLocalizationsEs::libraryChapterSortOldestFirst() const  // not translated yet
+QString AppLocalizationsEs::libraryChapterSortOldestFirst() const
 {
-    return QStringLiteral("Oldest first");
+    return QStringLiteral("Más antiguos primero");
 }
 
-QString AppLocalizationsEs::libraryCheckForUpdates() const  // not translated yet
+QString AppLocalizationsEs::libraryCheckForUpdates() const
 {
-    return QStringLiteral("Check for updates");
+    return QStringLiteral("Buscar actualizaciones");
 }
 
 QString AppLocalizationsEs::libraryColumnsCount(qint64 count) const
@@ -8856,9 +8856,9 @@ QString AppLocalizationsEs::libraryColumnsCount(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" portadas por fila");
 }
 
-QString AppLocalizationsEs::libraryColumnsTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryColumnsTitle() const
 {
-    return QStringLiteral("Covers per row");
+    return QStringLiteral("Portadas por fila");
 }
 
 QString AppLocalizationsEs::libraryContinueChapter(qint64 chapter) const
@@ -8876,49 +8876,49 @@ QString AppLocalizationsEs::libraryContinueReadingLine2() const
     return QStringLiteral("leyendo");
 }
 
-QString AppLocalizationsEs::libraryCoverEmptyImage() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverEmptyImage() const
 {
-    return QStringLiteral("Empty image");
+    return QStringLiteral("Imagen vacía");
 }
 
-QString AppLocalizationsEs::libraryCoverNoCdnYet() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverNoCdnYet() const
 {
-    return QStringLiteral("No CDN cover available yet");
+    return QStringLiteral("Aún no hay portada disponible en la CDN");
 }
 
-QString AppLocalizationsEs::libraryCoverNovelNotFoundServer() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverNovelNotFoundServer() const
 {
-    return QStringLiteral("Novel not found on server");
+    return QStringLiteral("Novela no encontrada en el servidor");
 }
 
-QString AppLocalizationsEs::libraryCoverRefreshFailed() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverRefreshFailed() const
 {
-    return QStringLiteral("Refresh failed");
+    return QStringLiteral("Error al actualizar");
 }
 
-QString AppLocalizationsEs::libraryCoverRefreshed() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverRefreshed() const
 {
-    return QStringLiteral("Cover refreshed");
+    return QStringLiteral("Portada actualizada");
 }
 
-QString AppLocalizationsEs::libraryCoverSupabaseNotConfigured() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverSupabaseNotConfigured() const
 {
-    return QStringLiteral("Supabase not configured");
+    return QStringLiteral("Supabase no está configurado");
 }
 
-QString AppLocalizationsEs::libraryCoverUploadFailed() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverUploadFailed() const
 {
-    return QStringLiteral("Upload failed");
+    return QStringLiteral("Error al subir");
 }
 
-QString AppLocalizationsEs::libraryCoverUploaded() const  // not translated yet
+QString AppLocalizationsEs::libraryCoverUploaded() const
 {
-    return QStringLiteral("Cover uploaded");
+    return QStringLiteral("Portada subida");
 }
 
-QString AppLocalizationsEs::libraryCreateCategory() const  // not translated yet
+QString AppLocalizationsEs::libraryCreateCategory() const
 {
-    return QStringLiteral("Create a category");
+    return QStringLiteral("Crear una categoría");
 }
 
 QString AppLocalizationsEs::libraryDeleteCategoryBody(const QString &name) const
@@ -8926,54 +8926,54 @@ QString AppLocalizationsEs::libraryDeleteCategoryBody(const QString &name) const
     return QStringLiteral("Se eliminará «") + name + QStringLiteral("». Tus novelas permanecen en la biblioteca, solo dejarán de estar en esta categoría.");
 }
 
-QString AppLocalizationsEs::libraryDeleteCategoryTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryDeleteCategoryTitle() const
 {
-    return QStringLiteral("Delete category?");
+    return QStringLiteral("¿Eliminar la categoría?");
 }
 
-QString AppLocalizationsEs::libraryDiscussions() const  // not translated yet
+QString AppLocalizationsEs::libraryDiscussions() const
 {
-    return QStringLiteral("Discussions");
+    return QStringLiteral("Debates");
 }
 
-QString AppLocalizationsEs::libraryDownloadAll() const  // not translated yet
+QString AppLocalizationsEs::libraryDownloadAll() const
 {
-    return QStringLiteral("Download all");
+    return QStringLiteral("Descargar todo");
 }
 
-QString AppLocalizationsEs::libraryEditNovel() const  // not translated yet
+QString AppLocalizationsEs::libraryEditNovel() const
 {
-    return QStringLiteral("Edit details");
+    return QStringLiteral("Editar detalles");
 }
 
-QString AppLocalizationsEs::libraryEmptyAddHint() const  // not translated yet
+QString AppLocalizationsEs::libraryEmptyAddHint() const
 {
-    return QStringLiteral("Tap the button below to add a novel to your library.");
+    return QStringLiteral("Toca el botón de abajo para añadir una novela a tu biblioteca.");
 }
 
-QString AppLocalizationsEs::libraryEmptyFindNovel() const  // not translated yet
+QString AppLocalizationsEs::libraryEmptyFindNovel() const
 {
-    return QStringLiteral("Find a web novel");
+    return QStringLiteral("Buscar una novela web");
 }
 
-QString AppLocalizationsEs::libraryEmptyImportBook() const  // not translated yet
+QString AppLocalizationsEs::libraryEmptyImportBook() const
 {
-    return QStringLiteral("Import a book");
+    return QStringLiteral("Importar un libro");
 }
 
-QString AppLocalizationsEs::libraryEmptyMixedHint() const  // not translated yet
+QString AppLocalizationsEs::libraryEmptyMixedHint() const
 {
-    return QStringLiteral("Add a web novel from any site, or bring your own books: EPUB, PDF, comics and audiobooks live here too.");
+    return QStringLiteral("Añade una novela web de cualquier sitio o trae tus propios libros: los EPUB, PDF, cómics y audiolibros también viven aquí.");
 }
 
-QString AppLocalizationsEs::libraryEmptyQuestHint() const  // not translated yet
+QString AppLocalizationsEs::libraryEmptyQuestHint() const
 {
-    return QStringLiteral("Tap the quest banner below to add your first novel.");
+    return QStringLiteral("Toca el banner de misión de abajo para añadir tu primera novela.");
 }
 
-QString AppLocalizationsEs::libraryErrorLoading() const  // not translated yet
+QString AppLocalizationsEs::libraryErrorLoading() const
 {
-    return QStringLiteral("Error loading library");
+    return QStringLiteral("Error al cargar la biblioteca");
 }
 
 QString AppLocalizationsEs::libraryFeaturedChapterProgress(qint64 chapter, qint64 total) const
@@ -8981,76 +8981,76 @@ QString AppLocalizationsEs::libraryFeaturedChapterProgress(qint64 chapter, qint6
     return QStringLiteral("CAP ") + l10nPlain(chapter) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::libraryFilterAllSources() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterAllSources() const
 {
-    return QStringLiteral("All sources");
+    return QStringLiteral("Todas las fuentes");
 }
 
-QString AppLocalizationsEs::libraryFilterClear() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterClear() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Borrar");
 }
 
-QString AppLocalizationsEs::libraryFilterDownloadedEmpty() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterDownloadedEmpty() const
 {
-    return QStringLiteral("No downloaded novels here");
+    return QStringLiteral("No hay novelas descargadas aquí");
 }
 
-QString AppLocalizationsEs::libraryFilterDownloadedEmptyBody() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterDownloadedEmptyBody() const
 {
-    return QStringLiteral("Download chapters from a novel's page and it shows up here, ready to read offline.");
+    return QStringLiteral("Descarga capítulos desde la página de una novela y aparecerá aquí, lista para leer sin conexión.");
 }
 
-QString AppLocalizationsEs::libraryFilterDownloadedOnly() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterDownloadedOnly() const
 {
-    return QStringLiteral("Downloaded only");
+    return QStringLiteral("Solo descargadas");
 }
 
-QString AppLocalizationsEs::libraryFilterDownloadedOnlySubtitle(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryFilterDownloadedOnlySubtitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("No novel has chapters on this device yet");
+        p0 = QStringLiteral("Aún no hay novelas con capítulos en este dispositivo");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel with chapters on this device");
+        p0 = QStringLiteral("1 novela con capítulos en este dispositivo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels with chapters on this device");
+        p0 = l10nPlain(count) + QStringLiteral(" novelas con capítulos en este dispositivo");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::libraryFilterEmpty() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterEmpty() const
 {
-    return QStringLiteral("No novels from this source");
+    return QStringLiteral("No hay novelas de esta fuente");
 }
 
-QString AppLocalizationsEs::libraryFilterImported() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterImported() const
 {
-    return QStringLiteral("Imported / local");
+    return QStringLiteral("Importadas / locales");
 }
 
-QString AppLocalizationsEs::libraryFilterSearchAllSources() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterSearchAllSources() const
 {
-    return QStringLiteral("Search all sources");
+    return QStringLiteral("Buscar en todas las fuentes");
 }
 
-QString AppLocalizationsEs::libraryFilterShow() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterShow() const
 {
-    return QStringLiteral("Show");
+    return QStringLiteral("Mostrar");
 }
 
-QString AppLocalizationsEs::libraryFilterShowAll() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterShowAll() const
 {
-    return QStringLiteral("Show all sources");
+    return QStringLiteral("Mostrar todas las fuentes");
 }
 
-QString AppLocalizationsEs::libraryFilterShowAllNovels() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterShowAllNovels() const
 {
-    return QStringLiteral("Show all novels");
+    return QStringLiteral("Mostrar todas las novelas");
 }
 
 QString AppLocalizationsEs::libraryFilterShowCount(qint64 count) const
@@ -9070,44 +9070,44 @@ QString AppLocalizationsEs::libraryFilterShowCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::libraryFilterSource() const  // not translated yet
+QString AppLocalizationsEs::libraryFilterSource() const
 {
-    return QStringLiteral("Source");
+    return QStringLiteral("Fuente");
 }
 
-QString AppLocalizationsEs::libraryGroupClearDefault() const  // not translated yet
+QString AppLocalizationsEs::libraryGroupClearDefault() const
 {
-    return QStringLiteral("Clear default source");
+    return QStringLiteral("Quitar fuente predeterminada");
 }
 
-QString AppLocalizationsEs::libraryGroupDefaultBadge() const  // not translated yet
+QString AppLocalizationsEs::libraryGroupDefaultBadge() const
 {
-    return QStringLiteral("Default");
+    return QStringLiteral("Predeterminada");
 }
 
-QString AppLocalizationsEs::libraryGroupReadingHere() const  // not translated yet
+QString AppLocalizationsEs::libraryGroupReadingHere() const
 {
-    return QStringLiteral("Reading here");
+    return QStringLiteral("Leyendo aquí");
 }
 
-QString AppLocalizationsEs::libraryGroupSeriesSubtitle() const  // not translated yet
+QString AppLocalizationsEs::libraryGroupSeriesSubtitle() const
 {
-    return QStringLiteral("One card when the same novel is saved from several sources");
+    return QStringLiteral("Una sola tarjeta cuando la misma novela está guardada desde varias fuentes");
 }
 
-QString AppLocalizationsEs::libraryGroupSeriesTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryGroupSeriesTitle() const
 {
-    return QStringLiteral("Merge duplicate novels");
+    return QStringLiteral("Unir novelas duplicadas");
 }
 
-QString AppLocalizationsEs::libraryGroupSeriesUnavailable() const  // not translated yet
+QString AppLocalizationsEs::libraryGroupSeriesUnavailable() const
 {
-    return QStringLiteral("Unavailable while sorting or filtering by source");
+    return QStringLiteral("No disponible al ordenar o filtrar por fuente");
 }
 
-QString AppLocalizationsEs::libraryGroupSetDefault() const  // not translated yet
+QString AppLocalizationsEs::libraryGroupSetDefault() const
 {
-    return QStringLiteral("Use as default source");
+    return QStringLiteral("Usar como fuente predeterminada");
 }
 
 QString AppLocalizationsEs::libraryGroupSourcesSubtitle(qint64 count) const
@@ -9121,82 +9121,82 @@ QString AppLocalizationsEs::libraryGroupSourcesSubtitle(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::libraryHeaderMatches(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryHeaderMatches(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 match");
+        p0 = QStringLiteral("1 coincidencia");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" matches");
+        p0 = l10nPlain(count) + QStringLiteral(" coincidencias");
         break;
     }
-    return QStringLiteral("Library · ") + p0;
+    return QStringLiteral("Biblioteca · ") + p0;
 }
 
-QString AppLocalizationsEs::libraryHeaderTitles(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryHeaderTitles(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 title");
+        p0 = QStringLiteral("1 título");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" titles");
+        p0 = l10nPlain(count) + QStringLiteral(" títulos");
         break;
     }
-    return QStringLiteral("Library · ") + p0;
+    return QStringLiteral("Biblioteca · ") + p0;
 }
 
-QString AppLocalizationsEs::libraryHeaderTitlesFiltered(qint64 shown, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::libraryHeaderTitlesFiltered(qint64 shown, qint64 total) const
 {
-    return QStringLiteral("Library · ") + l10nPlain(shown) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" titles");
+    return QStringLiteral("Biblioteca · ") + l10nPlain(shown) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral(" títulos");
 }
 
-QString AppLocalizationsEs::libraryHideSourceTag() const  // not translated yet
+QString AppLocalizationsEs::libraryHideSourceTag() const
 {
-    return QStringLiteral("Hide source tag");
+    return QStringLiteral("Ocultar etiqueta de fuente");
 }
 
-QString AppLocalizationsEs::libraryKeepCurrentOnShelf() const  // not translated yet
+QString AppLocalizationsEs::libraryKeepCurrentOnShelf() const
 {
-    return QStringLiteral("Keep current read in the grid");
+    return QStringLiteral("Mantener la lectura actual en la cuadrícula");
 }
 
-QString AppLocalizationsEs::libraryMarkAllRead() const  // not translated yet
+QString AppLocalizationsEs::libraryMarkAllRead() const
 {
-    return QStringLiteral("Mark all read");
+    return QStringLiteral("Marcar todo como leído");
 }
 
-QString AppLocalizationsEs::libraryMoreActions() const  // not translated yet
+QString AppLocalizationsEs::libraryMoreActions() const
 {
-    return QStringLiteral("More actions");
+    return QStringLiteral("Más acciones");
 }
 
-QString AppLocalizationsEs::libraryNewChaptersFound() const  // not translated yet
+QString AppLocalizationsEs::libraryNewChaptersFound() const
 {
-    return QStringLiteral("New chapters found");
+    return QStringLiteral("Se encontraron capítulos nuevos");
 }
 
-QString AppLocalizationsEs::libraryNoMatches(const QString &query) const  // not translated yet
+QString AppLocalizationsEs::libraryNoMatches(const QString &query) const
 {
-    return QStringLiteral("No matches for “") + query + QStringLiteral("”");
+    return QStringLiteral("No hay resultados para «") + query + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::libraryNoNewChapters() const  // not translated yet
+QString AppLocalizationsEs::libraryNoNewChapters() const
 {
-    return QStringLiteral("No new chapters");
+    return QStringLiteral("No hay capítulos nuevos");
 }
 
-QString AppLocalizationsEs::libraryNoStoriesTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryNoStoriesTitle() const
 {
-    return QStringLiteral("No stories yet");
+    return QStringLiteral("Aún no hay historias");
 }
 
-QString AppLocalizationsEs::libraryNovelNotFound() const  // not translated yet
+QString AppLocalizationsEs::libraryNovelNotFound() const
 {
-    return QStringLiteral("Novel not found");
+    return QStringLiteral("Novela no encontrada");
 }
 
 QString AppLocalizationsEs::libraryNovelRemoved(const QVariant &title) const
@@ -9218,94 +9218,94 @@ QString AppLocalizationsEs::libraryNovelsRemoved(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::libraryOpenSourcePage() const  // not translated yet
+QString AppLocalizationsEs::libraryOpenSourcePage() const
 {
-    return QStringLiteral("Open source page");
+    return QStringLiteral("Abrir la página de la fuente");
 }
 
-QString AppLocalizationsEs::libraryOriginalTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryOriginalTitle() const
 {
-    return QStringLiteral("Original title");
+    return QStringLiteral("Título original");
 }
 
-QString AppLocalizationsEs::libraryPickingUp() const  // not translated yet
+QString AppLocalizationsEs::libraryPickingUp() const
 {
-    return QStringLiteral("PICKING UP WHERE YOU LEFT OFF");
+    return QStringLiteral("RETOMANDO DONDE LO DEJASTE");
 }
 
-QString AppLocalizationsEs::libraryReadButton() const  // not translated yet
+QString AppLocalizationsEs::libraryReadButton() const
 {
-    return QStringLiteral("Read");
+    return QStringLiteral("Leer");
 }
 
-QString AppLocalizationsEs::libraryRemoveBookBody() const  // not translated yet
+QString AppLocalizationsEs::libraryRemoveBookBody() const
 {
-    return QStringLiteral("This book and its downloaded sections will be deleted from your device.");
+    return QStringLiteral("Este libro y sus secciones descargadas se eliminarán de tu dispositivo.");
 }
 
-QString AppLocalizationsEs::libraryRemoveBookTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryRemoveBookTitle() const
 {
-    return QStringLiteral("Remove book?");
+    return QStringLiteral("¿Quitar el libro?");
 }
 
-QString AppLocalizationsEs::libraryRemoveFromLibrary() const  // not translated yet
+QString AppLocalizationsEs::libraryRemoveFromLibrary() const
 {
-    return QStringLiteral("Remove from library");
+    return QStringLiteral("Quitar de la biblioteca");
 }
 
-QString AppLocalizationsEs::libraryRemoveNovelBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::libraryRemoveNovelBody(const QVariant &title) const
 {
-    return QStringLiteral("\"") + l10nText(title) + QStringLiteral("\" will be removed from your library. Downloaded chapters will also be deleted.");
+    return QStringLiteral("Se quitará «") + l10nText(title) + QStringLiteral("» de tu biblioteca. También se eliminarán los capítulos descargados.");
 }
 
-QString AppLocalizationsEs::libraryRemoveNovelDownloadsBody() const  // not translated yet
+QString AppLocalizationsEs::libraryRemoveNovelDownloadsBody() const
 {
-    return QStringLiteral("This will delete all downloaded chapters too.");
+    return QStringLiteral("Esto también eliminará todos los capítulos descargados.");
 }
 
-QString AppLocalizationsEs::libraryRemoveNovelTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryRemoveNovelTitle() const
 {
-    return QStringLiteral("Remove novel?");
+    return QStringLiteral("¿Quitar la novela?");
 }
 
-QString AppLocalizationsEs::libraryRemoveUndo() const  // not translated yet
+QString AppLocalizationsEs::libraryRemoveUndo() const
 {
-    return QStringLiteral("Undo");
+    return QStringLiteral("Deshacer");
 }
 
-QString AppLocalizationsEs::libraryRenameCategoryTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryRenameCategoryTitle() const
 {
-    return QStringLiteral("Rename category");
+    return QStringLiteral("Renombrar categoría");
 }
 
-QString AppLocalizationsEs::libraryResumeReading() const  // not translated yet
+QString AppLocalizationsEs::libraryResumeReading() const
 {
-    return QStringLiteral("Resume reading");
+    return QStringLiteral("Seguir leyendo");
 }
 
-QString AppLocalizationsEs::librarySearchHint() const  // not translated yet
+QString AppLocalizationsEs::librarySearchHint() const
 {
-    return QStringLiteral("Search your library");
+    return QStringLiteral("Busca en tu biblioteca");
 }
 
-QString AppLocalizationsEs::librarySearchIntro() const  // not translated yet
+QString AppLocalizationsEs::librarySearchIntro() const
 {
-    return QStringLiteral("Titles, authors, chapter titles and the text of every downloaded chapter, in your novels and your books. Nothing leaves your device.");
+    return QStringLiteral("Títulos, autores, títulos de capítulos y el texto de cada capítulo descargado, en tus novelas y tus libros. Nada sale de tu dispositivo.");
 }
 
-QString AppLocalizationsEs::librarySearchKindBook() const  // not translated yet
+QString AppLocalizationsEs::librarySearchKindBook() const
 {
-    return QStringLiteral("Book");
+    return QStringLiteral("Libro");
 }
 
-QString AppLocalizationsEs::librarySearchKindNovel() const  // not translated yet
+QString AppLocalizationsEs::librarySearchKindNovel() const
 {
-    return QStringLiteral("Novel");
+    return QStringLiteral("Novela");
 }
 
-QString AppLocalizationsEs::librarySearchMatchesCapped(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::librarySearchMatchesCapped(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral("+ matches");
+    return QStringLiteral("Más de ") + l10nPlain(count) + QStringLiteral(" resultados");
 }
 
 QString AppLocalizationsEs::librarySearchMoreChapterTitles(qint64 count) const
@@ -9322,29 +9322,29 @@ QString AppLocalizationsEs::librarySearchMoreChapterTitles(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::librarySearchNothingDownloaded() const  // not translated yet
+QString AppLocalizationsEs::librarySearchNothingDownloaded() const
 {
-    return QStringLiteral("Nothing is downloaded yet, so only titles were searched.");
+    return QStringLiteral("Aún no hay nada descargado, así que solo se buscó en los títulos.");
 }
 
-QString AppLocalizationsEs::librarySearchSectionChapters() const  // not translated yet
+QString AppLocalizationsEs::librarySearchSectionChapters() const
 {
-    return QStringLiteral("Chapter titles");
+    return QStringLiteral("Títulos de capítulos");
 }
 
-QString AppLocalizationsEs::librarySearchSectionShelf() const  // not translated yet
+QString AppLocalizationsEs::librarySearchSectionShelf() const
 {
-    return QStringLiteral("Novels & books");
+    return QStringLiteral("Novelas y libros");
 }
 
-QString AppLocalizationsEs::librarySearchSectionText() const  // not translated yet
+QString AppLocalizationsEs::librarySearchSectionText() const
 {
-    return QStringLiteral("In the text");
+    return QStringLiteral("En el texto");
 }
 
-QString AppLocalizationsEs::librarySearchSeeAllInBook() const  // not translated yet
+QString AppLocalizationsEs::librarySearchSeeAllInBook() const
 {
-    return QStringLiteral("See all in this book");
+    return QStringLiteral("Ver todo en este libro");
 }
 
 QString AppLocalizationsEs::librarySelectionCount(qint64 count) const
@@ -9375,139 +9375,139 @@ QString AppLocalizationsEs::librarySelectionRemoveBody(qint64 count) const
     return p0 + QStringLiteral(" de tu biblioteca. También se borrarán los capítulos descargados.");
 }
 
-QString AppLocalizationsEs::librarySelectionRemoveTitle() const  // not translated yet
+QString AppLocalizationsEs::librarySelectionRemoveTitle() const
 {
-    return QStringLiteral("Remove selected novels?");
+    return QStringLiteral("¿Quitar las novelas seleccionadas?");
 }
 
-QString AppLocalizationsEs::libraryServerAdd() const  // not translated yet
+QString AppLocalizationsEs::libraryServerAdd() const
 {
-    return QStringLiteral("Add a server");
+    return QStringLiteral("Añadir un servidor");
 }
 
-QString AppLocalizationsEs::libraryServerAddBody() const  // not translated yet
+QString AppLocalizationsEs::libraryServerAddBody() const
 {
-    return QStringLiteral("Type the address your server shows. We'll find the rest.");
+    return QStringLiteral("Escribe la dirección que muestra tu servidor. Nosotros encontramos el resto.");
 }
 
-QString AppLocalizationsEs::libraryServerAddEyebrow() const  // not translated yet
+QString AppLocalizationsEs::libraryServerAddEyebrow() const
 {
-    return QStringLiteral("YOUR LIBRARY SERVER");
+    return QStringLiteral("TU SERVIDOR DE BIBLIOTECA");
 }
 
-QString AppLocalizationsEs::libraryServerAddTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryServerAddTitle() const
 {
-    return QStringLiteral("Read the library");
+    return QStringLiteral("Lee la biblioteca");
 }
 
-QString AppLocalizationsEs::libraryServerAddTitleItalic() const  // not translated yet
+QString AppLocalizationsEs::libraryServerAddTitleItalic() const
 {
-    return QStringLiteral("you already keep");
+    return QStringLiteral("que ya tienes");
 }
 
-QString AppLocalizationsEs::libraryServerAddressExamples() const  // not translated yet
+QString AppLocalizationsEs::libraryServerAddressExamples() const
 {
-    return QStringLiteral("e.g. calibre.local · 192.168.1.20:25600 · https://books.example.com/opds");
+    return QStringLiteral("p. ej. calibre.local · 192.168.1.20:25600 · https://books.example.com/opds");
 }
 
-QString AppLocalizationsEs::libraryServerAddressLabel() const  // not translated yet
+QString AppLocalizationsEs::libraryServerAddressLabel() const
 {
-    return QStringLiteral("Server address");
+    return QStringLiteral("Dirección del servidor");
 }
 
-QString AppLocalizationsEs::libraryServerCalibreCta() const  // not translated yet
+QString AppLocalizationsEs::libraryServerCalibreCta() const
 {
-    return QStringLiteral("No server yet? Use Calibre");
+    return QStringLiteral("¿Aún no tienes servidor? Usa Calibre");
 }
 
-QString AppLocalizationsEs::libraryServerCalibreCtaSubtitle() const  // not translated yet
+QString AppLocalizationsEs::libraryServerCalibreCtaSubtitle() const
 {
-    return QStringLiteral("Three steps on your computer");
+    return QStringLiteral("Tres pasos en tu ordenador");
 }
 
-QString AppLocalizationsEs::libraryServerConnect() const  // not translated yet
+QString AppLocalizationsEs::libraryServerConnect() const
 {
-    return QStringLiteral("Connect");
+    return QStringLiteral("Conectar");
 }
 
-QString AppLocalizationsEs::libraryServerConnected() const  // not translated yet
+QString AppLocalizationsEs::libraryServerConnected() const
 {
-    return QStringLiteral("Connected");
+    return QStringLiteral("Conectado");
 }
 
-QString AppLocalizationsEs::libraryServerConnecting() const  // not translated yet
+QString AppLocalizationsEs::libraryServerConnecting() const
 {
-    return QStringLiteral("Looking for a library…");
+    return QStringLiteral("Buscando una biblioteca…");
 }
 
-QString AppLocalizationsEs::libraryServerEmptyFeed() const  // not translated yet
+QString AppLocalizationsEs::libraryServerEmptyFeed() const
 {
-    return QStringLiteral("Nothing here.");
+    return QStringLiteral("Aquí no hay nada.");
 }
 
-QString AppLocalizationsEs::libraryServerErrorAuth() const  // not translated yet
+QString AppLocalizationsEs::libraryServerErrorAuth() const
 {
-    return QStringLiteral("Wrong username or password.");
+    return QStringLiteral("Usuario o contraseña incorrectos.");
 }
 
-QString AppLocalizationsEs::libraryServerErrorInsecure() const  // not translated yet
+QString AppLocalizationsEs::libraryServerErrorInsecure() const
 {
-    return QStringLiteral("Use https:// for a server outside your home network, so your password isn't sent in the clear.");
+    return QStringLiteral("Usa https:// para un servidor fuera de tu red doméstica, para que tu contraseña no se envíe sin cifrar.");
 }
 
-QString AppLocalizationsEs::libraryServerErrorInvalid() const  // not translated yet
+QString AppLocalizationsEs::libraryServerErrorInvalid() const
 {
-    return QStringLiteral("That doesn't look like an address.");
+    return QStringLiteral("Eso no parece una dirección.");
 }
 
-QString AppLocalizationsEs::libraryServerErrorNotLibrary() const  // not translated yet
+QString AppLocalizationsEs::libraryServerErrorNotLibrary() const
 {
-    return QStringLiteral("Something answered, but it isn't a library feed. Try the OPDS address your server shows.");
+    return QStringLiteral("Algo respondió, pero no es un catálogo de biblioteca. Prueba la dirección OPDS que muestra tu servidor.");
 }
 
-QString AppLocalizationsEs::libraryServerErrorUnreachable() const  // not translated yet
+QString AppLocalizationsEs::libraryServerErrorUnreachable() const
 {
-    return QStringLiteral("Nothing answered at that address. Check the server is on and on the same network.");
+    return QStringLiteral("Nada respondió en esa dirección. Comprueba que el servidor esté encendido y en la misma red.");
 }
 
-QString AppLocalizationsEs::libraryServerFoundTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryServerFoundTitle() const
 {
-    return QStringLiteral("Found it");
+    return QStringLiteral("Encontrado");
 }
 
-QString AppLocalizationsEs::libraryServerHttpLocalNote() const  // not translated yet
+QString AppLocalizationsEs::libraryServerHttpLocalNote() const
 {
-    return QStringLiteral("Plain http is allowed because this address is on your home network.");
+    return QStringLiteral("Se permite http sin cifrar porque esta dirección está en tu red doméstica.");
 }
 
-QString AppLocalizationsEs::libraryServerKavitaHint() const  // not translated yet
+QString AppLocalizationsEs::libraryServerKavitaHint() const
 {
-    return QStringLiteral("Kavita: paste the OPDS address from Kavita's settings, key included.");
+    return QStringLiteral("Kavita: pega la dirección OPDS de los ajustes de Kavita, con la clave incluida.");
 }
 
-QString AppLocalizationsEs::libraryServerLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::libraryServerLoadFailed() const
 {
-    return QStringLiteral("Couldn't load this page.");
+    return QStringLiteral("No se pudo cargar esta página.");
 }
 
-QString AppLocalizationsEs::libraryServerLoginTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryServerLoginTitle() const
 {
-    return QStringLiteral("This library needs a login");
+    return QStringLiteral("Esta biblioteca requiere iniciar sesión");
 }
 
-QString AppLocalizationsEs::libraryServerNameLabel() const  // not translated yet
+QString AppLocalizationsEs::libraryServerNameLabel() const
 {
-    return QStringLiteral("Name");
+    return QStringLiteral("Nombre");
 }
 
-QString AppLocalizationsEs::libraryServerNotDownloadable() const  // not translated yet
+QString AppLocalizationsEs::libraryServerNotDownloadable() const
 {
-    return QStringLiteral("This server doesn't offer a file this app can open.");
+    return QStringLiteral("Este servidor no ofrece ningún archivo que esta app pueda abrir.");
 }
 
-QString AppLocalizationsEs::libraryServerOpen() const  // not translated yet
+QString AppLocalizationsEs::libraryServerOpen() const
 {
-    return QStringLiteral("Open library");
+    return QStringLiteral("Abrir biblioteca");
 }
 
 QString AppLocalizationsEs::libraryServerRemove() const  // not translated yet
