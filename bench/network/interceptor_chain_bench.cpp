@@ -66,6 +66,23 @@ void BM_BareQNetworkAccessManager(benchmark::State &state)
     }
 }
 
+// The client without interceptors: options, time-out watch, JSON decoding; splits the chain's share out.
+void BM_ClientWithoutInterceptors(benchmark::State &state)
+{
+    Loopback loopback;
+    BaseOptions options;
+    options.baseUrl = loopback.server.origin();
+    options.headers.set("Content-Type", "application/json");
+    options.headers.set("Authorization", "Bearer bench-token");
+    HttpClient client(options);
+    for (auto _ : state) {
+        auto outcome = awaitTask(client.get("/novels"));
+        if (!outcome.ok())
+            state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(outcome.value->data);
+    }
+}
+
 void BM_SharedClientWithInterceptors(benchmark::State &state)
 {
     Loopback loopback;
@@ -92,6 +109,7 @@ void BM_SharedClientWithInterceptors(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_BareQNetworkAccessManager)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ClientWithoutInterceptors)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_SharedClientWithInterceptors)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char **argv)

@@ -66,19 +66,30 @@ void DioClient::onPoolChanged()
     }
 }
 
+QString DioClient::originOfAddress(const QString &address) const
+{
+    const auto cached = m_origins.constFind(address);
+    if (cached != m_origins.constEnd())
+        return *cached;
+    if (m_origins.size() > 64)
+        m_origins.clear();
+    return *m_origins.insert(address, originOf(QUrl(address)));
+}
+
 bool DioClient::isApiAddress(const QUrl &url) const
 {
     const QString origin = originOf(url);
     if (origin.isEmpty())
         return false;
     const ApiServerPool &pool = ApiServerPool::instance();
+    if (m_dio && originOfAddress(m_dio->baseUrl()) == origin)
+        return true;
     for (const ApiServer &server : pool.servers()) {
-        if (originOf(QUrl(server.url)) == origin)
+        if (originOfAddress(server.url) == origin)
             return true;
     }
-    if (originOf(QUrl(pool.currentBaseUrl())) == origin)
+    if (originOfAddress(pool.currentBaseUrl()) == origin)
         return true;
-    if (const auto pinned = ApiBaseUrlOverride::value(); pinned && originOf(QUrl(*pinned)) == origin)
-        return true;
-    return m_dio && originOf(QUrl(m_dio->baseUrl())) == origin;
+    const auto pinned = ApiBaseUrlOverride::value();
+    return pinned && originOfAddress(*pinned) == origin;
 }

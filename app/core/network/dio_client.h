@@ -2,6 +2,7 @@
 
 #include "core/network/http_client.h"
 
+#include <QHash>
 #include <QObject>
 #include <memory>
 
@@ -31,6 +32,9 @@ public:
 
 private:
     void onPoolChanged();
+    // The origin of a configured address; these few addresses are asked for on every request.
+    QString originOfAddress(const QString &address) const;
 
     std::unique_ptr<HttpClient> m_dio;
+    mutable QHash<QString, QString> m_origins;
 };
