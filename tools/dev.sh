@@ -12,6 +12,9 @@ JOBS=${JOBS:-$(nproc)}
 
 bash tools/setup.sh
 
+# ccache hits across clones and build folders: paths are hashed relative to the tree.
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+
 configure() {
   local sanitize=OFF
   [ "${VELMORA_SANITIZE:-0}" = "1" ] && sanitize=ON
