@@ -8468,113 +8468,113 @@ QString AppLocalizationsDe::lampsShareText() const
     return QStringLiteral("Leselampen auf Velmora");
 }
 
-QString AppLocalizationsDe::lampsTitle() const  // not translated yet
+QString AppLocalizationsDe::lampsTitle() const
 {
-    return QStringLiteral("Reading lamps");
+    return QStringLiteral("Leselampen");
 }
 
-QString AppLocalizationsDe::lampsUnplaced(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::lampsUnplaced(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 lamp with no province, placed where people live.");
+        p0 = QStringLiteral("1 Lampe ohne Provinz, dort platziert, wo Menschen wohnen.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" lamps with no province, placed where people live.");
+        p0 = l10nPlain(count) + QStringLiteral(" Lampen ohne Provinz, dort platziert, wo Menschen wohnen.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::libraryAddAudiobooks() const  // not translated yet
+QString AppLocalizationsDe::libraryAddAudiobooks() const
 {
-    return QStringLiteral("Audiobooks");
+    return QStringLiteral("Hörbücher");
 }
 
-QString AppLocalizationsDe::libraryAddClassics() const  // not translated yet
+QString AppLocalizationsDe::libraryAddClassics() const
 {
-    return QStringLiteral("Classics");
+    return QStringLiteral("Klassiker");
 }
 
-QString AppLocalizationsDe::libraryAddComics() const  // not translated yet
+QString AppLocalizationsDe::libraryAddComics() const
 {
     return QStringLiteral("Comics");
 }
 
-QString AppLocalizationsDe::libraryAddDoorBook() const  // not translated yet
+QString AppLocalizationsDe::libraryAddDoorBook() const
 {
-    return QStringLiteral("Book or file");
+    return QStringLiteral("Buch oder Datei");
 }
 
-QString AppLocalizationsDe::libraryAddDoorBookHint() const  // not translated yet
+QString AppLocalizationsDe::libraryAddDoorBookHint() const
 {
-    return QStringLiteral("EPUB, PDF, MOBI, comics, audiobooks");
+    return QStringLiteral("EPUB, PDF, MOBI, Comics, Hörbücher");
 }
 
-QString AppLocalizationsDe::libraryAddDoorNovel() const  // not translated yet
+QString AppLocalizationsDe::libraryAddDoorNovel() const
 {
-    return QStringLiteral("Web novel");
+    return QStringLiteral("Webroman");
 }
 
-QString AppLocalizationsDe::libraryAddDoorNovelCoachMark() const  // not translated yet
+QString AppLocalizationsDe::libraryAddDoorNovelCoachMark() const
 {
-    return QStringLiteral("New here? Start with a web novel: tap here to find one on any site.");
+    return QStringLiteral("Neu hier? Fang mit einem Webroman an: Tippe hier, um auf einer beliebigen Seite einen zu finden.");
 }
 
-QString AppLocalizationsDe::libraryAddDoorNovelHint() const  // not translated yet
+QString AppLocalizationsDe::libraryAddDoorNovelHint() const
 {
-    return QStringLiteral("Pick a source, search them all, or open a site");
+    return QStringLiteral("Quelle wählen, alle durchsuchen oder eine Seite öffnen");
 }
 
-QString AppLocalizationsDe::libraryAddFreeToRead() const  // not translated yet
+QString AppLocalizationsDe::libraryAddFreeToRead() const
 {
-    return QStringLiteral("Free to read");
+    return QStringLiteral("Kostenlos lesen");
 }
 
-QString AppLocalizationsDe::libraryAddNovel() const  // not translated yet
+QString AppLocalizationsDe::libraryAddNovel() const
 {
-    return QStringLiteral("Add a novel");
+    return QStringLiteral("Roman hinzufügen");
 }
 
-QString AppLocalizationsDe::libraryAddPasteHint() const  // not translated yet
+QString AppLocalizationsDe::libraryAddPasteHint() const
 {
-    return QStringLiteral("Paste any link");
+    return QStringLiteral("Beliebigen Link einfügen");
 }
 
-QString AppLocalizationsDe::libraryAddToCategory() const  // not translated yet
+QString AppLocalizationsDe::libraryAddToCategory() const
 {
-    return QStringLiteral("Add to category");
+    return QStringLiteral("Zu Kategorie hinzufügen");
 }
 
-QString AppLocalizationsDe::libraryAddToLibrary() const  // not translated yet
+QString AppLocalizationsDe::libraryAddToLibrary() const
 {
-    return QStringLiteral("Add to library");
+    return QStringLiteral("Zur Bibliothek hinzufügen");
 }
 
-QString AppLocalizationsDe::libraryAddWhatTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryAddWhatTitle() const
 {
-    return QStringLiteral("What are you adding?");
+    return QStringLiteral("Was möchtest du hinzufügen?");
 }
 
-QString AppLocalizationsDe::libraryArrangeEmpty() const  // not translated yet
+QString AppLocalizationsDe::libraryArrangeEmpty() const
 {
-    return QStringLiteral("Add a few more to your shelf, then arrange them here.");
+    return QStringLiteral("Füge deinem Regal noch ein paar hinzu und ordne sie dann hier an.");
 }
 
-QString AppLocalizationsDe::libraryArrangeHint() const  // not translated yet
+QString AppLocalizationsDe::libraryArrangeHint() const
 {
-    return QStringLiteral("Hold a cover and drag it, or tap two covers to swap them. New additions go to the top.");
+    return QStringLiteral("Halte ein Cover gedrückt und zieh es, oder tippe auf zwei Cover, um sie zu tauschen. Neues kommt nach oben.");
 }
 
-QString AppLocalizationsDe::libraryArrangeMove() const  // not translated yet
+QString AppLocalizationsDe::libraryArrangeMove() const
 {
-    return QStringLiteral("Move…");
+    return QStringLiteral("Verschieben…");
 }
 
-QString AppLocalizationsDe::libraryArrangeTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryArrangeTitle() const
 {
-    return QStringLiteral("Arrange shelf");
+    return QStringLiteral("Regal anordnen");
 }
 
 QString AppLocalizationsDe::libraryBeginCollectionLine1() const
@@ -8587,38 +8587,38 @@ QString AppLocalizationsDe::libraryBeginCollectionLine2() const
     return QStringLiteral("Sammlung");
 }
 
-QString AppLocalizationsDe::libraryBulkAddHint() const  // not translated yet
+QString AppLocalizationsDe::libraryBulkAddHint() const
 {
-    return QStringLiteral("Keeps the categories these novels are already in.");
+    return QStringLiteral("Behält die Kategorien bei, in denen diese Romane schon sind.");
 }
 
-QString AppLocalizationsDe::libraryBulkAddTo() const  // not translated yet
+QString AppLocalizationsDe::libraryBulkAddTo() const
 {
-    return QStringLiteral("Add to");
+    return QStringLiteral("Hinzufügen zu");
 }
 
-QString AppLocalizationsDe::libraryBulkCategoryTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::libraryBulkCategoryTitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel");
+        p0 = QStringLiteral("1 Roman");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels");
+        p0 = l10nPlain(count) + QStringLiteral(" Romane");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::libraryBulkMoveHint() const  // not translated yet
+QString AppLocalizationsDe::libraryBulkMoveHint() const
 {
-    return QStringLiteral("Replaces every category these novels are currently in.");
+    return QStringLiteral("Ersetzt alle Kategorien, in denen diese Romane gerade sind.");
 }
 
-QString AppLocalizationsDe::libraryBulkMoveTo() const  // not translated yet
+QString AppLocalizationsDe::libraryBulkMoveTo() const
 {
-    return QStringLiteral("Move to");
+    return QStringLiteral("Verschieben nach");
 }
 
 QString AppLocalizationsDe::libraryCardChapterProgress(qint64 chapter, qint64 total) const
@@ -8626,28 +8626,28 @@ QString AppLocalizationsDe::libraryCardChapterProgress(qint64 chapter, qint64 to
     return QStringLiteral("Kap. ") + l10nPlain(chapter) + QStringLiteral("/") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::libraryCardDownloadedCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::libraryCardDownloadedCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter downloaded");
+        p0 = QStringLiteral("1 Kapitel heruntergeladen");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters downloaded");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel heruntergeladen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::libraryCardFull() const  // not translated yet
+QString AppLocalizationsDe::libraryCardFull() const
 {
-    return QStringLiteral("Full");
+    return QStringLiteral("Komplett");
 }
 
-QString AppLocalizationsDe::libraryCategoriesTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoriesTitle() const
 {
-    return QStringLiteral("Categories");
+    return QStringLiteral("Kategorien");
 }
 
 QString AppLocalizationsDe::libraryCategoryA11yBooks(const QVariant &name, qint64 count) const
@@ -8701,24 +8701,24 @@ QString AppLocalizationsDe::libraryCategoryA11yTitles(const QString &name, qint6
     return name + QStringLiteral(", ") + p0;
 }
 
-QString AppLocalizationsDe::libraryCategoryAll() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Alle");
 }
 
-QString AppLocalizationsDe::libraryCategoryDefaultOn() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryDefaultOn() const
 {
-    return QStringLiteral("Opens on launch");
+    return QStringLiteral("Öffnet beim Start");
 }
 
-QString AppLocalizationsDe::libraryCategoryEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryEmptyHint() const
 {
-    return QStringLiteral("Long-press a novel and choose “Add to category”.");
+    return QStringLiteral("Drück lange auf einen Roman und wähle „Zu Kategorie hinzufügen“.");
 }
 
-QString AppLocalizationsDe::libraryCategoryEmptyManage() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryEmptyManage() const
 {
-    return QStringLiteral("No categories yet. Create one above, then assign novels from a novel’s menu.");
+    return QStringLiteral("Noch keine Kategorien. Erstelle oben eine und ordne dann Romane über das Menü eines Romans zu.");
 }
 
 QString AppLocalizationsDe::libraryCategoryEmptyState(const QVariant &category) const
@@ -8726,89 +8726,89 @@ QString AppLocalizationsDe::libraryCategoryEmptyState(const QVariant &category) 
     return QStringLiteral("Noch nichts in ") + l10nText(category);
 }
 
-QString AppLocalizationsDe::libraryCategoryHiddenNote() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryHiddenNote() const
 {
-    return QStringLiteral("Hidden categories stay out of All, off the home-screen widget and out of the app-icon shortcuts. Showing them lasts until you close the app.");
+    return QStringLiteral("Ausgeblendete Kategorien erscheinen nicht in „Alle“, nicht im Startbildschirm-Widget und nicht in den Kurzbefehlen des App-Symbols. Das Einblenden gilt, bis du die App schließt.");
 }
 
-QString AppLocalizationsDe::libraryCategoryHide() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryHide() const
 {
-    return QStringLiteral("Hide this category");
+    return QStringLiteral("Kategorie ausblenden");
 }
 
-QString AppLocalizationsDe::libraryCategoryMakeDefault() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryMakeDefault() const
 {
-    return QStringLiteral("Open the library here");
+    return QStringLiteral("Bibliothek hier öffnen");
 }
 
-QString AppLocalizationsDe::libraryCategoryNameHint() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryNameHint() const
 {
-    return QStringLiteral("Category name");
+    return QStringLiteral("Name der Kategorie");
 }
 
-QString AppLocalizationsDe::libraryCategoryNewHint() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryNewHint() const
 {
-    return QStringLiteral("New category");
+    return QStringLiteral("Neue Kategorie");
 }
 
-QString AppLocalizationsDe::libraryCategoryNoneYet() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryNoneYet() const
 {
-    return QStringLiteral("You don’t have any categories yet.");
+    return QStringLiteral("Du hast noch keine Kategorien.");
 }
 
-QString AppLocalizationsDe::libraryCategoryReorderHandle() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryReorderHandle() const
 {
-    return QStringLiteral("Drag to reorder");
+    return QStringLiteral("Ziehen zum Umsortieren");
 }
 
-QString AppLocalizationsDe::libraryCategoryReorderHint() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryReorderHint() const
 {
-    return QStringLiteral("Drag ⠿ to reorder. The chips in your library follow this order.");
+    return QStringLiteral("Zieh ⠿, um umzusortieren. Die Chips in deiner Bibliothek folgen dieser Reihenfolge.");
 }
 
-QString AppLocalizationsDe::libraryCategoryShowHidden() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryShowHidden() const
 {
-    return QStringLiteral("Show hidden");
+    return QStringLiteral("Ausgeblendete Kategorien zeigen");
 }
 
-QString AppLocalizationsDe::libraryCategoryUncategorized() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryUncategorized() const
 {
-    return QStringLiteral("Uncategorized");
+    return QStringLiteral("Ohne Kategorie");
 }
 
-QString AppLocalizationsDe::libraryCategoryUnhide() const  // not translated yet
+QString AppLocalizationsDe::libraryCategoryUnhide() const
 {
-    return QStringLiteral("Unhide this category");
+    return QStringLiteral("Kategorie einblenden");
 }
 
-QString AppLocalizationsDe::libraryChapterMarkPreviousRead() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterMarkPreviousRead() const
 {
-    return QStringLiteral("Mark all previous as read");
+    return QStringLiteral("Alle vorherigen als gelesen markieren");
 }
 
-QString AppLocalizationsDe::libraryChapterMarkRead() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterMarkRead() const
 {
-    return QStringLiteral("Mark as read");
+    return QStringLiteral("Als gelesen markieren");
 }
 
-QString AppLocalizationsDe::libraryChapterMarkRestUnread() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterMarkRestUnread() const
 {
-    return QStringLiteral("Mark this and later as unread");
+    return QStringLiteral("Dieses und spätere als ungelesen markieren");
 }
 
-QString AppLocalizationsDe::libraryChapterMarkUnread() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterMarkUnread() const
 {
-    return QStringLiteral("Mark as unread");
+    return QStringLiteral("Als ungelesen markieren");
 }
 
-QString AppLocalizationsDe::libraryChapterNowBadge() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterNowBadge() const
 {
-    return QStringLiteral("NOW");
+    return QStringLiteral("JETZT");
 }
 
-QString AppLocalizationsDe::libraryChapterNumber(const QVariant &chapter) const  // not translated yet
+QString AppLocalizationsDe::libraryChapterNumber(const QVariant &chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nText(chapter);
+    return QStringLiteral("Kapitel ") + l10nText(chapter);
 }
 
 QString AppLocalizationsDe::libraryChapterRange(qint64 first, qint64 last) const
@@ -8826,29 +8826,29 @@ QString AppLocalizationsDe::libraryChapterReadTimeSemantics(qint64 minutes) cons
     return QStringLiteral("Etwa ") + l10nPlain(minutes) + QStringLiteral(" Min. Lesezeit");
 }
 
-QString AppLocalizationsDe::libraryChapterRename() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterRename() const
 {
-    return QStringLiteral("Rename chapter");
+    return QStringLiteral("Kapitel umbenennen");
 }
 
-QString AppLocalizationsDe::libraryChapterRenameReset() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterRenameReset() const
 {
-    return QStringLiteral("Use original title");
+    return QStringLiteral("Originaltitel verwenden");
 }
 
-QString AppLocalizationsDe::libraryChapterSortNewestFirst() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterSortNewestFirst() const
 {
-    return QStringLiteral("Newest first");
+    return QStringLiteral("Neueste zuerst");
 }
 
-QString AppLocalizationsDe::libraryChapterSortOldestFirst() const  // not translated yet
+QString AppLocalizationsDe::libraryChapterSortOldestFirst() const
 {
-    return QStringLiteral("Oldest first");
+    return QStringLiteral("Älteste zuerst");
 }
 
-QString AppLocalizationsDe::libraryCheckForUpdates() const  // not translated yet
+QString AppLocalizationsDe::libraryCheckForUpdates() const
 {
-    return QStringLiteral("Check for updates");
+    return QStringLiteral("Nach neuen Kapiteln suchen");
 }
 
 QString AppLocalizationsDe::libraryColumnsCount(qint64 count) const
@@ -8856,9 +8856,9 @@ QString AppLocalizationsDe::libraryColumnsCount(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Cover pro Reihe");
 }
 
-QString AppLocalizationsDe::libraryColumnsTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryColumnsTitle() const
 {
-    return QStringLiteral("Covers per row");
+    return QStringLiteral("Cover pro Reihe");
 }
 
 QString AppLocalizationsDe::libraryContinueChapter(qint64 chapter) const
@@ -8876,104 +8876,104 @@ QString AppLocalizationsDe::libraryContinueReadingLine2() const
     return QStringLiteral("lesen");
 }
 
-QString AppLocalizationsDe::libraryCoverEmptyImage() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverEmptyImage() const
 {
-    return QStringLiteral("Empty image");
+    return QStringLiteral("Leeres Bild");
 }
 
-QString AppLocalizationsDe::libraryCoverNoCdnYet() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverNoCdnYet() const
 {
-    return QStringLiteral("No CDN cover available yet");
+    return QStringLiteral("Noch kein CDN-Cover verfügbar");
 }
 
-QString AppLocalizationsDe::libraryCoverNovelNotFoundServer() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverNovelNotFoundServer() const
 {
-    return QStringLiteral("Novel not found on server");
+    return QStringLiteral("Roman auf dem Server nicht gefunden");
 }
 
-QString AppLocalizationsDe::libraryCoverRefreshFailed() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverRefreshFailed() const
 {
-    return QStringLiteral("Refresh failed");
+    return QStringLiteral("Aktualisierung fehlgeschlagen");
 }
 
-QString AppLocalizationsDe::libraryCoverRefreshed() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverRefreshed() const
 {
-    return QStringLiteral("Cover refreshed");
+    return QStringLiteral("Cover aktualisiert");
 }
 
-QString AppLocalizationsDe::libraryCoverSupabaseNotConfigured() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverSupabaseNotConfigured() const
 {
-    return QStringLiteral("Supabase not configured");
+    return QStringLiteral("Supabase nicht eingerichtet");
 }
 
-QString AppLocalizationsDe::libraryCoverUploadFailed() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverUploadFailed() const
 {
-    return QStringLiteral("Upload failed");
+    return QStringLiteral("Hochladen fehlgeschlagen");
 }
 
-QString AppLocalizationsDe::libraryCoverUploaded() const  // not translated yet
+QString AppLocalizationsDe::libraryCoverUploaded() const
 {
-    return QStringLiteral("Cover uploaded");
+    return QStringLiteral("Cover hochgeladen");
 }
 
-QString AppLocalizationsDe::libraryCreateCategory() const  // not translated yet
+QString AppLocalizationsDe::libraryCreateCategory() const
 {
-    return QStringLiteral("Create a category");
+    return QStringLiteral("Kategorie erstellen");
 }
 
-QString AppLocalizationsDe::libraryDeleteCategoryBody(const QString &name) const  // not translated yet
+QString AppLocalizationsDe::libraryDeleteCategoryBody(const QString &name) const
 {
-    return QStringLiteral("\"") + name + QStringLiteral("\" will be removed. Your novels stay in the library — they’re just no longer in this category.");
+    return QStringLiteral("„") + name + QStringLiteral("“ wird entfernt. Deine Romane bleiben in der Bibliothek — sie sind nur nicht mehr in dieser Kategorie.");
 }
 
-QString AppLocalizationsDe::libraryDeleteCategoryTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryDeleteCategoryTitle() const
 {
-    return QStringLiteral("Delete category?");
+    return QStringLiteral("Kategorie löschen?");
 }
 
-QString AppLocalizationsDe::libraryDiscussions() const  // not translated yet
+QString AppLocalizationsDe::libraryDiscussions() const
 {
-    return QStringLiteral("Discussions");
+    return QStringLiteral("Diskussionen");
 }
 
-QString AppLocalizationsDe::libraryDownloadAll() const  // not translated yet
+QString AppLocalizationsDe::libraryDownloadAll() const
 {
-    return QStringLiteral("Download all");
+    return QStringLiteral("Alle herunterladen");
 }
 
-QString AppLocalizationsDe::libraryEditNovel() const  // not translated yet
+QString AppLocalizationsDe::libraryEditNovel() const
 {
-    return QStringLiteral("Edit details");
+    return QStringLiteral("Roman bearbeiten");
 }
 
-QString AppLocalizationsDe::libraryEmptyAddHint() const  // not translated yet
+QString AppLocalizationsDe::libraryEmptyAddHint() const
 {
-    return QStringLiteral("Tap the button below to add a novel to your library.");
+    return QStringLiteral("Tippe unten auf die Schaltfläche, um einen Roman zu deiner Bibliothek hinzuzufügen.");
 }
 
-QString AppLocalizationsDe::libraryEmptyFindNovel() const  // not translated yet
+QString AppLocalizationsDe::libraryEmptyFindNovel() const
 {
-    return QStringLiteral("Find a web novel");
+    return QStringLiteral("Roman finden");
 }
 
-QString AppLocalizationsDe::libraryEmptyImportBook() const  // not translated yet
+QString AppLocalizationsDe::libraryEmptyImportBook() const
 {
-    return QStringLiteral("Import a book");
+    return QStringLiteral("Buch importieren");
 }
 
-QString AppLocalizationsDe::libraryEmptyMixedHint() const  // not translated yet
+QString AppLocalizationsDe::libraryEmptyMixedHint() const
 {
-    return QStringLiteral("Add a web novel from any site, or bring your own books: EPUB, PDF, comics and audiobooks live here too.");
+    return QStringLiteral("Füge einen Webroman von einer beliebigen Seite hinzu oder bring deine eigenen Bücher mit: EPUB, PDF, Comics und Hörbücher wohnen auch hier.");
 }
 
-QString AppLocalizationsDe::libraryEmptyQuestHint() const  // not translated yet
+QString AppLocalizationsDe::libraryEmptyQuestHint() const
 {
-    return QStringLiteral("Tap the quest banner below to add your first novel.");
+    return QStringLiteral("Tippe unten auf das Quest-Banner, um deinen ersten Roman hinzuzufügen.");
 }
 
-QString AppLocalizationsDe::libraryErrorLoading() const  // not translated yet
+QString AppLocalizationsDe::libraryErrorLoading() const
 {
-    return QStringLiteral("Error loading library");
+    return QStringLiteral("Fehler beim Laden der Bibliothek");
 }
 
 QString AppLocalizationsDe::libraryFeaturedChapterProgress(qint64 chapter, qint64 total) const
@@ -8981,76 +8981,76 @@ QString AppLocalizationsDe::libraryFeaturedChapterProgress(qint64 chapter, qint6
     return QStringLiteral("KAP. ") + l10nPlain(chapter) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::libraryFilterAllSources() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterAllSources() const
 {
-    return QStringLiteral("All sources");
+    return QStringLiteral("Alle Quellen");
 }
 
-QString AppLocalizationsDe::libraryFilterClear() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterClear() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Filter zurücksetzen");
 }
 
-QString AppLocalizationsDe::libraryFilterDownloadedEmpty() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterDownloadedEmpty() const
 {
-    return QStringLiteral("No downloaded novels here");
+    return QStringLiteral("Hier keine heruntergeladenen Romane");
 }
 
-QString AppLocalizationsDe::libraryFilterDownloadedEmptyBody() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterDownloadedEmptyBody() const
 {
-    return QStringLiteral("Download chapters from a novel's page and it shows up here, ready to read offline.");
+    return QStringLiteral("Lade auf der Seite eines Romans Kapitel herunter, dann erscheint er hier, bereit zum Offline-Lesen.");
 }
 
-QString AppLocalizationsDe::libraryFilterDownloadedOnly() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterDownloadedOnly() const
 {
-    return QStringLiteral("Downloaded only");
+    return QStringLiteral("Nur heruntergeladene");
 }
 
-QString AppLocalizationsDe::libraryFilterDownloadedOnlySubtitle(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::libraryFilterDownloadedOnlySubtitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("No novel has chapters on this device yet");
+        p0 = QStringLiteral("Noch keine Novel mit Kapiteln auf diesem Gerät");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel with chapters on this device");
+        p0 = QStringLiteral("1 Novel mit Kapiteln auf diesem Gerät");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels with chapters on this device");
+        p0 = l10nPlain(count) + QStringLiteral(" Novels mit Kapiteln auf diesem Gerät");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::libraryFilterEmpty() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterEmpty() const
 {
-    return QStringLiteral("No novels from this source");
+    return QStringLiteral("Keine Romane aus dieser Quelle");
 }
 
-QString AppLocalizationsDe::libraryFilterImported() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterImported() const
 {
-    return QStringLiteral("Imported / local");
+    return QStringLiteral("Importiert / lokal");
 }
 
-QString AppLocalizationsDe::libraryFilterSearchAllSources() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterSearchAllSources() const
 {
-    return QStringLiteral("Search all sources");
+    return QStringLiteral("Alle Quellen durchsuchen");
 }
 
-QString AppLocalizationsDe::libraryFilterShow() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterShow() const
 {
-    return QStringLiteral("Show");
+    return QStringLiteral("Anzeigen");
 }
 
-QString AppLocalizationsDe::libraryFilterShowAll() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterShowAll() const
 {
-    return QStringLiteral("Show all sources");
+    return QStringLiteral("Alle Quellen anzeigen");
 }
 
-QString AppLocalizationsDe::libraryFilterShowAllNovels() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterShowAllNovels() const
 {
-    return QStringLiteral("Show all novels");
+    return QStringLiteral("Alle Romane anzeigen");
 }
 
 QString AppLocalizationsDe::libraryFilterShowCount(qint64 count) const
@@ -9070,44 +9070,44 @@ QString AppLocalizationsDe::libraryFilterShowCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::libraryFilterSource() const  // not translated yet
+QString AppLocalizationsDe::libraryFilterSource() const
 {
-    return QStringLiteral("Source");
+    return QStringLiteral("Quelle");
 }
 
-QString AppLocalizationsDe::libraryGroupClearDefault() const  // not translated yet
+QString AppLocalizationsDe::libraryGroupClearDefault() const
 {
-    return QStringLiteral("Clear default source");
+    return QStringLiteral("Standardquelle entfernen");
 }
 
-QString AppLocalizationsDe::libraryGroupDefaultBadge() const  // not translated yet
+QString AppLocalizationsDe::libraryGroupDefaultBadge() const
 {
-    return QStringLiteral("Default");
+    return QStringLiteral("Standard");
 }
 
-QString AppLocalizationsDe::libraryGroupReadingHere() const  // not translated yet
+QString AppLocalizationsDe::libraryGroupReadingHere() const
 {
-    return QStringLiteral("Reading here");
+    return QStringLiteral("Hier gelesen");
 }
 
-QString AppLocalizationsDe::libraryGroupSeriesSubtitle() const  // not translated yet
+QString AppLocalizationsDe::libraryGroupSeriesSubtitle() const
 {
-    return QStringLiteral("One card when the same novel is saved from several sources");
+    return QStringLiteral("Eine Karte, wenn derselbe Roman aus mehreren Quellen gespeichert ist");
 }
 
-QString AppLocalizationsDe::libraryGroupSeriesTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryGroupSeriesTitle() const
 {
-    return QStringLiteral("Merge duplicate novels");
+    return QStringLiteral("Doppelte Romane zusammenfassen");
 }
 
-QString AppLocalizationsDe::libraryGroupSeriesUnavailable() const  // not translated yet
+QString AppLocalizationsDe::libraryGroupSeriesUnavailable() const
 {
-    return QStringLiteral("Unavailable while sorting or filtering by source");
+    return QStringLiteral("Nicht verfügbar beim Sortieren oder Filtern nach Quelle");
 }
 
-QString AppLocalizationsDe::libraryGroupSetDefault() const  // not translated yet
+QString AppLocalizationsDe::libraryGroupSetDefault() const
 {
-    return QStringLiteral("Use as default source");
+    return QStringLiteral("Als Standardquelle verwenden");
 }
 
 QString AppLocalizationsDe::libraryGroupSourcesSubtitle(qint64 count) const
@@ -9121,32 +9121,32 @@ QString AppLocalizationsDe::libraryGroupSourcesSubtitle(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::libraryHeaderMatches(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::libraryHeaderMatches(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 match");
+        p0 = QStringLiteral("1 Treffer");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" matches");
+        p0 = l10nPlain(count) + QStringLiteral(" Treffer");
         break;
     }
-    return QStringLiteral("Library · ") + p0;
+    return QStringLiteral("Bibliothek · ") + p0;
 }
 
-QString AppLocalizationsDe::libraryHeaderTitles(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::libraryHeaderTitles(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 title");
+        p0 = QStringLiteral("1 Titel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" titles");
+        p0 = l10nPlain(count) + QStringLiteral(" Titel");
         break;
     }
-    return QStringLiteral("Library · ") + p0;
+    return QStringLiteral("Bibliothek · ") + p0;
 }
 
 QString AppLocalizationsDe::libraryHeaderTitlesFiltered(qint64 shown, qint64 total) const
@@ -9154,49 +9154,49 @@ QString AppLocalizationsDe::libraryHeaderTitlesFiltered(qint64 shown, qint64 tot
     return QStringLiteral("Bibliothek · ") + l10nPlain(shown) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" Titeln");
 }
 
-QString AppLocalizationsDe::libraryHideSourceTag() const  // not translated yet
+QString AppLocalizationsDe::libraryHideSourceTag() const
 {
-    return QStringLiteral("Hide source tag");
+    return QStringLiteral("Quellen-Tag ausblenden");
 }
 
-QString AppLocalizationsDe::libraryKeepCurrentOnShelf() const  // not translated yet
+QString AppLocalizationsDe::libraryKeepCurrentOnShelf() const
 {
-    return QStringLiteral("Keep current read in the grid");
+    return QStringLiteral("Aktuelle Lektüre im Raster behalten");
 }
 
-QString AppLocalizationsDe::libraryMarkAllRead() const  // not translated yet
+QString AppLocalizationsDe::libraryMarkAllRead() const
 {
-    return QStringLiteral("Mark all read");
+    return QStringLiteral("Alle als gelesen markieren");
 }
 
-QString AppLocalizationsDe::libraryMoreActions() const  // not translated yet
+QString AppLocalizationsDe::libraryMoreActions() const
 {
-    return QStringLiteral("More actions");
+    return QStringLiteral("Weitere Aktionen");
 }
 
-QString AppLocalizationsDe::libraryNewChaptersFound() const  // not translated yet
+QString AppLocalizationsDe::libraryNewChaptersFound() const
 {
-    return QStringLiteral("New chapters found");
+    return QStringLiteral("Neue Kapitel gefunden");
 }
 
-QString AppLocalizationsDe::libraryNoMatches(const QString &query) const  // not translated yet
+QString AppLocalizationsDe::libraryNoMatches(const QString &query) const
 {
-    return QStringLiteral("No matches for “") + query + QStringLiteral("”");
+    return QStringLiteral("Keine Treffer für „") + query + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::libraryNoNewChapters() const  // not translated yet
+QString AppLocalizationsDe::libraryNoNewChapters() const
 {
-    return QStringLiteral("No new chapters");
+    return QStringLiteral("Keine neuen Kapitel");
 }
 
-QString AppLocalizationsDe::libraryNoStoriesTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryNoStoriesTitle() const
 {
-    return QStringLiteral("No stories yet");
+    return QStringLiteral("Noch keine Geschichten");
 }
 
-QString AppLocalizationsDe::libraryNovelNotFound() const  // not translated yet
+QString AppLocalizationsDe::libraryNovelNotFound() const
 {
-    return QStringLiteral("Novel not found");
+    return QStringLiteral("Roman nicht gefunden");
 }
 
 QString AppLocalizationsDe::libraryNovelRemoved(const QVariant &title) const
@@ -9218,94 +9218,94 @@ QString AppLocalizationsDe::libraryNovelsRemoved(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::libraryOpenSourcePage() const  // not translated yet
+QString AppLocalizationsDe::libraryOpenSourcePage() const
 {
-    return QStringLiteral("Open source page");
+    return QStringLiteral("Quellseite öffnen");
 }
 
-QString AppLocalizationsDe::libraryOriginalTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryOriginalTitle() const
 {
-    return QStringLiteral("Original title");
+    return QStringLiteral("Originaltitel");
 }
 
-QString AppLocalizationsDe::libraryPickingUp() const  // not translated yet
+QString AppLocalizationsDe::libraryPickingUp() const
 {
-    return QStringLiteral("PICKING UP WHERE YOU LEFT OFF");
+    return QStringLiteral("DORT WEITER, WO DU AUFGEHÖRT HAST");
 }
 
-QString AppLocalizationsDe::libraryReadButton() const  // not translated yet
+QString AppLocalizationsDe::libraryReadButton() const
 {
-    return QStringLiteral("Read");
+    return QStringLiteral("Lesen");
 }
 
-QString AppLocalizationsDe::libraryRemoveBookBody() const  // not translated yet
+QString AppLocalizationsDe::libraryRemoveBookBody() const
 {
-    return QStringLiteral("This book and its downloaded sections will be deleted from your device.");
+    return QStringLiteral("Dieses Buch und seine heruntergeladenen Abschnitte werden von deinem Gerät gelöscht.");
 }
 
-QString AppLocalizationsDe::libraryRemoveBookTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryRemoveBookTitle() const
 {
-    return QStringLiteral("Remove book?");
+    return QStringLiteral("Buch entfernen?");
 }
 
-QString AppLocalizationsDe::libraryRemoveFromLibrary() const  // not translated yet
+QString AppLocalizationsDe::libraryRemoveFromLibrary() const
 {
-    return QStringLiteral("Remove from library");
+    return QStringLiteral("Aus der Bibliothek entfernen");
 }
 
-QString AppLocalizationsDe::libraryRemoveNovelBody(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::libraryRemoveNovelBody(const QVariant &title) const
 {
-    return QStringLiteral("\"") + l10nText(title) + QStringLiteral("\" will be removed from your library. Downloaded chapters will also be deleted.");
+    return QStringLiteral("„") + l10nText(title) + QStringLiteral("“ wird aus deiner Bibliothek entfernt. Heruntergeladene Kapitel werden ebenfalls gelöscht.");
 }
 
-QString AppLocalizationsDe::libraryRemoveNovelDownloadsBody() const  // not translated yet
+QString AppLocalizationsDe::libraryRemoveNovelDownloadsBody() const
 {
-    return QStringLiteral("This will delete all downloaded chapters too.");
+    return QStringLiteral("Dadurch werden auch alle heruntergeladenen Kapitel gelöscht.");
 }
 
-QString AppLocalizationsDe::libraryRemoveNovelTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryRemoveNovelTitle() const
 {
-    return QStringLiteral("Remove novel?");
+    return QStringLiteral("Roman entfernen?");
 }
 
-QString AppLocalizationsDe::libraryRemoveUndo() const  // not translated yet
+QString AppLocalizationsDe::libraryRemoveUndo() const
 {
-    return QStringLiteral("Undo");
+    return QStringLiteral("Rückgängig");
 }
 
-QString AppLocalizationsDe::libraryRenameCategoryTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryRenameCategoryTitle() const
 {
-    return QStringLiteral("Rename category");
+    return QStringLiteral("Kategorie umbenennen");
 }
 
-QString AppLocalizationsDe::libraryResumeReading() const  // not translated yet
+QString AppLocalizationsDe::libraryResumeReading() const
 {
-    return QStringLiteral("Resume reading");
+    return QStringLiteral("Weiterlesen");
 }
 
-QString AppLocalizationsDe::librarySearchHint() const  // not translated yet
+QString AppLocalizationsDe::librarySearchHint() const
 {
-    return QStringLiteral("Search your library");
+    return QStringLiteral("Deine Bibliothek durchsuchen");
 }
 
-QString AppLocalizationsDe::librarySearchIntro() const  // not translated yet
+QString AppLocalizationsDe::librarySearchIntro() const
 {
-    return QStringLiteral("Titles, authors, chapter titles and the text of every downloaded chapter, in your novels and your books. Nothing leaves your device.");
+    return QStringLiteral("Titel, Autoren, Kapiteltitel und der Text jedes heruntergeladenen Kapitels, in deinen Romanen und Büchern. Nichts verlässt dein Gerät.");
 }
 
-QString AppLocalizationsDe::librarySearchKindBook() const  // not translated yet
+QString AppLocalizationsDe::librarySearchKindBook() const
 {
-    return QStringLiteral("Book");
+    return QStringLiteral("Buch");
 }
 
-QString AppLocalizationsDe::librarySearchKindNovel() const  // not translated yet
+QString AppLocalizationsDe::librarySearchKindNovel() const
 {
-    return QStringLiteral("Novel");
+    return QStringLiteral("Roman");
 }
 
-QString AppLocalizationsDe::librarySearchMatchesCapped(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::librarySearchMatchesCapped(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral("+ matches");
+    return l10nPlain(count) + QStringLiteral("+ Treffer");
 }
 
 QString AppLocalizationsDe::librarySearchMoreChapterTitles(qint64 count) const
@@ -9322,29 +9322,29 @@ QString AppLocalizationsDe::librarySearchMoreChapterTitles(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::librarySearchNothingDownloaded() const  // not translated yet
+QString AppLocalizationsDe::librarySearchNothingDownloaded() const
 {
-    return QStringLiteral("Nothing is downloaded yet, so only titles were searched.");
+    return QStringLiteral("Noch ist nichts heruntergeladen, daher wurden nur Titel durchsucht.");
 }
 
-QString AppLocalizationsDe::librarySearchSectionChapters() const  // not translated yet
+QString AppLocalizationsDe::librarySearchSectionChapters() const
 {
-    return QStringLiteral("Chapter titles");
+    return QStringLiteral("Kapiteltitel");
 }
 
-QString AppLocalizationsDe::librarySearchSectionShelf() const  // not translated yet
+QString AppLocalizationsDe::librarySearchSectionShelf() const
 {
-    return QStringLiteral("Novels & books");
+    return QStringLiteral("Romane & Bücher");
 }
 
-QString AppLocalizationsDe::librarySearchSectionText() const  // not translated yet
+QString AppLocalizationsDe::librarySearchSectionText() const
 {
-    return QStringLiteral("In the text");
+    return QStringLiteral("Im Text");
 }
 
-QString AppLocalizationsDe::librarySearchSeeAllInBook() const  // not translated yet
+QString AppLocalizationsDe::librarySearchSeeAllInBook() const
 {
-    return QStringLiteral("See all in this book");
+    return QStringLiteral("Alle in diesem Buch ansehen");
 }
 
 QString AppLocalizationsDe::librarySelectionCount(qint64 count) const
@@ -9375,134 +9375,134 @@ QString AppLocalizationsDe::librarySelectionRemoveBody(qint64 count) const
     return p0 + QStringLiteral(" aus deiner Bibliothek entfernt. Heruntergeladene Kapitel werden ebenfalls gelöscht.");
 }
 
-QString AppLocalizationsDe::librarySelectionRemoveTitle() const  // not translated yet
+QString AppLocalizationsDe::librarySelectionRemoveTitle() const
 {
-    return QStringLiteral("Remove selected novels?");
+    return QStringLiteral("Ausgewählte Romane entfernen?");
 }
 
-QString AppLocalizationsDe::libraryServerAdd() const  // not translated yet
+QString AppLocalizationsDe::libraryServerAdd() const
 {
-    return QStringLiteral("Add a server");
+    return QStringLiteral("Server hinzufügen");
 }
 
-QString AppLocalizationsDe::libraryServerAddBody() const  // not translated yet
+QString AppLocalizationsDe::libraryServerAddBody() const
 {
-    return QStringLiteral("Type the address your server shows. We'll find the rest.");
+    return QStringLiteral("Gib die Adresse ein, die dein Server anzeigt. Den Rest finden wir.");
 }
 
-QString AppLocalizationsDe::libraryServerAddEyebrow() const  // not translated yet
+QString AppLocalizationsDe::libraryServerAddEyebrow() const
 {
-    return QStringLiteral("YOUR LIBRARY SERVER");
+    return QStringLiteral("DEIN BIBLIOTHEKSSERVER");
 }
 
-QString AppLocalizationsDe::libraryServerAddTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryServerAddTitle() const
 {
-    return QStringLiteral("Read the library");
+    return QStringLiteral("Lies die Bibliothek,");
 }
 
-QString AppLocalizationsDe::libraryServerAddTitleItalic() const  // not translated yet
+QString AppLocalizationsDe::libraryServerAddTitleItalic() const
 {
-    return QStringLiteral("you already keep");
+    return QStringLiteral("die du schon hast");
 }
 
-QString AppLocalizationsDe::libraryServerAddressExamples() const  // not translated yet
+QString AppLocalizationsDe::libraryServerAddressExamples() const
 {
-    return QStringLiteral("e.g. calibre.local · 192.168.1.20:25600 · https://books.example.com/opds");
+    return QStringLiteral("z. B. calibre.local · 192.168.1.20:25600 · https://books.example.com/opds");
 }
 
-QString AppLocalizationsDe::libraryServerAddressLabel() const  // not translated yet
+QString AppLocalizationsDe::libraryServerAddressLabel() const
 {
-    return QStringLiteral("Server address");
+    return QStringLiteral("Serveradresse");
 }
 
-QString AppLocalizationsDe::libraryServerCalibreCta() const  // not translated yet
+QString AppLocalizationsDe::libraryServerCalibreCta() const
 {
-    return QStringLiteral("No server yet? Use Calibre");
+    return QStringLiteral("Noch kein Server? Nutze Calibre");
 }
 
-QString AppLocalizationsDe::libraryServerCalibreCtaSubtitle() const  // not translated yet
+QString AppLocalizationsDe::libraryServerCalibreCtaSubtitle() const
 {
-    return QStringLiteral("Three steps on your computer");
+    return QStringLiteral("Drei Schritte auf deinem Computer");
 }
 
-QString AppLocalizationsDe::libraryServerConnect() const  // not translated yet
+QString AppLocalizationsDe::libraryServerConnect() const
 {
-    return QStringLiteral("Connect");
+    return QStringLiteral("Verbinden");
 }
 
-QString AppLocalizationsDe::libraryServerConnected() const  // not translated yet
+QString AppLocalizationsDe::libraryServerConnected() const
 {
-    return QStringLiteral("Connected");
+    return QStringLiteral("Verbunden");
 }
 
-QString AppLocalizationsDe::libraryServerConnecting() const  // not translated yet
+QString AppLocalizationsDe::libraryServerConnecting() const
 {
-    return QStringLiteral("Looking for a library…");
+    return QStringLiteral("Suche nach einer Bibliothek…");
 }
 
-QString AppLocalizationsDe::libraryServerEmptyFeed() const  // not translated yet
+QString AppLocalizationsDe::libraryServerEmptyFeed() const
 {
-    return QStringLiteral("Nothing here.");
+    return QStringLiteral("Hier ist nichts.");
 }
 
-QString AppLocalizationsDe::libraryServerErrorAuth() const  // not translated yet
+QString AppLocalizationsDe::libraryServerErrorAuth() const
 {
-    return QStringLiteral("Wrong username or password.");
+    return QStringLiteral("Falscher Benutzername oder falsches Passwort.");
 }
 
-QString AppLocalizationsDe::libraryServerErrorInsecure() const  // not translated yet
+QString AppLocalizationsDe::libraryServerErrorInsecure() const
 {
-    return QStringLiteral("Use https:// for a server outside your home network, so your password isn't sent in the clear.");
+    return QStringLiteral("Nutze https:// für einen Server außerhalb deines Heimnetzes, damit dein Passwort nicht im Klartext gesendet wird.");
 }
 
-QString AppLocalizationsDe::libraryServerErrorInvalid() const  // not translated yet
+QString AppLocalizationsDe::libraryServerErrorInvalid() const
 {
-    return QStringLiteral("That doesn't look like an address.");
+    return QStringLiteral("Das sieht nicht nach einer Adresse aus.");
 }
 
-QString AppLocalizationsDe::libraryServerErrorNotLibrary() const  // not translated yet
+QString AppLocalizationsDe::libraryServerErrorNotLibrary() const
 {
-    return QStringLiteral("Something answered, but it isn't a library feed. Try the OPDS address your server shows.");
+    return QStringLiteral("Etwas hat geantwortet, aber es ist kein Bibliotheks-Feed. Versuch die OPDS-Adresse, die dein Server anzeigt.");
 }
 
-QString AppLocalizationsDe::libraryServerErrorUnreachable() const  // not translated yet
+QString AppLocalizationsDe::libraryServerErrorUnreachable() const
 {
-    return QStringLiteral("Nothing answered at that address. Check the server is on and on the same network.");
+    return QStringLiteral("Unter dieser Adresse hat nichts geantwortet. Prüfe, ob der Server läuft und im selben Netzwerk ist.");
 }
 
-QString AppLocalizationsDe::libraryServerFoundTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryServerFoundTitle() const
 {
-    return QStringLiteral("Found it");
+    return QStringLiteral("Gefunden");
 }
 
-QString AppLocalizationsDe::libraryServerHttpLocalNote() const  // not translated yet
+QString AppLocalizationsDe::libraryServerHttpLocalNote() const
 {
-    return QStringLiteral("Plain http is allowed because this address is on your home network.");
+    return QStringLiteral("Einfaches http ist erlaubt, weil diese Adresse in deinem Heimnetz liegt.");
 }
 
-QString AppLocalizationsDe::libraryServerKavitaHint() const  // not translated yet
+QString AppLocalizationsDe::libraryServerKavitaHint() const
 {
-    return QStringLiteral("Kavita: paste the OPDS address from Kavita's settings, key included.");
+    return QStringLiteral("Kavita: Füge die OPDS-Adresse aus den Kavita-Einstellungen ein, samt Schlüssel.");
 }
 
-QString AppLocalizationsDe::libraryServerLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::libraryServerLoadFailed() const
 {
-    return QStringLiteral("Couldn't load this page.");
+    return QStringLiteral("Diese Seite konnte nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::libraryServerLoginTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryServerLoginTitle() const
 {
-    return QStringLiteral("This library needs a login");
+    return QStringLiteral("Diese Bibliothek braucht eine Anmeldung");
 }
 
-QString AppLocalizationsDe::libraryServerNameLabel() const  // not translated yet
+QString AppLocalizationsDe::libraryServerNameLabel() const
 {
     return QStringLiteral("Name");
 }
 
-QString AppLocalizationsDe::libraryServerNotDownloadable() const  // not translated yet
+QString AppLocalizationsDe::libraryServerNotDownloadable() const
 {
-    return QStringLiteral("This server doesn't offer a file this app can open.");
+    return QStringLiteral("Dieser Server bietet keine Datei an, die diese App öffnen kann.");
 }
 
 QString AppLocalizationsDe::libraryServerOpen() const  // not translated yet
