@@ -94,6 +94,12 @@ QColor foregroundOnFill(const QColor &fill)
     return argb(colorLuminance(fill) > 0.5 ? AppInk::onAccent : AppInk::paper);
 }
 
+bool colorEstimatedDark(const QColor &color)
+{
+    const double l = colorLuminance(color);
+    return (l + 0.05) * (l + 0.05) <= 0.15;
+}
+
 QColor lerpColor(const QColor &a, const QColor &b, double t)
 {
     const auto mix = [t](int x, int y) { return std::clamp(int(std::lround(x + (y - x) * t)), 0, 255); };

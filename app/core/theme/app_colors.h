@@ -50,5 +50,8 @@ double colorLuminance(const QColor &color);
 // The foreground for a fill: the dark ink on a light fill (luminance above 0.5), the paper colour otherwise.
 QColor foregroundOnFill(const QColor &fill);
 
+// Whether a colour is estimated dark: (luminance + 0.05)^2 at most 0.15, so white text reads best on it.
+bool colorEstimatedDark(const QColor &color);
+
 // The colour interpolation the theme animation uses: each channel (and alpha) moved linearly, rounded.
 QColor lerpColor(const QColor &a, const QColor &b, double t);

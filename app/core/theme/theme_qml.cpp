@@ -55,6 +55,11 @@ QColor AppColorsQml::accentTextFor(const QColor &color) const
     return ::accentTextFor(color);
 }
 
+bool AppColorsQml::estimatedDark(const QColor &color) const
+{
+    return colorEstimatedDark(color);
+}
+
 AppThemeQml::AppThemeQml(QObject *parent) : QObject(parent)
 {
     connect(&ActiveTheme::instance(), &ActiveTheme::themeChanged, this, &AppThemeQml::themeChanged);

@@ -55,6 +55,8 @@ public:
     // The dark ink on a light fill (luminance above 0.5), the paper colour on a dark one.
     Q_INVOKABLE QColor foregroundOn(const QColor &fill) const;
     Q_INVOKABLE QColor accentTextFor(const QColor &color) const;
+    // Whether text on this colour reads best in white (the colour is estimated dark).
+    Q_INVOKABLE bool estimatedDark(const QColor &color) const;
 
 signals:
     void colorsChanged();

@@ -1,5 +1,6 @@
 #include "core/state/app_scope.h"
 #include "core/theme/accent_notifier.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/interface_fonts.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
@@ -23,6 +24,7 @@ protected:
         registerThemeQml();
         engine = std::make_unique<QQmlEngine>();
         engine->setOutputWarningsToStandardError(false);
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the QML modules of the areas live
         QObject::connect(engine.get(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
             for (const QQmlError &e : list)
                 warnings << e.toString();
@@ -99,4 +101,48 @@ TEST_F(QmlFixture, PaletteChangeAnimatesToTheNewPalette)
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     EXPECT_NE(o->property("background").value<QColor>().rgba(), 0xFFF5F2ECu); // still on its way
     EXPECT_TRUE(QTest::qWaitFor([&] { return o->property("background").value<QColor>().rgba() == 0xFFF5F2ECu; }, 2000));
+}
+
+namespace {
+const QByteArray kPickerWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+ApplicationWindow {
+    width: 420; height: 640; visible: true
+    property alias row: row
+    AccentSwatchRow { id: row; objectName: "row"; x: 10; y: 10; width: 344; maxSwatch: 40 }
+    AccentSwatchRow { id: narrow; objectName: "narrow"; y: 80; width: 270; maxSwatch: 40 }
+}
+)";
+} // namespace
+
+TEST_F(QmlFixture, AccentSwatchRowSizesAndPicks)
+{
+    auto *window = qobject_cast<QQuickWindow *>(load(kPickerWindow));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QObject *row = window->findChild<QObject *>("row");
+    QObject *narrow = window->findChild<QObject *>("narrow");
+    EXPECT_DOUBLE_EQ(row->property("swatchSize").toDouble(), 36);
+    EXPECT_DOUBLE_EQ(narrow->property("swatchSize").toDouble(), 28);
+
+    // The third swatch (rose): swatches of 36 with (344 - 288) / 7 = 8 between them.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10 + 2 * 44 + 18, 10 + 18));
+    EXPECT_EQ(AppAccentNotifier::instance().key(), "rose");
+
+    // The custom swatch opens the dialog from the rose colour; Save stores it as a custom accent.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10 + 7 * 44 + 18, 10 + 18));
+    QObject *dialog = nullptr;
+    for (QObject *child : row->findChildren<QObject *>()) {
+        if (child->inherits("QQuickDialog"))
+            dialog = child;
+    }
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 2000));
+    EXPECT_EQ(dialog->property("pickedColor").value<QColor>().rgba(), 0xFFD98BA0u);
+    QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QColor, QColor::fromRgba(0x80123456)));
+    EXPECT_TRUE(AppAccentNotifier::instance().isCustom());
+    EXPECT_EQ(AppColors::accent().rgba(), 0xFF123456u);
+    window->grabWindow(); // renders the swatches and the dialog once
 }

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+
+// The custom accent dialog: a colour picker, the colour's hex code, Cancel and Save. openWith() starts it from
+// a colour; `chosen` carries the picked colour when Save closes it. Texts come from the catalogue through the
+// text properties.
+Dialog {
+    id: root
+
+    property string titleText: "Custom accent"
+    property string cancelText: "Cancel"
+    property string saveText: "Save"
+    property color pickedColor: "#D4A574"
+
+    signal chosen(color color)
+
+    function openWith(start) {
+        pickedColor = start
+        picker.setColor(start)
+        open()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    padding: 0
+    width: Math.min(360, parent ? parent.width - 32 : 360)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+
+    background: Rectangle {
+        radius: 16
+        color: AppColors.surface
+    }
+
+    contentItem: Flickable {
+        implicitHeight: column.implicitHeight + 18 + 12
+        contentHeight: implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            x: 20
+            y: 18
+            width: parent.width - 40
+            spacing: 0
+
+            Text {
+                Layout.fillWidth: true
+                text: root.titleText
+                font: AppTheme.font(AppTheme.sansFamily, 15, 600)
+                color: AppColors.text
+                wrapMode: Text.Wrap
+            }
+            Item { implicitHeight: 14 }
+            HsvColorPicker {
+                id: picker
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(300, column.width)
+                Layout.preferredHeight: implicitHeight
+                onPicked: c => root.pickedColor = c
+            }
+            Item { implicitHeight: 12 }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+
+                Rectangle {
+                    id: chip
+                    implicitWidth: hexText.implicitWidth + 24
+                    implicitHeight: hexText.implicitHeight + 12
+                    radius: 8
+                    color: Qt.rgba(root.pickedColor.r, root.pickedColor.g, root.pickedColor.b, 38 / 255)
+                    border.width: 1
+                    border.color: root.pickedColor
+                    Text {
+                        id: hexText
+                        anchors.centerIn: parent
+                        text: AppAccentNotifier.hex(root.pickedColor)
+                        font: AppTheme.font(AppTheme.sansFamily, 12, 600)
+                        color: AppAccentNotifier.textColorFor(root.pickedColor)
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    flat: true
+                    text: root.cancelText
+                    font: AppTheme.font(AppTheme.sansFamily, 13)
+                    contentItem: Text {
+                        text: parent.text
+                        font.family: parent.font.family
+                        font.pixelSize: parent.font.pixelSize
+                        color: AppColors.textSecondary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    onClicked: root.reject()
+                }
+                Item { implicitWidth: 4 }
+                Button {
+                    id: save
+                    text: root.saveText
+                    font: AppTheme.font(AppTheme.sansFamily, 14, 500, -0.1)
+                    implicitHeight: 36
+                    background: Rectangle {
+                        radius: 10
+                        color: root.pickedColor
+                    }
+                    contentItem: Text {
+                        text: save.text
+                        font.family: save.font.family
+                        font.pixelSize: save.font.pixelSize
+                        font.weight: save.font.weight
+                        font.letterSpacing: save.font.letterSpacing
+                        color: AppColors.estimatedDark(root.pickedColor) ? "white" : "black"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    onClicked: {
+                        root.chosen(root.pickedColor)
+                        root.accept()
+                    }
+                }
+            }
+        }
+    }
+}
