@@ -9510,174 +9510,174 @@ QString AppLocalizationsEs::libraryServerOpen() const
     return QStringLiteral("Abrir biblioteca");
 }
 
-QString AppLocalizationsEs::libraryServerRemove() const  // not translated yet
+QString AppLocalizationsEs::libraryServerRemove() const
 {
-    return QStringLiteral("Remove server");
+    return QStringLiteral("Quitar servidor");
 }
 
-QString AppLocalizationsEs::libraryServerRemoveBody() const  // not translated yet
+QString AppLocalizationsEs::libraryServerRemoveBody() const
 {
-    return QStringLiteral("Books you downloaded stay on your shelf.");
+    return QStringLiteral("Los libros que descargaste se quedan en tu estantería.");
 }
 
-QString AppLocalizationsEs::libraryServerRename() const  // not translated yet
+QString AppLocalizationsEs::libraryServerRename() const
 {
-    return QStringLiteral("Rename");
+    return QStringLiteral("Renombrar");
 }
 
-QString AppLocalizationsEs::libraryServerSearchHint() const  // not translated yet
+QString AppLocalizationsEs::libraryServerSearchHint() const
 {
-    return QStringLiteral("Search this library");
+    return QStringLiteral("Buscar en esta biblioteca");
 }
 
-QString AppLocalizationsEs::libraryServerSignInAgain() const  // not translated yet
+QString AppLocalizationsEs::libraryServerSignInAgain() const
 {
-    return QStringLiteral("Sign in again");
+    return QStringLiteral("Volver a iniciar sesión");
 }
 
-QString AppLocalizationsEs::libraryServerUsername() const  // not translated yet
+QString AppLocalizationsEs::libraryServerUsername() const
 {
-    return QStringLiteral("Username");
+    return QStringLiteral("Usuario");
 }
 
-QString AppLocalizationsEs::libraryServersEmpty() const  // not translated yet
+QString AppLocalizationsEs::libraryServersEmpty() const
 {
-    return QStringLiteral("Link the library you already keep, Calibre on your computer or a Komga, Kavita or other OPDS server, and read from it here.");
+    return QStringLiteral("Vincula la biblioteca que ya tienes, Calibre en tu ordenador o un servidor Komga, Kavita u otro OPDS, y lee desde aquí.");
 }
 
-QString AppLocalizationsEs::libraryServersTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryServersTitle() const
 {
-    return QStringLiteral("Library servers");
+    return QStringLiteral("Servidores de biblioteca");
 }
 
-QString AppLocalizationsEs::libraryShareNovel() const  // not translated yet
+QString AppLocalizationsEs::libraryShareNovel() const
 {
-    return QStringLiteral("Share novel");
+    return QStringLiteral("Compartir novela");
 }
 
-QString AppLocalizationsEs::libraryShelfKindAll() const  // not translated yet
+QString AppLocalizationsEs::libraryShelfKindAll() const
 {
-    return QStringLiteral("Everything");
+    return QStringLiteral("Todo");
 }
 
-QString AppLocalizationsEs::libraryShelfKindBooks() const  // not translated yet
+QString AppLocalizationsEs::libraryShelfKindBooks() const
 {
-    return QStringLiteral("Books");
+    return QStringLiteral("Libros");
 }
 
-QString AppLocalizationsEs::libraryShelfKindNovels() const  // not translated yet
+QString AppLocalizationsEs::libraryShelfKindNovels() const
 {
-    return QStringLiteral("Web novels");
+    return QStringLiteral("Novelas web");
 }
 
-QString AppLocalizationsEs::libraryShelfKindOnlyBooks() const  // not translated yet
+QString AppLocalizationsEs::libraryShelfKindOnlyBooks() const
 {
-    return QStringLiteral("Books only");
+    return QStringLiteral("Solo libros");
 }
 
-QString AppLocalizationsEs::libraryShelfKindOnlyNovels() const  // not translated yet
+QString AppLocalizationsEs::libraryShelfKindOnlyNovels() const
 {
-    return QStringLiteral("Web novels only");
+    return QStringLiteral("Solo novelas web");
 }
 
-QString AppLocalizationsEs::libraryShelfKindShowAll() const  // not translated yet
+QString AppLocalizationsEs::libraryShelfKindShowAll() const
 {
-    return QStringLiteral("Show everything");
+    return QStringLiteral("Mostrar todo");
 }
 
-QString AppLocalizationsEs::libraryShelfKindTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryShelfKindTitle() const
 {
-    return QStringLiteral("Shelf");
+    return QStringLiteral("Estantería");
 }
 
-QString AppLocalizationsEs::libraryShowLess() const  // not translated yet
+QString AppLocalizationsEs::libraryShowLess() const
 {
-    return QStringLiteral("Show less");
+    return QStringLiteral("Mostrar menos");
 }
 
-QString AppLocalizationsEs::libraryShowMore() const  // not translated yet
+QString AppLocalizationsEs::libraryShowMore() const
 {
-    return QStringLiteral("Show more");
+    return QStringLiteral("Mostrar más");
 }
 
-QString AppLocalizationsEs::libraryShowOriginal() const  // not translated yet
+QString AppLocalizationsEs::libraryShowOriginal() const
 {
-    return QStringLiteral("Show original");
+    return QStringLiteral("Mostrar original");
 }
 
-QString AppLocalizationsEs::libraryShowRibbons() const  // not translated yet
+QString AppLocalizationsEs::libraryShowRibbons() const
 {
-    return QStringLiteral("Ribbons on covers");
+    return QStringLiteral("Cintas en las portadas");
 }
 
-QString AppLocalizationsEs::libraryShowSourceTag() const  // not translated yet
+QString AppLocalizationsEs::libraryShowSourceTag() const
 {
-    return QStringLiteral("Show source tag");
+    return QStringLiteral("Mostrar etiqueta de fuente");
 }
 
-QString AppLocalizationsEs::libraryShowTranslation() const  // not translated yet
+QString AppLocalizationsEs::libraryShowTranslation() const
 {
-    return QStringLiteral("Show translation");
+    return QStringLiteral("Mostrar traducción");
 }
 
-QString AppLocalizationsEs::librarySortCustom() const  // not translated yet
+QString AppLocalizationsEs::librarySortCustom() const
 {
-    return QStringLiteral("Custom order");
+    return QStringLiteral("Orden personalizado");
 }
 
-QString AppLocalizationsEs::librarySortDateAdded() const  // not translated yet
+QString AppLocalizationsEs::librarySortDateAdded() const
 {
-    return QStringLiteral("Date added");
+    return QStringLiteral("Fecha de adición");
 }
 
-QString AppLocalizationsEs::librarySortLastRead() const  // not translated yet
+QString AppLocalizationsEs::librarySortLastRead() const
 {
-    return QStringLiteral("Last read");
+    return QStringLiteral("Última lectura");
 }
 
-QString AppLocalizationsEs::librarySortTitle() const  // not translated yet
+QString AppLocalizationsEs::librarySortTitle() const
 {
-    return QStringLiteral("Sort library");
+    return QStringLiteral("Ordenar biblioteca");
 }
 
-QString AppLocalizationsEs::librarySortTitleAZ() const  // not translated yet
+QString AppLocalizationsEs::librarySortTitleAZ() const
 {
-    return QStringLiteral("Title A–Z");
+    return QStringLiteral("Título A–Z");
 }
 
-QString AppLocalizationsEs::libraryStatRead() const  // not translated yet
+QString AppLocalizationsEs::libraryStatRead() const
 {
-    return QStringLiteral("Read");
+    return QStringLiteral("Leído");
 }
 
-QString AppLocalizationsEs::libraryStatStatus() const  // not translated yet
+QString AppLocalizationsEs::libraryStatStatus() const
 {
-    return QStringLiteral("Status");
+    return QStringLiteral("Estado");
 }
 
-QString AppLocalizationsEs::libraryStatusComplete() const  // not translated yet
+QString AppLocalizationsEs::libraryStatusComplete() const
 {
-    return QStringLiteral("Complete");
+    return QStringLiteral("Completa");
 }
 
-QString AppLocalizationsEs::libraryStatusFilterEmpty() const  // not translated yet
+QString AppLocalizationsEs::libraryStatusFilterEmpty() const
 {
-    return QStringLiteral("Every novel here is hidden by the status filter.");
+    return QStringLiteral("El filtro de estado oculta todas las novelas de aquí.");
 }
 
-QString AppLocalizationsEs::libraryStatusFilterShowAll() const  // not translated yet
+QString AppLocalizationsEs::libraryStatusFilterShowAll() const
 {
-    return QStringLiteral("Show all");
+    return QStringLiteral("Mostrar todo");
 }
 
-QString AppLocalizationsEs::libraryStatusFilterTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryStatusFilterTitle() const
 {
-    return QStringLiteral("Show reading status");
+    return QStringLiteral("Mostrar estado de lectura");
 }
 
-QString AppLocalizationsEs::libraryStatusHiatus() const  // not translated yet
+QString AppLocalizationsEs::libraryStatusHiatus() const
 {
-    return QStringLiteral("Hiatus");
+    return QStringLiteral("En pausa");
 }
 
 QString AppLocalizationsEs::libraryStatusHiding(const QString &status) const
@@ -9685,102 +9685,102 @@ QString AppLocalizationsEs::libraryStatusHiding(const QString &status) const
     return QStringLiteral("Ocultando ") + status;
 }
 
-QString AppLocalizationsEs::libraryStatusOngoing() const  // not translated yet
+QString AppLocalizationsEs::libraryStatusOngoing() const
 {
-    return QStringLiteral("Ongoing");
+    return QStringLiteral("En curso");
 }
 
-QString AppLocalizationsEs::libraryStatusShelfCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryStatusShelfCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel");
+        p0 = QStringLiteral("1 novela");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels");
+        p0 = l10nPlain(count) + QStringLiteral(" novelas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::libraryStatusShelfEmpty() const  // not translated yet
+QString AppLocalizationsEs::libraryStatusShelfEmpty() const
 {
-    return QStringLiteral("Nothing here yet.");
+    return QStringLiteral("Aún no hay nada aquí.");
 }
 
-QString AppLocalizationsEs::libraryStatusSince(const QString &date) const  // not translated yet
+QString AppLocalizationsEs::libraryStatusSince(const QString &date) const
 {
-    return QStringLiteral("Since ") + date;
+    return QStringLiteral("Desde el ") + date;
 }
 
-QString AppLocalizationsEs::librarySyncSubtitle() const  // not translated yet
+QString AppLocalizationsEs::librarySyncSubtitle() const
 {
-    return QStringLiteral("Sign in to keep your library and reading position in sync.");
+    return QStringLiteral("Inicia sesión para mantener sincronizados tu biblioteca y tu punto de lectura.");
 }
 
-QString AppLocalizationsEs::librarySyncTitle() const  // not translated yet
+QString AppLocalizationsEs::librarySyncTitle() const
 {
-    return QStringLiteral("Sync across devices");
+    return QStringLiteral("Sincroniza entre dispositivos");
 }
 
-QString AppLocalizationsEs::libraryThisCategoryFallback() const  // not translated yet
+QString AppLocalizationsEs::libraryThisCategoryFallback() const
 {
-    return QStringLiteral("this category");
+    return QStringLiteral("esta categoría");
 }
 
-QString AppLocalizationsEs::libraryTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryTitle() const
 {
-    return QStringLiteral("LIBRARY");
+    return QStringLiteral("BIBLIOTECA");
 }
 
-QString AppLocalizationsEs::libraryTryDifferentSearch() const  // not translated yet
+QString AppLocalizationsEs::libraryTryDifferentSearch() const
 {
-    return QStringLiteral("Try a different title or author.");
+    return QStringLiteral("Prueba con otro título o autor.");
 }
 
-QString AppLocalizationsEs::libraryUncategorizedEmpty() const  // not translated yet
+QString AppLocalizationsEs::libraryUncategorizedEmpty() const
 {
-    return QStringLiteral("Everything here is in a category.");
+    return QStringLiteral("Todo lo que hay aquí está en alguna categoría.");
 }
 
-QString AppLocalizationsEs::libraryUpdateFailed(const QString &error) const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateFailed(const QString &error) const
 {
-    return QStringLiteral("Update failed: ") + error;
+    return QStringLiteral("Error al actualizar: ") + error;
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusAuto() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusAuto() const
 {
-    return QStringLiteral("Updates automatically");
+    return QStringLiteral("Se actualiza automáticamente");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusCheckSelected(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusCheckSelected(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Check 1 novel");
+        p0 = QStringLiteral("Comprobar 1 novela");
         break;
     default:
-        p0 = QStringLiteral("Check ") + l10nPlain(count) + QStringLiteral(" novels");
+        p0 = QStringLiteral("Comprobar ") + l10nPlain(count) + QStringLiteral(" novelas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusChecking(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusChecking(const QVariant &title) const
 {
-    return QStringLiteral("Checking ") + l10nText(title);
+    return QStringLiteral("Comprobando ") + l10nText(title);
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusClearSelection() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusClearSelection() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Deseleccionar");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusCompleted() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusCompleted() const
 {
-    return QStringLiteral("Completed — no new chapters");
+    return QStringLiteral("Completa: sin capítulos nuevos");
 }
 
 QString AppLocalizationsEs::libraryUpdateStatusEstimate(qint64 minutes) const
@@ -9788,64 +9788,64 @@ QString AppLocalizationsEs::libraryUpdateStatusEstimate(qint64 minutes) const
     return QStringLiteral("unos ") + l10nPlain(minutes) + QStringLiteral(" min");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusHandleNeedsYou() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusHandleNeedsYou() const
 {
-    return QStringLiteral("Check those now");
+    return QStringLiteral("Revisarlas ahora");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusManual() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusManual() const
 {
-    return QStringLiteral("Check manually");
+    return QStringLiteral("Comprobar manualmente");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusNever() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusNever() const
 {
-    return QStringLiteral("never checked");
+    return QStringLiteral("nunca comprobada");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusNoManual() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusNoManual() const
 {
-    return QStringLiteral("Every novel on your shelf is checked automatically.");
+    return QStringLiteral("Todas las novelas de tu estantería se comprueban automáticamente.");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusPhaseChallenge() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusPhaseChallenge() const
 {
-    return QStringLiteral("Waiting for you — clear the check on the site");
+    return QStringLiteral("Te esperamos: supera la verificación en el sitio");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusPhaseChapters() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusPhaseChapters() const
 {
-    return QStringLiteral("Fetching the chapter list…");
+    return QStringLiteral("Obteniendo la lista de capítulos…");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusPhaseLoading() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusPhaseLoading() const
 {
-    return QStringLiteral("Opening the source page…");
+    return QStringLiteral("Abriendo la página de la fuente…");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusPhaseReading() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusPhaseReading() const
 {
-    return QStringLiteral("Reading the novel page…");
+    return QStringLiteral("Leyendo la página de la novela…");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusPhaseSaving() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusPhaseSaving() const
 {
-    return QStringLiteral("Saving new chapters…");
+    return QStringLiteral("Guardando capítulos nuevos…");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusProgress(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusProgress(qint64 done, qint64 total) const
 {
-    return l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(done) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusSectionAuto() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusSectionAuto() const
 {
-    return QStringLiteral("Checked automatically");
+    return QStringLiteral("Se comprueban automáticamente");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusSectionManual() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusSectionManual() const
 {
-    return QStringLiteral("Needs manual checking");
+    return QStringLiteral("Requieren comprobación manual");
 }
 
 QString AppLocalizationsEs::libraryUpdateStatusSummaryFailed(qint64 count) const
@@ -9868,34 +9868,34 @@ QString AppLocalizationsEs::libraryUpdateStatusSummaryUpdated(qint64 count) cons
     return l10nPlain(count) + QStringLiteral(" con capítulos nuevos");
 }
 
-QString AppLocalizationsEs::libraryUpdateStatusTitle() const  // not translated yet
+QString AppLocalizationsEs::libraryUpdateStatusTitle() const
 {
-    return QStringLiteral("Update status");
+    return QStringLiteral("Estado de actualización");
 }
 
-QString AppLocalizationsEs::libraryViewByStatus() const  // not translated yet
+QString AppLocalizationsEs::libraryViewByStatus() const
 {
-    return QStringLiteral("By status");
+    return QStringLiteral("Por estado");
 }
 
-QString AppLocalizationsEs::libraryYourShelf() const  // not translated yet
+QString AppLocalizationsEs::libraryYourShelf() const
 {
-    return QStringLiteral("YOUR SHELF");
+    return QStringLiteral("TU ESTANTERÍA");
 }
 
-QString AppLocalizationsEs::marksBookmarksEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::marksBookmarksEmptyHint() const
 {
-    return QStringLiteral("Tap the bookmark button while reading to save your place.");
+    return QStringLiteral("Toca el botón de marcador mientras lees para guardar tu sitio.");
 }
 
-QString AppLocalizationsEs::marksExportChapterNote() const  // not translated yet
+QString AppLocalizationsEs::marksExportChapterNote() const
 {
-    return QStringLiteral("Chapter note");
+    return QStringLiteral("Nota de capítulo");
 }
 
-QString AppLocalizationsEs::marksExportNotes() const  // not translated yet
+QString AppLocalizationsEs::marksExportNotes() const
 {
-    return QStringLiteral("Export notes");
+    return QStringLiteral("Exportar notas");
 }
 
 QString AppLocalizationsEs::marksExportSubtitle(const QString &date) const
@@ -9903,9 +9903,9 @@ QString AppLocalizationsEs::marksExportSubtitle(const QString &date) const
     return QStringLiteral("Resaltados y notas · exportado desde Velmora el ") + date;
 }
 
-QString AppLocalizationsEs::marksExportTextUnavailable() const  // not translated yet
+QString AppLocalizationsEs::marksExportTextUnavailable() const
 {
-    return QStringLiteral("Highlighted text not available");
+    return QStringLiteral("Texto subrayado no disponible");
 }
 
 QString AppLocalizationsEs::marksNoMatches(const QString &query) const
@@ -9913,184 +9913,184 @@ QString AppLocalizationsEs::marksNoMatches(const QString &query) const
     return QStringLiteral("Nada coincide con «") + query + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::marksNotesEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::marksNotesEmptyHint() const
 {
-    return QStringLiteral("Open the bookmark sheet while reading and pick the Notes tab.");
+    return QStringLiteral("Abre la hoja de marcadores mientras lees y elige la pestaña Notas.");
 }
 
-QString AppLocalizationsEs::marksRemovedCannotOpen() const  // not translated yet
+QString AppLocalizationsEs::marksRemovedCannotOpen() const
 {
-    return QStringLiteral("This is no longer in your library, so it can't be opened.");
+    return QStringLiteral("Esto ya no está en tu biblioteca, así que no se puede abrir.");
 }
 
-QString AppLocalizationsEs::marksSearchHint() const  // not translated yet
+QString AppLocalizationsEs::marksSearchHint() const
 {
-    return QStringLiteral("Search text, notes, titles");
+    return QStringLiteral("Buscar en texto, notas y títulos");
 }
 
-QString AppLocalizationsEs::marksTitle() const  // not translated yet
+QString AppLocalizationsEs::marksTitle() const
 {
-    return QStringLiteral("Marks");
+    return QStringLiteral("Anotaciones");
 }
 
-QString AppLocalizationsEs::nameEffectAuroraVeil() const  // not translated yet
+QString AppLocalizationsEs::nameEffectAuroraVeil() const
 {
-    return QStringLiteral("Aurora veil");
+    return QStringLiteral("Velo de aurora");
 }
 
-QString AppLocalizationsEs::nameEffectCelestial() const  // not translated yet
+QString AppLocalizationsEs::nameEffectCelestial() const
 {
     return QStringLiteral("Celestial");
 }
 
-QString AppLocalizationsEs::nameEffectEclipse() const  // not translated yet
+QString AppLocalizationsEs::nameEffectEclipse() const
 {
     return QStringLiteral("Eclipse");
 }
 
-QString AppLocalizationsEs::nameEffectEmber() const  // not translated yet
+QString AppLocalizationsEs::nameEffectEmber() const
 {
-    return QStringLiteral("Ember");
+    return QStringLiteral("Brasa");
 }
 
-QString AppLocalizationsEs::nameEffectFrost() const  // not translated yet
+QString AppLocalizationsEs::nameEffectFrost() const
 {
-    return QStringLiteral("Frost");
+    return QStringLiteral("Escarcha");
 }
 
-QString AppLocalizationsEs::nameEffectHolographic() const  // not translated yet
+QString AppLocalizationsEs::nameEffectHolographic() const
 {
-    return QStringLiteral("Holographic");
+    return QStringLiteral("Holográfico");
 }
 
-QString AppLocalizationsEs::nameEffectInkBloom() const  // not translated yet
+QString AppLocalizationsEs::nameEffectInkBloom() const
 {
-    return QStringLiteral("Ink bloom");
+    return QStringLiteral("Flor de tinta");
 }
 
-QString AppLocalizationsEs::nameEffectLantern() const  // not translated yet
+QString AppLocalizationsEs::nameEffectLantern() const
 {
-    return QStringLiteral("Lantern");
+    return QStringLiteral("Farol");
 }
 
-QString AppLocalizationsEs::nameEffectLiquidGold() const  // not translated yet
+QString AppLocalizationsEs::nameEffectLiquidGold() const
 {
-    return QStringLiteral("Liquid gold");
+    return QStringLiteral("Oro líquido");
 }
 
-QString AppLocalizationsEs::nameEffectNameplate() const  // not translated yet
+QString AppLocalizationsEs::nameEffectNameplate() const
 {
-    return QStringLiteral("Nameplate");
+    return QStringLiteral("Placa");
 }
 
-QString AppLocalizationsEs::nameEffectSakura() const  // not translated yet
+QString AppLocalizationsEs::nameEffectSakura() const
 {
     return QStringLiteral("Sakura");
 }
 
-QString AppLocalizationsEs::nameEffectStorm() const  // not translated yet
+QString AppLocalizationsEs::nameEffectStorm() const
 {
-    return QStringLiteral("Storm");
+    return QStringLiteral("Tormenta");
 }
 
-QString AppLocalizationsEs::nameEffectsGroupInk() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsGroupInk() const
 {
-    return QStringLiteral("Ink");
+    return QStringLiteral("Tinta");
 }
 
-QString AppLocalizationsEs::nameEffectsGroupMetal() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsGroupMetal() const
 {
-    return QStringLiteral("Metal and light");
+    return QStringLiteral("Metal y luz");
 }
 
-QString AppLocalizationsEs::nameEffectsGroupNature() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsGroupNature() const
 {
-    return QStringLiteral("Nature");
+    return QStringLiteral("Naturaleza");
 }
 
-QString AppLocalizationsEs::nameEffectsGroupSky() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsGroupSky() const
 {
-    return QStringLiteral("Sky");
+    return QStringLiteral("Cielo");
 }
 
-QString AppLocalizationsEs::nameEffectsModeAutoHint() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsModeAutoHint() const
 {
-    return QStringLiteral("Moving, and calmer on this device if it starts to stutter.");
+    return QStringLiteral("En movimiento, y más tranquilo en este dispositivo si empieza a ir a tirones.");
 }
 
-QString AppLocalizationsEs::nameEffectsModeStill() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsModeStill() const
 {
-    return QStringLiteral("Still");
+    return QStringLiteral("Estático");
 }
 
-QString AppLocalizationsEs::nameEffectsNone() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsNone() const
 {
-    return QStringLiteral("None");
+    return QStringLiteral("Ninguno");
 }
 
-QString AppLocalizationsEs::nameEffectsPaused(const QString &effect) const  // not translated yet
+QString AppLocalizationsEs::nameEffectsPaused(const QString &effect) const
 {
-    return effect + QStringLiteral(" · paused");
+    return effect + QStringLiteral(" · en pausa");
 }
 
-QString AppLocalizationsEs::nameEffectsPreviewCaption() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsPreviewCaption() const
 {
-    return QStringLiteral("This is how your next comment will look.");
+    return QStringLiteral("Así se verá tu próximo comentario.");
 }
 
-QString AppLocalizationsEs::nameEffectsPreviewOnly() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsPreviewOnly() const
 {
-    return QStringLiteral("Only you can see this preview.");
+    return QStringLiteral("Solo tú puedes ver esta vista previa.");
 }
 
-QString AppLocalizationsEs::nameEffectsRowHint() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsRowHint() const
 {
-    return QStringLiteral("Make your name stand out in Community");
+    return QStringLiteral("Haz que tu nombre destaque en la Comunidad");
 }
 
-QString AppLocalizationsEs::nameEffectsSaveFailed() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsSaveFailed() const
 {
-    return QStringLiteral("Couldn’t change your name effect. Try again.");
+    return QStringLiteral("No se pudo cambiar el efecto de tu nombre. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::nameEffectsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsSubtitle() const
 {
-    return QStringLiteral("How your name looks to everyone in the feed, comments and channels.");
+    return QStringLiteral("Cómo ven todos tu nombre en el muro, los comentarios y los canales.");
 }
 
-QString AppLocalizationsEs::nameEffectsTitle() const  // not translated yet
+QString AppLocalizationsEs::nameEffectsTitle() const
 {
-    return QStringLiteral("Name effect");
+    return QStringLiteral("Efecto de nombre");
 }
 
-QString AppLocalizationsEs::navMarks() const  // not translated yet
+QString AppLocalizationsEs::navMarks() const
 {
-    return QStringLiteral("Marks");
+    return QStringLiteral("Anotaciones");
 }
 
-QString AppLocalizationsEs::navSearch() const  // not translated yet
+QString AppLocalizationsEs::navSearch() const
 {
-    return QStringLiteral("Search");
+    return QStringLiteral("Buscar");
 }
 
-QString AppLocalizationsEs::navSettings() const  // not translated yet
+QString AppLocalizationsEs::navSettings() const
 {
-    return QStringLiteral("Settings");
+    return QStringLiteral("Ajustes");
 }
 
-QString AppLocalizationsEs::navStats() const  // not translated yet
+QString AppLocalizationsEs::navStats() const
 {
-    return QStringLiteral("Stats");
+    return QStringLiteral("Estadísticas");
 }
 
-QString AppLocalizationsEs::navVocabulary() const  // not translated yet
+QString AppLocalizationsEs::navVocabulary() const
 {
-    return QStringLiteral("Vocabulary");
+    return QStringLiteral("Vocabulario");
 }
 
-QString AppLocalizationsEs::notebookAddNote() const  // not translated yet
+QString AppLocalizationsEs::notebookAddNote() const
 {
-    return QStringLiteral("Add note");
+    return QStringLiteral("Añadir nota");
 }
 
 QString AppLocalizationsEs::notebookNoteCount(qint64 count) const
@@ -10107,211 +10107,211 @@ QString AppLocalizationsEs::notebookNoteCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::notebookShareAsMarkdown() const  // not translated yet
+QString AppLocalizationsEs::notebookShareAsMarkdown() const
 {
-    return QStringLiteral("Share as Markdown");
+    return QStringLiteral("Compartir como Markdown");
 }
 
-QString AppLocalizationsEs::notebookShareAsMarkdownHint() const  // not translated yet
+QString AppLocalizationsEs::notebookShareAsMarkdownHint() const
 {
-    return QStringLiteral("Plain text for notes apps");
+    return QStringLiteral("Texto sin formato para apps de notas");
 }
 
-QString AppLocalizationsEs::notebookTitle() const  // not translated yet
+QString AppLocalizationsEs::notebookTitle() const
 {
-    return QStringLiteral("Notebook");
+    return QStringLiteral("Cuaderno");
 }
 
-QString AppLocalizationsEs::notifAnnouncementBodyDefault() const  // not translated yet
+QString AppLocalizationsEs::notifAnnouncementBodyDefault() const
 {
-    return QStringLiteral("A new announcement was posted.");
+    return QStringLiteral("Se publicó un anuncio nuevo.");
 }
 
-QString AppLocalizationsEs::notifAnnouncementTitleDefault() const  // not translated yet
+QString AppLocalizationsEs::notifAnnouncementTitleDefault() const
 {
-    return QStringLiteral("New announcement");
+    return QStringLiteral("Anuncio nuevo");
 }
 
-QString AppLocalizationsEs::notifChannelCoinAvailableDescription() const  // not translated yet
+QString AppLocalizationsEs::notifChannelCoinAvailableDescription() const
 {
-    return QStringLiteral("Reminds you to claim your daily coin bonus");
+    return QStringLiteral("Te recuerda reclamar tu bonificación diaria de monedas");
 }
 
-QString AppLocalizationsEs::notifChannelDownloadsDescription() const  // not translated yet
+QString AppLocalizationsEs::notifChannelDownloadsDescription() const
 {
-    return QStringLiteral("Notifies when novel chapters finish downloading");
+    return QStringLiteral("Avisa cuando terminan de descargarse capítulos de novelas");
 }
 
-QString AppLocalizationsEs::notifChannelDownloadsName() const  // not translated yet
+QString AppLocalizationsEs::notifChannelDownloadsName() const
 {
-    return QStringLiteral("Downloads");
+    return QStringLiteral("Descargas");
 }
 
-QString AppLocalizationsEs::notifChannelNewChapterDescription() const  // not translated yet
+QString AppLocalizationsEs::notifChannelNewChapterDescription() const
 {
-    return QStringLiteral("Alerts when new chapters drop on novels in your library");
+    return QStringLiteral("Avisa cuando salen capítulos nuevos de las novelas de tu biblioteca");
 }
 
-QString AppLocalizationsEs::notifChannelReadingReminderDescription() const  // not translated yet
+QString AppLocalizationsEs::notifChannelReadingReminderDescription() const
 {
-    return QStringLiteral("Daily reminder to keep your reading streak going");
+    return QStringLiteral("Recordatorio diario para mantener tu racha de lectura");
 }
 
-QString AppLocalizationsEs::notifCoinReminderBody1() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderBody1() const
 {
-    return QStringLiteral("Open the wallet to claim today's reward");
+    return QStringLiteral("Abre el monedero para reclamar la recompensa de hoy");
 }
 
-QString AppLocalizationsEs::notifCoinReminderBody2() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderBody2() const
 {
-    return QStringLiteral("A few free coins are waiting in your wallet");
+    return QStringLiteral("Tienes unas monedas gratis esperando en tu monedero");
 }
 
-QString AppLocalizationsEs::notifCoinReminderBody3() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderBody3() const
 {
-    return QStringLiteral("Claim your daily bonus before it resets");
+    return QStringLiteral("Reclama tu bonificación diaria antes de que se reinicie");
 }
 
-QString AppLocalizationsEs::notifCoinReminderBody4() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderBody4() const
 {
-    return QStringLiteral("Tap to add coins to your stash");
+    return QStringLiteral("Toca para sumar monedas a tu reserva");
 }
 
-QString AppLocalizationsEs::notifCoinReminderBody5() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderBody5() const
 {
-    return QStringLiteral("Your daily drop is ready in the wallet");
+    return QStringLiteral("Tu recompensa diaria está lista en el monedero");
 }
 
-QString AppLocalizationsEs::notifCoinReminderBody6() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderBody6() const
 {
-    return QStringLiteral("Stop by the wallet and grab your coins");
+    return QStringLiteral("Pasa por el monedero y recoge tus monedas");
 }
 
-QString AppLocalizationsEs::notifCoinReminderTitle1() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderTitle1() const
 {
-    return QStringLiteral("Your daily coins are ready");
+    return QStringLiteral("Tus monedas diarias están listas");
 }
 
-QString AppLocalizationsEs::notifCoinReminderTitle2() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderTitle2() const
 {
-    return QStringLiteral("Daily bonus is waiting");
+    return QStringLiteral("Tu bonificación diaria te espera");
 }
 
-QString AppLocalizationsEs::notifCoinReminderTitle3() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderTitle3() const
 {
-    return QStringLiteral("Free coins, just for you");
+    return QStringLiteral("Monedas gratis, solo para ti");
 }
 
-QString AppLocalizationsEs::notifCoinReminderTitle4() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderTitle4() const
 {
-    return QStringLiteral("Your daily reward is here");
+    return QStringLiteral("Aquí tienes tu recompensa diaria");
 }
 
-QString AppLocalizationsEs::notifCoinReminderTitle5() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderTitle5() const
 {
-    return QStringLiteral("Tap to grab today's coins");
+    return QStringLiteral("Toca para recoger las monedas de hoy");
 }
 
-QString AppLocalizationsEs::notifCoinReminderTitle6() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderTitle6() const
 {
-    return QStringLiteral("Don't forget your daily coins");
+    return QStringLiteral("No olvides tus monedas diarias");
 }
 
-QString AppLocalizationsEs::notifCoinReminderTitle7() const  // not translated yet
+QString AppLocalizationsEs::notifCoinReminderTitle7() const
 {
-    return QStringLiteral("Daily drop unlocked");
+    return QStringLiteral("Recompensa diaria desbloqueada");
 }
 
-QString AppLocalizationsEs::notifCommentReplyTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifCommentReplyTitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("New reply to your comment");
+        p0 = QStringLiteral("Nueva respuesta a tu comentario");
         break;
     default:
-        p0 = QStringLiteral("New replies to your comment");
+        p0 = QStringLiteral("Nuevas respuestas a tu comentario");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifCommunityReplyBody(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyBody(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("You have a new reply.");
+        p0 = QStringLiteral("Tienes una respuesta nueva.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new replies.");
+        p0 = l10nPlain(count) + QStringLiteral(" respuestas nuevas.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifCommunityReplyBodyTitled(qint64 count, const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyBodyTitled(qint64 count, const QString &title) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("You have a new reply on \"") + title + QStringLiteral("\".");
+        p0 = QStringLiteral("Tienes una respuesta nueva en «") + title + QStringLiteral("».");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new replies on \"") + title + QStringLiteral("\".");
+        p0 = l10nPlain(count) + QStringLiteral(" respuestas nuevas en «") + title + QStringLiteral("».");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifCommunityReplyJoinedTitle1() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyJoinedTitle1() const
 {
-    return QStringLiteral("New reply in a thread you joined");
+    return QStringLiteral("Nueva respuesta en un hilo en el que participas");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyJoinedTitle2() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyJoinedTitle2() const
 {
-    return QStringLiteral("A thread you're in got a reply");
+    return QStringLiteral("Un hilo en el que estás recibió una respuesta");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyJoinedTitle3() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyJoinedTitle3() const
 {
-    return QStringLiteral("More activity in your thread");
+    return QStringLiteral("Más actividad en tu hilo");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyJoinedTitle4() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyJoinedTitle4() const
 {
-    return QStringLiteral("The conversation continued");
+    return QStringLiteral("La conversación continúa");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyJoinedTitle5() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyJoinedTitle5() const
 {
-    return QStringLiteral("New comment in a thread you follow");
+    return QStringLiteral("Nuevo comentario en un hilo que sigues");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle1() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle1() const
 {
-    return QStringLiteral("New reply to your post");
+    return QStringLiteral("Nueva respuesta a tu publicación");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle2() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle2() const
 {
-    return QStringLiteral("Someone replied to you");
+    return QStringLiteral("Alguien te respondió");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle3() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle3() const
 {
-    return QStringLiteral("Your post got a reply");
+    return QStringLiteral("Tu publicación recibió una respuesta");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle4() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle4() const
 {
-    return QStringLiteral("Fresh reply on your post");
+    return QStringLiteral("Respuesta reciente en tu publicación");
 }
 
-QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle5() const  // not translated yet
+QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle5() const
 {
-    return QStringLiteral("Your thread is buzzing");
+    return QStringLiteral("Tu hilo está que arde");
 }
 
 QString AppLocalizationsEs::notifDownloadCompleteBody1(const QString &title, qint64 count) const
@@ -10328,119 +10328,119 @@ QString AppLocalizationsEs::notifDownloadCompleteBody1(const QString &title, qin
     return title + QStringLiteral(" — ") + p0;
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteBody2(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteBody2(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter of \"") + title + QStringLiteral("\" saved offline");
+        p0 = QStringLiteral("1 capítulo de «") + title + QStringLiteral("» guardado sin conexión");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters of \"") + title + QStringLiteral("\" saved offline");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos de «") + title + QStringLiteral("» guardados sin conexión");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteBody3(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteBody3(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter ready to read");
+        p0 = QStringLiteral("1 capítulo listo para leer");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters ready to read");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos listos para leer");
         break;
     }
-    return QStringLiteral("\"") + title + QStringLiteral("\": ") + p0;
+    return QStringLiteral("«") + title + QStringLiteral("»: ") + p0;
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteBody4(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteBody4(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 fresh chapter of \"") + title + QStringLiteral("\" is ready offline");
+        p0 = QStringLiteral("1 capítulo nuevo de «") + title + QStringLiteral("» está listo sin conexión");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" fresh chapters of \"") + title + QStringLiteral("\" are ready offline");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos nuevos de «") + title + QStringLiteral("» están listos sin conexión");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteBody5(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteBody5(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter waiting offline");
+        p0 = QStringLiteral("1 capítulo te espera sin conexión");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters waiting offline");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos te esperan sin conexión");
         break;
     }
-    return QStringLiteral("\"") + title + QStringLiteral("\" — ") + p0;
+    return QStringLiteral("«") + title + QStringLiteral("» — ") + p0;
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteBody6(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteBody6(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 offline chapter");
+        p0 = QStringLiteral("1 capítulo sin conexión");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" offline chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos sin conexión");
         break;
     }
-    return QStringLiteral("Tap to dive into ") + p0 + QStringLiteral(" of \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Toca para sumergirte en ") + p0 + QStringLiteral(" de «") + title + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteTitle2() const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteTitle2() const
 {
-    return QStringLiteral("Chapters ready offline");
+    return QStringLiteral("Capítulos listos sin conexión");
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteTitle3() const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteTitle3() const
 {
-    return QStringLiteral("Saved for offline reading");
+    return QStringLiteral("Guardado para leer sin conexión");
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteTitle4() const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteTitle4() const
 {
-    return QStringLiteral("Your chapters are ready");
+    return QStringLiteral("Tus capítulos están listos");
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteTitle5() const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteTitle5() const
 {
-    return QStringLiteral("Offline library updated");
+    return QStringLiteral("Biblioteca sin conexión actualizada");
 }
 
-QString AppLocalizationsEs::notifDownloadCompleteTitle6() const  // not translated yet
+QString AppLocalizationsEs::notifDownloadCompleteTitle6() const
 {
-    return QStringLiteral("Ready to read offline");
+    return QStringLiteral("Listo para leer sin conexión");
 }
 
-QString AppLocalizationsEs::notifFeedbackReplyBodyDefault(const QString &subject) const  // not translated yet
+QString AppLocalizationsEs::notifFeedbackReplyBodyDefault(const QString &subject) const
 {
-    return QStringLiteral("You have a new reply on your \"") + subject + QStringLiteral("\" feedback.");
+    return QStringLiteral("Tienes una respuesta nueva a tus comentarios «") + subject + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::notifFeedbackReplyTitle() const  // not translated yet
+QString AppLocalizationsEs::notifFeedbackReplyTitle() const
 {
-    return QStringLiteral("Reply from the team");
+    return QStringLiteral("Respuesta del equipo");
 }
 
-QString AppLocalizationsEs::notifFeedbackStatusChangedBody(const QString &status) const  // not translated yet
+QString AppLocalizationsEs::notifFeedbackStatusChangedBody(const QString &status) const
 {
-    return QStringLiteral("Status changed to ") + status + QStringLiteral(".");
+    return QStringLiteral("El estado cambió a ") + status + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::notifFeedbackStatusUpdatedTitle(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifFeedbackStatusUpdatedTitle(const QString &title) const
 {
-    return QStringLiteral("\"") + title + QStringLiteral("\" status updated");
+    return QStringLiteral("Se actualizó el estado de «") + title + QStringLiteral("»");
 }
 
 QString AppLocalizationsEs::notifNewChapterBody1(qint64 count) const
@@ -10457,124 +10457,124 @@ QString AppLocalizationsEs::notifNewChapterBody1(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::notifNewChapterBody2(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifNewChapterBody2(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("A new chapter just dropped");
+        p0 = QStringLiteral("Acaba de salir un capítulo nuevo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" fresh chapters just dropped");
+        p0 = QStringLiteral("Acaban de salir ") + l10nPlain(count) + QStringLiteral(" capítulos nuevos");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifNewChapterBody3(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifNewChapterBody3(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Fresh chapter waiting for you");
+        p0 = QStringLiteral("Un capítulo nuevo te está esperando");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new chapters just landed");
+        p0 = QStringLiteral("Acaban de llegar ") + l10nPlain(count) + QStringLiteral(" capítulos nuevos");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifNewChapterBody4(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifNewChapterBody4(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 new chapter is live");
+        p0 = QStringLiteral("Ya está disponible 1 capítulo nuevo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters waiting for you");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos te están esperando");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifNewChapterBody5(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifNewChapterBody5(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Your next chapter just landed");
+        p0 = QStringLiteral("Acaba de llegar tu próximo capítulo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new chapters to catch up on");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos nuevos para ponerte al día");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifNewChapterBody6(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::notifNewChapterBody6(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("A new chapter is up");
+        p0 = QStringLiteral("Hay un capítulo nuevo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters added — start catching up");
+        p0 = QStringLiteral("Se añadieron ") + l10nPlain(count) + QStringLiteral(" capítulos: empieza a ponerte al día");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric1() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric1() const
 {
-    return QStringLiteral("A few minutes a day keeps the streak alive");
+    return QStringLiteral("Unos minutos al día mantienen viva la racha");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric10() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric10() const
 {
-    return QStringLiteral("Pick a novel and dive in");
+    return QStringLiteral("Elige una novela y sumérgete");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric2() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric2() const
 {
-    return QStringLiteral("Cozy up — your next chapter is one tap away");
+    return QStringLiteral("Ponte cómodo: tu próximo capítulo está a un toque");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric3() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric3() const
 {
-    return QStringLiteral("Tap in for a quick chapter");
+    return QStringLiteral("Entra para leer un capítulo rápido");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric4() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric4() const
 {
-    return QStringLiteral("Adventure is waiting in your library");
+    return QStringLiteral("La aventura te espera en tu biblioteca");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric5() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric5() const
 {
-    return QStringLiteral("Treat yourself to a few pages");
+    return QStringLiteral("Date el gusto de leer unas páginas");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric6() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric6() const
 {
-    return QStringLiteral("Carve out a moment for your story");
+    return QStringLiteral("Reserva un momento para tu historia");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric7() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric7() const
 {
-    return QStringLiteral("Your library is ready when you are");
+    return QStringLiteral("Tu biblioteca está lista cuando tú lo estés");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric8() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric8() const
 {
-    return QStringLiteral("Just one chapter — you earned it");
+    return QStringLiteral("Solo un capítulo: te lo has ganado");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyGeneric9() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyGeneric9() const
 {
-    return QStringLiteral("Slow down and read for a bit");
+    return QStringLiteral("Baja el ritmo y lee un rato");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyTitled1(const QString &title) const
@@ -10582,109 +10582,109 @@ QString AppLocalizationsEs::notifReadingReminderBodyTitled1(const QString &title
     return QStringLiteral("Continúa leyendo «") + title + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled10(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled10(const QString &title) const
 {
-    return QStringLiteral("Keep the momentum on \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Mantén el ritmo con «") + title + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled2(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled2(const QString &title) const
 {
-    return QStringLiteral("\"") + title + QStringLiteral("\" left off mid-scene — keep going");
+    return QStringLiteral("«") + title + QStringLiteral("» se quedó a mitad de escena: sigue leyendo");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled3(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled3(const QString &title) const
 {
-    return QStringLiteral("Back to \"") + title + QStringLiteral("\"?");
+    return QStringLiteral("¿Volvemos a «") + title + QStringLiteral("»?");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled4(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled4(const QString &title) const
 {
-    return QStringLiteral("Your bookmark in \"") + title + QStringLiteral("\" is waiting");
+    return QStringLiteral("Tu marcador en «") + title + QStringLiteral("» te espera");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled5(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled5(const QString &title) const
 {
-    return QStringLiteral("One more chapter of \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Un capítulo más de «") + title + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled6(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled6(const QString &title) const
 {
-    return QStringLiteral("Dive back into \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Vuelve a sumergirte en «") + title + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled7(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled7(const QString &title) const
 {
-    return QStringLiteral("\"") + title + QStringLiteral("\" is ready for you");
+    return QStringLiteral("«") + title + QStringLiteral("» te está esperando");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled8(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled8(const QString &title) const
 {
-    return QStringLiteral("Resume \"") + title + QStringLiteral("\" where you stopped");
+    return QStringLiteral("Retoma «") + title + QStringLiteral("» donde lo dejaste");
 }
 
-QString AppLocalizationsEs::notifReadingReminderBodyTitled9(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderBodyTitled9(const QString &title) const
 {
-    return QStringLiteral("Pick up \"") + title + QStringLiteral("\" again");
+    return QStringLiteral("Vuelve a abrir «") + title + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle1() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle1() const
 {
-    return QStringLiteral("Pick up where you left off");
+    return QStringLiteral("Sigue donde lo dejaste");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle10() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle10() const
 {
-    return QStringLiteral("Your novel misses you");
+    return QStringLiteral("Tu novela te echa de menos");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle2() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle2() const
 {
-    return QStringLiteral("Your next chapter awaits");
+    return QStringLiteral("Tu próximo capítulo te espera");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle3() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle3() const
 {
-    return QStringLiteral("Ready for another chapter?");
+    return QStringLiteral("¿Listo para otro capítulo?");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle4() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle4() const
 {
-    return QStringLiteral("Story time");
+    return QStringLiteral("Hora de leer");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle5() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle5() const
 {
-    return QStringLiteral("A few pages before bed?");
+    return QStringLiteral("¿Unas páginas antes de dormir?");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle6() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle6() const
 {
-    return QStringLiteral("Your bookmark is calling");
+    return QStringLiteral("Tu marcador te llama");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle7() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle7() const
 {
-    return QStringLiteral("Let's get back to reading");
+    return QStringLiteral("Volvamos a la lectura");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle8() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle8() const
 {
-    return QStringLiteral("One more chapter?");
+    return QStringLiteral("¿Un capítulo más?");
 }
 
-QString AppLocalizationsEs::notifReadingReminderTitle9() const  // not translated yet
+QString AppLocalizationsEs::notifReadingReminderTitle9() const
 {
-    return QStringLiteral("Time for a reading break");
+    return QStringLiteral("Tiempo para una pausa de lectura");
 }
 
-QString AppLocalizationsEs::notificationsBucketEarlier() const  // not translated yet
+QString AppLocalizationsEs::notificationsBucketEarlier() const
 {
-    return QStringLiteral("EARLIER");
+    return QStringLiteral("ANTERIORES");
 }
 
-QString AppLocalizationsEs::notificationsBucketToday() const  // not translated yet
+QString AppLocalizationsEs::notificationsBucketToday() const
 {
-    return QStringLiteral("TODAY");
+    return QStringLiteral("HOY");
 }
 
 QString AppLocalizationsEs::notificationsBucketYesterday() const  // not translated yet
