@@ -12,3 +12,8 @@ QString chapterCdnUrl(const QString &novelKey, int chapterNumber, const QString 
     return ServiceEndpoints::chapterCdnOrigin() + QStringLiteral("/chapters/") + key + QLatin1Char('/') + variant
         + QString::number(chapterNumber).rightJustified(5, QLatin1Char('0')) + QStringLiteral(".txt");
 }
+
+QString chapterCdnUrl(const QString &novelKey, int chapterNumber, ContentVariant variant)
+{
+    return chapterCdnUrl(novelKey, chapterNumber, contentVariantToken(variant));
+}

@@ -16,7 +16,8 @@ TEST_F(Services, ChapterCdnAddress)
     const QString cdn = ServiceEndpoints::kDefaultChapterCdn;
     EXPECT_EQ(chapterCdnUrl("abc", 7, "web"), cdn + "/chapters/abc/00007.txt");
     EXPECT_EQ(chapterCdnUrl("abc", 123456, "webplus"), cdn + "/chapters/abc/v-webplus/123456.txt");
-    EXPECT_EQ(chapterCdnUrl("abc", 5, "ai"), cdn + "/chapters/abc/v-ai/00005.txt");
+    EXPECT_EQ(chapterCdnUrl("abc", 5, ContentVariant::ai), cdn + "/chapters/abc/v-ai/00005.txt");
+    EXPECT_EQ(chapterCdnUrl("abc", 5, ContentVariant::web), cdn + "/chapters/abc/00005.txt");
     EXPECT_EQ(chapterCdnUrl("a/b c-d_e.f!g~h*i'j(k)", 1, "web"),
               cdn + "/chapters/a%2Fb%20c-d_e.f!g~h*i'j(k)/00001.txt");
     EXPECT_EQ(chapterCdnUrl(QString::fromUtf8("天空"), 1, "web"), cdn + "/chapters/%E5%A4%A9%E7%A9%BA/00001.txt");
