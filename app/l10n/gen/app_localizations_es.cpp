@@ -155,7 +155,7 @@ QString AppLocalizationsEs::achNameActiveDays() const
 
 QString AppLocalizationsEs::achNameAllHallows() const
 {
-    return QStringLiteral("Lectura de difuntos");
+    return QStringLiteral("Lectura de Halloween");
 }
 
 QString AppLocalizationsEs::achNameAnniversary() const
@@ -285,7 +285,7 @@ QString AppLocalizationsEs::achNameUnluckyDay() const
 
 QString AppLocalizationsEs::achNameWelcomeBack() const
 {
-    return QStringLiteral("Bienvenido de nuevo");
+    return QStringLiteral("De vuelta");
 }
 
 QString AppLocalizationsEs::achNameWinterTale() const
@@ -330,7 +330,7 @@ QString AppLocalizationsEs::achRuleAllHallows() const
 
 QString AppLocalizationsEs::achRuleAnniversary() const
 {
-    return QStringLiteral("Volviste a leer en el aniversario de tu primer día de lectura.");
+    return QStringLiteral("Vuelve a leer en el aniversario de tu primer día de lectura.");
 }
 
 QString AppLocalizationsEs::achRuleBooksFinished() const
@@ -4212,7 +4212,7 @@ QString AppLocalizationsEs::circlesEntryMine(qint64 count, qint64 lit) const
 
 QString AppLocalizationsEs::circlesEntrySub() const
 {
-    return QStringLiteral("Leer por separado, encendidos juntos");
+    return QStringLiteral("Lectura a distancia, luz compartida");
 }
 
 QString AppLocalizationsEs::circlesEntryTitle() const
@@ -4697,7 +4697,7 @@ QString AppLocalizationsEs::circlesWordSameBook() const
 
 QString AppLocalizationsEs::circlesWordWarm() const
 {
-    return QStringLiteral("Qué calidez");
+    return QStringLiteral("Con cariño");
 }
 
 QString AppLocalizationsEs::circlesYours() const
@@ -5432,7 +5432,7 @@ QString AppLocalizationsEs::communityDeleteCommentTitleOther() const
 
 QString AppLocalizationsEs::communityEmptyStateBody() const
 {
-    return QStringLiteral("Sé el primero en dejar una nota. Abre cualquier capítulo y toca el icono de comentario para poner los tipos en la prensa.");
+    return QStringLiteral("Sé el primero en dejar una nota. Abre cualquier capítulo y toca el icono de comentario para componer los tipos.");
 }
 
 QString AppLocalizationsEs::communityEmptyStateTitle() const
@@ -7133,7 +7133,7 @@ QString AppLocalizationsEs::downloadsMobileDataBody() const
 
 QString AppLocalizationsEs::downloadsMobileDataChapterBody() const
 {
-    return QStringLiteral("No estás conectado a Wi-Fi y «Descargas solo con Wi-Fi» está activado. ¿Descargar este capítulo con datos móviles?");
+    return QStringLiteral("No estás conectado a Wi-Fi y «Descargar solo con Wi-Fi» está activado. ¿Descargar este capítulo con datos móviles?");
 }
 
 QString AppLocalizationsEs::downloadsNoInternet() const
@@ -7675,7 +7675,7 @@ QString AppLocalizationsEs::feedbackReplyHint() const
 
 QString AppLocalizationsEs::feedbackResolvedAtLabel() const
 {
-    return QStringLiteral("Resuelto el");
+    return QStringLiteral("Fecha de resolución");
 }
 
 QString AppLocalizationsEs::feedbackSendButton() const
