@@ -9505,179 +9505,179 @@ QString AppLocalizationsDe::libraryServerNotDownloadable() const
     return QStringLiteral("Dieser Server bietet keine Datei an, die diese App öffnen kann.");
 }
 
-QString AppLocalizationsDe::libraryServerOpen() const  // not translated yet
+QString AppLocalizationsDe::libraryServerOpen() const
 {
-    return QStringLiteral("Open library");
+    return QStringLiteral("Server öffnen");
 }
 
-QString AppLocalizationsDe::libraryServerRemove() const  // not translated yet
+QString AppLocalizationsDe::libraryServerRemove() const
 {
-    return QStringLiteral("Remove server");
+    return QStringLiteral("Server entfernen");
 }
 
-QString AppLocalizationsDe::libraryServerRemoveBody() const  // not translated yet
+QString AppLocalizationsDe::libraryServerRemoveBody() const
 {
-    return QStringLiteral("Books you downloaded stay on your shelf.");
+    return QStringLiteral("Bücher, die du heruntergeladen hast, bleiben in deinem Regal.");
 }
 
-QString AppLocalizationsDe::libraryServerRename() const  // not translated yet
+QString AppLocalizationsDe::libraryServerRename() const
 {
-    return QStringLiteral("Rename");
+    return QStringLiteral("Umbenennen");
 }
 
-QString AppLocalizationsDe::libraryServerSearchHint() const  // not translated yet
+QString AppLocalizationsDe::libraryServerSearchHint() const
 {
-    return QStringLiteral("Search this library");
+    return QStringLiteral("Diesen Server durchsuchen");
 }
 
-QString AppLocalizationsDe::libraryServerSignInAgain() const  // not translated yet
+QString AppLocalizationsDe::libraryServerSignInAgain() const
 {
-    return QStringLiteral("Sign in again");
+    return QStringLiteral("Erneut anmelden");
 }
 
-QString AppLocalizationsDe::libraryServerUsername() const  // not translated yet
+QString AppLocalizationsDe::libraryServerUsername() const
 {
-    return QStringLiteral("Username");
+    return QStringLiteral("Benutzername");
 }
 
-QString AppLocalizationsDe::libraryServersEmpty() const  // not translated yet
+QString AppLocalizationsDe::libraryServersEmpty() const
 {
-    return QStringLiteral("Link the library you already keep, Calibre on your computer or a Komga, Kavita or other OPDS server, and read from it here.");
+    return QStringLiteral("Verknüpfe die Bibliothek, die du schon hast – Calibre auf deinem Computer oder einen Komga-, Kavita- oder anderen OPDS-Server – und lies hier daraus.");
 }
 
-QString AppLocalizationsDe::libraryServersTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryServersTitle() const
 {
-    return QStringLiteral("Library servers");
+    return QStringLiteral("Bibliotheksserver");
 }
 
-QString AppLocalizationsDe::libraryShareNovel() const  // not translated yet
+QString AppLocalizationsDe::libraryShareNovel() const
 {
-    return QStringLiteral("Share novel");
+    return QStringLiteral("Roman teilen");
 }
 
-QString AppLocalizationsDe::libraryShelfKindAll() const  // not translated yet
+QString AppLocalizationsDe::libraryShelfKindAll() const
 {
-    return QStringLiteral("Everything");
+    return QStringLiteral("Alle");
 }
 
-QString AppLocalizationsDe::libraryShelfKindBooks() const  // not translated yet
+QString AppLocalizationsDe::libraryShelfKindBooks() const
 {
-    return QStringLiteral("Books");
+    return QStringLiteral("Bücher");
 }
 
-QString AppLocalizationsDe::libraryShelfKindNovels() const  // not translated yet
+QString AppLocalizationsDe::libraryShelfKindNovels() const
 {
-    return QStringLiteral("Web novels");
+    return QStringLiteral("Webromane");
 }
 
-QString AppLocalizationsDe::libraryShelfKindOnlyBooks() const  // not translated yet
+QString AppLocalizationsDe::libraryShelfKindOnlyBooks() const
 {
-    return QStringLiteral("Books only");
+    return QStringLiteral("Nur Bücher");
 }
 
-QString AppLocalizationsDe::libraryShelfKindOnlyNovels() const  // not translated yet
+QString AppLocalizationsDe::libraryShelfKindOnlyNovels() const
 {
-    return QStringLiteral("Web novels only");
+    return QStringLiteral("Nur Webromane");
 }
 
-QString AppLocalizationsDe::libraryShelfKindShowAll() const  // not translated yet
+QString AppLocalizationsDe::libraryShelfKindShowAll() const
 {
-    return QStringLiteral("Show everything");
+    return QStringLiteral("Alles anzeigen");
 }
 
-QString AppLocalizationsDe::libraryShelfKindTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryShelfKindTitle() const
 {
-    return QStringLiteral("Shelf");
+    return QStringLiteral("Regal");
 }
 
-QString AppLocalizationsDe::libraryShowLess() const  // not translated yet
+QString AppLocalizationsDe::libraryShowLess() const
 {
-    return QStringLiteral("Show less");
+    return QStringLiteral("Weniger anzeigen");
 }
 
-QString AppLocalizationsDe::libraryShowMore() const  // not translated yet
+QString AppLocalizationsDe::libraryShowMore() const
 {
-    return QStringLiteral("Show more");
+    return QStringLiteral("Mehr anzeigen");
 }
 
-QString AppLocalizationsDe::libraryShowOriginal() const  // not translated yet
+QString AppLocalizationsDe::libraryShowOriginal() const
 {
-    return QStringLiteral("Show original");
+    return QStringLiteral("Original anzeigen");
 }
 
-QString AppLocalizationsDe::libraryShowRibbons() const  // not translated yet
+QString AppLocalizationsDe::libraryShowRibbons() const
 {
-    return QStringLiteral("Ribbons on covers");
+    return QStringLiteral("Bänder auf Covern");
 }
 
-QString AppLocalizationsDe::libraryShowSourceTag() const  // not translated yet
+QString AppLocalizationsDe::libraryShowSourceTag() const
 {
-    return QStringLiteral("Show source tag");
+    return QStringLiteral("Quellen-Tag anzeigen");
 }
 
-QString AppLocalizationsDe::libraryShowTranslation() const  // not translated yet
+QString AppLocalizationsDe::libraryShowTranslation() const
 {
-    return QStringLiteral("Show translation");
+    return QStringLiteral("Übersetzung anzeigen");
 }
 
-QString AppLocalizationsDe::librarySortCustom() const  // not translated yet
+QString AppLocalizationsDe::librarySortCustom() const
 {
-    return QStringLiteral("Custom order");
+    return QStringLiteral("Eigene Reihenfolge");
 }
 
-QString AppLocalizationsDe::librarySortDateAdded() const  // not translated yet
+QString AppLocalizationsDe::librarySortDateAdded() const
 {
-    return QStringLiteral("Date added");
+    return QStringLiteral("Hinzugefügt am");
 }
 
-QString AppLocalizationsDe::librarySortLastRead() const  // not translated yet
+QString AppLocalizationsDe::librarySortLastRead() const
 {
-    return QStringLiteral("Last read");
+    return QStringLiteral("Zuletzt gelesen");
 }
 
-QString AppLocalizationsDe::librarySortTitle() const  // not translated yet
+QString AppLocalizationsDe::librarySortTitle() const
 {
-    return QStringLiteral("Sort library");
+    return QStringLiteral("Bibliothek sortieren");
 }
 
-QString AppLocalizationsDe::librarySortTitleAZ() const  // not translated yet
+QString AppLocalizationsDe::librarySortTitleAZ() const
 {
-    return QStringLiteral("Title A–Z");
+    return QStringLiteral("Titel A–Z");
 }
 
-QString AppLocalizationsDe::libraryStatRead() const  // not translated yet
+QString AppLocalizationsDe::libraryStatRead() const
 {
-    return QStringLiteral("Read");
+    return QStringLiteral("Gelesen");
 }
 
-QString AppLocalizationsDe::libraryStatStatus() const  // not translated yet
+QString AppLocalizationsDe::libraryStatStatus() const
 {
     return QStringLiteral("Status");
 }
 
-QString AppLocalizationsDe::libraryStatusComplete() const  // not translated yet
+QString AppLocalizationsDe::libraryStatusComplete() const
 {
-    return QStringLiteral("Complete");
+    return QStringLiteral("Abgeschlossen");
 }
 
-QString AppLocalizationsDe::libraryStatusFilterEmpty() const  // not translated yet
+QString AppLocalizationsDe::libraryStatusFilterEmpty() const
 {
-    return QStringLiteral("Every novel here is hidden by the status filter.");
+    return QStringLiteral("Jeder Roman hier ist durch den Statusfilter ausgeblendet.");
 }
 
-QString AppLocalizationsDe::libraryStatusFilterShowAll() const  // not translated yet
+QString AppLocalizationsDe::libraryStatusFilterShowAll() const
 {
-    return QStringLiteral("Show all");
+    return QStringLiteral("Alle anzeigen");
 }
 
-QString AppLocalizationsDe::libraryStatusFilterTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryStatusFilterTitle() const
 {
-    return QStringLiteral("Show reading status");
+    return QStringLiteral("Lesestatus anzeigen");
 }
 
-QString AppLocalizationsDe::libraryStatusHiatus() const  // not translated yet
+QString AppLocalizationsDe::libraryStatusHiatus() const
 {
-    return QStringLiteral("Hiatus");
+    return QStringLiteral("Pausiert");
 }
 
 QString AppLocalizationsDe::libraryStatusHiding(const QString &status) const
@@ -9685,73 +9685,73 @@ QString AppLocalizationsDe::libraryStatusHiding(const QString &status) const
     return status + QStringLiteral(" ausgeblendet");
 }
 
-QString AppLocalizationsDe::libraryStatusOngoing() const  // not translated yet
+QString AppLocalizationsDe::libraryStatusOngoing() const
 {
-    return QStringLiteral("Ongoing");
+    return QStringLiteral("Laufend");
 }
 
-QString AppLocalizationsDe::libraryStatusShelfCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::libraryStatusShelfCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel");
+        p0 = QStringLiteral("1 Roman");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels");
+        p0 = l10nPlain(count) + QStringLiteral(" Romane");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::libraryStatusShelfEmpty() const  // not translated yet
+QString AppLocalizationsDe::libraryStatusShelfEmpty() const
 {
-    return QStringLiteral("Nothing here yet.");
+    return QStringLiteral("Noch nichts hier.");
 }
 
-QString AppLocalizationsDe::libraryStatusSince(const QString &date) const  // not translated yet
+QString AppLocalizationsDe::libraryStatusSince(const QString &date) const
 {
-    return QStringLiteral("Since ") + date;
+    return QStringLiteral("Seit ") + date;
 }
 
-QString AppLocalizationsDe::librarySyncSubtitle() const  // not translated yet
+QString AppLocalizationsDe::librarySyncSubtitle() const
 {
-    return QStringLiteral("Sign in to keep your library and reading position in sync.");
+    return QStringLiteral("Melde dich an, um Bibliothek und Leseposition synchron zu halten.");
 }
 
-QString AppLocalizationsDe::librarySyncTitle() const  // not translated yet
+QString AppLocalizationsDe::librarySyncTitle() const
 {
-    return QStringLiteral("Sync across devices");
+    return QStringLiteral("Geräteübergreifend synchronisieren");
 }
 
-QString AppLocalizationsDe::libraryThisCategoryFallback() const  // not translated yet
+QString AppLocalizationsDe::libraryThisCategoryFallback() const
 {
-    return QStringLiteral("this category");
+    return QStringLiteral("dieser Kategorie");
 }
 
-QString AppLocalizationsDe::libraryTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryTitle() const
 {
-    return QStringLiteral("LIBRARY");
+    return QStringLiteral("BIBLIOTHEK");
 }
 
-QString AppLocalizationsDe::libraryTryDifferentSearch() const  // not translated yet
+QString AppLocalizationsDe::libraryTryDifferentSearch() const
 {
-    return QStringLiteral("Try a different title or author.");
+    return QStringLiteral("Versuch einen anderen Titel oder Autor.");
 }
 
-QString AppLocalizationsDe::libraryUncategorizedEmpty() const  // not translated yet
+QString AppLocalizationsDe::libraryUncategorizedEmpty() const
 {
-    return QStringLiteral("Everything here is in a category.");
+    return QStringLiteral("Alles hier ist in einer Kategorie.");
 }
 
-QString AppLocalizationsDe::libraryUpdateFailed(const QString &error) const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateFailed(const QString &error) const
 {
-    return QStringLiteral("Update failed: ") + error;
+    return QStringLiteral("Aktualisierung fehlgeschlagen: ") + error;
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusAuto() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusAuto() const
 {
-    return QStringLiteral("Updates automatically");
+    return QStringLiteral("Wird automatisch aktualisiert");
 }
 
 QString AppLocalizationsDe::libraryUpdateStatusCheckSelected(qint64 count) const
@@ -9773,14 +9773,14 @@ QString AppLocalizationsDe::libraryUpdateStatusChecking(const QVariant &title) c
     return l10nText(title) + QStringLiteral(" wird geprüft");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusClearSelection() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusClearSelection() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Auswahl aufheben");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusCompleted() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusCompleted() const
 {
-    return QStringLiteral("Completed — no new chapters");
+    return QStringLiteral("Abgeschlossen — keine neuen Kapitel");
 }
 
 QString AppLocalizationsDe::libraryUpdateStatusEstimate(qint64 minutes) const
@@ -9788,64 +9788,64 @@ QString AppLocalizationsDe::libraryUpdateStatusEstimate(qint64 minutes) const
     return QStringLiteral("etwa ") + l10nPlain(minutes) + QStringLiteral(" Min.");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusHandleNeedsYou() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusHandleNeedsYou() const
 {
-    return QStringLiteral("Check those now");
+    return QStringLiteral("Jetzt prüfen");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusManual() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusManual() const
 {
-    return QStringLiteral("Check manually");
+    return QStringLiteral("Manuell prüfen");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusNever() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusNever() const
 {
-    return QStringLiteral("never checked");
+    return QStringLiteral("nie geprüft");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusNoManual() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusNoManual() const
 {
-    return QStringLiteral("Every novel on your shelf is checked automatically.");
+    return QStringLiteral("Jeder Roman in deinem Regal wird automatisch geprüft.");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusPhaseChallenge() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusPhaseChallenge() const
 {
-    return QStringLiteral("Waiting for you — clear the check on the site");
+    return QStringLiteral("Wartet auf dich — schließ die Prüfung auf der Seite ab");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusPhaseChapters() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusPhaseChapters() const
 {
-    return QStringLiteral("Fetching the chapter list…");
+    return QStringLiteral("Kapitelliste wird abgerufen…");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusPhaseLoading() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusPhaseLoading() const
 {
-    return QStringLiteral("Opening the source page…");
+    return QStringLiteral("Quellseite wird geöffnet…");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusPhaseReading() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusPhaseReading() const
 {
-    return QStringLiteral("Reading the novel page…");
+    return QStringLiteral("Romanseite wird gelesen…");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusPhaseSaving() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusPhaseSaving() const
 {
-    return QStringLiteral("Saving new chapters…");
+    return QStringLiteral("Neue Kapitel werden gespeichert…");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusProgress(qint64 done, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusProgress(qint64 done, qint64 total) const
 {
-    return l10nPlain(done) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(done) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusSectionAuto() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusSectionAuto() const
 {
-    return QStringLiteral("Checked automatically");
+    return QStringLiteral("Automatisch geprüft");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusSectionManual() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusSectionManual() const
 {
-    return QStringLiteral("Needs manual checking");
+    return QStringLiteral("Muss manuell geprüft werden");
 }
 
 QString AppLocalizationsDe::libraryUpdateStatusSummaryFailed(qint64 count) const
@@ -9868,34 +9868,34 @@ QString AppLocalizationsDe::libraryUpdateStatusSummaryUpdated(qint64 count) cons
     return l10nPlain(count) + QStringLiteral(" mit neuen Kapiteln");
 }
 
-QString AppLocalizationsDe::libraryUpdateStatusTitle() const  // not translated yet
+QString AppLocalizationsDe::libraryUpdateStatusTitle() const
 {
-    return QStringLiteral("Update status");
+    return QStringLiteral("Aktualisierungsstatus");
 }
 
-QString AppLocalizationsDe::libraryViewByStatus() const  // not translated yet
+QString AppLocalizationsDe::libraryViewByStatus() const
 {
-    return QStringLiteral("By status");
+    return QStringLiteral("Nach Status");
 }
 
-QString AppLocalizationsDe::libraryYourShelf() const  // not translated yet
+QString AppLocalizationsDe::libraryYourShelf() const
 {
-    return QStringLiteral("YOUR SHELF");
+    return QStringLiteral("DEIN REGAL");
 }
 
-QString AppLocalizationsDe::marksBookmarksEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::marksBookmarksEmptyHint() const
 {
-    return QStringLiteral("Tap the bookmark button while reading to save your place.");
+    return QStringLiteral("Tippe beim Lesen auf die Lesezeichen-Schaltfläche, um deine Stelle zu speichern.");
 }
 
-QString AppLocalizationsDe::marksExportChapterNote() const  // not translated yet
+QString AppLocalizationsDe::marksExportChapterNote() const
 {
-    return QStringLiteral("Chapter note");
+    return QStringLiteral("Kapitelnotiz");
 }
 
-QString AppLocalizationsDe::marksExportNotes() const  // not translated yet
+QString AppLocalizationsDe::marksExportNotes() const
 {
-    return QStringLiteral("Export notes");
+    return QStringLiteral("Notizen exportieren");
 }
 
 QString AppLocalizationsDe::marksExportSubtitle(const QString &date) const
@@ -9903,194 +9903,194 @@ QString AppLocalizationsDe::marksExportSubtitle(const QString &date) const
     return QStringLiteral("Markierungen und Notizen · aus Velmora exportiert am ") + date;
 }
 
-QString AppLocalizationsDe::marksExportTextUnavailable() const  // not translated yet
+QString AppLocalizationsDe::marksExportTextUnavailable() const
 {
-    return QStringLiteral("Highlighted text not available");
+    return QStringLiteral("Markierter Text nicht verfügbar");
 }
 
-QString AppLocalizationsDe::marksNoMatches(const QString &query) const  // not translated yet
+QString AppLocalizationsDe::marksNoMatches(const QString &query) const
 {
-    return QStringLiteral("Nothing matches “") + query + QStringLiteral("”");
+    return QStringLiteral("Nichts passt zu „") + query + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::marksNotesEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::marksNotesEmptyHint() const
 {
-    return QStringLiteral("Open the bookmark sheet while reading and pick the Notes tab.");
+    return QStringLiteral("Öffne beim Lesen das Lesezeichen-Fenster und wähle den Tab „Notizen“.");
 }
 
-QString AppLocalizationsDe::marksRemovedCannotOpen() const  // not translated yet
+QString AppLocalizationsDe::marksRemovedCannotOpen() const
 {
-    return QStringLiteral("This is no longer in your library, so it can't be opened.");
+    return QStringLiteral("Das ist nicht mehr in deiner Bibliothek und kann daher nicht geöffnet werden.");
 }
 
-QString AppLocalizationsDe::marksSearchHint() const  // not translated yet
+QString AppLocalizationsDe::marksSearchHint() const
 {
-    return QStringLiteral("Search text, notes, titles");
+    return QStringLiteral("Text, Notizen, Titel durchsuchen");
 }
 
-QString AppLocalizationsDe::marksTitle() const  // not translated yet
+QString AppLocalizationsDe::marksTitle() const
 {
-    return QStringLiteral("Marks");
+    return QStringLiteral("Markierungen");
 }
 
-QString AppLocalizationsDe::nameEffectAuroraVeil() const  // not translated yet
+QString AppLocalizationsDe::nameEffectAuroraVeil() const
 {
-    return QStringLiteral("Aurora veil");
+    return QStringLiteral("Polarlichtschleier");
 }
 
-QString AppLocalizationsDe::nameEffectCelestial() const  // not translated yet
+QString AppLocalizationsDe::nameEffectCelestial() const
 {
-    return QStringLiteral("Celestial");
+    return QStringLiteral("Himmlisch");
 }
 
-QString AppLocalizationsDe::nameEffectEclipse() const  // not translated yet
+QString AppLocalizationsDe::nameEffectEclipse() const
 {
-    return QStringLiteral("Eclipse");
+    return QStringLiteral("Finsternis");
 }
 
-QString AppLocalizationsDe::nameEffectEmber() const  // not translated yet
+QString AppLocalizationsDe::nameEffectEmber() const
 {
-    return QStringLiteral("Ember");
+    return QStringLiteral("Glut");
 }
 
-QString AppLocalizationsDe::nameEffectFrost() const  // not translated yet
+QString AppLocalizationsDe::nameEffectFrost() const
 {
     return QStringLiteral("Frost");
 }
 
-QString AppLocalizationsDe::nameEffectHolographic() const  // not translated yet
+QString AppLocalizationsDe::nameEffectHolographic() const
 {
-    return QStringLiteral("Holographic");
+    return QStringLiteral("Holografisch");
 }
 
-QString AppLocalizationsDe::nameEffectInkBloom() const  // not translated yet
+QString AppLocalizationsDe::nameEffectInkBloom() const
 {
-    return QStringLiteral("Ink bloom");
+    return QStringLiteral("Tintenblüte");
 }
 
-QString AppLocalizationsDe::nameEffectLantern() const  // not translated yet
+QString AppLocalizationsDe::nameEffectLantern() const
 {
-    return QStringLiteral("Lantern");
+    return QStringLiteral("Laterne");
 }
 
-QString AppLocalizationsDe::nameEffectLiquidGold() const  // not translated yet
+QString AppLocalizationsDe::nameEffectLiquidGold() const
 {
-    return QStringLiteral("Liquid gold");
+    return QStringLiteral("Flüssiges Gold");
 }
 
-QString AppLocalizationsDe::nameEffectNameplate() const  // not translated yet
+QString AppLocalizationsDe::nameEffectNameplate() const
 {
-    return QStringLiteral("Nameplate");
+    return QStringLiteral("Namensschild");
 }
 
-QString AppLocalizationsDe::nameEffectSakura() const  // not translated yet
+QString AppLocalizationsDe::nameEffectSakura() const
 {
     return QStringLiteral("Sakura");
 }
 
-QString AppLocalizationsDe::nameEffectStorm() const  // not translated yet
+QString AppLocalizationsDe::nameEffectStorm() const
 {
-    return QStringLiteral("Storm");
+    return QStringLiteral("Sturm");
 }
 
-QString AppLocalizationsDe::nameEffectsGroupInk() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsGroupInk() const
 {
-    return QStringLiteral("Ink");
+    return QStringLiteral("Tinte");
 }
 
-QString AppLocalizationsDe::nameEffectsGroupMetal() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsGroupMetal() const
 {
-    return QStringLiteral("Metal and light");
+    return QStringLiteral("Metall und Licht");
 }
 
-QString AppLocalizationsDe::nameEffectsGroupNature() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsGroupNature() const
 {
-    return QStringLiteral("Nature");
+    return QStringLiteral("Natur");
 }
 
-QString AppLocalizationsDe::nameEffectsGroupSky() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsGroupSky() const
 {
-    return QStringLiteral("Sky");
+    return QStringLiteral("Himmel");
 }
 
-QString AppLocalizationsDe::nameEffectsModeAutoHint() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsModeAutoHint() const
 {
-    return QStringLiteral("Moving, and calmer on this device if it starts to stutter.");
+    return QStringLiteral("Bewegt – und auf diesem Gerät ruhiger, falls es zu ruckeln beginnt.");
 }
 
-QString AppLocalizationsDe::nameEffectsModeStill() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsModeStill() const
 {
-    return QStringLiteral("Still");
+    return QStringLiteral("Unbewegt");
 }
 
-QString AppLocalizationsDe::nameEffectsNone() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsNone() const
 {
-    return QStringLiteral("None");
+    return QStringLiteral("Keiner");
 }
 
-QString AppLocalizationsDe::nameEffectsPaused(const QString &effect) const  // not translated yet
+QString AppLocalizationsDe::nameEffectsPaused(const QString &effect) const
 {
-    return effect + QStringLiteral(" · paused");
+    return effect + QStringLiteral(" · pausiert");
 }
 
-QString AppLocalizationsDe::nameEffectsPreviewCaption() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsPreviewCaption() const
 {
-    return QStringLiteral("This is how your next comment will look.");
+    return QStringLiteral("So sieht dein nächster Kommentar aus.");
 }
 
-QString AppLocalizationsDe::nameEffectsPreviewOnly() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsPreviewOnly() const
 {
-    return QStringLiteral("Only you can see this preview.");
+    return QStringLiteral("Nur du siehst diese Vorschau.");
 }
 
-QString AppLocalizationsDe::nameEffectsRowHint() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsRowHint() const
 {
-    return QStringLiteral("Make your name stand out in Community");
+    return QStringLiteral("Lass deinen Namen in der Community hervorstechen");
 }
 
-QString AppLocalizationsDe::nameEffectsSaveFailed() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsSaveFailed() const
 {
-    return QStringLiteral("Couldn’t change your name effect. Try again.");
+    return QStringLiteral("Dein Namenseffekt konnte nicht geändert werden. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::nameEffectsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsSubtitle() const
 {
-    return QStringLiteral("How your name looks to everyone in the feed, comments and channels.");
+    return QStringLiteral("Wie dein Name für alle im Feed, in Kommentaren und Kanälen aussieht.");
 }
 
-QString AppLocalizationsDe::nameEffectsTitle() const  // not translated yet
+QString AppLocalizationsDe::nameEffectsTitle() const
 {
-    return QStringLiteral("Name effect");
+    return QStringLiteral("Namenseffekt");
 }
 
-QString AppLocalizationsDe::navMarks() const  // not translated yet
+QString AppLocalizationsDe::navMarks() const
 {
-    return QStringLiteral("Marks");
+    return QStringLiteral("Markierungen");
 }
 
-QString AppLocalizationsDe::navSearch() const  // not translated yet
+QString AppLocalizationsDe::navSearch() const
 {
-    return QStringLiteral("Search");
+    return QStringLiteral("Suche");
 }
 
-QString AppLocalizationsDe::navSettings() const  // not translated yet
+QString AppLocalizationsDe::navSettings() const
 {
-    return QStringLiteral("Settings");
+    return QStringLiteral("Einstellungen");
 }
 
-QString AppLocalizationsDe::navStats() const  // not translated yet
+QString AppLocalizationsDe::navStats() const
 {
-    return QStringLiteral("Stats");
+    return QStringLiteral("Statistik");
 }
 
-QString AppLocalizationsDe::navVocabulary() const  // not translated yet
+QString AppLocalizationsDe::navVocabulary() const
 {
-    return QStringLiteral("Vocabulary");
+    return QStringLiteral("Vokabeln");
 }
 
-QString AppLocalizationsDe::notebookAddNote() const  // not translated yet
+QString AppLocalizationsDe::notebookAddNote() const
 {
-    return QStringLiteral("Add note");
+    return QStringLiteral("Notiz hinzufügen");
 }
 
 QString AppLocalizationsDe::notebookNoteCount(qint64 count) const
@@ -10107,211 +10107,211 @@ QString AppLocalizationsDe::notebookNoteCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::notebookShareAsMarkdown() const  // not translated yet
+QString AppLocalizationsDe::notebookShareAsMarkdown() const
 {
-    return QStringLiteral("Share as Markdown");
+    return QStringLiteral("Als Markdown teilen");
 }
 
-QString AppLocalizationsDe::notebookShareAsMarkdownHint() const  // not translated yet
+QString AppLocalizationsDe::notebookShareAsMarkdownHint() const
 {
-    return QStringLiteral("Plain text for notes apps");
+    return QStringLiteral("Reiner Text für Notiz-Apps");
 }
 
-QString AppLocalizationsDe::notebookTitle() const  // not translated yet
+QString AppLocalizationsDe::notebookTitle() const
 {
-    return QStringLiteral("Notebook");
+    return QStringLiteral("Notizbuch");
 }
 
-QString AppLocalizationsDe::notifAnnouncementBodyDefault() const  // not translated yet
+QString AppLocalizationsDe::notifAnnouncementBodyDefault() const
 {
-    return QStringLiteral("A new announcement was posted.");
+    return QStringLiteral("Eine neue Ankündigung wurde veröffentlicht.");
 }
 
-QString AppLocalizationsDe::notifAnnouncementTitleDefault() const  // not translated yet
+QString AppLocalizationsDe::notifAnnouncementTitleDefault() const
 {
-    return QStringLiteral("New announcement");
+    return QStringLiteral("Neue Ankündigung");
 }
 
-QString AppLocalizationsDe::notifChannelCoinAvailableDescription() const  // not translated yet
+QString AppLocalizationsDe::notifChannelCoinAvailableDescription() const
 {
-    return QStringLiteral("Reminds you to claim your daily coin bonus");
+    return QStringLiteral("Erinnert dich daran, deinen täglichen Münzbonus abzuholen");
 }
 
-QString AppLocalizationsDe::notifChannelDownloadsDescription() const  // not translated yet
+QString AppLocalizationsDe::notifChannelDownloadsDescription() const
 {
-    return QStringLiteral("Notifies when novel chapters finish downloading");
+    return QStringLiteral("Benachrichtigt, wenn Romankapitel fertig heruntergeladen sind");
 }
 
-QString AppLocalizationsDe::notifChannelDownloadsName() const  // not translated yet
+QString AppLocalizationsDe::notifChannelDownloadsName() const
 {
     return QStringLiteral("Downloads");
 }
 
-QString AppLocalizationsDe::notifChannelNewChapterDescription() const  // not translated yet
+QString AppLocalizationsDe::notifChannelNewChapterDescription() const
 {
-    return QStringLiteral("Alerts when new chapters drop on novels in your library");
+    return QStringLiteral("Meldet neue Kapitel bei Romanen in deiner Bibliothek");
 }
 
-QString AppLocalizationsDe::notifChannelReadingReminderDescription() const  // not translated yet
+QString AppLocalizationsDe::notifChannelReadingReminderDescription() const
 {
-    return QStringLiteral("Daily reminder to keep your reading streak going");
+    return QStringLiteral("Tägliche Erinnerung, damit deine Leseserie weiterläuft");
 }
 
-QString AppLocalizationsDe::notifCoinReminderBody1() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderBody1() const
 {
-    return QStringLiteral("Open the wallet to claim today's reward");
+    return QStringLiteral("Öffne die Geldbörse und hol dir die heutige Belohnung");
 }
 
-QString AppLocalizationsDe::notifCoinReminderBody2() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderBody2() const
 {
-    return QStringLiteral("A few free coins are waiting in your wallet");
+    return QStringLiteral("Ein paar Gratismünzen warten in deiner Geldbörse");
 }
 
-QString AppLocalizationsDe::notifCoinReminderBody3() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderBody3() const
 {
-    return QStringLiteral("Claim your daily bonus before it resets");
+    return QStringLiteral("Hol deinen Tagesbonus, bevor er zurückgesetzt wird");
 }
 
-QString AppLocalizationsDe::notifCoinReminderBody4() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderBody4() const
 {
-    return QStringLiteral("Tap to add coins to your stash");
+    return QStringLiteral("Tippe, um Münzen in deinen Vorrat zu legen");
 }
 
-QString AppLocalizationsDe::notifCoinReminderBody5() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderBody5() const
 {
-    return QStringLiteral("Your daily drop is ready in the wallet");
+    return QStringLiteral("Deine tägliche Ration liegt in der Geldbörse bereit");
 }
 
-QString AppLocalizationsDe::notifCoinReminderBody6() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderBody6() const
 {
-    return QStringLiteral("Stop by the wallet and grab your coins");
+    return QStringLiteral("Schau in der Geldbörse vorbei und schnapp dir deine Münzen");
 }
 
-QString AppLocalizationsDe::notifCoinReminderTitle1() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderTitle1() const
 {
-    return QStringLiteral("Your daily coins are ready");
+    return QStringLiteral("Deine täglichen Münzen sind bereit");
 }
 
-QString AppLocalizationsDe::notifCoinReminderTitle2() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderTitle2() const
 {
-    return QStringLiteral("Daily bonus is waiting");
+    return QStringLiteral("Der Tagesbonus wartet");
 }
 
-QString AppLocalizationsDe::notifCoinReminderTitle3() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderTitle3() const
 {
-    return QStringLiteral("Free coins, just for you");
+    return QStringLiteral("Gratismünzen, nur für dich");
 }
 
-QString AppLocalizationsDe::notifCoinReminderTitle4() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderTitle4() const
 {
-    return QStringLiteral("Your daily reward is here");
+    return QStringLiteral("Deine tägliche Belohnung ist da");
 }
 
-QString AppLocalizationsDe::notifCoinReminderTitle5() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderTitle5() const
 {
-    return QStringLiteral("Tap to grab today's coins");
+    return QStringLiteral("Tippe und hol dir die Münzen von heute");
 }
 
-QString AppLocalizationsDe::notifCoinReminderTitle6() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderTitle6() const
 {
-    return QStringLiteral("Don't forget your daily coins");
+    return QStringLiteral("Vergiss deine täglichen Münzen nicht");
 }
 
-QString AppLocalizationsDe::notifCoinReminderTitle7() const  // not translated yet
+QString AppLocalizationsDe::notifCoinReminderTitle7() const
 {
-    return QStringLiteral("Daily drop unlocked");
+    return QStringLiteral("Tägliche Ration freigeschaltet");
 }
 
-QString AppLocalizationsDe::notifCommentReplyTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifCommentReplyTitle(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("New reply to your comment");
+        p0 = QStringLiteral("Neue Antwort auf deinen Kommentar");
         break;
     default:
-        p0 = QStringLiteral("New replies to your comment");
+        p0 = QStringLiteral("Neue Antworten auf deinen Kommentar");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifCommunityReplyBody(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyBody(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("You have a new reply.");
+        p0 = QStringLiteral("Du hast eine neue Antwort.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new replies.");
+        p0 = l10nPlain(count) + QStringLiteral(" neue Antworten.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifCommunityReplyBodyTitled(qint64 count, const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyBodyTitled(qint64 count, const QString &title) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("You have a new reply on \"") + title + QStringLiteral("\".");
+        p0 = QStringLiteral("Du hast eine neue Antwort zu „") + title + QStringLiteral("“.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new replies on \"") + title + QStringLiteral("\".");
+        p0 = l10nPlain(count) + QStringLiteral(" neue Antworten zu „") + title + QStringLiteral("“.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifCommunityReplyJoinedTitle1() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyJoinedTitle1() const
 {
-    return QStringLiteral("New reply in a thread you joined");
+    return QStringLiteral("Neue Antwort in einem Thread, in dem du mitredest");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyJoinedTitle2() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyJoinedTitle2() const
 {
-    return QStringLiteral("A thread you're in got a reply");
+    return QStringLiteral("Die Unterhaltung geht weiter");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyJoinedTitle3() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyJoinedTitle3() const
 {
-    return QStringLiteral("More activity in your thread");
+    return QStringLiteral("Jemand hat in deinem Thread geantwortet");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyJoinedTitle4() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyJoinedTitle4() const
 {
-    return QStringLiteral("The conversation continued");
+    return QStringLiteral("Neue Stimmen in der Diskussion");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyJoinedTitle5() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyJoinedTitle5() const
 {
-    return QStringLiteral("New comment in a thread you follow");
+    return QStringLiteral("Neues in einem Thread, in dem du dabei bist");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle1() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle1() const
 {
-    return QStringLiteral("New reply to your post");
+    return QStringLiteral("Neue Antwort auf deinen Beitrag");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle2() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle2() const
 {
-    return QStringLiteral("Someone replied to you");
+    return QStringLiteral("Jemand hat auf deinen Beitrag geantwortet");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle3() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle3() const
 {
-    return QStringLiteral("Your post got a reply");
+    return QStringLiteral("Dein Beitrag hat eine Antwort bekommen");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle4() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle4() const
 {
-    return QStringLiteral("Fresh reply on your post");
+    return QStringLiteral("Leser sprechen über deinen Beitrag");
 }
 
-QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle5() const  // not translated yet
+QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle5() const
 {
-    return QStringLiteral("Your thread is buzzing");
+    return QStringLiteral("Dein Thema hat neue Antworten");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteBody1(const QString &title, qint64 count) const
@@ -10328,114 +10328,114 @@ QString AppLocalizationsDe::notifDownloadCompleteBody1(const QString &title, qin
     return title + QStringLiteral(" — ") + p0;
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteBody2(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteBody2(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter of \"") + title + QStringLiteral("\" saved offline");
+        p0 = QStringLiteral("1 Kapitel von „") + title + QStringLiteral("“ offline gespeichert");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters of \"") + title + QStringLiteral("\" saved offline");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel von „") + title + QStringLiteral("“ offline gespeichert");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteBody3(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteBody3(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter ready to read");
+        p0 = QStringLiteral("1 Kapitel bereit zum Lesen");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters ready to read");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel bereit zum Lesen");
         break;
     }
-    return QStringLiteral("\"") + title + QStringLiteral("\": ") + p0;
+    return QStringLiteral("„") + title + QStringLiteral("“: ") + p0;
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteBody4(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteBody4(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 fresh chapter of \"") + title + QStringLiteral("\" is ready offline");
+        p0 = QStringLiteral("1 neues Kapitel von „") + title + QStringLiteral("“ ist offline bereit");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" fresh chapters of \"") + title + QStringLiteral("\" are ready offline");
+        p0 = l10nPlain(count) + QStringLiteral(" neue Kapitel von „") + title + QStringLiteral("“ sind offline bereit");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteBody5(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteBody5(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter waiting offline");
+        p0 = QStringLiteral("1 Kapitel wartet offline");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters waiting offline");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel warten offline");
         break;
     }
-    return QStringLiteral("\"") + title + QStringLiteral("\" — ") + p0;
+    return QStringLiteral("„") + title + QStringLiteral("“ — ") + p0;
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteBody6(const QString &title, qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteBody6(const QString &title, qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 offline chapter");
+        p0 = QStringLiteral("1 Offline-Kapitel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" offline chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" Offline-Kapitel");
         break;
     }
-    return QStringLiteral("Tap to dive into ") + p0 + QStringLiteral(" of \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Tippe und tauch ein in ") + p0 + QStringLiteral(" von „") + title + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteTitle2() const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteTitle2() const
 {
-    return QStringLiteral("Chapters ready offline");
+    return QStringLiteral("Bereit zum Offline-Lesen");
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteTitle3() const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteTitle3() const
 {
-    return QStringLiteral("Saved for offline reading");
+    return QStringLiteral("Zum Offline-Lesen gespeichert");
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteTitle4() const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteTitle4() const
 {
-    return QStringLiteral("Your chapters are ready");
+    return QStringLiteral("Kapitel gespeichert");
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteTitle5() const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteTitle5() const
 {
-    return QStringLiteral("Offline library updated");
+    return QStringLiteral("Deine Kapitel sind da");
 }
 
-QString AppLocalizationsDe::notifDownloadCompleteTitle6() const  // not translated yet
+QString AppLocalizationsDe::notifDownloadCompleteTitle6() const
 {
-    return QStringLiteral("Ready to read offline");
+    return QStringLiteral("Bereit zum Offline-Lesen");
 }
 
-QString AppLocalizationsDe::notifFeedbackReplyBodyDefault(const QString &subject) const  // not translated yet
+QString AppLocalizationsDe::notifFeedbackReplyBodyDefault(const QString &subject) const
 {
-    return QStringLiteral("You have a new reply on your \"") + subject + QStringLiteral("\" feedback.");
+    return QStringLiteral("Du hast eine neue Antwort auf dein Feedback „") + subject + QStringLiteral("“.");
 }
 
-QString AppLocalizationsDe::notifFeedbackReplyTitle() const  // not translated yet
+QString AppLocalizationsDe::notifFeedbackReplyTitle() const
 {
-    return QStringLiteral("Reply from the team");
+    return QStringLiteral("Antwort vom Team");
 }
 
-QString AppLocalizationsDe::notifFeedbackStatusChangedBody(const QString &status) const  // not translated yet
+QString AppLocalizationsDe::notifFeedbackStatusChangedBody(const QString &status) const
 {
-    return QStringLiteral("Status changed to ") + status + QStringLiteral(".");
+    return QStringLiteral("Status geändert zu ") + status + QStringLiteral(".");
 }
 
 QString AppLocalizationsDe::notifFeedbackStatusUpdatedTitle(const QString &title) const
@@ -10457,124 +10457,124 @@ QString AppLocalizationsDe::notifNewChapterBody1(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::notifNewChapterBody2(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifNewChapterBody2(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("A new chapter just dropped");
+        p0 = QStringLiteral("Gerade ist ein neues Kapitel erschienen");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" fresh chapters just dropped");
+        p0 = QStringLiteral("Gerade sind ") + l10nPlain(count) + QStringLiteral(" neue Kapitel erschienen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifNewChapterBody3(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifNewChapterBody3(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Fresh chapter waiting for you");
+        p0 = QStringLiteral("Ein neues Kapitel wartet auf dich");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new chapters just landed");
+        p0 = l10nPlain(count) + QStringLiteral(" neue Kapitel sind gerade eingetroffen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifNewChapterBody4(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifNewChapterBody4(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 new chapter is live");
+        p0 = QStringLiteral("1 neues Kapitel ist online");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters waiting for you");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel warten auf dich");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifNewChapterBody5(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifNewChapterBody5(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Your next chapter just landed");
+        p0 = QStringLiteral("Dein nächstes Kapitel ist gerade eingetroffen");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new chapters to catch up on");
+        p0 = l10nPlain(count) + QStringLiteral(" neue Kapitel zum Aufholen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifNewChapterBody6(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::notifNewChapterBody6(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("A new chapter is up");
+        p0 = QStringLiteral("Ein neues Kapitel ist da");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters added — start catching up");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel hinzugekommen — fang an aufzuholen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric1() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric1() const
 {
-    return QStringLiteral("A few minutes a day keeps the streak alive");
+    return QStringLiteral("Deine Geschichte wartet dort, wo du aufgehört hast.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric10() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric10() const
 {
-    return QStringLiteral("Pick a novel and dive in");
+    return QStringLiteral("Ein paar Seiten heute Abend halten deine Serie am Leben.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric2() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric2() const
 {
-    return QStringLiteral("Cozy up — your next chapter is one tap away");
+    return QStringLiteral("Nur ein Kapitel? Du weißt, dass du willst.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric3() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric3() const
 {
-    return QStringLiteral("Tap in for a quick chapter");
+    return QStringLiteral("Gönn dir eine kurze Pause mit einem guten Buch.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric4() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric4() const
 {
-    return QStringLiteral("Adventure is waiting in your library");
+    return QStringLiteral("Dein nächstes Kapitel ist nur ein Tippen entfernt.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric5() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric5() const
 {
-    return QStringLiteral("Treat yourself to a few pages");
+    return QStringLiteral("Zeit herauszufinden, wie es weitergeht.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric6() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric6() const
 {
-    return QStringLiteral("Carve out a moment for your story");
+    return QStringLiteral("Mach es dir für ein paar Seiten gemütlich.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric7() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric7() const
 {
-    return QStringLiteral("Your library is ready when you are");
+    return QStringLiteral("Deine Figuren vermissen dich.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric8() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric8() const
 {
-    return QStringLiteral("Just one chapter — you earned it");
+    return QStringLiteral("Zehn Minuten Lesen sind ein guter Weg abzuschalten.");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyGeneric9() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyGeneric9() const
 {
-    return QStringLiteral("Slow down and read for a bit");
+    return QStringLiteral("Lies die Geschichte dort weiter, wo du aufgehört hast.");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyTitled1(const QString &title) const
@@ -10582,144 +10582,144 @@ QString AppLocalizationsDe::notifReadingReminderBodyTitled1(const QString &title
     return QStringLiteral("Lies „") + title + QStringLiteral("“ weiter");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled10(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled10(const QString &title) const
 {
-    return QStringLiteral("Keep the momentum on \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Bleib bei „") + title + QStringLiteral("“ am Ball");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled2(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled2(const QString &title) const
 {
-    return QStringLiteral("\"") + title + QStringLiteral("\" left off mid-scene — keep going");
+    return QStringLiteral("„") + title + QStringLiteral("“ endete mitten in einer Szene — lies weiter");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled3(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled3(const QString &title) const
 {
-    return QStringLiteral("Back to \"") + title + QStringLiteral("\"?");
+    return QStringLiteral("Zurück zu „") + title + QStringLiteral("“?");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled4(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled4(const QString &title) const
 {
-    return QStringLiteral("Your bookmark in \"") + title + QStringLiteral("\" is waiting");
+    return QStringLiteral("Dein Lesezeichen in „") + title + QStringLiteral("“ wartet");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled5(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled5(const QString &title) const
 {
-    return QStringLiteral("One more chapter of \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Noch ein Kapitel von „") + title + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled6(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled6(const QString &title) const
 {
-    return QStringLiteral("Dive back into \"") + title + QStringLiteral("\"");
+    return QStringLiteral("Tauch wieder ein in „") + title + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled7(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled7(const QString &title) const
 {
-    return QStringLiteral("\"") + title + QStringLiteral("\" is ready for you");
+    return QStringLiteral("„") + title + QStringLiteral("“ ist bereit für dich");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled8(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled8(const QString &title) const
 {
-    return QStringLiteral("Resume \"") + title + QStringLiteral("\" where you stopped");
+    return QStringLiteral("Lies „") + title + QStringLiteral("“ dort weiter, wo du aufgehört hast");
 }
 
-QString AppLocalizationsDe::notifReadingReminderBodyTitled9(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderBodyTitled9(const QString &title) const
 {
-    return QStringLiteral("Pick up \"") + title + QStringLiteral("\" again");
+    return QStringLiteral("Nimm „") + title + QStringLiteral("“ wieder zur Hand");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle1() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle1() const
 {
-    return QStringLiteral("Pick up where you left off");
+    return QStringLiteral("Zeit zum Lesen");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle10() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle10() const
 {
-    return QStringLiteral("Your novel misses you");
+    return QStringLiteral("Halte deine Serie am Laufen");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle2() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle2() const
 {
-    return QStringLiteral("Your next chapter awaits");
+    return QStringLiteral("Dein nächstes Kapitel wartet");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle3() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle3() const
 {
-    return QStringLiteral("Ready for another chapter?");
+    return QStringLiteral("Zurück zur Geschichte?");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle4() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle4() const
 {
-    return QStringLiteral("Story time");
+    return QStringLiteral("Ein Kapitel vor dem Schlafen?");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle5() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle5() const
 {
-    return QStringLiteral("A few pages before bed?");
+    return QStringLiteral("Ein paar Seiten vor dem Schlafen?");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle6() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle6() const
 {
-    return QStringLiteral("Your bookmark is calling");
+    return QStringLiteral("Dein Buch vermisst dich");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle7() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle7() const
 {
-    return QStringLiteral("Let's get back to reading");
+    return QStringLiteral("Lesepause");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle8() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle8() const
 {
-    return QStringLiteral("One more chapter?");
+    return QStringLiteral("Wo waren wir stehen geblieben?");
 }
 
-QString AppLocalizationsDe::notifReadingReminderTitle9() const  // not translated yet
+QString AppLocalizationsDe::notifReadingReminderTitle9() const
 {
-    return QStringLiteral("Time for a reading break");
+    return QStringLiteral("Noch ein Kapitel");
 }
 
-QString AppLocalizationsDe::notificationsBucketEarlier() const  // not translated yet
+QString AppLocalizationsDe::notificationsBucketEarlier() const
 {
-    return QStringLiteral("EARLIER");
+    return QStringLiteral("FRÜHER");
 }
 
-QString AppLocalizationsDe::notificationsBucketToday() const  // not translated yet
+QString AppLocalizationsDe::notificationsBucketToday() const
 {
-    return QStringLiteral("TODAY");
+    return QStringLiteral("HEUTE");
 }
 
-QString AppLocalizationsDe::notificationsBucketYesterday() const  // not translated yet
+QString AppLocalizationsDe::notificationsBucketYesterday() const
 {
-    return QStringLiteral("YESTERDAY");
+    return QStringLiteral("GESTERN");
 }
 
-QString AppLocalizationsDe::notificationsClearRead() const  // not translated yet
+QString AppLocalizationsDe::notificationsClearRead() const
 {
-    return QStringLiteral("Clear read");
+    return QStringLiteral("Gelesene entfernen");
 }
 
-QString AppLocalizationsDe::notificationsEmptyBody() const  // not translated yet
+QString AppLocalizationsDe::notificationsEmptyBody() const
 {
-    return QStringLiteral("New chapter alerts and feedback updates will show up here.");
+    return QStringLiteral("Hinweise auf neue Kapitel und Feedback-Updates erscheinen hier.");
 }
 
-QString AppLocalizationsDe::notificationsEmptyTitle() const  // not translated yet
+QString AppLocalizationsDe::notificationsEmptyTitle() const
 {
-    return QStringLiteral("No notifications yet");
+    return QStringLiteral("Noch keine Benachrichtigungen");
 }
 
-QString AppLocalizationsDe::notificationsLoadError() const  // not translated yet
+QString AppLocalizationsDe::notificationsLoadError() const
 {
-    return QStringLiteral("Could not load notifications");
+    return QStringLiteral("Benachrichtigungen konnten nicht geladen werden");
 }
 
-QString AppLocalizationsDe::novelCustomizeAuthorHint() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeAuthorHint() const
 {
-    return QStringLiteral("Enter a custom author");
+    return QStringLiteral("Eigenen Autor eingeben");
 }
 
-QString AppLocalizationsDe::novelCustomizeAuthorLabel() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeAuthorLabel() const
 {
-    return QStringLiteral("Author");
+    return QStringLiteral("Autor");
 }
 
 QString AppLocalizationsDe::novelCustomizeChooseCover() const  // not translated yet
