@@ -10722,409 +10722,409 @@ QString AppLocalizationsDe::novelCustomizeAuthorLabel() const
     return QStringLiteral("Autor");
 }
 
-QString AppLocalizationsDe::novelCustomizeChooseCover() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeChooseCover() const
 {
-    return QStringLiteral("Choose from gallery");
+    return QStringLiteral("Aus der Galerie wählen");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverFromLink() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverFromLink() const
 {
-    return QStringLiteral("Use an image link");
+    return QStringLiteral("Bildlink verwenden");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverPickFailed() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverPickFailed() const
 {
-    return QStringLiteral("Couldn't open that image.");
+    return QStringLiteral("Dieses Bild konnte nicht geöffnet werden.");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverUrlHint() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverUrlHint() const
 {
-    return QStringLiteral("Paste a direct image link");
+    return QStringLiteral("Direkten Bildlink einfügen");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverUrlInvalid() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverUrlInvalid() const
 {
-    return QStringLiteral("That doesn't look like a link");
+    return QStringLiteral("Das sieht nicht nach einem Link aus");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverUrlLoad() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverUrlLoad() const
 {
-    return QStringLiteral("Load image");
+    return QStringLiteral("Bild laden");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverUrlNotImage() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverUrlNotImage() const
 {
-    return QStringLiteral("That link isn't an image. Right-click the cover and copy the image address.");
+    return QStringLiteral("Dieser Link ist kein Bild. Klicke mit der rechten Maustaste auf das Cover und kopiere die Bildadresse.");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverUrlTooLarge() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverUrlTooLarge() const
 {
-    return QStringLiteral("That image is too large");
+    return QStringLiteral("Dieses Bild ist zu groß");
 }
 
-QString AppLocalizationsDe::novelCustomizeCoverUrlUnreachable() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeCoverUrlUnreachable() const
 {
-    return QStringLiteral("Couldn't load that image. Check the link and your connection.");
+    return QStringLiteral("Das Bild konnte nicht geladen werden. Prüfe den Link und deine Verbindung.");
 }
 
-QString AppLocalizationsDe::novelCustomizeResetAuthor() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeResetAuthor() const
 {
-    return QStringLiteral("Reset to original author");
+    return QStringLiteral("Ursprünglichen Autor wiederherstellen");
 }
 
-QString AppLocalizationsDe::novelCustomizeResetCover() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeResetCover() const
 {
-    return QStringLiteral("Reset to original cover");
+    return QStringLiteral("Ursprüngliches Cover wiederherstellen");
 }
 
-QString AppLocalizationsDe::novelCustomizeResetStatus() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeResetStatus() const
 {
-    return QStringLiteral("Reset to original status");
+    return QStringLiteral("Ursprünglichen Status wiederherstellen");
 }
 
-QString AppLocalizationsDe::novelCustomizeResetSynopsis() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeResetSynopsis() const
 {
-    return QStringLiteral("Reset to original description");
+    return QStringLiteral("Ursprüngliche Beschreibung wiederherstellen");
 }
 
-QString AppLocalizationsDe::novelCustomizeResetTags() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeResetTags() const
 {
-    return QStringLiteral("Reset to original tags");
+    return QStringLiteral("Ursprüngliche Tags wiederherstellen");
 }
 
-QString AppLocalizationsDe::novelCustomizeResetTitle() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeResetTitle() const
 {
-    return QStringLiteral("Reset to original title");
+    return QStringLiteral("Ursprünglichen Titel wiederherstellen");
 }
 
-QString AppLocalizationsDe::novelCustomizeSaveFailed() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeSaveFailed() const
 {
-    return QStringLiteral("Couldn't save your changes.");
+    return QStringLiteral("Deine Änderungen konnten nicht gespeichert werden.");
 }
 
-QString AppLocalizationsDe::novelCustomizeStatusFinishedNote() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeStatusFinishedNote() const
 {
-    return QStringLiteral("Marks this novel finished for you: new chapters stop notifying and arrive already read.");
+    return QStringLiteral("Markiert diesen Roman für dich als beendet: Neue Kapitel lösen keine Benachrichtigung mehr aus und kommen schon gelesen an.");
 }
 
-QString AppLocalizationsDe::novelCustomizeSynopsisHint() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeSynopsisHint() const
 {
-    return QStringLiteral("Write your own description");
+    return QStringLiteral("Schreib deine eigene Beschreibung");
 }
 
-QString AppLocalizationsDe::novelCustomizeSynopsisLabel() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeSynopsisLabel() const
 {
-    return QStringLiteral("Description");
+    return QStringLiteral("Beschreibung");
 }
 
-QString AppLocalizationsDe::novelCustomizeTagsHint() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeTagsHint() const
 {
-    return QStringLiteral("Add a tag");
+    return QStringLiteral("Tag hinzufügen");
 }
 
-QString AppLocalizationsDe::novelCustomizeTagsLabel() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeTagsLabel() const
 {
     return QStringLiteral("Tags");
 }
 
-QString AppLocalizationsDe::novelCustomizeTitleHint() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeTitleHint() const
 {
-    return QStringLiteral("Enter a custom title");
+    return QStringLiteral("Eigenen Titel eingeben");
 }
 
-QString AppLocalizationsDe::novelCustomizeTitleLabel() const  // not translated yet
+QString AppLocalizationsDe::novelCustomizeTitleLabel() const
 {
-    return QStringLiteral("Title");
+    return QStringLiteral("Titel");
 }
 
-QString AppLocalizationsDe::onboardingAddAnythingBullet1Desktop() const  // not translated yet
+QString AppLocalizationsDe::onboardingAddAnythingBullet1Desktop() const
 {
-    return QStringLiteral("Paste a link from your browser — we resolve it instantly.");
+    return QStringLiteral("Füge einen Link aus deinem Browser ein — wir lösen ihn sofort auf.");
 }
 
-QString AppLocalizationsDe::onboardingAddAnythingBullet2Desktop() const  // not translated yet
+QString AppLocalizationsDe::onboardingAddAnythingBullet2Desktop() const
 {
-    return QStringLiteral("Search every source at once, then add with one click.");
+    return QStringLiteral("Durchsuche alle Quellen auf einmal und füge mit einem Klick hinzu.");
 }
 
-QString AppLocalizationsDe::onboardingAddAnythingBullet3() const  // not translated yet
+QString AppLocalizationsDe::onboardingAddAnythingBullet3() const
 {
-    return QStringLiteral("Site not supported yet? Add it as a custom source.");
+    return QStringLiteral("Seite noch nicht unterstützt? Füge sie als eigene Quelle hinzu.");
 }
 
-QString AppLocalizationsDe::onboardingAddAnythingBullet4Desktop() const  // not translated yet
+QString AppLocalizationsDe::onboardingAddAnythingBullet4Desktop() const
 {
-    return QStringLiteral("Already have the file? Import EPUB, PDF, TXT, MOBI or DOCX, or drop it on the window.");
+    return QStringLiteral("Du hast die Datei schon? Importiere EPUB, PDF, TXT, MOBI oder DOCX oder zieh sie ins Fenster.");
 }
 
-QString AppLocalizationsDe::onboardingAddAnythingTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingAddAnythingTitle() const
 {
-    return QStringLiteral("Add any novel,\nfrom anywhere");
+    return QStringLiteral("Jeder Roman,\nvon überall");
 }
 
-QString AppLocalizationsDe::onboardingEnableNotifications() const  // not translated yet
+QString AppLocalizationsDe::onboardingEnableNotifications() const
 {
-    return QStringLiteral("Enable notifications");
+    return QStringLiteral("Benachrichtigungen aktivieren");
 }
 
-QString AppLocalizationsDe::onboardingFeatureOfflineBody() const  // not translated yet
+QString AppLocalizationsDe::onboardingFeatureOfflineBody() const
 {
-    return QStringLiteral("Download once — read on the subway, on flights, anywhere.");
+    return QStringLiteral("Einmal herunterladen — in der U-Bahn, im Flugzeug, überall lesen.");
 }
 
-QString AppLocalizationsDe::onboardingFeatureOfflineTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingFeatureOfflineTitle() const
 {
-    return QStringLiteral("Offline reading");
+    return QStringLiteral("Offline lesen");
 }
 
-QString AppLocalizationsDe::onboardingFeatureTranslateBodyDesktop() const  // not translated yet
+QString AppLocalizationsDe::onboardingFeatureTranslateBodyDesktop() const
 {
-    return QStringLiteral("Read across languages with one-click translation, inline.");
+    return QStringLiteral("Lies sprachübergreifend mit Übersetzung per Klick, direkt im Text.");
 }
 
-QString AppLocalizationsDe::onboardingFeatureTranslateTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingFeatureTranslateTitle() const
 {
-    return QStringLiteral("Translate any language");
+    return QStringLiteral("Jede Sprache übersetzen");
 }
 
-QString AppLocalizationsDe::onboardingFeatureTtsBodyDesktop() const  // not translated yet
+QString AppLocalizationsDe::onboardingFeatureTtsBodyDesktop() const
 {
-    return QStringLiteral("Voices that sound human run right on your computer — no internet needed.");
+    return QStringLiteral("Menschlich klingende Stimmen laufen direkt auf deinem Computer — ganz ohne Internet.");
 }
 
-QString AppLocalizationsDe::onboardingFeatureTtsTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingFeatureTtsTitle() const
 {
-    return QStringLiteral("Natural voices, offline");
+    return QStringLiteral("Natürliche Stimmen, offline");
 }
 
-QString AppLocalizationsDe::onboardingFeaturesTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingFeaturesTitle() const
 {
-    return QStringLiteral("Built for\nreal reading");
+    return QStringLiteral("Gemacht für\nechtes Lesen");
 }
 
-QString AppLocalizationsDe::onboardingLetsGo() const  // not translated yet
+QString AppLocalizationsDe::onboardingLetsGo() const
 {
-    return QStringLiteral("Let's go");
+    return QStringLiteral("Los geht's");
 }
 
-QString AppLocalizationsDe::onboardingMockAddAction() const  // not translated yet
+QString AppLocalizationsDe::onboardingMockAddAction() const
 {
-    return QStringLiteral("+ Add");
+    return QStringLiteral("+ Hinzufügen");
 }
 
-QString AppLocalizationsDe::onboardingNext() const  // not translated yet
+QString AppLocalizationsDe::onboardingNext() const
 {
-    return QStringLiteral("Next");
+    return QStringLiteral("Weiter");
 }
 
-QString AppLocalizationsDe::onboardingNotifSubtitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingNotifSubtitle() const
 {
-    return QStringLiteral("New chapters, finished downloads, and a gentle nudge if you set a reading habit. Nothing else.");
+    return QStringLiteral("Neue Kapitel, fertige Downloads und ein sanfter Schubs, wenn du dir eine Lesegewohnheit vornimmst. Sonst nichts.");
 }
 
-QString AppLocalizationsDe::onboardingNotifTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingNotifTitle() const
 {
-    return QStringLiteral("Never miss a\nnew chapter");
+    return QStringLiteral("Verpasse kein\nneues Kapitel");
 }
 
-QString AppLocalizationsDe::onboardingQuestBannerSubtitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingQuestBannerSubtitle() const
 {
-    return QStringLiteral("Discover stories from your favorite sources.");
+    return QStringLiteral("Entdecke Geschichten aus deinen Lieblingsquellen.");
 }
 
-QString AppLocalizationsDe::onboardingQuestBannerTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingQuestBannerTitle() const
 {
-    return QStringLiteral("Add First Novel");
+    return QStringLiteral("Ersten Roman hinzufügen");
 }
 
-QString AppLocalizationsDe::onboardingReviewQuote1() const  // not translated yet
+QString AppLocalizationsDe::onboardingReviewQuote1() const
 {
-    return QStringLiteral("Greatest novel app ever! All the other novel apps get put to shame against this one. Genuinely incredible how thorough and full of features it is, with a clean, organized interface. Peak.");
+    return QStringLiteral("Die beste Roman-App überhaupt! Alle anderen Roman-Apps sehen neben dieser alt aus. Wirklich unglaublich, wie durchdacht und voller Funktionen sie ist, mit einer sauberen, übersichtlichen Oberfläche. Spitze.");
 }
 
-QString AppLocalizationsDe::onboardingReviewQuote2() const  // not translated yet
+QString AppLocalizationsDe::onboardingReviewQuote2() const
 {
-    return QStringLiteral("Finally, an app where I can read all the LNs without switching apps for other LNs. Keep this gem alive. 🙏");
+    return QStringLiteral("Endlich eine App, in der ich alle LNs lesen kann, ohne für andere LNs die App zu wechseln. Erhaltet dieses Juwel. 🙏");
 }
 
-QString AppLocalizationsDe::onboardingReviewQuote3() const  // not translated yet
+QString AppLocalizationsDe::onboardingReviewQuote3() const
 {
-    return QStringLiteral("Great app to read novels from multiple sources in one beautiful environment.");
+    return QStringLiteral("Tolle App, um Romane aus vielen Quellen in einer schönen Umgebung zu lesen.");
 }
 
-QString AppLocalizationsDe::onboardingSkip() const  // not translated yet
+QString AppLocalizationsDe::onboardingSkip() const
 {
-    return QStringLiteral("Skip");
+    return QStringLiteral("Überspringen");
 }
 
-QString AppLocalizationsDe::onboardingThemeAccentSection() const  // not translated yet
+QString AppLocalizationsDe::onboardingThemeAccentSection() const
 {
-    return QStringLiteral("ACCENT COLOR");
+    return QStringLiteral("AKZENTFARBE");
 }
 
-QString AppLocalizationsDe::onboardingThemeAppSection() const  // not translated yet
+QString AppLocalizationsDe::onboardingThemeAppSection() const
 {
-    return QStringLiteral("APP THEME");
+    return QStringLiteral("APP-DESIGN");
 }
 
-QString AppLocalizationsDe::onboardingThemeFineTune() const  // not translated yet
+QString AppLocalizationsDe::onboardingThemeFineTune() const
 {
-    return QStringLiteral("You can fine-tune all of this anytime in Settings.");
+    return QStringLiteral("Du kannst all das jederzeit in den Einstellungen feinjustieren.");
 }
 
-QString AppLocalizationsDe::onboardingThemeReaderHint() const  // not translated yet
+QString AppLocalizationsDe::onboardingThemeReaderHint() const
 {
-    return QStringLiteral("how chapters look");
+    return QStringLiteral("wie Kapitel aussehen");
 }
 
-QString AppLocalizationsDe::onboardingThemeReaderSection() const  // not translated yet
+QString AppLocalizationsDe::onboardingThemeReaderSection() const
 {
-    return QStringLiteral("READER THEME");
+    return QStringLiteral("LESE-DESIGN");
 }
 
-QString AppLocalizationsDe::onboardingThemeSubtitleDesktop() const  // not translated yet
+QString AppLocalizationsDe::onboardingThemeSubtitleDesktop() const
 {
-    return QStringLiteral("Click to try a look — everything changes instantly.");
+    return QStringLiteral("Klick auf einen Look, um ihn auszuprobieren — alles ändert sich sofort.");
 }
 
-QString AppLocalizationsDe::onboardingThemeTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingThemeTitle() const
 {
-    return QStringLiteral("Set your\nreading mood");
+    return QStringLiteral("Finde deine\nLesestimmung");
 }
 
-QString AppLocalizationsDe::onboardingWelcomeSubtitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingWelcomeSubtitle() const
 {
-    return QStringLiteral("Every web novel you love — online, offline,\nor read aloud to you.");
+    return QStringLiteral("Jeder Webroman, den du liebst — online, offline\noder dir vorgelesen.");
 }
 
-QString AppLocalizationsDe::onboardingWelcomeTitle() const  // not translated yet
+QString AppLocalizationsDe::onboardingWelcomeTitle() const
 {
-    return QStringLiteral("Read novels\nyour way");
+    return QStringLiteral("Romane lesen,\nwie du willst");
 }
 
-QString AppLocalizationsDe::ondrelAiConsentAgree() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiConsentAgree() const
 {
-    return QStringLiteral("Agree");
+    return QStringLiteral("Zustimmen");
 }
 
-QString AppLocalizationsDe::ondrelAiConsentBody() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiConsentBody() const
 {
-    return QStringLiteral("The chapter text you translate, polish or summarize will be sent to the Velmora server and on to our AI provider to be processed. Velmora doesn’t keep a copy.");
+    return QStringLiteral("Der Kapiteltext, den du übersetzt, glättest oder zusammenfasst, wird an den Velmora-Server und weiter an unseren KI-Anbieter gesendet und dort verarbeitet. Velmora behält keine Kopie.");
 }
 
-QString AppLocalizationsDe::ondrelAiConsentDecline() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiConsentDecline() const
 {
-    return QStringLiteral("Not now");
+    return QStringLiteral("Nicht jetzt");
 }
 
-QString AppLocalizationsDe::ondrelAiConsentTitle() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiConsentTitle() const
 {
-    return QStringLiteral("Use Ondrel AI?");
+    return QStringLiteral("Ondrel AI nutzen?");
 }
 
-QString AppLocalizationsDe::ondrelAiErrorQuotaNoDate() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiErrorQuotaNoDate() const
 {
-    return QStringLiteral("You've used all of your Ondrel AI. Your own API key still works.");
+    return QStringLiteral("Du hast dein Ondrel-AI-Kontingent aufgebraucht. Dein eigener API-Schlüssel funktioniert weiterhin.");
 }
 
-QString AppLocalizationsDe::ondrelAiErrorQuotaNoDateNoKey() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiErrorQuotaNoDateNoKey() const
 {
-    return QStringLiteral("You've used all of your Ondrel AI.");
+    return QStringLiteral("Du hast dein Ondrel-AI-Kontingent aufgebraucht.");
 }
 
-QString AppLocalizationsDe::ondrelAiErrorQuotaToday() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiErrorQuotaToday() const
 {
-    return QStringLiteral("You've used all of Ondrel AI today. It renews at midnight; until then, your own API key still works.");
+    return QStringLiteral("Du hast Ondrel AI für heute aufgebraucht. Um Mitternacht gibt es Nachschub; bis dahin funktioniert dein eigener API-Schlüssel weiterhin.");
 }
 
-QString AppLocalizationsDe::ondrelAiErrorQuotaTodayNoKey() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiErrorQuotaTodayNoKey() const
 {
-    return QStringLiteral("You've used all of Ondrel AI today. It renews at midnight.");
+    return QStringLiteral("Du hast Ondrel AI für heute aufgebraucht. Um Mitternacht gibt es Nachschub.");
 }
 
-QString AppLocalizationsDe::ondrelAiErrorUnavailable() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiErrorUnavailable() const
 {
-    return QStringLiteral("Ondrel AI isn’t available right now. Your own API key still works.");
+    return QStringLiteral("Ondrel AI ist gerade nicht verfügbar. Dein eigener API-Schlüssel funktioniert weiterhin.");
 }
 
-QString AppLocalizationsDe::ondrelAiErrorUnavailableNoKey() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiErrorUnavailableNoKey() const
 {
-    return QStringLiteral("Ondrel AI isn’t available right now. Try again in a little while.");
+    return QStringLiteral("Ondrel AI ist gerade nicht verfügbar. Versuch es gleich noch einmal.");
 }
 
-QString AppLocalizationsDe::ondrelAiInUse() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiInUse() const
 {
-    return QStringLiteral("Using Ondrel AI");
+    return QStringLiteral("Ondrel AI aktiv");
 }
 
-QString AppLocalizationsDe::ondrelAiPrivacyNote() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiPrivacyNote() const
 {
-    return QStringLiteral("With Ondrel AI, the chapter text you translate, polish or summarize is sent to the Velmora server and on to our AI provider to be processed. Velmora doesn’t keep a copy.");
+    return QStringLiteral("Mit Ondrel AI wird der Kapiteltext, den du übersetzt, glättest oder zusammenfasst, an den Velmora-Server und weiter an unseren KI-Anbieter gesendet und dort verarbeitet. Velmora behält keine Kopie.");
 }
 
-QString AppLocalizationsDe::ondrelAiSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiSubtitle() const
 {
-    return QStringLiteral("Built-in AI, no key needed");
+    return QStringLiteral("Eingebaute KI, kein Schlüssel nötig");
 }
 
-QString AppLocalizationsDe::ondrelAiUse() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiUse() const
 {
-    return QStringLiteral("Use Ondrel AI");
+    return QStringLiteral("Ondrel AI nutzen");
 }
 
-QString AppLocalizationsDe::ondrelAiUseOwnKey() const  // not translated yet
+QString AppLocalizationsDe::ondrelAiUseOwnKey() const
 {
-    return QStringLiteral("Use my own API key instead");
+    return QStringLiteral("Stattdessen eigenen API-Schlüssel nutzen");
 }
 
-QString AppLocalizationsDe::paletteFooterCommands() const  // not translated yet
+QString AppLocalizationsDe::paletteFooterCommands() const
 {
-    return QStringLiteral("Type > for commands only");
+    return QStringLiteral("Tippe > nur für Befehle");
 }
 
-QString AppLocalizationsDe::paletteFooterMove() const  // not translated yet
+QString AppLocalizationsDe::paletteFooterMove() const
 {
-    return QStringLiteral("move");
+    return QStringLiteral("bewegen");
 }
 
-QString AppLocalizationsDe::paletteFooterOpen() const  // not translated yet
+QString AppLocalizationsDe::paletteFooterOpen() const
 {
-    return QStringLiteral("open");
+    return QStringLiteral("öffnen");
 }
 
-QString AppLocalizationsDe::paletteGroupChapters() const  // not translated yet
+QString AppLocalizationsDe::paletteGroupChapters() const
 {
-    return QStringLiteral("Chapters");
+    return QStringLiteral("Kapitel");
 }
 
-QString AppLocalizationsDe::paletteGroupCommands() const  // not translated yet
+QString AppLocalizationsDe::paletteGroupCommands() const
 {
-    return QStringLiteral("Commands");
+    return QStringLiteral("Befehle");
 }
 
-QString AppLocalizationsDe::paletteGroupContinue() const  // not translated yet
+QString AppLocalizationsDe::paletteGroupContinue() const
 {
-    return QStringLiteral("Continue");
+    return QStringLiteral("Weiterlesen");
 }
 
-QString AppLocalizationsDe::paletteGroupLibrary() const  // not translated yet
+QString AppLocalizationsDe::paletteGroupLibrary() const
 {
-    return QStringLiteral("Library");
+    return QStringLiteral("Bibliothek");
 }
 
-QString AppLocalizationsDe::paletteGroupText() const  // not translated yet
+QString AppLocalizationsDe::paletteGroupText() const
 {
-    return QStringLiteral("Inside books");
+    return QStringLiteral("In Büchern");
 }
 
-QString AppLocalizationsDe::paletteHint() const  // not translated yet
+QString AppLocalizationsDe::paletteHint() const
 {
-    return QStringLiteral("Search novels, chapters and commands");
+    return QStringLiteral("Romane, Kapitel und Befehle suchen");
 }
 
-QString AppLocalizationsDe::paletteNoResults() const  // not translated yet
+QString AppLocalizationsDe::paletteNoResults() const
 {
-    return QStringLiteral("Nothing found");
+    return QStringLiteral("Nichts gefunden");
 }
 
 QString AppLocalizationsDe::paletteSearchText(const QString &query) const
@@ -11132,34 +11132,34 @@ QString AppLocalizationsDe::paletteSearchText(const QString &query) const
     return QStringLiteral("„") + query + QStringLiteral("“ im Text heruntergeladener Kapitel suchen");
 }
 
-QString AppLocalizationsDe::progressActiveDaysLabel() const  // not translated yet
+QString AppLocalizationsDe::progressActiveDaysLabel() const
 {
-    return QStringLiteral("Days read");
+    return QStringLiteral("Lesetage");
 }
 
-QString AppLocalizationsDe::progressAllRanksCultivation() const  // not translated yet
+QString AppLocalizationsDe::progressAllRanksCultivation() const
 {
-    return QStringLiteral("All nine realms");
+    return QStringLiteral("Alle neun Reiche");
 }
 
-QString AppLocalizationsDe::progressAllRanksJourney() const  // not translated yet
+QString AppLocalizationsDe::progressAllRanksJourney() const
 {
-    return QStringLiteral("All nine ranks");
+    return QStringLiteral("Alle neun Ränge");
 }
 
-QString AppLocalizationsDe::progressBoardAllTime() const  // not translated yet
+QString AppLocalizationsDe::progressBoardAllTime() const
 {
-    return QStringLiteral("All time");
+    return QStringLiteral("Gesamt");
 }
 
-QString AppLocalizationsDe::progressBoardEmpty() const  // not translated yet
+QString AppLocalizationsDe::progressBoardEmpty() const
 {
-    return QStringLiteral("Nobody is on the board yet.");
+    return QStringLiteral("Noch niemand auf der Bestenliste.");
 }
 
-QString AppLocalizationsDe::progressBoardEmptyWeek() const  // not translated yet
+QString AppLocalizationsDe::progressBoardEmptyWeek() const
 {
-    return QStringLiteral("Nobody is on the board yet this week. Be the first.");
+    return QStringLiteral("Diese Woche ist noch niemand auf der Bestenliste. Sei die oder der Erste.");
 }
 
 QString AppLocalizationsDe::progressBoardEndsDays(qint64 days) const
@@ -11190,14 +11190,14 @@ QString AppLocalizationsDe::progressBoardEndsHours(qint64 hours) const
     return p0;
 }
 
-QString AppLocalizationsDe::progressBoardEndsSoon() const  // not translated yet
+QString AppLocalizationsDe::progressBoardEndsSoon() const
 {
-    return QStringLiteral("Ends within the hour");
+    return QStringLiteral("Endet innerhalb der Stunde");
 }
 
-QString AppLocalizationsDe::progressBoardError() const  // not translated yet
+QString AppLocalizationsDe::progressBoardError() const
 {
-    return QStringLiteral("Could not load the leaderboard");
+    return QStringLiteral("Bestenliste konnte nicht geladen werden");
 }
 
 QString AppLocalizationsDe::progressBoardGap(const QString &amount) const
@@ -11205,34 +11205,34 @@ QString AppLocalizationsDe::progressBoardGap(const QString &amount) const
     return QStringLiteral("Noch ") + amount + QStringLiteral(" bis zum Leser vor dir");
 }
 
-QString AppLocalizationsDe::progressBoardGuest() const  // not translated yet
+QString AppLocalizationsDe::progressBoardGuest() const
 {
-    return QStringLiteral("Sign in to take your place on the board");
+    return QStringLiteral("Melde dich an, um deinen Platz auf der Bestenliste einzunehmen");
 }
 
-QString AppLocalizationsDe::progressBoardHiddenNote() const  // not translated yet
+QString AppLocalizationsDe::progressBoardHiddenNote() const
 {
-    return QStringLiteral("Only you can see your place");
+    return QStringLiteral("Nur du siehst deinen Platz");
 }
 
-QString AppLocalizationsDe::progressBoardHideMe() const  // not translated yet
+QString AppLocalizationsDe::progressBoardHideMe() const
 {
-    return QStringLiteral("Hide me");
+    return QStringLiteral("Mich ausblenden");
 }
 
-QString AppLocalizationsDe::progressBoardLastWeek() const  // not translated yet
+QString AppLocalizationsDe::progressBoardLastWeek() const
 {
-    return QStringLiteral("Last week");
+    return QStringLiteral("Letzte Woche");
 }
 
-QString AppLocalizationsDe::progressBoardLeading() const  // not translated yet
+QString AppLocalizationsDe::progressBoardLeading() const
 {
-    return QStringLiteral("You are in the lead");
+    return QStringLiteral("Du liegst vorn");
 }
 
-QString AppLocalizationsDe::progressBoardNoPoints() const  // not translated yet
+QString AppLocalizationsDe::progressBoardNoPoints() const
 {
-    return QStringLiteral("Finish a chapter to get on the board");
+    return QStringLiteral("Beende ein Kapitel, um auf die Bestenliste zu kommen");
 }
 
 QString AppLocalizationsDe::progressBoardPlace(qint64 place) const
@@ -11240,9 +11240,9 @@ QString AppLocalizationsDe::progressBoardPlace(qint64 place) const
     return QStringLiteral("Platz ") + l10nPlain(place);
 }
 
-QString AppLocalizationsDe::progressBoardPrivacy() const  // not translated yet
+QString AppLocalizationsDe::progressBoardPrivacy() const
 {
-    return QStringLiteral("Your nickname and rank are shown on this board.");
+    return QStringLiteral("Dein Spitzname und dein Rang werden auf dieser Bestenliste angezeigt.");
 }
 
 QString AppLocalizationsDe::progressBoardReaders(qint64 count) const
@@ -11259,9 +11259,9 @@ QString AppLocalizationsDe::progressBoardReaders(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::progressBoardShowMe() const  // not translated yet
+QString AppLocalizationsDe::progressBoardShowMe() const
 {
-    return QStringLiteral("Show me");
+    return QStringLiteral("Mich anzeigen");
 }
 
 QString AppLocalizationsDe::progressBoardTilePlace(qint64 place) const
@@ -11269,59 +11269,59 @@ QString AppLocalizationsDe::progressBoardTilePlace(qint64 place) const
     return QStringLiteral("#") + l10nPlain(place) + QStringLiteral(" diese Woche");
 }
 
-QString AppLocalizationsDe::progressBoardTileSubtitle() const  // not translated yet
+QString AppLocalizationsDe::progressBoardTileSubtitle() const
 {
-    return QStringLiteral("See who is reading the most");
+    return QStringLiteral("Sieh, wer am meisten liest");
 }
 
-QString AppLocalizationsDe::progressBoardTitle() const  // not translated yet
+QString AppLocalizationsDe::progressBoardTitle() const
 {
-    return QStringLiteral("Leaderboard");
+    return QStringLiteral("Bestenliste");
 }
 
-QString AppLocalizationsDe::progressBoardWeek() const  // not translated yet
+QString AppLocalizationsDe::progressBoardWeek() const
 {
-    return QStringLiteral("This week");
+    return QStringLiteral("Diese Woche");
 }
 
-QString AppLocalizationsDe::progressCapReached() const  // not translated yet
+QString AppLocalizationsDe::progressCapReached() const
 {
-    return QStringLiteral("Daily limit reached. More tomorrow.");
+    return QStringLiteral("Tageslimit erreicht. Morgen gibt es mehr.");
 }
 
-QString AppLocalizationsDe::progressClaim() const  // not translated yet
+QString AppLocalizationsDe::progressClaim() const
 {
-    return QStringLiteral("Claim");
+    return QStringLiteral("Abholen");
 }
 
-QString AppLocalizationsDe::progressClaimFailed() const  // not translated yet
+QString AppLocalizationsDe::progressClaimFailed() const
 {
-    return QStringLiteral("Could not claim the reward. Try again later.");
+    return QStringLiteral("Die Belohnung konnte nicht abgeholt werden. Versuch es später noch einmal.");
 }
 
-QString AppLocalizationsDe::progressClaimSignIn() const  // not translated yet
+QString AppLocalizationsDe::progressClaimSignIn() const
 {
-    return QStringLiteral("Sign in to claim");
+    return QStringLiteral("Zum Abholen anmelden");
 }
 
-QString AppLocalizationsDe::progressClaimed() const  // not translated yet
+QString AppLocalizationsDe::progressClaimed() const
 {
-    return QStringLiteral("Claimed");
+    return QStringLiteral("Abgeholt");
 }
 
-QString AppLocalizationsDe::progressCompletedCultivation() const  // not translated yet
+QString AppLocalizationsDe::progressCompletedCultivation() const
 {
-    return QStringLiteral("perfected");
+    return QStringLiteral("vollendet");
 }
 
-QString AppLocalizationsDe::progressCompletedJourney() const  // not translated yet
+QString AppLocalizationsDe::progressCompletedJourney() const
 {
-    return QStringLiteral("completed");
+    return QStringLiteral("abgeschlossen");
 }
 
-QString AppLocalizationsDe::progressFrameTile() const  // not translated yet
+QString AppLocalizationsDe::progressFrameTile() const
 {
-    return QStringLiteral("Card frame");
+    return QStringLiteral("Kartenrahmen");
 }
 
 QString AppLocalizationsDe::progressGainCultivation(const QString &amount) const
@@ -11334,19 +11334,19 @@ QString AppLocalizationsDe::progressGainJourney(const QString &amount) const
     return QStringLiteral("+") + amount + QStringLiteral(" Tinte");
 }
 
-QString AppLocalizationsDe::progressHideInCommunity() const  // not translated yet
+QString AppLocalizationsDe::progressHideInCommunity() const
 {
-    return QStringLiteral("Hide my rank from other readers");
+    return QStringLiteral("Meinen Rang vor anderen Lesern verbergen");
 }
 
-QString AppLocalizationsDe::progressHideInCommunityBody() const  // not translated yet
+QString AppLocalizationsDe::progressHideInCommunityBody() const
 {
-    return QStringLiteral("Your rank will not show next to your name, and you will not appear on the leaderboard.");
+    return QStringLiteral("Dein Rang wird nicht neben deinem Namen angezeigt, und du erscheinst nicht auf der Bestenliste.");
 }
 
-QString AppLocalizationsDe::progressKeepReading() const  // not translated yet
+QString AppLocalizationsDe::progressKeepReading() const
 {
-    return QStringLiteral("Keep reading");
+    return QStringLiteral("Weiterlesen");
 }
 
 QString AppLocalizationsDe::progressLevelCultivation(qint64 level) const
@@ -11359,14 +11359,14 @@ QString AppLocalizationsDe::progressLevelJourney(qint64 level) const
     return QStringLiteral("Level ") + l10nPlain(level);
 }
 
-QString AppLocalizationsDe::progressMaxed() const  // not translated yet
+QString AppLocalizationsDe::progressMaxed() const
 {
-    return QStringLiteral("Path complete");
+    return QStringLiteral("Pfad vollendet");
 }
 
-QString AppLocalizationsDe::progressPath() const  // not translated yet
+QString AppLocalizationsDe::progressPath() const
 {
-    return QStringLiteral("The path");
+    return QStringLiteral("Der Pfad");
 }
 
 QString AppLocalizationsDe::progressPointsCultivation(const QString &amount) const
@@ -11379,14 +11379,14 @@ QString AppLocalizationsDe::progressPointsJourney(const QString &amount) const
     return amount + QStringLiteral(" Tinte");
 }
 
-QString AppLocalizationsDe::progressPointsLabelCultivation() const  // not translated yet
+QString AppLocalizationsDe::progressPointsLabelCultivation() const
 {
     return QStringLiteral("Qi");
 }
 
-QString AppLocalizationsDe::progressPointsLabelJourney() const  // not translated yet
+QString AppLocalizationsDe::progressPointsLabelJourney() const
 {
-    return QStringLiteral("Ink");
+    return QStringLiteral("Tinte");
 }
 
 QString AppLocalizationsDe::progressRankCompletedCultivation(const QString &rank) const
@@ -11399,114 +11399,114 @@ QString AppLocalizationsDe::progressRankCompletedJourney(const QString &rank) co
     return rank + QStringLiteral(" abgeschlossen");
 }
 
-QString AppLocalizationsDe::progressRankCultivation1() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation1() const
 {
-    return QStringLiteral("Qi Condensation");
+    return QStringLiteral("Qi-Verdichtung");
 }
 
-QString AppLocalizationsDe::progressRankCultivation2() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation2() const
 {
-    return QStringLiteral("Foundation Establishment");
+    return QStringLiteral("Grundsteinlegung");
 }
 
-QString AppLocalizationsDe::progressRankCultivation3() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation3() const
 {
-    return QStringLiteral("Golden Core");
+    return QStringLiteral("Goldener Kern");
 }
 
-QString AppLocalizationsDe::progressRankCultivation4() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation4() const
 {
-    return QStringLiteral("Nascent Soul");
+    return QStringLiteral("Werdende Seele");
 }
 
-QString AppLocalizationsDe::progressRankCultivation5() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation5() const
 {
-    return QStringLiteral("Soul Formation");
+    return QStringLiteral("Seelenformung");
 }
 
-QString AppLocalizationsDe::progressRankCultivation6() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation6() const
 {
-    return QStringLiteral("Void Refinement");
+    return QStringLiteral("Leerenverfeinerung");
 }
 
-QString AppLocalizationsDe::progressRankCultivation7() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation7() const
 {
-    return QStringLiteral("Body Integration");
+    return QStringLiteral("Körperverschmelzung");
 }
 
-QString AppLocalizationsDe::progressRankCultivation8() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation8() const
 {
     return QStringLiteral("Mahayana");
 }
 
-QString AppLocalizationsDe::progressRankCultivation9() const  // not translated yet
+QString AppLocalizationsDe::progressRankCultivation9() const
 {
-    return QStringLiteral("Tribulation");
+    return QStringLiteral("Drangsal");
 }
 
-QString AppLocalizationsDe::progressRankJourney1() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney1() const
 {
-    return QStringLiteral("Novice");
+    return QStringLiteral("Novize");
 }
 
-QString AppLocalizationsDe::progressRankJourney2() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney2() const
 {
-    return QStringLiteral("Apprentice");
+    return QStringLiteral("Lehrling");
 }
 
-QString AppLocalizationsDe::progressRankJourney3() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney3() const
 {
     return QStringLiteral("Adept");
 }
 
-QString AppLocalizationsDe::progressRankJourney4() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney4() const
 {
-    return QStringLiteral("Scholar");
+    return QStringLiteral("Gelehrter");
 }
 
-QString AppLocalizationsDe::progressRankJourney5() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney5() const
 {
-    return QStringLiteral("Sage");
+    return QStringLiteral("Weiser");
 }
 
-QString AppLocalizationsDe::progressRankJourney6() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney6() const
 {
-    return QStringLiteral("Master");
+    return QStringLiteral("Meister");
 }
 
-QString AppLocalizationsDe::progressRankJourney7() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney7() const
 {
-    return QStringLiteral("Grandmaster");
+    return QStringLiteral("Großmeister");
 }
 
-QString AppLocalizationsDe::progressRankJourney8() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney8() const
 {
-    return QStringLiteral("Luminary");
+    return QStringLiteral("Leuchte");
 }
 
-QString AppLocalizationsDe::progressRankJourney9() const  // not translated yet
+QString AppLocalizationsDe::progressRankJourney9() const
 {
-    return QStringLiteral("Legend");
+    return QStringLiteral("Legende");
 }
 
-QString AppLocalizationsDe::progressRankUpCultivation() const  // not translated yet
+QString AppLocalizationsDe::progressRankUpCultivation() const
 {
-    return QStringLiteral("Breakthrough");
+    return QStringLiteral("Durchbruch");
 }
 
-QString AppLocalizationsDe::progressRankUpJourney() const  // not translated yet
+QString AppLocalizationsDe::progressRankUpJourney() const
 {
-    return QStringLiteral("Rank up");
+    return QStringLiteral("Aufstieg");
 }
 
-QString AppLocalizationsDe::progressRanksTitleCultivation() const  // not translated yet
+QString AppLocalizationsDe::progressRanksTitleCultivation() const
 {
-    return QStringLiteral("The nine realms");
+    return QStringLiteral("Die neun Reiche");
 }
 
-QString AppLocalizationsDe::progressRanksTitleJourney() const  // not translated yet
+QString AppLocalizationsDe::progressRanksTitleJourney() const
 {
-    return QStringLiteral("The nine ranks");
+    return QStringLiteral("Die neun Ränge");
 }
 
 QString AppLocalizationsDe::progressReached(const QString &standing) const
@@ -11514,14 +11514,14 @@ QString AppLocalizationsDe::progressReached(const QString &standing) const
     return standing + QStringLiteral(" erreicht");
 }
 
-QString AppLocalizationsDe::progressRevealBody() const  // not translated yet
+QString AppLocalizationsDe::progressRevealBody() const
 {
-    return QStringLiteral("Everything you've read here already counts. Pick how you'd like it shown.");
+    return QStringLiteral("Alles, was du hier schon gelesen hast, zählt bereits. Wähle, wie es angezeigt werden soll.");
 }
 
-QString AppLocalizationsDe::progressRevealTitle() const  // not translated yet
+QString AppLocalizationsDe::progressRevealTitle() const
 {
-    return QStringLiteral("Your reading so far");
+    return QStringLiteral("Dein bisheriges Lesen");
 }
 
 QString AppLocalizationsDe::progressRewardCoins(qint64 coins) const
@@ -11529,14 +11529,14 @@ QString AppLocalizationsDe::progressRewardCoins(qint64 coins) const
     return l10nPlain(coins) + QStringLiteral(" Münzen");
 }
 
-QString AppLocalizationsDe::progressRewardReady() const  // not translated yet
+QString AppLocalizationsDe::progressRewardReady() const
 {
-    return QStringLiteral("Reward ready to claim");
+    return QStringLiteral("Belohnung bereit zum Abholen");
 }
 
-QString AppLocalizationsDe::progressRewards() const  // not translated yet
+QString AppLocalizationsDe::progressRewards() const
 {
-    return QStringLiteral("Rewards");
+    return QStringLiteral("Belohnungen");
 }
 
 QString AppLocalizationsDe::progressRewardsSince(const QString &amount) const
@@ -11544,34 +11544,34 @@ QString AppLocalizationsDe::progressRewardsSince(const QString &amount) const
     return QStringLiteral("Belohnungen zählen das Lesen seit Einführung der Ränge: bisher ") + amount + QStringLiteral(". Früheres Lesen zählt nur für deinen Rang.");
 }
 
-QString AppLocalizationsDe::progressScreenTitleJourney() const  // not translated yet
+QString AppLocalizationsDe::progressScreenTitleJourney() const
 {
-    return QStringLiteral("Reading journey");
+    return QStringLiteral("Lesereise");
 }
 
-QString AppLocalizationsDe::progressSettingsTile() const  // not translated yet
+QString AppLocalizationsDe::progressSettingsTile() const
 {
-    return QStringLiteral("Reading progress");
+    return QStringLiteral("Lesefortschritt");
 }
 
-QString AppLocalizationsDe::progressShareCard() const  // not translated yet
+QString AppLocalizationsDe::progressShareCard() const
 {
-    return QStringLiteral("Share card");
+    return QStringLiteral("Karte teilen");
 }
 
-QString AppLocalizationsDe::progressShareImage() const  // not translated yet
+QString AppLocalizationsDe::progressShareImage() const
 {
-    return QStringLiteral("Share image");
+    return QStringLiteral("Bild teilen");
 }
 
-QString AppLocalizationsDe::progressShowGainInReader() const  // not translated yet
+QString AppLocalizationsDe::progressShowGainInReader() const
 {
-    return QStringLiteral("Show points while reading");
+    return QStringLiteral("Punkte beim Lesen anzeigen");
 }
 
-QString AppLocalizationsDe::progressShowGainInReaderBody() const  // not translated yet
+QString AppLocalizationsDe::progressShowGainInReaderBody() const
 {
-    return QStringLiteral("A brief “+N” at the top of the page when a chapter counts. Turn it off to read without it; you earn the same.");
+    return QStringLiteral("Ein kurzes „+N“ oben auf der Seite, wenn ein Kapitel zählt. Schalte es aus, um ohne zu lesen; du verdienst gleich viel.");
 }
 
 QString AppLocalizationsDe::progressStandingCultivation(const QString &rank, qint64 level) const
@@ -11584,9 +11584,9 @@ QString AppLocalizationsDe::progressStandingJourney(const QString &rank, qint64 
     return rank + QStringLiteral(" · Level ") + l10nPlain(level);
 }
 
-QString AppLocalizationsDe::progressStreakCultivation() const  // not translated yet
+QString AppLocalizationsDe::progressStreakCultivation() const
 {
-    return QStringLiteral("Seclusion");
+    return QStringLiteral("Abgeschiedenheit");
 }
 
 QString AppLocalizationsDe::progressStreakDays(qint64 days) const
@@ -11606,9 +11606,9 @@ QString AppLocalizationsDe::progressStreakDays(qint64 days) const
     return p0;
 }
 
-QString AppLocalizationsDe::progressStreakJourney() const  // not translated yet
+QString AppLocalizationsDe::progressStreakJourney() const
 {
-    return QStringLiteral("Streak");
+    return QStringLiteral("Serie");
 }
 
 QString AppLocalizationsDe::progressStreakNext(const QString &multiplier, qint64 days) const
@@ -11625,149 +11625,149 @@ QString AppLocalizationsDe::progressStreakNext(const QString &multiplier, qint64
     return QStringLiteral("×") + multiplier + QStringLiteral(" in ") + p0;
 }
 
-QString AppLocalizationsDe::progressStreakStart() const  // not translated yet
+QString AppLocalizationsDe::progressStreakStart() const
 {
-    return QStringLiteral("Read today to start one");
+    return QStringLiteral("Lies heute, um eine zu beginnen");
 }
 
-QString AppLocalizationsDe::progressStreakTop() const  // not translated yet
+QString AppLocalizationsDe::progressStreakTop() const
 {
-    return QStringLiteral("Top bonus reached");
+    return QStringLiteral("Höchster Bonus erreicht");
 }
 
-QString AppLocalizationsDe::progressStyleBody() const  // not translated yet
+QString AppLocalizationsDe::progressStyleBody() const
 {
-    return QStringLiteral("Same progress and rewards, different names. Switch any time without losing anything.");
+    return QStringLiteral("Gleicher Fortschritt und gleiche Belohnungen, andere Namen. Wechsle jederzeit, ohne etwas zu verlieren.");
 }
 
-QString AppLocalizationsDe::progressStyleCommunityNote() const  // not translated yet
+QString AppLocalizationsDe::progressStyleCommunityNote() const
 {
-    return QStringLiteral("In Community, everyone's rank is shown in the style you picked here, whatever they use themselves.");
+    return QStringLiteral("In der Community wird der Rang aller in dem Stil angezeigt, den du hier gewählt hast, egal was sie selbst nutzen.");
 }
 
-QString AppLocalizationsDe::progressStyleCultivationBody() const  // not translated yet
+QString AppLocalizationsDe::progressStyleCultivationBody() const
 {
-    return QStringLiteral("Gather qi, stay in seclusion, and break through realms. For readers of xianxia and progression fantasy.");
+    return QStringLiteral("Sammle Qi, zieh dich in Abgeschiedenheit zurück und brich durch die Reiche. Für Leser von Xianxia und Progression Fantasy.");
 }
 
-QString AppLocalizationsDe::progressStyleCultivationName() const  // not translated yet
+QString AppLocalizationsDe::progressStyleCultivationName() const
 {
-    return QStringLiteral("Cultivation");
+    return QStringLiteral("Kultivierung");
 }
 
-QString AppLocalizationsDe::progressStyleJourneyBody() const  // not translated yet
+QString AppLocalizationsDe::progressStyleJourneyBody() const
 {
-    return QStringLiteral("Earn ink for every chapter, keep a daily streak, and rank up from Novice to Legend.");
+    return QStringLiteral("Verdiene Tinte für jedes Kapitel, halte eine tägliche Serie und steig vom Novizen zur Legende auf.");
 }
 
-QString AppLocalizationsDe::progressStyleJourneyName() const  // not translated yet
+QString AppLocalizationsDe::progressStyleJourneyName() const
 {
-    return QStringLiteral("Reader's journey");
+    return QStringLiteral("Lesereise");
 }
 
-QString AppLocalizationsDe::progressStyleOffBody() const  // not translated yet
+QString AppLocalizationsDe::progressStyleOffBody() const
 {
-    return QStringLiteral("Hide progress everywhere. Your history is kept.");
+    return QStringLiteral("Fortschritt überall ausblenden. Dein Verlauf bleibt erhalten.");
 }
 
-QString AppLocalizationsDe::progressStyleTitle() const  // not translated yet
+QString AppLocalizationsDe::progressStyleTitle() const
 {
-    return QStringLiteral("Progress style");
+    return QStringLiteral("Fortschrittsstil");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation1() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation1() const
 {
-    return QStringLiteral("Outer Disciple");
+    return QStringLiteral("Äußerer Schüler");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation2() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation2() const
 {
-    return QStringLiteral("Inner Disciple");
+    return QStringLiteral("Innerer Schüler");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation3() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation3() const
 {
-    return QStringLiteral("Core Disciple");
+    return QStringLiteral("Kernschüler");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation4() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation4() const
 {
-    return QStringLiteral("Sect Elder");
+    return QStringLiteral("Sektenältester");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation5() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation5() const
 {
-    return QStringLiteral("Grand Elder");
+    return QStringLiteral("Großältester");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation6() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation6() const
 {
-    return QStringLiteral("Sect Master");
+    return QStringLiteral("Sektenmeister");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation7() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation7() const
 {
     return QStringLiteral("Patriarch");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation8() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation8() const
 {
-    return QStringLiteral("Ancestor");
+    return QStringLiteral("Ahnherr");
 }
 
-QString AppLocalizationsDe::progressTitleCultivation9() const  // not translated yet
+QString AppLocalizationsDe::progressTitleCultivation9() const
 {
-    return QStringLiteral("Half-step Immortal");
+    return QStringLiteral("Halbschritt-Unsterblicher");
 }
 
-QString AppLocalizationsDe::progressTitleJourney1() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney1() const
 {
-    return QStringLiteral("Page Turner");
+    return QStringLiteral("Seitenwender");
 }
 
-QString AppLocalizationsDe::progressTitleJourney2() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney2() const
 {
-    return QStringLiteral("Bookworm");
+    return QStringLiteral("Bücherwurm");
 }
 
-QString AppLocalizationsDe::progressTitleJourney3() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney3() const
 {
-    return QStringLiteral("Story Seeker");
+    return QStringLiteral("Geschichtensucher");
 }
 
-QString AppLocalizationsDe::progressTitleJourney4() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney4() const
 {
-    return QStringLiteral("Night Reader");
+    return QStringLiteral("Nachtleser");
 }
 
-QString AppLocalizationsDe::progressTitleJourney5() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney5() const
 {
-    return QStringLiteral("Lorekeeper");
+    return QStringLiteral("Sagenhüter");
 }
 
-QString AppLocalizationsDe::progressTitleJourney6() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney6() const
 {
-    return QStringLiteral("Librarian");
+    return QStringLiteral("Bibliothekar");
 }
 
-QString AppLocalizationsDe::progressTitleJourney7() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney7() const
 {
-    return QStringLiteral("Archivist");
+    return QStringLiteral("Archivar");
 }
 
-QString AppLocalizationsDe::progressTitleJourney8() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney8() const
 {
-    return QStringLiteral("Keeper of Tales");
+    return QStringLiteral("Hüter der Geschichten");
 }
 
-QString AppLocalizationsDe::progressTitleJourney9() const  // not translated yet
+QString AppLocalizationsDe::progressTitleJourney9() const
 {
-    return QStringLiteral("Living Library");
+    return QStringLiteral("Lebende Bibliothek");
 }
 
-QString AppLocalizationsDe::progressTitleTile() const  // not translated yet
+QString AppLocalizationsDe::progressTitleTile() const
 {
-    return QStringLiteral("Title");
+    return QStringLiteral("Titel");
 }
 
 QString AppLocalizationsDe::progressToNextCultivation(const QString &amount, qint64 level) const
@@ -11785,114 +11785,114 @@ QString AppLocalizationsDe::progressToNextRank(const QString &amount, const QStr
     return QStringLiteral("Noch ") + amount + QStringLiteral(" bis ") + rank;
 }
 
-QString AppLocalizationsDe::progressTodayCaptionCultivation() const  // not translated yet
+QString AppLocalizationsDe::progressTodayCaptionCultivation() const
 {
-    return QStringLiteral("qi gathered today");
+    return QStringLiteral("heute gesammeltes Qi");
 }
 
-QString AppLocalizationsDe::progressTodayCaptionJourney() const  // not translated yet
+QString AppLocalizationsDe::progressTodayCaptionJourney() const
 {
-    return QStringLiteral("ink earned today");
+    return QStringLiteral("heute verdiente Tinte");
 }
 
-QString AppLocalizationsDe::progressUnlockTitle() const  // not translated yet
+QString AppLocalizationsDe::progressUnlockTitle() const
 {
-    return QStringLiteral("New title");
+    return QStringLiteral("Neuer Titel");
 }
 
-QString AppLocalizationsDe::pullReleaseToRefresh() const  // not translated yet
+QString AppLocalizationsDe::pullReleaseToRefresh() const
 {
-    return QStringLiteral("Release to refresh");
+    return QStringLiteral("Loslassen zum Aktualisieren");
 }
 
-QString AppLocalizationsDe::pullReleaseToRefreshOrSearch() const  // not translated yet
+QString AppLocalizationsDe::pullReleaseToRefreshOrSearch() const
 {
-    return QStringLiteral("Release to refresh · pull more to search");
+    return QStringLiteral("Loslassen zum Aktualisieren · weiter ziehen zum Suchen");
 }
 
-QString AppLocalizationsDe::pullReleaseToSearch() const  // not translated yet
+QString AppLocalizationsDe::pullReleaseToSearch() const
 {
-    return QStringLiteral("Release to search");
+    return QStringLiteral("Loslassen zum Suchen");
 }
 
-QString AppLocalizationsDe::readerActionAmbience() const  // not translated yet
+QString AppLocalizationsDe::readerActionAmbience() const
 {
-    return QStringLiteral("Ambience");
+    return QStringLiteral("Ambiente");
 }
 
-QString AppLocalizationsDe::readerActionBookmark() const  // not translated yet
+QString AppLocalizationsDe::readerActionBookmark() const
 {
-    return QStringLiteral("Bookmark");
+    return QStringLiteral("Lesezeichen");
 }
 
-QString AppLocalizationsDe::readerActionChapters() const  // not translated yet
+QString AppLocalizationsDe::readerActionChapters() const
 {
-    return QStringLiteral("Chapters");
+    return QStringLiteral("Kapitel");
 }
 
-QString AppLocalizationsDe::readerActionComments() const  // not translated yet
+QString AppLocalizationsDe::readerActionComments() const
 {
-    return QStringLiteral("Comments");
+    return QStringLiteral("Kommentare");
 }
 
-QString AppLocalizationsDe::readerActionDisplay() const  // not translated yet
+QString AppLocalizationsDe::readerActionDisplay() const
 {
-    return QStringLiteral("Display");
+    return QStringLiteral("Anzeige");
 }
 
-QString AppLocalizationsDe::readerActionDownload() const  // not translated yet
+QString AppLocalizationsDe::readerActionDownload() const
 {
-    return QStringLiteral("Download");
+    return QStringLiteral("Herunterladen");
 }
 
-QString AppLocalizationsDe::readerActionHoldHint() const  // not translated yet
+QString AppLocalizationsDe::readerActionHoldHint() const
 {
-    return QStringLiteral("Hold to move or change");
+    return QStringLiteral("Halten zum Verschieben oder Ändern");
 }
 
-QString AppLocalizationsDe::readerActionListen() const  // not translated yet
+QString AppLocalizationsDe::readerActionListen() const
 {
-    return QStringLiteral("Listen");
+    return QStringLiteral("Anhören");
 }
 
-QString AppLocalizationsDe::readerActionListening() const  // not translated yet
+QString AppLocalizationsDe::readerActionListening() const
 {
-    return QStringLiteral("Listening");
+    return QStringLiteral("Wird vorgelesen");
 }
 
-QString AppLocalizationsDe::readerActionMenuAllOn() const  // not translated yet
+QString AppLocalizationsDe::readerActionMenuAllOn() const
 {
-    return QStringLiteral("Every button is already on the toolbar.");
+    return QStringLiteral("Alle Schaltflächen sind schon in der Leiste.");
 }
 
-QString AppLocalizationsDe::readerActionMenuChangeTo() const  // not translated yet
+QString AppLocalizationsDe::readerActionMenuChangeTo() const
 {
-    return QStringLiteral("Change to");
+    return QStringLiteral("Ändern zu");
 }
 
-QString AppLocalizationsDe::readerActionMenuEditAll() const  // not translated yet
+QString AppLocalizationsDe::readerActionMenuEditAll() const
 {
-    return QStringLiteral("Edit toolbar…");
+    return QStringLiteral("Leiste bearbeiten…");
 }
 
-QString AppLocalizationsDe::readerActionMenuMoveLeft() const  // not translated yet
+QString AppLocalizationsDe::readerActionMenuMoveLeft() const
 {
-    return QStringLiteral("Move left");
+    return QStringLiteral("Nach links");
 }
 
-QString AppLocalizationsDe::readerActionMenuMoveRight() const  // not translated yet
+QString AppLocalizationsDe::readerActionMenuMoveRight() const
 {
-    return QStringLiteral("Move right");
+    return QStringLiteral("Nach rechts");
 }
 
-QString AppLocalizationsDe::readerActionMenuRemove() const  // not translated yet
+QString AppLocalizationsDe::readerActionMenuRemove() const
 {
-    return QStringLiteral("Remove");
+    return QStringLiteral("Entfernen");
 }
 
-QString AppLocalizationsDe::readerActionStory() const  // not translated yet
+QString AppLocalizationsDe::readerActionStory() const
 {
-    return QStringLiteral("Story");
+    return QStringLiteral("Geschichte");
 }
 
 QString AppLocalizationsDe::readerActionTerms() const  // not translated yet
