@@ -120,10 +120,10 @@ QCoro::Task<CoverUrlResult> CoverUrlFetcher::fetch(QString url)
     QNetworkRequest request(uri);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setTransferTimeout(receiveTimeoutMs);
+    Transfer t; // outlives the reply whose handlers write into it
     std::unique_ptr<QNetworkReply> reply(m_network->get(request));
     QNetworkReply *r = reply.get();
 
-    Transfer t;
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, r, [&t, r] {

@@ -107,9 +107,18 @@ namespace {
 const QByteArray kPickerWindow = R"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 ApplicationWindow {
     width: 420; height: 640; visible: true
+    // what the application root applies to the Material style
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    Material.primary: AppColors.accent
+    Material.background: AppColors.background
+    Material.foreground: AppColors.text
+    font.family: AppTheme.sansFamily
+    color: AppColors.background
     property alias row: row
     AccentSwatchRow { id: row; objectName: "row"; x: 10; y: 10; width: 344; maxSwatch: 40 }
     AccentSwatchRow { id: narrow; objectName: "narrow"; y: 80; width: 270; maxSwatch: 40 }
