@@ -11895,19 +11895,19 @@ QString AppLocalizationsDe::readerActionStory() const
     return QStringLiteral("Geschichte");
 }
 
-QString AppLocalizationsDe::readerActionTerms() const  // not translated yet
+QString AppLocalizationsDe::readerActionTerms() const
 {
-    return QStringLiteral("Terms");
+    return QStringLiteral("Begriffe");
 }
 
-QString AppLocalizationsDe::readerAdContinue() const  // not translated yet
+QString AppLocalizationsDe::readerAdContinue() const
 {
-    return QStringLiteral("Continue");
+    return QStringLiteral("Weiter");
 }
 
-QString AppLocalizationsDe::readerAdContinueCountdown(qint64 seconds) const  // not translated yet
+QString AppLocalizationsDe::readerAdContinueCountdown(qint64 seconds) const
 {
-    return QStringLiteral("Continue (") + l10nPlain(seconds) + QStringLiteral(")");
+    return QStringLiteral("Weiter (") + l10nPlain(seconds) + QStringLiteral(")");
 }
 
 QString AppLocalizationsDe::readerAdEarnCoins(qint64 missing) const
@@ -11920,9 +11920,9 @@ QString AppLocalizationsDe::readerAdEarnCoinsByAd(qint64 missing, qint64 reward)
     return QStringLiteral("Noch ") + l10nPlain(missing) + QStringLiteral(" Münzen für eine werbefreie Stunde — Werbung ansehen für +") + l10nPlain(reward);
 }
 
-QString AppLocalizationsDe::readerAdHeadsUpTitle() const  // not translated yet
+QString AppLocalizationsDe::readerAdHeadsUpTitle() const
 {
-    return QStringLiteral("A short ad is coming up");
+    return QStringLiteral("Gleich kommt eine kurze Werbung");
 }
 
 QString AppLocalizationsDe::readerAdSkipGranted(qint64 minutes) const
@@ -11940,47 +11940,47 @@ QString AppLocalizationsDe::readerAdWatchToSkip(qint64 minutes) const
     return QStringLiteral("Werbung ansehen — ") + l10nPlain(minutes) + QStringLiteral(" Min. keine Vollbildwerbung (Banner bleiben)");
 }
 
-QString AppLocalizationsDe::readerAddColour() const  // not translated yet
+QString AppLocalizationsDe::readerAddColour() const
 {
-    return QStringLiteral("Add colour");
+    return QStringLiteral("Farbe hinzufügen");
 }
 
-QString AppLocalizationsDe::readerAddHighlightColourTitle() const  // not translated yet
+QString AppLocalizationsDe::readerAddHighlightColourTitle() const
 {
-    return QStringLiteral("Add highlight colour");
+    return QStringLiteral("Markierungsfarbe hinzufügen");
 }
 
-QString AppLocalizationsDe::readerAddNoteHint() const  // not translated yet
+QString AppLocalizationsDe::readerAddNoteHint() const
 {
-    return QStringLiteral("Add a note…");
+    return QStringLiteral("Notiz hinzufügen…");
 }
 
-QString AppLocalizationsDe::readerAlignRight() const  // not translated yet
+QString AppLocalizationsDe::readerAlignRight() const
 {
-    return QStringLiteral("Right");
+    return QStringLiteral("Rechts");
 }
 
-QString AppLocalizationsDe::readerAutoScroll() const  // not translated yet
+QString AppLocalizationsDe::readerAutoScroll() const
 {
-    return QStringLiteral("Auto-scroll");
+    return QStringLiteral("Automatisch scrollen");
 }
 
-QString AppLocalizationsDe::readerAutoScrollHint() const  // not translated yet
+QString AppLocalizationsDe::readerAutoScrollHint() const
 {
-    return QStringLiteral("Double tap to toggle, long press to set speed");
+    return QStringLiteral("Doppeltippen zum Umschalten, lange drücken für das Tempo");
 }
 
-QString AppLocalizationsDe::readerAutoScrollSpeed() const  // not translated yet
+QString AppLocalizationsDe::readerAutoScrollSpeed() const
 {
-    return QStringLiteral("Auto-scroll speed");
+    return QStringLiteral("Scrolltempo");
 }
 
-QString AppLocalizationsDe::readerAutoScrollSpeedUnit() const  // not translated yet
+QString AppLocalizationsDe::readerAutoScrollSpeedUnit() const
 {
     return QStringLiteral("px/s");
 }
 
-QString AppLocalizationsDe::readerAutoScrollSpeedValue(qint64 speed) const  // not translated yet
+QString AppLocalizationsDe::readerAutoScrollSpeedValue(qint64 speed) const
 {
     return l10nPlain(speed) + QStringLiteral(" px/s");
 }
@@ -11990,74 +11990,74 @@ QString AppLocalizationsDe::readerAutoScrollSpeedWithWpm(qint64 speed, qint64 wp
     return l10nPlain(speed) + QStringLiteral(" px/s · ≈") + l10nPlain(wpm) + QStringLiteral(" Wörter/Min.");
 }
 
-QString AppLocalizationsDe::readerBackToNovel() const  // not translated yet
+QString AppLocalizationsDe::readerBackToNovel() const
 {
-    return QStringLiteral("Back to novel");
+    return QStringLiteral("Zurück zum Roman");
 }
 
-QString AppLocalizationsDe::readerBgNone() const  // not translated yet
+QString AppLocalizationsDe::readerBgNone() const
 {
-    return QStringLiteral("None");
+    return QStringLiteral("Keiner");
 }
 
-QString AppLocalizationsDe::readerBgPhoto() const  // not translated yet
+QString AppLocalizationsDe::readerBgPhoto() const
 {
-    return QStringLiteral("Photo");
+    return QStringLiteral("Foto");
 }
 
-QString AppLocalizationsDe::readerBookmarkAddHere() const  // not translated yet
+QString AppLocalizationsDe::readerBookmarkAddHere() const
 {
-    return QStringLiteral("Add here");
+    return QStringLiteral("Hier hinzufügen");
 }
 
-QString AppLocalizationsDe::readerBookmarkAdded() const  // not translated yet
+QString AppLocalizationsDe::readerBookmarkAdded() const
 {
-    return QStringLiteral("Bookmark added");
+    return QStringLiteral("Lesezeichen hinzugefügt");
 }
 
-QString AppLocalizationsDe::readerBookmarkNameHint() const  // not translated yet
+QString AppLocalizationsDe::readerBookmarkNameHint() const
 {
-    return QStringLiteral("Bookmark name");
+    return QStringLiteral("Name des Lesezeichens");
 }
 
-QString AppLocalizationsDe::readerBookmarksTab() const  // not translated yet
+QString AppLocalizationsDe::readerBookmarksTab() const
 {
-    return QStringLiteral("Bookmarks");
+    return QStringLiteral("Lesezeichen");
 }
 
-QString AppLocalizationsDe::readerByoCfChallenge() const  // not translated yet
+QString AppLocalizationsDe::readerByoCfChallenge() const
 {
-    return QStringLiteral("Verifying browser with source…");
+    return QStringLiteral("Browser wird von der Quelle geprüft…");
 }
 
-QString AppLocalizationsDe::readerByoDiscovering() const  // not translated yet
+QString AppLocalizationsDe::readerByoDiscovering() const
 {
-    return QStringLiteral("Locating chapter on source…");
+    return QStringLiteral("Kapitel wird auf der Quelle gesucht…");
 }
 
-QString AppLocalizationsDe::readerByoExtracting() const  // not translated yet
+QString AppLocalizationsDe::readerByoExtracting() const
 {
-    return QStringLiteral("Extracting chapter content…");
+    return QStringLiteral("Kapitelinhalt wird ausgelesen…");
 }
 
-QString AppLocalizationsDe::readerChangeColour() const  // not translated yet
+QString AppLocalizationsDe::readerChangeColour() const
 {
-    return QStringLiteral("Change colour");
+    return QStringLiteral("Farbe ändern");
 }
 
-QString AppLocalizationsDe::readerChangeColourHeader() const  // not translated yet
+QString AppLocalizationsDe::readerChangeColourHeader() const
 {
-    return QStringLiteral("CHANGE COLOUR");
+    return QStringLiteral("FARBE ÄNDERN");
 }
 
-QString AppLocalizationsDe::readerChapterEndCommentsHint() const  // not translated yet
+QString AppLocalizationsDe::readerChapterEndCommentsHint() const
 {
-    return QStringLiteral("A comments card after every chapter in Scroll mode. Hide it and comments stay one tap away from the comments button in the reader toolbar.");
+    return QStringLiteral("Eine Kommentarkarte nach jedem Kapitel im Scrollmodus. Blendest du sie aus, sind die Kommentare weiterhin einen Tipp entfernt über die Kommentar-Schaltfläche in der Leseleiste.");
 }
 
-QString AppLocalizationsDe::readerChapterEndNoteHint() const  // not translated yet
+QString AppLocalizationsDe::readerChapterEndNoteHint() const
 {
-    return QStringLiteral("A line after every chapter in Scroll mode for writing or opening your note. Hide it and notes stay in the Notes tab of the bookmark sheet.");
+    return QStringLiteral("Eine Zeile nach jedem Kapitel im Scrollmodus, um deine Notiz zu schreiben oder zu öffnen. Blendest du sie aus, bleiben Notizen im Tab „Notizen“ des Lesezeichen-Fensters.");
 }
 
 QString AppLocalizationsDe::readerChapterHeaderWithTitle(qint64 chapter, const QString &title) const
@@ -12070,104 +12070,104 @@ QString AppLocalizationsDe::readerChapterLabelShort(qint64 chapter) const
     return QStringLiteral("KAP.") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::readerChapterLooksFlat() const  // not translated yet
+QString AppLocalizationsDe::readerChapterLooksFlat() const
 {
-    return QStringLiteral("This chapter lost its paragraph breaks. Download it again?");
+    return QStringLiteral("Dieses Kapitel hat seine Absätze verloren. Erneut herunterladen?");
 }
 
-QString AppLocalizationsDe::readerChapterMetricHint() const  // not translated yet
+QString AppLocalizationsDe::readerChapterMetricHint() const
 {
-    return QStringLiteral("Shows how long the chapter is next to the progress bar. Words counts the whole chapter; Time is how much of it you have left, estimated from your own reading pace.");
+    return QStringLiteral("Zeigt neben dem Fortschrittsbalken, wie lang das Kapitel ist. „Wörter“ zählt das ganze Kapitel; „Zeit“ ist, wie viel dir noch bleibt, geschätzt nach deinem eigenen Lesetempo.");
 }
 
-QString AppLocalizationsDe::readerChapterMetricTime() const  // not translated yet
+QString AppLocalizationsDe::readerChapterMetricTime() const
 {
-    return QStringLiteral("Time");
+    return QStringLiteral("Zeit");
 }
 
-QString AppLocalizationsDe::readerChapterMetricWords() const  // not translated yet
+QString AppLocalizationsDe::readerChapterMetricWords() const
 {
-    return QStringLiteral("Words");
+    return QStringLiteral("Wörter");
 }
 
-QString AppLocalizationsDe::readerChapterNoteAdd() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteAdd() const
 {
-    return QStringLiteral("Note for this chapter");
+    return QStringLiteral("Notiz zu diesem Kapitel");
 }
 
-QString AppLocalizationsDe::readerChapterNoteDeleteBody() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteDeleteBody() const
 {
-    return QStringLiteral("This removes your note for this chapter.");
+    return QStringLiteral("Damit wird deine Notiz zu diesem Kapitel entfernt.");
 }
 
-QString AppLocalizationsDe::readerChapterNoteDeleteTitle() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteDeleteTitle() const
 {
-    return QStringLiteral("Delete note?");
+    return QStringLiteral("Notiz löschen?");
 }
 
-QString AppLocalizationsDe::readerChapterNoteDeleted() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteDeleted() const
 {
-    return QStringLiteral("Note deleted");
+    return QStringLiteral("Notiz gelöscht");
 }
 
-QString AppLocalizationsDe::readerChapterNoteDiscard() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteDiscard() const
 {
-    return QStringLiteral("Discard");
+    return QStringLiteral("Verwerfen");
 }
 
-QString AppLocalizationsDe::readerChapterNoteDiscardBody() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteDiscardBody() const
 {
-    return QStringLiteral("Your edits to this note have not been saved.");
+    return QStringLiteral("Deine Änderungen an dieser Notiz wurden nicht gespeichert.");
 }
 
-QString AppLocalizationsDe::readerChapterNoteDiscardTitle() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteDiscardTitle() const
 {
-    return QStringLiteral("Discard changes?");
+    return QStringLiteral("Änderungen verwerfen?");
 }
 
-QString AppLocalizationsDe::readerChapterNoteEdit() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteEdit() const
 {
-    return QStringLiteral("Edit chapter note");
+    return QStringLiteral("Kapitelnotiz bearbeiten");
 }
 
-QString AppLocalizationsDe::readerChapterNoteGoToChapter() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteGoToChapter() const
 {
-    return QStringLiteral("Go to chapter");
+    return QStringLiteral("Zum Kapitel");
 }
 
-QString AppLocalizationsDe::readerChapterNoteHint() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteHint() const
 {
-    return QStringLiteral("Thoughts on this chapter…");
+    return QStringLiteral("Gedanken zu diesem Kapitel…");
 }
 
-QString AppLocalizationsDe::readerChapterNoteKeepEditing() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteKeepEditing() const
 {
-    return QStringLiteral("Keep editing");
+    return QStringLiteral("Weiter bearbeiten");
 }
 
-QString AppLocalizationsDe::readerChapterNoteLocalOnly() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteLocalOnly() const
 {
-    return QStringLiteral("Saved on this device only. Included in backups.");
+    return QStringLiteral("Nur auf diesem Gerät gespeichert. In Backups enthalten.");
 }
 
-QString AppLocalizationsDe::readerChapterNoteYours() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNoteYours() const
 {
-    return QStringLiteral("Your note");
+    return QStringLiteral("Deine Notiz");
 }
 
-QString AppLocalizationsDe::readerChapterNotesEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::readerChapterNotesEmptyHint() const
 {
-    return QStringLiteral("One note per chapter, about anything in it. No need to select a passage.");
+    return QStringLiteral("Eine Notiz pro Kapitel, über alles darin. Du musst keine Stelle markieren.");
 }
 
-QString AppLocalizationsDe::readerChapterReloadLater() const  // not translated yet
+QString AppLocalizationsDe::readerChapterReloadLater() const
 {
-    return QStringLiteral("Couldn’t download it right now. It will load fresh when you open it.");
+    return QStringLiteral("Konnte gerade nicht heruntergeladen werden. Es wird frisch geladen, wenn du es öffnest.");
 }
 
-QString AppLocalizationsDe::readerChapterReloaded() const  // not translated yet
+QString AppLocalizationsDe::readerChapterReloaded() const
 {
-    return QStringLiteral("Chapter downloaded again");
+    return QStringLiteral("Kapitel erneut heruntergeladen");
 }
 
 QString AppLocalizationsDe::readerChapterShort(qint64 chapter) const
@@ -12175,39 +12175,39 @@ QString AppLocalizationsDe::readerChapterShort(qint64 chapter) const
     return QStringLiteral("KAP. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::readerChooseLanguage() const  // not translated yet
+QString AppLocalizationsDe::readerChooseLanguage() const
 {
-    return QStringLiteral("Choose language");
+    return QStringLiteral("Sprache wählen");
 }
 
-QString AppLocalizationsDe::readerColourBrightness() const  // not translated yet
+QString AppLocalizationsDe::readerColourBrightness() const
 {
-    return QStringLiteral("BRIGHTNESS");
+    return QStringLiteral("HELLIGKEIT");
 }
 
-QString AppLocalizationsDe::readerColourHue() const  // not translated yet
+QString AppLocalizationsDe::readerColourHue() const
 {
-    return QStringLiteral("HUE");
+    return QStringLiteral("FARBTON");
 }
 
-QString AppLocalizationsDe::readerColourOpacity() const  // not translated yet
+QString AppLocalizationsDe::readerColourOpacity() const
 {
-    return QStringLiteral("OPACITY");
+    return QStringLiteral("DECKKRAFT");
 }
 
-QString AppLocalizationsDe::readerColourPresets() const  // not translated yet
+QString AppLocalizationsDe::readerColourPresets() const
 {
-    return QStringLiteral("PRESETS");
+    return QStringLiteral("VORLAGEN");
 }
 
-QString AppLocalizationsDe::readerColourSaturation() const  // not translated yet
+QString AppLocalizationsDe::readerColourSaturation() const
 {
-    return QStringLiteral("SATURATION");
+    return QStringLiteral("SÄTTIGUNG");
 }
 
-QString AppLocalizationsDe::readerCouldNotLoadChapterList() const  // not translated yet
+QString AppLocalizationsDe::readerCouldNotLoadChapterList() const
 {
-    return QStringLiteral("Could not load chapter list");
+    return QStringLiteral("Kapitelliste konnte nicht geladen werden");
 }
 
 QString AppLocalizationsDe::readerCouldNotOpenUrl(const QString &address) const
@@ -12215,34 +12215,34 @@ QString AppLocalizationsDe::readerCouldNotOpenUrl(const QString &address) const
     return QStringLiteral("URL konnte nicht geöffnet werden: ") + address;
 }
 
-QString AppLocalizationsDe::readerDeleteBackgroundBody() const  // not translated yet
+QString AppLocalizationsDe::readerDeleteBackgroundBody() const
 {
-    return QStringLiteral("This photo will be removed from your background gallery.");
+    return QStringLiteral("Dieses Foto wird aus deiner Hintergrundgalerie entfernt.");
 }
 
-QString AppLocalizationsDe::readerDeleteBackgroundTitle() const  // not translated yet
+QString AppLocalizationsDe::readerDeleteBackgroundTitle() const
 {
-    return QStringLiteral("Delete background?");
+    return QStringLiteral("Hintergrund löschen?");
 }
 
-QString AppLocalizationsDe::readerDeleteHighlightBody() const  // not translated yet
+QString AppLocalizationsDe::readerDeleteHighlightBody() const
 {
-    return QStringLiteral("This will remove the highlight and its note.");
+    return QStringLiteral("Damit werden die Markierung und ihre Notiz entfernt.");
 }
 
-QString AppLocalizationsDe::readerDeleteHighlightTitle() const  // not translated yet
+QString AppLocalizationsDe::readerDeleteHighlightTitle() const
 {
-    return QStringLiteral("Delete highlight?");
+    return QStringLiteral("Markierung löschen?");
 }
 
-QString AppLocalizationsDe::readerDictAntonyms() const  // not translated yet
+QString AppLocalizationsDe::readerDictAntonyms() const
 {
-    return QStringLiteral("Antonyms");
+    return QStringLiteral("Gegenteile");
 }
 
-QString AppLocalizationsDe::readerDictListenPronunciation() const  // not translated yet
+QString AppLocalizationsDe::readerDictListenPronunciation() const
 {
-    return QStringLiteral("Listen to pronunciation");
+    return QStringLiteral("Aussprache anhören");
 }
 
 QString AppLocalizationsDe::readerDictLookUpWord(const QVariant &word) const
@@ -12250,274 +12250,274 @@ QString AppLocalizationsDe::readerDictLookUpWord(const QVariant &word) const
     return QStringLiteral("„") + l10nText(word) + QStringLiteral("“ nachschlagen");
 }
 
-QString AppLocalizationsDe::readerDictLookupFailed() const  // not translated yet
+QString AppLocalizationsDe::readerDictLookupFailed() const
 {
-    return QStringLiteral("Couldn't look up this word");
+    return QStringLiteral("Dieses Wort konnte nicht nachgeschlagen werden");
 }
 
-QString AppLocalizationsDe::readerDictNoDefinition(const QString &word) const  // not translated yet
+QString AppLocalizationsDe::readerDictNoDefinition(const QString &word) const
 {
-    return QStringLiteral("No definition found for “") + word + QStringLiteral("”.");
+    return QStringLiteral("Keine Definition für „") + word + QStringLiteral("“ gefunden.");
 }
 
-QString AppLocalizationsDe::readerDictOpenVocabulary() const  // not translated yet
+QString AppLocalizationsDe::readerDictOpenVocabulary() const
 {
-    return QStringLiteral("Open vocabulary");
+    return QStringLiteral("Vokabeln öffnen");
 }
 
-QString AppLocalizationsDe::readerDictRemoveFromVocabulary() const  // not translated yet
+QString AppLocalizationsDe::readerDictRemoveFromVocabulary() const
 {
-    return QStringLiteral("Remove from vocabulary");
+    return QStringLiteral("Aus den Vokabeln entfernen");
 }
 
-QString AppLocalizationsDe::readerDictSaveToVocabulary() const  // not translated yet
+QString AppLocalizationsDe::readerDictSaveToVocabulary() const
 {
-    return QStringLiteral("Save to vocabulary");
+    return QStringLiteral("In Vokabeln speichern");
 }
 
-QString AppLocalizationsDe::readerDictSearchHint() const  // not translated yet
+QString AppLocalizationsDe::readerDictSearchHint() const
 {
-    return QStringLiteral("Look up a word");
+    return QStringLiteral("Wort nachschlagen");
 }
 
-QString AppLocalizationsDe::readerDictSeeFullEntry() const  // not translated yet
+QString AppLocalizationsDe::readerDictSeeFullEntry() const
 {
-    return QStringLiteral("See full entry");
+    return QStringLiteral("Ganzen Eintrag ansehen");
 }
 
-QString AppLocalizationsDe::readerDictSelectSingleWord() const  // not translated yet
+QString AppLocalizationsDe::readerDictSelectSingleWord() const
 {
-    return QStringLiteral("Select a single word to look up.");
+    return QStringLiteral("Wähle ein einzelnes Wort zum Nachschlagen aus.");
 }
 
-QString AppLocalizationsDe::readerDictSource(const QString &source) const  // not translated yet
+QString AppLocalizationsDe::readerDictSource(const QString &source) const
 {
-    return QStringLiteral("Source: ") + source;
+    return QStringLiteral("Quelle: ") + source;
 }
 
-QString AppLocalizationsDe::readerDictSynonyms() const  // not translated yet
+QString AppLocalizationsDe::readerDictSynonyms() const
 {
-    return QStringLiteral("Synonyms");
+    return QStringLiteral("Synonyme");
 }
 
-QString AppLocalizationsDe::readerDictTapHint() const  // not translated yet
+QString AppLocalizationsDe::readerDictTapHint() const
 {
-    return QStringLiteral("Tap any word to look it up.");
+    return QStringLiteral("Tippe auf ein Wort, um es nachzuschlagen.");
 }
 
-QString AppLocalizationsDe::readerDictTryDifferentWord() const  // not translated yet
+QString AppLocalizationsDe::readerDictTryDifferentWord() const
 {
-    return QStringLiteral("Try a different word or change the language.");
+    return QStringLiteral("Versuch ein anderes Wort oder wechsle die Sprache.");
 }
 
-QString AppLocalizationsDe::readerEditNote() const  // not translated yet
+QString AppLocalizationsDe::readerEditNote() const
 {
-    return QStringLiteral("Edit note");
+    return QStringLiteral("Notiz bearbeiten");
 }
 
-QString AppLocalizationsDe::readerErrorCachedNote() const  // not translated yet
+QString AppLocalizationsDe::readerErrorCachedNote() const
 {
-    return QStringLiteral("The server cached this result for ~60 s — retrying right away won't change the outcome.");
+    return QStringLiteral("Der Server hat dieses Ergebnis für ~60 s zwischengespeichert — sofort erneut zu versuchen ändert nichts am Ergebnis.");
 }
 
-QString AppLocalizationsDe::readerErrorChapterFailedToLoad(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::readerErrorChapterFailedToLoad(qint64 chapter) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" failed to load");
+    return QStringLiteral("Kapitel ") + l10nPlain(chapter) + QStringLiteral(" konnte nicht geladen werden");
 }
 
-QString AppLocalizationsDe::readerErrorCouldNotExtract() const  // not translated yet
+QString AppLocalizationsDe::readerErrorCouldNotExtract() const
 {
-    return QStringLiteral("Couldn't extract this chapter");
+    return QStringLiteral("Dieses Kapitel konnte nicht ausgelesen werden");
 }
 
-QString AppLocalizationsDe::readerErrorCouldNotReachService() const  // not translated yet
+QString AppLocalizationsDe::readerErrorCouldNotReachService() const
 {
-    return QStringLiteral("Couldn't reach the reader service");
+    return QStringLiteral("Der Lesedienst ist nicht erreichbar");
 }
 
-QString AppLocalizationsDe::readerErrorNoReadableContent() const  // not translated yet
+QString AppLocalizationsDe::readerErrorNoReadableContent() const
 {
-    return QStringLiteral("No readable content found");
+    return QStringLiteral("Kein lesbarer Inhalt gefunden");
 }
 
-QString AppLocalizationsDe::readerErrorRetryAnyway() const  // not translated yet
+QString AppLocalizationsDe::readerErrorRetryAnyway() const
 {
-    return QStringLiteral("Retry anyway");
+    return QStringLiteral("Trotzdem erneut versuchen");
 }
 
-QString AppLocalizationsDe::readerErrorServiceCrashed() const  // not translated yet
+QString AppLocalizationsDe::readerErrorServiceCrashed() const
 {
-    return QStringLiteral("Reader service crashed");
+    return QStringLiteral("Der Lesedienst ist abgestürzt");
 }
 
-QString AppLocalizationsDe::readerErrorTranslatorNotSupported() const  // not translated yet
+QString AppLocalizationsDe::readerErrorTranslatorNotSupported() const
 {
-    return QStringLiteral("Translator not supported yet");
+    return QStringLiteral("Übersetzerseite noch nicht unterstützt");
 }
 
-QString AppLocalizationsDe::readerExcerptLoadFailed(const QString &error) const  // not translated yet
+QString AppLocalizationsDe::readerExcerptLoadFailed(const QString &error) const
 {
-    return QStringLiteral("Could not load chapter content: ") + error;
+    return QStringLiteral("Kapitelinhalt konnte nicht geladen werden: ") + error;
 }
 
-QString AppLocalizationsDe::readerExcerptNotCached() const  // not translated yet
+QString AppLocalizationsDe::readerExcerptNotCached() const
 {
-    return QStringLiteral("(Chapter content not cached locally — open the chapter to refresh.)");
+    return QStringLiteral("(Kapitelinhalt nicht lokal gespeichert — öffne das Kapitel, um ihn zu aktualisieren.)");
 }
 
-QString AppLocalizationsDe::readerExcerptNotCachedShort() const  // not translated yet
+QString AppLocalizationsDe::readerExcerptNotCachedShort() const
 {
-    return QStringLiteral("(Chapter content not cached locally)");
+    return QStringLiteral("(Kapitelinhalt nicht lokal gespeichert)");
 }
 
-QString AppLocalizationsDe::readerFetchingChapterList() const  // not translated yet
+QString AppLocalizationsDe::readerFetchingChapterList() const
 {
-    return QStringLiteral("Fetching chapter list…");
+    return QStringLiteral("Kapitelliste wird abgerufen…");
 }
 
-QString AppLocalizationsDe::readerFilterAllChapters() const  // not translated yet
+QString AppLocalizationsDe::readerFilterAllChapters() const
 {
-    return QStringLiteral("All chapters");
+    return QStringLiteral("Alle Kapitel");
 }
 
-QString AppLocalizationsDe::readerFilterAllColors() const  // not translated yet
+QString AppLocalizationsDe::readerFilterAllColors() const
 {
-    return QStringLiteral("All colors");
+    return QStringLiteral("Alle Farben");
 }
 
-QString AppLocalizationsDe::readerFilterAnyNote() const  // not translated yet
+QString AppLocalizationsDe::readerFilterAnyNote() const
 {
-    return QStringLiteral("Any note");
+    return QStringLiteral("Beliebige Notiz");
 }
 
-QString AppLocalizationsDe::readerFilterByColor() const  // not translated yet
+QString AppLocalizationsDe::readerFilterByColor() const
 {
-    return QStringLiteral("FILTER BY COLOR");
+    return QStringLiteral("NACH FARBE FILTERN");
 }
 
-QString AppLocalizationsDe::readerFilterChapter(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::readerFilterChapter(qint64 chapter) const
 {
-    return QStringLiteral("Ch ") + l10nPlain(chapter);
+    return QStringLiteral("Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::readerFilterColor() const  // not translated yet
+QString AppLocalizationsDe::readerFilterColor() const
 {
-    return QStringLiteral("Color");
+    return QStringLiteral("Farbe");
 }
 
-QString AppLocalizationsDe::readerFilterColorAll() const  // not translated yet
+QString AppLocalizationsDe::readerFilterColorAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Alle");
 }
 
-QString AppLocalizationsDe::readerFilterCountOf(qint64 shown, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::readerFilterCountOf(qint64 shown, qint64 total) const
 {
-    return l10nPlain(shown) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(shown) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::readerFilterWithNote() const  // not translated yet
+QString AppLocalizationsDe::readerFilterWithNote() const
 {
-    return QStringLiteral("With note");
+    return QStringLiteral("Mit Notiz");
 }
 
-QString AppLocalizationsDe::readerFontBrowseMore() const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowseMore() const
 {
-    return QStringLiteral("More fonts");
+    return QStringLiteral("Weitere Schriften");
 }
 
-QString AppLocalizationsDe::readerFontBrowseNoMatch(const QString &query) const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowseNoMatch(const QString &query) const
 {
-    return QStringLiteral("No font matches \"") + query + QStringLiteral("\".");
+    return QStringLiteral("Keine Schrift passt zu „") + query + QStringLiteral("“.");
 }
 
-QString AppLocalizationsDe::readerFontBrowseOffline() const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowseOffline() const
 {
-    return QStringLiteral("You are offline. Fonts you have not used before cannot be previewed until you reconnect.");
+    return QStringLiteral("Du bist offline. Schriften, die du noch nicht benutzt hast, lassen sich erst wieder in der Vorschau zeigen, wenn du verbunden bist.");
 }
 
-QString AppLocalizationsDe::readerFontBrowsePreviewEmpty() const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowsePreviewEmpty() const
 {
-    return QStringLiteral("PICK A FONT TO PREVIEW");
+    return QStringLiteral("WÄHLE EINE SCHRIFT FÜR DIE VORSCHAU");
 }
 
-QString AppLocalizationsDe::readerFontBrowsePreviewSample() const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowsePreviewSample() const
 {
-    return QStringLiteral("The quick brown fox jumps over the lazy dog.");
+    return QStringLiteral("Franz jagt im komplett verwahrlosten Taxi quer durch Bayern.");
 }
 
-QString AppLocalizationsDe::readerFontBrowseSearchHint() const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowseSearchHint() const
 {
-    return QStringLiteral("Search fonts");
+    return QStringLiteral("Schriften suchen");
 }
 
-QString AppLocalizationsDe::readerFontBrowseTitle() const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowseTitle() const
 {
-    return QStringLiteral("Browse fonts");
+    return QStringLiteral("Schriften durchsuchen");
 }
 
-QString AppLocalizationsDe::readerFontBrowseUse() const  // not translated yet
+QString AppLocalizationsDe::readerFontBrowseUse() const
 {
-    return QStringLiteral("Use this font");
+    return QStringLiteral("Diese Schrift verwenden");
 }
 
-QString AppLocalizationsDe::readerFootnoteGoTo() const  // not translated yet
+QString AppLocalizationsDe::readerFootnoteGoTo() const
 {
-    return QStringLiteral("Go to note");
+    return QStringLiteral("Zur Anmerkung");
 }
 
-QString AppLocalizationsDe::readerFootnoteMissing() const  // not translated yet
+QString AppLocalizationsDe::readerFootnoteMissing() const
 {
-    return QStringLiteral("This note could not be found.");
+    return QStringLiteral("Diese Anmerkung wurde nicht gefunden.");
 }
 
-QString AppLocalizationsDe::readerFootnoteTitle() const  // not translated yet
+QString AppLocalizationsDe::readerFootnoteTitle() const
 {
-    return QStringLiteral("Note");
+    return QStringLiteral("Anmerkung");
 }
 
-QString AppLocalizationsDe::readerGenericError() const  // not translated yet
+QString AppLocalizationsDe::readerGenericError() const
 {
-    return QStringLiteral("Something went wrong. Please check your connection and try again.");
+    return QStringLiteral("Etwas ist schiefgelaufen. Prüfe deine Verbindung und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::readerGestureDoubleTapBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureDoubleTapBody() const
 {
-    return QStringLiteral("Selects just that word.");
+    return QStringLiteral("Wählt genau dieses Wort aus.");
 }
 
-QString AppLocalizationsDe::readerGestureDoubleTapTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureDoubleTapTitle() const
 {
-    return QStringLiteral("Double tap a word");
+    return QStringLiteral("Doppeltippen auf ein Wort");
 }
 
-QString AppLocalizationsDe::readerGestureHoldButtonBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureHoldButtonBody() const
 {
-    return QStringLiteral("Slide to move it along the bar, or let go to change it to another button or take it off.");
+    return QStringLiteral("Schiebe sie entlang der Leiste, oder lass los, um sie gegen eine andere Schaltfläche zu tauschen oder zu entfernen.");
 }
 
-QString AppLocalizationsDe::readerGestureHoldButtonTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureHoldButtonTitle() const
 {
-    return QStringLiteral("Hold a toolbar button");
+    return QStringLiteral("Schaltfläche der Leiste halten");
 }
 
-QString AppLocalizationsDe::readerGestureImageBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureImageBody() const
 {
-    return QStringLiteral("Opens it full screen to zoom.");
+    return QStringLiteral("Öffnet es im Vollbild zum Zoomen.");
 }
 
-QString AppLocalizationsDe::readerGestureImageTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureImageTitle() const
 {
-    return QStringLiteral("Tap an image");
+    return QStringLiteral("Auf ein Bild tippen");
 }
 
-QString AppLocalizationsDe::readerGestureLongPressBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureLongPressBody() const
 {
-    return QStringLiteral("Selects text. Keep holding to run your quick action.");
+    return QStringLiteral("Wählt Text aus. Halte weiter gedrückt, um deine Schnellaktion auszuführen.");
 }
 
-QString AppLocalizationsDe::readerGestureLongPressTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureLongPressTitle() const
 {
-    return QStringLiteral("Long press");
+    return QStringLiteral("Lange drücken");
 }
 
 QString AppLocalizationsDe::readerGestureNowSet(const QString &setting) const
@@ -12525,303 +12525,303 @@ QString AppLocalizationsDe::readerGestureNowSet(const QString &setting) const
     return QStringLiteral("Jetzt: ") + setting;
 }
 
-QString AppLocalizationsDe::readerGestureOffUntilPicked() const  // not translated yet
+QString AppLocalizationsDe::readerGestureOffUntilPicked() const
 {
-    return QStringLiteral("Off until you pick one");
+    return QStringLiteral("Aus, bis du etwas wählst");
 }
 
-QString AppLocalizationsDe::readerGesturePinchBody() const  // not translated yet
+QString AppLocalizationsDe::readerGesturePinchBody() const
 {
-    return QStringLiteral("Text grows or shrinks as you go, and keeps your place.");
+    return QStringLiteral("Der Text wird dabei größer oder kleiner und behält deine Stelle.");
 }
 
-QString AppLocalizationsDe::readerGesturePinchTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGesturePinchTitle() const
 {
-    return QStringLiteral("Pinch");
+    return QStringLiteral("Mit zwei Fingern zoomen");
 }
 
-QString AppLocalizationsDe::readerGesturePullBody() const  // not translated yet
+QString AppLocalizationsDe::readerGesturePullBody() const
 {
-    return QStringLiteral("Loads the next chapter when it isn’t downloaded yet.");
+    return QStringLiteral("Lädt das nächste Kapitel, wenn es noch nicht heruntergeladen ist.");
 }
 
-QString AppLocalizationsDe::readerGesturePullTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGesturePullTitle() const
 {
-    return QStringLiteral("Pull past the end");
+    return QStringLiteral("Über das Ende hinausziehen");
 }
 
-QString AppLocalizationsDe::readerGestureSwipeBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureSwipeBody() const
 {
-    return QStringLiteral("Turns the page. From the last page, on into the next chapter.");
+    return QStringLiteral("Blättert um. Von der letzten Seite geht es weiter ins nächste Kapitel.");
 }
 
-QString AppLocalizationsDe::readerGestureSwipeSidewaysBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureSwipeSidewaysBody() const
 {
-    return QStringLiteral("Previous or next chapter.");
+    return QStringLiteral("Vorheriges oder nächstes Kapitel.");
 }
 
-QString AppLocalizationsDe::readerGestureSwipeSidewaysTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureSwipeSidewaysTitle() const
 {
-    return QStringLiteral("Swipe sideways");
+    return QStringLiteral("Seitlich wischen");
 }
 
-QString AppLocalizationsDe::readerGestureSwipeTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureSwipeTitle() const
 {
-    return QStringLiteral("Swipe");
+    return QStringLiteral("Wischen");
 }
 
-QString AppLocalizationsDe::readerGestureTapBottomBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTapBottomBody() const
 {
-    return QStringLiteral("Moves on a screen. The top moves back, if you turn that zone on.");
+    return QStringLiteral("Geht einen Bildschirm weiter. Oben geht es zurück, wenn du diesen Bereich einschaltest.");
 }
 
-QString AppLocalizationsDe::readerGestureTapBottomTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTapBottomTitle() const
 {
-    return QStringLiteral("Tap the bottom");
+    return QStringLiteral("Unten tippen");
 }
 
-QString AppLocalizationsDe::readerGestureTapEdgeBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTapEdgeBody() const
 {
-    return QStringLiteral("Next page. The left edge turns back.");
+    return QStringLiteral("Nächste Seite. Der linke Rand blättert zurück.");
 }
 
-QString AppLocalizationsDe::readerGestureTapEdgeTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTapEdgeTitle() const
 {
-    return QStringLiteral("Tap the right edge");
+    return QStringLiteral("Rechten Rand antippen");
 }
 
-QString AppLocalizationsDe::readerGestureTapMiddleBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTapMiddleBody() const
 {
-    return QStringLiteral("Shows or hides the toolbar. Can be set to a double tap.");
+    return QStringLiteral("Blendet die Leiste ein oder aus. Lässt sich auf Doppeltippen umstellen.");
 }
 
-QString AppLocalizationsDe::readerGestureTapMiddleTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTapMiddleTitle() const
 {
-    return QStringLiteral("Tap the middle");
+    return QStringLiteral("Mitte antippen");
 }
 
-QString AppLocalizationsDe::readerGestureTtsTapBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTtsTapBody() const
 {
-    return QStringLiteral("The narrator jumps there and reads on.");
+    return QStringLiteral("Die Vorlesestimme springt dorthin und liest weiter.");
 }
 
-QString AppLocalizationsDe::readerGestureTtsTapTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTtsTapTitle() const
 {
-    return QStringLiteral("Tap a paragraph");
+    return QStringLiteral("Auf einen Absatz tippen");
 }
 
-QString AppLocalizationsDe::readerGestureTwoSwipeBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTwoSwipeBody() const
 {
-    return QStringLiteral("Up and down for brightness, or for the next chapter.");
+    return QStringLiteral("Hoch und runter für die Helligkeit oder für das nächste Kapitel.");
 }
 
-QString AppLocalizationsDe::readerGestureTwoSwipeTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTwoSwipeTitle() const
 {
-    return QStringLiteral("Two-finger swipe");
+    return QStringLiteral("Mit zwei Fingern wischen");
 }
 
-QString AppLocalizationsDe::readerGestureTwoTapBody() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTwoTapBody() const
 {
-    return QStringLiteral("Listen, show the toolbar, bookmark, or day / night.");
+    return QStringLiteral("Anhören, Leiste zeigen, Lesezeichen oder Tag / Nacht.");
 }
 
-QString AppLocalizationsDe::readerGestureTwoTapTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGestureTwoTapTitle() const
 {
-    return QStringLiteral("Two-finger tap");
+    return QStringLiteral("Mit zwei Fingern tippen");
 }
 
-QString AppLocalizationsDe::readerGesturesEntry() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesEntry() const
 {
-    return QStringLiteral("Gestures guide");
+    return QStringLiteral("Gesten-Übersicht");
 }
 
-QString AppLocalizationsDe::readerGesturesEntryHint() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesEntryHint() const
 {
-    return QStringLiteral("Every tap, swipe and two-finger shortcut, shown.");
+    return QStringLiteral("Jedes Tippen, Wischen und jede Zwei-Finger-Geste auf einen Blick.");
 }
 
-QString AppLocalizationsDe::readerGesturesFooterBody() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesFooterBody() const
 {
-    return QStringLiteral("Tap zones, volume keys and two-finger shortcuts are all in the reader’s Display settings. A thumb resting on the edge never counts as a second finger.");
+    return QStringLiteral("Tippbereiche, Lautstärketasten und Zwei-Finger-Gesten findest du alle in den Anzeige-Einstellungen des Lesers. Ein Daumen, der am Rand ruht, zählt nie als zweiter Finger.");
 }
 
-QString AppLocalizationsDe::readerGesturesFooterTitle() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesFooterTitle() const
 {
-    return QStringLiteral("Make them yours");
+    return QStringLiteral("Pass sie an");
 }
 
-QString AppLocalizationsDe::readerGesturesIntro() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesIntro() const
 {
-    return QStringLiteral("Everything a tap, a swipe or two fingers can do while you read.");
+    return QStringLiteral("Alles, was Tippen, Wischen oder zwei Finger beim Lesen können.");
 }
 
-QString AppLocalizationsDe::readerGesturesMapPages() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesMapPages() const
 {
-    return QStringLiteral("Pages");
+    return QStringLiteral("Seiten");
 }
 
-QString AppLocalizationsDe::readerGesturesMapScroll() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesMapScroll() const
 {
-    return QStringLiteral("Scroll");
+    return QStringLiteral("Scrollen");
 }
 
-QString AppLocalizationsDe::readerGesturesSectionListening() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesSectionListening() const
 {
-    return QStringLiteral("WHILE LISTENING");
+    return QStringLiteral("BEIM ZUHÖREN");
 }
 
-QString AppLocalizationsDe::readerGesturesSectionMenus() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesSectionMenus() const
 {
-    return QStringLiteral("MENUS");
+    return QStringLiteral("MENÜS");
 }
 
-QString AppLocalizationsDe::readerGesturesSectionPages() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesSectionPages() const
 {
-    return QStringLiteral("TURNING PAGES");
+    return QStringLiteral("UMBLÄTTERN");
 }
 
-QString AppLocalizationsDe::readerGesturesSectionScroll() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesSectionScroll() const
 {
-    return QStringLiteral("SCROLLING");
+    return QStringLiteral("SCROLLEN");
 }
 
-QString AppLocalizationsDe::readerGesturesSectionText() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesSectionText() const
 {
     return QStringLiteral("TEXT");
 }
 
-QString AppLocalizationsDe::readerGesturesSectionTwoFingers() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesSectionTwoFingers() const
 {
-    return QStringLiteral("TWO FINGERS");
+    return QStringLiteral("ZWEI FINGER");
 }
 
-QString AppLocalizationsDe::readerGesturesZoneBack() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesZoneBack() const
 {
-    return QStringLiteral("Back");
+    return QStringLiteral("Zurück");
 }
 
-QString AppLocalizationsDe::readerGesturesZoneBackScreen() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesZoneBackScreen() const
 {
-    return QStringLiteral("Back a screen");
+    return QStringLiteral("Einen Bildschirm zurück");
 }
 
-QString AppLocalizationsDe::readerGesturesZoneMenu() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesZoneMenu() const
 {
-    return QStringLiteral("Menu");
+    return QStringLiteral("Menü");
 }
 
-QString AppLocalizationsDe::readerGesturesZoneMenuDouble() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesZoneMenuDouble() const
 {
-    return QStringLiteral("Menu · double tap");
+    return QStringLiteral("Menü · Doppeltippen");
 }
 
-QString AppLocalizationsDe::readerGesturesZoneNextScreen() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesZoneNextScreen() const
 {
-    return QStringLiteral("Next screen");
+    return QStringLiteral("Nächster Bildschirm");
 }
 
-QString AppLocalizationsDe::readerGesturesZonesOff() const  // not translated yet
+QString AppLocalizationsDe::readerGesturesZonesOff() const
 {
-    return QStringLiteral("Tap zones are off: a tap anywhere opens the menu.");
+    return QStringLiteral("Tippbereiche sind aus: Ein Tipp irgendwo öffnet das Menü.");
 }
 
-QString AppLocalizationsDe::readerGoToChapterHint(qint64 last) const  // not translated yet
+QString AppLocalizationsDe::readerGoToChapterHint(qint64 last) const
 {
     return QStringLiteral("1–") + l10nPlain(last);
 }
 
-QString AppLocalizationsDe::readerGroupBackground() const  // not translated yet
+QString AppLocalizationsDe::readerGroupBackground() const
 {
-    return QStringLiteral("Background");
+    return QStringLiteral("Hintergrund");
 }
 
-QString AppLocalizationsDe::readerGroupControls() const  // not translated yet
+QString AppLocalizationsDe::readerGroupControls() const
 {
-    return QStringLiteral("Controls");
+    return QStringLiteral("Steuerung");
 }
 
-QString AppLocalizationsDe::readerGroupLayout() const  // not translated yet
+QString AppLocalizationsDe::readerGroupLayout() const
 {
     return QStringLiteral("Layout");
 }
 
-QString AppLocalizationsDe::readerGroupOnScreen() const  // not translated yet
+QString AppLocalizationsDe::readerGroupOnScreen() const
 {
-    return QStringLiteral("On screen");
+    return QStringLiteral("Auf dem Bildschirm");
 }
 
-QString AppLocalizationsDe::readerGroupPageTurn() const  // not translated yet
+QString AppLocalizationsDe::readerGroupPageTurn() const
 {
-    return QStringLiteral("Turning pages");
+    return QStringLiteral("Umblättern");
 }
 
-QString AppLocalizationsDe::readerGroupSelection() const  // not translated yet
+QString AppLocalizationsDe::readerGroupSelection() const
 {
-    return QStringLiteral("Selected text");
+    return QStringLiteral("Ausgewählter Text");
 }
 
-QString AppLocalizationsDe::readerGroupTools() const  // not translated yet
+QString AppLocalizationsDe::readerGroupTools() const
 {
-    return QStringLiteral("Tools");
+    return QStringLiteral("Werkzeuge");
 }
 
-QString AppLocalizationsDe::readerHighlightCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::readerHighlightCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 highlight");
+        p0 = QStringLiteral("1 Markierung");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" highlights");
+        p0 = l10nPlain(count) + QStringLiteral(" Markierungen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::readerHighlightsEmptyHint() const  // not translated yet
+QString AppLocalizationsDe::readerHighlightsEmptyHint() const
 {
-    return QStringLiteral("Select text while reading to mark a highlight.");
+    return QStringLiteral("Wähle beim Lesen Text aus, um eine Markierung zu setzen.");
 }
 
-QString AppLocalizationsDe::readerHighlightsNoFilterMatch() const  // not translated yet
+QString AppLocalizationsDe::readerHighlightsNoFilterMatch() const
 {
-    return QStringLiteral("No highlights match the current filter.");
+    return QStringLiteral("Keine Markierungen passen zum aktuellen Filter.");
 }
 
-QString AppLocalizationsDe::readerInfiniteScrollHint() const  // not translated yet
+QString AppLocalizationsDe::readerInfiniteScrollHint() const
 {
-    return QStringLiteral("Keep scrolling straight on into the next chapter. Off ends each chapter at its last line, where Next is waiting.");
+    return QStringLiteral("Scrolle direkt weiter ins nächste Kapitel. Aus beendet jedes Kapitel an seiner letzten Zeile, wo „Weiter“ wartet.");
 }
 
-QString AppLocalizationsDe::readerJumpToSpoken() const  // not translated yet
+QString AppLocalizationsDe::readerJumpToSpoken() const
 {
-    return QStringLiteral("Jump to the spoken line");
+    return QStringLiteral("Zur gesprochenen Zeile springen");
 }
 
-QString AppLocalizationsDe::readerKeepScreenOnAlways() const  // not translated yet
+QString AppLocalizationsDe::readerKeepScreenOnAlways() const
 {
-    return QStringLiteral("Always");
+    return QStringLiteral("Immer");
 }
 
-QString AppLocalizationsDe::readerLanguageNoMatches() const  // not translated yet
+QString AppLocalizationsDe::readerLanguageNoMatches() const
 {
-    return QStringLiteral("No matches");
+    return QStringLiteral("Keine Treffer");
 }
 
-QString AppLocalizationsDe::readerLanguageSearchHint() const  // not translated yet
+QString AppLocalizationsDe::readerLanguageSearchHint() const
 {
-    return QStringLiteral("Search…");
+    return QStringLiteral("Suchen…");
 }
 
-QString AppLocalizationsDe::readerLineHeightAiry() const  // not translated yet
+QString AppLocalizationsDe::readerLineHeightAiry() const
 {
-    return QStringLiteral("Airy");
+    return QStringLiteral("Luftig");
 }
 
-QString AppLocalizationsDe::readerLineHeightTight() const  // not translated yet
+QString AppLocalizationsDe::readerLineHeightTight() const
 {
-    return QStringLiteral("Tight");
+    return QStringLiteral("Eng");
 }
 
 QString AppLocalizationsDe::readerLinkBack(const QVariant &place) const
@@ -12834,14 +12834,14 @@ QString AppLocalizationsDe::readerLinkExternalBody(const QString &host) const
     return QStringLiteral("Er führt zu ") + host + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::readerLinkExternalTitle() const  // not translated yet
+QString AppLocalizationsDe::readerLinkExternalTitle() const
 {
-    return QStringLiteral("Open this link?");
+    return QStringLiteral("Diesen Link öffnen?");
 }
 
-QString AppLocalizationsDe::readerLinkFootnote() const  // not translated yet
+QString AppLocalizationsDe::readerLinkFootnote() const
 {
-    return QStringLiteral("Footnote");
+    return QStringLiteral("Fußnote");
 }
 
 QString AppLocalizationsDe::readerLinkToPlace(const QString &place) const
@@ -12849,39 +12849,39 @@ QString AppLocalizationsDe::readerLinkToPlace(const QString &place) const
     return QStringLiteral("Link zu ") + place;
 }
 
-QString AppLocalizationsDe::readerListenHintActive() const  // not translated yet
+QString AppLocalizationsDe::readerListenHintActive() const
 {
-    return QStringLiteral("Pause or resume listening");
+    return QStringLiteral("Vorlesen pausieren oder fortsetzen");
 }
 
-QString AppLocalizationsDe::readerListenHintInactive() const  // not translated yet
+QString AppLocalizationsDe::readerListenHintInactive() const
 {
-    return QStringLiteral("Read this chapter aloud");
+    return QStringLiteral("Dieses Kapitel vorlesen lassen");
 }
 
-QString AppLocalizationsDe::readerLoadingStatus1() const  // not translated yet
+QString AppLocalizationsDe::readerLoadingStatus1() const
 {
-    return QStringLiteral("Fetching chapter content…");
+    return QStringLiteral("Kapitelinhalt wird abgerufen…");
 }
 
-QString AppLocalizationsDe::readerLoadingStatus2() const  // not translated yet
+QString AppLocalizationsDe::readerLoadingStatus2() const
 {
-    return QStringLiteral("Processing text…");
+    return QStringLiteral("Text wird verarbeitet…");
 }
 
-QString AppLocalizationsDe::readerLoadingStatus3() const  // not translated yet
+QString AppLocalizationsDe::readerLoadingStatus3() const
 {
-    return QStringLiteral("Preparing your reader…");
+    return QStringLiteral("Dein Leser wird vorbereitet…");
 }
 
-QString AppLocalizationsDe::readerLoadingStatus4() const  // not translated yet
+QString AppLocalizationsDe::readerLoadingStatus4() const
 {
-    return QStringLiteral("Almost there, hang tight…");
+    return QStringLiteral("Gleich geschafft, einen Moment noch…");
 }
 
-QString AppLocalizationsDe::readerLocalFontAdd() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontAdd() const
 {
-    return QStringLiteral("Add font file");
+    return QStringLiteral("Schriftdatei hinzufügen");
 }
 
 QString AppLocalizationsDe::readerLocalFontAdded(qint64 count) const
@@ -12898,19 +12898,19 @@ QString AppLocalizationsDe::readerLocalFontAdded(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::readerLocalFontBroken() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontBroken() const
 {
-    return QStringLiteral("Couldn't be opened. Tap to try again.");
+    return QStringLiteral("Konnte nicht geöffnet werden. Tippe, um es erneut zu versuchen.");
 }
 
-QString AppLocalizationsDe::readerLocalFontCovers() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontCovers() const
 {
-    return QStringLiteral("Covers");
+    return QStringLiteral("Unterstützt");
 }
 
-QString AppLocalizationsDe::readerLocalFontDeleteBody() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontDeleteBody() const
 {
-    return QStringLiteral("The font is removed from this device. If you are reading in it, the reader goes back to the default font.");
+    return QStringLiteral("Die Schrift wird von diesem Gerät entfernt. Liest du gerade damit, wechselt der Leser zur Standardschrift.");
 }
 
 QString AppLocalizationsDe::readerLocalFontDeleteTitle(const QVariant &name) const
@@ -12918,39 +12918,39 @@ QString AppLocalizationsDe::readerLocalFontDeleteTitle(const QVariant &name) con
     return l10nText(name) + QStringLiteral(" löschen?");
 }
 
-QString AppLocalizationsDe::readerLocalFontEmpty() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontEmpty() const
 {
-    return QStringLiteral("No fonts yet. Add a TTF or OTF file, such as a font you bought or downloaded.");
+    return QStringLiteral("Noch keine Schriften. Füge eine TTF- oder OTF-Datei hinzu, etwa eine Schrift, die du gekauft oder heruntergeladen hast.");
 }
 
-QString AppLocalizationsDe::readerLocalFontErrorDamaged(const QVariant &file) const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontErrorDamaged(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" looks damaged and can't be used.");
+    return l10nText(file) + QStringLiteral(" scheint beschädigt zu sein und kann nicht verwendet werden.");
 }
 
-QString AppLocalizationsDe::readerLocalFontErrorLimit() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontErrorLimit() const
 {
-    return QStringLiteral("You can keep up to 30 fonts. Delete one to add another.");
+    return QStringLiteral("Du kannst bis zu 30 Schriften behalten. Lösche eine, um eine andere hinzuzufügen.");
 }
 
-QString AppLocalizationsDe::readerLocalFontErrorNotFont(const QVariant &file) const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontErrorNotFont(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" isn't a font file. Pick a .ttf or .otf file.");
+    return l10nText(file) + QStringLiteral(" ist keine Schriftdatei. Wähle eine .ttf- oder .otf-Datei.");
 }
 
-QString AppLocalizationsDe::readerLocalFontErrorTooLarge(const QVariant &file) const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontErrorTooLarge(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" is over 40 MB.");
+    return l10nText(file) + QStringLiteral(" ist größer als 40 MB.");
 }
 
-QString AppLocalizationsDe::readerLocalFontErrorWebFont(const QVariant &file) const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontErrorWebFont(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" is a web font (WOFF). Pick the TTF or OTF version.");
+    return l10nText(file) + QStringLiteral(" ist eine Webschrift (WOFF). Wähle die TTF- oder OTF-Version.");
 }
 
-QString AppLocalizationsDe::readerLocalFontNameHint() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontNameHint() const
 {
-    return QStringLiteral("Font name");
+    return QStringLiteral("Name der Schrift");
 }
 
 QString AppLocalizationsDe::readerLocalFontSkipped(qint64 count) const
@@ -12981,14 +12981,14 @@ QString AppLocalizationsDe::readerLocalFontStyles(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::readerLocalFontSubtitle() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontSubtitle() const
 {
-    return QStringLiteral("TTF or OTF files from this device. They stay on this device.");
+    return QStringLiteral("TTF- oder OTF-Dateien von diesem Gerät. Sie bleiben auf diesem Gerät.");
 }
 
-QString AppLocalizationsDe::readerLocalFontTitle() const  // not translated yet
+QString AppLocalizationsDe::readerLocalFontTitle() const
 {
-    return QStringLiteral("Your fonts");
+    return QStringLiteral("Deine Schriften");
 }
 
 QString AppLocalizationsDe::readerMinutesLeft(qint64 minutes) const
@@ -12996,19 +12996,19 @@ QString AppLocalizationsDe::readerMinutesLeft(qint64 minutes) const
     return QStringLiteral("noch ") + l10nPlain(minutes) + QStringLiteral(" Min.");
 }
 
-QString AppLocalizationsDe::readerNext() const  // not translated yet
+QString AppLocalizationsDe::readerNext() const
 {
-    return QStringLiteral("Next");
+    return QStringLiteral("Weiter");
 }
 
-QString AppLocalizationsDe::readerNextChapter() const  // not translated yet
+QString AppLocalizationsDe::readerNextChapter() const
 {
-    return QStringLiteral("Next chapter");
+    return QStringLiteral("Nächstes Kapitel");
 }
 
-QString AppLocalizationsDe::readerNoBookmarksYet() const  // not translated yet
+QString AppLocalizationsDe::readerNoBookmarksYet() const
 {
-    return QStringLiteral("No bookmarks yet");
+    return QStringLiteral("Noch keine Lesezeichen");
 }
 
 QString AppLocalizationsDe::readerNoBrowserAvailable(const QString &url) const
@@ -13016,109 +13016,109 @@ QString AppLocalizationsDe::readerNoBrowserAvailable(const QString &url) const
     return QStringLiteral("Kein Browser verfügbar, um ") + url + QStringLiteral(" zu öffnen");
 }
 
-QString AppLocalizationsDe::readerNoChapterNotesYet() const  // not translated yet
+QString AppLocalizationsDe::readerNoChapterNotesYet() const
 {
-    return QStringLiteral("No chapter notes yet");
+    return QStringLiteral("Noch keine Kapitelnotizen");
 }
 
-QString AppLocalizationsDe::readerNoHighlightsYet() const  // not translated yet
+QString AppLocalizationsDe::readerNoHighlightsYet() const
 {
-    return QStringLiteral("No highlights yet");
+    return QStringLiteral("Noch keine Markierungen");
 }
 
-QString AppLocalizationsDe::readerNoteAction() const  // not translated yet
+QString AppLocalizationsDe::readerNoteAction() const
 {
-    return QStringLiteral("Note");
+    return QStringLiteral("Notiz");
 }
 
-QString AppLocalizationsDe::readerNoteHint() const  // not translated yet
+QString AppLocalizationsDe::readerNoteHint() const
 {
-    return QStringLiteral("Optional note…");
+    return QStringLiteral("Optionale Notiz…");
 }
 
-QString AppLocalizationsDe::readerNoteLabel() const  // not translated yet
+QString AppLocalizationsDe::readerNoteLabel() const
 {
-    return QStringLiteral("NOTE");
+    return QStringLiteral("NOTIZ");
 }
 
-QString AppLocalizationsDe::readerNoteSaved() const  // not translated yet
+QString AppLocalizationsDe::readerNoteSaved() const
 {
-    return QStringLiteral("Note saved");
+    return QStringLiteral("Notiz gespeichert");
 }
 
-QString AppLocalizationsDe::readerNotesTab() const  // not translated yet
+QString AppLocalizationsDe::readerNotesTab() const
 {
-    return QStringLiteral("Notes");
+    return QStringLiteral("Notizen");
 }
 
-QString AppLocalizationsDe::readerNothingToCopy() const  // not translated yet
+QString AppLocalizationsDe::readerNothingToCopy() const
 {
-    return QStringLiteral("Nothing to copy");
+    return QStringLiteral("Nichts zum Kopieren");
 }
 
-QString AppLocalizationsDe::readerNothingToShare() const  // not translated yet
+QString AppLocalizationsDe::readerNothingToShare() const
 {
-    return QStringLiteral("Nothing to share");
+    return QStringLiteral("Nichts zum Teilen");
 }
 
-QString AppLocalizationsDe::readerOpen() const  // not translated yet
+QString AppLocalizationsDe::readerOpen() const
 {
-    return QStringLiteral("Open");
+    return QStringLiteral("Öffnen");
 }
 
-QString AppLocalizationsDe::readerOpenOriginal() const  // not translated yet
+QString AppLocalizationsDe::readerOpenOriginal() const
 {
-    return QStringLiteral("Open original");
+    return QStringLiteral("Original öffnen");
 }
 
-QString AppLocalizationsDe::readerPageFxCover() const  // not translated yet
+QString AppLocalizationsDe::readerPageFxCover() const
 {
-    return QStringLiteral("Cover");
+    return QStringLiteral("Überdecken");
 }
 
-QString AppLocalizationsDe::readerPageFxCurl() const  // not translated yet
+QString AppLocalizationsDe::readerPageFxCurl() const
 {
-    return QStringLiteral("Curl");
+    return QStringLiteral("Umblättern");
 }
 
-QString AppLocalizationsDe::readerPageFxFade() const  // not translated yet
+QString AppLocalizationsDe::readerPageFxFade() const
 {
-    return QStringLiteral("Fade");
+    return QStringLiteral("Überblenden");
 }
 
-QString AppLocalizationsDe::readerPageFxSlide() const  // not translated yet
+QString AppLocalizationsDe::readerPageFxSlide() const
 {
-    return QStringLiteral("Slide");
+    return QStringLiteral("Schieben");
 }
 
-QString AppLocalizationsDe::readerPageIndicator(qint64 page, qint64 pages) const  // not translated yet
+QString AppLocalizationsDe::readerPageIndicator(qint64 page, qint64 pages) const
 {
     return l10nPlain(page) + QStringLiteral(" / ") + l10nPlain(pages);
 }
 
-QString AppLocalizationsDe::readerPageLabelShow() const  // not translated yet
+QString AppLocalizationsDe::readerPageLabelShow() const
 {
-    return QStringLiteral("Show");
+    return QStringLiteral("Anzeigen");
 }
 
-QString AppLocalizationsDe::readerPageLabelsHint() const  // not translated yet
+QString AppLocalizationsDe::readerPageLabelsHint() const
 {
-    return QStringLiteral("Pages mode only. The small chapter line at the top of every page and the page count at the bottom. Hide them for a bare page — the toolbar still shows where you are.");
+    return QStringLiteral("Nur im Seitenmodus. Die kleine Kapitelzeile oben auf jeder Seite und die Seitenzahl unten. Blende sie aus für eine leere Seite — die Leiste zeigt trotzdem, wo du bist.");
 }
 
-QString AppLocalizationsDe::readerPercent(qint64 percent) const  // not translated yet
+QString AppLocalizationsDe::readerPercent(qint64 percent) const
 {
-    return l10nPlain(percent) + QStringLiteral("%");
+    return l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::readerPinchFontSizeHint() const  // not translated yet
+QString AppLocalizationsDe::readerPinchFontSizeHint() const
 {
-    return QStringLiteral("Pinch the page with two fingers to make the text bigger or smaller.");
+    return QStringLiteral("Zieh die Seite mit zwei Fingern auseinander oder zusammen, um den Text größer oder kleiner zu machen.");
 }
 
-QString AppLocalizationsDe::readerPinchFontSizeOn() const  // not translated yet
+QString AppLocalizationsDe::readerPinchFontSizeOn() const
 {
-    return QStringLiteral("On");
+    return QStringLiteral("An");
 }
 
 QString AppLocalizationsDe::readerPinchFontSizeValue(qint64 size) const
@@ -13126,19 +13126,19 @@ QString AppLocalizationsDe::readerPinchFontSizeValue(qint64 size) const
     return QStringLiteral("Schriftgröße ") + l10nPlain(size);
 }
 
-QString AppLocalizationsDe::readerPreloadHint() const  // not translated yet
+QString AppLocalizationsDe::readerPreloadHint() const
 {
-    return QStringLiteral("Upcoming chapters will be preloaded automatically — no more waiting next time.");
+    return QStringLiteral("Kommende Kapitel werden automatisch vorgeladen — kein Warten mehr beim nächsten Mal.");
 }
 
-QString AppLocalizationsDe::readerPrevChapter() const  // not translated yet
+QString AppLocalizationsDe::readerPrevChapter() const
 {
-    return QStringLiteral("Prev chapter");
+    return QStringLiteral("Vorh. Kapitel");
 }
 
-QString AppLocalizationsDe::readerProgressScrubberLabel() const  // not translated yet
+QString AppLocalizationsDe::readerProgressScrubberLabel() const
 {
-    return QStringLiteral("Position in chapter");
+    return QStringLiteral("Position im Kapitel");
 }
 
 QString AppLocalizationsDe::readerPullToLoadNext() const  // not translated yet
