@@ -1328,7 +1328,7 @@ QString AppLocalizationsDe::aiInstructionsAppliesNext() const
 
 QString AppLocalizationsDe::aiInstructionsHint() const
 {
-    return QStringLiteral("z. B. Halte einen förmlichen, altmodischen Ton. Lin Feng nennt seinen Lehrer „Meister“. Kultivierungsränge nicht übersetzen.");
+    return QStringLiteral("z. B. Halte einen förmlichen, altmodischen Ton. Zir Odud nennt seinen Lehrer „Meister“. Kultivierungsränge nicht übersetzen.");
 }
 
 QString AppLocalizationsDe::aiInstructionsOnBadge() const
@@ -1642,7 +1642,7 @@ QString AppLocalizationsDe::aiViewOriginal() const
 
 QString AppLocalizationsDe::aiWaitTipAmbience(const QString &label) const
 {
-    return QStringLiteral("Die Klänge unter „") + label + QStringLiteral("“ spielen leise im Hintergrund, während du liest, und laufen weiter, wenn die Vorlesestimme spricht.");
+    return QStringLiteral("„") + label + QStringLiteral("“ spielen leise im Hintergrund, während du liest, und laufen weiter, wenn die Vorlesestimme spricht.");
 }
 
 QString AppLocalizationsDe::aiWaitTipAppIcon(const QString &label) const
@@ -1737,7 +1737,7 @@ QString AppLocalizationsDe::aiWaitTipImport(const QString &label) const
 
 QString AppLocalizationsDe::aiWaitTipLabel() const
 {
-    return QStringLiteral("Schon gewusst?");
+    return QStringLiteral("Tipp");
 }
 
 QString AppLocalizationsDe::aiWaitTipLibrarySearch() const
@@ -1906,7 +1906,7 @@ QString AppLocalizationsDe::altSwitchFailed() const
 
 QString AppLocalizationsDe::ambienceAmbientSection() const
 {
-    return QStringLiteral("Ambiente");
+    return QStringLiteral("Umgebungsklänge");
 }
 
 QString AppLocalizationsDe::ambienceAutoStart() const
@@ -2194,7 +2194,7 @@ QString AppLocalizationsDe::audiobookForward30() const
 
 QString AppLocalizationsDe::audiobookImportAgain() const
 {
-    return QStringLiteral("Erneut importieren");
+    return QStringLiteral("Datei auswählen");
 }
 
 QString AppLocalizationsDe::audiobookListenContinue() const
@@ -2249,12 +2249,12 @@ QString AppLocalizationsDe::audiobookSourcesInstruction() const
 
 QString AppLocalizationsDe::audiobookSourcesTitle() const
 {
-    return QStringLiteral("Hörbuchquellen");
+    return QStringLiteral("Kostenlose Hörbuchseiten");
 }
 
 QString AppLocalizationsDe::audiobookStopDownload() const
 {
-    return QStringLiteral("Download stoppen");
+    return QStringLiteral("Herunterladen stoppen");
 }
 
 QString AppLocalizationsDe::audiobookStreamFailed() const
@@ -2685,7 +2685,7 @@ QString AppLocalizationsDe::backupErrorTooNew() const
 
 QString AppLocalizationsDe::backupIncludeAudiobooks() const
 {
-    return QStringLiteral("Hörbuch-Audio einschließen");
+    return QStringLiteral("Hörbuchdateien einschließen");
 }
 
 QString AppLocalizationsDe::backupIncludeAudiobooksDescription() const
@@ -2835,7 +2835,7 @@ QString AppLocalizationsDe::backupRestorePrefsLabel() const
 
 QString AppLocalizationsDe::backupRestoreTitle() const
 {
-    return QStringLiteral("Backup wiederherstellen");
+    return QStringLiteral("Wiederherstellen");
 }
 
 QString AppLocalizationsDe::backupSelectNone() const
@@ -2960,7 +2960,7 @@ QString AppLocalizationsDe::bookCloudCardBody() const
 
 QString AppLocalizationsDe::bookCloudCardTitle() const
 {
-    return QStringLiteral("Bücher-Cloud");
+    return QStringLiteral("Importierte Bücher");
 }
 
 QString AppLocalizationsDe::bookCloudListEmpty() const
@@ -3149,7 +3149,7 @@ QString AppLocalizationsDe::bookmarkTransferEarlier() const
 
 QString AppLocalizationsDe::bookmarkTransferEntry() const
 {
-    return QStringLiteral("Lesezeichen aus einer anderen Quelle kopieren");
+    return QStringLiteral("Aus einer anderen Quelle");
 }
 
 QString AppLocalizationsDe::bookmarkTransferGuessed() const
@@ -3450,7 +3450,7 @@ QString AppLocalizationsDe::booksFolderFailedCount(qint64 count) const
 
 QString AppLocalizationsDe::booksFolderFailedTitle() const
 {
-    return QStringLiteral("Diese Dateien konnten nicht importiert werden");
+    return QStringLiteral("Import nicht möglich");
 }
 
 QString AppLocalizationsDe::booksFolderIncludeSubfolders() const
@@ -3959,7 +3959,7 @@ QString AppLocalizationsDe::calibreGuideTitleItalic() const
 
 QString AppLocalizationsDe::catalogAdd() const
 {
-    return QStringLiteral("Hinzufügen");
+    return QStringLiteral("Zur Bibliothek hinzufügen");
 }
 
 QString AppLocalizationsDe::catalogAllLanguages() const
@@ -4074,7 +4074,7 @@ QString AppLocalizationsDe::characterNoteHint() const
 
 QString AppLocalizationsDe::characterNoteNameHint() const
 {
-    return QStringLiteral("Name der Figur");
+    return QStringLiteral("Name");
 }
 
 QString AppLocalizationsDe::characterNoteNotedIn(qint64 chapter) const
@@ -4084,7 +4084,7 @@ QString AppLocalizationsDe::characterNoteNotedIn(qint64 chapter) const
 
 QString AppLocalizationsDe::characterNoteOpenPeople() const
 {
-    return QStringLiteral("Personen und Orte öffnen");
+    return QStringLiteral("In „Personen & Orte“ ansehen");
 }
 
 QString AppLocalizationsDe::characterNoteYours() const
@@ -4094,7 +4094,7 @@ QString AppLocalizationsDe::characterNoteYours() const
 
 QString AppLocalizationsDe::circlesAbout() const
 {
-    return QStringLiteral("Über");
+    return QStringLiteral("Worum es geht");
 }
 
 QString AppLocalizationsDe::circlesAllLit() const
@@ -4144,7 +4144,7 @@ QString AppLocalizationsDe::circlesCancelRequest() const
 
 QString AppLocalizationsDe::circlesChange() const
 {
-    return QStringLiteral("Ändern");
+    return QStringLiteral("ändern");
 }
 
 QString AppLocalizationsDe::circlesCountries(qint64 count) const
@@ -4173,12 +4173,12 @@ QString AppLocalizationsDe::circlesCreateNote() const
 
 QString AppLocalizationsDe::circlesCreatePrivate() const
 {
-    return QStringLiteral("Privater Kreis");
+    return QStringLiteral("Gründen und Link holen");
 }
 
 QString AppLocalizationsDe::circlesDecline() const
 {
-    return QStringLiteral("Ablehnen");
+    return QStringLiteral("Diesmal nicht");
 }
 
 QString AppLocalizationsDe::circlesDeclined() const
@@ -4381,12 +4381,12 @@ QString AppLocalizationsDe::circlesLitOf(qint64 lit, qint64 members) const
 
 QString AppLocalizationsDe::circlesMakeMember() const
 {
-    return QStringLiteral("Moderationsrolle entziehen");
+    return QStringLiteral("Mod-Rolle entziehen");
 }
 
 QString AppLocalizationsDe::circlesMakeMod() const
 {
-    return QStringLiteral("Zur Moderation machen");
+    return QStringLiteral("Zum Mod machen");
 }
 
 QString AppLocalizationsDe::circlesMembers(qint64 count) const
@@ -4450,7 +4450,7 @@ QString AppLocalizationsDe::circlesMyLanguage() const
 
 QString AppLocalizationsDe::circlesName() const
 {
-    return QStringLiteral("Name des Kreises");
+    return QStringLiteral("Name");
 }
 
 QString AppLocalizationsDe::circlesNotLit() const
@@ -4575,7 +4575,7 @@ QString AppLocalizationsDe::circlesSearch() const
 
 QString AppLocalizationsDe::circlesShowBook() const
 {
-    return QStringLiteral("Buch zeigen");
+    return QStringLiteral("Mein Buch hier zeigen");
 }
 
 QString AppLocalizationsDe::circlesSignIn() const
@@ -4667,7 +4667,7 @@ QString AppLocalizationsDe::circlesUpToN(qint64 count) const
 
 QString AppLocalizationsDe::circlesWelcome() const
 {
-    return QStringLiteral("Willkommen im Kreis");
+    return QStringLiteral("Willkommen");
 }
 
 QString AppLocalizationsDe::circlesWelcomed() const
@@ -5241,7 +5241,7 @@ QString AppLocalizationsDe::comicSourcesInstruction() const
 
 QString AppLocalizationsDe::comicSourcesTitle() const
 {
-    return QStringLiteral("Comic-Quellen");
+    return QStringLiteral("Kostenlose Comicseiten");
 }
 
 QString AppLocalizationsDe::commonAdd() const
@@ -5697,7 +5697,7 @@ QString AppLocalizationsDe::communityViewAllAction() const
 
 QString AppLocalizationsDe::cosFrameAnniversary1() const
 {
-    return QStringLiteral("Erster Jahrestag");
+    return QStringLiteral("Ein Jahr Ondrel");
 }
 
 QString AppLocalizationsDe::cosFrameAutumn2027() const
@@ -5712,7 +5712,7 @@ QString AppLocalizationsDe::cosFrameBeta() const
 
 QString AppLocalizationsDe::cosFrameBookmark() const
 {
-    return QStringLiteral("Lesezeichen");
+    return QStringLiteral("Lesebändchen");
 }
 
 QString AppLocalizationsDe::cosFrameBugHunter() const
@@ -5757,22 +5757,22 @@ QString AppLocalizationsDe::cosFrameHalloween2027() const
 
 QString AppLocalizationsDe::cosFrameHanami2027() const
 {
-    return QStringLiteral("Hanami 2027");
+    return QStringLiteral("Kirschblüte 2027");
 }
 
 QString AppLocalizationsDe::cosFrameIdeaBronze() const
 {
-    return QStringLiteral("Gute Idee · Bronze");
+    return QStringLiteral("Ideengeber · Bronze");
 }
 
 QString AppLocalizationsDe::cosFrameIdeaGold() const
 {
-    return QStringLiteral("Gute Idee · Gold");
+    return QStringLiteral("Ideengeber · Gold");
 }
 
 QString AppLocalizationsDe::cosFrameIdeaSilver() const
 {
-    return QStringLiteral("Gute Idee · Silber");
+    return QStringLiteral("Ideengeber · Silber");
 }
 
 QString AppLocalizationsDe::cosFrameInkWash() const
@@ -5797,7 +5797,7 @@ QString AppLocalizationsDe::cosFrameMidautumn2027() const
 
 QString AppLocalizationsDe::cosFrameModerator() const
 {
-    return QStringLiteral("Moderation");
+    return QStringLiteral("Hüter der Flamme");
 }
 
 QString AppLocalizationsDe::cosFrameNewyear2027() const
@@ -5807,7 +5807,7 @@ QString AppLocalizationsDe::cosFrameNewyear2027() const
 
 QString AppLocalizationsDe::cosFramePageFlutter() const
 {
-    return QStringLiteral("Flatternde Seiten");
+    return QStringLiteral("Fliegende Seiten");
 }
 
 QString AppLocalizationsDe::cosFramePearls() const
@@ -5837,12 +5837,12 @@ QString AppLocalizationsDe::cosFrameProFrost() const
 
 QString AppLocalizationsDe::cosFrameProGilded() const
 {
-    return QStringLiteral("Vergoldet");
+    return QStringLiteral("Blattgold");
 }
 
 QString AppLocalizationsDe::cosFrameProHolo() const
 {
-    return QStringLiteral("Holo");
+    return QStringLiteral("Holografisch");
 }
 
 QString AppLocalizationsDe::cosFrameQuill() const
@@ -5867,12 +5867,12 @@ QString AppLocalizationsDe::cosFrameSummer2027() const
 
 QString AppLocalizationsDe::cosFrameTet2027() const
 {
-    return QStringLiteral("Tết 2027");
+    return QStringLiteral("Mondneujahr 2027");
 }
 
 QString AppLocalizationsDe::cosFrameTet2027Event() const
 {
-    return QStringLiteral("Tết-Event 2027");
+    return QStringLiteral("Mondneujahr 2027 · Event");
 }
 
 QString AppLocalizationsDe::cosFrameValentine2027() const
@@ -5927,7 +5927,7 @@ QString AppLocalizationsDe::cosSetMidautumn() const
 
 QString AppLocalizationsDe::cosSetNight() const
 {
-    return QStringLiteral("Nacht");
+    return QStringLiteral("Mondnacht");
 }
 
 QString AppLocalizationsDe::cosSetPets() const
@@ -5947,7 +5947,7 @@ QString AppLocalizationsDe::cosSetSummer() const
 
 QString AppLocalizationsDe::cosSetTet() const
 {
-    return QStringLiteral("Tết");
+    return QStringLiteral("Mondneujahr");
 }
 
 QString AppLocalizationsDe::cosSetValentine() const
@@ -5962,7 +5962,7 @@ QString AppLocalizationsDe::cosSetXmas() const
 
 QString AppLocalizationsDe::cosSetZoo() const
 {
-    return QStringLiteral("Zoo");
+    return QStringLiteral("Kleiner Zoo");
 }
 
 QString AppLocalizationsDe::crossDeviceCardAction() const
@@ -6352,7 +6352,7 @@ QString AppLocalizationsDe::discoverAddAllSources() const
 
 QString AppLocalizationsDe::discoverAddAndFavorite() const
 {
-    return QStringLiteral("Hinzufügen und favorisieren");
+    return QStringLiteral("Hinzufügen & favorisieren");
 }
 
 QString AppLocalizationsDe::discoverAddAnyway() const
@@ -6367,7 +6367,7 @@ QString AppLocalizationsDe::discoverAddCustomSource() const
 
 QString AppLocalizationsDe::discoverAddCustomSourceSheetSubtitle() const
 {
-    return QStringLiteral("Füge die Adresse einer Seite ein, auf der du liest.");
+    return QStringLiteral("Füge eine beliebige Website hinzu, um sie als Romanquelle zu durchstöbern.");
 }
 
 QString AppLocalizationsDe::discoverAddCustomSourceSubtitle() const
@@ -6392,7 +6392,7 @@ QString AppLocalizationsDe::discoverAddFavoriteSourceSubtitle() const
 
 QString AppLocalizationsDe::discoverAddFavoriteSourcesTitle() const
 {
-    return QStringLiteral("Lieblingsquellen hinzufügen");
+    return QStringLiteral("Zu Lieblingsquellen hinzufügen");
 }
 
 QString AppLocalizationsDe::discoverAddSource() const
@@ -6622,7 +6622,7 @@ QString AppLocalizationsDe::discoverRemoveSourceBody(const QString &name) const
 
 QString AppLocalizationsDe::discoverRemoveSourceTitle() const
 {
-    return QStringLiteral("Diese Quelle entfernen?");
+    return QStringLiteral("Quelle entfernen");
 }
 
 QString AppLocalizationsDe::discoverRequestSourceContextSummary() const
@@ -6711,7 +6711,7 @@ QString AppLocalizationsDe::discoverSectionTopPicks() const
 
 QString AppLocalizationsDe::discoverSelectEpubsTitle() const
 {
-    return QStringLiteral("Wähle die zu importierenden EPUBs");
+    return QStringLiteral("EPUBs zum Importieren auswählen");
 }
 
 QString AppLocalizationsDe::discoverSelectSources() const
@@ -6811,7 +6811,7 @@ QString AppLocalizationsDe::discoverSourcesUnavailable(qint64 count) const
 
 QString AppLocalizationsDe::discoverUnhideSource() const
 {
-    return QStringLiteral("Quelle wieder anzeigen");
+    return QStringLiteral("Einblenden");
 }
 
 QString AppLocalizationsDe::discoverUrlInvalid() const
@@ -8082,7 +8082,7 @@ QString AppLocalizationsDe::glossaryTitle() const
 
 QString AppLocalizationsDe::lampsAddBook() const
 {
-    return QStringLiteral("Buch hinzufügen");
+    return QStringLiteral("Leg dein Buch auf den Nachttisch");
 }
 
 QString AppLocalizationsDe::lampsAskBody() const
@@ -8092,7 +8092,7 @@ QString AppLocalizationsDe::lampsAskBody() const
 
 QString AppLocalizationsDe::lampsAskChange() const
 {
-    return QStringLiteral("Ändern");
+    return QStringLiteral("Anderes wählen");
 }
 
 QString AppLocalizationsDe::lampsBookNone() const
@@ -8356,7 +8356,7 @@ QString AppLocalizationsDe::lampsReadersTail() const
 
 QString AppLocalizationsDe::lampsRegionList() const
 {
-    return QStringLiteral("Regionen und Städte");
+    return QStringLiteral("Provinzen und Städte");
 }
 
 QString AppLocalizationsDe::lampsRegionNone() const
@@ -8376,7 +8376,7 @@ QString AppLocalizationsDe::lampsRegionPrivacy() const
 
 QString AppLocalizationsDe::lampsRegionSearch() const
 {
-    return QStringLiteral("Regionen suchen");
+    return QStringLiteral("Provinzen suchen");
 }
 
 QString AppLocalizationsDe::lampsRegionSuggested() const
@@ -8406,7 +8406,7 @@ QString AppLocalizationsDe::lampsSaveError() const
 
 QString AppLocalizationsDe::lampsSeeProvinces() const
 {
-    return QStringLiteral("Provinzen ansehen");
+    return QStringLiteral("Alle Provinzen ansehen");
 }
 
 QString AppLocalizationsDe::lampsSemanticsLight() const
@@ -8733,7 +8733,7 @@ QString AppLocalizationsDe::libraryCategoryHiddenNote() const
 
 QString AppLocalizationsDe::libraryCategoryHide() const
 {
-    return QStringLiteral("Kategorie ausblenden");
+    return QStringLiteral("Diese Kategorie ausblenden");
 }
 
 QString AppLocalizationsDe::libraryCategoryMakeDefault() const
@@ -8768,7 +8768,7 @@ QString AppLocalizationsDe::libraryCategoryReorderHint() const
 
 QString AppLocalizationsDe::libraryCategoryShowHidden() const
 {
-    return QStringLiteral("Ausgeblendete Kategorien zeigen");
+    return QStringLiteral("Ausgeblendete zeigen");
 }
 
 QString AppLocalizationsDe::libraryCategoryUncategorized() const
@@ -8778,7 +8778,7 @@ QString AppLocalizationsDe::libraryCategoryUncategorized() const
 
 QString AppLocalizationsDe::libraryCategoryUnhide() const
 {
-    return QStringLiteral("Kategorie einblenden");
+    return QStringLiteral("Diese Kategorie einblenden");
 }
 
 QString AppLocalizationsDe::libraryChapterMarkPreviousRead() const
@@ -8943,7 +8943,7 @@ QString AppLocalizationsDe::libraryDownloadAll() const
 
 QString AppLocalizationsDe::libraryEditNovel() const
 {
-    return QStringLiteral("Roman bearbeiten");
+    return QStringLiteral("Details bearbeiten");
 }
 
 QString AppLocalizationsDe::libraryEmptyAddHint() const
@@ -8953,7 +8953,7 @@ QString AppLocalizationsDe::libraryEmptyAddHint() const
 
 QString AppLocalizationsDe::libraryEmptyFindNovel() const
 {
-    return QStringLiteral("Roman finden");
+    return QStringLiteral("Webroman finden");
 }
 
 QString AppLocalizationsDe::libraryEmptyImportBook() const
@@ -8988,7 +8988,7 @@ QString AppLocalizationsDe::libraryFilterAllSources() const
 
 QString AppLocalizationsDe::libraryFilterClear() const
 {
-    return QStringLiteral("Filter zurücksetzen");
+    return QStringLiteral("Zurücksetzen");
 }
 
 QString AppLocalizationsDe::libraryFilterDownloadedEmpty() const
@@ -9507,7 +9507,7 @@ QString AppLocalizationsDe::libraryServerNotDownloadable() const
 
 QString AppLocalizationsDe::libraryServerOpen() const
 {
-    return QStringLiteral("Server öffnen");
+    return QStringLiteral("Bibliothek öffnen");
 }
 
 QString AppLocalizationsDe::libraryServerRemove() const
@@ -9527,7 +9527,7 @@ QString AppLocalizationsDe::libraryServerRename() const
 
 QString AppLocalizationsDe::libraryServerSearchHint() const
 {
-    return QStringLiteral("Diesen Server durchsuchen");
+    return QStringLiteral("Diese Bibliothek durchsuchen");
 }
 
 QString AppLocalizationsDe::libraryServerSignInAgain() const
@@ -9557,7 +9557,7 @@ QString AppLocalizationsDe::libraryShareNovel() const
 
 QString AppLocalizationsDe::libraryShelfKindAll() const
 {
-    return QStringLiteral("Alle");
+    return QStringLiteral("Alles");
 }
 
 QString AppLocalizationsDe::libraryShelfKindBooks() const
@@ -9775,7 +9775,7 @@ QString AppLocalizationsDe::libraryUpdateStatusChecking(const QVariant &title) c
 
 QString AppLocalizationsDe::libraryUpdateStatusClearSelection() const
 {
-    return QStringLiteral("Auswahl aufheben");
+    return QStringLiteral("Aufheben");
 }
 
 QString AppLocalizationsDe::libraryUpdateStatusCompleted() const
@@ -10271,22 +10271,22 @@ QString AppLocalizationsDe::notifCommunityReplyJoinedTitle1() const
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle2() const
 {
-    return QStringLiteral("Die Unterhaltung geht weiter");
+    return QStringLiteral("Neue Antwort in einem Thread, in dem du dabei bist");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle3() const
 {
-    return QStringLiteral("Jemand hat in deinem Thread geantwortet");
+    return QStringLiteral("Neues in deinem Thread");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle4() const
 {
-    return QStringLiteral("Neue Stimmen in der Diskussion");
+    return QStringLiteral("Die Unterhaltung ging weiter");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyJoinedTitle5() const
 {
-    return QStringLiteral("Neues in einem Thread, in dem du dabei bist");
+    return QStringLiteral("Neuer Kommentar in einem Thread, dem du folgst");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle1() const
@@ -10296,7 +10296,7 @@ QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle1() const
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle2() const
 {
-    return QStringLiteral("Jemand hat auf deinen Beitrag geantwortet");
+    return QStringLiteral("Jemand hat dir geantwortet");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle3() const
@@ -10306,12 +10306,12 @@ QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle3() const
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle4() const
 {
-    return QStringLiteral("Leser sprechen über deinen Beitrag");
+    return QStringLiteral("Frische Antwort auf deinen Beitrag");
 }
 
 QString AppLocalizationsDe::notifCommunityReplyOwnTopicTitle5() const
 {
-    return QStringLiteral("Dein Thema hat neue Antworten");
+    return QStringLiteral("In deinem Thread ist was los");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteBody1(const QString &title, qint64 count) const
@@ -10400,7 +10400,7 @@ QString AppLocalizationsDe::notifDownloadCompleteBody6(const QString &title, qin
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle2() const
 {
-    return QStringLiteral("Bereit zum Offline-Lesen");
+    return QStringLiteral("Kapitel offline bereit");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle3() const
@@ -10410,12 +10410,12 @@ QString AppLocalizationsDe::notifDownloadCompleteTitle3() const
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle4() const
 {
-    return QStringLiteral("Kapitel gespeichert");
+    return QStringLiteral("Deine Kapitel sind bereit");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle5() const
 {
-    return QStringLiteral("Deine Kapitel sind da");
+    return QStringLiteral("Offline-Bibliothek aktualisiert");
 }
 
 QString AppLocalizationsDe::notifDownloadCompleteTitle6() const
@@ -10529,52 +10529,52 @@ QString AppLocalizationsDe::notifNewChapterBody6(qint64 count) const
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric1() const
 {
-    return QStringLiteral("Deine Geschichte wartet dort, wo du aufgehört hast.");
+    return QStringLiteral("Ein paar Minuten am Tag halten die Serie am Leben");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric10() const
 {
-    return QStringLiteral("Ein paar Seiten heute Abend halten deine Serie am Leben.");
+    return QStringLiteral("Such dir einen Roman aus und tauch ein");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric2() const
 {
-    return QStringLiteral("Nur ein Kapitel? Du weißt, dass du willst.");
+    return QStringLiteral("Mach es dir gemütlich — dein nächstes Kapitel ist nur ein Tippen entfernt");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric3() const
 {
-    return QStringLiteral("Gönn dir eine kurze Pause mit einem guten Buch.");
+    return QStringLiteral("Tippe für ein schnelles Kapitel");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric4() const
 {
-    return QStringLiteral("Dein nächstes Kapitel ist nur ein Tippen entfernt.");
+    return QStringLiteral("In deiner Bibliothek wartet ein Abenteuer");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric5() const
 {
-    return QStringLiteral("Zeit herauszufinden, wie es weitergeht.");
+    return QStringLiteral("Gönn dir ein paar Seiten");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric6() const
 {
-    return QStringLiteral("Mach es dir für ein paar Seiten gemütlich.");
+    return QStringLiteral("Nimm dir einen Moment für deine Geschichte");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric7() const
 {
-    return QStringLiteral("Deine Figuren vermissen dich.");
+    return QStringLiteral("Deine Bibliothek ist bereit, wenn du es bist");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric8() const
 {
-    return QStringLiteral("Zehn Minuten Lesen sind ein guter Weg abzuschalten.");
+    return QStringLiteral("Nur ein Kapitel — du hast es dir verdient");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyGeneric9() const
 {
-    return QStringLiteral("Lies die Geschichte dort weiter, wo du aufgehört hast.");
+    return QStringLiteral("Mach langsam und lies ein bisschen");
 }
 
 QString AppLocalizationsDe::notifReadingReminderBodyTitled1(const QString &title) const
@@ -10629,12 +10629,12 @@ QString AppLocalizationsDe::notifReadingReminderBodyTitled9(const QString &title
 
 QString AppLocalizationsDe::notifReadingReminderTitle1() const
 {
-    return QStringLiteral("Zeit zum Lesen");
+    return QStringLiteral("Lies weiter, wo du aufgehört hast");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle10() const
 {
-    return QStringLiteral("Halte deine Serie am Laufen");
+    return QStringLiteral("Dein Roman vermisst dich");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle2() const
@@ -10644,12 +10644,12 @@ QString AppLocalizationsDe::notifReadingReminderTitle2() const
 
 QString AppLocalizationsDe::notifReadingReminderTitle3() const
 {
-    return QStringLiteral("Zurück zur Geschichte?");
+    return QStringLiteral("Bereit für noch ein Kapitel?");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle4() const
 {
-    return QStringLiteral("Ein Kapitel vor dem Schlafen?");
+    return QStringLiteral("Zeit für eine Geschichte");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle5() const
@@ -10659,22 +10659,22 @@ QString AppLocalizationsDe::notifReadingReminderTitle5() const
 
 QString AppLocalizationsDe::notifReadingReminderTitle6() const
 {
-    return QStringLiteral("Dein Buch vermisst dich");
+    return QStringLiteral("Dein Lesezeichen ruft");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle7() const
 {
-    return QStringLiteral("Lesepause");
+    return QStringLiteral("Lass uns weiterlesen");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle8() const
 {
-    return QStringLiteral("Wo waren wir stehen geblieben?");
+    return QStringLiteral("Noch ein Kapitel?");
 }
 
 QString AppLocalizationsDe::notifReadingReminderTitle9() const
 {
-    return QStringLiteral("Noch ein Kapitel");
+    return QStringLiteral("Zeit für eine Lesepause");
 }
 
 QString AppLocalizationsDe::notificationsBucketEarlier() const
