@@ -47,6 +47,18 @@ public:
         connect(reply, &QNetworkReply::readyRead, this, [this] { enter(Phase::Receiving); });
         if (request.cancelToken)
             connect(request.cancelToken.get(), &CancelToken::cancelled, this, [this] { abortWith(HttpErrorKind::Cancelled); });
+        // Redirects are followed unless they go from https to http or would carry the request's
+        // Authorization header (the account token) to another origin.
+        const QUrl from = request.uri();
+        const bool carriesToken = request.headers.contains(QStringLiteral("Authorization"));
+        connect(reply, &QNetworkReply::redirected, this, [this, from, carriesToken](const QUrl &to) {
+            const bool downgrade = from.scheme().toLower() == QLatin1String("https") && to.scheme().toLower() != QLatin1String("https");
+            if (downgrade || (carriesToken && originOf(to) != originOf(from))) {
+                abortWith(HttpErrorKind::Other);
+                return;
+            }
+            emit m_reply->redirectAllowed();
+        });
         start(Phase::Connecting);
     }
 
@@ -146,7 +158,7 @@ bool looksLikeJson(const QString &contentType)
 
 HttpClient::HttpClient(BaseOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 HttpClient::~HttpClient() = default;
@@ -219,6 +231,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         throw HttpRequestError(HttpErrorKind::Cancelled, request, std::nullopt, QStringLiteral("The request was cancelled."));
 
     QNetworkRequest networkRequest(request.uri());
+    networkRequest.setMaximumRedirectsAllowed(5);
     for (const auto &header : request.headers.entries())
         networkRequest.setRawHeader(header.first.toLatin1(), header.second.toUtf8());
     const QByteArray body = bodyOf(request);
@@ -262,12 +275,20 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
             file->cancelWriting();
         QString message;
         switch (*aborted) {
+        case HttpErrorKind::Other: message = QStringLiteral("A redirect to another host or to plain http was refused."); break;
         case HttpErrorKind::Cancelled: message = QStringLiteral("The request was cancelled."); break;
         case HttpErrorKind::ConnectionTimeout: message = QStringLiteral("The connection took longer than %1 ms.").arg(request.connectTimeout->count()); break;
         case HttpErrorKind::SendTimeout: message = QStringLiteral("Sending took longer than %1 ms.").arg(request.sendTimeout->count()); break;
         default: message = QStringLiteral("Receiving took longer than %1 ms.").arg(request.receiveTimeout->count()); break;
         }
-        throw HttpRequestError(*aborted, request, std::nullopt, message);
+        std::optional<HttpResponse> redirect;
+        if (*aborted == HttpErrorKind::Other) {
+            // The refused redirect is the answer that arrived.
+            redirect.emplace();
+            redirect->request = request;
+            redirect->statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        }
+        throw HttpRequestError(*aborted, request, std::move(redirect), message);
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

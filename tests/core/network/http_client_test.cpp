@@ -275,3 +275,31 @@ TEST(RequestOptionsTest, AddressesAndFlags)
     EXPECT_EQ(withCode.describe(), "GET /auth/callback");
     EXPECT_FALSE(HttpRequestError(HttpErrorKind::Other, withCode, std::nullopt, "x").toString().contains("secret"));
 }
+
+TEST_F(HttpClientTest, RedirectsNeverCarryTheTokenToAnotherHost)
+{
+    FakeHttpServer elsewhere;
+    elsewhere.route("GET", "/object", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"there", true}}); });
+    auto redirectTo = [](const QString &target) {
+        FakeHttpReply reply = FakeHttpReply::empty(302);
+        reply.headers.append({"Location", target.toUtf8()});
+        return reply;
+    };
+    server.route("GET", "/away", [&](const FakeHttpRequest &) { return redirectTo(elsewhere.origin() + "object"); });
+    server.route("GET", "/here", [&](const FakeHttpRequest &) { return redirectTo(server.origin() + "object"); });
+
+    EXPECT_TRUE(awaitTask(client.get("away")).value->data.toObject().value("there").toBool());
+
+    RequestOptions withToken;
+    withToken.headers.set("Authorization", "Bearer secret-token");
+    const auto refused = awaitTask(client.get("away", withToken)).errorAs<HttpRequestError>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), HttpErrorKind::Other);
+    EXPECT_EQ(refused->statusCode(), 302); // an answer arrived: nothing for the failover link to retry
+    EXPECT_EQ(elsewhere.requestCount(), 1); // only the tokenless request arrived there
+    EXPECT_FALSE(elsewhere.requests().last().hasHeader("Authorization"));
+
+    auto same = awaitTask(client.get("here", withToken));
+    ASSERT_TRUE(same.ok());
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer secret-token");
+}
