@@ -10687,479 +10687,479 @@ QString AppLocalizationsEs::notificationsBucketToday() const
     return QStringLiteral("HOY");
 }
 
-QString AppLocalizationsEs::notificationsBucketYesterday() const  // not translated yet
+QString AppLocalizationsEs::notificationsBucketYesterday() const
 {
-    return QStringLiteral("YESTERDAY");
+    return QStringLiteral("AYER");
 }
 
-QString AppLocalizationsEs::notificationsClearRead() const  // not translated yet
+QString AppLocalizationsEs::notificationsClearRead() const
 {
-    return QStringLiteral("Clear read");
+    return QStringLiteral("Borrar leídas");
 }
 
-QString AppLocalizationsEs::notificationsEmptyBody() const  // not translated yet
+QString AppLocalizationsEs::notificationsEmptyBody() const
 {
-    return QStringLiteral("New chapter alerts and feedback updates will show up here.");
+    return QStringLiteral("Aquí aparecerán los avisos de capítulos nuevos y las novedades de tus comentarios.");
 }
 
-QString AppLocalizationsEs::notificationsEmptyTitle() const  // not translated yet
+QString AppLocalizationsEs::notificationsEmptyTitle() const
 {
-    return QStringLiteral("No notifications yet");
+    return QStringLiteral("Aún no hay notificaciones");
 }
 
-QString AppLocalizationsEs::notificationsLoadError() const  // not translated yet
+QString AppLocalizationsEs::notificationsLoadError() const
 {
-    return QStringLiteral("Could not load notifications");
+    return QStringLiteral("No se pudieron cargar las notificaciones");
 }
 
-QString AppLocalizationsEs::novelCustomizeAuthorHint() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeAuthorHint() const
 {
-    return QStringLiteral("Enter a custom author");
+    return QStringLiteral("Escribe un autor personalizado");
 }
 
-QString AppLocalizationsEs::novelCustomizeAuthorLabel() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeAuthorLabel() const
 {
-    return QStringLiteral("Author");
+    return QStringLiteral("Autor");
 }
 
-QString AppLocalizationsEs::novelCustomizeChooseCover() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeChooseCover() const
 {
-    return QStringLiteral("Choose from gallery");
+    return QStringLiteral("Elegir de la galería");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverFromLink() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverFromLink() const
 {
-    return QStringLiteral("Use an image link");
+    return QStringLiteral("Usar un enlace de imagen");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverPickFailed() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverPickFailed() const
 {
-    return QStringLiteral("Couldn't open that image.");
+    return QStringLiteral("No se pudo abrir esa imagen.");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverUrlHint() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverUrlHint() const
 {
-    return QStringLiteral("Paste a direct image link");
+    return QStringLiteral("Pega un enlace directo a una imagen");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverUrlInvalid() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverUrlInvalid() const
 {
-    return QStringLiteral("That doesn't look like a link");
+    return QStringLiteral("Eso no parece un enlace");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverUrlLoad() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverUrlLoad() const
 {
-    return QStringLiteral("Load image");
+    return QStringLiteral("Cargar imagen");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverUrlNotImage() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverUrlNotImage() const
 {
-    return QStringLiteral("That link isn't an image. Right-click the cover and copy the image address.");
+    return QStringLiteral("Ese enlace no es una imagen. Haz clic derecho en la portada y copia la dirección de la imagen.");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverUrlTooLarge() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverUrlTooLarge() const
 {
-    return QStringLiteral("That image is too large");
+    return QStringLiteral("Esa imagen es demasiado grande");
 }
 
-QString AppLocalizationsEs::novelCustomizeCoverUrlUnreachable() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeCoverUrlUnreachable() const
 {
-    return QStringLiteral("Couldn't load that image. Check the link and your connection.");
+    return QStringLiteral("No se pudo cargar esa imagen. Revisa el enlace y tu conexión.");
 }
 
-QString AppLocalizationsEs::novelCustomizeResetAuthor() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeResetAuthor() const
 {
-    return QStringLiteral("Reset to original author");
+    return QStringLiteral("Restaurar el autor original");
 }
 
-QString AppLocalizationsEs::novelCustomizeResetCover() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeResetCover() const
 {
-    return QStringLiteral("Reset to original cover");
+    return QStringLiteral("Restaurar la portada original");
 }
 
-QString AppLocalizationsEs::novelCustomizeResetStatus() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeResetStatus() const
 {
-    return QStringLiteral("Reset to original status");
+    return QStringLiteral("Restaurar el estado original");
 }
 
-QString AppLocalizationsEs::novelCustomizeResetSynopsis() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeResetSynopsis() const
 {
-    return QStringLiteral("Reset to original description");
+    return QStringLiteral("Restaurar la descripción original");
 }
 
-QString AppLocalizationsEs::novelCustomizeResetTags() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeResetTags() const
 {
-    return QStringLiteral("Reset to original tags");
+    return QStringLiteral("Restaurar las etiquetas originales");
 }
 
-QString AppLocalizationsEs::novelCustomizeResetTitle() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeResetTitle() const
 {
-    return QStringLiteral("Reset to original title");
+    return QStringLiteral("Restaurar el título original");
 }
 
-QString AppLocalizationsEs::novelCustomizeSaveFailed() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeSaveFailed() const
 {
-    return QStringLiteral("Couldn't save your changes.");
+    return QStringLiteral("No se pudieron guardar tus cambios.");
 }
 
-QString AppLocalizationsEs::novelCustomizeStatusFinishedNote() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeStatusFinishedNote() const
 {
-    return QStringLiteral("Marks this novel finished for you: new chapters stop notifying and arrive already read.");
+    return QStringLiteral("Marca esta novela como terminada para ti: los capítulos nuevos dejan de avisarte y llegan ya leídos.");
 }
 
-QString AppLocalizationsEs::novelCustomizeSynopsisHint() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeSynopsisHint() const
 {
-    return QStringLiteral("Write your own description");
+    return QStringLiteral("Escribe tu propia descripción");
 }
 
-QString AppLocalizationsEs::novelCustomizeSynopsisLabel() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeSynopsisLabel() const
 {
-    return QStringLiteral("Description");
+    return QStringLiteral("Descripción");
 }
 
-QString AppLocalizationsEs::novelCustomizeTagsHint() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeTagsHint() const
 {
-    return QStringLiteral("Add a tag");
+    return QStringLiteral("Añadir una etiqueta");
 }
 
-QString AppLocalizationsEs::novelCustomizeTagsLabel() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeTagsLabel() const
 {
-    return QStringLiteral("Tags");
+    return QStringLiteral("Etiquetas");
 }
 
-QString AppLocalizationsEs::novelCustomizeTitleHint() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeTitleHint() const
 {
-    return QStringLiteral("Enter a custom title");
+    return QStringLiteral("Escribe un título personalizado");
 }
 
-QString AppLocalizationsEs::novelCustomizeTitleLabel() const  // not translated yet
+QString AppLocalizationsEs::novelCustomizeTitleLabel() const
 {
-    return QStringLiteral("Title");
+    return QStringLiteral("Título");
 }
 
-QString AppLocalizationsEs::onboardingAddAnythingBullet1Desktop() const  // not translated yet
+QString AppLocalizationsEs::onboardingAddAnythingBullet1Desktop() const
 {
-    return QStringLiteral("Paste a link from your browser — we resolve it instantly.");
+    return QStringLiteral("Pega un enlace desde tu navegador: lo resolvemos al instante.");
 }
 
-QString AppLocalizationsEs::onboardingAddAnythingBullet2Desktop() const  // not translated yet
+QString AppLocalizationsEs::onboardingAddAnythingBullet2Desktop() const
 {
-    return QStringLiteral("Search every source at once, then add with one click.");
+    return QStringLiteral("Busca en todas las fuentes a la vez y añade con un clic.");
 }
 
-QString AppLocalizationsEs::onboardingAddAnythingBullet3() const  // not translated yet
+QString AppLocalizationsEs::onboardingAddAnythingBullet3() const
 {
-    return QStringLiteral("Site not supported yet? Add it as a custom source.");
+    return QStringLiteral("¿Sitio aún no compatible? Añádelo como fuente personalizada.");
 }
 
-QString AppLocalizationsEs::onboardingAddAnythingBullet4Desktop() const  // not translated yet
+QString AppLocalizationsEs::onboardingAddAnythingBullet4Desktop() const
 {
-    return QStringLiteral("Already have the file? Import EPUB, PDF, TXT, MOBI or DOCX, or drop it on the window.");
+    return QStringLiteral("¿Ya tienes el archivo? Importa EPUB, PDF, TXT, MOBI o DOCX, o suéltalo en la ventana.");
 }
 
-QString AppLocalizationsEs::onboardingAddAnythingTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingAddAnythingTitle() const
 {
-    return QStringLiteral("Add any novel,\nfrom anywhere");
+    return QStringLiteral("Añade cualquier novela,\nde donde sea");
 }
 
-QString AppLocalizationsEs::onboardingEnableNotifications() const  // not translated yet
+QString AppLocalizationsEs::onboardingEnableNotifications() const
 {
-    return QStringLiteral("Enable notifications");
+    return QStringLiteral("Activar notificaciones");
 }
 
-QString AppLocalizationsEs::onboardingFeatureOfflineBody() const  // not translated yet
+QString AppLocalizationsEs::onboardingFeatureOfflineBody() const
 {
-    return QStringLiteral("Download once — read on the subway, on flights, anywhere.");
+    return QStringLiteral("Descarga una vez y lee en el metro, en el avión, donde sea.");
 }
 
-QString AppLocalizationsEs::onboardingFeatureOfflineTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingFeatureOfflineTitle() const
 {
-    return QStringLiteral("Offline reading");
+    return QStringLiteral("Lectura sin conexión");
 }
 
-QString AppLocalizationsEs::onboardingFeatureTranslateBodyDesktop() const  // not translated yet
+QString AppLocalizationsEs::onboardingFeatureTranslateBodyDesktop() const
 {
-    return QStringLiteral("Read across languages with one-click translation, inline.");
+    return QStringLiteral("Lee en cualquier idioma con traducción integrada en un clic.");
 }
 
-QString AppLocalizationsEs::onboardingFeatureTranslateTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingFeatureTranslateTitle() const
 {
-    return QStringLiteral("Translate any language");
+    return QStringLiteral("Traduce cualquier idioma");
 }
 
-QString AppLocalizationsEs::onboardingFeatureTtsBodyDesktop() const  // not translated yet
+QString AppLocalizationsEs::onboardingFeatureTtsBodyDesktop() const
 {
-    return QStringLiteral("Voices that sound human run right on your computer — no internet needed.");
+    return QStringLiteral("Voces que suenan humanas funcionan directamente en tu ordenador, sin internet.");
 }
 
-QString AppLocalizationsEs::onboardingFeatureTtsTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingFeatureTtsTitle() const
 {
-    return QStringLiteral("Natural voices, offline");
+    return QStringLiteral("Voces naturales, sin conexión");
 }
 
-QString AppLocalizationsEs::onboardingFeaturesTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingFeaturesTitle() const
 {
-    return QStringLiteral("Built for\nreal reading");
+    return QStringLiteral("Hecha para\nleer de verdad");
 }
 
-QString AppLocalizationsEs::onboardingLetsGo() const  // not translated yet
+QString AppLocalizationsEs::onboardingLetsGo() const
 {
-    return QStringLiteral("Let's go");
+    return QStringLiteral("¡Vamos!");
 }
 
-QString AppLocalizationsEs::onboardingMockAddAction() const  // not translated yet
+QString AppLocalizationsEs::onboardingMockAddAction() const
 {
-    return QStringLiteral("+ Add");
+    return QStringLiteral("+ Añadir");
 }
 
-QString AppLocalizationsEs::onboardingNext() const  // not translated yet
+QString AppLocalizationsEs::onboardingNext() const
 {
-    return QStringLiteral("Next");
+    return QStringLiteral("Siguiente");
 }
 
-QString AppLocalizationsEs::onboardingNotifSubtitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingNotifSubtitle() const
 {
-    return QStringLiteral("New chapters, finished downloads, and a gentle nudge if you set a reading habit. Nothing else.");
+    return QStringLiteral("Capítulos nuevos, descargas terminadas y un recordatorio amable si te fijas un hábito de lectura. Nada más.");
 }
 
-QString AppLocalizationsEs::onboardingNotifTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingNotifTitle() const
 {
-    return QStringLiteral("Never miss a\nnew chapter");
+    return QStringLiteral("No te pierdas\nningún capítulo");
 }
 
-QString AppLocalizationsEs::onboardingQuestBannerSubtitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingQuestBannerSubtitle() const
 {
-    return QStringLiteral("Discover stories from your favorite sources.");
+    return QStringLiteral("Descubre historias de tus fuentes favoritas.");
 }
 
-QString AppLocalizationsEs::onboardingQuestBannerTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingQuestBannerTitle() const
 {
-    return QStringLiteral("Add First Novel");
+    return QStringLiteral("Añade tu primera novela");
 }
 
-QString AppLocalizationsEs::onboardingReviewQuote1() const  // not translated yet
+QString AppLocalizationsEs::onboardingReviewQuote1() const
 {
-    return QStringLiteral("Greatest novel app ever! All the other novel apps get put to shame against this one. Genuinely incredible how thorough and full of features it is, with a clean, organized interface. Peak.");
+    return QStringLiteral("¡La mejor app de novelas que existe! Deja en evidencia a todas las demás. Es increíble lo completa y llena de funciones que es, con una interfaz limpia y ordenada. Lo máximo.");
 }
 
-QString AppLocalizationsEs::onboardingReviewQuote2() const  // not translated yet
+QString AppLocalizationsEs::onboardingReviewQuote2() const
 {
-    return QStringLiteral("Finally, an app where I can read all the LNs without switching apps for other LNs. Keep this gem alive. 🙏");
+    return QStringLiteral("Por fin una app donde puedo leer todas las novelas ligeras sin cambiar de app para otras. Que esta joya siga viva. 🙏");
 }
 
-QString AppLocalizationsEs::onboardingReviewQuote3() const  // not translated yet
+QString AppLocalizationsEs::onboardingReviewQuote3() const
 {
-    return QStringLiteral("Great app to read novels from multiple sources in one beautiful environment.");
+    return QStringLiteral("Una app genial para leer novelas de varias fuentes en un entorno precioso.");
 }
 
-QString AppLocalizationsEs::onboardingSkip() const  // not translated yet
+QString AppLocalizationsEs::onboardingSkip() const
 {
-    return QStringLiteral("Skip");
+    return QStringLiteral("Omitir");
 }
 
-QString AppLocalizationsEs::onboardingThemeAccentSection() const  // not translated yet
+QString AppLocalizationsEs::onboardingThemeAccentSection() const
 {
-    return QStringLiteral("ACCENT COLOR");
+    return QStringLiteral("COLOR DE ACENTO");
 }
 
-QString AppLocalizationsEs::onboardingThemeAppSection() const  // not translated yet
+QString AppLocalizationsEs::onboardingThemeAppSection() const
 {
-    return QStringLiteral("APP THEME");
+    return QStringLiteral("TEMA DE LA APP");
 }
 
-QString AppLocalizationsEs::onboardingThemeFineTune() const  // not translated yet
+QString AppLocalizationsEs::onboardingThemeFineTune() const
 {
-    return QStringLiteral("You can fine-tune all of this anytime in Settings.");
+    return QStringLiteral("Puedes ajustar todo esto cuando quieras en Ajustes.");
 }
 
-QString AppLocalizationsEs::onboardingThemeReaderHint() const  // not translated yet
+QString AppLocalizationsEs::onboardingThemeReaderHint() const
 {
-    return QStringLiteral("how chapters look");
+    return QStringLiteral("cómo se ven los capítulos");
 }
 
-QString AppLocalizationsEs::onboardingThemeReaderSection() const  // not translated yet
+QString AppLocalizationsEs::onboardingThemeReaderSection() const
 {
-    return QStringLiteral("READER THEME");
+    return QStringLiteral("TEMA DEL LECTOR");
 }
 
-QString AppLocalizationsEs::onboardingThemeSubtitleDesktop() const  // not translated yet
+QString AppLocalizationsEs::onboardingThemeSubtitleDesktop() const
 {
-    return QStringLiteral("Click to try a look — everything changes instantly.");
+    return QStringLiteral("Haz clic para probar un estilo: todo cambia al instante.");
 }
 
-QString AppLocalizationsEs::onboardingThemeTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingThemeTitle() const
 {
-    return QStringLiteral("Set your\nreading mood");
+    return QStringLiteral("Elige tu\nambiente de lectura");
 }
 
-QString AppLocalizationsEs::onboardingWelcomeSubtitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingWelcomeSubtitle() const
 {
-    return QStringLiteral("Every web novel you love — online, offline,\nor read aloud to you.");
+    return QStringLiteral("Todas las novelas web que te encantan: en línea, sin conexión\no leídas en voz alta para ti.");
 }
 
-QString AppLocalizationsEs::onboardingWelcomeTitle() const  // not translated yet
+QString AppLocalizationsEs::onboardingWelcomeTitle() const
 {
-    return QStringLiteral("Read novels\nyour way");
+    return QStringLiteral("Lee novelas\na tu manera");
 }
 
-QString AppLocalizationsEs::ondrelAiConsentAgree() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiConsentAgree() const
 {
-    return QStringLiteral("Agree");
+    return QStringLiteral("Aceptar");
 }
 
-QString AppLocalizationsEs::ondrelAiConsentBody() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiConsentBody() const
 {
-    return QStringLiteral("The chapter text you translate, polish or summarize will be sent to the Velmora server and on to our AI provider to be processed. Velmora doesn’t keep a copy.");
+    return QStringLiteral("El texto de los capítulos que traduzcas, pulas o resumas se enviará al servidor de Velmora y de ahí a nuestro proveedor de IA para procesarlo. Velmora no guarda ninguna copia.");
 }
 
-QString AppLocalizationsEs::ondrelAiConsentDecline() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiConsentDecline() const
 {
-    return QStringLiteral("Not now");
+    return QStringLiteral("Ahora no");
 }
 
-QString AppLocalizationsEs::ondrelAiConsentTitle() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiConsentTitle() const
 {
-    return QStringLiteral("Use Ondrel AI?");
+    return QStringLiteral("¿Usar Ondrel AI?");
 }
 
-QString AppLocalizationsEs::ondrelAiErrorQuotaNoDate() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiErrorQuotaNoDate() const
 {
-    return QStringLiteral("You've used all of your Ondrel AI. Your own API key still works.");
+    return QStringLiteral("Has gastado todo tu Ondrel AI. Tu propia clave de API sigue funcionando.");
 }
 
-QString AppLocalizationsEs::ondrelAiErrorQuotaNoDateNoKey() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiErrorQuotaNoDateNoKey() const
 {
-    return QStringLiteral("You've used all of your Ondrel AI.");
+    return QStringLiteral("Has gastado todo tu Ondrel AI.");
 }
 
-QString AppLocalizationsEs::ondrelAiErrorQuotaToday() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiErrorQuotaToday() const
 {
-    return QStringLiteral("You've used all of Ondrel AI today. It renews at midnight; until then, your own API key still works.");
+    return QStringLiteral("Has gastado todo el Ondrel AI de hoy. Se renueva a medianoche; hasta entonces, tu propia clave de API sigue funcionando.");
 }
 
-QString AppLocalizationsEs::ondrelAiErrorQuotaTodayNoKey() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiErrorQuotaTodayNoKey() const
 {
-    return QStringLiteral("You've used all of Ondrel AI today. It renews at midnight.");
+    return QStringLiteral("Has gastado todo el Ondrel AI de hoy. Se renueva a medianoche.");
 }
 
-QString AppLocalizationsEs::ondrelAiErrorUnavailable() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiErrorUnavailable() const
 {
-    return QStringLiteral("Ondrel AI isn’t available right now. Your own API key still works.");
+    return QStringLiteral("Ondrel AI no está disponible ahora mismo. Tu propia clave de API sigue funcionando.");
 }
 
-QString AppLocalizationsEs::ondrelAiErrorUnavailableNoKey() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiErrorUnavailableNoKey() const
 {
-    return QStringLiteral("Ondrel AI isn’t available right now. Try again in a little while.");
+    return QStringLiteral("Ondrel AI no está disponible ahora mismo. Inténtalo de nuevo dentro de un rato.");
 }
 
-QString AppLocalizationsEs::ondrelAiInUse() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiInUse() const
 {
-    return QStringLiteral("Using Ondrel AI");
+    return QStringLiteral("Usando Ondrel AI");
 }
 
-QString AppLocalizationsEs::ondrelAiPrivacyNote() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiPrivacyNote() const
 {
-    return QStringLiteral("With Ondrel AI, the chapter text you translate, polish or summarize is sent to the Velmora server and on to our AI provider to be processed. Velmora doesn’t keep a copy.");
+    return QStringLiteral("Con Ondrel AI, el texto de los capítulos que traduces, pules o resumes se envía al servidor de Velmora y de ahí a nuestro proveedor de IA para procesarlo. Velmora no guarda ninguna copia.");
 }
 
-QString AppLocalizationsEs::ondrelAiSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiSubtitle() const
 {
-    return QStringLiteral("Built-in AI, no key needed");
+    return QStringLiteral("IA integrada, sin clave");
 }
 
-QString AppLocalizationsEs::ondrelAiUse() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiUse() const
 {
-    return QStringLiteral("Use Ondrel AI");
+    return QStringLiteral("Usar Ondrel AI");
 }
 
-QString AppLocalizationsEs::ondrelAiUseOwnKey() const  // not translated yet
+QString AppLocalizationsEs::ondrelAiUseOwnKey() const
 {
-    return QStringLiteral("Use my own API key instead");
+    return QStringLiteral("Usar mi propia clave de API");
 }
 
-QString AppLocalizationsEs::paletteFooterCommands() const  // not translated yet
+QString AppLocalizationsEs::paletteFooterCommands() const
 {
-    return QStringLiteral("Type > for commands only");
+    return QStringLiteral("Escribe > para ver solo comandos");
 }
 
-QString AppLocalizationsEs::paletteFooterMove() const  // not translated yet
+QString AppLocalizationsEs::paletteFooterMove() const
 {
-    return QStringLiteral("move");
+    return QStringLiteral("mover");
 }
 
-QString AppLocalizationsEs::paletteFooterOpen() const  // not translated yet
+QString AppLocalizationsEs::paletteFooterOpen() const
 {
-    return QStringLiteral("open");
+    return QStringLiteral("abrir");
 }
 
-QString AppLocalizationsEs::paletteGroupChapters() const  // not translated yet
+QString AppLocalizationsEs::paletteGroupChapters() const
 {
-    return QStringLiteral("Chapters");
+    return QStringLiteral("Capítulos");
 }
 
-QString AppLocalizationsEs::paletteGroupCommands() const  // not translated yet
+QString AppLocalizationsEs::paletteGroupCommands() const
 {
-    return QStringLiteral("Commands");
+    return QStringLiteral("Comandos");
 }
 
-QString AppLocalizationsEs::paletteGroupContinue() const  // not translated yet
+QString AppLocalizationsEs::paletteGroupContinue() const
 {
-    return QStringLiteral("Continue");
+    return QStringLiteral("Continuar");
 }
 
-QString AppLocalizationsEs::paletteGroupLibrary() const  // not translated yet
+QString AppLocalizationsEs::paletteGroupLibrary() const
 {
-    return QStringLiteral("Library");
+    return QStringLiteral("Biblioteca");
 }
 
-QString AppLocalizationsEs::paletteGroupText() const  // not translated yet
+QString AppLocalizationsEs::paletteGroupText() const
 {
-    return QStringLiteral("Inside books");
+    return QStringLiteral("Dentro de los libros");
 }
 
-QString AppLocalizationsEs::paletteHint() const  // not translated yet
+QString AppLocalizationsEs::paletteHint() const
 {
-    return QStringLiteral("Search novels, chapters and commands");
+    return QStringLiteral("Busca novelas, capítulos y comandos");
 }
 
-QString AppLocalizationsEs::paletteNoResults() const  // not translated yet
+QString AppLocalizationsEs::paletteNoResults() const
 {
-    return QStringLiteral("Nothing found");
+    return QStringLiteral("No se encontró nada");
 }
 
-QString AppLocalizationsEs::paletteSearchText(const QString &query) const  // not translated yet
+QString AppLocalizationsEs::paletteSearchText(const QString &query) const
 {
-    return QStringLiteral("Search the text of downloaded chapters for “") + query + QStringLiteral("”");
+    return QStringLiteral("Buscar «") + query + QStringLiteral("» en el texto de los capítulos descargados");
 }
 
-QString AppLocalizationsEs::progressActiveDaysLabel() const  // not translated yet
+QString AppLocalizationsEs::progressActiveDaysLabel() const
 {
-    return QStringLiteral("Days read");
+    return QStringLiteral("Días de lectura");
 }
 
-QString AppLocalizationsEs::progressAllRanksCultivation() const  // not translated yet
+QString AppLocalizationsEs::progressAllRanksCultivation() const
 {
-    return QStringLiteral("All nine realms");
+    return QStringLiteral("Los nueve reinos");
 }
 
-QString AppLocalizationsEs::progressAllRanksJourney() const  // not translated yet
+QString AppLocalizationsEs::progressAllRanksJourney() const
 {
-    return QStringLiteral("All nine ranks");
+    return QStringLiteral("Los nueve rangos");
 }
 
-QString AppLocalizationsEs::progressBoardAllTime() const  // not translated yet
+QString AppLocalizationsEs::progressBoardAllTime() const
 {
-    return QStringLiteral("All time");
+    return QStringLiteral("Histórico");
 }
 
-QString AppLocalizationsEs::progressBoardEmpty() const  // not translated yet
+QString AppLocalizationsEs::progressBoardEmpty() const
 {
-    return QStringLiteral("Nobody is on the board yet.");
+    return QStringLiteral("Aún no hay nadie en la clasificación.");
 }
 
-QString AppLocalizationsEs::progressBoardEmptyWeek() const  // not translated yet
+QString AppLocalizationsEs::progressBoardEmptyWeek() const
 {
-    return QStringLiteral("Nobody is on the board yet this week. Be the first.");
+    return QStringLiteral("Esta semana aún no hay nadie en la clasificación. Sé el primero.");
 }
 
 QString AppLocalizationsEs::progressBoardEndsDays(qint64 days) const
@@ -11190,14 +11190,14 @@ QString AppLocalizationsEs::progressBoardEndsHours(qint64 hours) const
     return p0;
 }
 
-QString AppLocalizationsEs::progressBoardEndsSoon() const  // not translated yet
+QString AppLocalizationsEs::progressBoardEndsSoon() const
 {
-    return QStringLiteral("Ends within the hour");
+    return QStringLiteral("Termina en menos de una hora");
 }
 
-QString AppLocalizationsEs::progressBoardError() const  // not translated yet
+QString AppLocalizationsEs::progressBoardError() const
 {
-    return QStringLiteral("Could not load the leaderboard");
+    return QStringLiteral("No se pudo cargar la clasificación");
 }
 
 QString AppLocalizationsEs::progressBoardGap(const QString &amount) const
@@ -11205,34 +11205,34 @@ QString AppLocalizationsEs::progressBoardGap(const QString &amount) const
     return QStringLiteral("Faltan ") + amount + QStringLiteral(" para superar al lector de delante");
 }
 
-QString AppLocalizationsEs::progressBoardGuest() const  // not translated yet
+QString AppLocalizationsEs::progressBoardGuest() const
 {
-    return QStringLiteral("Sign in to take your place on the board");
+    return QStringLiteral("Inicia sesión para ocupar tu puesto en la clasificación");
 }
 
-QString AppLocalizationsEs::progressBoardHiddenNote() const  // not translated yet
+QString AppLocalizationsEs::progressBoardHiddenNote() const
 {
-    return QStringLiteral("Only you can see your place");
+    return QStringLiteral("Solo tú puedes ver tu puesto");
 }
 
-QString AppLocalizationsEs::progressBoardHideMe() const  // not translated yet
+QString AppLocalizationsEs::progressBoardHideMe() const
 {
-    return QStringLiteral("Hide me");
+    return QStringLiteral("Ocultarme");
 }
 
-QString AppLocalizationsEs::progressBoardLastWeek() const  // not translated yet
+QString AppLocalizationsEs::progressBoardLastWeek() const
 {
-    return QStringLiteral("Last week");
+    return QStringLiteral("Semana pasada");
 }
 
-QString AppLocalizationsEs::progressBoardLeading() const  // not translated yet
+QString AppLocalizationsEs::progressBoardLeading() const
 {
-    return QStringLiteral("You are in the lead");
+    return QStringLiteral("Vas en cabeza");
 }
 
-QString AppLocalizationsEs::progressBoardNoPoints() const  // not translated yet
+QString AppLocalizationsEs::progressBoardNoPoints() const
 {
-    return QStringLiteral("Finish a chapter to get on the board");
+    return QStringLiteral("Termina un capítulo para entrar en la clasificación");
 }
 
 QString AppLocalizationsEs::progressBoardPlace(qint64 place) const
@@ -11240,9 +11240,9 @@ QString AppLocalizationsEs::progressBoardPlace(qint64 place) const
     return QStringLiteral("Puesto ") + l10nPlain(place);
 }
 
-QString AppLocalizationsEs::progressBoardPrivacy() const  // not translated yet
+QString AppLocalizationsEs::progressBoardPrivacy() const
 {
-    return QStringLiteral("Your nickname and rank are shown on this board.");
+    return QStringLiteral("Tu apodo y tu rango se muestran en esta clasificación.");
 }
 
 QString AppLocalizationsEs::progressBoardReaders(qint64 count) const
@@ -11259,9 +11259,9 @@ QString AppLocalizationsEs::progressBoardReaders(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::progressBoardShowMe() const  // not translated yet
+QString AppLocalizationsEs::progressBoardShowMe() const
 {
-    return QStringLiteral("Show me");
+    return QStringLiteral("Mostrarme");
 }
 
 QString AppLocalizationsEs::progressBoardTilePlace(qint64 place) const
@@ -11269,59 +11269,59 @@ QString AppLocalizationsEs::progressBoardTilePlace(qint64 place) const
     return QStringLiteral("#") + l10nPlain(place) + QStringLiteral(" esta semana");
 }
 
-QString AppLocalizationsEs::progressBoardTileSubtitle() const  // not translated yet
+QString AppLocalizationsEs::progressBoardTileSubtitle() const
 {
-    return QStringLiteral("See who is reading the most");
+    return QStringLiteral("Mira quién lee más");
 }
 
-QString AppLocalizationsEs::progressBoardTitle() const  // not translated yet
+QString AppLocalizationsEs::progressBoardTitle() const
 {
-    return QStringLiteral("Leaderboard");
+    return QStringLiteral("Clasificación");
 }
 
-QString AppLocalizationsEs::progressBoardWeek() const  // not translated yet
+QString AppLocalizationsEs::progressBoardWeek() const
 {
-    return QStringLiteral("This week");
+    return QStringLiteral("Esta semana");
 }
 
-QString AppLocalizationsEs::progressCapReached() const  // not translated yet
+QString AppLocalizationsEs::progressCapReached() const
 {
-    return QStringLiteral("Daily limit reached. More tomorrow.");
+    return QStringLiteral("Límite diario alcanzado. Más mañana.");
 }
 
-QString AppLocalizationsEs::progressClaim() const  // not translated yet
+QString AppLocalizationsEs::progressClaim() const
 {
-    return QStringLiteral("Claim");
+    return QStringLiteral("Reclamar");
 }
 
-QString AppLocalizationsEs::progressClaimFailed() const  // not translated yet
+QString AppLocalizationsEs::progressClaimFailed() const
 {
-    return QStringLiteral("Could not claim the reward. Try again later.");
+    return QStringLiteral("No se pudo reclamar la recompensa. Inténtalo más tarde.");
 }
 
-QString AppLocalizationsEs::progressClaimSignIn() const  // not translated yet
+QString AppLocalizationsEs::progressClaimSignIn() const
 {
-    return QStringLiteral("Sign in to claim");
+    return QStringLiteral("Inicia sesión para reclamar");
 }
 
-QString AppLocalizationsEs::progressClaimed() const  // not translated yet
+QString AppLocalizationsEs::progressClaimed() const
 {
-    return QStringLiteral("Claimed");
+    return QStringLiteral("Reclamada");
 }
 
-QString AppLocalizationsEs::progressCompletedCultivation() const  // not translated yet
+QString AppLocalizationsEs::progressCompletedCultivation() const
 {
-    return QStringLiteral("perfected");
+    return QStringLiteral("perfeccionado");
 }
 
-QString AppLocalizationsEs::progressCompletedJourney() const  // not translated yet
+QString AppLocalizationsEs::progressCompletedJourney() const
 {
-    return QStringLiteral("completed");
+    return QStringLiteral("completado");
 }
 
-QString AppLocalizationsEs::progressFrameTile() const  // not translated yet
+QString AppLocalizationsEs::progressFrameTile() const
 {
-    return QStringLiteral("Card frame");
+    return QStringLiteral("Marco de la tarjeta");
 }
 
 QString AppLocalizationsEs::progressGainCultivation(const QString &amount) const
@@ -11334,19 +11334,19 @@ QString AppLocalizationsEs::progressGainJourney(const QString &amount) const
     return QStringLiteral("+") + amount + QStringLiteral(" de tinta");
 }
 
-QString AppLocalizationsEs::progressHideInCommunity() const  // not translated yet
+QString AppLocalizationsEs::progressHideInCommunity() const
 {
-    return QStringLiteral("Hide my rank from other readers");
+    return QStringLiteral("Ocultar mi rango a otros lectores");
 }
 
-QString AppLocalizationsEs::progressHideInCommunityBody() const  // not translated yet
+QString AppLocalizationsEs::progressHideInCommunityBody() const
 {
-    return QStringLiteral("Your rank will not show next to your name, and you will not appear on the leaderboard.");
+    return QStringLiteral("Tu rango no se mostrará junto a tu nombre y no aparecerás en la clasificación.");
 }
 
-QString AppLocalizationsEs::progressKeepReading() const  // not translated yet
+QString AppLocalizationsEs::progressKeepReading() const
 {
-    return QStringLiteral("Keep reading");
+    return QStringLiteral("Seguir leyendo");
 }
 
 QString AppLocalizationsEs::progressLevelCultivation(qint64 level) const
@@ -11359,14 +11359,14 @@ QString AppLocalizationsEs::progressLevelJourney(qint64 level) const
     return QStringLiteral("Nivel ") + l10nPlain(level);
 }
 
-QString AppLocalizationsEs::progressMaxed() const  // not translated yet
+QString AppLocalizationsEs::progressMaxed() const
 {
-    return QStringLiteral("Path complete");
+    return QStringLiteral("Camino completado");
 }
 
-QString AppLocalizationsEs::progressPath() const  // not translated yet
+QString AppLocalizationsEs::progressPath() const
 {
-    return QStringLiteral("The path");
+    return QStringLiteral("El camino");
 }
 
 QString AppLocalizationsEs::progressPointsCultivation(const QString &amount) const
@@ -11379,14 +11379,14 @@ QString AppLocalizationsEs::progressPointsJourney(const QString &amount) const
     return amount + QStringLiteral(" de tinta");
 }
 
-QString AppLocalizationsEs::progressPointsLabelCultivation() const  // not translated yet
+QString AppLocalizationsEs::progressPointsLabelCultivation() const
 {
     return QStringLiteral("Qi");
 }
 
-QString AppLocalizationsEs::progressPointsLabelJourney() const  // not translated yet
+QString AppLocalizationsEs::progressPointsLabelJourney() const
 {
-    return QStringLiteral("Ink");
+    return QStringLiteral("Tinta");
 }
 
 QString AppLocalizationsEs::progressRankCompletedCultivation(const QString &rank) const
@@ -11399,114 +11399,114 @@ QString AppLocalizationsEs::progressRankCompletedJourney(const QString &rank) co
     return rank + QStringLiteral(": completado");
 }
 
-QString AppLocalizationsEs::progressRankCultivation1() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation1() const
 {
-    return QStringLiteral("Qi Condensation");
+    return QStringLiteral("Condensación de Qi");
 }
 
-QString AppLocalizationsEs::progressRankCultivation2() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation2() const
 {
-    return QStringLiteral("Foundation Establishment");
+    return QStringLiteral("Establecimiento de Fundación");
 }
 
-QString AppLocalizationsEs::progressRankCultivation3() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation3() const
 {
-    return QStringLiteral("Golden Core");
+    return QStringLiteral("Núcleo Dorado");
 }
 
-QString AppLocalizationsEs::progressRankCultivation4() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation4() const
 {
-    return QStringLiteral("Nascent Soul");
+    return QStringLiteral("Alma Naciente");
 }
 
-QString AppLocalizationsEs::progressRankCultivation5() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation5() const
 {
-    return QStringLiteral("Soul Formation");
+    return QStringLiteral("Formación del Alma");
 }
 
-QString AppLocalizationsEs::progressRankCultivation6() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation6() const
 {
-    return QStringLiteral("Void Refinement");
+    return QStringLiteral("Refinamiento del Vacío");
 }
 
-QString AppLocalizationsEs::progressRankCultivation7() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation7() const
 {
-    return QStringLiteral("Body Integration");
+    return QStringLiteral("Integración Corporal");
 }
 
-QString AppLocalizationsEs::progressRankCultivation8() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation8() const
 {
     return QStringLiteral("Mahayana");
 }
 
-QString AppLocalizationsEs::progressRankCultivation9() const  // not translated yet
+QString AppLocalizationsEs::progressRankCultivation9() const
 {
-    return QStringLiteral("Tribulation");
+    return QStringLiteral("Tribulación");
 }
 
-QString AppLocalizationsEs::progressRankJourney1() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney1() const
 {
-    return QStringLiteral("Novice");
+    return QStringLiteral("Novato");
 }
 
-QString AppLocalizationsEs::progressRankJourney2() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney2() const
 {
-    return QStringLiteral("Apprentice");
+    return QStringLiteral("Aprendiz");
 }
 
-QString AppLocalizationsEs::progressRankJourney3() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney3() const
 {
-    return QStringLiteral("Adept");
+    return QStringLiteral("Adepto");
 }
 
-QString AppLocalizationsEs::progressRankJourney4() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney4() const
 {
-    return QStringLiteral("Scholar");
+    return QStringLiteral("Erudito");
 }
 
-QString AppLocalizationsEs::progressRankJourney5() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney5() const
 {
-    return QStringLiteral("Sage");
+    return QStringLiteral("Sabio");
 }
 
-QString AppLocalizationsEs::progressRankJourney6() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney6() const
 {
-    return QStringLiteral("Master");
+    return QStringLiteral("Maestro");
 }
 
-QString AppLocalizationsEs::progressRankJourney7() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney7() const
 {
-    return QStringLiteral("Grandmaster");
+    return QStringLiteral("Gran maestro");
 }
 
-QString AppLocalizationsEs::progressRankJourney8() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney8() const
 {
-    return QStringLiteral("Luminary");
+    return QStringLiteral("Lumbrera");
 }
 
-QString AppLocalizationsEs::progressRankJourney9() const  // not translated yet
+QString AppLocalizationsEs::progressRankJourney9() const
 {
-    return QStringLiteral("Legend");
+    return QStringLiteral("Leyenda");
 }
 
-QString AppLocalizationsEs::progressRankUpCultivation() const  // not translated yet
+QString AppLocalizationsEs::progressRankUpCultivation() const
 {
-    return QStringLiteral("Breakthrough");
+    return QStringLiteral("Avance");
 }
 
-QString AppLocalizationsEs::progressRankUpJourney() const  // not translated yet
+QString AppLocalizationsEs::progressRankUpJourney() const
 {
-    return QStringLiteral("Rank up");
+    return QStringLiteral("Subida de rango");
 }
 
-QString AppLocalizationsEs::progressRanksTitleCultivation() const  // not translated yet
+QString AppLocalizationsEs::progressRanksTitleCultivation() const
 {
-    return QStringLiteral("The nine realms");
+    return QStringLiteral("Los nueve reinos");
 }
 
-QString AppLocalizationsEs::progressRanksTitleJourney() const  // not translated yet
+QString AppLocalizationsEs::progressRanksTitleJourney() const
 {
-    return QStringLiteral("The nine ranks");
+    return QStringLiteral("Los nueve rangos");
 }
 
 QString AppLocalizationsEs::progressReached(const QString &standing) const
@@ -11514,14 +11514,14 @@ QString AppLocalizationsEs::progressReached(const QString &standing) const
     return QStringLiteral("Has alcanzado ") + standing;
 }
 
-QString AppLocalizationsEs::progressRevealBody() const  // not translated yet
+QString AppLocalizationsEs::progressRevealBody() const
 {
-    return QStringLiteral("Everything you've read here already counts. Pick how you'd like it shown.");
+    return QStringLiteral("Todo lo que ya has leído aquí cuenta. Elige cómo quieres verlo.");
 }
 
-QString AppLocalizationsEs::progressRevealTitle() const  // not translated yet
+QString AppLocalizationsEs::progressRevealTitle() const
 {
-    return QStringLiteral("Your reading so far");
+    return QStringLiteral("Tu lectura hasta ahora");
 }
 
 QString AppLocalizationsEs::progressRewardCoins(qint64 coins) const
@@ -11529,14 +11529,14 @@ QString AppLocalizationsEs::progressRewardCoins(qint64 coins) const
     return l10nPlain(coins) + QStringLiteral(" monedas");
 }
 
-QString AppLocalizationsEs::progressRewardReady() const  // not translated yet
+QString AppLocalizationsEs::progressRewardReady() const
 {
-    return QStringLiteral("Reward ready to claim");
+    return QStringLiteral("Recompensa lista para reclamar");
 }
 
-QString AppLocalizationsEs::progressRewards() const  // not translated yet
+QString AppLocalizationsEs::progressRewards() const
 {
-    return QStringLiteral("Rewards");
+    return QStringLiteral("Recompensas");
 }
 
 QString AppLocalizationsEs::progressRewardsSince(const QString &amount) const
@@ -11544,34 +11544,34 @@ QString AppLocalizationsEs::progressRewardsSince(const QString &amount) const
     return QStringLiteral("Las recompensas cuentan la lectura desde que existen los rangos: ") + amount + QStringLiteral(" hasta ahora. La lectura anterior solo cuenta para tu rango.");
 }
 
-QString AppLocalizationsEs::progressScreenTitleJourney() const  // not translated yet
+QString AppLocalizationsEs::progressScreenTitleJourney() const
 {
-    return QStringLiteral("Reading journey");
+    return QStringLiteral("Camino de lectura");
 }
 
-QString AppLocalizationsEs::progressSettingsTile() const  // not translated yet
+QString AppLocalizationsEs::progressSettingsTile() const
 {
-    return QStringLiteral("Reading progress");
+    return QStringLiteral("Progreso de lectura");
 }
 
-QString AppLocalizationsEs::progressShareCard() const  // not translated yet
+QString AppLocalizationsEs::progressShareCard() const
 {
-    return QStringLiteral("Share card");
+    return QStringLiteral("Compartir tarjeta");
 }
 
-QString AppLocalizationsEs::progressShareImage() const  // not translated yet
+QString AppLocalizationsEs::progressShareImage() const
 {
-    return QStringLiteral("Share image");
+    return QStringLiteral("Compartir imagen");
 }
 
-QString AppLocalizationsEs::progressShowGainInReader() const  // not translated yet
+QString AppLocalizationsEs::progressShowGainInReader() const
 {
-    return QStringLiteral("Show points while reading");
+    return QStringLiteral("Mostrar puntos al leer");
 }
 
-QString AppLocalizationsEs::progressShowGainInReaderBody() const  // not translated yet
+QString AppLocalizationsEs::progressShowGainInReaderBody() const
 {
-    return QStringLiteral("A brief “+N” at the top of the page when a chapter counts. Turn it off to read without it; you earn the same.");
+    return QStringLiteral("Un breve «+N» en la parte superior de la página cuando un capítulo cuenta. Desactívalo para leer sin él; ganas lo mismo.");
 }
 
 QString AppLocalizationsEs::progressStandingCultivation(const QString &rank, qint64 level) const
@@ -11584,9 +11584,9 @@ QString AppLocalizationsEs::progressStandingJourney(const QString &rank, qint64 
     return rank + QStringLiteral(" · Nivel ") + l10nPlain(level);
 }
 
-QString AppLocalizationsEs::progressStreakCultivation() const  // not translated yet
+QString AppLocalizationsEs::progressStreakCultivation() const
 {
-    return QStringLiteral("Seclusion");
+    return QStringLiteral("Reclusión");
 }
 
 QString AppLocalizationsEs::progressStreakDays(qint64 days) const
@@ -11606,9 +11606,9 @@ QString AppLocalizationsEs::progressStreakDays(qint64 days) const
     return p0;
 }
 
-QString AppLocalizationsEs::progressStreakJourney() const  // not translated yet
+QString AppLocalizationsEs::progressStreakJourney() const
 {
-    return QStringLiteral("Streak");
+    return QStringLiteral("Racha");
 }
 
 QString AppLocalizationsEs::progressStreakNext(const QString &multiplier, qint64 days) const
@@ -11625,149 +11625,149 @@ QString AppLocalizationsEs::progressStreakNext(const QString &multiplier, qint64
     return QStringLiteral("×") + multiplier + QStringLiteral(" en ") + p0;
 }
 
-QString AppLocalizationsEs::progressStreakStart() const  // not translated yet
+QString AppLocalizationsEs::progressStreakStart() const
 {
-    return QStringLiteral("Read today to start one");
+    return QStringLiteral("Lee hoy para empezar una");
 }
 
-QString AppLocalizationsEs::progressStreakTop() const  // not translated yet
+QString AppLocalizationsEs::progressStreakTop() const
 {
-    return QStringLiteral("Top bonus reached");
+    return QStringLiteral("Bonificación máxima alcanzada");
 }
 
-QString AppLocalizationsEs::progressStyleBody() const  // not translated yet
+QString AppLocalizationsEs::progressStyleBody() const
 {
-    return QStringLiteral("Same progress and rewards, different names. Switch any time without losing anything.");
+    return QStringLiteral("Mismo progreso y recompensas, distintos nombres. Cambia cuando quieras sin perder nada.");
 }
 
-QString AppLocalizationsEs::progressStyleCommunityNote() const  // not translated yet
+QString AppLocalizationsEs::progressStyleCommunityNote() const
 {
-    return QStringLiteral("In Community, everyone's rank is shown in the style you picked here, whatever they use themselves.");
+    return QStringLiteral("En Comunidad, el rango de todos se muestra en el estilo que elijas aquí, sea cual sea el que usen ellos.");
 }
 
-QString AppLocalizationsEs::progressStyleCultivationBody() const  // not translated yet
+QString AppLocalizationsEs::progressStyleCultivationBody() const
 {
-    return QStringLiteral("Gather qi, stay in seclusion, and break through realms. For readers of xianxia and progression fantasy.");
+    return QStringLiteral("Reúne qi, permanece en reclusión y atraviesa reinos. Para lectores de xianxia y fantasía de progresión.");
 }
 
-QString AppLocalizationsEs::progressStyleCultivationName() const  // not translated yet
+QString AppLocalizationsEs::progressStyleCultivationName() const
 {
-    return QStringLiteral("Cultivation");
+    return QStringLiteral("Cultivo");
 }
 
-QString AppLocalizationsEs::progressStyleJourneyBody() const  // not translated yet
+QString AppLocalizationsEs::progressStyleJourneyBody() const
 {
-    return QStringLiteral("Earn ink for every chapter, keep a daily streak, and rank up from Novice to Legend.");
+    return QStringLiteral("Gana tinta con cada capítulo, mantén una racha diaria y sube de rango de Novato a Leyenda.");
 }
 
-QString AppLocalizationsEs::progressStyleJourneyName() const  // not translated yet
+QString AppLocalizationsEs::progressStyleJourneyName() const
 {
-    return QStringLiteral("Reader's journey");
+    return QStringLiteral("Camino del lector");
 }
 
-QString AppLocalizationsEs::progressStyleOffBody() const  // not translated yet
+QString AppLocalizationsEs::progressStyleOffBody() const
 {
-    return QStringLiteral("Hide progress everywhere. Your history is kept.");
+    return QStringLiteral("Oculta el progreso en todas partes. Tu historial se conserva.");
 }
 
-QString AppLocalizationsEs::progressStyleTitle() const  // not translated yet
+QString AppLocalizationsEs::progressStyleTitle() const
 {
-    return QStringLiteral("Progress style");
+    return QStringLiteral("Estilo de progreso");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation1() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation1() const
 {
-    return QStringLiteral("Outer Disciple");
+    return QStringLiteral("Discípulo Externo");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation2() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation2() const
 {
-    return QStringLiteral("Inner Disciple");
+    return QStringLiteral("Discípulo Interno");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation3() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation3() const
 {
-    return QStringLiteral("Core Disciple");
+    return QStringLiteral("Discípulo Central");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation4() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation4() const
 {
-    return QStringLiteral("Sect Elder");
+    return QStringLiteral("Anciano de la Secta");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation5() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation5() const
 {
-    return QStringLiteral("Grand Elder");
+    return QStringLiteral("Gran Anciano");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation6() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation6() const
 {
-    return QStringLiteral("Sect Master");
+    return QStringLiteral("Maestro de la Secta");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation7() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation7() const
 {
-    return QStringLiteral("Patriarch");
+    return QStringLiteral("Patriarca");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation8() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation8() const
 {
-    return QStringLiteral("Ancestor");
+    return QStringLiteral("Ancestro");
 }
 
-QString AppLocalizationsEs::progressTitleCultivation9() const  // not translated yet
+QString AppLocalizationsEs::progressTitleCultivation9() const
 {
-    return QStringLiteral("Half-step Immortal");
+    return QStringLiteral("Inmortal a Medio Paso");
 }
 
-QString AppLocalizationsEs::progressTitleJourney1() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney1() const
 {
-    return QStringLiteral("Page Turner");
+    return QStringLiteral("Pasapáginas");
 }
 
-QString AppLocalizationsEs::progressTitleJourney2() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney2() const
 {
-    return QStringLiteral("Bookworm");
+    return QStringLiteral("Ratón de biblioteca");
 }
 
-QString AppLocalizationsEs::progressTitleJourney3() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney3() const
 {
-    return QStringLiteral("Story Seeker");
+    return QStringLiteral("Buscador de historias");
 }
 
-QString AppLocalizationsEs::progressTitleJourney4() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney4() const
 {
-    return QStringLiteral("Night Reader");
+    return QStringLiteral("Lector nocturno");
 }
 
-QString AppLocalizationsEs::progressTitleJourney5() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney5() const
 {
-    return QStringLiteral("Lorekeeper");
+    return QStringLiteral("Guardián del saber");
 }
 
-QString AppLocalizationsEs::progressTitleJourney6() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney6() const
 {
-    return QStringLiteral("Librarian");
+    return QStringLiteral("Bibliotecario");
 }
 
-QString AppLocalizationsEs::progressTitleJourney7() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney7() const
 {
-    return QStringLiteral("Archivist");
+    return QStringLiteral("Archivero");
 }
 
-QString AppLocalizationsEs::progressTitleJourney8() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney8() const
 {
-    return QStringLiteral("Keeper of Tales");
+    return QStringLiteral("Guardián de relatos");
 }
 
-QString AppLocalizationsEs::progressTitleJourney9() const  // not translated yet
+QString AppLocalizationsEs::progressTitleJourney9() const
 {
-    return QStringLiteral("Living Library");
+    return QStringLiteral("Biblioteca viviente");
 }
 
-QString AppLocalizationsEs::progressTitleTile() const  // not translated yet
+QString AppLocalizationsEs::progressTitleTile() const
 {
-    return QStringLiteral("Title");
+    return QStringLiteral("Título");
 }
 
 QString AppLocalizationsEs::progressToNextCultivation(const QString &amount, qint64 level) const
@@ -11785,74 +11785,74 @@ QString AppLocalizationsEs::progressToNextRank(const QString &amount, const QStr
     return amount + QStringLiteral(" para ") + rank;
 }
 
-QString AppLocalizationsEs::progressTodayCaptionCultivation() const  // not translated yet
+QString AppLocalizationsEs::progressTodayCaptionCultivation() const
 {
-    return QStringLiteral("qi gathered today");
+    return QStringLiteral("qi reunido hoy");
 }
 
-QString AppLocalizationsEs::progressTodayCaptionJourney() const  // not translated yet
+QString AppLocalizationsEs::progressTodayCaptionJourney() const
 {
-    return QStringLiteral("ink earned today");
+    return QStringLiteral("tinta ganada hoy");
 }
 
-QString AppLocalizationsEs::progressUnlockTitle() const  // not translated yet
+QString AppLocalizationsEs::progressUnlockTitle() const
 {
-    return QStringLiteral("New title");
+    return QStringLiteral("Nuevo título");
 }
 
-QString AppLocalizationsEs::pullReleaseToRefresh() const  // not translated yet
+QString AppLocalizationsEs::pullReleaseToRefresh() const
 {
-    return QStringLiteral("Release to refresh");
+    return QStringLiteral("Suelta para actualizar");
 }
 
-QString AppLocalizationsEs::pullReleaseToRefreshOrSearch() const  // not translated yet
+QString AppLocalizationsEs::pullReleaseToRefreshOrSearch() const
 {
-    return QStringLiteral("Release to refresh · pull more to search");
+    return QStringLiteral("Suelta para actualizar · tira más para buscar");
 }
 
-QString AppLocalizationsEs::pullReleaseToSearch() const  // not translated yet
+QString AppLocalizationsEs::pullReleaseToSearch() const
 {
-    return QStringLiteral("Release to search");
+    return QStringLiteral("Suelta para buscar");
 }
 
-QString AppLocalizationsEs::readerActionAmbience() const  // not translated yet
+QString AppLocalizationsEs::readerActionAmbience() const
 {
-    return QStringLiteral("Ambience");
+    return QStringLiteral("Ambiente");
 }
 
-QString AppLocalizationsEs::readerActionBookmark() const  // not translated yet
+QString AppLocalizationsEs::readerActionBookmark() const
 {
-    return QStringLiteral("Bookmark");
+    return QStringLiteral("Marcador");
 }
 
-QString AppLocalizationsEs::readerActionChapters() const  // not translated yet
+QString AppLocalizationsEs::readerActionChapters() const
 {
-    return QStringLiteral("Chapters");
+    return QStringLiteral("Capítulos");
 }
 
-QString AppLocalizationsEs::readerActionComments() const  // not translated yet
+QString AppLocalizationsEs::readerActionComments() const
 {
-    return QStringLiteral("Comments");
+    return QStringLiteral("Comentarios");
 }
 
-QString AppLocalizationsEs::readerActionDisplay() const  // not translated yet
+QString AppLocalizationsEs::readerActionDisplay() const
 {
-    return QStringLiteral("Display");
+    return QStringLiteral("Visualización");
 }
 
-QString AppLocalizationsEs::readerActionDownload() const  // not translated yet
+QString AppLocalizationsEs::readerActionDownload() const
 {
-    return QStringLiteral("Download");
+    return QStringLiteral("Descargar");
 }
 
-QString AppLocalizationsEs::readerActionHoldHint() const  // not translated yet
+QString AppLocalizationsEs::readerActionHoldHint() const
 {
-    return QStringLiteral("Hold to move or change");
+    return QStringLiteral("Mantén pulsado para mover o cambiar");
 }
 
-QString AppLocalizationsEs::readerActionListen() const  // not translated yet
+QString AppLocalizationsEs::readerActionListen() const
 {
-    return QStringLiteral("Listen");
+    return QStringLiteral("Escuchar");
 }
 
 QString AppLocalizationsEs::readerActionListening() const  // not translated yet
