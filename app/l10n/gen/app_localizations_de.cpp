@@ -13141,34 +13141,34 @@ QString AppLocalizationsDe::readerProgressScrubberLabel() const
     return QStringLiteral("Position im Kapitel");
 }
 
-QString AppLocalizationsDe::readerPullToLoadNext() const  // not translated yet
+QString AppLocalizationsDe::readerPullToLoadNext() const
 {
-    return QStringLiteral("Pull to load next chapter");
+    return QStringLiteral("Ziehen, um das nächste Kapitel zu laden");
 }
 
-QString AppLocalizationsDe::readerQuickActionPickerBody() const  // not translated yet
+QString AppLocalizationsDe::readerQuickActionPickerBody() const
 {
-    return QStringLiteral("Hold selected text to run it right away, without the toolbar. You can change this any time in Reader settings.");
+    return QStringLiteral("Halte ausgewählten Text gedrückt, um sie sofort auszuführen, ohne Leiste. Du kannst das jederzeit in den Leser-Einstellungen ändern.");
 }
 
-QString AppLocalizationsDe::readerQuickActionPickerTitle() const  // not translated yet
+QString AppLocalizationsDe::readerQuickActionPickerTitle() const
 {
-    return QStringLiteral("Quick action");
+    return QStringLiteral("Schnellaktion");
 }
 
-QString AppLocalizationsDe::readerReleaseToLoadNext() const  // not translated yet
+QString AppLocalizationsDe::readerReleaseToLoadNext() const
 {
-    return QStringLiteral("Release to load next chapter");
+    return QStringLiteral("Loslassen, um das nächste Kapitel zu laden");
 }
 
-QString AppLocalizationsDe::readerReloadChapter() const  // not translated yet
+QString AppLocalizationsDe::readerReloadChapter() const
 {
-    return QStringLiteral("Reload chapter");
+    return QStringLiteral("Kapitel neu laden");
 }
 
-QString AppLocalizationsDe::readerReloadChapterHint() const  // not translated yet
+QString AppLocalizationsDe::readerReloadChapterHint() const
 {
-    return QStringLiteral("Fetch this chapter again from the server. Use it when the text looks wrong or incomplete.");
+    return QStringLiteral("Lade dieses Kapitel erneut vom Server. Nutze das, wenn der Text falsch oder unvollständig aussieht.");
 }
 
 QString AppLocalizationsDe::readerRemoteProgressContinue(const QString &place) const
@@ -13176,34 +13176,34 @@ QString AppLocalizationsDe::readerRemoteProgressContinue(const QString &place) c
     return QStringLiteral("Weiterlesen ab ") + place;
 }
 
-QString AppLocalizationsDe::readerRemoteProgressHint() const  // not translated yet
+QString AppLocalizationsDe::readerRemoteProgressHint() const
 {
-    return QStringLiteral("Where you left off on another device");
+    return QStringLiteral("Wo du auf einem anderen Gerät aufgehört hast");
 }
 
-QString AppLocalizationsDe::readerRemoveColorBody() const  // not translated yet
+QString AppLocalizationsDe::readerRemoveColorBody() const
 {
-    return QStringLiteral("Remove this colour from your palette. Existing highlights using this colour will keep their look — only the picker is updated.");
+    return QStringLiteral("Entfernt diese Farbe aus deiner Palette. Bestehende Markierungen in dieser Farbe behalten ihr Aussehen — nur die Auswahl wird aktualisiert.");
 }
 
-QString AppLocalizationsDe::readerRemoveColorTitle() const  // not translated yet
+QString AppLocalizationsDe::readerRemoveColorTitle() const
 {
-    return QStringLiteral("Remove colour?");
+    return QStringLiteral("Farbe entfernen?");
 }
 
-QString AppLocalizationsDe::readerRenameBookmark() const  // not translated yet
+QString AppLocalizationsDe::readerRenameBookmark() const
 {
-    return QStringLiteral("Rename bookmark");
+    return QStringLiteral("Lesezeichen umbenennen");
 }
 
-QString AppLocalizationsDe::readerReportChapter() const  // not translated yet
+QString AppLocalizationsDe::readerReportChapter() const
 {
-    return QStringLiteral("Report this chapter");
+    return QStringLiteral("Dieses Kapitel melden");
 }
 
-QString AppLocalizationsDe::readerReportChapterHint() const  // not translated yet
+QString AppLocalizationsDe::readerReportChapterHint() const
 {
-    return QStringLiteral("Tell us what is wrong with the text of this chapter");
+    return QStringLiteral("Sag uns, was mit dem Text dieses Kapitels nicht stimmt");
 }
 
 QString AppLocalizationsDe::readerReportChapterLoadedPrefill(qint64 chapter) const
@@ -13211,494 +13211,494 @@ QString AppLocalizationsDe::readerReportChapterLoadedPrefill(qint64 chapter) con
     return QStringLiteral("Kapitel ") + l10nPlain(chapter) + QStringLiteral(" geladen, aber der Text sieht falsch aus.");
 }
 
-QString AppLocalizationsDe::readerReportChapterPrefill(qint64 chapter, const QString &error) const  // not translated yet
+QString AppLocalizationsDe::readerReportChapterPrefill(qint64 chapter, const QString &error) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" failed to load.\nError: ") + error;
+    return QStringLiteral("Kapitel ") + l10nPlain(chapter) + QStringLiteral(" konnte nicht geladen werden.\nFehler: ") + error;
 }
 
-QString AppLocalizationsDe::readerRuleNoteHint() const  // not translated yet
+QString AppLocalizationsDe::readerRuleNoteHint() const
 {
-    return QStringLiteral("What this rule is for");
+    return QStringLiteral("Wofür diese Regel ist");
 }
 
-QString AppLocalizationsDe::readerRuleNoteLabel() const  // not translated yet
+QString AppLocalizationsDe::readerRuleNoteLabel() const
 {
-    return QStringLiteral("Note (optional)");
+    return QStringLiteral("Notiz (optional)");
 }
 
-QString AppLocalizationsDe::readerSaveNote() const  // not translated yet
+QString AppLocalizationsDe::readerSaveNote() const
 {
-    return QStringLiteral("Save note");
+    return QStringLiteral("Notiz speichern");
 }
 
-QString AppLocalizationsDe::readerScreenReaderToolbarHint() const  // not translated yet
+QString AppLocalizationsDe::readerScreenReaderToolbarHint() const
 {
-    return QStringLiteral("With TalkBack or VoiceOver on, the toolbar stays on-screen so it can always be reached. Choose Auto-hide if the toolbar never hides on your device even without a screen reader running.");
+    return QStringLiteral("Mit eingeschaltetem TalkBack oder VoiceOver bleibt die Leiste auf dem Bildschirm, damit sie immer erreichbar ist. Wähle „Automatisch ausblenden“, wenn sich die Leiste auf deinem Gerät auch ohne Screenreader nie ausblendet.");
 }
 
-QString AppLocalizationsDe::readerScreenReaderToolbarOff() const  // not translated yet
+QString AppLocalizationsDe::readerScreenReaderToolbarOff() const
 {
-    return QStringLiteral("Auto-hide");
+    return QStringLiteral("Automatisch ausblenden");
 }
 
-QString AppLocalizationsDe::readerScreenReaderToolbarOn() const  // not translated yet
+QString AppLocalizationsDe::readerScreenReaderToolbarOn() const
 {
-    return QStringLiteral("Keep on-screen");
+    return QStringLiteral("Eingeblendet lassen");
 }
 
-QString AppLocalizationsDe::readerSectionChapter() const  // not translated yet
+QString AppLocalizationsDe::readerSectionChapter() const
 {
-    return QStringLiteral("CHAPTER");
+    return QStringLiteral("KAPITEL");
 }
 
-QString AppLocalizationsDe::readerSectionChapterEndComments() const  // not translated yet
+QString AppLocalizationsDe::readerSectionChapterEndComments() const
 {
-    return QStringLiteral("CHAPTER-END COMMENTS");
+    return QStringLiteral("KOMMENTARE AM KAPITELENDE");
 }
 
-QString AppLocalizationsDe::readerSectionChapterEndNote() const  // not translated yet
+QString AppLocalizationsDe::readerSectionChapterEndNote() const
 {
-    return QStringLiteral("CHAPTER-END NOTE");
+    return QStringLiteral("NOTIZ AM KAPITELENDE");
 }
 
-QString AppLocalizationsDe::readerSectionChapterMetric() const  // not translated yet
+QString AppLocalizationsDe::readerSectionChapterMetric() const
 {
-    return QStringLiteral("LENGTH");
+    return QStringLiteral("LÄNGE");
 }
 
-QString AppLocalizationsDe::readerSectionDim() const  // not translated yet
+QString AppLocalizationsDe::readerSectionDim() const
 {
-    return QStringLiteral("DIM");
+    return QStringLiteral("ABDUNKELN");
 }
 
-QString AppLocalizationsDe::readerSectionDropCap() const  // not translated yet
+QString AppLocalizationsDe::readerSectionDropCap() const
 {
-    return QStringLiteral("DROP CAP");
+    return QStringLiteral("INITIALE");
 }
 
-QString AppLocalizationsDe::readerSectionInfiniteScroll() const  // not translated yet
+QString AppLocalizationsDe::readerSectionInfiniteScroll() const
 {
-    return QStringLiteral("INFINITE SCROLL");
+    return QStringLiteral("ENDLOSES SCROLLEN");
 }
 
-QString AppLocalizationsDe::readerSectionItalicQuotes() const  // not translated yet
+QString AppLocalizationsDe::readerSectionItalicQuotes() const
 {
-    return QStringLiteral("ITALIC DIALOGUE");
+    return QStringLiteral("DIALOGE KURSIV");
 }
 
-QString AppLocalizationsDe::readerSectionKeepScreenOn() const  // not translated yet
+QString AppLocalizationsDe::readerSectionKeepScreenOn() const
 {
-    return QStringLiteral("SCREEN ON");
+    return QStringLiteral("BILDSCHIRM AN");
 }
 
-QString AppLocalizationsDe::readerSectionLineHeight() const  // not translated yet
+QString AppLocalizationsDe::readerSectionLineHeight() const
 {
-    return QStringLiteral("HEIGHT");
+    return QStringLiteral("ZEILENHÖHE");
 }
 
-QString AppLocalizationsDe::readerSectionPageFx() const  // not translated yet
+QString AppLocalizationsDe::readerSectionPageFx() const
 {
-    return QStringLiteral("PAGE FX");
+    return QStringLiteral("BLÄTTEREFFEKT");
 }
 
-QString AppLocalizationsDe::readerSectionPageHeader() const  // not translated yet
+QString AppLocalizationsDe::readerSectionPageHeader() const
 {
-    return QStringLiteral("CHAPTER LINE");
+    return QStringLiteral("KAPITELZEILE");
 }
 
-QString AppLocalizationsDe::readerSectionPageLabels() const  // not translated yet
+QString AppLocalizationsDe::readerSectionPageLabels() const
 {
-    return QStringLiteral("PAGE LABELS");
+    return QStringLiteral("SEITENANGABEN");
 }
 
-QString AppLocalizationsDe::readerSectionPageNumber() const  // not translated yet
+QString AppLocalizationsDe::readerSectionPageNumber() const
 {
-    return QStringLiteral("PAGE NUMBER");
+    return QStringLiteral("SEITENZAHL");
 }
 
-QString AppLocalizationsDe::readerSectionParagraphIndent() const  // not translated yet
+QString AppLocalizationsDe::readerSectionParagraphIndent() const
 {
-    return QStringLiteral("PARAGRAPH INDENT");
+    return QStringLiteral("ABSATZEINZUG");
 }
 
-QString AppLocalizationsDe::readerSectionPinchFontSize() const  // not translated yet
+QString AppLocalizationsDe::readerSectionPinchFontSize() const
 {
-    return QStringLiteral("PINCH");
+    return QStringLiteral("ZOOMGESTE");
 }
 
-QString AppLocalizationsDe::readerSectionScreenReaderToolbar() const  // not translated yet
+QString AppLocalizationsDe::readerSectionScreenReaderToolbar() const
 {
-    return QStringLiteral("TOOLBAR WITH SCREEN READER");
+    return QStringLiteral("LEISTE MIT SCREENREADER");
 }
 
-QString AppLocalizationsDe::readerSectionSelectionLongPress() const  // not translated yet
+QString AppLocalizationsDe::readerSectionSelectionLongPress() const
 {
-    return QStringLiteral("HOLD SELECTION");
+    return QStringLiteral("AUSWAHL HALTEN");
 }
 
-QString AppLocalizationsDe::readerSectionSelectionToolbar() const  // not translated yet
+QString AppLocalizationsDe::readerSectionSelectionToolbar() const
 {
-    return QStringLiteral("SELECTION TOOLBAR");
+    return QStringLiteral("AUSWAHLLEISTE");
 }
 
-QString AppLocalizationsDe::readerSectionSpread() const  // not translated yet
+QString AppLocalizationsDe::readerSectionSpread() const
 {
-    return QStringLiteral("PAGES");
+    return QStringLiteral("SEITEN");
 }
 
-QString AppLocalizationsDe::readerSectionStatusOverlay() const  // not translated yet
+QString AppLocalizationsDe::readerSectionStatusOverlay() const
 {
-    return QStringLiteral("CLOCK");
+    return QStringLiteral("UHR");
 }
 
-QString AppLocalizationsDe::readerSectionSwipeChapter() const  // not translated yet
+QString AppLocalizationsDe::readerSectionSwipeChapter() const
 {
-    return QStringLiteral("SWIPE");
+    return QStringLiteral("WISCHEN");
 }
 
-QString AppLocalizationsDe::readerSectionTapScroll() const  // not translated yet
+QString AppLocalizationsDe::readerSectionTapScroll() const
 {
-    return QStringLiteral("TAP SCROLL");
+    return QStringLiteral("TIPP-SCROLLEN");
 }
 
-QString AppLocalizationsDe::readerSectionTapZones() const  // not translated yet
+QString AppLocalizationsDe::readerSectionTapZones() const
 {
-    return QStringLiteral("TAP ZONES");
+    return QStringLiteral("TIPPBEREICHE");
 }
 
-QString AppLocalizationsDe::readerSectionTerms() const  // not translated yet
+QString AppLocalizationsDe::readerSectionTerms() const
 {
-    return QStringLiteral("TERMS");
+    return QStringLiteral("BEGRIFFE");
 }
 
-QString AppLocalizationsDe::readerSectionTextStyle() const  // not translated yet
+QString AppLocalizationsDe::readerSectionTextStyle() const
 {
-    return QStringLiteral("TEXT STYLE");
+    return QStringLiteral("TEXTSTIL");
 }
 
-QString AppLocalizationsDe::readerSectionToolbar() const  // not translated yet
+QString AppLocalizationsDe::readerSectionToolbar() const
 {
-    return QStringLiteral("BUTTONS");
+    return QStringLiteral("SCHALTFLÄCHEN");
 }
 
-QString AppLocalizationsDe::readerSectionToolbarTap() const  // not translated yet
+QString AppLocalizationsDe::readerSectionToolbarTap() const
 {
-    return QStringLiteral("TOOLBAR");
+    return QStringLiteral("LEISTE");
 }
 
-QString AppLocalizationsDe::readerSectionTwoFingerSwipe() const  // not translated yet
+QString AppLocalizationsDe::readerSectionTwoFingerSwipe() const
 {
-    return QStringLiteral("TWO-FINGER SWIPE");
+    return QStringLiteral("ZWEI-FINGER-WISCHEN");
 }
 
-QString AppLocalizationsDe::readerSectionTwoFingerTap() const  // not translated yet
+QString AppLocalizationsDe::readerSectionTwoFingerTap() const
 {
-    return QStringLiteral("TWO-FINGER TAP");
+    return QStringLiteral("ZWEI-FINGER-TIPPEN");
 }
 
-QString AppLocalizationsDe::readerSelectionAskOndrel() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionAskOndrel() const
 {
-    return QStringLiteral("Ask Ondrel");
+    return QStringLiteral("Ondrel fragen");
 }
 
-QString AppLocalizationsDe::readerSelectionCharacter() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionCharacter() const
 {
-    return QStringLiteral("Character");
+    return QStringLiteral("Figur");
 }
 
-QString AppLocalizationsDe::readerSelectionCustomise() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionCustomise() const
 {
-    return QStringLiteral("Customise");
+    return QStringLiteral("Anpassen");
 }
 
-QString AppLocalizationsDe::readerSelectionDictionary() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionDictionary() const
 {
-    return QStringLiteral("Dictionary");
+    return QStringLiteral("Wörterbuch");
 }
 
-QString AppLocalizationsDe::readerSelectionFewer() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionFewer() const
 {
-    return QStringLiteral("Fewer actions");
+    return QStringLiteral("Weniger Aktionen");
 }
 
-QString AppLocalizationsDe::readerSelectionHighlight() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionHighlight() const
 {
-    return QStringLiteral("Highlight");
+    return QStringLiteral("Markieren");
 }
 
-QString AppLocalizationsDe::readerSelectionHighlightColours() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionHighlightColours() const
 {
-    return QStringLiteral("Highlight colours");
+    return QStringLiteral("Markierungsfarben");
 }
 
-QString AppLocalizationsDe::readerSelectionLongPressHint() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionLongPressHint() const
 {
-    return QStringLiteral("Hold your finger on selected text to run this action right away, without waiting for the toolbar.");
+    return QStringLiteral("Halte den Finger auf ausgewähltem Text, um diese Aktion sofort auszuführen, ohne auf die Leiste zu warten.");
 }
 
-QString AppLocalizationsDe::readerSelectionLongPressOff() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionLongPressOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Aus");
 }
 
-QString AppLocalizationsDe::readerSelectionMore() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionMore() const
 {
-    return QStringLiteral("More actions");
+    return QStringLiteral("Weitere Aktionen");
 }
 
-QString AppLocalizationsDe::readerSelectionPronounce() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionPronounce() const
 {
-    return QStringLiteral("Pronounce");
+    return QStringLiteral("Aussprechen");
 }
 
-QString AppLocalizationsDe::readerSelectionQuickTranslate() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionQuickTranslate() const
 {
-    return QStringLiteral("Quick translate");
+    return QStringLiteral("Schnell übersetzen");
 }
 
-QString AppLocalizationsDe::readerSelectionReadFromHere() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionReadFromHere() const
 {
-    return QStringLiteral("Listen here");
+    return QStringLiteral("Ab hier anhören");
 }
 
-QString AppLocalizationsDe::readerSelectionSpeak() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionSpeak() const
 {
-    return QStringLiteral("Speak");
+    return QStringLiteral("Vorlesen");
 }
 
-QString AppLocalizationsDe::readerSelectionSpeedRead() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionSpeedRead() const
 {
-    return QStringLiteral("Speed read here");
+    return QStringLiteral("Ab hier schnell lesen");
 }
 
-QString AppLocalizationsDe::readerSelectionSystemTranslate() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionSystemTranslate() const
 {
-    return QStringLiteral("System translate");
+    return QStringLiteral("Systemübersetzung");
 }
 
-QString AppLocalizationsDe::readerSelectionToolbarDragHint() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionToolbarDragHint() const
 {
-    return QStringLiteral("Hold an action and drag it where you want it, or tap it to choose. The toolbar keeps the order you set.");
+    return QStringLiteral("Halte eine Aktion und zieh sie dorthin, wo du sie haben willst, oder tippe darauf, um zu wählen. Die Leiste behält deine Reihenfolge.");
 }
 
-QString AppLocalizationsDe::readerSelectionToolbarTitle() const  // not translated yet
+QString AppLocalizationsDe::readerSelectionToolbarTitle() const
 {
-    return QStringLiteral("Selection toolbar");
+    return QStringLiteral("Auswahlleiste");
 }
 
-QString AppLocalizationsDe::readerSettingsTabLook() const  // not translated yet
+QString AppLocalizationsDe::readerSettingsTabLook() const
 {
-    return QStringLiteral("Look");
+    return QStringLiteral("Aussehen");
 }
 
-QString AppLocalizationsDe::readerSettingsTabReading() const  // not translated yet
+QString AppLocalizationsDe::readerSettingsTabReading() const
 {
-    return QStringLiteral("Reading");
+    return QStringLiteral("Lesen");
 }
 
-QString AppLocalizationsDe::readerSettingsTabText() const  // not translated yet
+QString AppLocalizationsDe::readerSettingsTabText() const
 {
     return QStringLiteral("Text");
 }
 
-QString AppLocalizationsDe::readerShareHighlightTitle() const  // not translated yet
+QString AppLocalizationsDe::readerShareHighlightTitle() const
 {
-    return QStringLiteral("Share highlight");
+    return QStringLiteral("Markierung teilen");
 }
 
-QString AppLocalizationsDe::readerShowBatteryPercent() const  // not translated yet
+QString AppLocalizationsDe::readerShowBatteryPercent() const
 {
-    return QStringLiteral("Battery percentage");
+    return QStringLiteral("Akkustand in Prozent");
 }
 
-QString AppLocalizationsDe::readerSkipAhead() const  // not translated yet
+QString AppLocalizationsDe::readerSkipAhead() const
 {
-    return QStringLiteral("Skip ahead");
+    return QStringLiteral("Überspringen");
 }
 
-QString AppLocalizationsDe::readerSleepTimer() const  // not translated yet
+QString AppLocalizationsDe::readerSleepTimer() const
 {
-    return QStringLiteral("Auto-scroll sleep timer");
+    return QStringLiteral("Timer für automatisches Scrollen");
 }
 
-QString AppLocalizationsDe::readerSleepTimerHint() const  // not translated yet
+QString AppLocalizationsDe::readerSleepTimerHint() const
 {
-    return QStringLiteral("Stops auto-scroll after a set time");
+    return QStringLiteral("Stoppt das automatische Scrollen nach einer festgelegten Zeit");
 }
 
-QString AppLocalizationsDe::readerSortChapter() const  // not translated yet
+QString AppLocalizationsDe::readerSortChapter() const
 {
-    return QStringLiteral("Chapter");
+    return QStringLiteral("Kapitel");
 }
 
-QString AppLocalizationsDe::readerSortNewest() const  // not translated yet
+QString AppLocalizationsDe::readerSortNewest() const
 {
-    return QStringLiteral("Newest");
+    return QStringLiteral("Neueste");
 }
 
-QString AppLocalizationsDe::readerSpacingCustom() const  // not translated yet
+QString AppLocalizationsDe::readerSpacingCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Eigene");
 }
 
-QString AppLocalizationsDe::readerSpacingPx(qint64 spacing) const  // not translated yet
+QString AppLocalizationsDe::readerSpacingPx(qint64 spacing) const
 {
     return l10nPlain(spacing) + QStringLiteral(" px");
 }
 
-QString AppLocalizationsDe::readerSpeedFast() const  // not translated yet
+QString AppLocalizationsDe::readerSpeedFast() const
 {
-    return QStringLiteral("Fast");
+    return QStringLiteral("Schnell");
 }
 
-QString AppLocalizationsDe::readerSpeedReadHint() const  // not translated yet
+QString AppLocalizationsDe::readerSpeedReadHint() const
 {
-    return QStringLiteral("Shows the chapter one word at a time. Hold for speed and settings.");
+    return QStringLiteral("Zeigt das Kapitel Wort für Wort. Halten für Tempo und Einstellungen.");
 }
 
-QString AppLocalizationsDe::readerSpeedSlow() const  // not translated yet
+QString AppLocalizationsDe::readerSpeedSlow() const
 {
-    return QStringLiteral("Slow");
+    return QStringLiteral("Langsam");
 }
 
-QString AppLocalizationsDe::readerSpeedVeryFast() const  // not translated yet
+QString AppLocalizationsDe::readerSpeedVeryFast() const
 {
-    return QStringLiteral("Very fast");
+    return QStringLiteral("Sehr schnell");
 }
 
-QString AppLocalizationsDe::readerSpreadAuto() const  // not translated yet
+QString AppLocalizationsDe::readerSpreadAuto() const
 {
     return QStringLiteral("Auto");
 }
 
-QString AppLocalizationsDe::readerSpreadOne() const  // not translated yet
+QString AppLocalizationsDe::readerSpreadOne() const
 {
-    return QStringLiteral("One");
+    return QStringLiteral("Eine");
 }
 
-QString AppLocalizationsDe::readerSpreadTwo() const  // not translated yet
+QString AppLocalizationsDe::readerSpreadTwo() const
 {
-    return QStringLiteral("Two");
+    return QStringLiteral("Zwei");
 }
 
-QString AppLocalizationsDe::readerStatusOverlayBottom() const  // not translated yet
+QString AppLocalizationsDe::readerStatusOverlayBottom() const
 {
-    return QStringLiteral("Bottom");
+    return QStringLiteral("Unten");
 }
 
-QString AppLocalizationsDe::readerStatusOverlayHint() const  // not translated yet
+QString AppLocalizationsDe::readerStatusOverlayHint() const
 {
-    return QStringLiteral("Keeps the time on screen while you read, so you never have to swipe the status bar down.");
+    return QStringLiteral("Zeigt beim Lesen die Uhrzeit an, damit du nie die Statusleiste herunterziehen musst.");
 }
 
-QString AppLocalizationsDe::readerStatusOverlayTop() const  // not translated yet
+QString AppLocalizationsDe::readerStatusOverlayTop() const
 {
-    return QStringLiteral("Top");
+    return QStringLiteral("Oben");
 }
 
-QString AppLocalizationsDe::readerStopAutoScrollAfter() const  // not translated yet
+QString AppLocalizationsDe::readerStopAutoScrollAfter() const
 {
-    return QStringLiteral("Stop auto-scroll after");
+    return QStringLiteral("Automatisches Scrollen stoppen nach");
 }
 
-QString AppLocalizationsDe::readerSwipeAtFirst() const  // not translated yet
+QString AppLocalizationsDe::readerSwipeAtFirst() const
 {
-    return QStringLiteral("At first");
+    return QStringLiteral("Am Anfang");
 }
 
-QString AppLocalizationsDe::readerSwipeAtLast() const  // not translated yet
+QString AppLocalizationsDe::readerSwipeAtLast() const
 {
-    return QStringLiteral("At last");
+    return QStringLiteral("Am Ende");
 }
 
-QString AppLocalizationsDe::readerSwipeChapterHint() const  // not translated yet
+QString AppLocalizationsDe::readerSwipeChapterHint() const
 {
-    return QStringLiteral("Swipe left or right to change chapter. Turn it off if chapters change by accident while you scroll — the tap zones, the toolbar arrows and the contents list still work.");
+    return QStringLiteral("Wische nach links oder rechts, um das Kapitel zu wechseln. Schalte es aus, wenn Kapitel beim Scrollen versehentlich wechseln — Tippbereiche, die Pfeile der Leiste und das Inhaltsverzeichnis funktionieren weiterhin.");
 }
 
-QString AppLocalizationsDe::readerSwipeRelease() const  // not translated yet
+QString AppLocalizationsDe::readerSwipeRelease() const
 {
-    return QStringLiteral("Release");
+    return QStringLiteral("Loslassen");
 }
 
-QString AppLocalizationsDe::readerTapScrollFull() const  // not translated yet
+QString AppLocalizationsDe::readerTapScrollFull() const
 {
-    return QStringLiteral("Full page");
+    return QStringLiteral("Ganze Seite");
 }
 
-QString AppLocalizationsDe::readerTapScrollHint() const  // not translated yet
+QString AppLocalizationsDe::readerTapScrollHint() const
 {
-    return QStringLiteral("How far one tap scrolls, as a share of the screen. Below 100% the last lines stay in view so you keep your place.");
+    return QStringLiteral("Wie weit ein Tipp scrollt, als Anteil des Bildschirms. Unter 100 % bleiben die letzten Zeilen sichtbar, damit du die Stelle nicht verlierst.");
 }
 
-QString AppLocalizationsDe::readerTapScrollMedium() const  // not translated yet
+QString AppLocalizationsDe::readerTapScrollMedium() const
 {
-    return QStringLiteral("Half page");
+    return QStringLiteral("Halbe Seite");
 }
 
-QString AppLocalizationsDe::readerTapScrollShort() const  // not translated yet
+QString AppLocalizationsDe::readerTapScrollShort() const
 {
-    return QStringLiteral("Short");
+    return QStringLiteral("Kurz");
 }
 
-QString AppLocalizationsDe::readerTapZoneBottomOnly() const  // not translated yet
+QString AppLocalizationsDe::readerTapZoneBottomOnly() const
 {
-    return QStringLiteral("Bottom only");
+    return QStringLiteral("Nur unten");
 }
 
-QString AppLocalizationsDe::readerTapZoneHint() const  // not translated yet
+QString AppLocalizationsDe::readerTapZoneHint() const
 {
-    return QStringLiteral("Tap the bottom of the page to scroll on. \"Top + bottom\" also lets you tap near the top to go back. \"Off\" leaves taps to the toolbar only, and in paged mode stops the edges turning pages too.");
+    return QStringLiteral("Tippe unten auf die Seite, um weiterzuscrollen. Mit „Oben + unten“ kannst du auch oben tippen, um zurückzugehen. „Aus“ überlässt Tipps nur der Leiste und verhindert im Seitenmodus auch, dass die Ränder umblättern.");
 }
 
-QString AppLocalizationsDe::readerTapZoneTopBottom() const  // not translated yet
+QString AppLocalizationsDe::readerTapZoneTopBottom() const
 {
-    return QStringLiteral("Top + bottom");
+    return QStringLiteral("Oben + unten");
 }
 
-QString AppLocalizationsDe::readerTermActive() const  // not translated yet
+QString AppLocalizationsDe::readerTermActive() const
 {
-    return QStringLiteral("Active");
+    return QStringLiteral("Aktiv");
 }
 
-QString AppLocalizationsDe::readerTermAddRule() const  // not translated yet
+QString AppLocalizationsDe::readerTermAddRule() const
 {
-    return QStringLiteral("Add replacement");
+    return QStringLiteral("Ersetzung hinzufügen");
 }
 
-QString AppLocalizationsDe::readerTermEditRule() const  // not translated yet
+QString AppLocalizationsDe::readerTermEditRule() const
 {
-    return QStringLiteral("Edit replacement");
+    return QStringLiteral("Ersetzung bearbeiten");
 }
 
-QString AppLocalizationsDe::readerTermFindHint() const  // not translated yet
+QString AppLocalizationsDe::readerTermFindHint() const
 {
-    return QStringLiteral("e.g. Diệp Phàm");
+    return QStringLiteral("z. B. Diệp Phàm");
 }
 
-QString AppLocalizationsDe::readerTermFindLabel() const  // not translated yet
+QString AppLocalizationsDe::readerTermFindLabel() const
 {
-    return QStringLiteral("Find");
+    return QStringLiteral("Suchen");
 }
 
-QString AppLocalizationsDe::readerTermNewRule() const  // not translated yet
+QString AppLocalizationsDe::readerTermNewRule() const
 {
-    return QStringLiteral("New replacement");
+    return QStringLiteral("Neue Ersetzung");
 }
 
-QString AppLocalizationsDe::readerTermNoMatch(const QString &query) const  // not translated yet
+QString AppLocalizationsDe::readerTermNoMatch(const QString &query) const
 {
-    return QStringLiteral("No replacements match \"") + query + QStringLiteral("\".");
+    return QStringLiteral("Keine Ersetzung passt zu „") + query + QStringLiteral("“.");
 }
 
-QString AppLocalizationsDe::readerTermNoRules() const  // not translated yet
+QString AppLocalizationsDe::readerTermNoRules() const
 {
-    return QStringLiteral("No replacements yet.");
+    return QStringLiteral("Noch keine Ersetzungen.");
 }
 
-QString AppLocalizationsDe::readerTermRemoveRule() const  // not translated yet
+QString AppLocalizationsDe::readerTermRemoveRule() const
 {
-    return QStringLiteral("Remove replacement");
+    return QStringLiteral("Ersetzung entfernen");
 }
 
 QString AppLocalizationsDe::readerTermRemoveRuleBody(const QVariant &find) const
@@ -13706,44 +13706,44 @@ QString AppLocalizationsDe::readerTermRemoveRuleBody(const QVariant &find) const
     return QStringLiteral("„") + l10nText(find) + QStringLiteral("“ wird nicht mehr ersetzt.");
 }
 
-QString AppLocalizationsDe::readerTermRemoveRuleTitle() const  // not translated yet
+QString AppLocalizationsDe::readerTermRemoveRuleTitle() const
 {
-    return QStringLiteral("Remove replacement?");
+    return QStringLiteral("Ersetzung entfernen?");
 }
 
-QString AppLocalizationsDe::readerTermReplaceHint() const  // not translated yet
+QString AppLocalizationsDe::readerTermReplaceHint() const
 {
-    return QStringLiteral("e.g. Ye Fan");
+    return QStringLiteral("z. B. Ye Fan");
 }
 
-QString AppLocalizationsDe::readerTermReplaceLabel() const  // not translated yet
+QString AppLocalizationsDe::readerTermReplaceLabel() const
 {
-    return QStringLiteral("Replace with (empty = remove)");
+    return QStringLiteral("Ersetzen durch (leer = entfernen)");
 }
 
-QString AppLocalizationsDe::readerTermReplacementRemoved() const  // not translated yet
+QString AppLocalizationsDe::readerTermReplacementRemoved() const
 {
-    return QStringLiteral("(removed)");
+    return QStringLiteral("(entfernt)");
 }
 
-QString AppLocalizationsDe::readerTermReplacer() const  // not translated yet
+QString AppLocalizationsDe::readerTermReplacer() const
 {
-    return QStringLiteral("Term replacement");
+    return QStringLiteral("Begriffe ersetzen");
 }
 
-QString AppLocalizationsDe::readerTermRuleAdded() const  // not translated yet
+QString AppLocalizationsDe::readerTermRuleAdded() const
 {
-    return QStringLiteral("Replacement saved. To change or remove it, select the word again and tap Replace.");
+    return QStringLiteral("Ersetzung gespeichert. Um sie zu ändern oder zu entfernen, wähle das Wort erneut aus und tippe auf „Ersetzen“.");
 }
 
-QString AppLocalizationsDe::readerTermRuleRemoved(const QVariant &find) const  // not translated yet
+QString AppLocalizationsDe::readerTermRuleRemoved(const QVariant &find) const
 {
-    return QStringLiteral("\"") + l10nText(find) + QStringLiteral("\" is no longer replaced");
+    return QStringLiteral("„") + l10nText(find) + QStringLiteral("“ wird nicht mehr ersetzt");
 }
 
-QString AppLocalizationsDe::readerTermRuleUpdated() const  // not translated yet
+QString AppLocalizationsDe::readerTermRuleUpdated() const
 {
-    return QStringLiteral("Replacement updated");
+    return QStringLiteral("Ersetzung aktualisiert");
 }
 
 QString AppLocalizationsDe::readerTermRulesCount(qint64 count) const
@@ -13763,34 +13763,34 @@ QString AppLocalizationsDe::readerTermRulesCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::readerTermRulesExplainer() const  // not translated yet
+QString AppLocalizationsDe::readerTermRulesExplainer() const
 {
-    return QStringLiteral("Replaces words in this novel only — great for fixing names in machine translations. Applied top to bottom while reading and during text-to-speech; the saved chapter is never changed. Drag ⠿ to reorder, tap a rule to edit.");
+    return QStringLiteral("Ersetzt Wörter nur in diesem Roman — ideal, um Namen in maschinellen Übersetzungen zu korrigieren. Wird beim Lesen und Vorlesen von oben nach unten angewendet; das gespeicherte Kapitel bleibt unverändert. Zieh ⠿ zum Umsortieren, tippe auf eine Regel zum Bearbeiten.");
 }
 
-QString AppLocalizationsDe::readerTermSearchRules() const  // not translated yet
+QString AppLocalizationsDe::readerTermSearchRules() const
 {
-    return QStringLiteral("Search replacements");
+    return QStringLiteral("Ersetzungen suchen");
 }
 
-QString AppLocalizationsDe::readerTermSelection() const  // not translated yet
+QString AppLocalizationsDe::readerTermSelection() const
 {
-    return QStringLiteral("Replace");
+    return QStringLiteral("Ersetzen");
 }
 
-QString AppLocalizationsDe::readerTextStyleHint() const  // not translated yet
+QString AppLocalizationsDe::readerTextStyleHint() const
 {
-    return QStringLiteral("Quoted dialogue is set in italics and the first letter of a chapter is enlarged. Turn either off for plain, upright text. The drop cap only appears in Scroll mode.");
+    return QStringLiteral("Zitierte Dialoge werden kursiv gesetzt, und der erste Buchstabe eines Kapitels wird vergrößert. Schalte beides aus für schlichten, aufrechten Text. Die Initiale erscheint nur im Scrollmodus.");
 }
 
-QString AppLocalizationsDe::readerTextStyleOff() const  // not translated yet
+QString AppLocalizationsDe::readerTextStyleOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Aus");
 }
 
-QString AppLocalizationsDe::readerTextStyleOn() const  // not translated yet
+QString AppLocalizationsDe::readerTextStyleOn() const
 {
-    return QStringLiteral("On");
+    return QStringLiteral("An");
 }
 
 QString AppLocalizationsDe::readerThemeDarkModeA11y(const QVariant &theme) const
@@ -13798,14 +13798,14 @@ QString AppLocalizationsDe::readerThemeDarkModeA11y(const QVariant &theme) const
     return QStringLiteral("Design im dunklen Modus: ") + l10nText(theme);
 }
 
-QString AppLocalizationsDe::readerThemeEditTitle() const  // not translated yet
+QString AppLocalizationsDe::readerThemeEditTitle() const
 {
-    return QStringLiteral("Edit theme");
+    return QStringLiteral("Design bearbeiten");
 }
 
-QString AppLocalizationsDe::readerThemeFollowDevice() const  // not translated yet
+QString AppLocalizationsDe::readerThemeFollowDevice() const
 {
-    return QStringLiteral("Match device");
+    return QStringLiteral("Wie Gerät");
 }
 
 QString AppLocalizationsDe::readerThemeLightModeA11y(const QVariant &theme) const
@@ -13813,69 +13813,69 @@ QString AppLocalizationsDe::readerThemeLightModeA11y(const QVariant &theme) cons
     return QStringLiteral("Design im hellen Modus: ") + l10nText(theme);
 }
 
-QString AppLocalizationsDe::readerThemeNameHint() const  // not translated yet
+QString AppLocalizationsDe::readerThemeNameHint() const
 {
-    return QStringLiteral("Theme name");
+    return QStringLiteral("Name des Designs");
 }
 
-QString AppLocalizationsDe::readerThemeNew() const  // not translated yet
+QString AppLocalizationsDe::readerThemeNew() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Neu");
 }
 
-QString AppLocalizationsDe::readerThemeNewTitle() const  // not translated yet
+QString AppLocalizationsDe::readerThemeNewTitle() const
 {
-    return QStringLiteral("New theme");
+    return QStringLiteral("Neues Design");
 }
 
-QString AppLocalizationsDe::readerThemePreviewLabel() const  // not translated yet
+QString AppLocalizationsDe::readerThemePreviewLabel() const
 {
-    return QStringLiteral("Chapter preview");
+    return QStringLiteral("Kapitelvorschau");
 }
 
-QString AppLocalizationsDe::readerThemePreviewSample() const  // not translated yet
+QString AppLocalizationsDe::readerThemePreviewSample() const
 {
-    return QStringLiteral("The quick brown fox jumps over the lazy dog as the evening light fades into a quiet, golden dusk.");
+    return QStringLiteral("Franz jagt im komplett verwahrlosten Taxi quer durch Bayern, während das Abendlicht in eine stille, goldene Dämmerung übergeht.");
 }
 
-QString AppLocalizationsDe::readerThemeTargetAccent() const  // not translated yet
+QString AppLocalizationsDe::readerThemeTargetAccent() const
 {
-    return QStringLiteral("Accent");
+    return QStringLiteral("Akzent");
 }
 
-QString AppLocalizationsDe::readerThemeTargetBackground() const  // not translated yet
+QString AppLocalizationsDe::readerThemeTargetBackground() const
 {
-    return QStringLiteral("Background");
+    return QStringLiteral("Hintergrund");
 }
 
-QString AppLocalizationsDe::readerThemeUntitled() const  // not translated yet
+QString AppLocalizationsDe::readerThemeUntitled() const
 {
-    return QStringLiteral("Untitled theme");
+    return QStringLiteral("Eigenes");
 }
 
-QString AppLocalizationsDe::readerTip3() const  // not translated yet
+QString AppLocalizationsDe::readerTip3() const
 {
-    return QStringLiteral("Tip: Switch to continuous scroll to read multiple chapters seamlessly.");
+    return QStringLiteral("Tipp: Wechsle zum durchgehenden Scrollen, um mehrere Kapitel nahtlos zu lesen.");
 }
 
-QString AppLocalizationsDe::readerTip4() const  // not translated yet
+QString AppLocalizationsDe::readerTip4() const
 {
-    return QStringLiteral("Tip: TTS can read aloud and auto-advance to the next chapter.");
+    return QStringLiteral("Tipp: TTS kann vorlesen und automatisch zum nächsten Kapitel weitergehen.");
 }
 
-QString AppLocalizationsDe::readerTip5() const  // not translated yet
+QString AppLocalizationsDe::readerTip5() const
 {
-    return QStringLiteral("Tip: Download the whole novel to read offline anytime.");
+    return QStringLiteral("Tipp: Lade den ganzen Roman herunter, um jederzeit offline zu lesen.");
 }
 
-QString AppLocalizationsDe::readerTip6() const  // not translated yet
+QString AppLocalizationsDe::readerTip6() const
 {
-    return QStringLiteral("Tip: Customize font, size, and theme in the reader settings.");
+    return QStringLiteral("Tipp: Passe Schrift, Größe und Design in den Leser-Einstellungen an.");
 }
 
-QString AppLocalizationsDe::readerTip8() const  // not translated yet
+QString AppLocalizationsDe::readerTip8() const
 {
-    return QStringLiteral("Tip: Add novels to your library to track new chapters easily.");
+    return QStringLiteral("Tipp: Füge Romane deiner Bibliothek hinzu, um neue Kapitel einfach zu verfolgen.");
 }
 
 QString AppLocalizationsDe::readerToolbarActionsLimit(qint64 limit) const
@@ -13884,59 +13884,59 @@ QString AppLocalizationsDe::readerToolbarActionsLimit(qint64 limit) const
     return QStringLiteral("Bis zu 4 Schaltflächen, plus Anzeige.");
 }
 
-QString AppLocalizationsDe::readerToolbarActionsPinned() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarActionsPinned() const
 {
-    return QStringLiteral("Always shown");
+    return QStringLiteral("Immer angezeigt");
 }
 
-QString AppLocalizationsDe::readerToolbarActionsReset() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarActionsReset() const
 {
-    return QStringLiteral("Reset to default");
+    return QStringLiteral("Auf Standard zurücksetzen");
 }
 
-QString AppLocalizationsDe::readerToolbarActionsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarActionsSubtitle() const
 {
-    return QStringLiteral("Pick the buttons you use. Drag to reorder.");
+    return QStringLiteral("Wähle die Schaltflächen, die du nutzt. Zum Umsortieren ziehen.");
 }
 
-QString AppLocalizationsDe::readerToolbarActionsTitle() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarActionsTitle() const
 {
-    return QStringLiteral("Toolbar buttons");
+    return QStringLiteral("Schaltflächen der Leiste");
 }
 
-QString AppLocalizationsDe::readerToolbarTapDouble() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarTapDouble() const
 {
-    return QStringLiteral("2 taps");
+    return QStringLiteral("2 Tipps");
 }
 
-QString AppLocalizationsDe::readerToolbarTapHint() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarTapHint() const
 {
-    return QStringLiteral("Use 2 taps if the toolbar opens by accident while you scroll.");
+    return QStringLiteral("Nutze 2 Tipps, wenn sich die Leiste beim Scrollen versehentlich öffnet.");
 }
 
-QString AppLocalizationsDe::readerToolbarTapSingle() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarTapSingle() const
 {
-    return QStringLiteral("1 tap");
+    return QStringLiteral("1 Tipp");
 }
 
-QString AppLocalizationsDe::readerToolbarTrayEmpty() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarTrayEmpty() const
 {
-    return QStringLiteral("Drag here");
+    return QStringLiteral("Hierher ziehen");
 }
 
-QString AppLocalizationsDe::readerToolbarTrayMain() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarTrayMain() const
 {
-    return QStringLiteral("On the toolbar");
+    return QStringLiteral("In der Leiste");
 }
 
-QString AppLocalizationsDe::readerToolbarTrayMore() const  // not translated yet
+QString AppLocalizationsDe::readerToolbarTrayMore() const
 {
-    return QStringLiteral("Under ⋯");
+    return QStringLiteral("Unter ⋯");
 }
 
-QString AppLocalizationsDe::readerTranslate() const  // not translated yet
+QString AppLocalizationsDe::readerTranslate() const
 {
-    return QStringLiteral("Translate");
+    return QStringLiteral("Übersetzen");
 }
 
 QString AppLocalizationsDe::readerTranslateDetected(const QString &flag, const QString &language) const
@@ -13949,114 +13949,114 @@ QString AppLocalizationsDe::readerTranslateFailed(const QString &error) const
     return QStringLiteral("Übersetzung fehlgeschlagen: ") + error;
 }
 
-QString AppLocalizationsDe::readerTranslateSourceLabel() const  // not translated yet
+QString AppLocalizationsDe::readerTranslateSourceLabel() const
 {
-    return QStringLiteral("SOURCE");
+    return QStringLiteral("ORIGINAL");
 }
 
-QString AppLocalizationsDe::readerTranslateSwap() const  // not translated yet
+QString AppLocalizationsDe::readerTranslateSwap() const
 {
-    return QStringLiteral("Swap languages");
+    return QStringLiteral("Sprachen tauschen");
 }
 
-QString AppLocalizationsDe::readerTranslateTranslationLabel() const  // not translated yet
+QString AppLocalizationsDe::readerTranslateTranslationLabel() const
 {
-    return QStringLiteral("TRANSLATION");
+    return QStringLiteral("ÜBERSETZUNG");
 }
 
-QString AppLocalizationsDe::readerTtsEditRule() const  // not translated yet
+QString AppLocalizationsDe::readerTtsEditRule() const
 {
-    return QStringLiteral("Edit rule");
+    return QStringLiteral("Regel bearbeiten");
 }
 
-QString AppLocalizationsDe::readerTtsNewRule() const  // not translated yet
+QString AppLocalizationsDe::readerTtsNewRule() const
 {
-    return QStringLiteral("New rule");
+    return QStringLiteral("Neue Regel");
 }
 
-QString AppLocalizationsDe::readerTtsNoRules() const  // not translated yet
+QString AppLocalizationsDe::readerTtsNoRules() const
 {
-    return QStringLiteral("No pronunciation rules yet.");
+    return QStringLiteral("Noch keine Ausspracheregeln.");
 }
 
-QString AppLocalizationsDe::readerTtsPatternHint() const  // not translated yet
+QString AppLocalizationsDe::readerTtsPatternHint() const
 {
-    return QStringLiteral("e.g. ---");
+    return QStringLiteral("z. B. ---");
 }
 
-QString AppLocalizationsDe::readerTtsPatternLabel() const  // not translated yet
+QString AppLocalizationsDe::readerTtsPatternLabel() const
 {
-    return QStringLiteral("Pattern");
+    return QStringLiteral("Muster");
 }
 
-QString AppLocalizationsDe::readerTtsPreview() const  // not translated yet
+QString AppLocalizationsDe::readerTtsPreview() const
 {
-    return QStringLiteral("Preview");
+    return QStringLiteral("Vorschau");
 }
 
-QString AppLocalizationsDe::readerTtsPronunciationRules() const  // not translated yet
+QString AppLocalizationsDe::readerTtsPronunciationRules() const
 {
-    return QStringLiteral("Pronunciation rules");
+    return QStringLiteral("Ausspracheregeln");
 }
 
-QString AppLocalizationsDe::readerTtsRemoveRule() const  // not translated yet
+QString AppLocalizationsDe::readerTtsRemoveRule() const
 {
-    return QStringLiteral("Remove rule");
+    return QStringLiteral("Regel entfernen");
 }
 
-QString AppLocalizationsDe::readerTtsRemoveRuleBody(const QVariant &pattern) const  // not translated yet
+QString AppLocalizationsDe::readerTtsRemoveRuleBody(const QVariant &pattern) const
 {
-    return QStringLiteral("\"") + l10nText(pattern) + QStringLiteral("\" will no longer be filtered.");
+    return QStringLiteral("„") + l10nText(pattern) + QStringLiteral("“ wird nicht mehr gefiltert.");
 }
 
-QString AppLocalizationsDe::readerTtsRemoveRuleTitle() const  // not translated yet
+QString AppLocalizationsDe::readerTtsRemoveRuleTitle() const
 {
-    return QStringLiteral("Remove rule?");
+    return QStringLiteral("Regel entfernen?");
 }
 
-QString AppLocalizationsDe::readerTtsReplacementHint() const  // not translated yet
+QString AppLocalizationsDe::readerTtsReplacementHint() const
 {
-    return QStringLiteral("e.g. Mister");
+    return QStringLiteral("z. B. Herr");
 }
 
-QString AppLocalizationsDe::readerTtsReplacementLabel() const  // not translated yet
+QString AppLocalizationsDe::readerTtsReplacementLabel() const
 {
-    return QStringLiteral("Replacement (empty = remove)");
+    return QStringLiteral("Ersetzung (leer = entfernen)");
 }
 
-QString AppLocalizationsDe::readerTtsReplacementSpace() const  // not translated yet
+QString AppLocalizationsDe::readerTtsReplacementSpace() const
 {
-    return QStringLiteral("(space)");
+    return QStringLiteral("(Leerzeichen)");
 }
 
-QString AppLocalizationsDe::readerTtsRuleAdded() const  // not translated yet
+QString AppLocalizationsDe::readerTtsRuleAdded() const
 {
-    return QStringLiteral("TTS rule added");
+    return QStringLiteral("TTS-Regel hinzugefügt");
 }
 
-QString AppLocalizationsDe::readerTtsRuleUpdated() const  // not translated yet
+QString AppLocalizationsDe::readerTtsRuleUpdated() const
 {
-    return QStringLiteral("TTS rule updated");
+    return QStringLiteral("TTS-Regel aktualisiert");
 }
 
-QString AppLocalizationsDe::readerTtsRulesExplainer() const  // not translated yet
+QString AppLocalizationsDe::readerTtsRulesExplainer() const
 {
-    return QStringLiteral("Applied top to bottom before TTS speaks. New rules are added on top — drag ⠿ to reorder, tap a rule to edit.");
+    return QStringLiteral("Wird von oben nach unten angewendet, bevor TTS spricht. Neue Regeln kommen nach oben — zieh ⠿ zum Umsortieren, tippe auf eine Regel zum Bearbeiten.");
 }
 
-QString AppLocalizationsDe::readerTtsSearchRules() const  // not translated yet
+QString AppLocalizationsDe::readerTtsSearchRules() const
 {
-    return QStringLiteral("Search rules");
+    return QStringLiteral("Regeln suchen");
 }
 
-QString AppLocalizationsDe::readerTtsTapToJumpHint() const  // not translated yet
+QString AppLocalizationsDe::readerTtsTapToJumpHint() const
 {
-    return QStringLiteral("Tap a paragraph to carry on reading from there");
+    return QStringLiteral("Tippe auf einen Absatz, um ab dort weiterzulesen");
 }
 
-QString AppLocalizationsDe::readerTwoFingerBrightness() const  // not translated yet
+QString AppLocalizationsDe::readerTwoFingerBrightness() const
 {
-    return QStringLiteral("Brightness");
+    return QStringLiteral("Helligkeit");
 }
 
 QString AppLocalizationsDe::readerTwoFingerBrightnessValue(qint64 percent) const
@@ -14064,113 +14064,113 @@ QString AppLocalizationsDe::readerTwoFingerBrightnessValue(qint64 percent) const
     return QStringLiteral("Helligkeit ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::readerTwoFingerHint() const  // not translated yet
+QString AppLocalizationsDe::readerTwoFingerHint() const
 {
-    return QStringLiteral("Tap, or swipe up and down, with two fingers anywhere on the page. Swiping up goes to the next chapter. Brightness only applies in the reader and goes back when you leave.");
+    return QStringLiteral("Tippe oder wische mit zwei Fingern irgendwo auf der Seite nach oben und unten. Nach oben wischen führt zum nächsten Kapitel. Die Helligkeit gilt nur im Leser und wird beim Verlassen zurückgesetzt.");
 }
 
-QString AppLocalizationsDe::readerTwoFingerNightDay() const  // not translated yet
+QString AppLocalizationsDe::readerTwoFingerNightDay() const
 {
-    return QStringLiteral("Day / night");
+    return QStringLiteral("Tag / Nacht");
 }
 
-QString AppLocalizationsDe::readerTwoFingerOff() const  // not translated yet
+QString AppLocalizationsDe::readerTwoFingerOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Aus");
 }
 
-QString AppLocalizationsDe::readerTwoFingerToolbar() const  // not translated yet
+QString AppLocalizationsDe::readerTwoFingerToolbar() const
 {
-    return QStringLiteral("Toolbar");
+    return QStringLiteral("Leiste");
 }
 
-QString AppLocalizationsDe::readerWordCount(const QVariant &wordCount) const  // not translated yet
+QString AppLocalizationsDe::readerWordCount(const QVariant &wordCount) const
 {
-    return l10nText(wordCount) + QStringLiteral(" words");
+    return l10nText(wordCount) + QStringLiteral(" Wörter");
 }
 
-QString AppLocalizationsDe::readingStatusBulkSubtitle() const  // not translated yet
+QString AppLocalizationsDe::readingStatusBulkSubtitle() const
 {
-    return QStringLiteral("Applies to every selected novel.");
+    return QStringLiteral("Gilt für jeden ausgewählten Roman.");
 }
 
-QString AppLocalizationsDe::readingStatusBulkTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::readingStatusBulkTitle(qint64 count) const
 {
-    return QStringLiteral("Set status for ") + l10nPlain(count);
+    return QStringLiteral("Status für ") + l10nPlain(count) + QStringLiteral(" festlegen");
 }
 
-QString AppLocalizationsDe::readingStatusButtonA11y(const QString &status) const  // not translated yet
+QString AppLocalizationsDe::readingStatusButtonA11y(const QString &status) const
 {
-    return QStringLiteral("Reading status: ") + status + QStringLiteral(". Change");
+    return QStringLiteral("Lesestatus: ") + status + QStringLiteral(". Ändern");
 }
 
-QString AppLocalizationsDe::readingStatusCleared(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::readingStatusCleared(const QVariant &title) const
 {
-    return QStringLiteral("Status removed from ") + l10nText(title);
+    return QStringLiteral("Status von ") + l10nText(title) + QStringLiteral(" entfernt");
 }
 
-QString AppLocalizationsDe::readingStatusClearedMany(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::readingStatusClearedMany(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Status removed from 1 novel");
+        p0 = QStringLiteral("Status von 1 Roman entfernt");
         break;
     default:
-        p0 = QStringLiteral("Status removed from ") + l10nPlain(count) + QStringLiteral(" novels");
+        p0 = QStringLiteral("Status von ") + l10nPlain(count) + QStringLiteral(" Romanen entfernt");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::readingStatusDropped() const  // not translated yet
+QString AppLocalizationsDe::readingStatusDropped() const
 {
-    return QStringLiteral("Dropped");
+    return QStringLiteral("Abgebrochen");
 }
 
-QString AppLocalizationsDe::readingStatusDroppedHint() const  // not translated yet
+QString AppLocalizationsDe::readingStatusDroppedHint() const
 {
-    return QStringLiteral("Kept on the shelf, not reading on");
+    return QStringLiteral("Bleibt im Regal, wird nicht weitergelesen");
 }
 
-QString AppLocalizationsDe::readingStatusFinished() const  // not translated yet
+QString AppLocalizationsDe::readingStatusFinished() const
 {
-    return QStringLiteral("Finished");
+    return QStringLiteral("Beendet");
 }
 
-QString AppLocalizationsDe::readingStatusFinishedHint() const  // not translated yet
+QString AppLocalizationsDe::readingStatusFinishedHint() const
 {
-    return QStringLiteral("Read to the end");
+    return QStringLiteral("Bis zum Ende gelesen");
 }
 
-QString AppLocalizationsDe::readingStatusFinishedPromptAction() const  // not translated yet
+QString AppLocalizationsDe::readingStatusFinishedPromptAction() const
 {
-    return QStringLiteral("Mark as Finished");
+    return QStringLiteral("Als beendet markieren");
 }
 
-QString AppLocalizationsDe::readingStatusFinishedPromptBody() const  // not translated yet
+QString AppLocalizationsDe::readingStatusFinishedPromptBody() const
 {
-    return QStringLiteral("Every chapter read. Hang the Finished ribbon on it?");
+    return QStringLiteral("Alle Kapitel gelesen. Das Band „Beendet“ daran hängen?");
 }
 
-QString AppLocalizationsDe::readingStatusFinishedPromptTitle(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::readingStatusFinishedPromptTitle(const QVariant &title) const
 {
-    return QStringLiteral("You finished ") + l10nText(title);
+    return QStringLiteral("Du hast ") + l10nText(title) + QStringLiteral(" beendet");
 }
 
-QString AppLocalizationsDe::readingStatusMarinating() const  // not translated yet
+QString AppLocalizationsDe::readingStatusMarinating() const
 {
-    return QStringLiteral("Marinating");
+    return QStringLiteral("Auf Halde");
 }
 
-QString AppLocalizationsDe::readingStatusMarinatingHint() const  // not translated yet
+QString AppLocalizationsDe::readingStatusMarinatingHint() const
 {
-    return QStringLiteral("Letting chapters pile up");
+    return QStringLiteral("Kapitel sammeln lassen");
 }
 
-QString AppLocalizationsDe::readingStatusMarked(const QVariant &title, const QString &status) const  // not translated yet
+QString AppLocalizationsDe::readingStatusMarked(const QVariant &title, const QString &status) const
 {
-    return l10nText(title) + QStringLiteral(" marked ") + status;
+    return l10nText(title) + QStringLiteral(" als ") + status + QStringLiteral(" markiert");
 }
 
 QString AppLocalizationsDe::readingStatusMarkedMany(qint64 count, const QString &status) const
@@ -14187,99 +14187,99 @@ QString AppLocalizationsDe::readingStatusMarkedMany(qint64 count, const QString 
     return p0;
 }
 
-QString AppLocalizationsDe::readingStatusNone() const  // not translated yet
+QString AppLocalizationsDe::readingStatusNone() const
 {
-    return QStringLiteral("No status");
+    return QStringLiteral("Kein Status");
 }
 
-QString AppLocalizationsDe::readingStatusNoneHint() const  // not translated yet
+QString AppLocalizationsDe::readingStatusNoneHint() const
 {
-    return QStringLiteral("Nothing on the cover");
+    return QStringLiteral("Nichts auf dem Cover");
 }
 
-QString AppLocalizationsDe::readingStatusPlan() const  // not translated yet
+QString AppLocalizationsDe::readingStatusPlan() const
 {
-    return QStringLiteral("Plan to read");
+    return QStringLiteral("Geplant");
 }
 
-QString AppLocalizationsDe::readingStatusPlanHint() const  // not translated yet
+QString AppLocalizationsDe::readingStatusPlanHint() const
 {
-    return QStringLiteral("Saved for later");
+    return QStringLiteral("Für später gemerkt");
 }
 
-QString AppLocalizationsDe::readingStatusReading() const  // not translated yet
+QString AppLocalizationsDe::readingStatusReading() const
 {
-    return QStringLiteral("Reading");
+    return QStringLiteral("Am Lesen");
 }
 
-QString AppLocalizationsDe::readingStatusReadingHint() const  // not translated yet
+QString AppLocalizationsDe::readingStatusReadingHint() const
 {
-    return QStringLiteral("On the go right now");
+    return QStringLiteral("Gerade dabei");
 }
 
-QString AppLocalizationsDe::readingStatusSetButton() const  // not translated yet
+QString AppLocalizationsDe::readingStatusSetButton() const
 {
-    return QStringLiteral("Set status");
+    return QStringLiteral("Status festlegen");
 }
 
-QString AppLocalizationsDe::readingStatusSheetSubtitle() const  // not translated yet
+QString AppLocalizationsDe::readingStatusSheetSubtitle() const
 {
-    return QStringLiteral("Only you see it. It hangs on the cover in your library.");
+    return QStringLiteral("Nur du siehst ihn. Er hängt in deiner Bibliothek am Cover.");
 }
 
-QString AppLocalizationsDe::readingStatusTitle() const  // not translated yet
+QString AppLocalizationsDe::readingStatusTitle() const
 {
-    return QStringLiteral("Reading status");
+    return QStringLiteral("Lesestatus");
 }
 
-QString AppLocalizationsDe::rsvpAccentBlue() const  // not translated yet
+QString AppLocalizationsDe::rsvpAccentBlue() const
 {
-    return QStringLiteral("Blue");
+    return QStringLiteral("Blau");
 }
 
-QString AppLocalizationsDe::rsvpAccentGreen() const  // not translated yet
+QString AppLocalizationsDe::rsvpAccentGreen() const
 {
-    return QStringLiteral("Green");
+    return QStringLiteral("Grün");
 }
 
-QString AppLocalizationsDe::rsvpAccentOrange() const  // not translated yet
+QString AppLocalizationsDe::rsvpAccentOrange() const
 {
     return QStringLiteral("Orange");
 }
 
-QString AppLocalizationsDe::rsvpAccentPink() const  // not translated yet
+QString AppLocalizationsDe::rsvpAccentPink() const
 {
-    return QStringLiteral("Pink");
+    return QStringLiteral("Rosa");
 }
 
-QString AppLocalizationsDe::rsvpAccentRed() const  // not translated yet
+QString AppLocalizationsDe::rsvpAccentRed() const
 {
-    return QStringLiteral("Red");
+    return QStringLiteral("Rot");
 }
 
-QString AppLocalizationsDe::rsvpAccentTheme() const  // not translated yet
+QString AppLocalizationsDe::rsvpAccentTheme() const
 {
-    return QStringLiteral("Theme colour");
+    return QStringLiteral("Designfarbe");
 }
 
-QString AppLocalizationsDe::rsvpAccentViolet() const  // not translated yet
+QString AppLocalizationsDe::rsvpAccentViolet() const
 {
-    return QStringLiteral("Violet");
+    return QStringLiteral("Violett");
 }
 
-QString AppLocalizationsDe::rsvpBackSentence() const  // not translated yet
+QString AppLocalizationsDe::rsvpBackSentence() const
 {
-    return QStringLiteral("Back one sentence");
+    return QStringLiteral("Einen Satz zurück");
 }
 
-QString AppLocalizationsDe::rsvpBackToReader() const  // not translated yet
+QString AppLocalizationsDe::rsvpBackToReader() const
 {
-    return QStringLiteral("Back to reader");
+    return QStringLiteral("Zurück zum Leser");
 }
 
-QString AppLocalizationsDe::rsvpChangeSpeed() const  // not translated yet
+QString AppLocalizationsDe::rsvpChangeSpeed() const
 {
-    return QStringLiteral("Change speed");
+    return QStringLiteral("Tempo ändern");
 }
 
 QString AppLocalizationsDe::rsvpChapterDone(qint64 chapter) const
@@ -14292,39 +14292,39 @@ QString AppLocalizationsDe::rsvpChapterStats(qint64 words, qint64 minutes, qint6
     return l10nPlain(words) + QStringLiteral(" Wörter in ") + l10nPlain(minutes) + QStringLiteral(" Min. · ") + l10nPlain(wpm) + QStringLiteral(" WpM");
 }
 
-QString AppLocalizationsDe::rsvpClickWordHintDesktop() const  // not translated yet
+QString AppLocalizationsDe::rsvpClickWordHintDesktop() const
 {
-    return QStringLiteral("Click any word to read on from there");
+    return QStringLiteral("Klick auf ein Wort, um ab dort weiterzulesen");
 }
 
-QString AppLocalizationsDe::rsvpClose() const  // not translated yet
+QString AppLocalizationsDe::rsvpClose() const
 {
-    return QStringLiteral("Close speed reading");
+    return QStringLiteral("Schnelllesen schließen");
 }
 
-QString AppLocalizationsDe::rsvpForwardSentence() const  // not translated yet
+QString AppLocalizationsDe::rsvpForwardSentence() const
 {
-    return QStringLiteral("Forward one sentence");
+    return QStringLiteral("Einen Satz vor");
 }
 
-QString AppLocalizationsDe::rsvpIntroBody() const  // not translated yet
+QString AppLocalizationsDe::rsvpIntroBody() const
 {
-    return QStringLiteral("Reads from where you were. Pause whenever you like: the page comes back, so you can look back.");
+    return QStringLiteral("Liest ab deiner Stelle. Pausiere, wann du willst: Die Seite kehrt zurück, damit du nachsehen kannst.");
 }
 
-QString AppLocalizationsDe::rsvpIntroClickDesktop() const  // not translated yet
+QString AppLocalizationsDe::rsvpIntroClickDesktop() const
 {
-    return QStringLiteral("Click or Space");
+    return QStringLiteral("Klick oder Leertaste");
 }
 
-QString AppLocalizationsDe::rsvpIntroCloseBody() const  // not translated yet
+QString AppLocalizationsDe::rsvpIntroCloseBody() const
 {
-    return QStringLiteral("Back on the page, at the word");
+    return QStringLiteral("Zurück auf der Seite, beim Wort");
 }
 
-QString AppLocalizationsDe::rsvpIntroSidewaysBody() const  // not translated yet
+QString AppLocalizationsDe::rsvpIntroSidewaysBody() const
 {
-    return QStringLiteral("Back or on a sentence");
+    return QStringLiteral("Einen Satz zurück oder vor");
 }
 
 QString AppLocalizationsDe::rsvpIntroStart(qint64 wpm) const
@@ -14332,14 +14332,14 @@ QString AppLocalizationsDe::rsvpIntroStart(qint64 wpm) const
     return QStringLiteral("Mit ") + l10nPlain(wpm) + QStringLiteral(" WpM starten");
 }
 
-QString AppLocalizationsDe::rsvpIntroTapBody() const  // not translated yet
+QString AppLocalizationsDe::rsvpIntroTapBody() const
 {
-    return QStringLiteral("Play or pause");
+    return QStringLiteral("Abspielen oder pausieren");
 }
 
-QString AppLocalizationsDe::rsvpIntroTitle() const  // not translated yet
+QString AppLocalizationsDe::rsvpIntroTitle() const
 {
-    return QStringLiteral("One word at a time");
+    return QStringLiteral("Ein Wort nach dem anderen");
 }
 
 QString AppLocalizationsDe::rsvpIntroUpDownBody() const  // not translated yet
