@@ -11855,59 +11855,59 @@ QString AppLocalizationsEs::readerActionListen() const
     return QStringLiteral("Escuchar");
 }
 
-QString AppLocalizationsEs::readerActionListening() const  // not translated yet
+QString AppLocalizationsEs::readerActionListening() const
 {
-    return QStringLiteral("Listening");
+    return QStringLiteral("Escuchando");
 }
 
-QString AppLocalizationsEs::readerActionMenuAllOn() const  // not translated yet
+QString AppLocalizationsEs::readerActionMenuAllOn() const
 {
-    return QStringLiteral("Every button is already on the toolbar.");
+    return QStringLiteral("Todos los botones ya están en la barra.");
 }
 
-QString AppLocalizationsEs::readerActionMenuChangeTo() const  // not translated yet
+QString AppLocalizationsEs::readerActionMenuChangeTo() const
 {
-    return QStringLiteral("Change to");
+    return QStringLiteral("Cambiar por");
 }
 
-QString AppLocalizationsEs::readerActionMenuEditAll() const  // not translated yet
+QString AppLocalizationsEs::readerActionMenuEditAll() const
 {
-    return QStringLiteral("Edit toolbar…");
+    return QStringLiteral("Editar barra…");
 }
 
-QString AppLocalizationsEs::readerActionMenuMoveLeft() const  // not translated yet
+QString AppLocalizationsEs::readerActionMenuMoveLeft() const
 {
-    return QStringLiteral("Move left");
+    return QStringLiteral("Mover a la izquierda");
 }
 
-QString AppLocalizationsEs::readerActionMenuMoveRight() const  // not translated yet
+QString AppLocalizationsEs::readerActionMenuMoveRight() const
 {
-    return QStringLiteral("Move right");
+    return QStringLiteral("Mover a la derecha");
 }
 
-QString AppLocalizationsEs::readerActionMenuRemove() const  // not translated yet
+QString AppLocalizationsEs::readerActionMenuRemove() const
 {
-    return QStringLiteral("Remove");
+    return QStringLiteral("Quitar");
 }
 
-QString AppLocalizationsEs::readerActionStory() const  // not translated yet
+QString AppLocalizationsEs::readerActionStory() const
 {
-    return QStringLiteral("Story");
+    return QStringLiteral("Historia");
 }
 
-QString AppLocalizationsEs::readerActionTerms() const  // not translated yet
+QString AppLocalizationsEs::readerActionTerms() const
 {
-    return QStringLiteral("Terms");
+    return QStringLiteral("Términos");
 }
 
-QString AppLocalizationsEs::readerAdContinue() const  // not translated yet
+QString AppLocalizationsEs::readerAdContinue() const
 {
-    return QStringLiteral("Continue");
+    return QStringLiteral("Continuar");
 }
 
-QString AppLocalizationsEs::readerAdContinueCountdown(qint64 seconds) const  // not translated yet
+QString AppLocalizationsEs::readerAdContinueCountdown(qint64 seconds) const
 {
-    return QStringLiteral("Continue (") + l10nPlain(seconds) + QStringLiteral(")");
+    return QStringLiteral("Continuar (") + l10nPlain(seconds) + QStringLiteral(")");
 }
 
 QString AppLocalizationsEs::readerAdEarnCoins(qint64 missing) const
@@ -11920,9 +11920,9 @@ QString AppLocalizationsEs::readerAdEarnCoinsByAd(qint64 missing, qint64 reward)
     return QStringLiteral("Faltan ") + l10nPlain(missing) + QStringLiteral(" monedas para una hora sin anuncios: mira un anuncio y gana +") + l10nPlain(reward);
 }
 
-QString AppLocalizationsEs::readerAdHeadsUpTitle() const  // not translated yet
+QString AppLocalizationsEs::readerAdHeadsUpTitle() const
 {
-    return QStringLiteral("A short ad is coming up");
+    return QStringLiteral("A continuación, un anuncio breve");
 }
 
 QString AppLocalizationsEs::readerAdSkipGranted(qint64 minutes) const
@@ -11940,47 +11940,47 @@ QString AppLocalizationsEs::readerAdWatchToSkip(qint64 minutes) const
     return QStringLiteral("Ver un anuncio: sin anuncios a pantalla completa ") + l10nPlain(minutes) + QStringLiteral(" min (los banners siguen)");
 }
 
-QString AppLocalizationsEs::readerAddColour() const  // not translated yet
+QString AppLocalizationsEs::readerAddColour() const
 {
-    return QStringLiteral("Add colour");
+    return QStringLiteral("Añadir color");
 }
 
-QString AppLocalizationsEs::readerAddHighlightColourTitle() const  // not translated yet
+QString AppLocalizationsEs::readerAddHighlightColourTitle() const
 {
-    return QStringLiteral("Add highlight colour");
+    return QStringLiteral("Añadir color de subrayado");
 }
 
-QString AppLocalizationsEs::readerAddNoteHint() const  // not translated yet
+QString AppLocalizationsEs::readerAddNoteHint() const
 {
-    return QStringLiteral("Add a note…");
+    return QStringLiteral("Añade una nota…");
 }
 
-QString AppLocalizationsEs::readerAlignRight() const  // not translated yet
+QString AppLocalizationsEs::readerAlignRight() const
 {
-    return QStringLiteral("Right");
+    return QStringLiteral("Derecha");
 }
 
-QString AppLocalizationsEs::readerAutoScroll() const  // not translated yet
+QString AppLocalizationsEs::readerAutoScroll() const
 {
-    return QStringLiteral("Auto-scroll");
+    return QStringLiteral("Desplazamiento automático");
 }
 
-QString AppLocalizationsEs::readerAutoScrollHint() const  // not translated yet
+QString AppLocalizationsEs::readerAutoScrollHint() const
 {
-    return QStringLiteral("Double tap to toggle, long press to set speed");
+    return QStringLiteral("Toca dos veces para activarlo o desactivarlo; mantén pulsado para ajustar la velocidad");
 }
 
-QString AppLocalizationsEs::readerAutoScrollSpeed() const  // not translated yet
+QString AppLocalizationsEs::readerAutoScrollSpeed() const
 {
-    return QStringLiteral("Auto-scroll speed");
+    return QStringLiteral("Velocidad de desplazamiento");
 }
 
-QString AppLocalizationsEs::readerAutoScrollSpeedUnit() const  // not translated yet
+QString AppLocalizationsEs::readerAutoScrollSpeedUnit() const
 {
     return QStringLiteral("px/s");
 }
 
-QString AppLocalizationsEs::readerAutoScrollSpeedValue(qint64 speed) const  // not translated yet
+QString AppLocalizationsEs::readerAutoScrollSpeedValue(qint64 speed) const
 {
     return l10nPlain(speed) + QStringLiteral(" px/s");
 }
@@ -11990,79 +11990,79 @@ QString AppLocalizationsEs::readerAutoScrollSpeedWithWpm(qint64 speed, qint64 wp
     return l10nPlain(speed) + QStringLiteral(" px/s · ≈") + l10nPlain(wpm) + QStringLiteral(" palabras/min");
 }
 
-QString AppLocalizationsEs::readerBackToNovel() const  // not translated yet
+QString AppLocalizationsEs::readerBackToNovel() const
 {
-    return QStringLiteral("Back to novel");
+    return QStringLiteral("Volver a la novela");
 }
 
-QString AppLocalizationsEs::readerBgNone() const  // not translated yet
+QString AppLocalizationsEs::readerBgNone() const
 {
-    return QStringLiteral("None");
+    return QStringLiteral("Ninguno");
 }
 
-QString AppLocalizationsEs::readerBgPhoto() const  // not translated yet
+QString AppLocalizationsEs::readerBgPhoto() const
 {
-    return QStringLiteral("Photo");
+    return QStringLiteral("Foto");
 }
 
-QString AppLocalizationsEs::readerBookmarkAddHere() const  // not translated yet
+QString AppLocalizationsEs::readerBookmarkAddHere() const
 {
-    return QStringLiteral("Add here");
+    return QStringLiteral("Añadir aquí");
 }
 
-QString AppLocalizationsEs::readerBookmarkAdded() const  // not translated yet
+QString AppLocalizationsEs::readerBookmarkAdded() const
 {
-    return QStringLiteral("Bookmark added");
+    return QStringLiteral("Marcador añadido");
 }
 
-QString AppLocalizationsEs::readerBookmarkNameHint() const  // not translated yet
+QString AppLocalizationsEs::readerBookmarkNameHint() const
 {
-    return QStringLiteral("Bookmark name");
+    return QStringLiteral("Nombre del marcador");
 }
 
-QString AppLocalizationsEs::readerBookmarksTab() const  // not translated yet
+QString AppLocalizationsEs::readerBookmarksTab() const
 {
-    return QStringLiteral("Bookmarks");
+    return QStringLiteral("Marcadores");
 }
 
-QString AppLocalizationsEs::readerByoCfChallenge() const  // not translated yet
+QString AppLocalizationsEs::readerByoCfChallenge() const
 {
-    return QStringLiteral("Verifying browser with source…");
+    return QStringLiteral("Verificando el navegador con la fuente…");
 }
 
-QString AppLocalizationsEs::readerByoDiscovering() const  // not translated yet
+QString AppLocalizationsEs::readerByoDiscovering() const
 {
-    return QStringLiteral("Locating chapter on source…");
+    return QStringLiteral("Buscando el capítulo en la fuente…");
 }
 
-QString AppLocalizationsEs::readerByoExtracting() const  // not translated yet
+QString AppLocalizationsEs::readerByoExtracting() const
 {
-    return QStringLiteral("Extracting chapter content…");
+    return QStringLiteral("Extrayendo el contenido del capítulo…");
 }
 
-QString AppLocalizationsEs::readerChangeColour() const  // not translated yet
+QString AppLocalizationsEs::readerChangeColour() const
 {
-    return QStringLiteral("Change colour");
+    return QStringLiteral("Cambiar color");
 }
 
-QString AppLocalizationsEs::readerChangeColourHeader() const  // not translated yet
+QString AppLocalizationsEs::readerChangeColourHeader() const
 {
-    return QStringLiteral("CHANGE COLOUR");
+    return QStringLiteral("CAMBIAR COLOR");
 }
 
-QString AppLocalizationsEs::readerChapterEndCommentsHint() const  // not translated yet
+QString AppLocalizationsEs::readerChapterEndCommentsHint() const
 {
-    return QStringLiteral("A comments card after every chapter in Scroll mode. Hide it and comments stay one tap away from the comments button in the reader toolbar.");
+    return QStringLiteral("Una tarjeta de comentarios tras cada capítulo en el modo de desplazamiento. Si la ocultas, los comentarios siguen a un toque en el botón de comentarios de la barra del lector.");
 }
 
-QString AppLocalizationsEs::readerChapterEndNoteHint() const  // not translated yet
+QString AppLocalizationsEs::readerChapterEndNoteHint() const
 {
-    return QStringLiteral("A line after every chapter in Scroll mode for writing or opening your note. Hide it and notes stay in the Notes tab of the bookmark sheet.");
+    return QStringLiteral("Una línea tras cada capítulo en el modo de desplazamiento para escribir o abrir tu nota. Si la ocultas, las notas siguen en la pestaña Notas de la hoja de marcadores.");
 }
 
-QString AppLocalizationsEs::readerChapterHeaderWithTitle(qint64 chapter, const QString &title) const  // not translated yet
+QString AppLocalizationsEs::readerChapterHeaderWithTitle(qint64 chapter, const QString &title) const
 {
-    return QStringLiteral("CH ") + l10nPlain(chapter) + QStringLiteral("  ·  ") + title;
+    return QStringLiteral("CAP ") + l10nPlain(chapter) + QStringLiteral("  ·  ") + title;
 }
 
 QString AppLocalizationsEs::readerChapterLabelShort(qint64 chapter) const
@@ -12070,104 +12070,104 @@ QString AppLocalizationsEs::readerChapterLabelShort(qint64 chapter) const
     return QStringLiteral("CAP.") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::readerChapterLooksFlat() const  // not translated yet
+QString AppLocalizationsEs::readerChapterLooksFlat() const
 {
-    return QStringLiteral("This chapter lost its paragraph breaks. Download it again?");
+    return QStringLiteral("Este capítulo perdió sus saltos de párrafo. ¿Descargarlo de nuevo?");
 }
 
-QString AppLocalizationsEs::readerChapterMetricHint() const  // not translated yet
+QString AppLocalizationsEs::readerChapterMetricHint() const
 {
-    return QStringLiteral("Shows how long the chapter is next to the progress bar. Words counts the whole chapter; Time is how much of it you have left, estimated from your own reading pace.");
+    return QStringLiteral("Muestra la extensión del capítulo junto a la barra de progreso. Palabras cuenta el capítulo entero; Tiempo es lo que te queda, calculado según tu propio ritmo de lectura.");
 }
 
-QString AppLocalizationsEs::readerChapterMetricTime() const  // not translated yet
+QString AppLocalizationsEs::readerChapterMetricTime() const
 {
-    return QStringLiteral("Time");
+    return QStringLiteral("Tiempo");
 }
 
-QString AppLocalizationsEs::readerChapterMetricWords() const  // not translated yet
+QString AppLocalizationsEs::readerChapterMetricWords() const
 {
-    return QStringLiteral("Words");
+    return QStringLiteral("Palabras");
 }
 
-QString AppLocalizationsEs::readerChapterNoteAdd() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteAdd() const
 {
-    return QStringLiteral("Note for this chapter");
+    return QStringLiteral("Nota para este capítulo");
 }
 
-QString AppLocalizationsEs::readerChapterNoteDeleteBody() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteDeleteBody() const
 {
-    return QStringLiteral("This removes your note for this chapter.");
+    return QStringLiteral("Se eliminará tu nota de este capítulo.");
 }
 
-QString AppLocalizationsEs::readerChapterNoteDeleteTitle() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteDeleteTitle() const
 {
-    return QStringLiteral("Delete note?");
+    return QStringLiteral("¿Eliminar la nota?");
 }
 
-QString AppLocalizationsEs::readerChapterNoteDeleted() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteDeleted() const
 {
-    return QStringLiteral("Note deleted");
+    return QStringLiteral("Nota eliminada");
 }
 
-QString AppLocalizationsEs::readerChapterNoteDiscard() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteDiscard() const
 {
-    return QStringLiteral("Discard");
+    return QStringLiteral("Descartar");
 }
 
-QString AppLocalizationsEs::readerChapterNoteDiscardBody() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteDiscardBody() const
 {
-    return QStringLiteral("Your edits to this note have not been saved.");
+    return QStringLiteral("Los cambios en esta nota no se han guardado.");
 }
 
-QString AppLocalizationsEs::readerChapterNoteDiscardTitle() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteDiscardTitle() const
 {
-    return QStringLiteral("Discard changes?");
+    return QStringLiteral("¿Descartar los cambios?");
 }
 
-QString AppLocalizationsEs::readerChapterNoteEdit() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteEdit() const
 {
-    return QStringLiteral("Edit chapter note");
+    return QStringLiteral("Editar nota del capítulo");
 }
 
-QString AppLocalizationsEs::readerChapterNoteGoToChapter() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteGoToChapter() const
 {
-    return QStringLiteral("Go to chapter");
+    return QStringLiteral("Ir al capítulo");
 }
 
-QString AppLocalizationsEs::readerChapterNoteHint() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteHint() const
 {
-    return QStringLiteral("Thoughts on this chapter…");
+    return QStringLiteral("Ideas sobre este capítulo…");
 }
 
-QString AppLocalizationsEs::readerChapterNoteKeepEditing() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteKeepEditing() const
 {
-    return QStringLiteral("Keep editing");
+    return QStringLiteral("Seguir editando");
 }
 
-QString AppLocalizationsEs::readerChapterNoteLocalOnly() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteLocalOnly() const
 {
-    return QStringLiteral("Saved on this device only. Included in backups.");
+    return QStringLiteral("Guardada solo en este dispositivo. Se incluye en las copias de seguridad.");
 }
 
-QString AppLocalizationsEs::readerChapterNoteYours() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNoteYours() const
 {
-    return QStringLiteral("Your note");
+    return QStringLiteral("Tu nota");
 }
 
-QString AppLocalizationsEs::readerChapterNotesEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::readerChapterNotesEmptyHint() const
 {
-    return QStringLiteral("One note per chapter, about anything in it. No need to select a passage.");
+    return QStringLiteral("Una nota por capítulo, sobre lo que quieras. No hace falta seleccionar un pasaje.");
 }
 
-QString AppLocalizationsEs::readerChapterReloadLater() const  // not translated yet
+QString AppLocalizationsEs::readerChapterReloadLater() const
 {
-    return QStringLiteral("Couldn’t download it right now. It will load fresh when you open it.");
+    return QStringLiteral("No se pudo descargar ahora. Se cargará de nuevo cuando lo abras.");
 }
 
-QString AppLocalizationsEs::readerChapterReloaded() const  // not translated yet
+QString AppLocalizationsEs::readerChapterReloaded() const
 {
-    return QStringLiteral("Chapter downloaded again");
+    return QStringLiteral("Capítulo descargado de nuevo");
 }
 
 QString AppLocalizationsEs::readerChapterShort(qint64 chapter) const
@@ -12175,39 +12175,39 @@ QString AppLocalizationsEs::readerChapterShort(qint64 chapter) const
     return QStringLiteral("CAP ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::readerChooseLanguage() const  // not translated yet
+QString AppLocalizationsEs::readerChooseLanguage() const
 {
-    return QStringLiteral("Choose language");
+    return QStringLiteral("Elegir idioma");
 }
 
-QString AppLocalizationsEs::readerColourBrightness() const  // not translated yet
+QString AppLocalizationsEs::readerColourBrightness() const
 {
-    return QStringLiteral("BRIGHTNESS");
+    return QStringLiteral("BRILLO");
 }
 
-QString AppLocalizationsEs::readerColourHue() const  // not translated yet
+QString AppLocalizationsEs::readerColourHue() const
 {
-    return QStringLiteral("HUE");
+    return QStringLiteral("TONO");
 }
 
-QString AppLocalizationsEs::readerColourOpacity() const  // not translated yet
+QString AppLocalizationsEs::readerColourOpacity() const
 {
-    return QStringLiteral("OPACITY");
+    return QStringLiteral("OPACIDAD");
 }
 
-QString AppLocalizationsEs::readerColourPresets() const  // not translated yet
+QString AppLocalizationsEs::readerColourPresets() const
 {
-    return QStringLiteral("PRESETS");
+    return QStringLiteral("PREDEFINIDOS");
 }
 
-QString AppLocalizationsEs::readerColourSaturation() const  // not translated yet
+QString AppLocalizationsEs::readerColourSaturation() const
 {
-    return QStringLiteral("SATURATION");
+    return QStringLiteral("SATURACIÓN");
 }
 
-QString AppLocalizationsEs::readerCouldNotLoadChapterList() const  // not translated yet
+QString AppLocalizationsEs::readerCouldNotLoadChapterList() const
 {
-    return QStringLiteral("Could not load chapter list");
+    return QStringLiteral("No se pudo cargar la lista de capítulos");
 }
 
 QString AppLocalizationsEs::readerCouldNotOpenUrl(const QString &address) const
@@ -12215,34 +12215,34 @@ QString AppLocalizationsEs::readerCouldNotOpenUrl(const QString &address) const
     return QStringLiteral("No se pudo abrir la URL: ") + address;
 }
 
-QString AppLocalizationsEs::readerDeleteBackgroundBody() const  // not translated yet
+QString AppLocalizationsEs::readerDeleteBackgroundBody() const
 {
-    return QStringLiteral("This photo will be removed from your background gallery.");
+    return QStringLiteral("Esta foto se quitará de tu galería de fondos.");
 }
 
-QString AppLocalizationsEs::readerDeleteBackgroundTitle() const  // not translated yet
+QString AppLocalizationsEs::readerDeleteBackgroundTitle() const
 {
-    return QStringLiteral("Delete background?");
+    return QStringLiteral("¿Eliminar el fondo?");
 }
 
-QString AppLocalizationsEs::readerDeleteHighlightBody() const  // not translated yet
+QString AppLocalizationsEs::readerDeleteHighlightBody() const
 {
-    return QStringLiteral("This will remove the highlight and its note.");
+    return QStringLiteral("Se eliminará el subrayado y su nota.");
 }
 
-QString AppLocalizationsEs::readerDeleteHighlightTitle() const  // not translated yet
+QString AppLocalizationsEs::readerDeleteHighlightTitle() const
 {
-    return QStringLiteral("Delete highlight?");
+    return QStringLiteral("¿Eliminar el subrayado?");
 }
 
-QString AppLocalizationsEs::readerDictAntonyms() const  // not translated yet
+QString AppLocalizationsEs::readerDictAntonyms() const
 {
-    return QStringLiteral("Antonyms");
+    return QStringLiteral("Antónimos");
 }
 
-QString AppLocalizationsEs::readerDictListenPronunciation() const  // not translated yet
+QString AppLocalizationsEs::readerDictListenPronunciation() const
 {
-    return QStringLiteral("Listen to pronunciation");
+    return QStringLiteral("Escuchar la pronunciación");
 }
 
 QString AppLocalizationsEs::readerDictLookUpWord(const QVariant &word) const
@@ -12250,74 +12250,74 @@ QString AppLocalizationsEs::readerDictLookUpWord(const QVariant &word) const
     return QStringLiteral("Buscar «") + l10nText(word) + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::readerDictLookupFailed() const  // not translated yet
+QString AppLocalizationsEs::readerDictLookupFailed() const
 {
-    return QStringLiteral("Couldn't look up this word");
+    return QStringLiteral("No se pudo buscar esta palabra");
 }
 
-QString AppLocalizationsEs::readerDictNoDefinition(const QString &word) const  // not translated yet
+QString AppLocalizationsEs::readerDictNoDefinition(const QString &word) const
 {
-    return QStringLiteral("No definition found for “") + word + QStringLiteral("”.");
+    return QStringLiteral("No se encontró ninguna definición de «") + word + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::readerDictOpenVocabulary() const  // not translated yet
+QString AppLocalizationsEs::readerDictOpenVocabulary() const
 {
-    return QStringLiteral("Open vocabulary");
+    return QStringLiteral("Abrir vocabulario");
 }
 
-QString AppLocalizationsEs::readerDictRemoveFromVocabulary() const  // not translated yet
+QString AppLocalizationsEs::readerDictRemoveFromVocabulary() const
 {
-    return QStringLiteral("Remove from vocabulary");
+    return QStringLiteral("Quitar del vocabulario");
 }
 
-QString AppLocalizationsEs::readerDictSaveToVocabulary() const  // not translated yet
+QString AppLocalizationsEs::readerDictSaveToVocabulary() const
 {
-    return QStringLiteral("Save to vocabulary");
+    return QStringLiteral("Guardar en el vocabulario");
 }
 
-QString AppLocalizationsEs::readerDictSearchHint() const  // not translated yet
+QString AppLocalizationsEs::readerDictSearchHint() const
 {
-    return QStringLiteral("Look up a word");
+    return QStringLiteral("Busca una palabra");
 }
 
-QString AppLocalizationsEs::readerDictSeeFullEntry() const  // not translated yet
+QString AppLocalizationsEs::readerDictSeeFullEntry() const
 {
-    return QStringLiteral("See full entry");
+    return QStringLiteral("Ver la entrada completa");
 }
 
-QString AppLocalizationsEs::readerDictSelectSingleWord() const  // not translated yet
+QString AppLocalizationsEs::readerDictSelectSingleWord() const
 {
-    return QStringLiteral("Select a single word to look up.");
+    return QStringLiteral("Selecciona una sola palabra para buscarla.");
 }
 
-QString AppLocalizationsEs::readerDictSource(const QString &source) const  // not translated yet
+QString AppLocalizationsEs::readerDictSource(const QString &source) const
 {
-    return QStringLiteral("Source: ") + source;
+    return QStringLiteral("Fuente: ") + source;
 }
 
-QString AppLocalizationsEs::readerDictSynonyms() const  // not translated yet
+QString AppLocalizationsEs::readerDictSynonyms() const
 {
-    return QStringLiteral("Synonyms");
+    return QStringLiteral("Sinónimos");
 }
 
-QString AppLocalizationsEs::readerDictTapHint() const  // not translated yet
+QString AppLocalizationsEs::readerDictTapHint() const
 {
-    return QStringLiteral("Tap any word to look it up.");
+    return QStringLiteral("Toca cualquier palabra para buscarla.");
 }
 
-QString AppLocalizationsEs::readerDictTryDifferentWord() const  // not translated yet
+QString AppLocalizationsEs::readerDictTryDifferentWord() const
 {
-    return QStringLiteral("Try a different word or change the language.");
+    return QStringLiteral("Prueba con otra palabra o cambia el idioma.");
 }
 
-QString AppLocalizationsEs::readerEditNote() const  // not translated yet
+QString AppLocalizationsEs::readerEditNote() const
 {
-    return QStringLiteral("Edit note");
+    return QStringLiteral("Editar nota");
 }
 
-QString AppLocalizationsEs::readerErrorCachedNote() const  // not translated yet
+QString AppLocalizationsEs::readerErrorCachedNote() const
 {
-    return QStringLiteral("The server cached this result for ~60 s — retrying right away won't change the outcome.");
+    return QStringLiteral("El servidor guardó este resultado en caché durante ~60 s: reintentar ahora mismo no cambiará el resultado.");
 }
 
 QString AppLocalizationsEs::readerErrorChapterFailedToLoad(qint64 chapter) const
@@ -12325,74 +12325,74 @@ QString AppLocalizationsEs::readerErrorChapterFailedToLoad(qint64 chapter) const
     return QStringLiteral("No se pudo cargar el capítulo ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::readerErrorCouldNotExtract() const  // not translated yet
+QString AppLocalizationsEs::readerErrorCouldNotExtract() const
 {
-    return QStringLiteral("Couldn't extract this chapter");
+    return QStringLiteral("No se pudo extraer este capítulo");
 }
 
-QString AppLocalizationsEs::readerErrorCouldNotReachService() const  // not translated yet
+QString AppLocalizationsEs::readerErrorCouldNotReachService() const
 {
-    return QStringLiteral("Couldn't reach the reader service");
+    return QStringLiteral("No se pudo conectar con el servicio de lectura");
 }
 
-QString AppLocalizationsEs::readerErrorNoReadableContent() const  // not translated yet
+QString AppLocalizationsEs::readerErrorNoReadableContent() const
 {
-    return QStringLiteral("No readable content found");
+    return QStringLiteral("No se encontró contenido legible");
 }
 
-QString AppLocalizationsEs::readerErrorRetryAnyway() const  // not translated yet
+QString AppLocalizationsEs::readerErrorRetryAnyway() const
 {
-    return QStringLiteral("Retry anyway");
+    return QStringLiteral("Reintentar de todos modos");
 }
 
-QString AppLocalizationsEs::readerErrorServiceCrashed() const  // not translated yet
+QString AppLocalizationsEs::readerErrorServiceCrashed() const
 {
-    return QStringLiteral("Reader service crashed");
+    return QStringLiteral("El servicio de lectura falló");
 }
 
-QString AppLocalizationsEs::readerErrorTranslatorNotSupported() const  // not translated yet
+QString AppLocalizationsEs::readerErrorTranslatorNotSupported() const
 {
-    return QStringLiteral("Translator not supported yet");
+    return QStringLiteral("Traductor aún no compatible");
 }
 
-QString AppLocalizationsEs::readerExcerptLoadFailed(const QString &error) const  // not translated yet
+QString AppLocalizationsEs::readerExcerptLoadFailed(const QString &error) const
 {
-    return QStringLiteral("Could not load chapter content: ") + error;
+    return QStringLiteral("No se pudo cargar el contenido del capítulo: ") + error;
 }
 
-QString AppLocalizationsEs::readerExcerptNotCached() const  // not translated yet
+QString AppLocalizationsEs::readerExcerptNotCached() const
 {
-    return QStringLiteral("(Chapter content not cached locally — open the chapter to refresh.)");
+    return QStringLiteral("(Contenido del capítulo no guardado en el dispositivo: abre el capítulo para actualizarlo.)");
 }
 
-QString AppLocalizationsEs::readerExcerptNotCachedShort() const  // not translated yet
+QString AppLocalizationsEs::readerExcerptNotCachedShort() const
 {
-    return QStringLiteral("(Chapter content not cached locally)");
+    return QStringLiteral("(Contenido del capítulo no guardado en el dispositivo)");
 }
 
-QString AppLocalizationsEs::readerFetchingChapterList() const  // not translated yet
+QString AppLocalizationsEs::readerFetchingChapterList() const
 {
-    return QStringLiteral("Fetching chapter list…");
+    return QStringLiteral("Obteniendo la lista de capítulos…");
 }
 
-QString AppLocalizationsEs::readerFilterAllChapters() const  // not translated yet
+QString AppLocalizationsEs::readerFilterAllChapters() const
 {
-    return QStringLiteral("All chapters");
+    return QStringLiteral("Todos los capítulos");
 }
 
-QString AppLocalizationsEs::readerFilterAllColors() const  // not translated yet
+QString AppLocalizationsEs::readerFilterAllColors() const
 {
-    return QStringLiteral("All colors");
+    return QStringLiteral("Todos los colores");
 }
 
-QString AppLocalizationsEs::readerFilterAnyNote() const  // not translated yet
+QString AppLocalizationsEs::readerFilterAnyNote() const
 {
-    return QStringLiteral("Any note");
+    return QStringLiteral("Cualquier nota");
 }
 
-QString AppLocalizationsEs::readerFilterByColor() const  // not translated yet
+QString AppLocalizationsEs::readerFilterByColor() const
 {
-    return QStringLiteral("FILTER BY COLOR");
+    return QStringLiteral("FILTRAR POR COLOR");
 }
 
 QString AppLocalizationsEs::readerFilterChapter(qint64 chapter) const
@@ -12400,124 +12400,124 @@ QString AppLocalizationsEs::readerFilterChapter(qint64 chapter) const
     return QStringLiteral("Cap ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::readerFilterColor() const  // not translated yet
+QString AppLocalizationsEs::readerFilterColor() const
 {
     return QStringLiteral("Color");
 }
 
-QString AppLocalizationsEs::readerFilterColorAll() const  // not translated yet
+QString AppLocalizationsEs::readerFilterColorAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Todos");
 }
 
-QString AppLocalizationsEs::readerFilterCountOf(qint64 shown, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::readerFilterCountOf(qint64 shown, qint64 total) const
 {
-    return l10nPlain(shown) + QStringLiteral(" of ") + l10nPlain(total);
+    return l10nPlain(shown) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::readerFilterWithNote() const  // not translated yet
+QString AppLocalizationsEs::readerFilterWithNote() const
 {
-    return QStringLiteral("With note");
+    return QStringLiteral("Con nota");
 }
 
-QString AppLocalizationsEs::readerFontBrowseMore() const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowseMore() const
 {
-    return QStringLiteral("More fonts");
+    return QStringLiteral("Más fuentes");
 }
 
-QString AppLocalizationsEs::readerFontBrowseNoMatch(const QString &query) const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowseNoMatch(const QString &query) const
 {
-    return QStringLiteral("No font matches \"") + query + QStringLiteral("\".");
+    return QStringLiteral("Ninguna fuente coincide con «") + query + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::readerFontBrowseOffline() const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowseOffline() const
 {
-    return QStringLiteral("You are offline. Fonts you have not used before cannot be previewed until you reconnect.");
+    return QStringLiteral("No tienes conexión. Las fuentes que no hayas usado antes no se pueden previsualizar hasta que vuelvas a conectarte.");
 }
 
-QString AppLocalizationsEs::readerFontBrowsePreviewEmpty() const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowsePreviewEmpty() const
 {
-    return QStringLiteral("PICK A FONT TO PREVIEW");
+    return QStringLiteral("ELIGE UNA FUENTE PARA PREVISUALIZARLA");
 }
 
-QString AppLocalizationsEs::readerFontBrowsePreviewSample() const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowsePreviewSample() const
 {
-    return QStringLiteral("The quick brown fox jumps over the lazy dog.");
+    return QStringLiteral("El veloz murciélago hindú comía feliz cardillo y kiwi.");
 }
 
-QString AppLocalizationsEs::readerFontBrowseSearchHint() const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowseSearchHint() const
 {
-    return QStringLiteral("Search fonts");
+    return QStringLiteral("Buscar fuentes");
 }
 
-QString AppLocalizationsEs::readerFontBrowseTitle() const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowseTitle() const
 {
-    return QStringLiteral("Browse fonts");
+    return QStringLiteral("Explorar fuentes");
 }
 
-QString AppLocalizationsEs::readerFontBrowseUse() const  // not translated yet
+QString AppLocalizationsEs::readerFontBrowseUse() const
 {
-    return QStringLiteral("Use this font");
+    return QStringLiteral("Usar esta fuente");
 }
 
-QString AppLocalizationsEs::readerFootnoteGoTo() const  // not translated yet
+QString AppLocalizationsEs::readerFootnoteGoTo() const
 {
-    return QStringLiteral("Go to note");
+    return QStringLiteral("Ir a la nota");
 }
 
-QString AppLocalizationsEs::readerFootnoteMissing() const  // not translated yet
+QString AppLocalizationsEs::readerFootnoteMissing() const
 {
-    return QStringLiteral("This note could not be found.");
+    return QStringLiteral("No se encontró esta nota.");
 }
 
-QString AppLocalizationsEs::readerFootnoteTitle() const  // not translated yet
+QString AppLocalizationsEs::readerFootnoteTitle() const
 {
-    return QStringLiteral("Note");
+    return QStringLiteral("Nota");
 }
 
-QString AppLocalizationsEs::readerGenericError() const  // not translated yet
+QString AppLocalizationsEs::readerGenericError() const
 {
-    return QStringLiteral("Something went wrong. Please check your connection and try again.");
+    return QStringLiteral("Algo salió mal. Revisa tu conexión e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::readerGestureDoubleTapBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureDoubleTapBody() const
 {
-    return QStringLiteral("Selects just that word.");
+    return QStringLiteral("Selecciona solo esa palabra.");
 }
 
-QString AppLocalizationsEs::readerGestureDoubleTapTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureDoubleTapTitle() const
 {
-    return QStringLiteral("Double tap a word");
+    return QStringLiteral("Toca dos veces una palabra");
 }
 
-QString AppLocalizationsEs::readerGestureHoldButtonBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureHoldButtonBody() const
 {
-    return QStringLiteral("Slide to move it along the bar, or let go to change it to another button or take it off.");
+    return QStringLiteral("Desliza para moverlo por la barra o suéltalo para cambiarlo por otro botón o quitarlo.");
 }
 
-QString AppLocalizationsEs::readerGestureHoldButtonTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureHoldButtonTitle() const
 {
-    return QStringLiteral("Hold a toolbar button");
+    return QStringLiteral("Mantén pulsado un botón de la barra");
 }
 
-QString AppLocalizationsEs::readerGestureImageBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureImageBody() const
 {
-    return QStringLiteral("Opens it full screen to zoom.");
+    return QStringLiteral("La abre a pantalla completa para ampliarla.");
 }
 
-QString AppLocalizationsEs::readerGestureImageTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureImageTitle() const
 {
-    return QStringLiteral("Tap an image");
+    return QStringLiteral("Toca una imagen");
 }
 
-QString AppLocalizationsEs::readerGestureLongPressBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureLongPressBody() const
 {
-    return QStringLiteral("Selects text. Keep holding to run your quick action.");
+    return QStringLiteral("Selecciona texto. Sigue pulsando para ejecutar tu acción rápida.");
 }
 
-QString AppLocalizationsEs::readerGestureLongPressTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureLongPressTitle() const
 {
-    return QStringLiteral("Long press");
+    return QStringLiteral("Mantener pulsado");
 }
 
 QString AppLocalizationsEs::readerGestureNowSet(const QString &setting) const
@@ -12525,303 +12525,303 @@ QString AppLocalizationsEs::readerGestureNowSet(const QString &setting) const
     return QStringLiteral("Ahora: ") + setting;
 }
 
-QString AppLocalizationsEs::readerGestureOffUntilPicked() const  // not translated yet
+QString AppLocalizationsEs::readerGestureOffUntilPicked() const
 {
-    return QStringLiteral("Off until you pick one");
+    return QStringLiteral("Desactivado hasta que elijas uno");
 }
 
-QString AppLocalizationsEs::readerGesturePinchBody() const  // not translated yet
+QString AppLocalizationsEs::readerGesturePinchBody() const
 {
-    return QStringLiteral("Text grows or shrinks as you go, and keeps your place.");
+    return QStringLiteral("El texto crece o se encoge sobre la marcha y mantiene tu sitio.");
 }
 
-QString AppLocalizationsEs::readerGesturePinchTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGesturePinchTitle() const
 {
-    return QStringLiteral("Pinch");
+    return QStringLiteral("Pellizcar");
 }
 
-QString AppLocalizationsEs::readerGesturePullBody() const  // not translated yet
+QString AppLocalizationsEs::readerGesturePullBody() const
 {
-    return QStringLiteral("Loads the next chapter when it isn’t downloaded yet.");
+    return QStringLiteral("Carga el siguiente capítulo si aún no está descargado.");
 }
 
-QString AppLocalizationsEs::readerGesturePullTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGesturePullTitle() const
 {
-    return QStringLiteral("Pull past the end");
+    return QStringLiteral("Tira más allá del final");
 }
 
-QString AppLocalizationsEs::readerGestureSwipeBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureSwipeBody() const
 {
-    return QStringLiteral("Turns the page. From the last page, on into the next chapter.");
+    return QStringLiteral("Pasa la página. Desde la última página, sigue al siguiente capítulo.");
 }
 
-QString AppLocalizationsEs::readerGestureSwipeSidewaysBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureSwipeSidewaysBody() const
 {
-    return QStringLiteral("Previous or next chapter.");
+    return QStringLiteral("Capítulo anterior o siguiente.");
 }
 
-QString AppLocalizationsEs::readerGestureSwipeSidewaysTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureSwipeSidewaysTitle() const
 {
-    return QStringLiteral("Swipe sideways");
+    return QStringLiteral("Desliza de lado");
 }
 
-QString AppLocalizationsEs::readerGestureSwipeTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureSwipeTitle() const
 {
-    return QStringLiteral("Swipe");
+    return QStringLiteral("Deslizar");
 }
 
-QString AppLocalizationsEs::readerGestureTapBottomBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTapBottomBody() const
 {
-    return QStringLiteral("Moves on a screen. The top moves back, if you turn that zone on.");
+    return QStringLiteral("Avanza una pantalla. La parte de arriba retrocede, si activas esa zona.");
 }
 
-QString AppLocalizationsEs::readerGestureTapBottomTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTapBottomTitle() const
 {
-    return QStringLiteral("Tap the bottom");
+    return QStringLiteral("Toca la parte de abajo");
 }
 
-QString AppLocalizationsEs::readerGestureTapEdgeBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTapEdgeBody() const
 {
-    return QStringLiteral("Next page. The left edge turns back.");
+    return QStringLiteral("Página siguiente. El borde izquierdo retrocede.");
 }
 
-QString AppLocalizationsEs::readerGestureTapEdgeTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTapEdgeTitle() const
 {
-    return QStringLiteral("Tap the right edge");
+    return QStringLiteral("Toca el borde derecho");
 }
 
-QString AppLocalizationsEs::readerGestureTapMiddleBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTapMiddleBody() const
 {
-    return QStringLiteral("Shows or hides the toolbar. Can be set to a double tap.");
+    return QStringLiteral("Muestra u oculta la barra. Se puede cambiar a un doble toque.");
 }
 
-QString AppLocalizationsEs::readerGestureTapMiddleTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTapMiddleTitle() const
 {
-    return QStringLiteral("Tap the middle");
+    return QStringLiteral("Toca el centro");
 }
 
-QString AppLocalizationsEs::readerGestureTtsTapBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTtsTapBody() const
 {
-    return QStringLiteral("The narrator jumps there and reads on.");
+    return QStringLiteral("El narrador salta allí y sigue leyendo.");
 }
 
-QString AppLocalizationsEs::readerGestureTtsTapTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTtsTapTitle() const
 {
-    return QStringLiteral("Tap a paragraph");
+    return QStringLiteral("Toca un párrafo");
 }
 
-QString AppLocalizationsEs::readerGestureTwoSwipeBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTwoSwipeBody() const
 {
-    return QStringLiteral("Up and down for brightness, or for the next chapter.");
+    return QStringLiteral("Arriba y abajo para el brillo o para el siguiente capítulo.");
 }
 
-QString AppLocalizationsEs::readerGestureTwoSwipeTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTwoSwipeTitle() const
 {
-    return QStringLiteral("Two-finger swipe");
+    return QStringLiteral("Deslizar con dos dedos");
 }
 
-QString AppLocalizationsEs::readerGestureTwoTapBody() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTwoTapBody() const
 {
-    return QStringLiteral("Listen, show the toolbar, bookmark, or day / night.");
+    return QStringLiteral("Escuchar, mostrar la barra, añadir un marcador o día / noche.");
 }
 
-QString AppLocalizationsEs::readerGestureTwoTapTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGestureTwoTapTitle() const
 {
-    return QStringLiteral("Two-finger tap");
+    return QStringLiteral("Toque con dos dedos");
 }
 
-QString AppLocalizationsEs::readerGesturesEntry() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesEntry() const
 {
-    return QStringLiteral("Gestures guide");
+    return QStringLiteral("Guía de gestos");
 }
 
-QString AppLocalizationsEs::readerGesturesEntryHint() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesEntryHint() const
 {
-    return QStringLiteral("Every tap, swipe and two-finger shortcut, shown.");
+    return QStringLiteral("Cada toque, deslizamiento y atajo con dos dedos, a la vista.");
 }
 
-QString AppLocalizationsEs::readerGesturesFooterBody() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesFooterBody() const
 {
-    return QStringLiteral("Tap zones, volume keys and two-finger shortcuts are all in the reader’s Display settings. A thumb resting on the edge never counts as a second finger.");
+    return QStringLiteral("Las zonas de toque, las teclas de volumen y los atajos con dos dedos están en los ajustes de Visualización del lector. Un pulgar apoyado en el borde nunca cuenta como segundo dedo.");
 }
 
-QString AppLocalizationsEs::readerGesturesFooterTitle() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesFooterTitle() const
 {
-    return QStringLiteral("Make them yours");
+    return QStringLiteral("Hazlos tuyos");
 }
 
-QString AppLocalizationsEs::readerGesturesIntro() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesIntro() const
 {
-    return QStringLiteral("Everything a tap, a swipe or two fingers can do while you read.");
+    return QStringLiteral("Todo lo que un toque, un deslizamiento o dos dedos pueden hacer mientras lees.");
 }
 
-QString AppLocalizationsEs::readerGesturesMapPages() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesMapPages() const
 {
-    return QStringLiteral("Pages");
+    return QStringLiteral("Páginas");
 }
 
-QString AppLocalizationsEs::readerGesturesMapScroll() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesMapScroll() const
 {
-    return QStringLiteral("Scroll");
+    return QStringLiteral("Desplazamiento");
 }
 
-QString AppLocalizationsEs::readerGesturesSectionListening() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesSectionListening() const
 {
-    return QStringLiteral("WHILE LISTENING");
+    return QStringLiteral("AL ESCUCHAR");
 }
 
-QString AppLocalizationsEs::readerGesturesSectionMenus() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesSectionMenus() const
 {
-    return QStringLiteral("MENUS");
+    return QStringLiteral("MENÚS");
 }
 
-QString AppLocalizationsEs::readerGesturesSectionPages() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesSectionPages() const
 {
-    return QStringLiteral("TURNING PAGES");
+    return QStringLiteral("PASAR PÁGINAS");
 }
 
-QString AppLocalizationsEs::readerGesturesSectionScroll() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesSectionScroll() const
 {
-    return QStringLiteral("SCROLLING");
+    return QStringLiteral("DESPLAZAMIENTO");
 }
 
-QString AppLocalizationsEs::readerGesturesSectionText() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesSectionText() const
 {
-    return QStringLiteral("TEXT");
+    return QStringLiteral("TEXTO");
 }
 
-QString AppLocalizationsEs::readerGesturesSectionTwoFingers() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesSectionTwoFingers() const
 {
-    return QStringLiteral("TWO FINGERS");
+    return QStringLiteral("DOS DEDOS");
 }
 
-QString AppLocalizationsEs::readerGesturesZoneBack() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesZoneBack() const
 {
-    return QStringLiteral("Back");
+    return QStringLiteral("Atrás");
 }
 
-QString AppLocalizationsEs::readerGesturesZoneBackScreen() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesZoneBackScreen() const
 {
-    return QStringLiteral("Back a screen");
+    return QStringLiteral("Pantalla anterior");
 }
 
-QString AppLocalizationsEs::readerGesturesZoneMenu() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesZoneMenu() const
 {
-    return QStringLiteral("Menu");
+    return QStringLiteral("Menú");
 }
 
-QString AppLocalizationsEs::readerGesturesZoneMenuDouble() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesZoneMenuDouble() const
 {
-    return QStringLiteral("Menu · double tap");
+    return QStringLiteral("Menú · doble toque");
 }
 
-QString AppLocalizationsEs::readerGesturesZoneNextScreen() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesZoneNextScreen() const
 {
-    return QStringLiteral("Next screen");
+    return QStringLiteral("Pantalla siguiente");
 }
 
-QString AppLocalizationsEs::readerGesturesZonesOff() const  // not translated yet
+QString AppLocalizationsEs::readerGesturesZonesOff() const
 {
-    return QStringLiteral("Tap zones are off: a tap anywhere opens the menu.");
+    return QStringLiteral("Las zonas de toque están desactivadas: un toque en cualquier sitio abre el menú.");
 }
 
-QString AppLocalizationsEs::readerGoToChapterHint(qint64 last) const  // not translated yet
+QString AppLocalizationsEs::readerGoToChapterHint(qint64 last) const
 {
     return QStringLiteral("1–") + l10nPlain(last);
 }
 
-QString AppLocalizationsEs::readerGroupBackground() const  // not translated yet
+QString AppLocalizationsEs::readerGroupBackground() const
 {
-    return QStringLiteral("Background");
+    return QStringLiteral("Fondo");
 }
 
-QString AppLocalizationsEs::readerGroupControls() const  // not translated yet
+QString AppLocalizationsEs::readerGroupControls() const
 {
-    return QStringLiteral("Controls");
+    return QStringLiteral("Controles");
 }
 
-QString AppLocalizationsEs::readerGroupLayout() const  // not translated yet
+QString AppLocalizationsEs::readerGroupLayout() const
 {
-    return QStringLiteral("Layout");
+    return QStringLiteral("Diseño");
 }
 
-QString AppLocalizationsEs::readerGroupOnScreen() const  // not translated yet
+QString AppLocalizationsEs::readerGroupOnScreen() const
 {
-    return QStringLiteral("On screen");
+    return QStringLiteral("En pantalla");
 }
 
-QString AppLocalizationsEs::readerGroupPageTurn() const  // not translated yet
+QString AppLocalizationsEs::readerGroupPageTurn() const
 {
-    return QStringLiteral("Turning pages");
+    return QStringLiteral("Pasar páginas");
 }
 
-QString AppLocalizationsEs::readerGroupSelection() const  // not translated yet
+QString AppLocalizationsEs::readerGroupSelection() const
 {
-    return QStringLiteral("Selected text");
+    return QStringLiteral("Texto seleccionado");
 }
 
-QString AppLocalizationsEs::readerGroupTools() const  // not translated yet
+QString AppLocalizationsEs::readerGroupTools() const
 {
-    return QStringLiteral("Tools");
+    return QStringLiteral("Herramientas");
 }
 
-QString AppLocalizationsEs::readerHighlightCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::readerHighlightCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 highlight");
+        p0 = QStringLiteral("1 subrayado");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" highlights");
+        p0 = l10nPlain(count) + QStringLiteral(" subrayados");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::readerHighlightsEmptyHint() const  // not translated yet
+QString AppLocalizationsEs::readerHighlightsEmptyHint() const
 {
-    return QStringLiteral("Select text while reading to mark a highlight.");
+    return QStringLiteral("Selecciona texto mientras lees para subrayarlo.");
 }
 
-QString AppLocalizationsEs::readerHighlightsNoFilterMatch() const  // not translated yet
+QString AppLocalizationsEs::readerHighlightsNoFilterMatch() const
 {
-    return QStringLiteral("No highlights match the current filter.");
+    return QStringLiteral("Ningún subrayado coincide con el filtro actual.");
 }
 
-QString AppLocalizationsEs::readerInfiniteScrollHint() const  // not translated yet
+QString AppLocalizationsEs::readerInfiniteScrollHint() const
 {
-    return QStringLiteral("Keep scrolling straight on into the next chapter. Off ends each chapter at its last line, where Next is waiting.");
+    return QStringLiteral("Sigue desplazándote directamente al siguiente capítulo. Desactivado, cada capítulo termina en su última línea, donde te espera Siguiente.");
 }
 
-QString AppLocalizationsEs::readerJumpToSpoken() const  // not translated yet
+QString AppLocalizationsEs::readerJumpToSpoken() const
 {
-    return QStringLiteral("Jump to the spoken line");
+    return QStringLiteral("Ir a la línea que se lee");
 }
 
-QString AppLocalizationsEs::readerKeepScreenOnAlways() const  // not translated yet
+QString AppLocalizationsEs::readerKeepScreenOnAlways() const
 {
-    return QStringLiteral("Always");
+    return QStringLiteral("Siempre");
 }
 
-QString AppLocalizationsEs::readerLanguageNoMatches() const  // not translated yet
+QString AppLocalizationsEs::readerLanguageNoMatches() const
 {
-    return QStringLiteral("No matches");
+    return QStringLiteral("Sin resultados");
 }
 
-QString AppLocalizationsEs::readerLanguageSearchHint() const  // not translated yet
+QString AppLocalizationsEs::readerLanguageSearchHint() const
 {
-    return QStringLiteral("Search…");
+    return QStringLiteral("Buscar…");
 }
 
-QString AppLocalizationsEs::readerLineHeightAiry() const  // not translated yet
+QString AppLocalizationsEs::readerLineHeightAiry() const
 {
-    return QStringLiteral("Airy");
+    return QStringLiteral("Amplio");
 }
 
-QString AppLocalizationsEs::readerLineHeightTight() const  // not translated yet
+QString AppLocalizationsEs::readerLineHeightTight() const
 {
-    return QStringLiteral("Tight");
+    return QStringLiteral("Compacto");
 }
 
 QString AppLocalizationsEs::readerLinkBack(const QVariant &place) const
@@ -12834,14 +12834,14 @@ QString AppLocalizationsEs::readerLinkExternalBody(const QString &host) const
     return QStringLiteral("Lleva a ") + host + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::readerLinkExternalTitle() const  // not translated yet
+QString AppLocalizationsEs::readerLinkExternalTitle() const
 {
-    return QStringLiteral("Open this link?");
+    return QStringLiteral("¿Abrir este enlace?");
 }
 
-QString AppLocalizationsEs::readerLinkFootnote() const  // not translated yet
+QString AppLocalizationsEs::readerLinkFootnote() const
 {
-    return QStringLiteral("Footnote");
+    return QStringLiteral("Nota al pie");
 }
 
 QString AppLocalizationsEs::readerLinkToPlace(const QString &place) const
@@ -12849,39 +12849,39 @@ QString AppLocalizationsEs::readerLinkToPlace(const QString &place) const
     return QStringLiteral("Enlace a ") + place;
 }
 
-QString AppLocalizationsEs::readerListenHintActive() const  // not translated yet
+QString AppLocalizationsEs::readerListenHintActive() const
 {
-    return QStringLiteral("Pause or resume listening");
+    return QStringLiteral("Pausar o reanudar la escucha");
 }
 
-QString AppLocalizationsEs::readerListenHintInactive() const  // not translated yet
+QString AppLocalizationsEs::readerListenHintInactive() const
 {
-    return QStringLiteral("Read this chapter aloud");
+    return QStringLiteral("Leer este capítulo en voz alta");
 }
 
-QString AppLocalizationsEs::readerLoadingStatus1() const  // not translated yet
+QString AppLocalizationsEs::readerLoadingStatus1() const
 {
-    return QStringLiteral("Fetching chapter content…");
+    return QStringLiteral("Obteniendo el contenido del capítulo…");
 }
 
-QString AppLocalizationsEs::readerLoadingStatus2() const  // not translated yet
+QString AppLocalizationsEs::readerLoadingStatus2() const
 {
-    return QStringLiteral("Processing text…");
+    return QStringLiteral("Procesando el texto…");
 }
 
-QString AppLocalizationsEs::readerLoadingStatus3() const  // not translated yet
+QString AppLocalizationsEs::readerLoadingStatus3() const
 {
-    return QStringLiteral("Preparing your reader…");
+    return QStringLiteral("Preparando tu lector…");
 }
 
-QString AppLocalizationsEs::readerLoadingStatus4() const  // not translated yet
+QString AppLocalizationsEs::readerLoadingStatus4() const
 {
-    return QStringLiteral("Almost there, hang tight…");
+    return QStringLiteral("Ya casi está, aguanta un poco…");
 }
 
-QString AppLocalizationsEs::readerLocalFontAdd() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontAdd() const
 {
-    return QStringLiteral("Add font file");
+    return QStringLiteral("Añadir archivo de fuente");
 }
 
 QString AppLocalizationsEs::readerLocalFontAdded(qint64 count) const
@@ -12898,19 +12898,19 @@ QString AppLocalizationsEs::readerLocalFontAdded(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::readerLocalFontBroken() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontBroken() const
 {
-    return QStringLiteral("Couldn't be opened. Tap to try again.");
+    return QStringLiteral("No se pudo abrir. Toca para intentarlo de nuevo.");
 }
 
-QString AppLocalizationsEs::readerLocalFontCovers() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontCovers() const
 {
-    return QStringLiteral("Covers");
+    return QStringLiteral("Admite");
 }
 
-QString AppLocalizationsEs::readerLocalFontDeleteBody() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontDeleteBody() const
 {
-    return QStringLiteral("The font is removed from this device. If you are reading in it, the reader goes back to the default font.");
+    return QStringLiteral("La fuente se elimina de este dispositivo. Si estás leyendo con ella, el lector vuelve a la fuente predeterminada.");
 }
 
 QString AppLocalizationsEs::readerLocalFontDeleteTitle(const QVariant &name) const
@@ -12918,39 +12918,39 @@ QString AppLocalizationsEs::readerLocalFontDeleteTitle(const QVariant &name) con
     return QStringLiteral("¿Eliminar ") + l10nText(name) + QStringLiteral("?");
 }
 
-QString AppLocalizationsEs::readerLocalFontEmpty() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontEmpty() const
 {
-    return QStringLiteral("No fonts yet. Add a TTF or OTF file, such as a font you bought or downloaded.");
+    return QStringLiteral("Aún no hay fuentes. Añade un archivo TTF u OTF, como una fuente que hayas comprado o descargado.");
 }
 
-QString AppLocalizationsEs::readerLocalFontErrorDamaged(const QVariant &file) const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontErrorDamaged(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" looks damaged and can't be used.");
+    return l10nText(file) + QStringLiteral(" parece dañado y no se puede usar.");
 }
 
-QString AppLocalizationsEs::readerLocalFontErrorLimit() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontErrorLimit() const
 {
-    return QStringLiteral("You can keep up to 30 fonts. Delete one to add another.");
+    return QStringLiteral("Puedes tener hasta 30 fuentes. Elimina una para añadir otra.");
 }
 
-QString AppLocalizationsEs::readerLocalFontErrorNotFont(const QVariant &file) const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontErrorNotFont(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" isn't a font file. Pick a .ttf or .otf file.");
+    return l10nText(file) + QStringLiteral(" no es un archivo de fuente. Elige un archivo .ttf u .otf.");
 }
 
-QString AppLocalizationsEs::readerLocalFontErrorTooLarge(const QVariant &file) const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontErrorTooLarge(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" is over 40 MB.");
+    return l10nText(file) + QStringLiteral(" supera los 40 MB.");
 }
 
-QString AppLocalizationsEs::readerLocalFontErrorWebFont(const QVariant &file) const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontErrorWebFont(const QVariant &file) const
 {
-    return l10nText(file) + QStringLiteral(" is a web font (WOFF). Pick the TTF or OTF version.");
+    return l10nText(file) + QStringLiteral(" es una fuente web (WOFF). Elige la versión TTF u OTF.");
 }
 
-QString AppLocalizationsEs::readerLocalFontNameHint() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontNameHint() const
 {
-    return QStringLiteral("Font name");
+    return QStringLiteral("Nombre de la fuente");
 }
 
 QString AppLocalizationsEs::readerLocalFontSkipped(qint64 count) const
@@ -12981,14 +12981,14 @@ QString AppLocalizationsEs::readerLocalFontStyles(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::readerLocalFontSubtitle() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontSubtitle() const
 {
-    return QStringLiteral("TTF or OTF files from this device. They stay on this device.");
+    return QStringLiteral("Archivos TTF u OTF de este dispositivo. Se quedan en este dispositivo.");
 }
 
-QString AppLocalizationsEs::readerLocalFontTitle() const  // not translated yet
+QString AppLocalizationsEs::readerLocalFontTitle() const
 {
-    return QStringLiteral("Your fonts");
+    return QStringLiteral("Tus fuentes");
 }
 
 QString AppLocalizationsEs::readerMinutesLeft(qint64 minutes) const
@@ -12996,102 +12996,102 @@ QString AppLocalizationsEs::readerMinutesLeft(qint64 minutes) const
     return l10nPlain(minutes) + QStringLiteral(" min restantes");
 }
 
-QString AppLocalizationsEs::readerNext() const  // not translated yet
+QString AppLocalizationsEs::readerNext() const
 {
-    return QStringLiteral("Next");
+    return QStringLiteral("Siguiente");
 }
 
-QString AppLocalizationsEs::readerNextChapter() const  // not translated yet
+QString AppLocalizationsEs::readerNextChapter() const
 {
-    return QStringLiteral("Next chapter");
+    return QStringLiteral("Siguiente capítulo");
 }
 
-QString AppLocalizationsEs::readerNoBookmarksYet() const  // not translated yet
+QString AppLocalizationsEs::readerNoBookmarksYet() const
 {
-    return QStringLiteral("No bookmarks yet");
+    return QStringLiteral("Aún no hay marcadores");
 }
 
-QString AppLocalizationsEs::readerNoBrowserAvailable(const QString &url) const  // not translated yet
+QString AppLocalizationsEs::readerNoBrowserAvailable(const QString &url) const
 {
-    return QStringLiteral("No browser available to open ") + url;
+    return QStringLiteral("No hay ningún navegador disponible para abrir ") + url;
 }
 
-QString AppLocalizationsEs::readerNoChapterNotesYet() const  // not translated yet
+QString AppLocalizationsEs::readerNoChapterNotesYet() const
 {
-    return QStringLiteral("No chapter notes yet");
+    return QStringLiteral("Aún no hay notas de capítulo");
 }
 
-QString AppLocalizationsEs::readerNoHighlightsYet() const  // not translated yet
+QString AppLocalizationsEs::readerNoHighlightsYet() const
 {
-    return QStringLiteral("No highlights yet");
+    return QStringLiteral("Aún no hay subrayados");
 }
 
-QString AppLocalizationsEs::readerNoteAction() const  // not translated yet
+QString AppLocalizationsEs::readerNoteAction() const
 {
-    return QStringLiteral("Note");
+    return QStringLiteral("Nota");
 }
 
-QString AppLocalizationsEs::readerNoteHint() const  // not translated yet
+QString AppLocalizationsEs::readerNoteHint() const
 {
-    return QStringLiteral("Optional note…");
+    return QStringLiteral("Nota opcional…");
 }
 
-QString AppLocalizationsEs::readerNoteLabel() const  // not translated yet
+QString AppLocalizationsEs::readerNoteLabel() const
 {
-    return QStringLiteral("NOTE");
+    return QStringLiteral("NOTA");
 }
 
-QString AppLocalizationsEs::readerNoteSaved() const  // not translated yet
+QString AppLocalizationsEs::readerNoteSaved() const
 {
-    return QStringLiteral("Note saved");
+    return QStringLiteral("Nota guardada");
 }
 
-QString AppLocalizationsEs::readerNotesTab() const  // not translated yet
+QString AppLocalizationsEs::readerNotesTab() const
 {
-    return QStringLiteral("Notes");
+    return QStringLiteral("Notas");
 }
 
-QString AppLocalizationsEs::readerNothingToCopy() const  // not translated yet
+QString AppLocalizationsEs::readerNothingToCopy() const
 {
-    return QStringLiteral("Nothing to copy");
+    return QStringLiteral("No hay nada que copiar");
 }
 
-QString AppLocalizationsEs::readerNothingToShare() const  // not translated yet
+QString AppLocalizationsEs::readerNothingToShare() const
 {
-    return QStringLiteral("Nothing to share");
+    return QStringLiteral("No hay nada que compartir");
 }
 
-QString AppLocalizationsEs::readerOpen() const  // not translated yet
+QString AppLocalizationsEs::readerOpen() const
 {
-    return QStringLiteral("Open");
+    return QStringLiteral("Abrir");
 }
 
-QString AppLocalizationsEs::readerOpenOriginal() const  // not translated yet
+QString AppLocalizationsEs::readerOpenOriginal() const
 {
-    return QStringLiteral("Open original");
+    return QStringLiteral("Abrir original");
 }
 
-QString AppLocalizationsEs::readerPageFxCover() const  // not translated yet
+QString AppLocalizationsEs::readerPageFxCover() const
 {
-    return QStringLiteral("Cover");
+    return QStringLiteral("Cubrir");
 }
 
-QString AppLocalizationsEs::readerPageFxCurl() const  // not translated yet
+QString AppLocalizationsEs::readerPageFxCurl() const
 {
-    return QStringLiteral("Curl");
+    return QStringLiteral("Doblez");
 }
 
-QString AppLocalizationsEs::readerPageFxFade() const  // not translated yet
+QString AppLocalizationsEs::readerPageFxFade() const
 {
-    return QStringLiteral("Fade");
+    return QStringLiteral("Fundido");
 }
 
-QString AppLocalizationsEs::readerPageFxSlide() const  // not translated yet
+QString AppLocalizationsEs::readerPageFxSlide() const
 {
-    return QStringLiteral("Slide");
+    return QStringLiteral("Deslizar");
 }
 
-QString AppLocalizationsEs::readerPageIndicator(qint64 page, qint64 pages) const  // not translated yet
+QString AppLocalizationsEs::readerPageIndicator(qint64 page, qint64 pages) const
 {
     return l10nPlain(page) + QStringLiteral(" / ") + l10nPlain(pages);
 }
