@@ -14342,14 +14342,14 @@ QString AppLocalizationsDe::rsvpIntroTitle() const
     return QStringLiteral("Ein Wort nach dem anderen");
 }
 
-QString AppLocalizationsDe::rsvpIntroUpDownBody() const  // not translated yet
+QString AppLocalizationsDe::rsvpIntroUpDownBody() const
 {
-    return QStringLiteral("Faster or slower");
+    return QStringLiteral("Schneller oder langsamer");
 }
 
-QString AppLocalizationsDe::rsvpLastChapter() const  // not translated yet
+QString AppLocalizationsDe::rsvpLastChapter() const
 {
-    return QStringLiteral("That’s the last chapter for now.");
+    return QStringLiteral("Das ist vorerst das letzte Kapitel.");
 }
 
 QString AppLocalizationsDe::rsvpMinutesLeft(qint64 minutes) const
@@ -14357,119 +14357,119 @@ QString AppLocalizationsDe::rsvpMinutesLeft(qint64 minutes) const
     return QStringLiteral("Noch ") + l10nPlain(minutes) + QStringLiteral(" Min.");
 }
 
-QString AppLocalizationsDe::rsvpNextChapter(qint64 chapter, const QString &title) const  // not translated yet
+QString AppLocalizationsDe::rsvpNextChapter(qint64 chapter, const QString &title) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" · ") + title;
+    return QStringLiteral("Kapitel ") + l10nPlain(chapter) + QStringLiteral(" · ") + title;
 }
 
-QString AppLocalizationsDe::rsvpNextLoading() const  // not translated yet
+QString AppLocalizationsDe::rsvpNextLoading() const
 {
-    return QStringLiteral("Opening the next chapter…");
+    return QStringLiteral("Nächstes Kapitel wird geöffnet…");
 }
 
-QString AppLocalizationsDe::rsvpNextUnavailable() const  // not translated yet
+QString AppLocalizationsDe::rsvpNextUnavailable() const
 {
-    return QStringLiteral("The next chapter isn’t on this device yet.");
+    return QStringLiteral("Das nächste Kapitel ist noch nicht auf diesem Gerät.");
 }
 
-QString AppLocalizationsDe::rsvpPause() const  // not translated yet
+QString AppLocalizationsDe::rsvpPause() const
 {
     return QStringLiteral("Pause");
 }
 
-QString AppLocalizationsDe::rsvpPaused() const  // not translated yet
+QString AppLocalizationsDe::rsvpPaused() const
 {
-    return QStringLiteral("Paused");
+    return QStringLiteral("Pausiert");
 }
 
-QString AppLocalizationsDe::rsvpPicture() const  // not translated yet
+QString AppLocalizationsDe::rsvpPicture() const
 {
-    return QStringLiteral("Picture");
+    return QStringLiteral("Bild");
 }
 
-QString AppLocalizationsDe::rsvpPlay() const  // not translated yet
+QString AppLocalizationsDe::rsvpPlay() const
 {
-    return QStringLiteral("Play");
+    return QStringLiteral("Abspielen");
 }
 
-QString AppLocalizationsDe::rsvpReadOnNow() const  // not translated yet
+QString AppLocalizationsDe::rsvpReadOnNow() const
 {
-    return QStringLiteral("Read on now");
+    return QStringLiteral("Jetzt weiterlesen");
 }
 
-QString AppLocalizationsDe::rsvpRestEyes() const  // not translated yet
+QString AppLocalizationsDe::rsvpRestEyes() const
 {
-    return QStringLiteral("Rest your eyes for a moment");
+    return QStringLiteral("Gönn deinen Augen eine kurze Pause");
 }
 
-QString AppLocalizationsDe::rsvpScriptUnsupported() const  // not translated yet
+QString AppLocalizationsDe::rsvpScriptUnsupported() const
 {
-    return QStringLiteral("Speed reading doesn’t support this language yet.");
+    return QStringLiteral("Schnelllesen unterstützt diese Sprache noch nicht.");
 }
 
-QString AppLocalizationsDe::rsvpSettingsAccent() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsAccent() const
 {
-    return QStringLiteral("Accent colour");
+    return QStringLiteral("Akzentfarbe");
 }
 
-QString AppLocalizationsDe::rsvpSettingsAutoNext() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsAutoNext() const
 {
-    return QStringLiteral("Continue to the next chapter");
+    return QStringLiteral("Mit dem nächsten Kapitel weitermachen");
 }
 
-QString AppLocalizationsDe::rsvpSettingsChunk() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsChunk() const
 {
-    return QStringLiteral("Words at a time");
+    return QStringLiteral("Wörter auf einmal");
 }
 
-QString AppLocalizationsDe::rsvpSettingsEinkNote() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsEinkNote() const
 {
-    return QStringLiteral("E-ink screens may ghost above about 250 wpm.");
+    return QStringLiteral("E-Ink-Bildschirme können über etwa 250 Wörter/Min. Geisterbilder zeigen.");
 }
 
-QString AppLocalizationsDe::rsvpSettingsNote() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsNote() const
 {
-    return QStringLiteral("Faster isn’t always better: tap to pause any time and the whole paragraph is there to look back on.");
+    return QStringLiteral("Schneller ist nicht immer besser: Tippe jederzeit zum Pausieren, dann steht der ganze Absatz zum Nachlesen da.");
 }
 
-QString AppLocalizationsDe::rsvpSettingsPivotColour() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsPivotColour() const
 {
-    return QStringLiteral("Colour the focus letter");
+    return QStringLiteral("Fokusbuchstaben einfärben");
 }
 
-QString AppLocalizationsDe::rsvpSettingsShowPage() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsShowPage() const
 {
-    return QStringLiteral("Show the page behind");
+    return QStringLiteral("Seite im Hintergrund zeigen");
 }
 
-QString AppLocalizationsDe::rsvpSettingsSpeed() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsSpeed() const
 {
-    return QStringLiteral("Speed");
+    return QStringLiteral("Tempo");
 }
 
-QString AppLocalizationsDe::rsvpSettingsTextSize() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsTextSize() const
 {
-    return QStringLiteral("Text size");
+    return QStringLiteral("Textgröße");
 }
 
-QString AppLocalizationsDe::rsvpSettingsTitle() const  // not translated yet
+QString AppLocalizationsDe::rsvpSettingsTitle() const
 {
-    return QStringLiteral("Speed reading");
+    return QStringLiteral("Schnelllesen");
 }
 
-QString AppLocalizationsDe::rsvpUpNext() const  // not translated yet
+QString AppLocalizationsDe::rsvpUpNext() const
 {
-    return QStringLiteral("Up next · tap to wait");
+    return QStringLiteral("Als Nächstes · tippen zum Warten");
 }
 
-QString AppLocalizationsDe::rsvpUpNextHeld() const  // not translated yet
+QString AppLocalizationsDe::rsvpUpNextHeld() const
 {
-    return QStringLiteral("Up next");
+    return QStringLiteral("Als Nächstes");
 }
 
-QString AppLocalizationsDe::rsvpWaitForTranslation() const  // not translated yet
+QString AppLocalizationsDe::rsvpWaitForTranslation() const
 {
-    return QStringLiteral("Speed reading starts once the translation is done, or switch to the original.");
+    return QStringLiteral("Schnelllesen startet, sobald die Übersetzung fertig ist, oder wechsle zum Original.");
 }
 
 QString AppLocalizationsDe::rsvpWpm(qint64 speed) const
@@ -14477,29 +14477,29 @@ QString AppLocalizationsDe::rsvpWpm(qint64 speed) const
     return l10nPlain(speed) + QStringLiteral(" WpM");
 }
 
-QString AppLocalizationsDe::rulePackBy(const QString &author) const  // not translated yet
+QString AppLocalizationsDe::rulePackBy(const QString &author) const
 {
-    return QStringLiteral("by ") + author;
+    return QStringLiteral("von ") + author;
 }
 
-QString AppLocalizationsDe::rulePackChooseFile() const  // not translated yet
+QString AppLocalizationsDe::rulePackChooseFile() const
 {
-    return QStringLiteral("Choose file");
+    return QStringLiteral("Datei wählen");
 }
 
-QString AppLocalizationsDe::rulePackCommunityPosted() const  // not translated yet
+QString AppLocalizationsDe::rulePackCommunityPosted() const
 {
-    return QStringLiteral("Shared to the community");
+    return QStringLiteral("Mit der Community geteilt");
 }
 
-QString AppLocalizationsDe::rulePackCommunityShare() const  // not translated yet
+QString AppLocalizationsDe::rulePackCommunityShare() const
 {
-    return QStringLiteral("Share with the community");
+    return QStringLiteral("Mit der Community teilen");
 }
 
-QString AppLocalizationsDe::rulePackCommunityUnavailable() const  // not translated yet
+QString AppLocalizationsDe::rulePackCommunityUnavailable() const
 {
-    return QStringLiteral("The rules channel is not available yet.");
+    return QStringLiteral("Der Regelkanal ist noch nicht verfügbar.");
 }
 
 QString AppLocalizationsDe::rulePackConflictCount(qint64 count) const
@@ -14516,209 +14516,209 @@ QString AppLocalizationsDe::rulePackConflictCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackConflictExplainer() const  // not translated yet
+QString AppLocalizationsDe::rulePackConflictExplainer() const
 {
-    return QStringLiteral("Conflicting patterns keep the imported replacement when you merge.");
+    return QStringLiteral("Bei widersprüchlichen Mustern bleibt beim Zusammenführen die importierte Ersetzung.");
 }
 
-QString AppLocalizationsDe::rulePackCopied() const  // not translated yet
+QString AppLocalizationsDe::rulePackCopied() const
 {
-    return QStringLiteral("Pack copied");
+    return QStringLiteral("Paket kopiert");
 }
 
-QString AppLocalizationsDe::rulePackCopyLink() const  // not translated yet
+QString AppLocalizationsDe::rulePackCopyLink() const
 {
-    return QStringLiteral("Copy link");
+    return QStringLiteral("Link kopieren");
 }
 
-QString AppLocalizationsDe::rulePackCopyText() const  // not translated yet
+QString AppLocalizationsDe::rulePackCopyText() const
 {
-    return QStringLiteral("Copy as text");
+    return QStringLiteral("Als Text kopieren");
 }
 
-QString AppLocalizationsDe::rulePackDroppedCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::rulePackDroppedCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 entry skipped");
+        p0 = QStringLiteral("1 Eintrag übersprungen");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" entries skipped");
+        p0 = l10nPlain(count) + QStringLiteral(" Einträge übersprungen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackDuplicateCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::rulePackDuplicateCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 already saved");
+        p0 = QStringLiteral("1 schon gespeichert");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" already saved");
+        p0 = l10nPlain(count) + QStringLiteral(" schon gespeichert");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackErrorEmpty() const  // not translated yet
+QString AppLocalizationsDe::rulePackErrorEmpty() const
 {
-    return QStringLiteral("This pack has no usable rules.");
+    return QStringLiteral("Dieses Paket enthält keine brauchbaren Regeln.");
 }
 
-QString AppLocalizationsDe::rulePackErrorFileRead() const  // not translated yet
+QString AppLocalizationsDe::rulePackErrorFileRead() const
 {
-    return QStringLiteral("That file could not be read.");
+    return QStringLiteral("Diese Datei konnte nicht gelesen werden.");
 }
 
-QString AppLocalizationsDe::rulePackErrorNotAPack() const  // not translated yet
+QString AppLocalizationsDe::rulePackErrorNotAPack() const
 {
-    return QStringLiteral("That is not a rule pack.");
+    return QStringLiteral("Das ist kein Regelpaket.");
 }
 
-QString AppLocalizationsDe::rulePackErrorNotJson() const  // not translated yet
+QString AppLocalizationsDe::rulePackErrorNotJson() const
 {
-    return QStringLiteral("No rule pack found in that text.");
+    return QStringLiteral("In diesem Text wurde kein Regelpaket gefunden.");
 }
 
-QString AppLocalizationsDe::rulePackErrorVersion() const  // not translated yet
+QString AppLocalizationsDe::rulePackErrorVersion() const
 {
-    return QStringLiteral("This pack was made by a newer version of the app. Update to import it.");
+    return QStringLiteral("Dieses Paket stammt aus einer neueren Version der App. Aktualisiere sie, um es zu importieren.");
 }
 
-QString AppLocalizationsDe::rulePackErrorWrongKindPronunciation() const  // not translated yet
+QString AppLocalizationsDe::rulePackErrorWrongKindPronunciation() const
 {
-    return QStringLiteral("That is a term replacement pack. Open a novel and import it from the term replacer.");
+    return QStringLiteral("Das ist ein Paket für Begriffsersetzungen. Öffne einen Roman und importiere es dort über „Begriffe ersetzen“.");
 }
 
-QString AppLocalizationsDe::rulePackErrorWrongKindTerm() const  // not translated yet
+QString AppLocalizationsDe::rulePackErrorWrongKindTerm() const
 {
-    return QStringLiteral("That is a pronunciation pack. Import it from TTS pronunciation rules.");
+    return QStringLiteral("Das ist ein Ausspracheregel-Paket. Importiere es über die TTS-Ausspracheregeln.");
 }
 
-QString AppLocalizationsDe::rulePackExportAction() const  // not translated yet
+QString AppLocalizationsDe::rulePackExportAction() const
 {
-    return QStringLiteral("Export");
+    return QStringLiteral("Exportieren");
 }
 
-QString AppLocalizationsDe::rulePackExportEmpty() const  // not translated yet
+QString AppLocalizationsDe::rulePackExportEmpty() const
 {
-    return QStringLiteral("There are no rules to export yet.");
+    return QStringLiteral("Es gibt noch keine Regeln zum Exportieren.");
 }
 
-QString AppLocalizationsDe::rulePackExportTitle() const  // not translated yet
+QString AppLocalizationsDe::rulePackExportTitle() const
 {
-    return QStringLiteral("Share rules");
+    return QStringLiteral("Regeln teilen");
 }
 
-QString AppLocalizationsDe::rulePackImportAction() const  // not translated yet
+QString AppLocalizationsDe::rulePackImportAction() const
 {
-    return QStringLiteral("Import");
+    return QStringLiteral("Importieren");
 }
 
-QString AppLocalizationsDe::rulePackImportIntro() const  // not translated yet
+QString AppLocalizationsDe::rulePackImportIntro() const
 {
-    return QStringLiteral("Paste a rule pack, or open an .ondrelrules file someone shared.");
+    return QStringLiteral("Füge ein Regelpaket ein oder öffne eine .ondrelrules-Datei, die jemand geteilt hat.");
 }
 
-QString AppLocalizationsDe::rulePackImportTitle() const  // not translated yet
+QString AppLocalizationsDe::rulePackImportTitle() const
 {
-    return QStringLiteral("Import rules");
+    return QStringLiteral("Regeln importieren");
 }
 
-QString AppLocalizationsDe::rulePackImportedMerge(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::rulePackImportedMerge(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 rule added");
+        p0 = QStringLiteral("1 Regel hinzugefügt");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" rules added");
+        p0 = l10nPlain(count) + QStringLiteral(" Regeln hinzugefügt");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackImportedReplace(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::rulePackImportedReplace(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("List replaced with 1 rule");
+        p0 = QStringLiteral("Liste durch 1 Regel ersetzt");
         break;
     default:
-        p0 = QStringLiteral("List replaced with ") + l10nPlain(count) + QStringLiteral(" rules");
+        p0 = QStringLiteral("Liste durch ") + l10nPlain(count) + QStringLiteral(" Regeln ersetzt");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackLandingSubtitle() const  // not translated yet
+QString AppLocalizationsDe::rulePackLandingSubtitle() const
 {
-    return QStringLiteral("Someone shared their rules with you. Nothing is added until you review them.");
+    return QStringLiteral("Jemand hat seine Regeln mit dir geteilt. Nichts wird hinzugefügt, bevor du sie geprüft hast.");
 }
 
-QString AppLocalizationsDe::rulePackLinkCopied() const  // not translated yet
+QString AppLocalizationsDe::rulePackLinkCopied() const
 {
-    return QStringLiteral("Link copied");
+    return QStringLiteral("Link kopiert");
 }
 
-QString AppLocalizationsDe::rulePackLinkInvalid() const  // not translated yet
+QString AppLocalizationsDe::rulePackLinkInvalid() const
 {
-    return QStringLiteral("That link does not contain a rule pack.");
+    return QStringLiteral("Dieser Link enthält kein Regelpaket.");
 }
 
-QString AppLocalizationsDe::rulePackLinkNovelMissing() const  // not translated yet
+QString AppLocalizationsDe::rulePackLinkNovelMissing() const
 {
-    return QStringLiteral("This glossary is for a novel that is not in your library. Add the novel, then import from its term replacer.");
+    return QStringLiteral("Dieses Glossar gehört zu einem Roman, der nicht in deiner Bibliothek ist. Füge den Roman hinzu und importiere es dann über „Begriffe ersetzen“.");
 }
 
-QString AppLocalizationsDe::rulePackLinkTooLarge() const  // not translated yet
+QString AppLocalizationsDe::rulePackLinkTooLarge() const
 {
-    return QStringLiteral("Too many rules for a link. Share the file instead.");
+    return QStringLiteral("Zu viele Regeln für einen Link. Teile stattdessen die Datei.");
 }
 
-QString AppLocalizationsDe::rulePackMerge() const  // not translated yet
+QString AppLocalizationsDe::rulePackMerge() const
 {
-    return QStringLiteral("Merge");
+    return QStringLiteral("Zusammenführen");
 }
 
-QString AppLocalizationsDe::rulePackNameHint() const  // not translated yet
+QString AppLocalizationsDe::rulePackNameHint() const
 {
-    return QStringLiteral("English TTS fixes");
+    return QStringLiteral("TTS-Korrekturen Deutsch");
 }
 
-QString AppLocalizationsDe::rulePackNameLabel() const  // not translated yet
+QString AppLocalizationsDe::rulePackNameLabel() const
 {
-    return QStringLiteral("PACK NAME");
+    return QStringLiteral("PAKETNAME");
 }
 
-QString AppLocalizationsDe::rulePackNewCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::rulePackNewCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 new");
+        p0 = QStringLiteral("1 neu");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new");
+        p0 = l10nPlain(count) + QStringLiteral(" neu");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackNothingNew() const  // not translated yet
+QString AppLocalizationsDe::rulePackNothingNew() const
 {
-    return QStringLiteral("Everything in this pack is already in your list.");
+    return QStringLiteral("Alles in diesem Paket steht schon in deiner Liste.");
 }
 
-QString AppLocalizationsDe::rulePackNothingSelected() const  // not translated yet
+QString AppLocalizationsDe::rulePackNothingSelected() const
 {
-    return QStringLiteral("Select at least one rule to export.");
+    return QStringLiteral("Wähle mindestens eine Regel zum Exportieren aus.");
 }
 
 QString AppLocalizationsDe::rulePackNovelMismatch(const QVariant &title) const
@@ -14726,19 +14726,19 @@ QString AppLocalizationsDe::rulePackNovelMismatch(const QVariant &title) const
     return QStringLiteral("Erstellt für „") + l10nText(title) + QStringLiteral("“. Beim Import hier gilt es für den gerade geöffneten Roman.");
 }
 
-QString AppLocalizationsDe::rulePackPasteHint() const  // not translated yet
+QString AppLocalizationsDe::rulePackPasteHint() const
 {
-    return QStringLiteral("Paste a rule pack link or text");
+    return QStringLiteral("Link oder Text eines Regelpakets einfügen");
 }
 
-QString AppLocalizationsDe::rulePackPostBadge() const  // not translated yet
+QString AppLocalizationsDe::rulePackPostBadge() const
 {
-    return QStringLiteral("Rule pack");
+    return QStringLiteral("Regelpaket");
 }
 
-QString AppLocalizationsDe::rulePackReplaceAll() const  // not translated yet
+QString AppLocalizationsDe::rulePackReplaceAll() const
 {
-    return QStringLiteral("Replace all");
+    return QStringLiteral("Alle ersetzen");
 }
 
 QString AppLocalizationsDe::rulePackReplaceConfirmBody(qint64 count) const
@@ -14755,38 +14755,38 @@ QString AppLocalizationsDe::rulePackReplaceConfirmBody(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackReplaceConfirmTitle() const  // not translated yet
+QString AppLocalizationsDe::rulePackReplaceConfirmTitle() const
 {
-    return QStringLiteral("Replace your rules?");
+    return QStringLiteral("Deine Regeln ersetzen?");
 }
 
-QString AppLocalizationsDe::rulePackReview() const  // not translated yet
+QString AppLocalizationsDe::rulePackReview() const
 {
-    return QStringLiteral("Review");
+    return QStringLiteral("Prüfen");
 }
 
-QString AppLocalizationsDe::rulePackRuleCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::rulePackRuleCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 rule");
+        p0 = QStringLiteral("1 Regel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" rules");
+        p0 = l10nPlain(count) + QStringLiteral(" Regeln");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::rulePackSelectAll() const  // not translated yet
+QString AppLocalizationsDe::rulePackSelectAll() const
 {
-    return QStringLiteral("Select all");
+    return QStringLiteral("Alle auswählen");
 }
 
-QString AppLocalizationsDe::rulePackSelectNone() const  // not translated yet
+QString AppLocalizationsDe::rulePackSelectNone() const
 {
-    return QStringLiteral("Select none");
+    return QStringLiteral("Keine auswählen");
 }
 
 QString AppLocalizationsDe::rulePackSelectedCount(qint64 selected, qint64 total) const
@@ -14794,19 +14794,19 @@ QString AppLocalizationsDe::rulePackSelectedCount(qint64 selected, qint64 total)
     return l10nPlain(selected) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" ausgewählt");
 }
 
-QString AppLocalizationsDe::rulePackShareFile() const  // not translated yet
+QString AppLocalizationsDe::rulePackShareFile() const
 {
-    return QStringLiteral("Share as file");
+    return QStringLiteral("Als Datei teilen");
 }
 
-QString AppLocalizationsDe::rulePackUndone() const  // not translated yet
+QString AppLocalizationsDe::rulePackUndone() const
 {
-    return QStringLiteral("Import undone");
+    return QStringLiteral("Import rückgängig gemacht");
 }
 
-QString AppLocalizationsDe::rulePackUnnamed() const  // not translated yet
+QString AppLocalizationsDe::rulePackUnnamed() const
 {
-    return QStringLiteral("Untitled pack");
+    return QStringLiteral("Unbenanntes Paket");
 }
 
 QString AppLocalizationsDe::searchInBookCapped(qint64 limit) const
@@ -14814,14 +14814,14 @@ QString AppLocalizationsDe::searchInBookCapped(qint64 limit) const
     return QStringLiteral("Die ersten ") + l10nPlain(limit) + QStringLiteral(" Treffer werden angezeigt. Versuch einen längeren Suchbegriff.");
 }
 
-QString AppLocalizationsDe::searchInBookClose() const  // not translated yet
+QString AppLocalizationsDe::searchInBookClose() const
 {
-    return QStringLiteral("Close search");
+    return QStringLiteral("Suche schließen");
 }
 
-QString AppLocalizationsDe::searchInBookHint() const  // not translated yet
+QString AppLocalizationsDe::searchInBookHint() const
 {
-    return QStringLiteral("Search in this book");
+    return QStringLiteral("In diesem Buch suchen");
 }
 
 QString AppLocalizationsDe::searchInBookHitPosition(const QString &query, qint64 position, qint64 total) const
@@ -14848,9 +14848,9 @@ QString AppLocalizationsDe::searchInBookMatching(const QString &mode) const
     return QStringLiteral("Abgleich: ") + mode;
 }
 
-QString AppLocalizationsDe::searchInBookNextMatch() const  // not translated yet
+QString AppLocalizationsDe::searchInBookNextMatch() const
 {
-    return QStringLiteral("Next match");
+    return QStringLiteral("Nächster Treffer");
 }
 
 QString AppLocalizationsDe::searchInBookNoMatches(const QString &query) const
@@ -14872,24 +14872,24 @@ QString AppLocalizationsDe::searchInBookNotDownloaded(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::searchInBookNothingDownloaded() const  // not translated yet
+QString AppLocalizationsDe::searchInBookNothingDownloaded() const
 {
-    return QStringLiteral("No chapters are downloaded yet. Search only looks at text on this device.");
+    return QStringLiteral("Noch keine Kapitel heruntergeladen. Die Suche durchsucht nur Text auf diesem Gerät.");
 }
 
-QString AppLocalizationsDe::searchInBookOriginalNote() const  // not translated yet
+QString AppLocalizationsDe::searchInBookOriginalNote() const
 {
-    return QStringLiteral("You're reading an AI translation. Search looks in the original text.");
+    return QStringLiteral("Du liest eine KI-Übersetzung. Die Suche durchsucht den Originaltext.");
 }
 
-QString AppLocalizationsDe::searchInBookPrevMatch() const  // not translated yet
+QString AppLocalizationsDe::searchInBookPrevMatch() const
 {
-    return QStringLiteral("Previous match");
+    return QStringLiteral("Vorheriger Treffer");
 }
 
-QString AppLocalizationsDe::searchInBookRecent() const  // not translated yet
+QString AppLocalizationsDe::searchInBookRecent() const
 {
-    return QStringLiteral("Recent");
+    return QStringLiteral("Zuletzt");
 }
 
 QString AppLocalizationsDe::searchInBookResultLabel(qint64 chapter, const QString &title) const
@@ -14902,139 +14902,139 @@ QString AppLocalizationsDe::searchInBookScanning(qint64 done, qint64 total) cons
     return QStringLiteral("Suche ") + l10nPlain(done) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral("…");
 }
 
-QString AppLocalizationsDe::searchInBookShowAll() const  // not translated yet
+QString AppLocalizationsDe::searchInBookShowAll() const
 {
-    return QStringLiteral("Tap for all matches");
+    return QStringLiteral("Tippen für alle Treffer");
 }
 
-QString AppLocalizationsDe::searchInBookTabBook() const  // not translated yet
+QString AppLocalizationsDe::searchInBookTabBook() const
 {
-    return QStringLiteral("This book");
+    return QStringLiteral("Dieses Buch");
 }
 
-QString AppLocalizationsDe::searchInBookTabWeb() const  // not translated yet
+QString AppLocalizationsDe::searchInBookTabWeb() const
 {
     return QStringLiteral("Web");
 }
 
-QString AppLocalizationsDe::searchInBookTabWikipedia() const  // not translated yet
+QString AppLocalizationsDe::searchInBookTabWikipedia() const
 {
     return QStringLiteral("Wikipedia");
 }
 
-QString AppLocalizationsDe::searchInBookTypeFirst() const  // not translated yet
+QString AppLocalizationsDe::searchInBookTypeFirst() const
 {
-    return QStringLiteral("Type something to search for first");
+    return QStringLiteral("Gib zuerst einen Suchbegriff ein");
 }
 
-QString AppLocalizationsDe::searchMatchAnyCase() const  // not translated yet
+QString AppLocalizationsDe::searchMatchAnyCase() const
 {
-    return QStringLiteral("Any case");
+    return QStringLiteral("Groß/klein egal");
 }
 
-QString AppLocalizationsDe::searchMatchExact() const  // not translated yet
+QString AppLocalizationsDe::searchMatchExact() const
 {
-    return QStringLiteral("Exact");
+    return QStringLiteral("Exakt");
 }
 
-QString AppLocalizationsDe::searchMatchWholeWord() const  // not translated yet
+QString AppLocalizationsDe::searchMatchWholeWord() const
 {
-    return QStringLiteral("Whole word");
+    return QStringLiteral("Ganzes Wort");
 }
 
-QString AppLocalizationsDe::settingsAccentCoral() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentCoral() const
 {
-    return QStringLiteral("Coral");
+    return QStringLiteral("Koralle");
 }
 
-QString AppLocalizationsDe::settingsAccentCustom() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Eigene");
 }
 
-QString AppLocalizationsDe::settingsAccentCustomTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentCustomTitle() const
 {
-    return QStringLiteral("Pick an accent color");
+    return QStringLiteral("Akzentfarbe wählen");
 }
 
-QString AppLocalizationsDe::settingsAccentGold() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentGold() const
 {
     return QStringLiteral("Gold");
 }
 
-QString AppLocalizationsDe::settingsAccentLavender() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentLavender() const
 {
-    return QStringLiteral("Lavender");
+    return QStringLiteral("Lavendel");
 }
 
-QString AppLocalizationsDe::settingsAccentOcean() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentOcean() const
 {
-    return QStringLiteral("Ocean");
+    return QStringLiteral("Ozean");
 }
 
-QString AppLocalizationsDe::settingsAccentRose() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentRose() const
 {
     return QStringLiteral("Rose");
 }
 
-QString AppLocalizationsDe::settingsAccentSage() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentSage() const
 {
-    return QStringLiteral("Sage");
+    return QStringLiteral("Salbei");
 }
 
-QString AppLocalizationsDe::settingsAccentTeal() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentTeal() const
 {
-    return QStringLiteral("Teal");
+    return QStringLiteral("Petrol");
 }
 
-QString AppLocalizationsDe::settingsAccentTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccentTitle() const
 {
-    return QStringLiteral("Accent colour");
+    return QStringLiteral("Akzentfarbe");
 }
 
-QString AppLocalizationsDe::settingsAccountAnonymous() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountAnonymous() const
 {
-    return QStringLiteral("anonymous");
+    return QStringLiteral("anonym");
 }
 
-QString AppLocalizationsDe::settingsAccountAppleSigningInSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountAppleSigningInSubtitle() const
 {
-    return QStringLiteral("connecting to your library.");
+    return QStringLiteral("deine Bibliothek wird verbunden.");
 }
 
-QString AppLocalizationsDe::settingsAccountAppleSigningInTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountAppleSigningInTitle() const
 {
-    return QStringLiteral("Signing in with Apple");
+    return QStringLiteral("Anmeldung mit Apple");
 }
 
-QString AppLocalizationsDe::settingsAccountCheckInboxSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountCheckInboxSubtitle() const
 {
-    return QStringLiteral("check your inbox in a moment.");
+    return QStringLiteral("schau gleich in dein Postfach.");
 }
 
-QString AppLocalizationsDe::settingsAccountCreateAccount() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountCreateAccount() const
 {
-    return QStringLiteral("Create account");
+    return QStringLiteral("Konto erstellen");
 }
 
-QString AppLocalizationsDe::settingsAccountCreatingSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountCreatingSubtitle() const
 {
-    return QStringLiteral("preparing your library…");
+    return QStringLiteral("deine Bibliothek wird vorbereitet…");
 }
 
-QString AppLocalizationsDe::settingsAccountCreatingTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountCreatingTitle() const
 {
-    return QStringLiteral("Creating your account");
+    return QStringLiteral("Dein Konto wird erstellt");
 }
 
-QString AppLocalizationsDe::settingsAccountDangerZone() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDangerZone() const
 {
-    return QStringLiteral("Danger zone");
+    return QStringLiteral("Gefahrenbereich");
 }
 
-QString AppLocalizationsDe::settingsAccountDeleteAccount() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDeleteAccount() const
 {
-    return QStringLiteral("Delete account");
+    return QStringLiteral("Konto löschen");
 }
 
 QString AppLocalizationsDe::settingsAccountDeleteFailed(const QString &message) const
@@ -15042,9 +15042,9 @@ QString AppLocalizationsDe::settingsAccountDeleteFailed(const QString &message) 
     return QStringLiteral("Konto konnte nicht gelöscht werden: ") + message;
 }
 
-QString AppLocalizationsDe::settingsAccountDeleteForever() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDeleteForever() const
 {
-    return QStringLiteral("Delete forever");
+    return QStringLiteral("Endgültig löschen");
 }
 
 QString AppLocalizationsDe::settingsAccountDeleteHeadline() const
@@ -15052,39 +15052,39 @@ QString AppLocalizationsDe::settingsAccountDeleteHeadline() const
     return QStringLiteral("Konto\nlöschen?");
 }
 
-QString AppLocalizationsDe::settingsAccountDeleteSheetBody(const QVariant &email) const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDeleteSheetBody(const QVariant &email) const
 {
-    return QStringLiteral("This permanently erases the data tied to ") + l10nText(email) + QStringLiteral(" from our servers. Local novels already on this device will remain.");
+    return QStringLiteral("Damit löschst du ") + l10nText(email) + QStringLiteral(" und alle damit verknüpften Daten dauerhaft von unseren Servern. Lokale Romane, die schon auf diesem Gerät sind, bleiben erhalten.");
 }
 
-QString AppLocalizationsDe::settingsAccountDeleteWarning() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDeleteWarning() const
 {
-    return QStringLiteral("Deleting your account permanently removes your library, highlights, notes, and coin balance from our servers. This cannot be undone.");
+    return QStringLiteral("Wenn du dein Konto löschst, werden deine Bibliothek, Markierungen, Notizen und dein Münzguthaben dauerhaft von unseren Servern entfernt. Das lässt sich nicht rückgängig machen.");
 }
 
-QString AppLocalizationsDe::settingsAccountDeleted() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDeleted() const
 {
-    return QStringLiteral("Account deleted.");
+    return QStringLiteral("Konto gelöscht.");
 }
 
-QString AppLocalizationsDe::settingsAccountDeleting() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDeleting() const
 {
-    return QStringLiteral("Deleting…");
+    return QStringLiteral("Wird gelöscht…");
 }
 
-QString AppLocalizationsDe::settingsAccountDisplayName() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountDisplayName() const
 {
-    return QStringLiteral("Display name");
+    return QStringLiteral("Anzeigename");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailCodeBody(const QString &email) const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailCodeBody(const QString &email) const
 {
-    return QStringLiteral("We sent a code to ") + email + QStringLiteral(". Type it here, or tap the link in the same email.");
+    return QStringLiteral("Wir haben einen Code an ") + email + QStringLiteral(" geschickt. Gib ihn hier ein oder tippe auf den Link in derselben E-Mail.");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailCodeEyebrow() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailCodeEyebrow() const
 {
-    return QStringLiteral("Sign-in code");
+    return QStringLiteral("Anmeldecode");
 }
 
 QString AppLocalizationsDe::settingsAccountEmailCodeHeadline() const
@@ -15092,14 +15092,14 @@ QString AppLocalizationsDe::settingsAccountEmailCodeHeadline() const
     return QStringLiteral("Schau in dein\nPostfach.");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailCodeLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailCodeLabel() const
 {
     return QStringLiteral("Code");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailCodeResend() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailCodeResend() const
 {
-    return QStringLiteral("Send a new code");
+    return QStringLiteral("Neuen Code senden");
 }
 
 QString AppLocalizationsDe::settingsAccountEmailCodeResendIn(qint64 seconds) const
@@ -15107,39 +15107,39 @@ QString AppLocalizationsDe::settingsAccountEmailCodeResendIn(qint64 seconds) con
     return QStringLiteral("Neuer Code in ") + l10nPlain(seconds) + QStringLiteral(" s");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailCodeResent() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailCodeResent() const
 {
-    return QStringLiteral("A new code is on its way.");
+    return QStringLiteral("Ein neuer Code ist unterwegs.");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailHint() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailHint() const
 {
-    return QStringLiteral("you@example.com");
+    return QStringLiteral("du@beispiel.de");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailInvalid() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailInvalid() const
 {
-    return QStringLiteral("Enter a valid email");
+    return QStringLiteral("Gib eine gültige E-Mail-Adresse ein");
 }
 
-QString AppLocalizationsDe::settingsAccountEmailLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountEmailLabel() const
 {
-    return QStringLiteral("Email");
+    return QStringLiteral("E-Mail");
 }
 
-QString AppLocalizationsDe::settingsAccountErasingSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountErasingSubtitle() const
 {
-    return QStringLiteral("this will only take a moment.");
+    return QStringLiteral("das dauert nur einen Moment.");
 }
 
-QString AppLocalizationsDe::settingsAccountErasingTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountErasingTitle() const
 {
-    return QStringLiteral("Erasing your account");
+    return QStringLiteral("Dein Konto wird gelöscht");
 }
 
-QString AppLocalizationsDe::settingsAccountForgotBody() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountForgotBody() const
 {
-    return QStringLiteral("Enter the email tied to your account and we'll send you a link to set a new password.");
+    return QStringLiteral("Gib die E-Mail-Adresse deines Kontos ein, und wir schicken dir einen Link, mit dem du ein neues Passwort festlegst.");
 }
 
 QString AppLocalizationsDe::settingsAccountForgotHeadline() const
@@ -15147,54 +15147,54 @@ QString AppLocalizationsDe::settingsAccountForgotHeadline() const
     return QStringLiteral("Passwort\nvergessen?");
 }
 
-QString AppLocalizationsDe::settingsAccountForgotPassword() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountForgotPassword() const
 {
-    return QStringLiteral("Forgot password?");
+    return QStringLiteral("Passwort vergessen?");
 }
 
-QString AppLocalizationsDe::settingsAccountGuestPitch() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountGuestPitch() const
 {
-    return QStringLiteral("Sign in to keep your library, highlights, and downloads across every device.");
+    return QStringLiteral("Melde dich an, um deine Bibliothek, Markierungen und Downloads auf allen Geräten zu behalten.");
 }
 
-QString AppLocalizationsDe::settingsAccountIrreversibleAction() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountIrreversibleAction() const
 {
-    return QStringLiteral("Irreversible action");
+    return QStringLiteral("Unumkehrbare Aktion");
 }
 
-QString AppLocalizationsDe::settingsAccountLossCoins() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountLossCoins() const
 {
-    return QStringLiteral("Your coin balance");
+    return QStringLiteral("Dein Münzguthaben");
 }
 
-QString AppLocalizationsDe::settingsAccountLossHighlights() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountLossHighlights() const
 {
-    return QStringLiteral("Highlights, notes, and bookmarks");
+    return QStringLiteral("Markierungen, Notizen und Lesezeichen");
 }
 
-QString AppLocalizationsDe::settingsAccountLossIrreversible() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountLossIrreversible() const
 {
-    return QStringLiteral("Cannot be restored once confirmed");
+    return QStringLiteral("Nach der Bestätigung nicht wiederherstellbar");
 }
 
-QString AppLocalizationsDe::settingsAccountLossLibrary() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountLossLibrary() const
 {
-    return QStringLiteral("Your synced library and reading progress");
+    return QStringLiteral("Deine synchronisierte Bibliothek und dein Lesefortschritt");
 }
 
-QString AppLocalizationsDe::settingsAccountMagicLinkBody() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMagicLinkBody() const
 {
-    return QStringLiteral("Enter your email and we'll send you a sign-in code, plus a one-tap link. New here? It creates your account, too.");
+    return QStringLiteral("Gib deine E-Mail-Adresse ein, und wir schicken dir einen Anmeldecode und einen Link zum Antippen. Neu hier? Damit wird auch dein Konto erstellt.");
 }
 
-QString AppLocalizationsDe::settingsAccountMagicLinkButton() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMagicLinkButton() const
 {
-    return QStringLiteral("Email me a sign-in code");
+    return QStringLiteral("Anmeldecode per E-Mail senden");
 }
 
-QString AppLocalizationsDe::settingsAccountMagicLinkEyebrow() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMagicLinkEyebrow() const
 {
-    return QStringLiteral("Email sign-in");
+    return QStringLiteral("Anmeldung per E-Mail");
 }
 
 QString AppLocalizationsDe::settingsAccountMagicLinkHeadline() const
@@ -15202,24 +15202,24 @@ QString AppLocalizationsDe::settingsAccountMagicLinkHeadline() const
     return QStringLiteral("Anmelden ohne\nPasswort.");
 }
 
-QString AppLocalizationsDe::settingsAccountMemberSince() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMemberSince() const
 {
-    return QStringLiteral("Member since");
+    return QStringLiteral("Mitglied seit");
 }
 
-QString AppLocalizationsDe::settingsAccountMetaBackup() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMetaBackup() const
 {
     return QStringLiteral("Backup");
 }
 
-QString AppLocalizationsDe::settingsAccountMetaSync() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMetaSync() const
 {
-    return QStringLiteral("Sync");
+    return QStringLiteral("Synchronisierung");
 }
 
-QString AppLocalizationsDe::settingsAccountMetaWelcomeBonus() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountMetaWelcomeBonus() const
 {
-    return QStringLiteral("Welcome bonus");
+    return QStringLiteral("Willkommensbonus");
 }
 
 QString AppLocalizationsDe::settingsAccountNicknameHint() const
@@ -15232,139 +15232,139 @@ QString AppLocalizationsDe::settingsAccountNicknameRules() const
     return QStringLiteral("3–32 Zeichen · Buchstaben, Ziffern, „_“ oder „-“. Wird neben deinen Kommentaren angezeigt.");
 }
 
-QString AppLocalizationsDe::settingsAccountNicknameTaken() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountNicknameTaken() const
 {
-    return QStringLiteral("That nickname is already taken.");
+    return QStringLiteral("Dieser Spitzname ist schon vergeben.");
 }
 
-QString AppLocalizationsDe::settingsAccountOrWithEmail() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountOrWithEmail() const
 {
-    return QStringLiteral("or with email");
+    return QStringLiteral("oder mit E-Mail");
 }
 
-QString AppLocalizationsDe::settingsAccountPasswordHintRegister() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountPasswordHintRegister() const
 {
-    return QStringLiteral("At least 6 characters");
+    return QStringLiteral("Mindestens 6 Zeichen");
 }
 
-QString AppLocalizationsDe::settingsAccountPasswordLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountPasswordLabel() const
 {
-    return QStringLiteral("Password");
+    return QStringLiteral("Passwort");
 }
 
-QString AppLocalizationsDe::settingsAccountPasswordTooShort() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountPasswordTooShort() const
 {
-    return QStringLiteral("Min. 6 characters");
+    return QStringLiteral("Mind. 6 Zeichen");
 }
 
-QString AppLocalizationsDe::settingsAccountPrivacyLink() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountPrivacyLink() const
 {
-    return QStringLiteral("Privacy");
+    return QStringLiteral("Datenschutz");
 }
 
-QString AppLocalizationsDe::settingsAccountProfileLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountProfileLoadFailed() const
 {
-    return QStringLiteral("Couldn't load your profile.");
+    return QStringLiteral("Dein Profil konnte nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::settingsAccountProfileLoading() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountProfileLoading() const
 {
-    return QStringLiteral("Loading your profile…");
+    return QStringLiteral("Dein Profil wird geladen…");
 }
 
-QString AppLocalizationsDe::settingsAccountReaderCard() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountReaderCard() const
 {
-    return QStringLiteral("Reader card");
+    return QStringLiteral("Leserausweis");
 }
 
-QString AppLocalizationsDe::settingsAccountResetLinkSent(const QString &email) const  // not translated yet
+QString AppLocalizationsDe::settingsAccountResetLinkSent(const QString &email) const
 {
-    return QStringLiteral("If an account exists for ") + email + QStringLiteral(", a reset link is on its way.");
+    return QStringLiteral("Falls es ein Konto für ") + email + QStringLiteral(" gibt, ist ein Link zum Zurücksetzen unterwegs.");
 }
 
-QString AppLocalizationsDe::settingsAccountResetPasswordEyebrow() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountResetPasswordEyebrow() const
 {
-    return QStringLiteral("Reset password");
+    return QStringLiteral("Passwort zurücksetzen");
 }
 
-QString AppLocalizationsDe::settingsAccountRevert() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountRevert() const
 {
-    return QStringLiteral("Revert");
+    return QStringLiteral("Zurücksetzen");
 }
 
-QString AppLocalizationsDe::settingsAccountSaveChanges() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSaveChanges() const
 {
-    return QStringLiteral("Save changes");
+    return QStringLiteral("Änderungen speichern");
 }
 
-QString AppLocalizationsDe::settingsAccountSaveFailed() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSaveFailed() const
 {
-    return QStringLiteral("Couldn't save — try again.");
+    return QStringLiteral("Speichern fehlgeschlagen — versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::settingsAccountSaveRetryError() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSaveRetryError() const
 {
-    return QStringLiteral("Something went wrong. Try again.");
+    return QStringLiteral("Etwas ist schiefgelaufen. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::settingsAccountSaving() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSaving() const
 {
-    return QStringLiteral("Saving");
+    return QStringLiteral("Wird gespeichert");
 }
 
-QString AppLocalizationsDe::settingsAccountSendMagicLink() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSendMagicLink() const
 {
-    return QStringLiteral("Send code");
+    return QStringLiteral("Code senden");
 }
 
-QString AppLocalizationsDe::settingsAccountSendResetLink() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSendResetLink() const
 {
-    return QStringLiteral("Send reset link");
+    return QStringLiteral("Link zum Zurücksetzen senden");
 }
 
-QString AppLocalizationsDe::settingsAccountSendingMagicLinkTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSendingMagicLinkTitle() const
 {
-    return QStringLiteral("Sending sign-in email");
+    return QStringLiteral("Anmelde-E-Mail wird gesendet");
 }
 
-QString AppLocalizationsDe::settingsAccountSendingResetTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSendingResetTitle() const
 {
-    return QStringLiteral("Sending reset link");
+    return QStringLiteral("Link zum Zurücksetzen wird gesendet");
 }
 
-QString AppLocalizationsDe::settingsAccountServerUnreachable() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountServerUnreachable() const
 {
-    return QStringLiteral("We can't reach our server right now. You can still sign in to your account.");
+    return QStringLiteral("Wir erreichen unseren Server gerade nicht. Du kannst dich trotzdem bei deinem Konto anmelden.");
 }
 
-QString AppLocalizationsDe::settingsAccountSignInWithApple() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSignInWithApple() const
 {
-    return QStringLiteral("Sign in with Apple");
+    return QStringLiteral("Mit Apple anmelden");
 }
 
-QString AppLocalizationsDe::settingsAccountSignOut() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSignOut() const
 {
-    return QStringLiteral("Sign out");
+    return QStringLiteral("Abmelden");
 }
 
-QString AppLocalizationsDe::settingsAccountSignOutDescription() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSignOutDescription() const
 {
-    return QStringLiteral("You will continue as a guest.");
+    return QStringLiteral("Du machst als Gast weiter.");
 }
 
-QString AppLocalizationsDe::settingsAccountSignOutDialogBody() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSignOutDialogBody() const
 {
-    return QStringLiteral("You will continue as a guest. Local novels stay on this device.");
+    return QStringLiteral("Du machst als Gast weiter. Lokale Romane bleiben auf diesem Gerät.");
 }
 
-QString AppLocalizationsDe::settingsAccountSignOutDialogTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSignOutDialogTitle() const
 {
-    return QStringLiteral("Sign out?");
+    return QStringLiteral("Abmelden?");
 }
 
-QString AppLocalizationsDe::settingsAccountSignedInSynced() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSignedInSynced() const
 {
-    return QStringLiteral("Signed in · Library synced");
+    return QStringLiteral("Angemeldet · Bibliothek synchronisiert");
 }
 
 QString AppLocalizationsDe::settingsAccountSigningInSubtitle() const
@@ -15372,129 +15372,129 @@ QString AppLocalizationsDe::settingsAccountSigningInSubtitle() const
     return QStringLiteral("willkommen zurück.");
 }
 
-QString AppLocalizationsDe::settingsAccountSigningInTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSigningInTitle() const
 {
-    return QStringLiteral("Signing you in");
+    return QStringLiteral("Du wirst angemeldet");
 }
 
-QString AppLocalizationsDe::settingsAccountSigningOutSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSigningOutSubtitle() const
 {
-    return QStringLiteral("see you soon.");
+    return QStringLiteral("bis bald.");
 }
 
-QString AppLocalizationsDe::settingsAccountSigningOutTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSigningOutTitle() const
 {
-    return QStringLiteral("Signing out");
+    return QStringLiteral("Abmelden");
 }
 
-QString AppLocalizationsDe::settingsAccountSyncEnabled() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountSyncEnabled() const
 {
-    return QStringLiteral("Enabled · Library synced");
+    return QStringLiteral("Aktiv · Bibliothek synchronisiert");
 }
 
-QString AppLocalizationsDe::settingsAccountTapToChange() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountTapToChange() const
 {
-    return QStringLiteral("Tap to change");
+    return QStringLiteral("Zum Ändern tippen");
 }
 
-QString AppLocalizationsDe::settingsAccountTermsLink() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountTermsLink() const
 {
-    return QStringLiteral("Terms");
+    return QStringLiteral("Nutzungsbedingungen");
 }
 
-QString AppLocalizationsDe::settingsAccountTermsPrefix() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountTermsPrefix() const
 {
-    return QStringLiteral("By continuing, you agree to our ");
+    return QStringLiteral("Wenn du fortfährst, akzeptierst du unsere ");
 }
 
-QString AppLocalizationsDe::settingsAccountTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountTitle() const
 {
-    return QStringLiteral("Account");
+    return QStringLiteral("Konto");
 }
 
-QString AppLocalizationsDe::settingsAccountTypeEmailToConfirm() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountTypeEmailToConfirm() const
 {
-    return QStringLiteral("Type your email to confirm");
+    return QStringLiteral("Gib zur Bestätigung deine E-Mail-Adresse ein");
 }
 
-QString AppLocalizationsDe::settingsAccountUnsavedChanges() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountUnsavedChanges() const
 {
-    return QStringLiteral("Unsaved changes");
+    return QStringLiteral("Ungespeicherte Änderungen");
 }
 
-QString AppLocalizationsDe::settingsAccountWelcomeMessage(qint64 coins) const  // not translated yet
+QString AppLocalizationsDe::settingsAccountWelcomeMessage(qint64 coins) const
 {
-    return QStringLiteral("Enjoy ") + l10nPlain(coins) + QStringLiteral(" coins on us — use them to unlock chapters and downloads.");
+    return QStringLiteral("Genieß ") + l10nPlain(coins) + QStringLiteral(" Münzen von uns — nutze sie, um Kapitel und Downloads freizuschalten.");
 }
 
-QString AppLocalizationsDe::settingsAccountWelcomeTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountWelcomeTitle() const
 {
-    return QStringLiteral("Welcome aboard!");
+    return QStringLiteral("Willkommen an Bord!");
 }
 
-QString AppLocalizationsDe::settingsAccountYouWillLose() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountYouWillLose() const
 {
-    return QStringLiteral("You will lose");
+    return QStringLiteral("Du verlierst");
 }
 
-QString AppLocalizationsDe::settingsAccountYourAccountFallback() const  // not translated yet
+QString AppLocalizationsDe::settingsAccountYourAccountFallback() const
 {
-    return QStringLiteral("your account");
+    return QStringLiteral("dein Konto");
 }
 
-QString AppLocalizationsDe::settingsAdPrivacySubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAdPrivacySubtitle() const
 {
-    return QStringLiteral("Manage your consent for personalised ads");
+    return QStringLiteral("Deine Einwilligung für personalisierte Werbung verwalten");
 }
 
-QString AppLocalizationsDe::settingsAdPrivacyTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAdPrivacyTitle() const
 {
-    return QStringLiteral("Ad privacy");
+    return QStringLiteral("Werbe-Datenschutz");
 }
 
-QString AppLocalizationsDe::settingsAmoledSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAmoledSubtitle() const
 {
-    return QStringLiteral("True black everywhere — saves power on OLED screens");
+    return QStringLiteral("Echtes Schwarz überall — spart Strom auf OLED-Bildschirmen");
 }
 
-QString AppLocalizationsDe::settingsAmoledTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAmoledTitle() const
 {
-    return QStringLiteral("AMOLED black");
+    return QStringLiteral("AMOLED-Schwarz");
 }
 
-QString AppLocalizationsDe::settingsAppThemeTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAppThemeTitle() const
 {
-    return QStringLiteral("App theme");
+    return QStringLiteral("App-Design");
 }
 
-QString AppLocalizationsDe::settingsAutoAheadSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAutoAheadSubtitle() const
 {
-    return QStringLiteral("Keeps the next chapters on your device as you read.");
+    return QStringLiteral("Hält beim Lesen die nächsten Kapitel auf deinem Gerät bereit.");
 }
 
-QString AppLocalizationsDe::settingsAutoAheadTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAutoAheadTitle() const
 {
-    return QStringLiteral("Download ahead");
+    return QStringLiteral("Im Voraus herunterladen");
 }
 
-QString AppLocalizationsDe::settingsAutoDeleteSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAutoDeleteSubtitle() const
 {
-    return QStringLiteral("Deletes chapters you have finished, keeping the last few behind you. Chapters with highlights or bookmarks are kept.");
+    return QStringLiteral("Löscht Kapitel, die du beendet hast, und behält die letzten paar hinter dir. Kapitel mit Markierungen oder Lesezeichen bleiben erhalten.");
 }
 
-QString AppLocalizationsDe::settingsAutoDeleteTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAutoDeleteTitle() const
 {
-    return QStringLiteral("Remove read chapters");
+    return QStringLiteral("Gelesene Kapitel entfernen");
 }
 
-QString AppLocalizationsDe::settingsAutoNewSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAutoNewSubtitle() const
 {
-    return QStringLiteral("When a novel gets new chapters, download them right away. The Wi-Fi rule applies.");
+    return QStringLiteral("Wenn ein Roman neue Kapitel bekommt, werden sie sofort heruntergeladen. Die WLAN-Regel gilt.");
 }
 
-QString AppLocalizationsDe::settingsAutoNewTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsAutoNewTitle() const
 {
-    return QStringLiteral("Auto-download new chapters");
+    return QStringLiteral("Neue Kapitel automatisch herunterladen");
 }
 
 QString AppLocalizationsDe::settingsCoinsAvailable(qint64 count) const
@@ -15511,124 +15511,124 @@ QString AppLocalizationsDe::settingsCoinsAvailable(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::settingsCoinsRewardsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsCoinsRewardsTitle() const
 {
-    return QStringLiteral("Coins and rewards");
+    return QStringLiteral("Münzen und Belohnungen");
 }
 
-QString AppLocalizationsDe::settingsCommunitySubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsCommunitySubtitle() const
 {
-    return QStringLiteral("Discussion channels + the community feed");
+    return QStringLiteral("Diskussionskanäle + der Community-Feed");
 }
 
-QString AppLocalizationsDe::settingsCommunityTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsCommunityTitle() const
 {
     return QStringLiteral("Community");
 }
 
-QString AppLocalizationsDe::settingsDownloadPrefsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsDownloadPrefsSubtitle() const
 {
-    return QStringLiteral("Wi-Fi, automatic downloads, imported books");
+    return QStringLiteral("WLAN, automatische Downloads, importierte Bücher");
 }
 
-QString AppLocalizationsDe::settingsDownloadPrefsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsDownloadPrefsTitle() const
 {
-    return QStringLiteral("Download settings");
+    return QStringLiteral("Download-Einstellungen");
 }
 
-QString AppLocalizationsDe::settingsEffectsAuto() const  // not translated yet
+QString AppLocalizationsDe::settingsEffectsAuto() const
 {
-    return QStringLiteral("Automatic");
+    return QStringLiteral("Automatisch");
 }
 
-QString AppLocalizationsDe::settingsEffectsAutoHint() const  // not translated yet
+QString AppLocalizationsDe::settingsEffectsAutoHint() const
 {
-    return QStringLiteral("Reduced on slower phones, in battery saver, while the phone runs hot, or when scrolling starts to stutter.");
+    return QStringLiteral("Reduziert auf langsameren Handys, im Energiesparmodus, wenn das Handy heiß läuft oder das Scrollen zu ruckeln beginnt.");
 }
 
-QString AppLocalizationsDe::settingsEffectsAutoReducedNow() const  // not translated yet
+QString AppLocalizationsDe::settingsEffectsAutoReducedNow() const
 {
-    return QStringLiteral("Automatic · reduced on this device");
+    return QStringLiteral("Automatisch · auf diesem Gerät reduziert");
 }
 
-QString AppLocalizationsDe::settingsEffectsFull() const  // not translated yet
+QString AppLocalizationsDe::settingsEffectsFull() const
 {
-    return QStringLiteral("Full");
+    return QStringLiteral("Voll");
 }
 
-QString AppLocalizationsDe::settingsEffectsReduced() const  // not translated yet
+QString AppLocalizationsDe::settingsEffectsReduced() const
 {
-    return QStringLiteral("Reduced");
+    return QStringLiteral("Reduziert");
 }
 
-QString AppLocalizationsDe::settingsEffectsReducedHint() const  // not translated yet
+QString AppLocalizationsDe::settingsEffectsReducedHint() const
 {
-    return QStringLiteral("Solid bars instead of frosted glass, and calmer transitions. Smoother on older phones.");
+    return QStringLiteral("Feste Leisten statt Milchglas und ruhigere Übergänge. Flüssiger auf älteren Handys.");
 }
 
-QString AppLocalizationsDe::settingsEffectsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsEffectsTitle() const
 {
-    return QStringLiteral("Visual effects");
+    return QStringLiteral("Visuelle Effekte");
 }
 
-QString AppLocalizationsDe::settingsEinkSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsEinkSubtitle() const
 {
-    return QStringLiteral("Pure black-on-white for e-ink devices");
+    return QStringLiteral("Reines Schwarz auf Weiß für E-Ink-Geräte");
 }
 
-QString AppLocalizationsDe::settingsEinkTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsEinkTitle() const
 {
-    return QStringLiteral("E-ink high contrast");
+    return QStringLiteral("E-Ink-Hochkontrast");
 }
 
-QString AppLocalizationsDe::settingsFaqAccountAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAccountAnswer() const
 {
-    return QStringLiteral("No. The app works as a guest from the first launch: adding novels, downloading, reading and listening all work without signing up. An account lets you restore your library on a new phone, keep every device in sync and post in the community. Go to Settings > Account to sign in with Apple, with an email and password, or with a magic link sent to your inbox.");
+    return QStringLiteral("Nein. Die App funktioniert ab dem ersten Start als Gast: Romane hinzufügen, herunterladen, lesen und anhören geht alles ohne Registrierung. Mit einem Konto kannst du deine Bibliothek auf einem neuen Handy wiederherstellen, alle Geräte synchron halten und in der Community posten. Unter Einstellungen > Konto meldest du dich mit Apple, mit E-Mail und Passwort oder mit einem magischen Link in deinem Postfach an.");
 }
 
-QString AppLocalizationsDe::settingsFaqAccountQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAccountQuestion() const
 {
-    return QStringLiteral("Do I need an account?");
+    return QStringLiteral("Brauche ich ein Konto?");
 }
 
-QString AppLocalizationsDe::settingsFaqAddNovelAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAddNovelAnswer() const
 {
-    return QStringLiteral("There are several ways. Paste a novel or chapter URL into Add Novel, search by title from the Discover tab, or browse a source inside the in-app browser and tap Add when the novel page loads. You can also share a link straight to the app from your phone's browser. Your own EPUB, PDF, TXT, MOBI, DOCX and audiobook files go through the Books tab of your Library instead.");
+    return QStringLiteral("Es gibt mehrere Wege. Füge die URL eines Romans oder Kapitels unter „Roman hinzufügen“ ein, suche im Tab „Entdecken“ nach dem Titel oder stöbere im Browser der App auf einer Quelle und tippe auf „Hinzufügen“, sobald die Romanseite geladen ist. Du kannst einen Link auch direkt aus dem Browser deines Handys an die App teilen. Deine eigenen EPUB-, PDF-, TXT-, MOBI-, DOCX- und Hörbuchdateien laufen stattdessen über den Tab „Bücher“ deiner Bibliothek.");
 }
 
-QString AppLocalizationsDe::settingsFaqAddNovelQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAddNovelQuestion() const
 {
-    return QStringLiteral("How do I add a novel?");
+    return QStringLiteral("Wie füge ich einen Roman hinzu?");
 }
 
-QString AppLocalizationsDe::settingsFaqAdsAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAdsAnswer() const
 {
-    return QStringLiteral("Ads keep the app free: a small banner inside the reader and an occasional full-screen ad between screens. Watching a rewarded ad is optional and pays coins. Depending on your region, \"Ad privacy\" in Settings lets you change your ad consent at any time.");
+    return QStringLiteral("Werbung hält die App kostenlos: ein kleines Banner im Leser und gelegentlich eine Vollbildwerbung zwischen Bildschirmen. Werbung mit Belohnung anzusehen ist freiwillig und bringt Münzen. Je nach Region kannst du unter „Werbe-Datenschutz“ in den Einstellungen deine Einwilligung jederzeit ändern.");
 }
 
-QString AppLocalizationsDe::settingsFaqAdsQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAdsQuestion() const
 {
-    return QStringLiteral("Why do I see ads, and how do I remove them?");
+    return QStringLiteral("Warum sehe ich Werbung, und wie entferne ich sie?");
 }
 
-QString AppLocalizationsDe::settingsFaqAiTranslateAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAiTranslateAnswer() const
 {
-    return QStringLiteral("Yes, with your own AI key. Go to Settings > Reading > AI features, pick a provider (Gemini, OpenAI, DeepSeek, OpenRouter, Groq or any OpenAI-compatible endpoint) and paste your API key. Then use \"Translate this chapter\" or \"Summarize this chapter\" from the reader, or select text for a quick translation. The key is kept in your device's secure storage and requests go straight to the provider; nothing passes through our servers. Translations are cached so you can reread them offline. Usage is billed by the provider, not by us.");
+    return QStringLiteral("Ja, mit deinem eigenen KI-Schlüssel. Geh zu Einstellungen > Lesen > KI-Funktionen, wähle einen Anbieter (Gemini, OpenAI, DeepSeek, OpenRouter, Groq oder einen beliebigen OpenAI-kompatiblen Endpunkt) und füge deinen API-Schlüssel ein. Nutze dann im Leser „Dieses Kapitel übersetzen“ oder „Dieses Kapitel zusammenfassen“ oder wähle Text für eine Schnellübersetzung aus. Der Schlüssel liegt im sicheren Speicher deines Geräts, und Anfragen gehen direkt an den Anbieter; nichts läuft über unsere Server. Übersetzungen werden zwischengespeichert, sodass du sie offline erneut lesen kannst. Die Nutzung rechnet der Anbieter ab, nicht wir.");
 }
 
-QString AppLocalizationsDe::settingsFaqAiTranslateQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAiTranslateQuestion() const
 {
-    return QStringLiteral("Can the app translate or summarize a chapter?");
+    return QStringLiteral("Kann die App ein Kapitel übersetzen oder zusammenfassen?");
 }
 
-QString AppLocalizationsDe::settingsFaqAmbienceAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAmbienceAnswer() const
 {
-    return QStringLiteral("Ambient background sounds you can play while reading or listening. Find them under Settings > Reading > Audio experience: download the tracks you like, mix them, start them automatically with the reader, and lower them under the narration when TTS is speaking.");
+    return QStringLiteral("Hintergrundklänge, die du beim Lesen oder Zuhören abspielen kannst. Du findest sie unter Einstellungen > Lesen > Klangerlebnis: Lade die Tracks herunter, die dir gefallen, mische sie, starte sie automatisch mit dem Leser und lass sie leiser werden, wenn TTS spricht.");
 }
 
-QString AppLocalizationsDe::settingsFaqAmbienceQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAmbienceQuestion() const
 {
-    return QStringLiteral("What is \"Audio experience\"?");
+    return QStringLiteral("Was ist das „Klangerlebnis“?");
 }
 
 QString AppLocalizationsDe::settingsFaqAppearanceAnswer() const  // not translated yet
