@@ -135,7 +135,7 @@ TEST_F(Auth, SignedInThroughTheHostedBackendRenewsThere)
     backend.route("POST", "/auth/v1/token", [](const FakeHttpRequest &request) {
         if (request.query.queryItemValue("grant_type") != "refresh_token" || request.json().toObject().value("refresh_token") != "r1")
             return FakeHttpReply::json(QJsonObject{{"error", "invalid_grant"}}, 400);
-        return FakeHttpReply::json(QJsonObject{{"access_token", "t2"}, {"refresh_token", "r2"}, {"expires_in", 3600},
+        return FakeHttpReply::json(QJsonObject{{"access_token", "t2"}, {"refresh_token", "r2"},
                                                {"user", QJsonObject{{"id", "user-7"}}}});
     });
     start();

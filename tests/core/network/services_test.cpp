@@ -140,7 +140,7 @@ TEST_F(Services, HostedSessionRenewsItselfAMinuteBeforeItExpires)
     int refreshes = 0;
     backend.route("POST", "/auth/v1/token", [&](const FakeHttpRequest &) {
         ++refreshes;
-        return FakeHttpReply::json(QJsonObject{{"access_token", "a2"}, {"refresh_token", "r2"}, {"expires_in", 3600},
+        return FakeHttpReply::json(QJsonObject{{"access_token", "a2"}, {"refresh_token", "r2"},
                                                {"user", QJsonObject{{"id", "u1"}}}});
     });
     prefs().setString(ServiceEndpoints::kSupabaseUrlKey, backend.origin());
