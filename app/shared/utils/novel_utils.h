@@ -83,6 +83,28 @@ std::optional<QString> customCoverAbsPath(const QString &customCoverPath, const 
 // else the cover URL (possibly none).
 std::optional<QString> ttsCoverUriFor(const QString &customCoverPath, const QString &cdnCoverUrl,
                                       const std::optional<QString> &coverUrl, const CoverStorageAccess &storage);
+// The same for a novels row (fields customCoverPath, cdnCoverUrl, coverUrl, each a text or an optional text).
+inline QString plainText(const QString &text)
+{
+    return text;
+}
+inline QString plainText(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+template <class Row>
+std::optional<QString> customCoverAbsPathOf(const Row &row, const CoverStorageAccess &storage)
+{
+    return customCoverAbsPath(plainText(row.customCoverPath), storage);
+}
+template <class Row>
+std::optional<QString> ttsCoverUriForRow(const Row &row, const CoverStorageAccess &storage)
+{
+    const QString cover = plainText(row.coverUrl);
+    return ttsCoverUriFor(plainText(row.customCoverPath), plainText(row.cdnCoverUrl),
+                          cover.isNull() ? std::nullopt : std::optional<QString>(cover), storage);
+}
+
 // For a book: the custom cover's or the stored cover's file URI when the storage is ready; else the cover URL
 // when it starts with "http"; else "".
 QString ttsCoverUriForBook(const QString &bookKey, const QString &customCoverPath, const QString &coverUrl,

@@ -64,6 +64,14 @@ TEST(NovelDisplayValues, CoverPathsGoThroughTheStorage)
               QString("file:///covers/c1.jpg"));
     EXPECT_EQ(ttsCoverUriFor("", "https://cdn/c.jpg", QString("https://x/c.jpg"), storage), QString("https://cdn/c.jpg"));
     EXPECT_EQ(ttsCoverUriFor("", "", std::nullopt, storage), std::nullopt);
+    struct NovelRow {
+        QString coverUrl;
+        std::optional<QString> cdnCoverUrl, customCoverPath;
+    };
+    EXPECT_EQ(ttsCoverUriForRow(NovelRow{"https://x/c.jpg", std::nullopt, QString("c1.jpg")}, storage),
+              QString("file:///covers/c1.jpg"));
+    EXPECT_EQ(ttsCoverUriForRow(NovelRow{"https://x/c.jpg", QString(""), std::nullopt}, storage),
+              QString("https://x/c.jpg"));
     EXPECT_EQ(ttsCoverUriForBook("k", "k/custom.png", "", storage), "file:///books/k/custom.png");
     EXPECT_EQ(ttsCoverUriForBook("k2", "", "https://x", storage), "file:///books/k2/cover.jpg");
     EXPECT_EQ(ttsCoverUriForBook("k3", "", "content://x", storage), "");
