@@ -13096,29 +13096,29 @@ QString AppLocalizationsEs::readerPageIndicator(qint64 page, qint64 pages) const
     return l10nPlain(page) + QStringLiteral(" / ") + l10nPlain(pages);
 }
 
-QString AppLocalizationsEs::readerPageLabelShow() const  // not translated yet
+QString AppLocalizationsEs::readerPageLabelShow() const
 {
-    return QStringLiteral("Show");
+    return QStringLiteral("Mostrar");
 }
 
-QString AppLocalizationsEs::readerPageLabelsHint() const  // not translated yet
+QString AppLocalizationsEs::readerPageLabelsHint() const
 {
-    return QStringLiteral("Pages mode only. The small chapter line at the top of every page and the page count at the bottom. Hide them for a bare page — the toolbar still shows where you are.");
+    return QStringLiteral("Solo en el modo de páginas. La pequeña línea del capítulo arriba de cada página y el número de página abajo. Ocúltalas para una página limpia: la barra sigue mostrando dónde estás.");
 }
 
-QString AppLocalizationsEs::readerPercent(qint64 percent) const  // not translated yet
+QString AppLocalizationsEs::readerPercent(qint64 percent) const
 {
     return l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::readerPinchFontSizeHint() const  // not translated yet
+QString AppLocalizationsEs::readerPinchFontSizeHint() const
 {
-    return QStringLiteral("Pinch the page with two fingers to make the text bigger or smaller.");
+    return QStringLiteral("Pellizca la página con dos dedos para agrandar o reducir el texto.");
 }
 
-QString AppLocalizationsEs::readerPinchFontSizeOn() const  // not translated yet
+QString AppLocalizationsEs::readerPinchFontSizeOn() const
 {
-    return QStringLiteral("On");
+    return QStringLiteral("Activado");
 }
 
 QString AppLocalizationsEs::readerPinchFontSizeValue(qint64 size) const
@@ -13126,49 +13126,49 @@ QString AppLocalizationsEs::readerPinchFontSizeValue(qint64 size) const
     return QStringLiteral("Tamaño del texto ") + l10nPlain(size);
 }
 
-QString AppLocalizationsEs::readerPreloadHint() const  // not translated yet
+QString AppLocalizationsEs::readerPreloadHint() const
 {
-    return QStringLiteral("Upcoming chapters will be preloaded automatically — no more waiting next time.");
+    return QStringLiteral("Los próximos capítulos se precargarán automáticamente: la próxima vez no tendrás que esperar.");
 }
 
-QString AppLocalizationsEs::readerPrevChapter() const  // not translated yet
+QString AppLocalizationsEs::readerPrevChapter() const
 {
-    return QStringLiteral("Prev chapter");
+    return QStringLiteral("Cap. anterior");
 }
 
-QString AppLocalizationsEs::readerProgressScrubberLabel() const  // not translated yet
+QString AppLocalizationsEs::readerProgressScrubberLabel() const
 {
-    return QStringLiteral("Position in chapter");
+    return QStringLiteral("Posición en el capítulo");
 }
 
-QString AppLocalizationsEs::readerPullToLoadNext() const  // not translated yet
+QString AppLocalizationsEs::readerPullToLoadNext() const
 {
-    return QStringLiteral("Pull to load next chapter");
+    return QStringLiteral("Tira para cargar el siguiente capítulo");
 }
 
-QString AppLocalizationsEs::readerQuickActionPickerBody() const  // not translated yet
+QString AppLocalizationsEs::readerQuickActionPickerBody() const
 {
-    return QStringLiteral("Hold selected text to run it right away, without the toolbar. You can change this any time in Reader settings.");
+    return QStringLiteral("Mantén pulsado el texto seleccionado para ejecutarla al momento, sin la barra. Puedes cambiarla cuando quieras en los ajustes del lector.");
 }
 
-QString AppLocalizationsEs::readerQuickActionPickerTitle() const  // not translated yet
+QString AppLocalizationsEs::readerQuickActionPickerTitle() const
 {
-    return QStringLiteral("Quick action");
+    return QStringLiteral("Acción rápida");
 }
 
-QString AppLocalizationsEs::readerReleaseToLoadNext() const  // not translated yet
+QString AppLocalizationsEs::readerReleaseToLoadNext() const
 {
-    return QStringLiteral("Release to load next chapter");
+    return QStringLiteral("Suelta para cargar el siguiente capítulo");
 }
 
-QString AppLocalizationsEs::readerReloadChapter() const  // not translated yet
+QString AppLocalizationsEs::readerReloadChapter() const
 {
-    return QStringLiteral("Reload chapter");
+    return QStringLiteral("Recargar capítulo");
 }
 
-QString AppLocalizationsEs::readerReloadChapterHint() const  // not translated yet
+QString AppLocalizationsEs::readerReloadChapterHint() const
 {
-    return QStringLiteral("Fetch this chapter again from the server. Use it when the text looks wrong or incomplete.");
+    return QStringLiteral("Vuelve a obtener este capítulo del servidor. Úsalo cuando el texto se vea mal o incompleto.");
 }
 
 QString AppLocalizationsEs::readerRemoteProgressContinue(const QString &place) const
@@ -13176,34 +13176,34 @@ QString AppLocalizationsEs::readerRemoteProgressContinue(const QString &place) c
     return QStringLiteral("Continuar: ") + place;
 }
 
-QString AppLocalizationsEs::readerRemoteProgressHint() const  // not translated yet
+QString AppLocalizationsEs::readerRemoteProgressHint() const
 {
-    return QStringLiteral("Where you left off on another device");
+    return QStringLiteral("Donde lo dejaste en otro dispositivo");
 }
 
-QString AppLocalizationsEs::readerRemoveColorBody() const  // not translated yet
+QString AppLocalizationsEs::readerRemoveColorBody() const
 {
-    return QStringLiteral("Remove this colour from your palette. Existing highlights using this colour will keep their look — only the picker is updated.");
+    return QStringLiteral("Quita este color de tu paleta. Los subrayados que ya lo usan conservan su aspecto: solo cambia el selector.");
 }
 
-QString AppLocalizationsEs::readerRemoveColorTitle() const  // not translated yet
+QString AppLocalizationsEs::readerRemoveColorTitle() const
 {
-    return QStringLiteral("Remove colour?");
+    return QStringLiteral("¿Quitar el color?");
 }
 
-QString AppLocalizationsEs::readerRenameBookmark() const  // not translated yet
+QString AppLocalizationsEs::readerRenameBookmark() const
 {
-    return QStringLiteral("Rename bookmark");
+    return QStringLiteral("Renombrar marcador");
 }
 
-QString AppLocalizationsEs::readerReportChapter() const  // not translated yet
+QString AppLocalizationsEs::readerReportChapter() const
 {
-    return QStringLiteral("Report this chapter");
+    return QStringLiteral("Informar de este capítulo");
 }
 
-QString AppLocalizationsEs::readerReportChapterHint() const  // not translated yet
+QString AppLocalizationsEs::readerReportChapterHint() const
 {
-    return QStringLiteral("Tell us what is wrong with the text of this chapter");
+    return QStringLiteral("Cuéntanos qué falla en el texto de este capítulo");
 }
 
 QString AppLocalizationsEs::readerReportChapterLoadedPrefill(qint64 chapter) const
@@ -13216,489 +13216,489 @@ QString AppLocalizationsEs::readerReportChapterPrefill(qint64 chapter, const QSt
     return QStringLiteral("No se pudo cargar el capítulo ") + l10nPlain(chapter) + QStringLiteral(".\nError: ") + error;
 }
 
-QString AppLocalizationsEs::readerRuleNoteHint() const  // not translated yet
+QString AppLocalizationsEs::readerRuleNoteHint() const
 {
-    return QStringLiteral("What this rule is for");
+    return QStringLiteral("Para qué sirve esta regla");
 }
 
-QString AppLocalizationsEs::readerRuleNoteLabel() const  // not translated yet
+QString AppLocalizationsEs::readerRuleNoteLabel() const
 {
-    return QStringLiteral("Note (optional)");
+    return QStringLiteral("Nota (opcional)");
 }
 
-QString AppLocalizationsEs::readerSaveNote() const  // not translated yet
+QString AppLocalizationsEs::readerSaveNote() const
 {
-    return QStringLiteral("Save note");
+    return QStringLiteral("Guardar nota");
 }
 
-QString AppLocalizationsEs::readerScreenReaderToolbarHint() const  // not translated yet
+QString AppLocalizationsEs::readerScreenReaderToolbarHint() const
 {
-    return QStringLiteral("With TalkBack or VoiceOver on, the toolbar stays on-screen so it can always be reached. Choose Auto-hide if the toolbar never hides on your device even without a screen reader running.");
+    return QStringLiteral("Con TalkBack o VoiceOver activado, la barra se queda en pantalla para que siempre se pueda alcanzar. Elige Ocultar sola si la barra nunca se oculta en tu dispositivo aunque no haya un lector de pantalla en marcha.");
 }
 
-QString AppLocalizationsEs::readerScreenReaderToolbarOff() const  // not translated yet
+QString AppLocalizationsEs::readerScreenReaderToolbarOff() const
 {
-    return QStringLiteral("Auto-hide");
+    return QStringLiteral("Ocultar sola");
 }
 
-QString AppLocalizationsEs::readerScreenReaderToolbarOn() const  // not translated yet
+QString AppLocalizationsEs::readerScreenReaderToolbarOn() const
 {
-    return QStringLiteral("Keep on-screen");
+    return QStringLiteral("Mantener en pantalla");
 }
 
-QString AppLocalizationsEs::readerSectionChapter() const  // not translated yet
+QString AppLocalizationsEs::readerSectionChapter() const
 {
-    return QStringLiteral("CHAPTER");
+    return QStringLiteral("CAPÍTULO");
 }
 
-QString AppLocalizationsEs::readerSectionChapterEndComments() const  // not translated yet
+QString AppLocalizationsEs::readerSectionChapterEndComments() const
 {
-    return QStringLiteral("CHAPTER-END COMMENTS");
+    return QStringLiteral("COMENTARIOS AL FINAL DEL CAPÍTULO");
 }
 
-QString AppLocalizationsEs::readerSectionChapterEndNote() const  // not translated yet
+QString AppLocalizationsEs::readerSectionChapterEndNote() const
 {
-    return QStringLiteral("CHAPTER-END NOTE");
+    return QStringLiteral("NOTA AL FINAL DEL CAPÍTULO");
 }
 
-QString AppLocalizationsEs::readerSectionChapterMetric() const  // not translated yet
+QString AppLocalizationsEs::readerSectionChapterMetric() const
 {
-    return QStringLiteral("LENGTH");
+    return QStringLiteral("EXTENSIÓN");
 }
 
-QString AppLocalizationsEs::readerSectionDim() const  // not translated yet
+QString AppLocalizationsEs::readerSectionDim() const
 {
-    return QStringLiteral("DIM");
+    return QStringLiteral("OSCURECER");
 }
 
-QString AppLocalizationsEs::readerSectionDropCap() const  // not translated yet
+QString AppLocalizationsEs::readerSectionDropCap() const
 {
-    return QStringLiteral("DROP CAP");
+    return QStringLiteral("LETRA CAPITULAR");
 }
 
-QString AppLocalizationsEs::readerSectionInfiniteScroll() const  // not translated yet
+QString AppLocalizationsEs::readerSectionInfiniteScroll() const
 {
-    return QStringLiteral("INFINITE SCROLL");
+    return QStringLiteral("DESPLAZAMIENTO INFINITO");
 }
 
-QString AppLocalizationsEs::readerSectionItalicQuotes() const  // not translated yet
+QString AppLocalizationsEs::readerSectionItalicQuotes() const
 {
-    return QStringLiteral("ITALIC DIALOGUE");
+    return QStringLiteral("DIÁLOGOS EN CURSIVA");
 }
 
-QString AppLocalizationsEs::readerSectionKeepScreenOn() const  // not translated yet
+QString AppLocalizationsEs::readerSectionKeepScreenOn() const
 {
-    return QStringLiteral("SCREEN ON");
+    return QStringLiteral("PANTALLA ENCENDIDA");
 }
 
-QString AppLocalizationsEs::readerSectionLineHeight() const  // not translated yet
+QString AppLocalizationsEs::readerSectionLineHeight() const
 {
-    return QStringLiteral("HEIGHT");
+    return QStringLiteral("INTERLINEADO");
 }
 
-QString AppLocalizationsEs::readerSectionPageFx() const  // not translated yet
+QString AppLocalizationsEs::readerSectionPageFx() const
 {
-    return QStringLiteral("PAGE FX");
+    return QStringLiteral("EFECTO DE PÁGINA");
 }
 
-QString AppLocalizationsEs::readerSectionPageHeader() const  // not translated yet
+QString AppLocalizationsEs::readerSectionPageHeader() const
 {
-    return QStringLiteral("CHAPTER LINE");
+    return QStringLiteral("LÍNEA DEL CAPÍTULO");
 }
 
-QString AppLocalizationsEs::readerSectionPageLabels() const  // not translated yet
+QString AppLocalizationsEs::readerSectionPageLabels() const
 {
-    return QStringLiteral("PAGE LABELS");
+    return QStringLiteral("ETIQUETAS DE PÁGINA");
 }
 
-QString AppLocalizationsEs::readerSectionPageNumber() const  // not translated yet
+QString AppLocalizationsEs::readerSectionPageNumber() const
 {
-    return QStringLiteral("PAGE NUMBER");
+    return QStringLiteral("NÚMERO DE PÁGINA");
 }
 
-QString AppLocalizationsEs::readerSectionParagraphIndent() const  // not translated yet
+QString AppLocalizationsEs::readerSectionParagraphIndent() const
 {
-    return QStringLiteral("PARAGRAPH INDENT");
+    return QStringLiteral("SANGRÍA DE PÁRRAFO");
 }
 
-QString AppLocalizationsEs::readerSectionPinchFontSize() const  // not translated yet
+QString AppLocalizationsEs::readerSectionPinchFontSize() const
 {
-    return QStringLiteral("PINCH");
+    return QStringLiteral("PELLIZCAR");
 }
 
-QString AppLocalizationsEs::readerSectionScreenReaderToolbar() const  // not translated yet
+QString AppLocalizationsEs::readerSectionScreenReaderToolbar() const
 {
-    return QStringLiteral("TOOLBAR WITH SCREEN READER");
+    return QStringLiteral("BARRA CON LECTOR DE PANTALLA");
 }
 
-QString AppLocalizationsEs::readerSectionSelectionLongPress() const  // not translated yet
+QString AppLocalizationsEs::readerSectionSelectionLongPress() const
 {
-    return QStringLiteral("HOLD SELECTION");
+    return QStringLiteral("MANTENER LA SELECCIÓN");
 }
 
-QString AppLocalizationsEs::readerSectionSelectionToolbar() const  // not translated yet
+QString AppLocalizationsEs::readerSectionSelectionToolbar() const
 {
-    return QStringLiteral("SELECTION TOOLBAR");
+    return QStringLiteral("BARRA DE SELECCIÓN");
 }
 
-QString AppLocalizationsEs::readerSectionSpread() const  // not translated yet
+QString AppLocalizationsEs::readerSectionSpread() const
 {
-    return QStringLiteral("PAGES");
+    return QStringLiteral("PÁGINAS");
 }
 
-QString AppLocalizationsEs::readerSectionStatusOverlay() const  // not translated yet
+QString AppLocalizationsEs::readerSectionStatusOverlay() const
 {
-    return QStringLiteral("CLOCK");
+    return QStringLiteral("RELOJ");
 }
 
-QString AppLocalizationsEs::readerSectionSwipeChapter() const  // not translated yet
+QString AppLocalizationsEs::readerSectionSwipeChapter() const
 {
-    return QStringLiteral("SWIPE");
+    return QStringLiteral("DESLIZAR");
 }
 
-QString AppLocalizationsEs::readerSectionTapScroll() const  // not translated yet
+QString AppLocalizationsEs::readerSectionTapScroll() const
 {
-    return QStringLiteral("TAP SCROLL");
+    return QStringLiteral("DESPLAZAR AL TOCAR");
 }
 
-QString AppLocalizationsEs::readerSectionTapZones() const  // not translated yet
+QString AppLocalizationsEs::readerSectionTapZones() const
 {
-    return QStringLiteral("TAP ZONES");
+    return QStringLiteral("ZONAS DE TOQUE");
 }
 
-QString AppLocalizationsEs::readerSectionTerms() const  // not translated yet
+QString AppLocalizationsEs::readerSectionTerms() const
 {
-    return QStringLiteral("TERMS");
+    return QStringLiteral("TÉRMINOS");
 }
 
-QString AppLocalizationsEs::readerSectionTextStyle() const  // not translated yet
+QString AppLocalizationsEs::readerSectionTextStyle() const
 {
-    return QStringLiteral("TEXT STYLE");
+    return QStringLiteral("ESTILO DEL TEXTO");
 }
 
-QString AppLocalizationsEs::readerSectionToolbar() const  // not translated yet
+QString AppLocalizationsEs::readerSectionToolbar() const
 {
-    return QStringLiteral("BUTTONS");
+    return QStringLiteral("BOTONES");
 }
 
-QString AppLocalizationsEs::readerSectionToolbarTap() const  // not translated yet
+QString AppLocalizationsEs::readerSectionToolbarTap() const
 {
-    return QStringLiteral("TOOLBAR");
+    return QStringLiteral("BARRA");
 }
 
-QString AppLocalizationsEs::readerSectionTwoFingerSwipe() const  // not translated yet
+QString AppLocalizationsEs::readerSectionTwoFingerSwipe() const
 {
-    return QStringLiteral("TWO-FINGER SWIPE");
+    return QStringLiteral("DESLIZAR CON DOS DEDOS");
 }
 
-QString AppLocalizationsEs::readerSectionTwoFingerTap() const  // not translated yet
+QString AppLocalizationsEs::readerSectionTwoFingerTap() const
 {
-    return QStringLiteral("TWO-FINGER TAP");
+    return QStringLiteral("TOQUE CON DOS DEDOS");
 }
 
-QString AppLocalizationsEs::readerSelectionAskOndrel() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionAskOndrel() const
 {
-    return QStringLiteral("Ask Ondrel");
+    return QStringLiteral("Preguntar a Ondrel");
 }
 
-QString AppLocalizationsEs::readerSelectionCharacter() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionCharacter() const
 {
-    return QStringLiteral("Character");
+    return QStringLiteral("Personaje");
 }
 
-QString AppLocalizationsEs::readerSelectionCustomise() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionCustomise() const
 {
-    return QStringLiteral("Customise");
+    return QStringLiteral("Personalizar");
 }
 
-QString AppLocalizationsEs::readerSelectionDictionary() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionDictionary() const
 {
-    return QStringLiteral("Dictionary");
+    return QStringLiteral("Diccionario");
 }
 
-QString AppLocalizationsEs::readerSelectionFewer() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionFewer() const
 {
-    return QStringLiteral("Fewer actions");
+    return QStringLiteral("Menos acciones");
 }
 
-QString AppLocalizationsEs::readerSelectionHighlight() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionHighlight() const
 {
-    return QStringLiteral("Highlight");
+    return QStringLiteral("Subrayar");
 }
 
-QString AppLocalizationsEs::readerSelectionHighlightColours() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionHighlightColours() const
 {
-    return QStringLiteral("Highlight colours");
+    return QStringLiteral("Colores de subrayado");
 }
 
-QString AppLocalizationsEs::readerSelectionLongPressHint() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionLongPressHint() const
 {
-    return QStringLiteral("Hold your finger on selected text to run this action right away, without waiting for the toolbar.");
+    return QStringLiteral("Mantén el dedo sobre el texto seleccionado para ejecutar esta acción al momento, sin esperar a la barra.");
 }
 
-QString AppLocalizationsEs::readerSelectionLongPressOff() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionLongPressOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Desactivado");
 }
 
-QString AppLocalizationsEs::readerSelectionMore() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionMore() const
 {
-    return QStringLiteral("More actions");
+    return QStringLiteral("Más acciones");
 }
 
-QString AppLocalizationsEs::readerSelectionPronounce() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionPronounce() const
 {
-    return QStringLiteral("Pronounce");
+    return QStringLiteral("Pronunciar");
 }
 
-QString AppLocalizationsEs::readerSelectionQuickTranslate() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionQuickTranslate() const
 {
-    return QStringLiteral("Quick translate");
+    return QStringLiteral("Traducción rápida");
 }
 
-QString AppLocalizationsEs::readerSelectionReadFromHere() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionReadFromHere() const
 {
-    return QStringLiteral("Listen here");
+    return QStringLiteral("Escuchar desde aquí");
 }
 
-QString AppLocalizationsEs::readerSelectionSpeak() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionSpeak() const
 {
-    return QStringLiteral("Speak");
+    return QStringLiteral("Decir");
 }
 
-QString AppLocalizationsEs::readerSelectionSpeedRead() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionSpeedRead() const
 {
-    return QStringLiteral("Speed read here");
+    return QStringLiteral("Lectura rápida desde aquí");
 }
 
-QString AppLocalizationsEs::readerSelectionSystemTranslate() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionSystemTranslate() const
 {
-    return QStringLiteral("System translate");
+    return QStringLiteral("Traductor del sistema");
 }
 
-QString AppLocalizationsEs::readerSelectionToolbarDragHint() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionToolbarDragHint() const
 {
-    return QStringLiteral("Hold an action and drag it where you want it, or tap it to choose. The toolbar keeps the order you set.");
+    return QStringLiteral("Mantén pulsada una acción y arrástrala donde quieras, o tócala para elegir. La barra conserva el orden que fijes.");
 }
 
-QString AppLocalizationsEs::readerSelectionToolbarTitle() const  // not translated yet
+QString AppLocalizationsEs::readerSelectionToolbarTitle() const
 {
-    return QStringLiteral("Selection toolbar");
+    return QStringLiteral("Barra de selección");
 }
 
-QString AppLocalizationsEs::readerSettingsTabLook() const  // not translated yet
+QString AppLocalizationsEs::readerSettingsTabLook() const
 {
-    return QStringLiteral("Look");
+    return QStringLiteral("Aspecto");
 }
 
-QString AppLocalizationsEs::readerSettingsTabReading() const  // not translated yet
+QString AppLocalizationsEs::readerSettingsTabReading() const
 {
-    return QStringLiteral("Reading");
+    return QStringLiteral("Lectura");
 }
 
-QString AppLocalizationsEs::readerSettingsTabText() const  // not translated yet
+QString AppLocalizationsEs::readerSettingsTabText() const
 {
-    return QStringLiteral("Text");
+    return QStringLiteral("Texto");
 }
 
-QString AppLocalizationsEs::readerShareHighlightTitle() const  // not translated yet
+QString AppLocalizationsEs::readerShareHighlightTitle() const
 {
-    return QStringLiteral("Share highlight");
+    return QStringLiteral("Compartir subrayado");
 }
 
-QString AppLocalizationsEs::readerShowBatteryPercent() const  // not translated yet
+QString AppLocalizationsEs::readerShowBatteryPercent() const
 {
-    return QStringLiteral("Battery percentage");
+    return QStringLiteral("Porcentaje de batería");
 }
 
-QString AppLocalizationsEs::readerSkipAhead() const  // not translated yet
+QString AppLocalizationsEs::readerSkipAhead() const
 {
-    return QStringLiteral("Skip ahead");
+    return QStringLiteral("Saltar adelante");
 }
 
-QString AppLocalizationsEs::readerSleepTimer() const  // not translated yet
+QString AppLocalizationsEs::readerSleepTimer() const
 {
-    return QStringLiteral("Auto-scroll sleep timer");
+    return QStringLiteral("Temporizador del desplazamiento automático");
 }
 
-QString AppLocalizationsEs::readerSleepTimerHint() const  // not translated yet
+QString AppLocalizationsEs::readerSleepTimerHint() const
 {
-    return QStringLiteral("Stops auto-scroll after a set time");
+    return QStringLiteral("Detiene el desplazamiento automático tras un tiempo fijado");
 }
 
-QString AppLocalizationsEs::readerSortChapter() const  // not translated yet
+QString AppLocalizationsEs::readerSortChapter() const
 {
-    return QStringLiteral("Chapter");
+    return QStringLiteral("Capítulo");
 }
 
-QString AppLocalizationsEs::readerSortNewest() const  // not translated yet
+QString AppLocalizationsEs::readerSortNewest() const
 {
-    return QStringLiteral("Newest");
+    return QStringLiteral("Más recientes");
 }
 
-QString AppLocalizationsEs::readerSpacingCustom() const  // not translated yet
+QString AppLocalizationsEs::readerSpacingCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Personalizado");
 }
 
-QString AppLocalizationsEs::readerSpacingPx(qint64 spacing) const  // not translated yet
+QString AppLocalizationsEs::readerSpacingPx(qint64 spacing) const
 {
     return l10nPlain(spacing) + QStringLiteral(" px");
 }
 
-QString AppLocalizationsEs::readerSpeedFast() const  // not translated yet
+QString AppLocalizationsEs::readerSpeedFast() const
 {
-    return QStringLiteral("Fast");
+    return QStringLiteral("Rápida");
 }
 
-QString AppLocalizationsEs::readerSpeedReadHint() const  // not translated yet
+QString AppLocalizationsEs::readerSpeedReadHint() const
 {
-    return QStringLiteral("Shows the chapter one word at a time. Hold for speed and settings.");
+    return QStringLiteral("Muestra el capítulo palabra a palabra. Mantén pulsado para la velocidad y los ajustes.");
 }
 
-QString AppLocalizationsEs::readerSpeedSlow() const  // not translated yet
+QString AppLocalizationsEs::readerSpeedSlow() const
 {
-    return QStringLiteral("Slow");
+    return QStringLiteral("Lenta");
 }
 
-QString AppLocalizationsEs::readerSpeedVeryFast() const  // not translated yet
+QString AppLocalizationsEs::readerSpeedVeryFast() const
 {
-    return QStringLiteral("Very fast");
+    return QStringLiteral("Muy rápida");
 }
 
-QString AppLocalizationsEs::readerSpreadAuto() const  // not translated yet
+QString AppLocalizationsEs::readerSpreadAuto() const
 {
     return QStringLiteral("Auto");
 }
 
-QString AppLocalizationsEs::readerSpreadOne() const  // not translated yet
+QString AppLocalizationsEs::readerSpreadOne() const
 {
-    return QStringLiteral("One");
+    return QStringLiteral("Una");
 }
 
-QString AppLocalizationsEs::readerSpreadTwo() const  // not translated yet
+QString AppLocalizationsEs::readerSpreadTwo() const
 {
-    return QStringLiteral("Two");
+    return QStringLiteral("Dos");
 }
 
-QString AppLocalizationsEs::readerStatusOverlayBottom() const  // not translated yet
+QString AppLocalizationsEs::readerStatusOverlayBottom() const
 {
-    return QStringLiteral("Bottom");
+    return QStringLiteral("Abajo");
 }
 
-QString AppLocalizationsEs::readerStatusOverlayHint() const  // not translated yet
+QString AppLocalizationsEs::readerStatusOverlayHint() const
 {
-    return QStringLiteral("Keeps the time on screen while you read, so you never have to swipe the status bar down.");
+    return QStringLiteral("Mantiene la hora en pantalla mientras lees, para que nunca tengas que bajar la barra de estado.");
 }
 
-QString AppLocalizationsEs::readerStatusOverlayTop() const  // not translated yet
+QString AppLocalizationsEs::readerStatusOverlayTop() const
 {
-    return QStringLiteral("Top");
+    return QStringLiteral("Arriba");
 }
 
-QString AppLocalizationsEs::readerStopAutoScrollAfter() const  // not translated yet
+QString AppLocalizationsEs::readerStopAutoScrollAfter() const
 {
-    return QStringLiteral("Stop auto-scroll after");
+    return QStringLiteral("Detener el desplazamiento automático tras");
 }
 
-QString AppLocalizationsEs::readerSwipeAtFirst() const  // not translated yet
+QString AppLocalizationsEs::readerSwipeAtFirst() const
 {
-    return QStringLiteral("At first");
+    return QStringLiteral("En el primero");
 }
 
-QString AppLocalizationsEs::readerSwipeAtLast() const  // not translated yet
+QString AppLocalizationsEs::readerSwipeAtLast() const
 {
-    return QStringLiteral("At last");
+    return QStringLiteral("En el último");
 }
 
-QString AppLocalizationsEs::readerSwipeChapterHint() const  // not translated yet
+QString AppLocalizationsEs::readerSwipeChapterHint() const
 {
-    return QStringLiteral("Swipe left or right to change chapter. Turn it off if chapters change by accident while you scroll — the tap zones, the toolbar arrows and the contents list still work.");
+    return QStringLiteral("Desliza a la izquierda o a la derecha para cambiar de capítulo. Desactívalo si los capítulos cambian sin querer mientras te desplazas: las zonas de toque, las flechas de la barra y el índice siguen funcionando.");
 }
 
-QString AppLocalizationsEs::readerSwipeRelease() const  // not translated yet
+QString AppLocalizationsEs::readerSwipeRelease() const
 {
-    return QStringLiteral("Release");
+    return QStringLiteral("Suelta");
 }
 
-QString AppLocalizationsEs::readerTapScrollFull() const  // not translated yet
+QString AppLocalizationsEs::readerTapScrollFull() const
 {
-    return QStringLiteral("Full page");
+    return QStringLiteral("Página entera");
 }
 
-QString AppLocalizationsEs::readerTapScrollHint() const  // not translated yet
+QString AppLocalizationsEs::readerTapScrollHint() const
 {
-    return QStringLiteral("How far one tap scrolls, as a share of the screen. Below 100% the last lines stay in view so you keep your place.");
+    return QStringLiteral("Cuánto avanza un toque, como parte de la pantalla. Por debajo del 100% las últimas líneas siguen a la vista para que no pierdas tu sitio.");
 }
 
-QString AppLocalizationsEs::readerTapScrollMedium() const  // not translated yet
+QString AppLocalizationsEs::readerTapScrollMedium() const
 {
-    return QStringLiteral("Half page");
+    return QStringLiteral("Media página");
 }
 
-QString AppLocalizationsEs::readerTapScrollShort() const  // not translated yet
+QString AppLocalizationsEs::readerTapScrollShort() const
 {
-    return QStringLiteral("Short");
+    return QStringLiteral("Corto");
 }
 
-QString AppLocalizationsEs::readerTapZoneBottomOnly() const  // not translated yet
+QString AppLocalizationsEs::readerTapZoneBottomOnly() const
 {
-    return QStringLiteral("Bottom only");
+    return QStringLiteral("Solo abajo");
 }
 
-QString AppLocalizationsEs::readerTapZoneHint() const  // not translated yet
+QString AppLocalizationsEs::readerTapZoneHint() const
 {
-    return QStringLiteral("Tap the bottom of the page to scroll on. \"Top + bottom\" also lets you tap near the top to go back. \"Off\" leaves taps to the toolbar only, and in paged mode stops the edges turning pages too.");
+    return QStringLiteral("Toca la parte de abajo de la página para avanzar. «Arriba + abajo» también te deja tocar cerca de arriba para retroceder. «Desactivado» deja los toques solo para la barra y, en el modo de páginas, también impide que los bordes pasen página.");
 }
 
-QString AppLocalizationsEs::readerTapZoneTopBottom() const  // not translated yet
+QString AppLocalizationsEs::readerTapZoneTopBottom() const
 {
-    return QStringLiteral("Top + bottom");
+    return QStringLiteral("Arriba + abajo");
 }
 
-QString AppLocalizationsEs::readerTermActive() const  // not translated yet
+QString AppLocalizationsEs::readerTermActive() const
 {
-    return QStringLiteral("Active");
+    return QStringLiteral("Activo");
 }
 
-QString AppLocalizationsEs::readerTermAddRule() const  // not translated yet
+QString AppLocalizationsEs::readerTermAddRule() const
 {
-    return QStringLiteral("Add replacement");
+    return QStringLiteral("Añadir reemplazo");
 }
 
-QString AppLocalizationsEs::readerTermEditRule() const  // not translated yet
+QString AppLocalizationsEs::readerTermEditRule() const
 {
-    return QStringLiteral("Edit replacement");
+    return QStringLiteral("Editar reemplazo");
 }
 
-QString AppLocalizationsEs::readerTermFindHint() const  // not translated yet
+QString AppLocalizationsEs::readerTermFindHint() const
 {
-    return QStringLiteral("e.g. Diệp Phàm");
+    return QStringLiteral("p. ej. Diệp Phàm");
 }
 
-QString AppLocalizationsEs::readerTermFindLabel() const  // not translated yet
+QString AppLocalizationsEs::readerTermFindLabel() const
 {
-    return QStringLiteral("Find");
+    return QStringLiteral("Buscar");
 }
 
-QString AppLocalizationsEs::readerTermNewRule() const  // not translated yet
+QString AppLocalizationsEs::readerTermNewRule() const
 {
-    return QStringLiteral("New replacement");
+    return QStringLiteral("Nuevo reemplazo");
 }
 
-QString AppLocalizationsEs::readerTermNoMatch(const QString &query) const  // not translated yet
+QString AppLocalizationsEs::readerTermNoMatch(const QString &query) const
 {
-    return QStringLiteral("No replacements match \"") + query + QStringLiteral("\".");
+    return QStringLiteral("Ningún reemplazo coincide con «") + query + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::readerTermNoRules() const  // not translated yet
+QString AppLocalizationsEs::readerTermNoRules() const
 {
-    return QStringLiteral("No replacements yet.");
+    return QStringLiteral("Aún no hay reemplazos.");
 }
 
-QString AppLocalizationsEs::readerTermRemoveRule() const  // not translated yet
+QString AppLocalizationsEs::readerTermRemoveRule() const
 {
-    return QStringLiteral("Remove replacement");
+    return QStringLiteral("Quitar reemplazo");
 }
 
 QString AppLocalizationsEs::readerTermRemoveRuleBody(const QVariant &find) const
@@ -13706,44 +13706,44 @@ QString AppLocalizationsEs::readerTermRemoveRuleBody(const QVariant &find) const
     return QStringLiteral("«") + l10nText(find) + QStringLiteral("» ya no se reemplazará.");
 }
 
-QString AppLocalizationsEs::readerTermRemoveRuleTitle() const  // not translated yet
+QString AppLocalizationsEs::readerTermRemoveRuleTitle() const
 {
-    return QStringLiteral("Remove replacement?");
+    return QStringLiteral("¿Quitar el reemplazo?");
 }
 
-QString AppLocalizationsEs::readerTermReplaceHint() const  // not translated yet
+QString AppLocalizationsEs::readerTermReplaceHint() const
 {
-    return QStringLiteral("e.g. Ye Fan");
+    return QStringLiteral("p. ej. Ye Fan");
 }
 
-QString AppLocalizationsEs::readerTermReplaceLabel() const  // not translated yet
+QString AppLocalizationsEs::readerTermReplaceLabel() const
 {
-    return QStringLiteral("Replace with (empty = remove)");
+    return QStringLiteral("Reemplazar por (vacío = eliminar)");
 }
 
-QString AppLocalizationsEs::readerTermReplacementRemoved() const  // not translated yet
+QString AppLocalizationsEs::readerTermReplacementRemoved() const
 {
-    return QStringLiteral("(removed)");
+    return QStringLiteral("(eliminado)");
 }
 
-QString AppLocalizationsEs::readerTermReplacer() const  // not translated yet
+QString AppLocalizationsEs::readerTermReplacer() const
 {
-    return QStringLiteral("Term replacement");
+    return QStringLiteral("Reemplazo de términos");
 }
 
-QString AppLocalizationsEs::readerTermRuleAdded() const  // not translated yet
+QString AppLocalizationsEs::readerTermRuleAdded() const
 {
-    return QStringLiteral("Replacement saved. To change or remove it, select the word again and tap Replace.");
+    return QStringLiteral("Reemplazo guardado. Para cambiarlo o quitarlo, vuelve a seleccionar la palabra y toca Reemplazar.");
 }
 
-QString AppLocalizationsEs::readerTermRuleRemoved(const QVariant &find) const  // not translated yet
+QString AppLocalizationsEs::readerTermRuleRemoved(const QVariant &find) const
 {
-    return QStringLiteral("\"") + l10nText(find) + QStringLiteral("\" is no longer replaced");
+    return QStringLiteral("«") + l10nText(find) + QStringLiteral("» ya no se reemplaza");
 }
 
-QString AppLocalizationsEs::readerTermRuleUpdated() const  // not translated yet
+QString AppLocalizationsEs::readerTermRuleUpdated() const
 {
-    return QStringLiteral("Replacement updated");
+    return QStringLiteral("Reemplazo actualizado");
 }
 
 QString AppLocalizationsEs::readerTermRulesCount(qint64 count) const
@@ -13763,34 +13763,34 @@ QString AppLocalizationsEs::readerTermRulesCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::readerTermRulesExplainer() const  // not translated yet
+QString AppLocalizationsEs::readerTermRulesExplainer() const
 {
-    return QStringLiteral("Replaces words in this novel only — great for fixing names in machine translations. Applied top to bottom while reading and during text-to-speech; the saved chapter is never changed. Drag ⠿ to reorder, tap a rule to edit.");
+    return QStringLiteral("Reemplaza palabras solo en esta novela: ideal para corregir nombres en traducciones automáticas. Se aplica de arriba abajo al leer y al escuchar con voz; el capítulo guardado nunca cambia. Arrastra ⠿ para reordenar y toca una regla para editarla.");
 }
 
-QString AppLocalizationsEs::readerTermSearchRules() const  // not translated yet
+QString AppLocalizationsEs::readerTermSearchRules() const
 {
-    return QStringLiteral("Search replacements");
+    return QStringLiteral("Buscar reemplazos");
 }
 
-QString AppLocalizationsEs::readerTermSelection() const  // not translated yet
+QString AppLocalizationsEs::readerTermSelection() const
 {
-    return QStringLiteral("Replace");
+    return QStringLiteral("Reemplazar");
 }
 
-QString AppLocalizationsEs::readerTextStyleHint() const  // not translated yet
+QString AppLocalizationsEs::readerTextStyleHint() const
 {
-    return QStringLiteral("Quoted dialogue is set in italics and the first letter of a chapter is enlarged. Turn either off for plain, upright text. The drop cap only appears in Scroll mode.");
+    return QStringLiteral("Los diálogos entre comillas van en cursiva y la primera letra de cada capítulo se agranda. Desactiva cualquiera de los dos para un texto sencillo y recto. La letra capitular solo aparece en el modo de desplazamiento.");
 }
 
-QString AppLocalizationsEs::readerTextStyleOff() const  // not translated yet
+QString AppLocalizationsEs::readerTextStyleOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Desactivado");
 }
 
-QString AppLocalizationsEs::readerTextStyleOn() const  // not translated yet
+QString AppLocalizationsEs::readerTextStyleOn() const
 {
-    return QStringLiteral("On");
+    return QStringLiteral("Activado");
 }
 
 QString AppLocalizationsEs::readerThemeDarkModeA11y(const QVariant &theme) const
@@ -13798,14 +13798,14 @@ QString AppLocalizationsEs::readerThemeDarkModeA11y(const QVariant &theme) const
     return QStringLiteral("Tema en modo oscuro: ") + l10nText(theme);
 }
 
-QString AppLocalizationsEs::readerThemeEditTitle() const  // not translated yet
+QString AppLocalizationsEs::readerThemeEditTitle() const
 {
-    return QStringLiteral("Edit theme");
+    return QStringLiteral("Editar tema");
 }
 
-QString AppLocalizationsEs::readerThemeFollowDevice() const  // not translated yet
+QString AppLocalizationsEs::readerThemeFollowDevice() const
 {
-    return QStringLiteral("Match device");
+    return QStringLiteral("Como el dispositivo");
 }
 
 QString AppLocalizationsEs::readerThemeLightModeA11y(const QVariant &theme) const
@@ -13813,69 +13813,69 @@ QString AppLocalizationsEs::readerThemeLightModeA11y(const QVariant &theme) cons
     return QStringLiteral("Tema en modo claro: ") + l10nText(theme);
 }
 
-QString AppLocalizationsEs::readerThemeNameHint() const  // not translated yet
+QString AppLocalizationsEs::readerThemeNameHint() const
 {
-    return QStringLiteral("Theme name");
+    return QStringLiteral("Nombre del tema");
 }
 
-QString AppLocalizationsEs::readerThemeNew() const  // not translated yet
+QString AppLocalizationsEs::readerThemeNew() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Nuevo");
 }
 
-QString AppLocalizationsEs::readerThemeNewTitle() const  // not translated yet
+QString AppLocalizationsEs::readerThemeNewTitle() const
 {
-    return QStringLiteral("New theme");
+    return QStringLiteral("Nuevo tema");
 }
 
-QString AppLocalizationsEs::readerThemePreviewLabel() const  // not translated yet
+QString AppLocalizationsEs::readerThemePreviewLabel() const
 {
-    return QStringLiteral("Chapter preview");
+    return QStringLiteral("Vista previa del capítulo");
 }
 
-QString AppLocalizationsEs::readerThemePreviewSample() const  // not translated yet
+QString AppLocalizationsEs::readerThemePreviewSample() const
 {
-    return QStringLiteral("The quick brown fox jumps over the lazy dog as the evening light fades into a quiet, golden dusk.");
+    return QStringLiteral("La bruma del atardecer cubrió el valle mientras la última luz se apagaba en un crepúsculo dorado y silencioso.");
 }
 
-QString AppLocalizationsEs::readerThemeTargetAccent() const  // not translated yet
+QString AppLocalizationsEs::readerThemeTargetAccent() const
 {
-    return QStringLiteral("Accent");
+    return QStringLiteral("Acento");
 }
 
-QString AppLocalizationsEs::readerThemeTargetBackground() const  // not translated yet
+QString AppLocalizationsEs::readerThemeTargetBackground() const
 {
-    return QStringLiteral("Background");
+    return QStringLiteral("Fondo");
 }
 
-QString AppLocalizationsEs::readerThemeUntitled() const  // not translated yet
+QString AppLocalizationsEs::readerThemeUntitled() const
 {
-    return QStringLiteral("Untitled theme");
+    return QStringLiteral("Tema sin nombre");
 }
 
-QString AppLocalizationsEs::readerTip3() const  // not translated yet
+QString AppLocalizationsEs::readerTip3() const
 {
-    return QStringLiteral("Tip: Switch to continuous scroll to read multiple chapters seamlessly.");
+    return QStringLiteral("Consejo: cambia al desplazamiento continuo para leer varios capítulos sin interrupciones.");
 }
 
-QString AppLocalizationsEs::readerTip4() const  // not translated yet
+QString AppLocalizationsEs::readerTip4() const
 {
-    return QStringLiteral("Tip: TTS can read aloud and auto-advance to the next chapter.");
+    return QStringLiteral("Consejo: la voz puede leer en voz alta y pasar sola al siguiente capítulo.");
 }
 
-QString AppLocalizationsEs::readerTip5() const  // not translated yet
+QString AppLocalizationsEs::readerTip5() const
 {
-    return QStringLiteral("Tip: Download the whole novel to read offline anytime.");
+    return QStringLiteral("Consejo: descarga la novela entera para leerla sin conexión cuando quieras.");
 }
 
-QString AppLocalizationsEs::readerTip6() const  // not translated yet
+QString AppLocalizationsEs::readerTip6() const
 {
-    return QStringLiteral("Tip: Customize font, size, and theme in the reader settings.");
+    return QStringLiteral("Consejo: personaliza la fuente, el tamaño y el tema en los ajustes del lector.");
 }
 
-QString AppLocalizationsEs::readerTip8() const  // not translated yet
+QString AppLocalizationsEs::readerTip8() const
 {
-    return QStringLiteral("Tip: Add novels to your library to track new chapters easily.");
+    return QStringLiteral("Consejo: añade novelas a tu biblioteca para seguir fácilmente los capítulos nuevos.");
 }
 
 QString AppLocalizationsEs::readerToolbarActionsLimit(qint64 limit) const
@@ -13884,59 +13884,59 @@ QString AppLocalizationsEs::readerToolbarActionsLimit(qint64 limit) const
     return QStringLiteral("Hasta 4 botones, más Visualización.");
 }
 
-QString AppLocalizationsEs::readerToolbarActionsPinned() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarActionsPinned() const
 {
-    return QStringLiteral("Always shown");
+    return QStringLiteral("Siempre visible");
 }
 
-QString AppLocalizationsEs::readerToolbarActionsReset() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarActionsReset() const
 {
-    return QStringLiteral("Reset to default");
+    return QStringLiteral("Restablecer valores predeterminados");
 }
 
-QString AppLocalizationsEs::readerToolbarActionsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarActionsSubtitle() const
 {
-    return QStringLiteral("Pick the buttons you use. Drag to reorder.");
+    return QStringLiteral("Elige los botones que usas. Arrastra para reordenar.");
 }
 
-QString AppLocalizationsEs::readerToolbarActionsTitle() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarActionsTitle() const
 {
-    return QStringLiteral("Toolbar buttons");
+    return QStringLiteral("Botones de la barra");
 }
 
-QString AppLocalizationsEs::readerToolbarTapDouble() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarTapDouble() const
 {
-    return QStringLiteral("2 taps");
+    return QStringLiteral("2 toques");
 }
 
-QString AppLocalizationsEs::readerToolbarTapHint() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarTapHint() const
 {
-    return QStringLiteral("Use 2 taps if the toolbar opens by accident while you scroll.");
+    return QStringLiteral("Usa 2 toques si la barra se abre sin querer mientras te desplazas.");
 }
 
-QString AppLocalizationsEs::readerToolbarTapSingle() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarTapSingle() const
 {
-    return QStringLiteral("1 tap");
+    return QStringLiteral("1 toque");
 }
 
-QString AppLocalizationsEs::readerToolbarTrayEmpty() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarTrayEmpty() const
 {
-    return QStringLiteral("Drag here");
+    return QStringLiteral("Arrastra aquí");
 }
 
-QString AppLocalizationsEs::readerToolbarTrayMain() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarTrayMain() const
 {
-    return QStringLiteral("On the toolbar");
+    return QStringLiteral("En la barra");
 }
 
-QString AppLocalizationsEs::readerToolbarTrayMore() const  // not translated yet
+QString AppLocalizationsEs::readerToolbarTrayMore() const
 {
-    return QStringLiteral("Under ⋯");
+    return QStringLiteral("En ⋯");
 }
 
-QString AppLocalizationsEs::readerTranslate() const  // not translated yet
+QString AppLocalizationsEs::readerTranslate() const
 {
-    return QStringLiteral("Translate");
+    return QStringLiteral("Traducir");
 }
 
 QString AppLocalizationsEs::readerTranslateDetected(const QString &flag, const QString &language) const
@@ -13949,114 +13949,114 @@ QString AppLocalizationsEs::readerTranslateFailed(const QString &error) const
     return QStringLiteral("Error de traducción: ") + error;
 }
 
-QString AppLocalizationsEs::readerTranslateSourceLabel() const  // not translated yet
+QString AppLocalizationsEs::readerTranslateSourceLabel() const
 {
-    return QStringLiteral("SOURCE");
+    return QStringLiteral("ORIGEN");
 }
 
-QString AppLocalizationsEs::readerTranslateSwap() const  // not translated yet
+QString AppLocalizationsEs::readerTranslateSwap() const
 {
-    return QStringLiteral("Swap languages");
+    return QStringLiteral("Intercambiar idiomas");
 }
 
-QString AppLocalizationsEs::readerTranslateTranslationLabel() const  // not translated yet
+QString AppLocalizationsEs::readerTranslateTranslationLabel() const
 {
-    return QStringLiteral("TRANSLATION");
+    return QStringLiteral("TRADUCCIÓN");
 }
 
-QString AppLocalizationsEs::readerTtsEditRule() const  // not translated yet
+QString AppLocalizationsEs::readerTtsEditRule() const
 {
-    return QStringLiteral("Edit rule");
+    return QStringLiteral("Editar regla");
 }
 
-QString AppLocalizationsEs::readerTtsNewRule() const  // not translated yet
+QString AppLocalizationsEs::readerTtsNewRule() const
 {
-    return QStringLiteral("New rule");
+    return QStringLiteral("Nueva regla");
 }
 
-QString AppLocalizationsEs::readerTtsNoRules() const  // not translated yet
+QString AppLocalizationsEs::readerTtsNoRules() const
 {
-    return QStringLiteral("No pronunciation rules yet.");
+    return QStringLiteral("Aún no hay reglas de pronunciación.");
 }
 
-QString AppLocalizationsEs::readerTtsPatternHint() const  // not translated yet
+QString AppLocalizationsEs::readerTtsPatternHint() const
 {
-    return QStringLiteral("e.g. ---");
+    return QStringLiteral("p. ej. ---");
 }
 
-QString AppLocalizationsEs::readerTtsPatternLabel() const  // not translated yet
+QString AppLocalizationsEs::readerTtsPatternLabel() const
 {
-    return QStringLiteral("Pattern");
+    return QStringLiteral("Patrón");
 }
 
-QString AppLocalizationsEs::readerTtsPreview() const  // not translated yet
+QString AppLocalizationsEs::readerTtsPreview() const
 {
-    return QStringLiteral("Preview");
+    return QStringLiteral("Vista previa");
 }
 
-QString AppLocalizationsEs::readerTtsPronunciationRules() const  // not translated yet
+QString AppLocalizationsEs::readerTtsPronunciationRules() const
 {
-    return QStringLiteral("Pronunciation rules");
+    return QStringLiteral("Reglas de pronunciación");
 }
 
-QString AppLocalizationsEs::readerTtsRemoveRule() const  // not translated yet
+QString AppLocalizationsEs::readerTtsRemoveRule() const
 {
-    return QStringLiteral("Remove rule");
+    return QStringLiteral("Quitar regla");
 }
 
-QString AppLocalizationsEs::readerTtsRemoveRuleBody(const QVariant &pattern) const  // not translated yet
+QString AppLocalizationsEs::readerTtsRemoveRuleBody(const QVariant &pattern) const
 {
-    return QStringLiteral("\"") + l10nText(pattern) + QStringLiteral("\" will no longer be filtered.");
+    return QStringLiteral("«") + l10nText(pattern) + QStringLiteral("» ya no se filtrará.");
 }
 
-QString AppLocalizationsEs::readerTtsRemoveRuleTitle() const  // not translated yet
+QString AppLocalizationsEs::readerTtsRemoveRuleTitle() const
 {
-    return QStringLiteral("Remove rule?");
+    return QStringLiteral("¿Quitar la regla?");
 }
 
-QString AppLocalizationsEs::readerTtsReplacementHint() const  // not translated yet
+QString AppLocalizationsEs::readerTtsReplacementHint() const
 {
-    return QStringLiteral("e.g. Mister");
+    return QStringLiteral("p. ej. Señor");
 }
 
-QString AppLocalizationsEs::readerTtsReplacementLabel() const  // not translated yet
+QString AppLocalizationsEs::readerTtsReplacementLabel() const
 {
-    return QStringLiteral("Replacement (empty = remove)");
+    return QStringLiteral("Reemplazo (vacío = eliminar)");
 }
 
-QString AppLocalizationsEs::readerTtsReplacementSpace() const  // not translated yet
+QString AppLocalizationsEs::readerTtsReplacementSpace() const
 {
-    return QStringLiteral("(space)");
+    return QStringLiteral("(espacio)");
 }
 
-QString AppLocalizationsEs::readerTtsRuleAdded() const  // not translated yet
+QString AppLocalizationsEs::readerTtsRuleAdded() const
 {
-    return QStringLiteral("TTS rule added");
+    return QStringLiteral("Regla de TTS añadida");
 }
 
-QString AppLocalizationsEs::readerTtsRuleUpdated() const  // not translated yet
+QString AppLocalizationsEs::readerTtsRuleUpdated() const
 {
-    return QStringLiteral("TTS rule updated");
+    return QStringLiteral("Regla de TTS actualizada");
 }
 
-QString AppLocalizationsEs::readerTtsRulesExplainer() const  // not translated yet
+QString AppLocalizationsEs::readerTtsRulesExplainer() const
 {
-    return QStringLiteral("Applied top to bottom before TTS speaks. New rules are added on top — drag ⠿ to reorder, tap a rule to edit.");
+    return QStringLiteral("Se aplican de arriba abajo antes de que hable el TTS. Las reglas nuevas se añaden arriba: arrastra ⠿ para reordenar y toca una regla para editarla.");
 }
 
-QString AppLocalizationsEs::readerTtsSearchRules() const  // not translated yet
+QString AppLocalizationsEs::readerTtsSearchRules() const
 {
-    return QStringLiteral("Search rules");
+    return QStringLiteral("Buscar reglas");
 }
 
-QString AppLocalizationsEs::readerTtsTapToJumpHint() const  // not translated yet
+QString AppLocalizationsEs::readerTtsTapToJumpHint() const
 {
-    return QStringLiteral("Tap a paragraph to carry on reading from there");
+    return QStringLiteral("Toca un párrafo para seguir leyendo desde allí");
 }
 
-QString AppLocalizationsEs::readerTwoFingerBrightness() const  // not translated yet
+QString AppLocalizationsEs::readerTwoFingerBrightness() const
 {
-    return QStringLiteral("Brightness");
+    return QStringLiteral("Brillo");
 }
 
 QString AppLocalizationsEs::readerTwoFingerBrightnessValue(qint64 percent) const
@@ -14064,113 +14064,113 @@ QString AppLocalizationsEs::readerTwoFingerBrightnessValue(qint64 percent) const
     return QStringLiteral("Brillo ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsEs::readerTwoFingerHint() const  // not translated yet
+QString AppLocalizationsEs::readerTwoFingerHint() const
 {
-    return QStringLiteral("Tap, or swipe up and down, with two fingers anywhere on the page. Swiping up goes to the next chapter. Brightness only applies in the reader and goes back when you leave.");
+    return QStringLiteral("Toca, o desliza arriba y abajo, con dos dedos en cualquier parte de la página. Deslizar hacia arriba pasa al siguiente capítulo. El brillo solo se aplica en el lector y vuelve a su valor al salir.");
 }
 
-QString AppLocalizationsEs::readerTwoFingerNightDay() const  // not translated yet
+QString AppLocalizationsEs::readerTwoFingerNightDay() const
 {
-    return QStringLiteral("Day / night");
+    return QStringLiteral("Día / noche");
 }
 
-QString AppLocalizationsEs::readerTwoFingerOff() const  // not translated yet
+QString AppLocalizationsEs::readerTwoFingerOff() const
 {
-    return QStringLiteral("Off");
+    return QStringLiteral("Desactivado");
 }
 
-QString AppLocalizationsEs::readerTwoFingerToolbar() const  // not translated yet
+QString AppLocalizationsEs::readerTwoFingerToolbar() const
 {
-    return QStringLiteral("Toolbar");
+    return QStringLiteral("Barra");
 }
 
-QString AppLocalizationsEs::readerWordCount(const QVariant &wordCount) const  // not translated yet
+QString AppLocalizationsEs::readerWordCount(const QVariant &wordCount) const
 {
-    return l10nText(wordCount) + QStringLiteral(" words");
+    return l10nText(wordCount) + QStringLiteral(" palabras");
 }
 
-QString AppLocalizationsEs::readingStatusBulkSubtitle() const  // not translated yet
+QString AppLocalizationsEs::readingStatusBulkSubtitle() const
 {
-    return QStringLiteral("Applies to every selected novel.");
+    return QStringLiteral("Se aplica a todas las novelas seleccionadas.");
 }
 
-QString AppLocalizationsEs::readingStatusBulkTitle(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::readingStatusBulkTitle(qint64 count) const
 {
-    return QStringLiteral("Set status for ") + l10nPlain(count);
+    return QStringLiteral("Estado para ") + l10nPlain(count);
 }
 
-QString AppLocalizationsEs::readingStatusButtonA11y(const QString &status) const  // not translated yet
+QString AppLocalizationsEs::readingStatusButtonA11y(const QString &status) const
 {
-    return QStringLiteral("Reading status: ") + status + QStringLiteral(". Change");
+    return QStringLiteral("Estado de lectura: ") + status + QStringLiteral(". Cambiar");
 }
 
-QString AppLocalizationsEs::readingStatusCleared(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::readingStatusCleared(const QVariant &title) const
 {
-    return QStringLiteral("Status removed from ") + l10nText(title);
+    return QStringLiteral("Estado quitado de ") + l10nText(title);
 }
 
-QString AppLocalizationsEs::readingStatusClearedMany(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::readingStatusClearedMany(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Status removed from 1 novel");
+        p0 = QStringLiteral("Estado quitado de 1 novela");
         break;
     default:
-        p0 = QStringLiteral("Status removed from ") + l10nPlain(count) + QStringLiteral(" novels");
+        p0 = QStringLiteral("Estado quitado de ") + l10nPlain(count) + QStringLiteral(" novelas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::readingStatusDropped() const  // not translated yet
+QString AppLocalizationsEs::readingStatusDropped() const
 {
-    return QStringLiteral("Dropped");
+    return QStringLiteral("Abandonada");
 }
 
-QString AppLocalizationsEs::readingStatusDroppedHint() const  // not translated yet
+QString AppLocalizationsEs::readingStatusDroppedHint() const
 {
-    return QStringLiteral("Kept on the shelf, not reading on");
+    return QStringLiteral("Sigue en la estantería, pero sin avanzar");
 }
 
-QString AppLocalizationsEs::readingStatusFinished() const  // not translated yet
+QString AppLocalizationsEs::readingStatusFinished() const
 {
-    return QStringLiteral("Finished");
+    return QStringLiteral("Terminada");
 }
 
-QString AppLocalizationsEs::readingStatusFinishedHint() const  // not translated yet
+QString AppLocalizationsEs::readingStatusFinishedHint() const
 {
-    return QStringLiteral("Read to the end");
+    return QStringLiteral("Leída hasta el final");
 }
 
-QString AppLocalizationsEs::readingStatusFinishedPromptAction() const  // not translated yet
+QString AppLocalizationsEs::readingStatusFinishedPromptAction() const
 {
-    return QStringLiteral("Mark as Finished");
+    return QStringLiteral("Marcar como terminada");
 }
 
-QString AppLocalizationsEs::readingStatusFinishedPromptBody() const  // not translated yet
+QString AppLocalizationsEs::readingStatusFinishedPromptBody() const
 {
-    return QStringLiteral("Every chapter read. Hang the Finished ribbon on it?");
+    return QStringLiteral("Todos los capítulos leídos. ¿Le pones la cinta de Terminada?");
 }
 
-QString AppLocalizationsEs::readingStatusFinishedPromptTitle(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::readingStatusFinishedPromptTitle(const QVariant &title) const
 {
-    return QStringLiteral("You finished ") + l10nText(title);
+    return QStringLiteral("Terminaste ") + l10nText(title);
 }
 
-QString AppLocalizationsEs::readingStatusMarinating() const  // not translated yet
+QString AppLocalizationsEs::readingStatusMarinating() const
 {
-    return QStringLiteral("Marinating");
+    return QStringLiteral("En reposo");
 }
 
-QString AppLocalizationsEs::readingStatusMarinatingHint() const  // not translated yet
+QString AppLocalizationsEs::readingStatusMarinatingHint() const
 {
-    return QStringLiteral("Letting chapters pile up");
+    return QStringLiteral("Dejando que se acumulen capítulos");
 }
 
-QString AppLocalizationsEs::readingStatusMarked(const QVariant &title, const QString &status) const  // not translated yet
+QString AppLocalizationsEs::readingStatusMarked(const QVariant &title, const QString &status) const
 {
-    return l10nText(title) + QStringLiteral(" marked ") + status;
+    return l10nText(title) + QStringLiteral(": ") + status;
 }
 
 QString AppLocalizationsEs::readingStatusMarkedMany(qint64 count, const QString &status) const
@@ -14187,99 +14187,99 @@ QString AppLocalizationsEs::readingStatusMarkedMany(qint64 count, const QString 
     return p0;
 }
 
-QString AppLocalizationsEs::readingStatusNone() const  // not translated yet
+QString AppLocalizationsEs::readingStatusNone() const
 {
-    return QStringLiteral("No status");
+    return QStringLiteral("Sin estado");
 }
 
-QString AppLocalizationsEs::readingStatusNoneHint() const  // not translated yet
+QString AppLocalizationsEs::readingStatusNoneHint() const
 {
-    return QStringLiteral("Nothing on the cover");
+    return QStringLiteral("Nada en la portada");
 }
 
-QString AppLocalizationsEs::readingStatusPlan() const  // not translated yet
+QString AppLocalizationsEs::readingStatusPlan() const
 {
-    return QStringLiteral("Plan to read");
+    return QStringLiteral("Para leer");
 }
 
-QString AppLocalizationsEs::readingStatusPlanHint() const  // not translated yet
+QString AppLocalizationsEs::readingStatusPlanHint() const
 {
-    return QStringLiteral("Saved for later");
+    return QStringLiteral("Guardada para más tarde");
 }
 
-QString AppLocalizationsEs::readingStatusReading() const  // not translated yet
+QString AppLocalizationsEs::readingStatusReading() const
 {
-    return QStringLiteral("Reading");
+    return QStringLiteral("Leyendo");
 }
 
-QString AppLocalizationsEs::readingStatusReadingHint() const  // not translated yet
+QString AppLocalizationsEs::readingStatusReadingHint() const
 {
-    return QStringLiteral("On the go right now");
+    return QStringLiteral("La estoy leyendo ahora");
 }
 
-QString AppLocalizationsEs::readingStatusSetButton() const  // not translated yet
+QString AppLocalizationsEs::readingStatusSetButton() const
 {
-    return QStringLiteral("Set status");
+    return QStringLiteral("Poner estado");
 }
 
-QString AppLocalizationsEs::readingStatusSheetSubtitle() const  // not translated yet
+QString AppLocalizationsEs::readingStatusSheetSubtitle() const
 {
-    return QStringLiteral("Only you see it. It hangs on the cover in your library.");
+    return QStringLiteral("Solo lo ves tú. Cuelga de la portada en tu biblioteca.");
 }
 
-QString AppLocalizationsEs::readingStatusTitle() const  // not translated yet
+QString AppLocalizationsEs::readingStatusTitle() const
 {
-    return QStringLiteral("Reading status");
+    return QStringLiteral("Estado de lectura");
 }
 
-QString AppLocalizationsEs::rsvpAccentBlue() const  // not translated yet
+QString AppLocalizationsEs::rsvpAccentBlue() const
 {
-    return QStringLiteral("Blue");
+    return QStringLiteral("Azul");
 }
 
-QString AppLocalizationsEs::rsvpAccentGreen() const  // not translated yet
+QString AppLocalizationsEs::rsvpAccentGreen() const
 {
-    return QStringLiteral("Green");
+    return QStringLiteral("Verde");
 }
 
-QString AppLocalizationsEs::rsvpAccentOrange() const  // not translated yet
+QString AppLocalizationsEs::rsvpAccentOrange() const
 {
-    return QStringLiteral("Orange");
+    return QStringLiteral("Naranja");
 }
 
-QString AppLocalizationsEs::rsvpAccentPink() const  // not translated yet
+QString AppLocalizationsEs::rsvpAccentPink() const
 {
-    return QStringLiteral("Pink");
+    return QStringLiteral("Rosa");
 }
 
-QString AppLocalizationsEs::rsvpAccentRed() const  // not translated yet
+QString AppLocalizationsEs::rsvpAccentRed() const
 {
-    return QStringLiteral("Red");
+    return QStringLiteral("Rojo");
 }
 
-QString AppLocalizationsEs::rsvpAccentTheme() const  // not translated yet
+QString AppLocalizationsEs::rsvpAccentTheme() const
 {
-    return QStringLiteral("Theme colour");
+    return QStringLiteral("Color del tema");
 }
 
-QString AppLocalizationsEs::rsvpAccentViolet() const  // not translated yet
+QString AppLocalizationsEs::rsvpAccentViolet() const
 {
-    return QStringLiteral("Violet");
+    return QStringLiteral("Violeta");
 }
 
-QString AppLocalizationsEs::rsvpBackSentence() const  // not translated yet
+QString AppLocalizationsEs::rsvpBackSentence() const
 {
-    return QStringLiteral("Back one sentence");
+    return QStringLiteral("Retroceder una frase");
 }
 
-QString AppLocalizationsEs::rsvpBackToReader() const  // not translated yet
+QString AppLocalizationsEs::rsvpBackToReader() const
 {
-    return QStringLiteral("Back to reader");
+    return QStringLiteral("Volver al lector");
 }
 
-QString AppLocalizationsEs::rsvpChangeSpeed() const  // not translated yet
+QString AppLocalizationsEs::rsvpChangeSpeed() const
 {
-    return QStringLiteral("Change speed");
+    return QStringLiteral("Cambiar velocidad");
 }
 
 QString AppLocalizationsEs::rsvpChapterDone(qint64 chapter) const
@@ -14292,14 +14292,14 @@ QString AppLocalizationsEs::rsvpChapterStats(qint64 words, qint64 minutes, qint6
     return l10nPlain(words) + QStringLiteral(" palabras en ") + l10nPlain(minutes) + QStringLiteral(" min · ") + l10nPlain(wpm) + QStringLiteral(" ppm");
 }
 
-QString AppLocalizationsEs::rsvpClickWordHintDesktop() const  // not translated yet
+QString AppLocalizationsEs::rsvpClickWordHintDesktop() const
 {
-    return QStringLiteral("Click any word to read on from there");
+    return QStringLiteral("Haz clic en cualquier palabra para seguir desde allí");
 }
 
-QString AppLocalizationsEs::rsvpClose() const  // not translated yet
+QString AppLocalizationsEs::rsvpClose() const
 {
-    return QStringLiteral("Close speed reading");
+    return QStringLiteral("Cerrar lectura rápida");
 }
 
 QString AppLocalizationsEs::rsvpForwardSentence() const  // not translated yet
