@@ -15631,234 +15631,234 @@ QString AppLocalizationsDe::settingsFaqAmbienceQuestion() const
     return QStringLiteral("Was ist das „Klangerlebnis“?");
 }
 
-QString AppLocalizationsDe::settingsFaqAppearanceAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAppearanceAnswer() const
 {
-    return QStringLiteral("Open any chapter, tap the middle of the screen and choose \"Display\", or go to Settings > Reading > Reader preferences. You can change the font (including Google Fonts), size, line height, margins and page mode, and pick a Light, Dark, Sepia, Sage, AMOLED or E-ink theme. The app's own look is separate: Settings > Appearance > App theme.");
+    return QStringLiteral("Öffne ein Kapitel, tippe in die Bildschirmmitte und wähle „Anzeige“, oder geh zu Einstellungen > Lesen > Leser-Einstellungen. Du kannst Schrift (auch Google Fonts), Größe, Zeilenhöhe, Ränder und Seitenmodus ändern und ein helles, dunkles, Sepia-, Salbei-, AMOLED- oder E-Ink-Design wählen. Das Aussehen der App selbst ist davon getrennt: Einstellungen > Darstellung > App-Design.");
 }
 
-QString AppLocalizationsDe::settingsFaqAppearanceQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqAppearanceQuestion() const
 {
-    return QStringLiteral("How do I change the font, theme, or line spacing?");
+    return QStringLiteral("Wie ändere ich Schrift, Design oder Zeilenabstand?");
 }
 
-QString AppLocalizationsDe::settingsFaqCoinsAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqCoinsAnswer() const
 {
-    return QStringLiteral("Coins are the free currency for batch downloads. Earn them by checking in daily (5 coins, growing to 40 on a 7-day streak), by reaching reading-time milestones, by watching a rewarded ad (30 coins, up to 5 ads a day) and through one-off bonuses such as creating an account. Your balance, history and streak calendar live under Settings > Coins & rewards.");
+    return QStringLiteral("Münzen sind die kostenlose Währung für Sammel-Downloads. Du verdienst sie durch tägliches Einchecken (5 Münzen, bei einer 7-Tage-Serie bis zu 40), durch Meilensteine bei der Lesezeit, durch Werbung mit Belohnung (30 Münzen, bis zu 5 Werbungen am Tag) und durch einmalige Boni wie das Erstellen eines Kontos. Guthaben, Verlauf und Serienkalender findest du unter Einstellungen > Münzen und Belohnungen.");
 }
 
-QString AppLocalizationsDe::settingsFaqCoinsQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqCoinsQuestion() const
 {
-    return QStringLiteral("What are coins and how do I earn them?");
+    return QStringLiteral("Was sind Münzen, und wie verdiene ich sie?");
 }
 
-QString AppLocalizationsDe::settingsFaqDeleteAccountAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqDeleteAccountAnswer() const
 {
-    return QStringLiteral("Go to Settings > Account, scroll to the bottom and tap \"Delete account\". This permanently removes your library, highlights, notes and coin balance from our servers and cannot be undone. Downloads on your device are not touched; uninstall the app to remove those.");
+    return QStringLiteral("Geh zu Einstellungen > Konto, scrolle ganz nach unten und tippe auf „Konto löschen“. Damit werden deine Bibliothek, Markierungen, Notizen und dein Münzguthaben dauerhaft von unseren Servern entfernt; das lässt sich nicht rückgängig machen. Downloads auf deinem Gerät bleiben unberührt; deinstalliere die App, um sie zu entfernen.");
 }
 
-QString AppLocalizationsDe::settingsFaqDeleteAccountQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqDeleteAccountQuestion() const
 {
-    return QStringLiteral("How do I delete my account?");
+    return QStringLiteral("Wie lösche ich mein Konto?");
 }
 
-QString AppLocalizationsDe::settingsFaqDictionaryAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqDictionaryAnswer() const
 {
-    return QStringLiteral("Select a word in the reader and tap \"Dictionary\". Definitions come from a free online dictionary, so a connection is needed. Words you save are collected under Settings > Reading > Vocabulary, where you can review them as flashcards. Inside the dictionary, tap any word to look that one up too, or use the search button for a word that isn't in the text.");
+    return QStringLiteral("Wähle im Leser ein Wort aus und tippe auf „Wörterbuch“. Die Definitionen stammen aus einem kostenlosen Online-Wörterbuch, daher ist eine Verbindung nötig. Gespeicherte Wörter sammeln sich unter Einstellungen > Lesen > Vokabeln, wo du sie als Karteikarten wiederholen kannst. Im Wörterbuch kannst du auf jedes Wort tippen, um auch dieses nachzuschlagen, oder die Suchtaste für ein Wort nutzen, das nicht im Text steht.");
 }
 
-QString AppLocalizationsDe::settingsFaqDictionaryQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqDictionaryQuestion() const
 {
-    return QStringLiteral("How do I look up a word?");
+    return QStringLiteral("Wie schlage ich ein Wort nach?");
 }
 
-QString AppLocalizationsDe::settingsFaqDownloadsAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqDownloadsAnswer() const
 {
-    return QStringLiteral("Batch downloads cost 1 coin per chapter, so check your balance under Settings > Coins & rewards. If \"Download on Wi-Fi only\" is on in Settings > Downloads, downloads wait for Wi-Fi. Also make sure the source is still reachable; some sites go offline temporarily. Simply opening a chapter always caches it for free.");
+    return QStringLiteral("Sammel-Downloads kosten 1 Münze pro Kapitel, also prüfe dein Guthaben unter Einstellungen > Münzen und Belohnungen. Ist „Nur über WLAN herunterladen“ unter Einstellungen > Downloads aktiviert, warten Downloads auf ein WLAN. Prüfe auch, ob die Quelle noch erreichbar ist; manche Seiten sind vorübergehend offline. Ein Kapitel einfach zu öffnen speichert es immer kostenlos zwischen.");
 }
 
-QString AppLocalizationsDe::settingsFaqDownloadsQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqDownloadsQuestion() const
 {
-    return QStringLiteral("Why can't I download chapters?");
+    return QStringLiteral("Warum kann ich keine Kapitel herunterladen?");
 }
 
-QString AppLocalizationsDe::settingsFaqEinkAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqEinkAnswer() const
 {
-    return QStringLiteral("Yes. Turn on \"E-ink high contrast\" in Settings > Appearance. The whole app and the reader switch to a black-on-white palette made for e-ink screens. Paginated mode works best on these devices.");
+    return QStringLiteral("Ja. Schalte „E-Ink-Hochkontrast“ unter Einstellungen > Darstellung ein. Die ganze App und der Leser wechseln zu einer Schwarz-auf-Weiß-Palette für E-Ink-Bildschirme. Der Seitenmodus funktioniert auf diesen Geräten am besten.");
 }
 
-QString AppLocalizationsDe::settingsFaqEinkQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqEinkQuestion() const
 {
-    return QStringLiteral("Does the app work on e-ink devices?");
+    return QStringLiteral("Funktioniert die App auf E-Ink-Geräten?");
 }
 
-QString AppLocalizationsDe::settingsFaqFeedbackAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqFeedbackAnswer() const
 {
-    return QStringLiteral("From Settings > Support > Feedback, use \"Send feedback\" for bugs or \"Request a feature\" for suggestions. You can check the status of past submissions under \"My feedback\".");
+    return QStringLiteral("Unter Einstellungen > Support > Feedback nutzt du „Feedback senden“ für Fehler oder „Funktion wünschen“ für Vorschläge. Den Status früherer Einsendungen siehst du unter „Mein Feedback“.");
 }
 
-QString AppLocalizationsDe::settingsFaqFeedbackQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqFeedbackQuestion() const
 {
-    return QStringLiteral("How do I report a bug or request a feature?");
+    return QStringLiteral("Wie melde ich einen Fehler oder wünsche mir eine Funktion?");
 }
 
-QString AppLocalizationsDe::settingsFaqImportBooksAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqImportBooksAnswer() const
 {
-    return QStringLiteral("Yes. Open the Books tab at the top of your Library, tap \"Add a book\" and pick a file. EPUB, PDF, TXT, MOBI and DOCX are supported, and so are audiobooks (M4B, MP3), which play with their chapters. The file is parsed on your device and never uploaded, so imported books stay private and readable offline. Password-protected files and DRM-locked books can't be opened.");
+    return QStringLiteral("Ja. Öffne den Tab „Bücher“ oben in deiner Bibliothek, tippe auf „Buch hinzufügen“ und wähle eine Datei. Unterstützt werden EPUB, PDF, TXT, MOBI und DOCX sowie Hörbücher (M4B, MP3), die mit ihren Kapiteln abgespielt werden. Die Datei wird auf deinem Gerät verarbeitet und nie hochgeladen, daher bleiben importierte Bücher privat und offline lesbar. Passwortgeschützte Dateien und Bücher mit DRM lassen sich nicht öffnen.");
 }
 
-QString AppLocalizationsDe::settingsFaqImportBooksQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqImportBooksQuestion() const
 {
-    return QStringLiteral("Can I import my own EPUB, PDF or other book files?");
+    return QStringLiteral("Kann ich meine eigenen EPUB-, PDF- oder anderen Buchdateien importieren?");
 }
 
-QString AppLocalizationsDe::settingsFaqLanguageAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqLanguageAnswer() const
 {
-    return QStringLiteral("Go to Settings > Language. The app is available in 12 languages and follows your phone's language by default. This only changes the interface; novels stay in whatever language the source publishes.");
+    return QStringLiteral("Geh zu Einstellungen > Sprache. Die App gibt es in 12 Sprachen, und standardmäßig folgt sie der Sprache deines Handys. Das ändert nur die Oberfläche; Romane bleiben in der Sprache, in der die Quelle sie veröffentlicht.");
 }
 
-QString AppLocalizationsDe::settingsFaqLanguageQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqLanguageQuestion() const
 {
-    return QStringLiteral("How do I change the app language?");
+    return QStringLiteral("Wie ändere ich die Sprache der App?");
 }
 
-QString AppLocalizationsDe::settingsFaqMissingChaptersAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqMissingChaptersAnswer() const
 {
-    return QStringLiteral("Chapter lists come from the source site. If the source mislabels chapter numbers or hides chapters behind paywalls, those gaps appear in the app too. Tap \"Check for updates\" on the novel detail screen to refresh the list.");
+    return QStringLiteral("Kapitellisten stammen von der Quellseite. Nummeriert die Quelle Kapitel falsch oder versteckt sie Kapitel hinter einer Bezahlschranke, tauchen diese Lücken auch in der App auf. Tippe auf der Detailseite des Romans auf „Nach neuen Kapiteln suchen“, um die Liste zu aktualisieren.");
 }
 
-QString AppLocalizationsDe::settingsFaqMissingChaptersQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqMissingChaptersQuestion() const
 {
-    return QStringLiteral("Why are some chapters missing or out of order?");
+    return QStringLiteral("Warum fehlen Kapitel oder stehen in falscher Reihenfolge?");
 }
 
-QString AppLocalizationsDe::settingsFaqRanksAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqRanksAnswer() const
 {
-    return QStringLiteral("Every chapter you finish, by reading or listening, earns ink, based on its length and the time you actually spent on it. A chapter pays once, skipping through earns less, and there is a daily limit. Ink moves you up nine ranks of nine levels: open Reading stats and tap your rank card to see where you are. Rewards unlock at ink milestones and need an account. They count only reading done since ranks were introduced. Reading from before then lifts your rank but not your rewards, so a reward can still be locked at a high rank. The Rewards list shows how far along you are.");
+    return QStringLiteral("Jedes Kapitel, das du beendest, ob gelesen oder gehört, bringt Tinte, je nach Länge und der Zeit, die du wirklich damit verbracht hast. Ein Kapitel zählt nur einmal, Überspringen bringt weniger, und es gibt ein Tageslimit. Mit Tinte steigst du durch neun Ränge mit je neun Leveln auf: Öffne die Lesestatistik und tippe auf deine Rangkarte, um zu sehen, wo du stehst. Belohnungen werden an Tinte-Meilensteinen freigeschaltet und brauchen ein Konto. Sie zählen nur das Lesen seit Einführung der Ränge. Früheres Lesen hebt deinen Rang, aber nicht deine Belohnungen, daher kann eine Belohnung auch bei hohem Rang noch gesperrt sein. Die Liste „Belohnungen“ zeigt, wie weit du bist.");
 }
 
-QString AppLocalizationsDe::settingsFaqRanksQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqRanksQuestion() const
 {
-    return QStringLiteral("What are ranks and ink, and why is a reward still locked?");
+    return QStringLiteral("Was sind Ränge und Tinte, und warum ist eine Belohnung noch gesperrt?");
 }
 
-QString AppLocalizationsDe::settingsFaqSourceGoneAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqSourceGoneAnswer() const
 {
-    return QStringLiteral("Sources are third-party sites and occasionally go offline, change their layout, or get removed. Already-downloaded chapters remain readable. For new chapters, try a different source for the same novel from the Discover tab.");
+    return QStringLiteral("Quellen sind Seiten von Dritten und gehen gelegentlich offline, ändern ihr Layout oder werden entfernt. Bereits heruntergeladene Kapitel bleiben lesbar. Für neue Kapitel probier im Tab „Entdecken“ eine andere Quelle für denselben Roman.");
 }
 
-QString AppLocalizationsDe::settingsFaqSourceGoneQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqSourceGoneQuestion() const
 {
-    return QStringLiteral("A source disappeared or stopped working. What happened?");
+    return QStringLiteral("Eine Quelle ist verschwunden oder funktioniert nicht mehr. Was ist passiert?");
 }
 
-QString AppLocalizationsDe::settingsFaqStorageAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqStorageAnswer() const
 {
-    return QStringLiteral("Chapters are saved locally on your device and read from a local database, so you can read them with no internet. You can review storage usage and clear downloads from Settings > Data > Storage.");
+    return QStringLiteral("Kapitel werden lokal auf deinem Gerät gespeichert und aus einer lokalen Datenbank gelesen, sodass du sie ohne Internet lesen kannst. Unter Einstellungen > Daten > Speicher siehst du den Speicherverbrauch und kannst Downloads löschen.");
 }
 
-QString AppLocalizationsDe::settingsFaqStorageQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqStorageQuestion() const
 {
-    return QStringLiteral("Where are downloaded chapters stored?");
+    return QStringLiteral("Wo werden heruntergeladene Kapitel gespeichert?");
 }
 
-QString AppLocalizationsDe::settingsFaqSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqSubtitle() const
 {
-    return QStringLiteral("Answers to common questions");
+    return QStringLiteral("Antworten auf häufige Fragen");
 }
 
-QString AppLocalizationsDe::settingsFaqSyncAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqSyncAnswer() const
 {
-    return QStringLiteral("Yes. Signing in restores your library and your last-known position on any device and keeps your devices in sync. For web novels that covers reading position, highlights, notes and reader settings. Imported books sync automatically too, with the file, your place and your highlights, and download on your other devices over Wi-Fi, or on any connection if your download settings allow it. Books from the free catalogues can always be downloaded again for free. Guests never sync. Progress is uploaded about ten seconds after you stop reading, so give it a moment before switching phones.");
+    return QStringLiteral("Ja. Mit der Anmeldung werden deine Bibliothek und deine letzte bekannte Position auf jedem Gerät wiederhergestellt und deine Geräte synchron gehalten. Bei Webromanen umfasst das Leseposition, Markierungen, Notizen und Leser-Einstellungen. Importierte Bücher werden ebenfalls automatisch synchronisiert, mit Datei, Stelle und Markierungen, und auf deinen anderen Geräten über WLAN heruntergeladen, oder über jede Verbindung, wenn deine Download-Einstellungen das erlauben. Bücher aus den kostenlosen Katalogen lassen sich jederzeit kostenlos erneut herunterladen. Gäste synchronisieren nie. Der Fortschritt wird etwa zehn Sekunden nach dem Lesen hochgeladen, also warte kurz, bevor du das Handy wechselst.");
 }
 
-QString AppLocalizationsDe::settingsFaqSyncQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqSyncQuestion() const
 {
-    return QStringLiteral("Can I sync reading progress across devices?");
+    return QStringLiteral("Kann ich meinen Lesefortschritt zwischen Geräten synchronisieren?");
 }
 
-QString AppLocalizationsDe::settingsFaqTermRulesAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqTermRulesAnswer() const
 {
-    return QStringLiteral("Yes. Select the name in a chapter, tap \"Replace\" and type what to show instead. To change or remove it later, select the replaced word again and tap \"Replace\", or open \"Term replacement\" from the ⋯ menu on the novel’s page. Rules apply to every chapter of that novel as you read, including AI translations, and can be switched off at any time.");
+    return QStringLiteral("Ja. Wähle den Namen in einem Kapitel aus, tippe auf „Ersetzen“ und gib ein, was stattdessen angezeigt werden soll. Um es später zu ändern oder zu entfernen, wähle das ersetzte Wort erneut aus und tippe auf „Ersetzen“, oder öffne „Begriffe ersetzen“ im ⋯-Menü auf der Seite des Romans. Regeln gelten beim Lesen für jedes Kapitel dieses Romans, auch für KI-Übersetzungen, und lassen sich jederzeit ausschalten.");
 }
 
-QString AppLocalizationsDe::settingsFaqTermRulesQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqTermRulesQuestion() const
 {
-    return QStringLiteral("A name or term keeps showing up wrong. Can I fix it?");
+    return QStringLiteral("Ein Name oder Begriff wird immer falsch angezeigt. Kann ich das korrigieren?");
 }
 
-QString AppLocalizationsDe::settingsFaqTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqTitle() const
 {
     return QStringLiteral("FAQ");
 }
 
-QString AppLocalizationsDe::settingsFaqTtsAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqTtsAnswer() const
 {
-    return QStringLiteral("Every voice runs on your device, so listening works without internet once a chapter is downloaded. The System voice uses the speech engine built into your device; the neural voices are downloaded once and kept. Playback continues in the background with lock-screen controls, moves on to the next chapter automatically and has a sleep timer. Speed, voice and filters live under Settings > Reading > TTS preferences.");
+    return QStringLiteral("Jede Stimme läuft auf deinem Gerät, daher funktioniert das Zuhören ohne Internet, sobald ein Kapitel heruntergeladen ist. Die Systemstimme nutzt die Sprachausgabe deines Geräts; die neuronalen Stimmen werden einmal heruntergeladen und behalten. Die Wiedergabe läuft im Hintergrund weiter, mit Steuerung auf dem Sperrbildschirm, geht automatisch zum nächsten Kapitel über und hat einen Schlaftimer. Tempo, Stimme und Filter findest du unter Einstellungen > Lesen > TTS-Einstellungen.");
 }
 
-QString AppLocalizationsDe::settingsFaqTtsQuestion() const  // not translated yet
+QString AppLocalizationsDe::settingsFaqTtsQuestion() const
 {
-    return QStringLiteral("How does text-to-speech work offline?");
+    return QStringLiteral("Wie funktioniert die Sprachausgabe offline?");
 }
 
-QString AppLocalizationsDe::settingsFeedbackSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsFeedbackSubtitle() const
 {
-    return QStringLiteral("Report a bug, request a feature, see replies");
+    return QStringLiteral("Fehler melden, Funktion wünschen, Antworten sehen");
 }
 
-QString AppLocalizationsDe::settingsFeedbackTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsFeedbackTitle() const
 {
     return QStringLiteral("Feedback");
 }
 
-QString AppLocalizationsDe::settingsFlashcardAgain() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardAgain() const
 {
-    return QStringLiteral("Again");
+    return QStringLiteral("Nochmal");
 }
 
-QString AppLocalizationsDe::settingsFlashcardAllReviewed() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardAllReviewed() const
 {
-    return QStringLiteral("You've reviewed everything that's due. Save more words while reading, or check back later.");
+    return QStringLiteral("Du hast alles Fällige wiederholt. Speichere beim Lesen weitere Wörter oder schau später wieder vorbei.");
 }
 
-QString AppLocalizationsDe::settingsFlashcardEasy() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardEasy() const
 {
-    return QStringLiteral("Easy");
+    return QStringLiteral("Leicht");
 }
 
-QString AppLocalizationsDe::settingsFlashcardFromReading(const QVariant &sentence) const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardFromReading(const QVariant &sentence) const
 {
-    return QStringLiteral("From your reading: “") + l10nText(sentence) + QStringLiteral("”");
+    return QStringLiteral("Aus deiner Lektüre: „") + l10nText(sentence) + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::settingsFlashcardGood() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardGood() const
 {
-    return QStringLiteral("Good");
+    return QStringLiteral("Gut");
 }
 
-QString AppLocalizationsDe::settingsFlashcardMasteredToast(const QVariant &word) const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardMasteredToast(const QVariant &word) const
 {
-    return QStringLiteral("“") + l10nText(word) + QStringLiteral("” mastered. It won’t come up in flashcards anymore.");
+    return QStringLiteral("„") + l10nText(word) + QStringLiteral("“ gemeistert. Es taucht nicht mehr in den Karteikarten auf.");
 }
 
-QString AppLocalizationsDe::settingsFlashcardModeClassic() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardModeClassic() const
 {
-    return QStringLiteral("Classic mode");
+    return QStringLiteral("Klassischer Modus");
 }
 
-QString AppLocalizationsDe::settingsFlashcardModeSwipe() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardModeSwipe() const
 {
-    return QStringLiteral("Swipe mode");
+    return QStringLiteral("Wischmodus");
 }
 
-QString AppLocalizationsDe::settingsFlashcardNothingDue() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardNothingDue() const
 {
-    return QStringLiteral("Nothing due right now");
+    return QStringLiteral("Gerade nichts fällig");
 }
 
-QString AppLocalizationsDe::settingsFlashcardSessionComplete() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardSessionComplete() const
 {
-    return QStringLiteral("Session complete!");
+    return QStringLiteral("Runde geschafft!");
 }
 
 QString AppLocalizationsDe::settingsFlashcardSessionSummary(qint64 reviewed, qint64 percent) const
@@ -15866,459 +15866,459 @@ QString AppLocalizationsDe::settingsFlashcardSessionSummary(qint64 reviewed, qin
     return l10nPlain(reviewed) + QStringLiteral(" wiederholt · ") + l10nPlain(percent) + QStringLiteral(" % erinnert.\nKomm später wieder — die Karten sind zur Wiederholung eingeplant.");
 }
 
-QString AppLocalizationsDe::settingsFlashcardShowAnswer() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardShowAnswer() const
 {
-    return QStringLiteral("Show answer");
+    return QStringLiteral("Antwort zeigen");
 }
 
-QString AppLocalizationsDe::settingsFlashcardShowContext() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardShowContext() const
 {
-    return QStringLiteral("Show context");
+    return QStringLiteral("Kontext zeigen");
 }
 
-QString AppLocalizationsDe::settingsFlashcardSwipeHintLeft() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardSwipeHintLeft() const
 {
-    return QStringLiteral("Swipe left: not yet, show it again");
+    return QStringLiteral("Nach links wischen: noch nicht, nochmal zeigen");
 }
 
-QString AppLocalizationsDe::settingsFlashcardSwipeHintRight() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardSwipeHintRight() const
 {
-    return QStringLiteral("Swipe right: I knew it");
+    return QStringLiteral("Nach rechts wischen: wusste ich");
 }
 
-QString AppLocalizationsDe::settingsFlashcardSwipeHintTap() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardSwipeHintTap() const
 {
-    return QStringLiteral("Tap the card to see the answer");
+    return QStringLiteral("Tippe auf die Karte, um die Antwort zu sehen");
 }
 
-QString AppLocalizationsDe::settingsFlashcardSwipeHintUp() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardSwipeHintUp() const
 {
-    return QStringLiteral("Swipe up: easy");
+    return QStringLiteral("Nach oben wischen: leicht");
 }
 
-QString AppLocalizationsDe::settingsFlashcardTapToReveal() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardTapToReveal() const
 {
-    return QStringLiteral("Tap to reveal");
+    return QStringLiteral("Zum Aufdecken tippen");
 }
 
-QString AppLocalizationsDe::settingsFlashcardTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsFlashcardTitle() const
 {
-    return QStringLiteral("Flashcards");
+    return QStringLiteral("Karteikarten");
 }
 
-QString AppLocalizationsDe::settingsGesturesSection() const  // not translated yet
+QString AppLocalizationsDe::settingsGesturesSection() const
 {
-    return QStringLiteral("Gestures");
+    return QStringLiteral("Gesten");
 }
 
-QString AppLocalizationsDe::settingsLanguageSystemDefault() const  // not translated yet
+QString AppLocalizationsDe::settingsLanguageSystemDefault() const
 {
-    return QStringLiteral("System default");
+    return QStringLiteral("Systemstandard");
 }
 
-QString AppLocalizationsDe::settingsLanguageTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsLanguageTitle() const
 {
-    return QStringLiteral("Language");
+    return QStringLiteral("Sprache");
 }
 
-QString AppLocalizationsDe::settingsNavStyleClassic() const  // not translated yet
+QString AppLocalizationsDe::settingsNavStyleClassic() const
 {
-    return QStringLiteral("Classic");
+    return QStringLiteral("Klassisch");
 }
 
-QString AppLocalizationsDe::settingsNavStyleClassicDesc() const  // not translated yet
+QString AppLocalizationsDe::settingsNavStyleClassicDesc() const
 {
-    return QStringLiteral("A full-width bar along the bottom, every label showing.");
+    return QStringLiteral("Eine Leiste über die ganze Breite unten, mit allen Beschriftungen.");
 }
 
-QString AppLocalizationsDe::settingsNavStyleFloating() const  // not translated yet
+QString AppLocalizationsDe::settingsNavStyleFloating() const
 {
-    return QStringLiteral("Floating");
+    return QStringLiteral("Schwebend");
 }
 
-QString AppLocalizationsDe::settingsNavStyleFloatingDesc() const  // not translated yet
+QString AppLocalizationsDe::settingsNavStyleFloatingDesc() const
 {
-    return QStringLiteral("A compact dock over the page that folds away as you scroll.");
+    return QStringLiteral("Ein kompaktes Dock über der Seite, das sich beim Scrollen einklappt.");
 }
 
-QString AppLocalizationsDe::settingsNavStyleSection() const  // not translated yet
+QString AppLocalizationsDe::settingsNavStyleSection() const
 {
-    return QStringLiteral("Style");
+    return QStringLiteral("Stil");
 }
 
-QString AppLocalizationsDe::settingsNotificationsAnnouncementsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsAnnouncementsSubtitle() const
 {
-    return QStringLiteral("New posts in announcement channels");
+    return QStringLiteral("Neue Beiträge in Ankündigungskanälen");
 }
 
-QString AppLocalizationsDe::settingsNotificationsAnnouncementsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsAnnouncementsTitle() const
 {
-    return QStringLiteral("Announcements");
+    return QStringLiteral("Ankündigungen");
 }
 
-QString AppLocalizationsDe::settingsNotificationsCoinsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsCoinsSubtitle() const
 {
-    return QStringLiteral("Reminds you to claim today's reward");
+    return QStringLiteral("Erinnert dich daran, die heutige Belohnung abzuholen");
 }
 
-QString AppLocalizationsDe::settingsNotificationsCoinsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsCoinsTitle() const
 {
-    return QStringLiteral("Daily coins");
+    return QStringLiteral("Tägliche Münzen");
 }
 
-QString AppLocalizationsDe::settingsNotificationsCommunitySubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsCommunitySubtitle() const
 {
-    return QStringLiteral("Replies to your posts and threads you joined");
+    return QStringLiteral("Antworten auf deine Beiträge und Threads, denen du beigetreten bist");
 }
 
-QString AppLocalizationsDe::settingsNotificationsCommunityTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsCommunityTitle() const
 {
-    return QStringLiteral("Community replies");
+    return QStringLiteral("Community-Antworten");
 }
 
-QString AppLocalizationsDe::settingsNotificationsDownloadSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsDownloadSubtitle() const
 {
-    return QStringLiteral("When chapters finish downloading");
+    return QStringLiteral("Wenn Kapitel fertig heruntergeladen sind");
 }
 
-QString AppLocalizationsDe::settingsNotificationsDownloadTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsDownloadTitle() const
 {
-    return QStringLiteral("Download complete");
+    return QStringLiteral("Download abgeschlossen");
 }
 
-QString AppLocalizationsDe::settingsNotificationsNewChaptersSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsNewChaptersSubtitle() const
 {
-    return QStringLiteral("When novels in your library update");
+    return QStringLiteral("Wenn Romane in deiner Bibliothek neue Kapitel bekommen");
 }
 
-QString AppLocalizationsDe::settingsNotificationsNewChaptersTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsNewChaptersTitle() const
 {
-    return QStringLiteral("New chapters");
+    return QStringLiteral("Neue Kapitel");
 }
 
-QString AppLocalizationsDe::settingsNotificationsReminderSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsReminderSubtitle() const
 {
-    return QStringLiteral("A nudge to keep your streak alive");
+    return QStringLiteral("Ein Schubs, damit deine Serie nicht reißt");
 }
 
-QString AppLocalizationsDe::settingsNotificationsReminderTime() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsReminderTime() const
 {
-    return QStringLiteral("Reminder time");
+    return QStringLiteral("Erinnerungszeit");
 }
 
-QString AppLocalizationsDe::settingsNotificationsReminderTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsReminderTitle() const
 {
-    return QStringLiteral("Reading reminders");
+    return QStringLiteral("Leseerinnerungen");
 }
 
-QString AppLocalizationsDe::settingsNotificationsSectionChannels() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsSectionChannels() const
 {
-    return QStringLiteral("Channels");
+    return QStringLiteral("Kanäle");
 }
 
-QString AppLocalizationsDe::settingsNotificationsSystemOffSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsSystemOffSubtitle() const
 {
-    return QStringLiteral("Toggle channels here once enabled at the OS level");
+    return QStringLiteral("Schalte Kanäle hier um, sobald sie im System aktiviert sind");
 }
 
-QString AppLocalizationsDe::settingsNotificationsSystemOffTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsSystemOffTitle() const
 {
-    return QStringLiteral("Notifications are off in system settings");
+    return QStringLiteral("Benachrichtigungen sind in den Systemeinstellungen aus");
 }
 
-QString AppLocalizationsDe::settingsNotificationsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsNotificationsTitle() const
 {
-    return QStringLiteral("Notifications");
+    return QStringLiteral("Benachrichtigungen");
 }
 
-QString AppLocalizationsDe::settingsOpenAfterImportSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsOpenAfterImportSubtitle() const
 {
-    return QStringLiteral("Turn off to let imported books land quietly on the Books tab");
+    return QStringLiteral("Ausschalten, damit importierte Bücher still im Tab „Bücher“ landen");
 }
 
-QString AppLocalizationsDe::settingsOpenAfterImportTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsOpenAfterImportTitle() const
 {
-    return QStringLiteral("Open book after importing");
+    return QStringLiteral("Buch nach dem Import öffnen");
 }
 
-QString AppLocalizationsDe::settingsPullSearchDesc() const  // not translated yet
+QString AppLocalizationsDe::settingsPullSearchDesc() const
 {
-    return QStringLiteral("Pull down at the top of a tab to search your whole library. In the Library, a short pull still refreshes.");
+    return QStringLiteral("Zieh oben in einem Tab nach unten, um deine ganze Bibliothek zu durchsuchen. In der Bibliothek aktualisiert kurzes Ziehen weiterhin.");
 }
 
-QString AppLocalizationsDe::settingsPullSearchTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsPullSearchTitle() const
 {
-    return QStringLiteral("Pull down to search");
+    return QStringLiteral("Zum Suchen nach unten ziehen");
 }
 
-QString AppLocalizationsDe::settingsRateAppSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsRateAppSubtitle() const
 {
-    return QStringLiteral("Share your rating on the store");
+    return QStringLiteral("Teile deine Bewertung im Store");
 }
 
-QString AppLocalizationsDe::settingsRateAppTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsRateAppTitle() const
 {
-    return QStringLiteral("Rate & review app");
+    return QStringLiteral("App bewerten");
 }
 
-QString AppLocalizationsDe::settingsRateEnjoyingTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsRateEnjoyingTitle() const
 {
-    return QStringLiteral("Enjoying Velmora?");
+    return QStringLiteral("Gefällt dir Velmora?");
 }
 
-QString AppLocalizationsDe::settingsRateFeedback() const  // not translated yet
+QString AppLocalizationsDe::settingsRateFeedback() const
 {
     return QStringLiteral("Feedback");
 }
 
-QString AppLocalizationsDe::settingsRateLoveIt() const  // not translated yet
+QString AppLocalizationsDe::settingsRateLoveIt() const
 {
-    return QStringLiteral("Love it");
+    return QStringLiteral("Ja, total");
 }
 
-QString AppLocalizationsDe::settingsReaderAlignJustify() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderAlignJustify() const
 {
-    return QStringLiteral("Justify");
+    return QStringLiteral("Blocksatz");
 }
 
-QString AppLocalizationsDe::settingsReaderAlignLeft() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderAlignLeft() const
 {
-    return QStringLiteral("Left");
+    return QStringLiteral("Links");
 }
 
-QString AppLocalizationsDe::settingsReaderLineCompact() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderLineCompact() const
 {
-    return QStringLiteral("Compact");
+    return QStringLiteral("Kompakt");
 }
 
-QString AppLocalizationsDe::settingsReaderLineRelaxed() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderLineRelaxed() const
 {
-    return QStringLiteral("Relaxed");
+    return QStringLiteral("Entspannt");
 }
 
-QString AppLocalizationsDe::settingsReaderMarginNarrow() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderMarginNarrow() const
 {
-    return QStringLiteral("Narrow");
+    return QStringLiteral("Schmal");
 }
 
-QString AppLocalizationsDe::settingsReaderMarginWide() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderMarginWide() const
 {
-    return QStringLiteral("Wide");
+    return QStringLiteral("Breit");
 }
 
-QString AppLocalizationsDe::settingsReaderModePages() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderModePages() const
 {
-    return QStringLiteral("Pages");
+    return QStringLiteral("Seiten");
 }
 
-QString AppLocalizationsDe::settingsReaderModeScroll() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderModeScroll() const
 {
-    return QStringLiteral("Scroll");
+    return QStringLiteral("Scrollen");
 }
 
-QString AppLocalizationsDe::settingsReaderNormal() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderNormal() const
 {
     return QStringLiteral("Normal");
 }
 
-QString AppLocalizationsDe::settingsReaderPrefsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderPrefsTitle() const
 {
-    return QStringLiteral("Reader preferences");
+    return QStringLiteral("Leser-Einstellungen");
 }
 
-QString AppLocalizationsDe::settingsReaderPreviewLine1() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderPreviewLine1() const
 {
-    return QStringLiteral("The evening mist settled over the valley like a quiet thought, patient and unhurried.");
+    return QStringLiteral("Der Abendnebel legte sich über das Tal wie ein stiller Gedanke, geduldig und ohne Eile.");
 }
 
-QString AppLocalizationsDe::settingsReaderPreviewLine2() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderPreviewLine2() const
 {
-    return QStringLiteral("She closed the worn novel and placed it gently on the windowsill, watching the last amber light fade from the hills.");
+    return QStringLiteral("Sie schloss den abgegriffenen Roman und legte ihn sacht auf die Fensterbank, während das letzte Bernsteinlicht von den Hügeln schwand.");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionAlign() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionAlign() const
 {
-    return QStringLiteral("Align");
+    return QStringLiteral("Ausrichtung");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionFont() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionFont() const
 {
-    return QStringLiteral("Font");
+    return QStringLiteral("Schrift");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionLineHeight() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionLineHeight() const
 {
-    return QStringLiteral("Line height");
+    return QStringLiteral("Zeilenhöhe");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionMargin() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionMargin() const
 {
-    return QStringLiteral("Margin");
+    return QStringLiteral("Rand");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionMode() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionMode() const
 {
-    return QStringLiteral("Mode");
+    return QStringLiteral("Modus");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionSize() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionSize() const
 {
-    return QStringLiteral("Size");
+    return QStringLiteral("Größe");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionSpacing() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionSpacing() const
 {
-    return QStringLiteral("Spacing");
+    return QStringLiteral("Abstand");
 }
 
-QString AppLocalizationsDe::settingsReaderSectionTheme() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSectionTheme() const
 {
-    return QStringLiteral("Theme");
+    return QStringLiteral("Design");
 }
 
-QString AppLocalizationsDe::settingsReaderSpacingLoose() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderSpacingLoose() const
 {
-    return QStringLiteral("Loose");
+    return QStringLiteral("Weit");
 }
 
-QString AppLocalizationsDe::settingsReaderThemeAmoled() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderThemeAmoled() const
 {
     return QStringLiteral("AMOLED");
 }
 
-QString AppLocalizationsDe::settingsReaderThemeEink() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderThemeEink() const
 {
-    return QStringLiteral("E-ink");
+    return QStringLiteral("E-Ink");
 }
 
-QString AppLocalizationsDe::settingsReaderThemeSage() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderThemeSage() const
 {
-    return QStringLiteral("Sage");
+    return QStringLiteral("Salbei");
 }
 
-QString AppLocalizationsDe::settingsReaderThemeSepia() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderThemeSepia() const
 {
     return QStringLiteral("Sepia");
 }
 
-QString AppLocalizationsDe::settingsReaderThemeVoid() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderThemeVoid() const
 {
-    return QStringLiteral("Void");
+    return QStringLiteral("Leere");
 }
 
-QString AppLocalizationsDe::settingsReaderTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsReaderTitle() const
 {
-    return QStringLiteral("Reader");
+    return QStringLiteral("Leser");
 }
 
-QString AppLocalizationsDe::settingsReadingAsGuest() const  // not translated yet
+QString AppLocalizationsDe::settingsReadingAsGuest() const
 {
-    return QStringLiteral("Reading as guest");
+    return QStringLiteral("Du liest als Gast");
 }
 
-QString AppLocalizationsDe::settingsReplayTutorialConfirm() const  // not translated yet
+QString AppLocalizationsDe::settingsReplayTutorialConfirm() const
 {
-    return QStringLiteral("Replay tutorial");
+    return QStringLiteral("Einführung wiederholen");
 }
 
-QString AppLocalizationsDe::settingsReplayTutorialDialogBody() const  // not translated yet
+QString AppLocalizationsDe::settingsReplayTutorialDialogBody() const
 {
-    return QStringLiteral("You will be returned to the welcome screens, and the in-app tips will reappear next time you visit them.");
+    return QStringLiteral("Du kehrst zu den Willkommensbildschirmen zurück, und die Tipps in der App erscheinen beim nächsten Besuch wieder.");
 }
 
-QString AppLocalizationsDe::settingsReplayTutorialDialogTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsReplayTutorialDialogTitle() const
 {
-    return QStringLiteral("Show tutorial again?");
+    return QStringLiteral("Einführung erneut zeigen?");
 }
 
-QString AppLocalizationsDe::settingsRequestFeatureSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsRequestFeatureSubtitle() const
 {
-    return QStringLiteral("Suggest something new");
+    return QStringLiteral("Schlag etwas Neues vor");
 }
 
-QString AppLocalizationsDe::settingsResumeLastReadSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsResumeLastReadSubtitle() const
 {
-    return QStringLiteral("Reopen the last chapter if the app was closed by the system");
+    return QStringLiteral("Das letzte Kapitel wieder öffnen, wenn das System die App geschlossen hat");
 }
 
-QString AppLocalizationsDe::settingsResumeLastReadTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsResumeLastReadTitle() const
 {
-    return QStringLiteral("Resume where I left off");
+    return QStringLiteral("Dort weitermachen, wo ich aufgehört habe");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsEmptyBody() const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsEmptyBody() const
 {
-    return QStringLiteral("While reading, select a word and tap \"Dictionary\". In the dictionary, tap \"Save\" to add it here for review.");
+    return QStringLiteral("Wähle beim Lesen ein Wort aus und tippe auf „Wörterbuch“. Tippe im Wörterbuch auf „Speichern“, um es hier zum Wiederholen abzulegen.");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsEmptyTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsEmptyTitle() const
 {
-    return QStringLiteral("Your vocabulary is empty");
+    return QStringLiteral("Deine Vokabeln sind leer");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsInContext(const QVariant &sentence) const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsInContext(const QVariant &sentence) const
 {
-    return QStringLiteral("In context: “") + l10nText(sentence) + QStringLiteral("”");
+    return QStringLiteral("Im Kontext: „") + l10nText(sentence) + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsLoadFailed() const
 {
-    return QStringLiteral("Could not load saved words.");
+    return QStringLiteral("Gespeicherte Wörter konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsPracticeTooltip() const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsPracticeTooltip() const
 {
-    return QStringLiteral("Practice flashcards");
+    return QStringLiteral("Karteikarten üben");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsRemoveDialogBody(const QVariant &word) const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsRemoveDialogBody(const QVariant &word) const
 {
-    return QStringLiteral("“") + l10nText(word) + QStringLiteral("” will be removed from your saved words.");
+    return QStringLiteral("„") + l10nText(word) + QStringLiteral("“ wird aus deinen gespeicherten Wörtern entfernt.");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsRemoveDialogTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsRemoveDialogTitle() const
 {
-    return QStringLiteral("Remove word?");
+    return QStringLiteral("Wort entfernen?");
 }
 
-QString AppLocalizationsDe::settingsSavedWordsSearchHint() const  // not translated yet
+QString AppLocalizationsDe::settingsSavedWordsSearchHint() const
 {
-    return QStringLiteral("Search vocabulary");
+    return QStringLiteral("Vokabeln suchen");
 }
 
-QString AppLocalizationsDe::settingsSectionApp() const  // not translated yet
+QString AppLocalizationsDe::settingsSectionApp() const
 {
     return QStringLiteral("App");
 }
 
-QString AppLocalizationsDe::settingsSectionAppearance() const  // not translated yet
+QString AppLocalizationsDe::settingsSectionAppearance() const
 {
-    return QStringLiteral("Appearance");
+    return QStringLiteral("Darstellung");
 }
 
-QString AppLocalizationsDe::settingsSectionData() const  // not translated yet
+QString AppLocalizationsDe::settingsSectionData() const
 {
-    return QStringLiteral("Data");
+    return QStringLiteral("Daten");
 }
 
-QString AppLocalizationsDe::settingsSectionPrivacy() const  // not translated yet
+QString AppLocalizationsDe::settingsSectionPrivacy() const
 {
-    return QStringLiteral("Privacy");
+    return QStringLiteral("Datenschutz");
 }
 
-QString AppLocalizationsDe::settingsSectionSupport() const  // not translated yet
+QString AppLocalizationsDe::settingsSectionSupport() const
 {
     return QStringLiteral("Support");
 }
 
-QString AppLocalizationsDe::settingsSectionYourReading() const  // not translated yet
+QString AppLocalizationsDe::settingsSectionYourReading() const
 {
-    return QStringLiteral("Your reading");
+    return QStringLiteral("Dein Lesen");
 }
 
-QString AppLocalizationsDe::settingsSendFeedbackSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsSendFeedbackSubtitle() const
 {
-    return QStringLiteral("Tell us what you think");
+    return QStringLiteral("Sag uns, was du denkst");
 }
 
 QString AppLocalizationsDe::settingsShareAppSubtitle() const
@@ -16326,14 +16326,14 @@ QString AppLocalizationsDe::settingsShareAppSubtitle() const
     return QStringLiteral("Erzähle einem Freund von Velmora");
 }
 
-QString AppLocalizationsDe::settingsShareAppTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsShareAppTitle() const
 {
-    return QStringLiteral("Share the app");
+    return QStringLiteral("App teilen");
 }
 
-QString AppLocalizationsDe::settingsShortcutsAdd() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsAdd() const
 {
-    return QStringLiteral("Add a shortcut");
+    return QStringLiteral("Tastenkürzel hinzufügen");
 }
 
 QString AppLocalizationsDe::settingsShortcutsConflict(const QString &keys, const QString &action) const
@@ -16341,138 +16341,138 @@ QString AppLocalizationsDe::settingsShortcutsConflict(const QString &keys, const
     return keys + QStringLiteral(" wird schon für „") + action + QStringLiteral("“ verwendet.");
 }
 
-QString AppLocalizationsDe::settingsShortcutsCustomised() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsCustomised() const
 {
-    return QStringLiteral("Changed");
+    return QStringLiteral("Geändert");
 }
 
-QString AppLocalizationsDe::settingsShortcutsFilter() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsFilter() const
 {
-    return QStringLiteral("Filter shortcuts");
+    return QStringLiteral("Tastenkürzel filtern");
 }
 
-QString AppLocalizationsDe::settingsShortcutsGroupApp() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsGroupApp() const
 {
     return QStringLiteral("App");
 }
 
-QString AppLocalizationsDe::settingsShortcutsGroupListening() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsGroupListening() const
 {
-    return QStringLiteral("Listening");
+    return QStringLiteral("Zuhören");
 }
 
-QString AppLocalizationsDe::settingsShortcutsGroupReading() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsGroupReading() const
 {
-    return QStringLiteral("Reading");
+    return QStringLiteral("Lesen");
 }
 
-QString AppLocalizationsDe::settingsShortcutsIntro(const QString &keys) const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsIntro(const QString &keys) const
 {
-    return QStringLiteral("Click a shortcut to change it, or + to add another. Press ") + keys + QStringLiteral(" anywhere to open this page.");
+    return QStringLiteral("Klick auf ein Tastenkürzel, um es zu ändern, oder auf +, um ein weiteres hinzuzufügen. Drück überall ") + keys + QStringLiteral(", um diese Seite zu öffnen.");
 }
 
-QString AppLocalizationsDe::settingsShortcutsNone() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsNone() const
 {
-    return QStringLiteral("No shortcut");
+    return QStringLiteral("Kein Tastenkürzel");
 }
 
-QString AppLocalizationsDe::settingsShortcutsRecording() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsRecording() const
 {
-    return QStringLiteral("Press new keys…");
+    return QStringLiteral("Neue Tasten drücken…");
 }
 
-QString AppLocalizationsDe::settingsShortcutsRemove(const QString &keys) const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsRemove(const QString &keys) const
 {
-    return QStringLiteral("Remove ") + keys;
+    return keys + QStringLiteral(" entfernen");
 }
 
-QString AppLocalizationsDe::settingsShortcutsReplace() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsReplace() const
 {
-    return QStringLiteral("Replace");
+    return QStringLiteral("Ersetzen");
 }
 
-QString AppLocalizationsDe::settingsShortcutsReserved(const QString &keys) const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsReserved(const QString &keys) const
 {
-    return keys + QStringLiteral(" is kept for the system.");
+    return keys + QStringLiteral(" ist für das System reserviert.");
 }
 
-QString AppLocalizationsDe::settingsShortcutsReset() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsReset() const
 {
-    return QStringLiteral("Reset");
+    return QStringLiteral("Zurücksetzen");
 }
 
-QString AppLocalizationsDe::settingsShortcutsRestoreDefaults() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsRestoreDefaults() const
 {
-    return QStringLiteral("Restore defaults");
+    return QStringLiteral("Standards wiederherstellen");
 }
 
-QString AppLocalizationsDe::settingsShortcutsSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsSubtitle() const
 {
-    return QStringLiteral("Change the keys for reading and the app");
+    return QStringLiteral("Tasten für das Lesen und die App ändern");
 }
 
-QString AppLocalizationsDe::settingsShortcutsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsShortcutsTitle() const
 {
-    return QStringLiteral("Keyboard shortcuts");
+    return QStringLiteral("Tastenkürzel");
 }
 
-QString AppLocalizationsDe::settingsShowTutorialSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsShowTutorialSubtitle() const
 {
-    return QStringLiteral("Replay the welcome guide and tips");
+    return QStringLiteral("Willkommensführung und Tipps erneut abspielen");
 }
 
-QString AppLocalizationsDe::settingsShowTutorialTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsShowTutorialTitle() const
 {
-    return QStringLiteral("Show tutorial again");
+    return QStringLiteral("Einführung erneut zeigen");
 }
 
-QString AppLocalizationsDe::settingsSignedInSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsSignedInSubtitle() const
 {
-    return QStringLiteral("Signed in · nickname & avatar");
+    return QStringLiteral("Angemeldet · Spitzname & Avatar");
 }
 
-QString AppLocalizationsDe::settingsStatsActiveDays(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsActiveDays(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 active day");
+        p0 = QStringLiteral("1 aktiver Tag");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" active days");
+        p0 = l10nPlain(count) + QStringLiteral(" aktive Tage");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsActiveDaysOf(qint64 active, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsActiveDaysOf(qint64 active, qint64 total) const
 {
-    return l10nPlain(active) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" days");
+    return l10nPlain(active) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" Tagen");
 }
 
-QString AppLocalizationsDe::settingsStatsActivity() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsActivity() const
 {
-    return QStringLiteral("Activity");
+    return QStringLiteral("Aktivität");
 }
 
-QString AppLocalizationsDe::settingsStatsAll() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Alle");
 }
 
-QString AppLocalizationsDe::settingsStatsAllNovels() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsAllNovels() const
 {
-    return QStringLiteral("All novels");
+    return QStringLiteral("Alle Romane");
 }
 
-QString AppLocalizationsDe::settingsStatsAllTime() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsAllTime() const
 {
-    return QStringLiteral("All time");
+    return QStringLiteral("Gesamt");
 }
 
-QString AppLocalizationsDe::settingsStatsBestDay(const QString &day) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsBestDay(const QString &day) const
 {
-    return QStringLiteral("best day ") + day;
+    return QStringLiteral("bester Tag: ") + day;
 }
 
 QString AppLocalizationsDe::settingsStatsBookPeriod(qint64 chapters, const QString &time) const
@@ -16492,24 +16492,24 @@ QString AppLocalizationsDe::settingsStatsBookPeriod(qint64 chapters, const QStri
     return p0 + QStringLiteral(" · ") + time;
 }
 
-QString AppLocalizationsDe::settingsStatsBooksInPeriod() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsBooksInPeriod() const
 {
-    return QStringLiteral("Books in this period");
+    return QStringLiteral("Bücher in diesem Zeitraum");
 }
 
-QString AppLocalizationsDe::settingsStatsBooksReadLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsBooksReadLabel() const
 {
-    return QStringLiteral("Books read");
+    return QStringLiteral("Gelesene Bücher");
 }
 
-QString AppLocalizationsDe::settingsStatsBusiestDay() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsBusiestDay() const
 {
-    return QStringLiteral("Busiest day");
+    return QStringLiteral("Aktivster Tag");
 }
 
-QString AppLocalizationsDe::settingsStatsCaughtUp() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsCaughtUp() const
 {
-    return QStringLiteral("Caught up");
+    return QStringLiteral("Aufgeholt");
 }
 
 QString AppLocalizationsDe::settingsStatsChapterProgress(qint64 chapter, qint64 total) const
@@ -16517,43 +16517,43 @@ QString AppLocalizationsDe::settingsStatsChapterProgress(qint64 chapter, qint64 
     return QStringLiteral("Kap. ") + l10nPlain(chapter) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::settingsStatsChapterReached(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsChapterReached(qint64 chapter) const
 {
-    return QStringLiteral("Ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::settingsStatsChaptersCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsChaptersCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 Kapitel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsCurrentStreak() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsCurrentStreak() const
 {
-    return QStringLiteral("Current streak");
+    return QStringLiteral("Aktuelle Serie");
 }
 
-QString AppLocalizationsDe::settingsStatsCustom() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Eigener");
 }
 
-QString AppLocalizationsDe::settingsStatsDeltaVsBefore(const QString &change) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsDeltaVsBefore(const QString &change) const
 {
-    return change + QStringLiteral(" vs before");
+    return change + QStringLiteral(" ggü. vorher");
 }
 
-QString AppLocalizationsDe::settingsStatsEveryDay() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsEveryDay() const
 {
-    return QStringLiteral("Every day");
+    return QStringLiteral("Jeden Tag");
 }
 
 QString AppLocalizationsDe::settingsStatsFinishedCount(qint64 count) const
@@ -16573,19 +16573,19 @@ QString AppLocalizationsDe::settingsStatsFinishedCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsGenres() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGenres() const
 {
     return QStringLiteral("Genres");
 }
 
-QString AppLocalizationsDe::settingsStatsGoal() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoal() const
 {
-    return QStringLiteral("Reading goal");
+    return QStringLiteral("Leseziel");
 }
 
-QString AppLocalizationsDe::settingsStatsGoalDailyMinutes() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoalDailyMinutes() const
 {
-    return QStringLiteral("Minutes a day");
+    return QStringLiteral("Minuten pro Tag");
 }
 
 QString AppLocalizationsDe::settingsStatsGoalDailyProgress(qint64 minutes, const QVariant &goal) const
@@ -16593,29 +16593,29 @@ QString AppLocalizationsDe::settingsStatsGoalDailyProgress(qint64 minutes, const
     return l10nPlain(minutes) + QStringLiteral("/") + l10nText(goal) + QStringLiteral(" Min. heute");
 }
 
-QString AppLocalizationsDe::settingsStatsGoalDailyValue(qint64 minutes) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoalDailyValue(qint64 minutes) const
 {
-    return l10nPlain(minutes) + QStringLiteral(" min a day");
+    return l10nPlain(minutes) + QStringLiteral(" Min. pro Tag");
 }
 
-QString AppLocalizationsDe::settingsStatsGoalNone() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoalNone() const
 {
-    return QStringLiteral("No goal");
+    return QStringLiteral("Kein Ziel");
 }
 
-QString AppLocalizationsDe::settingsStatsGoalSet() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoalSet() const
 {
-    return QStringLiteral("Set a reading goal");
+    return QStringLiteral("Leseziel festlegen");
 }
 
-QString AppLocalizationsDe::settingsStatsGoalSheetBody() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoalSheetBody() const
 {
-    return QStringLiteral("A marker for yourself. No reminders, and nothing is lost on a day you miss.");
+    return QStringLiteral("Eine Marke für dich selbst. Keine Erinnerungen, und an einem verpassten Tag geht nichts verloren.");
 }
 
-QString AppLocalizationsDe::settingsStatsGoalWeeklyChapters() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoalWeeklyChapters() const
 {
-    return QStringLiteral("Chapters a week");
+    return QStringLiteral("Kapitel pro Woche");
 }
 
 QString AppLocalizationsDe::settingsStatsGoalWeeklyProgress(qint64 chapters, const QVariant &goal) const
@@ -16623,138 +16623,138 @@ QString AppLocalizationsDe::settingsStatsGoalWeeklyProgress(qint64 chapters, con
     return l10nPlain(chapters) + QStringLiteral("/") + l10nText(goal) + QStringLiteral(" Kap. diese Woche");
 }
 
-QString AppLocalizationsDe::settingsStatsGoalWeeklyValue(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsGoalWeeklyValue(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter a week");
+        p0 = QStringLiteral("1 Kapitel pro Woche");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters a week");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel pro Woche");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsHeatmapSemantics(qint64 days, const QString &month) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsHeatmapSemantics(qint64 days, const QString &month) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("No days with reading");
+        p0 = QStringLiteral("Keine Tage mit Lesen");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day with reading");
+        p0 = QStringLiteral("1 Tag mit Lesen");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days with reading");
+        p0 = l10nPlain(days) + QStringLiteral(" Tage mit Lesen");
         break;
     }
-    return p0 + QStringLiteral(". Busiest month: ") + month + QStringLiteral(".");
+    return p0 + QStringLiteral(". Aktivster Monat: ") + month + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsHighlightsLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsHighlightsLabel() const
 {
-    return QStringLiteral("Highlights");
+    return QStringLiteral("Markierungen");
 }
 
-QString AppLocalizationsDe::settingsStatsHoursByMonth() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsHoursByMonth() const
 {
-    return QStringLiteral("Hours by month");
+    return QStringLiteral("Stunden pro Monat");
 }
 
-QString AppLocalizationsDe::settingsStatsHoursThisDevice() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsHoursThisDevice() const
 {
-    return QStringLiteral("Hours of day are counted on this device only.");
+    return QStringLiteral("Tageszeiten werden nur auf diesem Gerät gezählt.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightChapters1(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightChapters1(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" chapters in. “One more” is a lifestyle.");
+    return l10nPlain(count) + QStringLiteral(" Kapitel geschafft. „Nur noch eins“ ist ein Lebensstil.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightChapters2(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightChapters2(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" chapters down, zero regrets, mild sleep debt.");
+    return l10nPlain(count) + QStringLiteral(" Kapitel weg, null Reue, leichtes Schlafdefizit.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightChaptersHuge(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightChaptersHuge(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" chapters. “One more” is now a medical condition.");
+    return l10nPlain(count) + QStringLiteral(" Kapitel. „Nur noch eins“ ist jetzt ein medizinischer Befund.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightDeep1(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightDeep1(const QString &title) const
 {
-    return QStringLiteral("Down catastrophically bad for “") + title + QStringLiteral("”.");
+    return QStringLiteral("Hoffnungslos verfallen: „") + title + QStringLiteral("“.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightDeep2(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightDeep2(const QString &title) const
 {
-    return QStringLiteral("“") + title + QStringLiteral("” is living rent-free up there.");
+    return QStringLiteral("„") + title + QStringLiteral("“ wohnt mietfrei in deinem Kopf.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightDeep3(const QString &title) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightDeep3(const QString &title) const
 {
-    return QStringLiteral("You and “") + title + QStringLiteral("” need to define the relationship.");
+    return QStringLiteral("Du und „") + title + QStringLiteral("“ — Zeit, die Beziehung offiziell zu machen.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightDip1() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightDip1() const
 {
-    return QStringLiteral("A cozy little reading dip. No judgment. (Okay, a little.)");
+    return QStringLiteral("Ein gemütliches kleines Lesetief. Kein Urteil. (Na gut, ein kleines.)");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightDip2() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightDip2() const
 {
-    return QStringLiteral("Slow burn this round — the best stories are, right?");
+    return QStringLiteral("Diesmal ein Slow Burn — die besten Geschichten sind das doch, oder?");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightFallback1() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightFallback1() const
 {
-    return QStringLiteral("One more chapter never hurt anyone. Probably.");
+    return QStringLiteral("Ein Kapitel mehr hat noch niemandem geschadet. Vermutlich.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightFallback2() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightFallback2() const
 {
-    return QStringLiteral("Reading: cheaper than therapy, twice as dramatic.");
+    return QStringLiteral("Lesen: billiger als Therapie, doppelt so dramatisch.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightFallback3() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightFallback3() const
 {
-    return QStringLiteral("Another book, another whole personality trait.");
+    return QStringLiteral("Noch ein Buch, noch ein ganzer Charakterzug.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightFinished1(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightFinished1(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel finished. Closure addict.");
+        p0 = QStringLiteral("1 Roman beendet. Süchtig nach Enden.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels finished. Closure addict.");
+        p0 = l10nPlain(count) + QStringLiteral(" Romane beendet. Süchtig nach Enden.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsInsightFinished2(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightFinished2(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Sent 1 novel to the “done” pile. Ruthless.");
+        p0 = QStringLiteral("1 Roman auf den „Fertig“-Stapel geschickt. Gnadenlos.");
         break;
     default:
-        p0 = QStringLiteral("Sent ") + l10nPlain(count) + QStringLiteral(" novels to the “done” pile. Ruthless.");
+        p0 = l10nPlain(count) + QStringLiteral(" Romane auf den „Fertig“-Stapel geschickt. Gnadenlos.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsInsightFinishedMany(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightFinishedMany(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" novels finished. The TBR pile is terrified.");
+    return l10nPlain(count) + QStringLiteral(" Romane beendet. Dein Stapel ungelesener Bücher zittert.");
 }
 
 QString AppLocalizationsDe::settingsStatsInsightGenre1(const QString &genre) const  // not translated yet
