@@ -14302,29 +14302,29 @@ QString AppLocalizationsEs::rsvpClose() const
     return QStringLiteral("Cerrar lectura rápida");
 }
 
-QString AppLocalizationsEs::rsvpForwardSentence() const  // not translated yet
+QString AppLocalizationsEs::rsvpForwardSentence() const
 {
-    return QStringLiteral("Forward one sentence");
+    return QStringLiteral("Avanzar una frase");
 }
 
-QString AppLocalizationsEs::rsvpIntroBody() const  // not translated yet
+QString AppLocalizationsEs::rsvpIntroBody() const
 {
-    return QStringLiteral("Reads from where you were. Pause whenever you like: the page comes back, so you can look back.");
+    return QStringLiteral("Lee desde donde estabas. Pausa cuando quieras: la página vuelve para que puedas echar un vistazo atrás.");
 }
 
-QString AppLocalizationsEs::rsvpIntroClickDesktop() const  // not translated yet
+QString AppLocalizationsEs::rsvpIntroClickDesktop() const
 {
-    return QStringLiteral("Click or Space");
+    return QStringLiteral("Clic o Espacio");
 }
 
-QString AppLocalizationsEs::rsvpIntroCloseBody() const  // not translated yet
+QString AppLocalizationsEs::rsvpIntroCloseBody() const
 {
-    return QStringLiteral("Back on the page, at the word");
+    return QStringLiteral("De vuelta en la página, en esa palabra");
 }
 
-QString AppLocalizationsEs::rsvpIntroSidewaysBody() const  // not translated yet
+QString AppLocalizationsEs::rsvpIntroSidewaysBody() const
 {
-    return QStringLiteral("Back or on a sentence");
+    return QStringLiteral("Una frase atrás o adelante");
 }
 
 QString AppLocalizationsEs::rsvpIntroStart(qint64 wpm) const
@@ -14332,24 +14332,24 @@ QString AppLocalizationsEs::rsvpIntroStart(qint64 wpm) const
     return QStringLiteral("Empezar a ") + l10nPlain(wpm) + QStringLiteral(" ppm");
 }
 
-QString AppLocalizationsEs::rsvpIntroTapBody() const  // not translated yet
+QString AppLocalizationsEs::rsvpIntroTapBody() const
 {
-    return QStringLiteral("Play or pause");
+    return QStringLiteral("Reproducir o pausar");
 }
 
-QString AppLocalizationsEs::rsvpIntroTitle() const  // not translated yet
+QString AppLocalizationsEs::rsvpIntroTitle() const
 {
-    return QStringLiteral("One word at a time");
+    return QStringLiteral("Una palabra cada vez");
 }
 
-QString AppLocalizationsEs::rsvpIntroUpDownBody() const  // not translated yet
+QString AppLocalizationsEs::rsvpIntroUpDownBody() const
 {
-    return QStringLiteral("Faster or slower");
+    return QStringLiteral("Más rápido o más lento");
 }
 
-QString AppLocalizationsEs::rsvpLastChapter() const  // not translated yet
+QString AppLocalizationsEs::rsvpLastChapter() const
 {
-    return QStringLiteral("That’s the last chapter for now.");
+    return QStringLiteral("Por ahora, este es el último capítulo.");
 }
 
 QString AppLocalizationsEs::rsvpMinutesLeft(qint64 minutes) const
@@ -14357,119 +14357,119 @@ QString AppLocalizationsEs::rsvpMinutesLeft(qint64 minutes) const
     return QStringLiteral("Quedan ") + l10nPlain(minutes) + QStringLiteral(" min");
 }
 
-QString AppLocalizationsEs::rsvpNextChapter(qint64 chapter, const QString &title) const  // not translated yet
+QString AppLocalizationsEs::rsvpNextChapter(qint64 chapter, const QString &title) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" · ") + title;
+    return QStringLiteral("Capítulo ") + l10nPlain(chapter) + QStringLiteral(" · ") + title;
 }
 
-QString AppLocalizationsEs::rsvpNextLoading() const  // not translated yet
+QString AppLocalizationsEs::rsvpNextLoading() const
 {
-    return QStringLiteral("Opening the next chapter…");
+    return QStringLiteral("Abriendo el siguiente capítulo…");
 }
 
-QString AppLocalizationsEs::rsvpNextUnavailable() const  // not translated yet
+QString AppLocalizationsEs::rsvpNextUnavailable() const
 {
-    return QStringLiteral("The next chapter isn’t on this device yet.");
+    return QStringLiteral("El siguiente capítulo aún no está en este dispositivo.");
 }
 
-QString AppLocalizationsEs::rsvpPause() const  // not translated yet
+QString AppLocalizationsEs::rsvpPause() const
 {
-    return QStringLiteral("Pause");
+    return QStringLiteral("Pausar");
 }
 
-QString AppLocalizationsEs::rsvpPaused() const  // not translated yet
+QString AppLocalizationsEs::rsvpPaused() const
 {
-    return QStringLiteral("Paused");
+    return QStringLiteral("En pausa");
 }
 
-QString AppLocalizationsEs::rsvpPicture() const  // not translated yet
+QString AppLocalizationsEs::rsvpPicture() const
 {
-    return QStringLiteral("Picture");
+    return QStringLiteral("Imagen");
 }
 
-QString AppLocalizationsEs::rsvpPlay() const  // not translated yet
+QString AppLocalizationsEs::rsvpPlay() const
 {
-    return QStringLiteral("Play");
+    return QStringLiteral("Reproducir");
 }
 
-QString AppLocalizationsEs::rsvpReadOnNow() const  // not translated yet
+QString AppLocalizationsEs::rsvpReadOnNow() const
 {
-    return QStringLiteral("Read on now");
+    return QStringLiteral("Seguir ahora");
 }
 
-QString AppLocalizationsEs::rsvpRestEyes() const  // not translated yet
+QString AppLocalizationsEs::rsvpRestEyes() const
 {
-    return QStringLiteral("Rest your eyes for a moment");
+    return QStringLiteral("Descansa la vista un momento");
 }
 
-QString AppLocalizationsEs::rsvpScriptUnsupported() const  // not translated yet
+QString AppLocalizationsEs::rsvpScriptUnsupported() const
 {
-    return QStringLiteral("Speed reading doesn’t support this language yet.");
+    return QStringLiteral("La lectura rápida aún no admite este idioma.");
 }
 
-QString AppLocalizationsEs::rsvpSettingsAccent() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsAccent() const
 {
-    return QStringLiteral("Accent colour");
+    return QStringLiteral("Color de acento");
 }
 
-QString AppLocalizationsEs::rsvpSettingsAutoNext() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsAutoNext() const
 {
-    return QStringLiteral("Continue to the next chapter");
+    return QStringLiteral("Pasar al siguiente capítulo");
 }
 
-QString AppLocalizationsEs::rsvpSettingsChunk() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsChunk() const
 {
-    return QStringLiteral("Words at a time");
+    return QStringLiteral("Palabras cada vez");
 }
 
-QString AppLocalizationsEs::rsvpSettingsEinkNote() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsEinkNote() const
 {
-    return QStringLiteral("E-ink screens may ghost above about 250 wpm.");
+    return QStringLiteral("Las pantallas de tinta electrónica pueden dejar rastros por encima de unas 250 ppm.");
 }
 
-QString AppLocalizationsEs::rsvpSettingsNote() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsNote() const
 {
-    return QStringLiteral("Faster isn’t always better: tap to pause any time and the whole paragraph is there to look back on.");
+    return QStringLiteral("Más rápido no siempre es mejor: toca para pausar cuando quieras y tendrás el párrafo entero para repasarlo.");
 }
 
-QString AppLocalizationsEs::rsvpSettingsPivotColour() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsPivotColour() const
 {
-    return QStringLiteral("Colour the focus letter");
+    return QStringLiteral("Colorear la letra de enfoque");
 }
 
-QString AppLocalizationsEs::rsvpSettingsShowPage() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsShowPage() const
 {
-    return QStringLiteral("Show the page behind");
+    return QStringLiteral("Mostrar la página detrás");
 }
 
-QString AppLocalizationsEs::rsvpSettingsSpeed() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsSpeed() const
 {
-    return QStringLiteral("Speed");
+    return QStringLiteral("Velocidad");
 }
 
-QString AppLocalizationsEs::rsvpSettingsTextSize() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsTextSize() const
 {
-    return QStringLiteral("Text size");
+    return QStringLiteral("Tamaño del texto");
 }
 
-QString AppLocalizationsEs::rsvpSettingsTitle() const  // not translated yet
+QString AppLocalizationsEs::rsvpSettingsTitle() const
 {
-    return QStringLiteral("Speed reading");
+    return QStringLiteral("Lectura rápida");
 }
 
-QString AppLocalizationsEs::rsvpUpNext() const  // not translated yet
+QString AppLocalizationsEs::rsvpUpNext() const
 {
-    return QStringLiteral("Up next · tap to wait");
+    return QStringLiteral("A continuación · toca para esperar");
 }
 
-QString AppLocalizationsEs::rsvpUpNextHeld() const  // not translated yet
+QString AppLocalizationsEs::rsvpUpNextHeld() const
 {
-    return QStringLiteral("Up next");
+    return QStringLiteral("A continuación");
 }
 
-QString AppLocalizationsEs::rsvpWaitForTranslation() const  // not translated yet
+QString AppLocalizationsEs::rsvpWaitForTranslation() const
 {
-    return QStringLiteral("Speed reading starts once the translation is done, or switch to the original.");
+    return QStringLiteral("La lectura rápida empieza cuando termine la traducción, o cambia al original.");
 }
 
 QString AppLocalizationsEs::rsvpWpm(qint64 speed) const
@@ -14477,248 +14477,248 @@ QString AppLocalizationsEs::rsvpWpm(qint64 speed) const
     return l10nPlain(speed) + QStringLiteral(" ppm");
 }
 
-QString AppLocalizationsEs::rulePackBy(const QString &author) const  // not translated yet
+QString AppLocalizationsEs::rulePackBy(const QString &author) const
 {
-    return QStringLiteral("by ") + author;
+    return QStringLiteral("de ") + author;
 }
 
-QString AppLocalizationsEs::rulePackChooseFile() const  // not translated yet
+QString AppLocalizationsEs::rulePackChooseFile() const
 {
-    return QStringLiteral("Choose file");
+    return QStringLiteral("Elegir archivo");
 }
 
-QString AppLocalizationsEs::rulePackCommunityPosted() const  // not translated yet
+QString AppLocalizationsEs::rulePackCommunityPosted() const
 {
-    return QStringLiteral("Shared to the community");
+    return QStringLiteral("Compartido con la comunidad");
 }
 
-QString AppLocalizationsEs::rulePackCommunityShare() const  // not translated yet
+QString AppLocalizationsEs::rulePackCommunityShare() const
 {
-    return QStringLiteral("Share with the community");
+    return QStringLiteral("Compartir con la comunidad");
 }
 
-QString AppLocalizationsEs::rulePackCommunityUnavailable() const  // not translated yet
+QString AppLocalizationsEs::rulePackCommunityUnavailable() const
 {
-    return QStringLiteral("The rules channel is not available yet.");
+    return QStringLiteral("El canal de reglas aún no está disponible.");
 }
 
-QString AppLocalizationsEs::rulePackConflictCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::rulePackConflictCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 conflicting");
+        p0 = QStringLiteral("1 en conflicto");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" conflicting");
+        p0 = l10nPlain(count) + QStringLiteral(" en conflicto");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackConflictExplainer() const  // not translated yet
+QString AppLocalizationsEs::rulePackConflictExplainer() const
 {
-    return QStringLiteral("Conflicting patterns keep the imported replacement when you merge.");
+    return QStringLiteral("Al combinar, los patrones en conflicto conservan el reemplazo importado.");
 }
 
-QString AppLocalizationsEs::rulePackCopied() const  // not translated yet
+QString AppLocalizationsEs::rulePackCopied() const
 {
-    return QStringLiteral("Pack copied");
+    return QStringLiteral("Paquete copiado");
 }
 
-QString AppLocalizationsEs::rulePackCopyLink() const  // not translated yet
+QString AppLocalizationsEs::rulePackCopyLink() const
 {
-    return QStringLiteral("Copy link");
+    return QStringLiteral("Copiar enlace");
 }
 
-QString AppLocalizationsEs::rulePackCopyText() const  // not translated yet
+QString AppLocalizationsEs::rulePackCopyText() const
 {
-    return QStringLiteral("Copy as text");
+    return QStringLiteral("Copiar como texto");
 }
 
-QString AppLocalizationsEs::rulePackDroppedCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::rulePackDroppedCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 entry skipped");
+        p0 = QStringLiteral("1 entrada omitida");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" entries skipped");
+        p0 = l10nPlain(count) + QStringLiteral(" entradas omitidas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackDuplicateCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::rulePackDuplicateCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 already saved");
+        p0 = QStringLiteral("1 ya guardada");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" already saved");
+        p0 = l10nPlain(count) + QStringLiteral(" ya guardadas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackErrorEmpty() const  // not translated yet
+QString AppLocalizationsEs::rulePackErrorEmpty() const
 {
-    return QStringLiteral("This pack has no usable rules.");
+    return QStringLiteral("Este paquete no tiene reglas utilizables.");
 }
 
-QString AppLocalizationsEs::rulePackErrorFileRead() const  // not translated yet
+QString AppLocalizationsEs::rulePackErrorFileRead() const
 {
-    return QStringLiteral("That file could not be read.");
+    return QStringLiteral("No se pudo leer ese archivo.");
 }
 
-QString AppLocalizationsEs::rulePackErrorNotAPack() const  // not translated yet
+QString AppLocalizationsEs::rulePackErrorNotAPack() const
 {
-    return QStringLiteral("That is not a rule pack.");
+    return QStringLiteral("Eso no es un paquete de reglas.");
 }
 
-QString AppLocalizationsEs::rulePackErrorNotJson() const  // not translated yet
+QString AppLocalizationsEs::rulePackErrorNotJson() const
 {
-    return QStringLiteral("No rule pack found in that text.");
+    return QStringLiteral("No se encontró ningún paquete de reglas en ese texto.");
 }
 
-QString AppLocalizationsEs::rulePackErrorVersion() const  // not translated yet
+QString AppLocalizationsEs::rulePackErrorVersion() const
 {
-    return QStringLiteral("This pack was made by a newer version of the app. Update to import it.");
+    return QStringLiteral("Este paquete se creó con una versión más reciente de la app. Actualízala para importarlo.");
 }
 
-QString AppLocalizationsEs::rulePackErrorWrongKindPronunciation() const  // not translated yet
+QString AppLocalizationsEs::rulePackErrorWrongKindPronunciation() const
 {
-    return QStringLiteral("That is a term replacement pack. Open a novel and import it from the term replacer.");
+    return QStringLiteral("Es un paquete de reemplazo de términos. Abre una novela e impórtalo desde el reemplazo de términos.");
 }
 
-QString AppLocalizationsEs::rulePackErrorWrongKindTerm() const  // not translated yet
+QString AppLocalizationsEs::rulePackErrorWrongKindTerm() const
 {
-    return QStringLiteral("That is a pronunciation pack. Import it from TTS pronunciation rules.");
+    return QStringLiteral("Es un paquete de pronunciación. Impórtalo desde las reglas de pronunciación de TTS.");
 }
 
-QString AppLocalizationsEs::rulePackExportAction() const  // not translated yet
+QString AppLocalizationsEs::rulePackExportAction() const
 {
-    return QStringLiteral("Export");
+    return QStringLiteral("Exportar");
 }
 
-QString AppLocalizationsEs::rulePackExportEmpty() const  // not translated yet
+QString AppLocalizationsEs::rulePackExportEmpty() const
 {
-    return QStringLiteral("There are no rules to export yet.");
+    return QStringLiteral("Aún no hay reglas que exportar.");
 }
 
-QString AppLocalizationsEs::rulePackExportTitle() const  // not translated yet
+QString AppLocalizationsEs::rulePackExportTitle() const
 {
-    return QStringLiteral("Share rules");
+    return QStringLiteral("Compartir reglas");
 }
 
-QString AppLocalizationsEs::rulePackImportAction() const  // not translated yet
+QString AppLocalizationsEs::rulePackImportAction() const
 {
-    return QStringLiteral("Import");
+    return QStringLiteral("Importar");
 }
 
-QString AppLocalizationsEs::rulePackImportIntro() const  // not translated yet
+QString AppLocalizationsEs::rulePackImportIntro() const
 {
-    return QStringLiteral("Paste a rule pack, or open an .ondrelrules file someone shared.");
+    return QStringLiteral("Pega un paquete de reglas o abre un archivo .ondrelrules que alguien haya compartido.");
 }
 
-QString AppLocalizationsEs::rulePackImportTitle() const  // not translated yet
+QString AppLocalizationsEs::rulePackImportTitle() const
 {
-    return QStringLiteral("Import rules");
+    return QStringLiteral("Importar reglas");
 }
 
-QString AppLocalizationsEs::rulePackImportedMerge(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::rulePackImportedMerge(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 rule added");
+        p0 = QStringLiteral("1 regla añadida");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" rules added");
+        p0 = l10nPlain(count) + QStringLiteral(" reglas añadidas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackImportedReplace(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::rulePackImportedReplace(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("List replaced with 1 rule");
+        p0 = QStringLiteral("Lista reemplazada por 1 regla");
         break;
     default:
-        p0 = QStringLiteral("List replaced with ") + l10nPlain(count) + QStringLiteral(" rules");
+        p0 = QStringLiteral("Lista reemplazada por ") + l10nPlain(count) + QStringLiteral(" reglas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackLandingSubtitle() const  // not translated yet
+QString AppLocalizationsEs::rulePackLandingSubtitle() const
 {
-    return QStringLiteral("Someone shared their rules with you. Nothing is added until you review them.");
+    return QStringLiteral("Alguien compartió sus reglas contigo. No se añade nada hasta que las revises.");
 }
 
-QString AppLocalizationsEs::rulePackLinkCopied() const  // not translated yet
+QString AppLocalizationsEs::rulePackLinkCopied() const
 {
-    return QStringLiteral("Link copied");
+    return QStringLiteral("Enlace copiado");
 }
 
-QString AppLocalizationsEs::rulePackLinkInvalid() const  // not translated yet
+QString AppLocalizationsEs::rulePackLinkInvalid() const
 {
-    return QStringLiteral("That link does not contain a rule pack.");
+    return QStringLiteral("Ese enlace no contiene ningún paquete de reglas.");
 }
 
-QString AppLocalizationsEs::rulePackLinkNovelMissing() const  // not translated yet
+QString AppLocalizationsEs::rulePackLinkNovelMissing() const
 {
-    return QStringLiteral("This glossary is for a novel that is not in your library. Add the novel, then import from its term replacer.");
+    return QStringLiteral("Este glosario es de una novela que no está en tu biblioteca. Añade la novela y luego impórtalo desde su reemplazo de términos.");
 }
 
-QString AppLocalizationsEs::rulePackLinkTooLarge() const  // not translated yet
+QString AppLocalizationsEs::rulePackLinkTooLarge() const
 {
-    return QStringLiteral("Too many rules for a link. Share the file instead.");
+    return QStringLiteral("Demasiadas reglas para un enlace. Comparte el archivo en su lugar.");
 }
 
-QString AppLocalizationsEs::rulePackMerge() const  // not translated yet
+QString AppLocalizationsEs::rulePackMerge() const
 {
-    return QStringLiteral("Merge");
+    return QStringLiteral("Combinar");
 }
 
-QString AppLocalizationsEs::rulePackNameHint() const  // not translated yet
+QString AppLocalizationsEs::rulePackNameHint() const
 {
-    return QStringLiteral("English TTS fixes");
+    return QStringLiteral("Correcciones de TTS en inglés");
 }
 
-QString AppLocalizationsEs::rulePackNameLabel() const  // not translated yet
+QString AppLocalizationsEs::rulePackNameLabel() const
 {
-    return QStringLiteral("PACK NAME");
+    return QStringLiteral("NOMBRE DEL PAQUETE");
 }
 
-QString AppLocalizationsEs::rulePackNewCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::rulePackNewCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 new");
+        p0 = QStringLiteral("1 nueva");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" new");
+        p0 = l10nPlain(count) + QStringLiteral(" nuevas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackNothingNew() const  // not translated yet
+QString AppLocalizationsEs::rulePackNothingNew() const
 {
-    return QStringLiteral("Everything in this pack is already in your list.");
+    return QStringLiteral("Todo lo de este paquete ya está en tu lista.");
 }
 
-QString AppLocalizationsEs::rulePackNothingSelected() const  // not translated yet
+QString AppLocalizationsEs::rulePackNothingSelected() const
 {
-    return QStringLiteral("Select at least one rule to export.");
+    return QStringLiteral("Selecciona al menos una regla para exportar.");
 }
 
 QString AppLocalizationsEs::rulePackNovelMismatch(const QVariant &title) const
@@ -14726,19 +14726,19 @@ QString AppLocalizationsEs::rulePackNovelMismatch(const QVariant &title) const
     return QStringLiteral("Creado para «") + l10nText(title) + QStringLiteral("». Importarlo aquí lo aplica a la novela que tienes abierta.");
 }
 
-QString AppLocalizationsEs::rulePackPasteHint() const  // not translated yet
+QString AppLocalizationsEs::rulePackPasteHint() const
 {
-    return QStringLiteral("Paste a rule pack link or text");
+    return QStringLiteral("Pega el enlace o el texto de un paquete de reglas");
 }
 
-QString AppLocalizationsEs::rulePackPostBadge() const  // not translated yet
+QString AppLocalizationsEs::rulePackPostBadge() const
 {
-    return QStringLiteral("Rule pack");
+    return QStringLiteral("Paquete de reglas");
 }
 
-QString AppLocalizationsEs::rulePackReplaceAll() const  // not translated yet
+QString AppLocalizationsEs::rulePackReplaceAll() const
 {
-    return QStringLiteral("Replace all");
+    return QStringLiteral("Reemplazar todo");
 }
 
 QString AppLocalizationsEs::rulePackReplaceConfirmBody(qint64 count) const
@@ -14755,38 +14755,38 @@ QString AppLocalizationsEs::rulePackReplaceConfirmBody(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackReplaceConfirmTitle() const  // not translated yet
+QString AppLocalizationsEs::rulePackReplaceConfirmTitle() const
 {
-    return QStringLiteral("Replace your rules?");
+    return QStringLiteral("¿Reemplazar tus reglas?");
 }
 
-QString AppLocalizationsEs::rulePackReview() const  // not translated yet
+QString AppLocalizationsEs::rulePackReview() const
 {
-    return QStringLiteral("Review");
+    return QStringLiteral("Revisar");
 }
 
-QString AppLocalizationsEs::rulePackRuleCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::rulePackRuleCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 rule");
+        p0 = QStringLiteral("1 regla");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" rules");
+        p0 = l10nPlain(count) + QStringLiteral(" reglas");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::rulePackSelectAll() const  // not translated yet
+QString AppLocalizationsEs::rulePackSelectAll() const
 {
-    return QStringLiteral("Select all");
+    return QStringLiteral("Seleccionar todo");
 }
 
-QString AppLocalizationsEs::rulePackSelectNone() const  // not translated yet
+QString AppLocalizationsEs::rulePackSelectNone() const
 {
-    return QStringLiteral("Select none");
+    return QStringLiteral("No seleccionar nada");
 }
 
 QString AppLocalizationsEs::rulePackSelectedCount(qint64 selected, qint64 total) const
@@ -14794,19 +14794,19 @@ QString AppLocalizationsEs::rulePackSelectedCount(qint64 selected, qint64 total)
     return l10nPlain(selected) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral(" seleccionadas");
 }
 
-QString AppLocalizationsEs::rulePackShareFile() const  // not translated yet
+QString AppLocalizationsEs::rulePackShareFile() const
 {
-    return QStringLiteral("Share as file");
+    return QStringLiteral("Compartir como archivo");
 }
 
-QString AppLocalizationsEs::rulePackUndone() const  // not translated yet
+QString AppLocalizationsEs::rulePackUndone() const
 {
-    return QStringLiteral("Import undone");
+    return QStringLiteral("Importación deshecha");
 }
 
-QString AppLocalizationsEs::rulePackUnnamed() const  // not translated yet
+QString AppLocalizationsEs::rulePackUnnamed() const
 {
-    return QStringLiteral("Untitled pack");
+    return QStringLiteral("Paquete sin nombre");
 }
 
 QString AppLocalizationsEs::searchInBookCapped(qint64 limit) const
@@ -14814,14 +14814,14 @@ QString AppLocalizationsEs::searchInBookCapped(qint64 limit) const
     return QStringLiteral("Se muestran los primeros ") + l10nPlain(limit) + QStringLiteral(" resultados. Prueba una búsqueda más larga.");
 }
 
-QString AppLocalizationsEs::searchInBookClose() const  // not translated yet
+QString AppLocalizationsEs::searchInBookClose() const
 {
-    return QStringLiteral("Close search");
+    return QStringLiteral("Cerrar búsqueda");
 }
 
-QString AppLocalizationsEs::searchInBookHint() const  // not translated yet
+QString AppLocalizationsEs::searchInBookHint() const
 {
-    return QStringLiteral("Search in this book");
+    return QStringLiteral("Buscar en este libro");
 }
 
 QString AppLocalizationsEs::searchInBookHitPosition(const QString &query, qint64 position, qint64 total) const
@@ -14848,9 +14848,9 @@ QString AppLocalizationsEs::searchInBookMatching(const QString &mode) const
     return QStringLiteral("Coincidencia: ") + mode;
 }
 
-QString AppLocalizationsEs::searchInBookNextMatch() const  // not translated yet
+QString AppLocalizationsEs::searchInBookNextMatch() const
 {
-    return QStringLiteral("Next match");
+    return QStringLiteral("Siguiente resultado");
 }
 
 QString AppLocalizationsEs::searchInBookNoMatches(const QString &query) const
@@ -14872,24 +14872,24 @@ QString AppLocalizationsEs::searchInBookNotDownloaded(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::searchInBookNothingDownloaded() const  // not translated yet
+QString AppLocalizationsEs::searchInBookNothingDownloaded() const
 {
-    return QStringLiteral("No chapters are downloaded yet. Search only looks at text on this device.");
+    return QStringLiteral("Aún no hay capítulos descargados. La búsqueda solo mira el texto que hay en este dispositivo.");
 }
 
-QString AppLocalizationsEs::searchInBookOriginalNote() const  // not translated yet
+QString AppLocalizationsEs::searchInBookOriginalNote() const
 {
-    return QStringLiteral("You're reading an AI translation. Search looks in the original text.");
+    return QStringLiteral("Estás leyendo una traducción con IA. La búsqueda mira el texto original.");
 }
 
-QString AppLocalizationsEs::searchInBookPrevMatch() const  // not translated yet
+QString AppLocalizationsEs::searchInBookPrevMatch() const
 {
-    return QStringLiteral("Previous match");
+    return QStringLiteral("Resultado anterior");
 }
 
-QString AppLocalizationsEs::searchInBookRecent() const  // not translated yet
+QString AppLocalizationsEs::searchInBookRecent() const
 {
-    return QStringLiteral("Recent");
+    return QStringLiteral("Recientes");
 }
 
 QString AppLocalizationsEs::searchInBookResultLabel(qint64 chapter, const QString &title) const
@@ -14902,139 +14902,139 @@ QString AppLocalizationsEs::searchInBookScanning(qint64 done, qint64 total) cons
     return QStringLiteral("Buscando ") + l10nPlain(done) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral("…");
 }
 
-QString AppLocalizationsEs::searchInBookShowAll() const  // not translated yet
+QString AppLocalizationsEs::searchInBookShowAll() const
 {
-    return QStringLiteral("Tap for all matches");
+    return QStringLiteral("Toca para ver todos los resultados");
 }
 
-QString AppLocalizationsEs::searchInBookTabBook() const  // not translated yet
+QString AppLocalizationsEs::searchInBookTabBook() const
 {
-    return QStringLiteral("This book");
+    return QStringLiteral("Este libro");
 }
 
-QString AppLocalizationsEs::searchInBookTabWeb() const  // not translated yet
+QString AppLocalizationsEs::searchInBookTabWeb() const
 {
     return QStringLiteral("Web");
 }
 
-QString AppLocalizationsEs::searchInBookTabWikipedia() const  // not translated yet
+QString AppLocalizationsEs::searchInBookTabWikipedia() const
 {
     return QStringLiteral("Wikipedia");
 }
 
-QString AppLocalizationsEs::searchInBookTypeFirst() const  // not translated yet
+QString AppLocalizationsEs::searchInBookTypeFirst() const
 {
-    return QStringLiteral("Type something to search for first");
+    return QStringLiteral("Primero escribe algo que buscar");
 }
 
-QString AppLocalizationsEs::searchMatchAnyCase() const  // not translated yet
+QString AppLocalizationsEs::searchMatchAnyCase() const
 {
-    return QStringLiteral("Any case");
+    return QStringLiteral("Sin distinguir mayúsculas");
 }
 
-QString AppLocalizationsEs::searchMatchExact() const  // not translated yet
+QString AppLocalizationsEs::searchMatchExact() const
 {
-    return QStringLiteral("Exact");
+    return QStringLiteral("Exacta");
 }
 
-QString AppLocalizationsEs::searchMatchWholeWord() const  // not translated yet
+QString AppLocalizationsEs::searchMatchWholeWord() const
 {
-    return QStringLiteral("Whole word");
+    return QStringLiteral("Palabra completa");
 }
 
-QString AppLocalizationsEs::settingsAccentCoral() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentCoral() const
 {
     return QStringLiteral("Coral");
 }
 
-QString AppLocalizationsEs::settingsAccentCustom() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Personalizado");
 }
 
-QString AppLocalizationsEs::settingsAccentCustomTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentCustomTitle() const
 {
-    return QStringLiteral("Pick an accent color");
+    return QStringLiteral("Elige un color de acento");
 }
 
-QString AppLocalizationsEs::settingsAccentGold() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentGold() const
 {
-    return QStringLiteral("Gold");
+    return QStringLiteral("Oro");
 }
 
-QString AppLocalizationsEs::settingsAccentLavender() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentLavender() const
 {
-    return QStringLiteral("Lavender");
+    return QStringLiteral("Lavanda");
 }
 
-QString AppLocalizationsEs::settingsAccentOcean() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentOcean() const
 {
-    return QStringLiteral("Ocean");
+    return QStringLiteral("Océano");
 }
 
-QString AppLocalizationsEs::settingsAccentRose() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentRose() const
 {
-    return QStringLiteral("Rose");
+    return QStringLiteral("Rosa");
 }
 
-QString AppLocalizationsEs::settingsAccentSage() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentSage() const
 {
-    return QStringLiteral("Sage");
+    return QStringLiteral("Salvia");
 }
 
-QString AppLocalizationsEs::settingsAccentTeal() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentTeal() const
 {
-    return QStringLiteral("Teal");
+    return QStringLiteral("Verde azulado");
 }
 
-QString AppLocalizationsEs::settingsAccentTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccentTitle() const
 {
-    return QStringLiteral("Accent colour");
+    return QStringLiteral("Color de acento");
 }
 
-QString AppLocalizationsEs::settingsAccountAnonymous() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountAnonymous() const
 {
-    return QStringLiteral("anonymous");
+    return QStringLiteral("anónimo");
 }
 
-QString AppLocalizationsEs::settingsAccountAppleSigningInSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountAppleSigningInSubtitle() const
 {
-    return QStringLiteral("connecting to your library.");
+    return QStringLiteral("conectando con tu biblioteca.");
 }
 
-QString AppLocalizationsEs::settingsAccountAppleSigningInTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountAppleSigningInTitle() const
 {
-    return QStringLiteral("Signing in with Apple");
+    return QStringLiteral("Iniciando sesión con Apple");
 }
 
-QString AppLocalizationsEs::settingsAccountCheckInboxSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountCheckInboxSubtitle() const
 {
-    return QStringLiteral("check your inbox in a moment.");
+    return QStringLiteral("revisa tu bandeja de entrada en un momento.");
 }
 
-QString AppLocalizationsEs::settingsAccountCreateAccount() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountCreateAccount() const
 {
-    return QStringLiteral("Create account");
+    return QStringLiteral("Crear cuenta");
 }
 
-QString AppLocalizationsEs::settingsAccountCreatingSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountCreatingSubtitle() const
 {
-    return QStringLiteral("preparing your library…");
+    return QStringLiteral("preparando tu biblioteca…");
 }
 
-QString AppLocalizationsEs::settingsAccountCreatingTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountCreatingTitle() const
 {
-    return QStringLiteral("Creating your account");
+    return QStringLiteral("Creando tu cuenta");
 }
 
-QString AppLocalizationsEs::settingsAccountDangerZone() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDangerZone() const
 {
-    return QStringLiteral("Danger zone");
+    return QStringLiteral("Zona de peligro");
 }
 
-QString AppLocalizationsEs::settingsAccountDeleteAccount() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDeleteAccount() const
 {
-    return QStringLiteral("Delete account");
+    return QStringLiteral("Eliminar cuenta");
 }
 
 QString AppLocalizationsEs::settingsAccountDeleteFailed(const QString &message) const
@@ -15042,9 +15042,9 @@ QString AppLocalizationsEs::settingsAccountDeleteFailed(const QString &message) 
     return QStringLiteral("No se pudo eliminar la cuenta: ") + message;
 }
 
-QString AppLocalizationsEs::settingsAccountDeleteForever() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDeleteForever() const
 {
-    return QStringLiteral("Delete forever");
+    return QStringLiteral("Eliminar para siempre");
 }
 
 QString AppLocalizationsEs::settingsAccountDeleteHeadline() const
@@ -15052,39 +15052,39 @@ QString AppLocalizationsEs::settingsAccountDeleteHeadline() const
     return QStringLiteral("¿Eliminar tu\ncuenta?");
 }
 
-QString AppLocalizationsEs::settingsAccountDeleteSheetBody(const QVariant &email) const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDeleteSheetBody(const QVariant &email) const
 {
-    return QStringLiteral("This permanently erases the data tied to ") + l10nText(email) + QStringLiteral(" from our servers. Local novels already on this device will remain.");
+    return QStringLiteral("Esto borra para siempre de nuestros servidores los datos vinculados a ") + l10nText(email) + QStringLiteral(". Las novelas locales que ya estén en este dispositivo se conservan.");
 }
 
-QString AppLocalizationsEs::settingsAccountDeleteWarning() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDeleteWarning() const
 {
-    return QStringLiteral("Deleting your account permanently removes your library, highlights, notes, and coin balance from our servers. This cannot be undone.");
+    return QStringLiteral("Al eliminar tu cuenta se borran para siempre de nuestros servidores tu biblioteca, tus subrayados, tus notas y tu saldo de monedas. No se puede deshacer.");
 }
 
-QString AppLocalizationsEs::settingsAccountDeleted() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDeleted() const
 {
-    return QStringLiteral("Account deleted.");
+    return QStringLiteral("Cuenta eliminada.");
 }
 
-QString AppLocalizationsEs::settingsAccountDeleting() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDeleting() const
 {
-    return QStringLiteral("Deleting…");
+    return QStringLiteral("Eliminando…");
 }
 
-QString AppLocalizationsEs::settingsAccountDisplayName() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountDisplayName() const
 {
-    return QStringLiteral("Display name");
+    return QStringLiteral("Nombre visible");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailCodeBody(const QString &email) const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailCodeBody(const QString &email) const
 {
-    return QStringLiteral("We sent a code to ") + email + QStringLiteral(". Type it here, or tap the link in the same email.");
+    return QStringLiteral("Enviamos un código a ") + email + QStringLiteral(". Escríbelo aquí o toca el enlace del mismo correo.");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailCodeEyebrow() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailCodeEyebrow() const
 {
-    return QStringLiteral("Sign-in code");
+    return QStringLiteral("Código de inicio de sesión");
 }
 
 QString AppLocalizationsEs::settingsAccountEmailCodeHeadline() const
@@ -15092,14 +15092,14 @@ QString AppLocalizationsEs::settingsAccountEmailCodeHeadline() const
     return QStringLiteral("Revisa tu\nbandeja de entrada.");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailCodeLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailCodeLabel() const
 {
-    return QStringLiteral("Code");
+    return QStringLiteral("Código");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailCodeResend() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailCodeResend() const
 {
-    return QStringLiteral("Send a new code");
+    return QStringLiteral("Enviar un código nuevo");
 }
 
 QString AppLocalizationsEs::settingsAccountEmailCodeResendIn(qint64 seconds) const
@@ -15107,39 +15107,39 @@ QString AppLocalizationsEs::settingsAccountEmailCodeResendIn(qint64 seconds) con
     return QStringLiteral("Nuevo código en ") + l10nPlain(seconds) + QStringLiteral(" s");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailCodeResent() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailCodeResent() const
 {
-    return QStringLiteral("A new code is on its way.");
+    return QStringLiteral("Un código nuevo va de camino.");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailHint() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailHint() const
 {
-    return QStringLiteral("you@example.com");
+    return QStringLiteral("tu@ejemplo.com");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailInvalid() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailInvalid() const
 {
-    return QStringLiteral("Enter a valid email");
+    return QStringLiteral("Escribe un correo válido");
 }
 
-QString AppLocalizationsEs::settingsAccountEmailLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountEmailLabel() const
 {
-    return QStringLiteral("Email");
+    return QStringLiteral("Correo");
 }
 
-QString AppLocalizationsEs::settingsAccountErasingSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountErasingSubtitle() const
 {
-    return QStringLiteral("this will only take a moment.");
+    return QStringLiteral("solo tardará un momento.");
 }
 
-QString AppLocalizationsEs::settingsAccountErasingTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountErasingTitle() const
 {
-    return QStringLiteral("Erasing your account");
+    return QStringLiteral("Borrando tu cuenta");
 }
 
-QString AppLocalizationsEs::settingsAccountForgotBody() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountForgotBody() const
 {
-    return QStringLiteral("Enter the email tied to your account and we'll send you a link to set a new password.");
+    return QStringLiteral("Escribe el correo vinculado a tu cuenta y te enviaremos un enlace para crear una contraseña nueva.");
 }
 
 QString AppLocalizationsEs::settingsAccountForgotHeadline() const
@@ -15147,54 +15147,54 @@ QString AppLocalizationsEs::settingsAccountForgotHeadline() const
     return QStringLiteral("¿Olvidaste tu\ncontraseña?");
 }
 
-QString AppLocalizationsEs::settingsAccountForgotPassword() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountForgotPassword() const
 {
-    return QStringLiteral("Forgot password?");
+    return QStringLiteral("¿Olvidaste la contraseña?");
 }
 
-QString AppLocalizationsEs::settingsAccountGuestPitch() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountGuestPitch() const
 {
-    return QStringLiteral("Sign in to keep your library, highlights, and downloads across every device.");
+    return QStringLiteral("Inicia sesión para conservar tu biblioteca, tus subrayados y tus descargas en todos tus dispositivos.");
 }
 
-QString AppLocalizationsEs::settingsAccountIrreversibleAction() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountIrreversibleAction() const
 {
-    return QStringLiteral("Irreversible action");
+    return QStringLiteral("Acción irreversible");
 }
 
-QString AppLocalizationsEs::settingsAccountLossCoins() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountLossCoins() const
 {
-    return QStringLiteral("Your coin balance");
+    return QStringLiteral("Tu saldo de monedas");
 }
 
-QString AppLocalizationsEs::settingsAccountLossHighlights() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountLossHighlights() const
 {
-    return QStringLiteral("Highlights, notes, and bookmarks");
+    return QStringLiteral("Subrayados, notas y marcadores");
 }
 
-QString AppLocalizationsEs::settingsAccountLossIrreversible() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountLossIrreversible() const
 {
-    return QStringLiteral("Cannot be restored once confirmed");
+    return QStringLiteral("No se puede restaurar una vez confirmado");
 }
 
-QString AppLocalizationsEs::settingsAccountLossLibrary() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountLossLibrary() const
 {
-    return QStringLiteral("Your synced library and reading progress");
+    return QStringLiteral("Tu biblioteca sincronizada y tu progreso de lectura");
 }
 
-QString AppLocalizationsEs::settingsAccountMagicLinkBody() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMagicLinkBody() const
 {
-    return QStringLiteral("Enter your email and we'll send you a sign-in code, plus a one-tap link. New here? It creates your account, too.");
+    return QStringLiteral("Escribe tu correo y te enviaremos un código de inicio de sesión, además de un enlace de un toque. ¿Eres nuevo? También crea tu cuenta.");
 }
 
-QString AppLocalizationsEs::settingsAccountMagicLinkButton() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMagicLinkButton() const
 {
-    return QStringLiteral("Email me a sign-in code");
+    return QStringLiteral("Enviarme un código por correo");
 }
 
-QString AppLocalizationsEs::settingsAccountMagicLinkEyebrow() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMagicLinkEyebrow() const
 {
-    return QStringLiteral("Email sign-in");
+    return QStringLiteral("Inicio de sesión por correo");
 }
 
 QString AppLocalizationsEs::settingsAccountMagicLinkHeadline() const
@@ -15202,24 +15202,24 @@ QString AppLocalizationsEs::settingsAccountMagicLinkHeadline() const
     return QStringLiteral("Inicia sesión sin\ncontraseña.");
 }
 
-QString AppLocalizationsEs::settingsAccountMemberSince() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMemberSince() const
 {
-    return QStringLiteral("Member since");
+    return QStringLiteral("Miembro desde");
 }
 
-QString AppLocalizationsEs::settingsAccountMetaBackup() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMetaBackup() const
 {
-    return QStringLiteral("Backup");
+    return QStringLiteral("Copia de seguridad");
 }
 
-QString AppLocalizationsEs::settingsAccountMetaSync() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMetaSync() const
 {
-    return QStringLiteral("Sync");
+    return QStringLiteral("Sincronización");
 }
 
-QString AppLocalizationsEs::settingsAccountMetaWelcomeBonus() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountMetaWelcomeBonus() const
 {
-    return QStringLiteral("Welcome bonus");
+    return QStringLiteral("Bonificación de bienvenida");
 }
 
 QString AppLocalizationsEs::settingsAccountNicknameHint() const
@@ -15232,139 +15232,139 @@ QString AppLocalizationsEs::settingsAccountNicknameRules() const
     return QStringLiteral("3–32 caracteres · letras, dígitos, «_» o «-». Se muestra junto a tus comentarios.");
 }
 
-QString AppLocalizationsEs::settingsAccountNicknameTaken() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountNicknameTaken() const
 {
-    return QStringLiteral("That nickname is already taken.");
+    return QStringLiteral("Ese apodo ya está en uso.");
 }
 
-QString AppLocalizationsEs::settingsAccountOrWithEmail() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountOrWithEmail() const
 {
-    return QStringLiteral("or with email");
+    return QStringLiteral("o con correo");
 }
 
-QString AppLocalizationsEs::settingsAccountPasswordHintRegister() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountPasswordHintRegister() const
 {
-    return QStringLiteral("At least 6 characters");
+    return QStringLiteral("Al menos 6 caracteres");
 }
 
-QString AppLocalizationsEs::settingsAccountPasswordLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountPasswordLabel() const
 {
-    return QStringLiteral("Password");
+    return QStringLiteral("Contraseña");
 }
 
-QString AppLocalizationsEs::settingsAccountPasswordTooShort() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountPasswordTooShort() const
 {
-    return QStringLiteral("Min. 6 characters");
+    return QStringLiteral("Mín. 6 caracteres");
 }
 
-QString AppLocalizationsEs::settingsAccountPrivacyLink() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountPrivacyLink() const
 {
-    return QStringLiteral("Privacy");
+    return QStringLiteral("Privacidad");
 }
 
-QString AppLocalizationsEs::settingsAccountProfileLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountProfileLoadFailed() const
 {
-    return QStringLiteral("Couldn't load your profile.");
+    return QStringLiteral("No se pudo cargar tu perfil.");
 }
 
-QString AppLocalizationsEs::settingsAccountProfileLoading() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountProfileLoading() const
 {
-    return QStringLiteral("Loading your profile…");
+    return QStringLiteral("Cargando tu perfil…");
 }
 
-QString AppLocalizationsEs::settingsAccountReaderCard() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountReaderCard() const
 {
-    return QStringLiteral("Reader card");
+    return QStringLiteral("Tarjeta de lector");
 }
 
-QString AppLocalizationsEs::settingsAccountResetLinkSent(const QString &email) const  // not translated yet
+QString AppLocalizationsEs::settingsAccountResetLinkSent(const QString &email) const
 {
-    return QStringLiteral("If an account exists for ") + email + QStringLiteral(", a reset link is on its way.");
+    return QStringLiteral("Si existe una cuenta para ") + email + QStringLiteral(", te llegará un enlace para restablecer la contraseña.");
 }
 
-QString AppLocalizationsEs::settingsAccountResetPasswordEyebrow() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountResetPasswordEyebrow() const
 {
-    return QStringLiteral("Reset password");
+    return QStringLiteral("Restablecer contraseña");
 }
 
-QString AppLocalizationsEs::settingsAccountRevert() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountRevert() const
 {
-    return QStringLiteral("Revert");
+    return QStringLiteral("Revertir");
 }
 
-QString AppLocalizationsEs::settingsAccountSaveChanges() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSaveChanges() const
 {
-    return QStringLiteral("Save changes");
+    return QStringLiteral("Guardar cambios");
 }
 
-QString AppLocalizationsEs::settingsAccountSaveFailed() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSaveFailed() const
 {
-    return QStringLiteral("Couldn't save — try again.");
+    return QStringLiteral("No se pudo guardar. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::settingsAccountSaveRetryError() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSaveRetryError() const
 {
-    return QStringLiteral("Something went wrong. Try again.");
+    return QStringLiteral("Algo salió mal. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::settingsAccountSaving() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSaving() const
 {
-    return QStringLiteral("Saving");
+    return QStringLiteral("Guardando");
 }
 
-QString AppLocalizationsEs::settingsAccountSendMagicLink() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSendMagicLink() const
 {
-    return QStringLiteral("Send code");
+    return QStringLiteral("Enviar código");
 }
 
-QString AppLocalizationsEs::settingsAccountSendResetLink() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSendResetLink() const
 {
-    return QStringLiteral("Send reset link");
+    return QStringLiteral("Enviar enlace");
 }
 
-QString AppLocalizationsEs::settingsAccountSendingMagicLinkTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSendingMagicLinkTitle() const
 {
-    return QStringLiteral("Sending sign-in email");
+    return QStringLiteral("Enviando el correo de inicio de sesión");
 }
 
-QString AppLocalizationsEs::settingsAccountSendingResetTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSendingResetTitle() const
 {
-    return QStringLiteral("Sending reset link");
+    return QStringLiteral("Enviando el enlace para restablecer");
 }
 
-QString AppLocalizationsEs::settingsAccountServerUnreachable() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountServerUnreachable() const
 {
-    return QStringLiteral("We can't reach our server right now. You can still sign in to your account.");
+    return QStringLiteral("Ahora mismo no podemos conectar con nuestro servidor. Aun así puedes iniciar sesión en tu cuenta.");
 }
 
-QString AppLocalizationsEs::settingsAccountSignInWithApple() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSignInWithApple() const
 {
-    return QStringLiteral("Sign in with Apple");
+    return QStringLiteral("Iniciar sesión con Apple");
 }
 
-QString AppLocalizationsEs::settingsAccountSignOut() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSignOut() const
 {
-    return QStringLiteral("Sign out");
+    return QStringLiteral("Cerrar sesión");
 }
 
-QString AppLocalizationsEs::settingsAccountSignOutDescription() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSignOutDescription() const
 {
-    return QStringLiteral("You will continue as a guest.");
+    return QStringLiteral("Seguirás como invitado.");
 }
 
-QString AppLocalizationsEs::settingsAccountSignOutDialogBody() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSignOutDialogBody() const
 {
-    return QStringLiteral("You will continue as a guest. Local novels stay on this device.");
+    return QStringLiteral("Seguirás como invitado. Las novelas locales se quedan en este dispositivo.");
 }
 
-QString AppLocalizationsEs::settingsAccountSignOutDialogTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSignOutDialogTitle() const
 {
-    return QStringLiteral("Sign out?");
+    return QStringLiteral("¿Cerrar sesión?");
 }
 
-QString AppLocalizationsEs::settingsAccountSignedInSynced() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSignedInSynced() const
 {
-    return QStringLiteral("Signed in · Library synced");
+    return QStringLiteral("Sesión iniciada · Biblioteca sincronizada");
 }
 
 QString AppLocalizationsEs::settingsAccountSigningInSubtitle() const
@@ -15372,129 +15372,129 @@ QString AppLocalizationsEs::settingsAccountSigningInSubtitle() const
     return QStringLiteral("bienvenido de nuevo.");
 }
 
-QString AppLocalizationsEs::settingsAccountSigningInTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSigningInTitle() const
 {
-    return QStringLiteral("Signing you in");
+    return QStringLiteral("Iniciando sesión");
 }
 
-QString AppLocalizationsEs::settingsAccountSigningOutSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSigningOutSubtitle() const
 {
-    return QStringLiteral("see you soon.");
+    return QStringLiteral("hasta pronto.");
 }
 
-QString AppLocalizationsEs::settingsAccountSigningOutTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSigningOutTitle() const
 {
-    return QStringLiteral("Signing out");
+    return QStringLiteral("Cerrando sesión");
 }
 
-QString AppLocalizationsEs::settingsAccountSyncEnabled() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountSyncEnabled() const
 {
-    return QStringLiteral("Enabled · Library synced");
+    return QStringLiteral("Activada · Biblioteca sincronizada");
 }
 
-QString AppLocalizationsEs::settingsAccountTapToChange() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountTapToChange() const
 {
-    return QStringLiteral("Tap to change");
+    return QStringLiteral("Toca para cambiar");
 }
 
-QString AppLocalizationsEs::settingsAccountTermsLink() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountTermsLink() const
 {
-    return QStringLiteral("Terms");
+    return QStringLiteral("Términos");
 }
 
-QString AppLocalizationsEs::settingsAccountTermsPrefix() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountTermsPrefix() const
 {
-    return QStringLiteral("By continuing, you agree to our ");
+    return QStringLiteral("Al continuar, aceptas nuestros ");
 }
 
-QString AppLocalizationsEs::settingsAccountTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountTitle() const
 {
-    return QStringLiteral("Account");
+    return QStringLiteral("Cuenta");
 }
 
-QString AppLocalizationsEs::settingsAccountTypeEmailToConfirm() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountTypeEmailToConfirm() const
 {
-    return QStringLiteral("Type your email to confirm");
+    return QStringLiteral("Escribe tu correo para confirmar");
 }
 
-QString AppLocalizationsEs::settingsAccountUnsavedChanges() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountUnsavedChanges() const
 {
-    return QStringLiteral("Unsaved changes");
+    return QStringLiteral("Cambios sin guardar");
 }
 
-QString AppLocalizationsEs::settingsAccountWelcomeMessage(qint64 coins) const  // not translated yet
+QString AppLocalizationsEs::settingsAccountWelcomeMessage(qint64 coins) const
 {
-    return QStringLiteral("Enjoy ") + l10nPlain(coins) + QStringLiteral(" coins on us — use them to unlock chapters and downloads.");
+    return QStringLiteral("Disfruta de ") + l10nPlain(coins) + QStringLiteral(" monedas de regalo: úsalas para desbloquear capítulos y descargas.");
 }
 
-QString AppLocalizationsEs::settingsAccountWelcomeTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountWelcomeTitle() const
 {
-    return QStringLiteral("Welcome aboard!");
+    return QStringLiteral("¡Te damos la bienvenida!");
 }
 
-QString AppLocalizationsEs::settingsAccountYouWillLose() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountYouWillLose() const
 {
-    return QStringLiteral("You will lose");
+    return QStringLiteral("Perderás");
 }
 
-QString AppLocalizationsEs::settingsAccountYourAccountFallback() const  // not translated yet
+QString AppLocalizationsEs::settingsAccountYourAccountFallback() const
 {
-    return QStringLiteral("your account");
+    return QStringLiteral("tu cuenta");
 }
 
-QString AppLocalizationsEs::settingsAdPrivacySubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAdPrivacySubtitle() const
 {
-    return QStringLiteral("Manage your consent for personalised ads");
+    return QStringLiteral("Gestiona tu consentimiento para anuncios personalizados");
 }
 
-QString AppLocalizationsEs::settingsAdPrivacyTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAdPrivacyTitle() const
 {
-    return QStringLiteral("Ad privacy");
+    return QStringLiteral("Privacidad de anuncios");
 }
 
-QString AppLocalizationsEs::settingsAmoledSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAmoledSubtitle() const
 {
-    return QStringLiteral("True black everywhere — saves power on OLED screens");
+    return QStringLiteral("Negro puro en todas partes: ahorra energía en pantallas OLED");
 }
 
-QString AppLocalizationsEs::settingsAmoledTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAmoledTitle() const
 {
-    return QStringLiteral("AMOLED black");
+    return QStringLiteral("Negro AMOLED");
 }
 
-QString AppLocalizationsEs::settingsAppThemeTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAppThemeTitle() const
 {
-    return QStringLiteral("App theme");
+    return QStringLiteral("Tema de la app");
 }
 
-QString AppLocalizationsEs::settingsAutoAheadSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAutoAheadSubtitle() const
 {
-    return QStringLiteral("Keeps the next chapters on your device as you read.");
+    return QStringLiteral("Mantiene los próximos capítulos en tu dispositivo mientras lees.");
 }
 
-QString AppLocalizationsEs::settingsAutoAheadTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAutoAheadTitle() const
 {
-    return QStringLiteral("Download ahead");
+    return QStringLiteral("Descargar por adelantado");
 }
 
-QString AppLocalizationsEs::settingsAutoDeleteSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAutoDeleteSubtitle() const
 {
-    return QStringLiteral("Deletes chapters you have finished, keeping the last few behind you. Chapters with highlights or bookmarks are kept.");
+    return QStringLiteral("Elimina los capítulos que has terminado y conserva los últimos que dejaste atrás. Los capítulos con subrayados o marcadores se conservan.");
 }
 
-QString AppLocalizationsEs::settingsAutoDeleteTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAutoDeleteTitle() const
 {
-    return QStringLiteral("Remove read chapters");
+    return QStringLiteral("Quitar capítulos leídos");
 }
 
-QString AppLocalizationsEs::settingsAutoNewSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAutoNewSubtitle() const
 {
-    return QStringLiteral("When a novel gets new chapters, download them right away. The Wi-Fi rule applies.");
+    return QStringLiteral("Cuando una novela tenga capítulos nuevos, descárgalos al momento. Se aplica la regla de Wi-Fi.");
 }
 
-QString AppLocalizationsEs::settingsAutoNewTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsAutoNewTitle() const
 {
-    return QStringLiteral("Auto-download new chapters");
+    return QStringLiteral("Descargar capítulos nuevos automáticamente");
 }
 
 QString AppLocalizationsEs::settingsCoinsAvailable(qint64 count) const
@@ -15511,89 +15511,89 @@ QString AppLocalizationsEs::settingsCoinsAvailable(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::settingsCoinsRewardsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsCoinsRewardsTitle() const
 {
-    return QStringLiteral("Coins and rewards");
+    return QStringLiteral("Monedas y recompensas");
 }
 
-QString AppLocalizationsEs::settingsCommunitySubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsCommunitySubtitle() const
 {
-    return QStringLiteral("Discussion channels + the community feed");
+    return QStringLiteral("Canales de conversación + el muro de la comunidad");
 }
 
-QString AppLocalizationsEs::settingsCommunityTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsCommunityTitle() const
 {
-    return QStringLiteral("Community");
+    return QStringLiteral("Comunidad");
 }
 
-QString AppLocalizationsEs::settingsDownloadPrefsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsDownloadPrefsSubtitle() const
 {
-    return QStringLiteral("Wi-Fi, automatic downloads, imported books");
+    return QStringLiteral("Wi-Fi, descargas automáticas, libros importados");
 }
 
-QString AppLocalizationsEs::settingsDownloadPrefsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsDownloadPrefsTitle() const
 {
-    return QStringLiteral("Download settings");
+    return QStringLiteral("Ajustes de descarga");
 }
 
-QString AppLocalizationsEs::settingsEffectsAuto() const  // not translated yet
+QString AppLocalizationsEs::settingsEffectsAuto() const
 {
-    return QStringLiteral("Automatic");
+    return QStringLiteral("Automático");
 }
 
-QString AppLocalizationsEs::settingsEffectsAutoHint() const  // not translated yet
+QString AppLocalizationsEs::settingsEffectsAutoHint() const
 {
-    return QStringLiteral("Reduced on slower phones, in battery saver, while the phone runs hot, or when scrolling starts to stutter.");
+    return QStringLiteral("Se reducen en teléfonos más lentos, con el ahorro de batería, cuando el teléfono se calienta o cuando el desplazamiento empieza a ir a tirones.");
 }
 
-QString AppLocalizationsEs::settingsEffectsAutoReducedNow() const  // not translated yet
+QString AppLocalizationsEs::settingsEffectsAutoReducedNow() const
 {
-    return QStringLiteral("Automatic · reduced on this device");
+    return QStringLiteral("Automático · reducidos en este dispositivo");
 }
 
-QString AppLocalizationsEs::settingsEffectsFull() const  // not translated yet
+QString AppLocalizationsEs::settingsEffectsFull() const
 {
-    return QStringLiteral("Full");
+    return QStringLiteral("Completos");
 }
 
-QString AppLocalizationsEs::settingsEffectsReduced() const  // not translated yet
+QString AppLocalizationsEs::settingsEffectsReduced() const
 {
-    return QStringLiteral("Reduced");
+    return QStringLiteral("Reducidos");
 }
 
-QString AppLocalizationsEs::settingsEffectsReducedHint() const  // not translated yet
+QString AppLocalizationsEs::settingsEffectsReducedHint() const
 {
-    return QStringLiteral("Solid bars instead of frosted glass, and calmer transitions. Smoother on older phones.");
+    return QStringLiteral("Barras sólidas en lugar de vidrio esmerilado y transiciones más tranquilas. Más fluido en teléfonos antiguos.");
 }
 
-QString AppLocalizationsEs::settingsEffectsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsEffectsTitle() const
 {
-    return QStringLiteral("Visual effects");
+    return QStringLiteral("Efectos visuales");
 }
 
-QString AppLocalizationsEs::settingsEinkSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsEinkSubtitle() const
 {
-    return QStringLiteral("Pure black-on-white for e-ink devices");
+    return QStringLiteral("Negro puro sobre blanco para dispositivos de tinta electrónica");
 }
 
-QString AppLocalizationsEs::settingsEinkTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsEinkTitle() const
 {
-    return QStringLiteral("E-ink high contrast");
+    return QStringLiteral("Alto contraste para tinta electrónica");
 }
 
-QString AppLocalizationsEs::settingsFaqAccountAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAccountAnswer() const
 {
-    return QStringLiteral("No. The app works as a guest from the first launch: adding novels, downloading, reading and listening all work without signing up. An account lets you restore your library on a new phone, keep every device in sync and post in the community. Go to Settings > Account to sign in with Apple, with an email and password, or with a magic link sent to your inbox.");
+    return QStringLiteral("No. La app funciona como invitado desde el primer inicio: añadir novelas, descargar, leer y escuchar funcionan sin registrarte. Una cuenta te permite restaurar tu biblioteca en un teléfono nuevo, mantener sincronizados todos tus dispositivos y publicar en la comunidad. Ve a Ajustes > Cuenta para iniciar sesión con Apple, con correo y contraseña o con un enlace mágico enviado a tu bandeja de entrada.");
 }
 
-QString AppLocalizationsEs::settingsFaqAccountQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAccountQuestion() const
 {
-    return QStringLiteral("Do I need an account?");
+    return QStringLiteral("¿Necesito una cuenta?");
 }
 
-QString AppLocalizationsEs::settingsFaqAddNovelAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAddNovelAnswer() const
 {
-    return QStringLiteral("There are several ways. Paste a novel or chapter URL into Add Novel, search by title from the Discover tab, or browse a source inside the in-app browser and tap Add when the novel page loads. You can also share a link straight to the app from your phone's browser. Your own EPUB, PDF, TXT, MOBI, DOCX and audiobook files go through the Books tab of your Library instead.");
+    return QStringLiteral("Hay varias formas. Pega la URL de una novela o de un capítulo en Añadir novela, busca por título desde la pestaña Descubrir o navega por una fuente en el navegador de la app y toca Añadir cuando cargue la página de la novela. También puedes compartir un enlace directamente con la app desde el navegador de tu teléfono. Tus propios archivos EPUB, PDF, TXT, MOBI, DOCX y audiolibros van por la pestaña Libros de tu biblioteca.");
 }
 
 QString AppLocalizationsEs::settingsFaqAddNovelQuestion() const  // not translated yet
