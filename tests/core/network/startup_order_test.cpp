@@ -1,0 +1,43 @@
+#include "chain_fixture.h"
+
+#include "core/network/app_review_service.h"
+#include "core/network/service_endpoints.h"
+#include "core/network/supabase_service.h"
+
+// The network steps in start-up order: remote configuration, hosted backend and override in parallel, then
+// the pool, then the shared client; the first request already goes to a stored override.
+TEST_F(ChainTest, StartUpStepsInTheirOrder)
+{
+    prefs().setString(ApiBaseUrlOverride::kPreferenceKey, api.url(1));
+    auto remoteConfig = RemoteConfigManager::instance().init();
+    auto supabase = SupabaseService::init();
+    ApiBaseUrlOverride::preload();
+    awaitTask(std::move(remoteConfig));
+    ApiServerPool::instance().preload(prefs());
+    DioClient::instance().init();
+    ASSERT_TRUE(awaitTask(std::move(supabase)).ok());
+    EXPECT_TRUE(SupabaseService::isAvailable());
+
+    const QStringList lines = log.lines();
+    const auto at = [&](const QString &fragment) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(fragment))
+                return i;
+        return -1;
+    };
+    EXPECT_GE(at("[RemoteConfigManager] Init failed, using defaults: "), 0);
+    EXPECT_LT(at("[RemoteConfigManager] Init failed"), at("[ApiServerPool] 3 server(s), picked "));
+    EXPECT_LT(at("[ApiServerPool] "), at("[DioClient] base URL = " + api.url(1)));
+
+    // Defaults are in force (no remote source), so the pool holds our deployment's origins.
+    EXPECT_EQ(ApiServerPool::instance().servers().size(), 3);
+    ASSERT_TRUE(awaitTask(DioClient::instance().dio().get("/novels")).ok());
+    EXPECT_EQ(api.requests(1).size(), 1);
+
+    // After the first frame: the store-review look-up, not awaited by start-up (here its manifest host
+    // answers 404, so the flag stays false).
+    prefs().setString(ServiceEndpoints::kReviewManifestKey, api.url(0));
+    auto review = AppReviewService::instance().init();
+    EXPECT_FALSE(AppReviewService::instance().inReview());
+    EXPECT_EQ(awaitTask(std::move(review)).value, std::optional<bool>(false));
+}
