@@ -16757,138 +16757,192 @@ QString AppLocalizationsDe::settingsStatsInsightFinishedMany(qint64 count) const
     return l10nPlain(count) + QStringLiteral(" Romane beendet. Dein Stapel ungelesener Bücher zittert.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightGenre1(const QString &genre) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightGenre1(const QString &genre) const
 {
-    return QStringLiteral("Certified ") + genre + QStringLiteral(" menace.");
+    return QStringLiteral("Zertifizierte ") + genre + QStringLiteral("-Gefahr.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightGenre2(const QString &genre) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightGenre2(const QString &genre) const
 {
-    return genre + QStringLiteral(" has you in a chokehold.");
+    return genre + QStringLiteral(" hat dich fest im Griff.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightGenre3(const QString &genre) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightGenre3(const QString &genre) const
 {
-    return QStringLiteral("90% ") + genre + QStringLiteral(" at this point. Taste is taste.");
+    return QStringLiteral("Inzwischen 90 % ") + genre + QStringLiteral(". Geschmack ist Geschmack.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightGenre4(const QString &genre) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightGenre4(const QString &genre) const
 {
-    return QStringLiteral("Your algorithm fully gave up — it just says “") + genre + QStringLiteral("”.");
+    return QStringLiteral("Dein Algorithmus hat aufgegeben — er sagt nur noch „") + genre + QStringLiteral("“.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightHours1(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightHours1(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours read. Time is fake, stories are real.");
+    QString p0;
+    switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 Stunde");
+        break;
+    default:
+        p0 = l10nPlain(count) + QStringLiteral(" Stunden");
+        break;
+    }
+    return p0 + QStringLiteral(" gelesen. Zeit ist eine Illusion, Geschichten sind echt.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightHours2(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightHours2(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours gone — and not one of them wasted.");
+    QString p0;
+    switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 Stunde");
+        break;
+    default:
+        p0 = l10nPlain(count) + QStringLiteral(" Stunden");
+        break;
+    }
+    return p0 + QStringLiteral(" weg – und keine davon verschwendet.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightHoursHuge(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightHoursHuge(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours in fiction. A part-time job you actually like.");
+    return l10nPlain(count) + QStringLiteral(" Stunden in Geschichten. Ein Teilzeitjob, den du wirklich magst.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightLongestStreak(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightLongestStreak(qint64 count) const
 {
-    return QStringLiteral("Once read ") + l10nPlain(count) + QStringLiteral(" days in a row. Legend behaviour.");
+    QString p0;
+    switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 Tag");
+        break;
+    default:
+        p0 = l10nPlain(count) + QStringLiteral(" Tage");
+        break;
+    }
+    return QStringLiteral("Einmal ") + p0 + QStringLiteral(" am Stück gelesen. Legendär.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightQuiet1() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightQuiet1() const
 {
-    return QStringLiteral("Suspiciously quiet. The books filed a missing-person report.");
+    return QStringLiteral("Verdächtig ruhig. Die Bücher haben eine Vermisstenanzeige aufgegeben.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightQuiet2() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightQuiet2() const
 {
-    return QStringLiteral("A reading drought. Even your bookmark is bored.");
+    return QStringLiteral("Eine Lese-Dürre. Sogar dein Lesezeichen langweilt sich.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightQuiet3() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightQuiet3() const
 {
-    return QStringLiteral("Plot twist: barely read this time. Real life had a cliffhanger.");
+    return QStringLiteral("Plot-Twist: Diesmal kaum gelesen. Das echte Leben hatte einen Cliffhanger.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightStreak1(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightStreak1(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral("-day streak. Frankly, scary discipline.");
+    QString p0;
+    switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 Tag");
+        break;
+    default:
+        p0 = l10nPlain(count) + QStringLiteral(" Tage");
+        break;
+    }
+    return p0 + QStringLiteral(" am Stück. Ehrlich gesagt beängstigend diszipliniert.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightStreak2(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightStreak2(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" days straight — sleep lost the war.");
+    QString p0;
+    switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 Tag");
+        break;
+    default:
+        p0 = l10nPlain(count) + QStringLiteral(" Tage");
+        break;
+    }
+    return p0 + QStringLiteral(" am Stück – der Schlaf hat den Krieg verloren.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightWords1(const QString &words) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightWords1(const QString &words) const
 {
-    return QStringLiteral("Read ") + words + QStringLiteral(" words. Your eyes deserve a union.");
+    return words + QStringLiteral(" Wörter gelesen. Deine Augen verdienen eine Gewerkschaft.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightWords2(const QString &words) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightWords2(const QString &words) const
 {
-    return words + QStringLiteral(" words deep. Brain ran a marathon.");
+    return words + QStringLiteral(" Wörter tief. Dein Gehirn ist einen Marathon gelaufen.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightWordsHuge1(const QString &words) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightWordsHuge1(const QString &words) const
 {
-    return words + QStringLiteral(" words?? Grass remains untouched.");
+    return words + QStringLiteral(" Wörter?? Frische Luft bleibt unberührt.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightWordsHuge2(const QString &words) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightWordsHuge2(const QString &words) const
 {
-    return words + QStringLiteral(" words. Your retinas want a raise.");
+    return words + QStringLiteral(" Wörter. Deine Netzhaut will eine Gehaltserhöhung.");
 }
 
-QString AppLocalizationsDe::settingsStatsInsightWordsSaved(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsInsightWordsSaved(qint64 count) const
 {
-    return QStringLiteral("Hoarding ") + l10nPlain(count) + QStringLiteral(" new words like a literary dragon.");
+    QString p0;
+    switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 neues Wort gehortet");
+        break;
+    default:
+        p0 = l10nPlain(count) + QStringLiteral(" neue Wörter gehortet");
+        break;
+    }
+    return p0 + QStringLiteral(" wie ein literarischer Drache.");
 }
 
-QString AppLocalizationsDe::settingsStatsLast12Months() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLast12Months() const
 {
-    return QStringLiteral("Last 12 months");
+    return QStringLiteral("Letzte 12 Monate");
 }
 
-QString AppLocalizationsDe::settingsStatsLast30Days() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLast30Days() const
 {
-    return QStringLiteral("Last 30 days");
+    return QStringLiteral("Letzte 30 Tage");
 }
 
-QString AppLocalizationsDe::settingsStatsLast7Days() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLast7Days() const
 {
-    return QStringLiteral("Last 7 days");
+    return QStringLiteral("Letzte 7 Tage");
 }
 
-QString AppLocalizationsDe::settingsStatsLedeAllListened() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLedeAllListened() const
 {
-    return QStringLiteral("All of it was listening.");
+    return QStringLiteral("Alles davon war Zuhören.");
 }
 
-QString AppLocalizationsDe::settingsStatsLedeEmpty() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLedeEmpty() const
 {
-    return QStringLiteral("No reading in this period yet.");
+    return QStringLiteral("In diesem Zeitraum noch nichts gelesen.");
 }
 
-QString AppLocalizationsDe::settingsStatsLedeLess(const QString &amount, qint64 days) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLedeLess(const QString &amount, qint64 days) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("day");
+        p0 = QStringLiteral("am Tag davor");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days");
+        p0 = QStringLiteral("in den ") + l10nPlain(days) + QStringLiteral(" Tagen davor");
         break;
     }
-    return QStringLiteral("That's ") + amount + QStringLiteral(" less than the ") + p0 + QStringLiteral(" before.");
+    return QStringLiteral("Das sind ") + amount + QStringLiteral(" weniger als ") + p0 + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsLedeListened(const QString &amount) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLedeListened(const QString &amount) const
 {
-    return amount + QStringLiteral(" of it was listening.");
+    return QStringLiteral("Davon ") + amount + QStringLiteral(" gehört.");
 }
 
 QString AppLocalizationsDe::settingsStatsLedeMore(const QString &amount, qint64 days) const
@@ -16905,33 +16959,33 @@ QString AppLocalizationsDe::settingsStatsLedeMore(const QString &amount, qint64 
     return QStringLiteral("Das sind ") + amount + QStringLiteral(" mehr als ") + p0 + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsLedeSame(qint64 days) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLedeSame(qint64 days) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("day");
+        p0 = QStringLiteral("am Tag davor");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days");
+        p0 = QStringLiteral("in den ") + l10nPlain(days) + QStringLiteral(" Tagen davor");
         break;
     }
-    return QStringLiteral("About the same as the ") + p0 + QStringLiteral(" before.");
+    return QStringLiteral("Etwa so viel wie ") + p0 + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsLedeTotal(const QString &amount) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLedeTotal(const QString &amount) const
 {
-    return QStringLiteral("You spent ") + amount + QStringLiteral(" with your books.");
+    return QStringLiteral("Du hast ") + amount + QStringLiteral(" mit deinen Büchern verbracht.");
 }
 
-QString AppLocalizationsDe::settingsStatsLess() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLess() const
 {
-    return QStringLiteral("Less");
+    return QStringLiteral("Weniger");
 }
 
-QString AppLocalizationsDe::settingsStatsListenLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsListenLabel() const
 {
-    return QStringLiteral("Listened");
+    return QStringLiteral("Gehört");
 }
 
 QString AppLocalizationsDe::settingsStatsListenPart(const QString &duration) const
@@ -16939,19 +16993,19 @@ QString AppLocalizationsDe::settingsStatsListenPart(const QString &duration) con
     return duration + QStringLiteral(" angehört");
 }
 
-QString AppLocalizationsDe::settingsStatsLongestStreak() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsLongestStreak() const
 {
-    return QStringLiteral("Longest streak");
+    return QStringLiteral("Längste Serie");
 }
 
-QString AppLocalizationsDe::settingsStatsMetricMinutes() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsMetricMinutes() const
 {
-    return QStringLiteral("Minutes");
+    return QStringLiteral("Minuten");
 }
 
-QString AppLocalizationsDe::settingsStatsMetricWords() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsMetricWords() const
 {
-    return QStringLiteral("Words");
+    return QStringLiteral("Wörter");
 }
 
 QString AppLocalizationsDe::settingsStatsMinutesValue(qint64 minutes) const
@@ -16965,34 +17019,34 @@ QString AppLocalizationsDe::settingsStatsMinutesValue(qint64 minutes) const
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsMonth() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsMonth() const
 {
-    return QStringLiteral("Month");
+    return QStringLiteral("Monat");
 }
 
-QString AppLocalizationsDe::settingsStatsMore() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsMore() const
 {
-    return QStringLiteral("More");
+    return QStringLiteral("Mehr");
 }
 
-QString AppLocalizationsDe::settingsStatsPace() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsPace() const
 {
-    return QStringLiteral("Reading pace");
+    return QStringLiteral("Lesetempo");
 }
 
-QString AppLocalizationsDe::settingsStatsPaceValue(qint64 wpm) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsPaceValue(qint64 wpm) const
 {
-    return l10nPlain(wpm) + QStringLiteral(" wpm");
+    return l10nPlain(wpm) + QStringLiteral(" Wörter/Min.");
 }
 
-QString AppLocalizationsDe::settingsStatsPeakHours() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsPeakHours() const
 {
-    return QStringLiteral("Peak hours");
+    return QStringLiteral("Hauptlesezeit");
 }
 
-QString AppLocalizationsDe::settingsStatsReadLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsReadLabel() const
 {
-    return QStringLiteral("Read");
+    return QStringLiteral("Gelesen");
 }
 
 QString AppLocalizationsDe::settingsStatsReadPart(const QString &duration) const
@@ -17000,32 +17054,32 @@ QString AppLocalizationsDe::settingsStatsReadPart(const QString &duration) const
     return duration + QStringLiteral(" gelesen");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapActiveDays(qint64 days) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapActiveDays(qint64 days) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day with a book");
+        p0 = QStringLiteral("1 Tag mit einem Buch");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days with a book");
+        p0 = l10nPlain(days) + QStringLiteral(" Tage mit einem Buch");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsRecapCardBody(const QString &time, qint64 books) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapCardBody(const QString &time, qint64 books) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), books, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 book");
+        p0 = QStringLiteral("1 Buch");
         break;
     default:
-        p0 = l10nPlain(books) + QStringLiteral(" books");
+        p0 = l10nPlain(books) + QStringLiteral(" Büchern");
         break;
     }
-    return time + QStringLiteral(" with ") + p0 + QStringLiteral(". Take a look back.");
+    return time + QStringLiteral(" mit ") + p0 + QStringLiteral(". Schau zurück.");
 }
 
 QString AppLocalizationsDe::settingsStatsRecapCardTitle(const QString &year) const
@@ -17033,84 +17087,93 @@ QString AppLocalizationsDe::settingsStatsRecapCardTitle(const QString &year) con
     return QStringLiteral("Dein Lesejahr ") + year;
 }
 
-QString AppLocalizationsDe::settingsStatsRecapEmpty() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapEmpty() const
 {
-    return QStringLiteral("Not much reading this year yet. Come back after a few chapters.");
+    return QStringLiteral("Dieses Jahr noch nicht viel gelesen. Komm nach ein paar Kapiteln wieder.");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapGenreBody(const QString &top, const QString &others) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapGenreBody(const QString &top, const QString &others) const
 {
-    return QStringLiteral("Mostly ") + top + QStringLiteral(", then ") + others + QStringLiteral(".");
+    return QStringLiteral("Vor allem ") + top + QStringLiteral(", dann ") + others + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapGenreOnly(const QString &genre) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapGenreOnly(const QString &genre) const
 {
-    return QStringLiteral("Mostly ") + genre + QStringLiteral(".");
+    return QStringLiteral("Vor allem ") + genre + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapGenresTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapGenresTitle() const
 {
-    return QStringLiteral("What you read");
+    return QStringLiteral("Was du gelesen hast");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapHoursCaption() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapHoursCaption() const
 {
-    return QStringLiteral("hours in other worlds");
+    return QStringLiteral("Stunden in anderen Welten");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapNext() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapNext() const
 {
-    return QStringLiteral("Next");
+    return QStringLiteral("Weiter");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapPrevious() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapPrevious() const
 {
-    return QStringLiteral("Previous");
+    return QStringLiteral("Zurück");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapShare() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapShare() const
 {
-    return QStringLiteral("Share this page");
+    return QStringLiteral("Diese Seite teilen");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapStreakBody(qint64 days, const QString &start, const QString &end) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapStreakBody(qint64 days, const QString &start, const QString &end) const
 {
-    return QStringLiteral("Your longest run was ") + l10nPlain(days) + QStringLiteral(" days in a row, from ") + start + QStringLiteral(" to ") + end + QStringLiteral(".");
+    QString p0;
+    switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
+    case L10nPluralForm::One:
+        p0 = QStringLiteral("1 Tag");
+        break;
+    default:
+        p0 = l10nPlain(days) + QStringLiteral(" Tage");
+        break;
+    }
+    return QStringLiteral("Deine längste Serie: ") + p0 + QStringLiteral(" am Stück, vom ") + start + QStringLiteral(" bis zum ") + end + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapStreakTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapStreakTitle() const
 {
-    return QStringLiteral("Day after day");
+    return QStringLiteral("Tag für Tag");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapTapHint() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapTapHint() const
 {
-    return QStringLiteral("Tap to continue");
+    return QStringLiteral("Tippen zum Weitermachen");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapTitleLine1() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapTitleLine1() const
 {
-    return QStringLiteral("Your year");
+    return QStringLiteral("Dein Jahr");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapTitleLine2() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapTitleLine2() const
 {
-    return QStringLiteral("in reading");
+    return QStringLiteral("in Büchern");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapTogether() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapTogether() const
 {
-    return QStringLiteral("together");
+    return QStringLiteral("zusammen");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapTopBook() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapTopBook() const
 {
-    return QStringLiteral("The one that kept you up");
+    return QStringLiteral("Das, das dich wach gehalten hat");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapWhenAfternoon() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapWhenAfternoon() const
 {
-    return QStringLiteral("Afternoons, mostly.");
+    return QStringLiteral("Meistens nachmittags.");
 }
 
 QString AppLocalizationsDe::settingsStatsRecapWhenBody(qint64 percent, const QString &hours) const
@@ -17118,29 +17181,29 @@ QString AppLocalizationsDe::settingsStatsRecapWhenBody(qint64 percent, const QSt
     return l10nPlain(percent) + QStringLiteral(" % deiner Lesezeit lagen zwischen ") + hours + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapWhenEvening() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapWhenEvening() const
 {
-    return QStringLiteral("Evenings, mostly.");
+    return QStringLiteral("Meistens abends.");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapWhenMorning() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapWhenMorning() const
 {
-    return QStringLiteral("Mornings, mostly.");
+    return QStringLiteral("Meistens morgens.");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapWhenNight() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapWhenNight() const
 {
-    return QStringLiteral("After dark, mostly.");
+    return QStringLiteral("Meistens nach Einbruch der Dunkelheit.");
 }
 
-QString AppLocalizationsDe::settingsStatsRecapWhenTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRecapWhenTitle() const
 {
-    return QStringLiteral("When you read");
+    return QStringLiteral("Wann du liest");
 }
 
-QString AppLocalizationsDe::settingsStatsRhythm() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsRhythm() const
 {
-    return QStringLiteral("Your rhythm");
+    return QStringLiteral("Dein Rhythmus");
 }
 
 QString AppLocalizationsDe::settingsStatsRhythmSemantics(const QString &hours) const
@@ -17148,128 +17211,128 @@ QString AppLocalizationsDe::settingsStatsRhythmSemantics(const QString &hours) c
     return QStringLiteral("Am meisten gelesen zwischen ") + hours + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::settingsStatsShareChaptersLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareChaptersLabel() const
 {
-    return QStringLiteral("chapters");
+    return QStringLiteral("Kapitel");
 }
 
-QString AppLocalizationsDe::settingsStatsShareFinished() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareFinished() const
 {
-    return QStringLiteral("Finished");
+    return QStringLiteral("Beendet");
 }
 
-QString AppLocalizationsDe::settingsStatsShareHours() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareHours() const
 {
-    return QStringLiteral("hours");
+    return QStringLiteral("Stunden");
 }
 
-QString AppLocalizationsDe::settingsStatsShareHoursRead() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareHoursRead() const
 {
-    return QStringLiteral("hours read");
+    return QStringLiteral("Stunden gelesen");
 }
 
-QString AppLocalizationsDe::settingsStatsShareInProgress() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareInProgress() const
 {
-    return QStringLiteral("in progress");
+    return QStringLiteral("in Arbeit");
 }
 
-QString AppLocalizationsDe::settingsStatsShareMin() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareMin() const
 {
-    return QStringLiteral("min");
+    return QStringLiteral("Min.");
 }
 
-QString AppLocalizationsDe::settingsStatsShareMostRead() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareMostRead() const
 {
-    return QStringLiteral("Most read");
+    return QStringLiteral("Am meisten gelesen");
 }
 
-QString AppLocalizationsDe::settingsStatsShareNovelsFinished() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareNovelsFinished() const
 {
-    return QStringLiteral("novels finished");
+    return QStringLiteral("Romane beendet");
 }
 
-QString AppLocalizationsDe::settingsStatsSharePreparing() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsSharePreparing() const
 {
-    return QStringLiteral("Preparing…");
+    return QStringLiteral("Wird vorbereitet…");
 }
 
-QString AppLocalizationsDe::settingsStatsShareReadingRecap() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareReadingRecap() const
 {
-    return QStringLiteral("Reading Recap");
+    return QStringLiteral("Lese-Rückblick");
 }
 
-QString AppLocalizationsDe::settingsStatsShareRecapChip() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareRecapChip() const
 {
-    return QStringLiteral("Recap");
+    return QStringLiteral("Rückblick");
 }
 
-QString AppLocalizationsDe::settingsStatsShareShareImage() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareShareImage() const
 {
-    return QStringLiteral("Share image");
+    return QStringLiteral("Bild teilen");
 }
 
-QString AppLocalizationsDe::settingsStatsShareStreakLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareStreakLabel() const
 {
-    return QStringLiteral("longest streak");
+    return QStringLiteral("längste Serie");
 }
 
-QString AppLocalizationsDe::settingsStatsShareTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareTitle() const
 {
-    return QStringLiteral("Share recap");
+    return QStringLiteral("Rückblick teilen");
 }
 
-QString AppLocalizationsDe::settingsStatsShareWords() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareWords() const
 {
-    return QStringLiteral("words");
+    return QStringLiteral("Wörter");
 }
 
-QString AppLocalizationsDe::settingsStatsShareWordsReadTimeframe(const QVariant &timeframe) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsShareWordsReadTimeframe(const QVariant &timeframe) const
 {
-    return QStringLiteral("words read · ") + l10nText(timeframe);
+    return QStringLiteral("Wörter gelesen · ") + l10nText(timeframe);
 }
 
-QString AppLocalizationsDe::settingsStatsStreakDays(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStatsStreakDays(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day");
+        p0 = QStringLiteral("1 Tag");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" days");
+        p0 = l10nPlain(count) + QStringLiteral(" Tage");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStatsTimeLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsTimeLabel() const
 {
-    return QStringLiteral("Time");
+    return QStringLiteral("Zeit");
 }
 
-QString AppLocalizationsDe::settingsStatsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsTitle() const
 {
-    return QStringLiteral("Reading stats");
+    return QStringLiteral("Lesestatistik");
 }
 
-QString AppLocalizationsDe::settingsStatsWeek() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsWeek() const
 {
-    return QStringLiteral("Week");
+    return QStringLiteral("Woche");
 }
 
-QString AppLocalizationsDe::settingsStatsWordsReadLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsWordsReadLabel() const
 {
-    return QStringLiteral("Words read");
+    return QStringLiteral("Gelesene Wörter");
 }
 
-QString AppLocalizationsDe::settingsStatsWordsSavedLabel() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsWordsSavedLabel() const
 {
-    return QStringLiteral("Words saved");
+    return QStringLiteral("Gespeicherte Wörter");
 }
 
-QString AppLocalizationsDe::settingsStatsYear() const  // not translated yet
+QString AppLocalizationsDe::settingsStatsYear() const
 {
-    return QStringLiteral("Year");
+    return QStringLiteral("Jahr");
 }
 
 QString AppLocalizationsDe::settingsStorageAiDeleteBody(qint64 count) const
@@ -17296,68 +17359,68 @@ QString AppLocalizationsDe::settingsStorageAiSize(const QString &size) const
     return QStringLiteral("KI ") + size;
 }
 
-QString AppLocalizationsDe::settingsStorageAiTranslationsEmpty() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageAiTranslationsEmpty() const
 {
-    return QStringLiteral("No AI translations left.");
+    return QStringLiteral("Keine KI-Übersetzungen mehr.");
 }
 
-QString AppLocalizationsDe::settingsStorageAiTranslationsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageAiTranslationsTitle() const
 {
-    return QStringLiteral("AI translations");
+    return QStringLiteral("KI-Übersetzungen");
 }
 
-QString AppLocalizationsDe::settingsStorageBookCount(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::settingsStorageBookCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 book");
+        p0 = QStringLiteral("1 Buch");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" books");
+        p0 = l10nPlain(count) + QStringLiteral(" Bücher");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStorageCacheBadge() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageCacheBadge() const
 {
     return QStringLiteral("Cache");
 }
 
-QString AppLocalizationsDe::settingsStorageCacheCleared() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageCacheCleared() const
 {
-    return QStringLiteral("Cache cleared");
+    return QStringLiteral("Cache geleert");
 }
 
-QString AppLocalizationsDe::settingsStorageCachedSummary(const QString &summary) const  // not translated yet
+QString AppLocalizationsDe::settingsStorageCachedSummary(const QString &summary) const
 {
-    return summary + QStringLiteral(" cached");
+    return summary + QStringLiteral(" zwischengespeichert");
 }
 
-QString AppLocalizationsDe::settingsStorageClear() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageClear() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Leeren");
 }
 
-QString AppLocalizationsDe::settingsStorageClearAll() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageClearAll() const
 {
-    return QStringLiteral("Clear all");
+    return QStringLiteral("Alles leeren");
 }
 
-QString AppLocalizationsDe::settingsStorageClearAllBody() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageClearAllBody() const
 {
-    return QStringLiteral("This will remove all downloaded chapter files. You can re-download them at any time.");
+    return QStringLiteral("Damit werden alle heruntergeladenen Kapiteldateien entfernt. Du kannst sie jederzeit erneut herunterladen.");
 }
 
-QString AppLocalizationsDe::settingsStorageClearAllBodyWithLocal() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageClearAllBodyWithLocal() const
 {
-    return QStringLiteral("Removes downloaded chapter files and cached sections of imported server books. Locally imported books are not touched — clear them individually.");
+    return QStringLiteral("Entfernt heruntergeladene Kapiteldateien und zwischengespeicherte Abschnitte importierter Server-Bücher. Lokal importierte Bücher bleiben unberührt — leere sie einzeln.");
 }
 
-QString AppLocalizationsDe::settingsStorageClearAllDialogTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageClearAllDialogTitle() const
 {
-    return QStringLiteral("Clear all cache?");
+    return QStringLiteral("Ganzen Cache leeren?");
 }
 
 QString AppLocalizationsDe::settingsStorageClearBookBody(const QString &size) const
@@ -17370,9 +17433,9 @@ QString AppLocalizationsDe::settingsStorageClearImagesBody(const QString &size) 
     return QStringLiteral("Entfernt ") + size + QStringLiteral(" zwischengespeicherter Cover-Bilder. Sie werden automatisch erneut heruntergeladen, wenn sie wieder angezeigt werden.");
 }
 
-QString AppLocalizationsDe::settingsStorageClearImagesDialogTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageClearImagesDialogTitle() const
 {
-    return QStringLiteral("Clear image cache?");
+    return QStringLiteral("Bilder-Cache leeren?");
 }
 
 QString AppLocalizationsDe::settingsStorageClearItemDialogTitle(const QVariant &name) const
@@ -17399,19 +17462,19 @@ QString AppLocalizationsDe::settingsStorageClearTempBody(const QString &size) co
     return QStringLiteral("Entfernt ") + size + QStringLiteral(" übrig gebliebener TTS-Audiodateien, unterbrochener Downloads und temporärer Importdateien. Immer sicher — sie werden bei Bedarf neu erstellt.");
 }
 
-QString AppLocalizationsDe::settingsStorageClearTempDialogTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageClearTempDialogTitle() const
 {
-    return QStringLiteral("Clear temporary files?");
+    return QStringLiteral("Temporäre Dateien löschen?");
 }
 
-QString AppLocalizationsDe::settingsStorageEmptySubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageEmptySubtitle() const
 {
-    return QStringLiteral("Downloaded chapters and imported books will appear here");
+    return QStringLiteral("Heruntergeladene Kapitel und importierte Bücher erscheinen hier");
 }
 
-QString AppLocalizationsDe::settingsStorageEmptyTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageEmptyTitle() const
 {
-    return QStringLiteral("No cached content");
+    return QStringLiteral("Keine gespeicherten Inhalte");
 }
 
 QString AppLocalizationsDe::settingsStorageFileCount(qint64 count) const
@@ -17447,9 +17510,9 @@ QString AppLocalizationsDe::settingsStorageImageCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStorageNothingCached() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageNothingCached() const
 {
-    return QStringLiteral("Nothing cached");
+    return QStringLiteral("Nichts zwischengespeichert");
 }
 
 QString AppLocalizationsDe::settingsStorageNovelCount(qint64 count) const
@@ -17466,19 +17529,19 @@ QString AppLocalizationsDe::settingsStorageNovelCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStorageOnDeviceBadge() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageOnDeviceBadge() const
 {
-    return QStringLiteral("On-device");
+    return QStringLiteral("Auf dem Gerät");
 }
 
-QString AppLocalizationsDe::settingsStoragePullToRetry() const  // not translated yet
+QString AppLocalizationsDe::settingsStoragePullToRetry() const
 {
-    return QStringLiteral("Pull down to retry");
+    return QStringLiteral("Zum erneuten Versuch nach unten ziehen");
 }
 
-QString AppLocalizationsDe::settingsStorageReadError() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageReadError() const
 {
-    return QStringLiteral("Couldn't read storage");
+    return QStringLiteral("Speicher konnte nicht gelesen werden");
 }
 
 QString AppLocalizationsDe::settingsStorageRemoveItemDialogTitle(const QVariant &name) const
@@ -17505,84 +17568,84 @@ QString AppLocalizationsDe::settingsStorageSectionCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::settingsStorageSegmentImages() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageSegmentImages() const
 {
-    return QStringLiteral("Images");
+    return QStringLiteral("Bilder");
 }
 
-QString AppLocalizationsDe::settingsStorageSegmentTemp() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageSegmentTemp() const
 {
     return QStringLiteral("Temp");
 }
 
-QString AppLocalizationsDe::settingsStorageTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsStorageTitle() const
 {
-    return QStringLiteral("Storage");
+    return QStringLiteral("Speicher");
 }
 
-QString AppLocalizationsDe::settingsSwipeTabsDesc() const  // not translated yet
+QString AppLocalizationsDe::settingsSwipeTabsDesc() const
 {
-    return QStringLiteral("Swipe sideways on a tab to go to the next one. In the Library, categories come first.");
+    return QStringLiteral("Wische auf einem Tab seitlich, um zum nächsten zu wechseln. In der Bibliothek kommen zuerst die Kategorien.");
 }
 
-QString AppLocalizationsDe::settingsSwipeTabsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsSwipeTabsTitle() const
 {
-    return QStringLiteral("Swipe between tabs");
+    return QStringLiteral("Zwischen Tabs wischen");
 }
 
-QString AppLocalizationsDe::settingsTabBarChangeAction() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarChangeAction() const
 {
-    return QStringLiteral("Change this tab");
+    return QStringLiteral("Diesen Tab ändern");
 }
 
-QString AppLocalizationsDe::settingsTabBarCustomize() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarCustomize() const
 {
-    return QStringLiteral("Customize");
+    return QStringLiteral("Anpassen");
 }
 
-QString AppLocalizationsDe::settingsTabBarIntro() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarIntro() const
 {
-    return QStringLiteral("Pick the two tabs between Library and Settings.");
+    return QStringLiteral("Wähle die zwei Tabs zwischen Bibliothek und Einstellungen.");
 }
 
-QString AppLocalizationsDe::settingsTabBarLongPressTip() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarLongPressTip() const
 {
-    return QStringLiteral("Tip: long-press the second or third tab to change it.");
+    return QStringLiteral("Tipp: Drück lange auf den zweiten oder dritten Tab, um ihn zu ändern.");
 }
 
-QString AppLocalizationsDe::settingsTabBarSecondSlot() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarSecondSlot() const
 {
-    return QStringLiteral("Second tab");
+    return QStringLiteral("Zweiter Tab");
 }
 
-QString AppLocalizationsDe::settingsTabBarSwaps() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarSwaps() const
 {
-    return QStringLiteral("Swaps");
+    return QStringLiteral("Tausch");
 }
 
-QString AppLocalizationsDe::settingsTabBarThirdSlot() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarThirdSlot() const
 {
-    return QStringLiteral("Third tab");
+    return QStringLiteral("Dritter Tab");
 }
 
-QString AppLocalizationsDe::settingsTabBarTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTabBarTitle() const
 {
-    return QStringLiteral("Tab bar");
+    return QStringLiteral("Tab-Leiste");
 }
 
-QString AppLocalizationsDe::settingsThemeDark() const  // not translated yet
+QString AppLocalizationsDe::settingsThemeDark() const
 {
-    return QStringLiteral("Dark");
+    return QStringLiteral("Dunkel");
 }
 
-QString AppLocalizationsDe::settingsThemeLight() const  // not translated yet
+QString AppLocalizationsDe::settingsThemeLight() const
 {
-    return QStringLiteral("Light");
+    return QStringLiteral("Hell");
 }
 
-QString AppLocalizationsDe::settingsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTitle() const
 {
-    return QStringLiteral("Preferences");
+    return QStringLiteral("Einstellungen");
 }
 
 QString AppLocalizationsDe::settingsTtsActiveVoice(const QVariant &voice) const
@@ -17590,59 +17653,59 @@ QString AppLocalizationsDe::settingsTtsActiveVoice(const QVariant &voice) const
     return QStringLiteral("Aktive Stimme: ") + l10nText(voice);
 }
 
-QString AppLocalizationsDe::settingsTtsAutoAdvanceSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsAutoAdvanceSubtitle() const
 {
-    return QStringLiteral("Continue to next chapter when TTS finishes");
+    return QStringLiteral("Mit dem nächsten Kapitel weitermachen, wenn TTS fertig ist");
 }
 
-QString AppLocalizationsDe::settingsTtsAutoAdvanceTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsAutoAdvanceTitle() const
 {
-    return QStringLiteral("Auto-advance chapters");
+    return QStringLiteral("Kapitel automatisch fortsetzen");
 }
 
-QString AppLocalizationsDe::settingsTtsDimInactiveSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsDimInactiveSubtitle() const
 {
-    return QStringLiteral("Fade every paragraph except the one being read, so the page stays visible.");
+    return QStringLiteral("Alle Absätze außer dem gerade gelesenen abblenden, damit die Seite sichtbar bleibt.");
 }
 
-QString AppLocalizationsDe::settingsTtsDimInactiveTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsDimInactiveTitle() const
 {
-    return QStringLiteral("Dim other paragraphs");
+    return QStringLiteral("Andere Absätze abdunkeln");
 }
 
-QString AppLocalizationsDe::settingsTtsEnginePremiumSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsEnginePremiumSubtitle() const
 {
-    return QStringLiteral("Neural narrators · one-time download");
+    return QStringLiteral("Neuronale Sprecher · einmaliger Download");
 }
 
-QString AppLocalizationsDe::settingsTtsEnginePremiumTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsEnginePremiumTitle() const
 {
-    return QStringLiteral("Premium voices");
+    return QStringLiteral("Premium-Stimmen");
 }
 
-QString AppLocalizationsDe::settingsTtsEngineSystemSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsEngineSystemSubtitle() const
 {
-    return QStringLiteral("Free · built into your device");
+    return QStringLiteral("Kostenlos · in dein Gerät eingebaut");
 }
 
-QString AppLocalizationsDe::settingsTtsEngineSystemTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsEngineSystemTitle() const
 {
-    return QStringLiteral("System voices");
+    return QStringLiteral("Systemstimmen");
 }
 
-QString AppLocalizationsDe::settingsTtsFilterAddRule() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFilterAddRule() const
 {
-    return QStringLiteral("Add rule");
+    return QStringLiteral("Regel hinzufügen");
 }
 
-QString AppLocalizationsDe::settingsTtsFilterEmpty() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFilterEmpty() const
 {
-    return QStringLiteral("No filter rules yet. Add one below to suppress repetitive markers or to repronounce a word.");
+    return QStringLiteral("Noch keine Filterregeln. Füge unten eine hinzu, um sich wiederholende Markierungen zu unterdrücken oder ein Wort anders aussprechen zu lassen.");
 }
 
-QString AppLocalizationsDe::settingsTtsFilterExplainer() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFilterExplainer() const
 {
-    return QStringLiteral("Rules are applied top to bottom to each paragraph before the TTS engine speaks it. The pattern is a literal string (not a regular expression). Leave the replacement empty to remove the pattern entirely; a single space gives a natural pause. New rules are added on top — drag ⠿ to reorder.");
+    return QStringLiteral("Regeln werden von oben nach unten auf jeden Absatz angewendet, bevor die TTS-Engine ihn spricht. Das Muster ist eine wörtliche Zeichenfolge (kein regulärer Ausdruck). Lass die Ersetzung leer, um das Muster ganz zu entfernen; ein einzelnes Leerzeichen ergibt eine natürliche Pause. Neue Regeln kommen nach oben — zieh ⠿ zum Umsortieren.");
 }
 
 QString AppLocalizationsDe::settingsTtsFilterNoMatch(const QString &query) const
@@ -17660,74 +17723,74 @@ QString AppLocalizationsDe::settingsTtsFilterRulesCountFiltered(qint64 shown, qi
     return QStringLiteral("Regeln · ") + l10nPlain(shown) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::settingsTtsFilterTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFilterTitle() const
 {
-    return QStringLiteral("TTS Filters");
+    return QStringLiteral("TTS-Filter");
 }
 
-QString AppLocalizationsDe::settingsTtsFollowPositionCenter() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFollowPositionCenter() const
 {
-    return QStringLiteral("Center");
+    return QStringLiteral("Mitte");
 }
 
-QString AppLocalizationsDe::settingsTtsFollowPositionSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFollowPositionSubtitle() const
 {
-    return QStringLiteral("Where the sentence being read sits on screen while TTS scrolls along.");
+    return QStringLiteral("Wo der gerade gelesene Satz auf dem Bildschirm steht, während TTS mitscrollt.");
 }
 
-QString AppLocalizationsDe::settingsTtsFollowPositionTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFollowPositionTitle() const
 {
-    return QStringLiteral("Follow position");
+    return QStringLiteral("Position beim Mitlesen");
 }
 
-QString AppLocalizationsDe::settingsTtsFooter() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsFooter() const
 {
-    return QStringLiteral("Speed applies to the current and future sessions. With auto-advance on, listening continues into the next chapter automatically — downloaded chapters play offline, others stream when you're online.");
+    return QStringLiteral("Das Tempo gilt für die aktuelle und künftige Sitzungen. Mit automatischem Fortsetzen geht das Zuhören automatisch im nächsten Kapitel weiter — heruntergeladene Kapitel laufen offline, andere werden gestreamt, wenn du online bist.");
 }
 
-QString AppLocalizationsDe::settingsTtsManageVoices() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsManageVoices() const
 {
-    return QStringLiteral("Manage voices");
+    return QStringLiteral("Stimmen verwalten");
 }
 
-QString AppLocalizationsDe::settingsTtsNoActiveVoice() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsNoActiveVoice() const
 {
-    return QStringLiteral("No active voice");
+    return QStringLiteral("Keine aktive Stimme");
 }
 
-QString AppLocalizationsDe::settingsTtsNoReplacementRules() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsNoReplacementRules() const
 {
-    return QStringLiteral("No replacement rules");
+    return QStringLiteral("Keine Ersetzungsregeln");
 }
 
-QString AppLocalizationsDe::settingsTtsNoVoicesInstalled() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsNoVoicesInstalled() const
 {
-    return QStringLiteral("No voices installed");
+    return QStringLiteral("Keine Stimmen installiert");
 }
 
-QString AppLocalizationsDe::settingsTtsOpenPlayerSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsOpenPlayerSubtitle() const
 {
-    return QStringLiteral("Jump to the full-screen player when you start listening, instead of staying on the page.");
+    return QStringLiteral("Beim Start des Zuhörens zum Vollbild-Player springen, statt auf der Seite zu bleiben.");
 }
 
-QString AppLocalizationsDe::settingsTtsOpenPlayerTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsOpenPlayerTitle() const
 {
-    return QStringLiteral("Open player on Listen");
+    return QStringLiteral("Player beim Anhören öffnen");
 }
 
-QString AppLocalizationsDe::settingsTtsPrefsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsPrefsTitle() const
 {
-    return QStringLiteral("TTS preferences");
+    return QStringLiteral("TTS-Einstellungen");
 }
 
-QString AppLocalizationsDe::settingsTtsReadTitleSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsReadTitleSubtitle() const
 {
-    return QStringLiteral("Say the title before each chapter. A first line that repeats it is never read.");
+    return QStringLiteral("Den Titel vor jedem Kapitel sprechen. Eine erste Zeile, die ihn wiederholt, wird nie gelesen.");
 }
 
-QString AppLocalizationsDe::settingsTtsReadTitleTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsReadTitleTitle() const
 {
-    return QStringLiteral("Read chapter titles");
+    return QStringLiteral("Kapiteltitel vorlesen");
 }
 
 QString AppLocalizationsDe::settingsTtsRulesActive(qint64 active, qint64 total) const
@@ -17735,64 +17798,64 @@ QString AppLocalizationsDe::settingsTtsRulesActive(qint64 active, qint64 total) 
     return l10nPlain(active) + QStringLiteral(" von ") + l10nPlain(total) + QStringLiteral(" aktiv");
 }
 
-QString AppLocalizationsDe::settingsTtsSectionEngine() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsSectionEngine() const
 {
     return QStringLiteral("Engine");
 }
 
-QString AppLocalizationsDe::settingsTtsSectionPlayback() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsSectionPlayback() const
 {
-    return QStringLiteral("Playback");
+    return QStringLiteral("Wiedergabe");
 }
 
-QString AppLocalizationsDe::settingsTtsSectionPronunciation() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsSectionPronunciation() const
 {
-    return QStringLiteral("Pronunciation");
+    return QStringLiteral("Aussprache");
 }
 
-QString AppLocalizationsDe::settingsTtsSectionSpeed() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsSectionSpeed() const
 {
-    return QStringLiteral("Speed");
+    return QStringLiteral("Tempo");
 }
 
-QString AppLocalizationsDe::settingsTtsTapManageToDownload() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsTapManageToDownload() const
 {
-    return QStringLiteral("Tap Manage voices to download");
+    return QStringLiteral("Tippe auf „Stimmen verwalten“, um eine herunterzuladen");
 }
 
-QString AppLocalizationsDe::settingsTtsTapManageToPick() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsTapManageToPick() const
 {
-    return QStringLiteral("Tap Manage voices to pick one");
+    return QStringLiteral("Tippe auf „Stimmen verwalten“, um eine zu wählen");
 }
 
-QString AppLocalizationsDe::settingsTtsTapToJumpSubtitleDesktop() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsTapToJumpSubtitleDesktop() const
 {
-    return QStringLiteral("While listening, click a paragraph to carry on reading from there");
+    return QStringLiteral("Klick beim Zuhören auf einen Absatz, um ab dort weiterzulesen");
 }
 
-QString AppLocalizationsDe::settingsTtsTapToJumpTitleDesktop() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsTapToJumpTitleDesktop() const
 {
-    return QStringLiteral("Click to jump");
+    return QStringLiteral("Klicken zum Springen");
 }
 
-QString AppLocalizationsDe::settingsTtsTextFiltersTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsTextFiltersTitle() const
 {
-    return QStringLiteral("Text filters");
+    return QStringLiteral("Textfilter");
 }
 
-QString AppLocalizationsDe::settingsTtsTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsTitle() const
 {
-    return QStringLiteral("Text-to-Speech");
+    return QStringLiteral("Sprachausgabe");
 }
 
-QString AppLocalizationsDe::settingsTtsWordHighlightSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsWordHighlightSubtitle() const
 {
-    return QStringLiteral("Tint each word as it’s read aloud.");
+    return QStringLiteral("Jedes Wort einfärben, während es vorgelesen wird.");
 }
 
-QString AppLocalizationsDe::settingsTtsWordHighlightTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsTtsWordHighlightTitle() const
 {
-    return QStringLiteral("Highlight the spoken word");
+    return QStringLiteral("Gesprochenes Wort hervorheben");
 }
 
 QString AppLocalizationsDe::settingsVersionLabel(const QVariant &version) const
@@ -17800,29 +17863,29 @@ QString AppLocalizationsDe::settingsVersionLabel(const QVariant &version) const
     return QStringLiteral("Version ") + l10nText(version);
 }
 
-QString AppLocalizationsDe::settingsVocabMasteredNote() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabMasteredNote() const
 {
-    return QStringLiteral("Mastered. No longer shown in flashcards.");
+    return QStringLiteral("Gemeistert. Wird nicht mehr in den Karteikarten gezeigt.");
 }
 
-QString AppLocalizationsDe::settingsVocabMasteryFamiliar() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabMasteryFamiliar() const
 {
-    return QStringLiteral("Familiar");
+    return QStringLiteral("Vertraut");
 }
 
-QString AppLocalizationsDe::settingsVocabMasteryLearning() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabMasteryLearning() const
 {
-    return QStringLiteral("Learning");
+    return QStringLiteral("Am Lernen");
 }
 
-QString AppLocalizationsDe::settingsVocabMasteryMastered() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabMasteryMastered() const
 {
-    return QStringLiteral("Mastered");
+    return QStringLiteral("Gemeistert");
 }
 
-QString AppLocalizationsDe::settingsVocabMasteryNew() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabMasteryNew() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Neu");
 }
 
 QString AppLocalizationsDe::settingsVocabNextReview(const QString &date) const
@@ -17830,9 +17893,9 @@ QString AppLocalizationsDe::settingsVocabNextReview(const QString &date) const
     return QStringLiteral("Nächste Wiederholung: ") + date;
 }
 
-QString AppLocalizationsDe::settingsVocabResetProgress() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabResetProgress() const
 {
-    return QStringLiteral("Reset progress");
+    return QStringLiteral("Fortschritt zurücksetzen");
 }
 
 QString AppLocalizationsDe::settingsVocabReviewStats(qint64 reviews, qint64 percent) const
@@ -17840,93 +17903,93 @@ QString AppLocalizationsDe::settingsVocabReviewStats(qint64 reviews, qint64 perc
     return QStringLiteral("Wiederholungen: ") + l10nPlain(reviews) + QStringLiteral(" · ") + l10nPlain(percent) + QStringLiteral(" % gewusst");
 }
 
-QString AppLocalizationsDe::settingsVocabTextSizePreview() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabTextSizePreview() const
 {
-    return QStringLiteral("From your reading: “The lantern flickered as she stepped into the archive.”");
+    return QStringLiteral("Aus deiner Lektüre: „Die Laterne flackerte, als sie das Archiv betrat.“");
 }
 
-QString AppLocalizationsDe::settingsVocabularySubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabularySubtitle() const
 {
-    return QStringLiteral("Words you saved from the dictionary");
+    return QStringLiteral("Wörter, die du aus dem Wörterbuch gespeichert hast");
 }
 
-QString AppLocalizationsDe::settingsVocabularyTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsVocabularyTitle() const
 {
-    return QStringLiteral("Vocabulary");
+    return QStringLiteral("Vokabeln");
 }
 
-QString AppLocalizationsDe::settingsWhatsNewSubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsWhatsNewSubtitle() const
 {
-    return QStringLiteral("See what changed in this version");
+    return QStringLiteral("Sieh, was sich in dieser Version geändert hat");
 }
 
-QString AppLocalizationsDe::settingsWhatsNewTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsWhatsNewTitle() const
 {
-    return QStringLiteral("What's New");
+    return QStringLiteral("Neuigkeiten");
 }
 
-QString AppLocalizationsDe::settingsWifiOnlySubtitle() const  // not translated yet
+QString AppLocalizationsDe::settingsWifiOnlySubtitle() const
 {
-    return QStringLiteral("Prevent downloads on mobile data");
+    return QStringLiteral("Downloads über mobile Daten verhindern");
 }
 
-QString AppLocalizationsDe::settingsWifiOnlyTitle() const  // not translated yet
+QString AppLocalizationsDe::settingsWifiOnlyTitle() const
 {
-    return QStringLiteral("Download on Wi-Fi only");
+    return QStringLiteral("Nur über WLAN herunterladen");
 }
 
-QString AppLocalizationsDe::shareImportNothing() const  // not translated yet
+QString AppLocalizationsDe::shareImportNothing() const
 {
-    return QStringLiteral("There was nothing to import in that share. Try a link to a novel or a book file.");
+    return QStringLiteral("In dieser Freigabe war nichts zu importieren. Versuch es mit einem Link zu einem Roman oder einer Buchdatei.");
 }
 
-QString AppLocalizationsDe::shelfPickAnnounce(const QVariant &title) const  // not translated yet
+QString AppLocalizationsDe::shelfPickAnnounce(const QVariant &title) const
 {
-    return QStringLiteral("Picked: ") + l10nText(title);
+    return QStringLiteral("Ausgewählt: ") + l10nText(title);
 }
 
-QString AppLocalizationsDe::shelfPickAnother() const  // not translated yet
+QString AppLocalizationsDe::shelfPickAnother() const
 {
-    return QStringLiteral("Another");
+    return QStringLiteral("Ein anderes");
 }
 
-QString AppLocalizationsDe::shelfPickChapterOf(qint64 chapter, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::shelfPickChapterOf(qint64 chapter, qint64 total) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" of ") + l10nPlain(total);
+    return QStringLiteral("Kapitel ") + l10nPlain(chapter) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::shelfPickChaptersNotStarted(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::shelfPickChaptersNotStarted(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 Kapitel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel");
         break;
     }
-    return p0 + QStringLiteral(" · not started");
+    return p0 + QStringLiteral(" · nicht begonnen");
 }
 
-QString AppLocalizationsDe::shelfPickContinueReading() const  // not translated yet
+QString AppLocalizationsDe::shelfPickContinueReading() const
 {
-    return QStringLiteral("Continue reading");
+    return QStringLiteral("Weiterlesen");
 }
 
-QString AppLocalizationsDe::shelfPickEyebrow() const  // not translated yet
+QString AppLocalizationsDe::shelfPickEyebrow() const
 {
-    return QStringLiteral("Picked for you");
+    return QStringLiteral("Für dich ausgewählt");
 }
 
-QString AppLocalizationsDe::shelfPickEyebrowFrom(const QVariant &shelf) const  // not translated yet
+QString AppLocalizationsDe::shelfPickEyebrowFrom(const QVariant &shelf) const
 {
-    return QStringLiteral("Picked from ") + l10nText(shelf);
+    return QStringLiteral("Ausgewählt aus ") + l10nText(shelf);
 }
 
-QString AppLocalizationsDe::shelfPickNotStarted() const  // not translated yet
+QString AppLocalizationsDe::shelfPickNotStarted() const
 {
-    return QStringLiteral("Not started");
+    return QStringLiteral("Nicht begonnen");
 }
 
 QString AppLocalizationsDe::shelfPickOpenSemantics(const QVariant &title) const
@@ -17934,114 +17997,114 @@ QString AppLocalizationsDe::shelfPickOpenSemantics(const QVariant &title) const
     return l10nText(title) + QStringLiteral(" öffnen");
 }
 
-QString AppLocalizationsDe::shelfPickPartOf(qint64 part, qint64 total) const  // not translated yet
+QString AppLocalizationsDe::shelfPickPartOf(qint64 part, qint64 total) const
 {
-    return QStringLiteral("Part ") + l10nPlain(part) + QStringLiteral(" of ") + l10nPlain(total);
+    return QStringLiteral("Teil ") + l10nPlain(part) + QStringLiteral(" von ") + l10nPlain(total);
 }
 
-QString AppLocalizationsDe::shelfPickStartReading() const  // not translated yet
+QString AppLocalizationsDe::shelfPickStartReading() const
 {
-    return QStringLiteral("Start reading");
+    return QStringLiteral("Anfangen zu lesen");
 }
 
-QString AppLocalizationsDe::shelfPickTitle() const  // not translated yet
+QString AppLocalizationsDe::shelfPickTitle() const
 {
-    return QStringLiteral("Pick for me");
+    return QStringLiteral("Wähl für mich");
 }
 
-QString AppLocalizationsDe::shortcutContents() const  // not translated yet
+QString AppLocalizationsDe::shortcutContents() const
 {
-    return QStringLiteral("Contents");
+    return QStringLiteral("Inhalt");
 }
 
-QString AppLocalizationsDe::shortcutDismiss() const  // not translated yet
+QString AppLocalizationsDe::shortcutDismiss() const
 {
-    return QStringLiteral("Hide toolbars or leave the reader");
+    return QStringLiteral("Leisten ausblenden oder Leser verlassen");
 }
 
-QString AppLocalizationsDe::shortcutDisplayOptions() const  // not translated yet
+QString AppLocalizationsDe::shortcutDisplayOptions() const
 {
-    return QStringLiteral("Display options");
+    return QStringLiteral("Anzeigeoptionen");
 }
 
-QString AppLocalizationsDe::shortcutFindInBook() const  // not translated yet
+QString AppLocalizationsDe::shortcutFindInBook() const
 {
-    return QStringLiteral("Find in book");
+    return QStringLiteral("Im Buch suchen");
 }
 
-QString AppLocalizationsDe::shortcutFontBigger() const  // not translated yet
+QString AppLocalizationsDe::shortcutFontBigger() const
 {
-    return QStringLiteral("Bigger text");
+    return QStringLiteral("Größerer Text");
 }
 
-QString AppLocalizationsDe::shortcutFontSmaller() const  // not translated yet
+QString AppLocalizationsDe::shortcutFontSmaller() const
 {
-    return QStringLiteral("Smaller text");
+    return QStringLiteral("Kleinerer Text");
 }
 
-QString AppLocalizationsDe::shortcutGoToChapter() const  // not translated yet
+QString AppLocalizationsDe::shortcutGoToChapter() const
 {
-    return QStringLiteral("Go to chapter…");
+    return QStringLiteral("Zu Kapitel…");
 }
 
-QString AppLocalizationsDe::shortcutImportBook() const  // not translated yet
+QString AppLocalizationsDe::shortcutImportBook() const
 {
-    return QStringLiteral("Import a book");
+    return QStringLiteral("Buch importieren");
 }
 
-QString AppLocalizationsDe::shortcutNextChapter() const  // not translated yet
+QString AppLocalizationsDe::shortcutNextChapter() const
 {
-    return QStringLiteral("Next chapter");
+    return QStringLiteral("Nächstes Kapitel");
 }
 
-QString AppLocalizationsDe::shortcutOpenSettings() const  // not translated yet
+QString AppLocalizationsDe::shortcutOpenSettings() const
 {
-    return QStringLiteral("Settings");
+    return QStringLiteral("Einstellungen");
 }
 
-QString AppLocalizationsDe::shortcutPageBack() const  // not translated yet
+QString AppLocalizationsDe::shortcutPageBack() const
 {
-    return QStringLiteral("Previous page");
+    return QStringLiteral("Vorherige Seite");
 }
 
-QString AppLocalizationsDe::shortcutPageForward() const  // not translated yet
+QString AppLocalizationsDe::shortcutPageForward() const
 {
-    return QStringLiteral("Next page");
+    return QStringLiteral("Nächste Seite");
 }
 
-QString AppLocalizationsDe::shortcutPreviousChapter() const  // not translated yet
+QString AppLocalizationsDe::shortcutPreviousChapter() const
 {
-    return QStringLiteral("Previous chapter");
+    return QStringLiteral("Vorheriges Kapitel");
 }
 
-QString AppLocalizationsDe::shortcutSearchEverything() const  // not translated yet
+QString AppLocalizationsDe::shortcutSearchEverything() const
 {
-    return QStringLiteral("Search everything");
+    return QStringLiteral("Alles durchsuchen");
 }
 
-QString AppLocalizationsDe::shortcutSpeedRead() const  // not translated yet
+QString AppLocalizationsDe::shortcutSpeedRead() const
 {
-    return QStringLiteral("Speed read");
+    return QStringLiteral("Schnelllesen");
 }
 
-QString AppLocalizationsDe::shortcutStepBack() const  // not translated yet
+QString AppLocalizationsDe::shortcutStepBack() const
 {
-    return QStringLiteral("Scroll up");
+    return QStringLiteral("Nach oben scrollen");
 }
 
-QString AppLocalizationsDe::shortcutStepForward() const  // not translated yet
+QString AppLocalizationsDe::shortcutStepForward() const
 {
-    return QStringLiteral("Scroll down");
+    return QStringLiteral("Nach unten scrollen");
 }
 
-QString AppLocalizationsDe::shortcutSwitchPane() const  // not translated yet
+QString AppLocalizationsDe::shortcutSwitchPane() const
 {
-    return QStringLiteral("Move between sidebar and page");
+    return QStringLiteral("Zwischen Seitenleiste und Seite wechseln");
 }
 
-QString AppLocalizationsDe::shortcutToggleFullScreen() const  // not translated yet
+QString AppLocalizationsDe::shortcutToggleFullScreen() const
 {
-    return QStringLiteral("Full screen");
+    return QStringLiteral("Vollbild");
 }
 
 QString AppLocalizationsDe::shortcutToggleSidebar() const  // not translated yet
