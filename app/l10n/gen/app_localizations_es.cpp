@@ -15596,269 +15596,269 @@ QString AppLocalizationsEs::settingsFaqAddNovelAnswer() const
     return QStringLiteral("Hay varias formas. Pega la URL de una novela o de un capítulo en Añadir novela, busca por título desde la pestaña Descubrir o navega por una fuente en el navegador de la app y toca Añadir cuando cargue la página de la novela. También puedes compartir un enlace directamente con la app desde el navegador de tu teléfono. Tus propios archivos EPUB, PDF, TXT, MOBI, DOCX y audiolibros van por la pestaña Libros de tu biblioteca.");
 }
 
-QString AppLocalizationsEs::settingsFaqAddNovelQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAddNovelQuestion() const
 {
-    return QStringLiteral("How do I add a novel?");
+    return QStringLiteral("¿Cómo añado una novela?");
 }
 
-QString AppLocalizationsEs::settingsFaqAdsAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAdsAnswer() const
 {
-    return QStringLiteral("Ads keep the app free: a small banner inside the reader and an occasional full-screen ad between screens. Watching a rewarded ad is optional and pays coins. Depending on your region, \"Ad privacy\" in Settings lets you change your ad consent at any time.");
+    return QStringLiteral("Los anuncios mantienen la app gratis: un pequeño banner dentro del lector y, de vez en cuando, un anuncio a pantalla completa entre pantallas. Ver un anuncio con recompensa es opcional y da monedas. Según tu región, «Privacidad de anuncios» en Ajustes te permite cambiar tu consentimiento de anuncios cuando quieras.");
 }
 
-QString AppLocalizationsEs::settingsFaqAdsQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAdsQuestion() const
 {
-    return QStringLiteral("Why do I see ads, and how do I remove them?");
+    return QStringLiteral("¿Por qué veo anuncios y cómo los quito?");
 }
 
-QString AppLocalizationsEs::settingsFaqAiTranslateAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAiTranslateAnswer() const
 {
-    return QStringLiteral("Yes, with your own AI key. Go to Settings > Reading > AI features, pick a provider (Gemini, OpenAI, DeepSeek, OpenRouter, Groq or any OpenAI-compatible endpoint) and paste your API key. Then use \"Translate this chapter\" or \"Summarize this chapter\" from the reader, or select text for a quick translation. The key is kept in your device's secure storage and requests go straight to the provider; nothing passes through our servers. Translations are cached so you can reread them offline. Usage is billed by the provider, not by us.");
+    return QStringLiteral("Sí, con tu propia clave de IA. Ve a Ajustes > Lectura > Funciones de IA, elige un proveedor (Gemini, OpenAI, DeepSeek, OpenRouter, Groq o cualquier servicio compatible con OpenAI) y pega tu clave de API. Luego usa «Traducir este capítulo» o «Resumir este capítulo» desde el lector, o selecciona texto para una traducción rápida. La clave se guarda en el almacenamiento seguro de tu dispositivo y las solicitudes van directamente al proveedor; nada pasa por nuestros servidores. Las traducciones se guardan para que puedas releerlas sin conexión. El uso lo cobra el proveedor, no nosotros.");
 }
 
-QString AppLocalizationsEs::settingsFaqAiTranslateQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAiTranslateQuestion() const
 {
-    return QStringLiteral("Can the app translate or summarize a chapter?");
+    return QStringLiteral("¿Puede la app traducir o resumir un capítulo?");
 }
 
-QString AppLocalizationsEs::settingsFaqAmbienceAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAmbienceAnswer() const
 {
-    return QStringLiteral("Ambient background sounds you can play while reading or listening. Find them under Settings > Reading > Audio experience: download the tracks you like, mix them, start them automatically with the reader, and lower them under the narration when TTS is speaking.");
+    return QStringLiteral("Sonidos ambientales de fondo que puedes reproducir mientras lees o escuchas. Los encontrarás en Ajustes > Lectura > Experiencia de audio: descarga las pistas que te gusten, mézclalas, haz que empiecen solas con el lector y bájalas bajo la narración cuando habla el TTS.");
 }
 
-QString AppLocalizationsEs::settingsFaqAmbienceQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAmbienceQuestion() const
 {
-    return QStringLiteral("What is \"Audio experience\"?");
+    return QStringLiteral("¿Qué es «Experiencia de audio»?");
 }
 
-QString AppLocalizationsEs::settingsFaqAppearanceAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAppearanceAnswer() const
 {
-    return QStringLiteral("Open any chapter, tap the middle of the screen and choose \"Display\", or go to Settings > Reading > Reader preferences. You can change the font (including Google Fonts), size, line height, margins and page mode, and pick a Light, Dark, Sepia, Sage, AMOLED or E-ink theme. The app's own look is separate: Settings > Appearance > App theme.");
+    return QStringLiteral("Abre cualquier capítulo, toca el centro de la pantalla y elige «Visualización», o ve a Ajustes > Lectura > Preferencias del lector. Puedes cambiar la fuente (incluidas las de Google Fonts), el tamaño, el interlineado, los márgenes y el modo de página, y elegir un tema Claro, Oscuro, Sepia, Salvia, AMOLED o de tinta electrónica. El aspecto de la propia app va aparte: Ajustes > Apariencia > Tema de la app.");
 }
 
-QString AppLocalizationsEs::settingsFaqAppearanceQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqAppearanceQuestion() const
 {
-    return QStringLiteral("How do I change the font, theme, or line spacing?");
+    return QStringLiteral("¿Cómo cambio la fuente, el tema o el interlineado?");
 }
 
-QString AppLocalizationsEs::settingsFaqCoinsAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqCoinsAnswer() const
 {
-    return QStringLiteral("Coins are the free currency for batch downloads. Earn them by checking in daily (5 coins, growing to 40 on a 7-day streak), by reaching reading-time milestones, by watching a rewarded ad (30 coins, up to 5 ads a day) and through one-off bonuses such as creating an account. Your balance, history and streak calendar live under Settings > Coins & rewards.");
+    return QStringLiteral("Las monedas son la moneda gratuita para las descargas por lotes. Gánalas al registrar tu visita diaria (5 monedas, hasta 40 con una racha de 7 días), al alcanzar metas de tiempo de lectura, al ver un anuncio con recompensa (30 monedas, hasta 5 anuncios al día) y con bonificaciones únicas, como crear una cuenta. Tu saldo, tu historial y el calendario de rachas están en Ajustes > Monedas y recompensas.");
 }
 
-QString AppLocalizationsEs::settingsFaqCoinsQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqCoinsQuestion() const
 {
-    return QStringLiteral("What are coins and how do I earn them?");
+    return QStringLiteral("¿Qué son las monedas y cómo las consigo?");
 }
 
-QString AppLocalizationsEs::settingsFaqDeleteAccountAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqDeleteAccountAnswer() const
 {
-    return QStringLiteral("Go to Settings > Account, scroll to the bottom and tap \"Delete account\". This permanently removes your library, highlights, notes and coin balance from our servers and cannot be undone. Downloads on your device are not touched; uninstall the app to remove those.");
+    return QStringLiteral("Ve a Ajustes > Cuenta, desplázate hasta abajo y toca «Eliminar cuenta». Esto borra para siempre de nuestros servidores tu biblioteca, tus subrayados, tus notas y tu saldo de monedas, y no se puede deshacer. Las descargas de tu dispositivo no se tocan; desinstala la app para quitarlas.");
 }
 
-QString AppLocalizationsEs::settingsFaqDeleteAccountQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqDeleteAccountQuestion() const
 {
-    return QStringLiteral("How do I delete my account?");
+    return QStringLiteral("¿Cómo elimino mi cuenta?");
 }
 
-QString AppLocalizationsEs::settingsFaqDictionaryAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqDictionaryAnswer() const
 {
-    return QStringLiteral("Select a word in the reader and tap \"Dictionary\". Definitions come from a free online dictionary, so a connection is needed. Words you save are collected under Settings > Reading > Vocabulary, where you can review them as flashcards. Inside the dictionary, tap any word to look that one up too, or use the search button for a word that isn't in the text.");
+    return QStringLiteral("Selecciona una palabra en el lector y toca «Diccionario». Las definiciones vienen de un diccionario en línea gratuito, así que hace falta conexión. Las palabras que guardes se reúnen en Ajustes > Lectura > Vocabulario, donde puedes repasarlas con tarjetas. Dentro del diccionario, toca cualquier palabra para buscarla también, o usa el botón de búsqueda para una palabra que no esté en el texto.");
 }
 
-QString AppLocalizationsEs::settingsFaqDictionaryQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqDictionaryQuestion() const
 {
-    return QStringLiteral("How do I look up a word?");
+    return QStringLiteral("¿Cómo busco una palabra?");
 }
 
-QString AppLocalizationsEs::settingsFaqDownloadsAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqDownloadsAnswer() const
 {
-    return QStringLiteral("Batch downloads cost 1 coin per chapter, so check your balance under Settings > Coins & rewards. If \"Download on Wi-Fi only\" is on in Settings > Downloads, downloads wait for Wi-Fi. Also make sure the source is still reachable; some sites go offline temporarily. Simply opening a chapter always caches it for free.");
+    return QStringLiteral("Las descargas por lotes cuestan 1 moneda por capítulo, así que revisa tu saldo en Ajustes > Monedas y recompensas. Si «Descargar solo con Wi-Fi» está activado en Ajustes > Ajustes de descarga, las descargas esperan al Wi-Fi. Comprueba también que la fuente siga disponible; algunos sitios dejan de funcionar temporalmente. Abrir un capítulo siempre lo guarda gratis.");
 }
 
-QString AppLocalizationsEs::settingsFaqDownloadsQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqDownloadsQuestion() const
 {
-    return QStringLiteral("Why can't I download chapters?");
+    return QStringLiteral("¿Por qué no puedo descargar capítulos?");
 }
 
-QString AppLocalizationsEs::settingsFaqEinkAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqEinkAnswer() const
 {
-    return QStringLiteral("Yes. Turn on \"E-ink high contrast\" in Settings > Appearance. The whole app and the reader switch to a black-on-white palette made for e-ink screens. Paginated mode works best on these devices.");
+    return QStringLiteral("Sí. Activa «Alto contraste para tinta electrónica» en Ajustes > Apariencia. Toda la app y el lector pasan a una paleta de negro sobre blanco pensada para pantallas de tinta electrónica. El modo paginado funciona mejor en estos dispositivos.");
 }
 
-QString AppLocalizationsEs::settingsFaqEinkQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqEinkQuestion() const
 {
-    return QStringLiteral("Does the app work on e-ink devices?");
+    return QStringLiteral("¿Funciona la app en dispositivos de tinta electrónica?");
 }
 
-QString AppLocalizationsEs::settingsFaqFeedbackAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqFeedbackAnswer() const
 {
-    return QStringLiteral("From Settings > Support > Feedback, use \"Send feedback\" for bugs or \"Request a feature\" for suggestions. You can check the status of past submissions under \"My feedback\".");
+    return QStringLiteral("Desde Ajustes > Soporte > Comentarios, usa «Enviar comentarios» para errores o «Pedir una función» para sugerencias. Puedes consultar el estado de tus envíos anteriores en «Mis comentarios».");
 }
 
-QString AppLocalizationsEs::settingsFaqFeedbackQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqFeedbackQuestion() const
 {
-    return QStringLiteral("How do I report a bug or request a feature?");
+    return QStringLiteral("¿Cómo informo de un error o pido una función?");
 }
 
-QString AppLocalizationsEs::settingsFaqImportBooksAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqImportBooksAnswer() const
 {
-    return QStringLiteral("Yes. Open the Books tab at the top of your Library, tap \"Add a book\" and pick a file. EPUB, PDF, TXT, MOBI and DOCX are supported, and so are audiobooks (M4B, MP3), which play with their chapters. The file is parsed on your device and never uploaded, so imported books stay private and readable offline. Password-protected files and DRM-locked books can't be opened.");
+    return QStringLiteral("Sí. Abre la pestaña Libros en la parte superior de tu biblioteca, toca «Añadir un libro» y elige un archivo. Se admiten EPUB, PDF, TXT, MOBI y DOCX, y también audiolibros (M4B, MP3), que se reproducen con sus capítulos. El archivo se procesa en tu dispositivo y nunca se sube, así que los libros importados siguen siendo privados y se pueden leer sin conexión. Los archivos protegidos con contraseña y los libros con DRM no se pueden abrir.");
 }
 
-QString AppLocalizationsEs::settingsFaqImportBooksQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqImportBooksQuestion() const
 {
-    return QStringLiteral("Can I import my own EPUB, PDF or other book files?");
+    return QStringLiteral("¿Puedo importar mis propios EPUB, PDF u otros archivos de libros?");
 }
 
-QString AppLocalizationsEs::settingsFaqLanguageAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqLanguageAnswer() const
 {
-    return QStringLiteral("Go to Settings > Language. The app is available in 12 languages and follows your phone's language by default. This only changes the interface; novels stay in whatever language the source publishes.");
+    return QStringLiteral("Ve a Ajustes > Idioma. La app está disponible en 12 idiomas y, de forma predeterminada, sigue el idioma de tu teléfono. Esto solo cambia la interfaz; las novelas siguen en el idioma en que las publique la fuente.");
 }
 
-QString AppLocalizationsEs::settingsFaqLanguageQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqLanguageQuestion() const
 {
-    return QStringLiteral("How do I change the app language?");
+    return QStringLiteral("¿Cómo cambio el idioma de la app?");
 }
 
-QString AppLocalizationsEs::settingsFaqMissingChaptersAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqMissingChaptersAnswer() const
 {
-    return QStringLiteral("Chapter lists come from the source site. If the source mislabels chapter numbers or hides chapters behind paywalls, those gaps appear in the app too. Tap \"Check for updates\" on the novel detail screen to refresh the list.");
+    return QStringLiteral("Las listas de capítulos vienen del sitio de origen. Si la fuente numera mal los capítulos o esconde capítulos tras un muro de pago, esos huecos también aparecen en la app. Toca «Buscar actualizaciones» en la página de la novela para actualizar la lista.");
 }
 
-QString AppLocalizationsEs::settingsFaqMissingChaptersQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqMissingChaptersQuestion() const
 {
-    return QStringLiteral("Why are some chapters missing or out of order?");
+    return QStringLiteral("¿Por qué faltan capítulos o están desordenados?");
 }
 
-QString AppLocalizationsEs::settingsFaqRanksAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqRanksAnswer() const
 {
-    return QStringLiteral("Every chapter you finish, by reading or listening, earns ink, based on its length and the time you actually spent on it. A chapter pays once, skipping through earns less, and there is a daily limit. Ink moves you up nine ranks of nine levels: open Reading stats and tap your rank card to see where you are. Rewards unlock at ink milestones and need an account. They count only reading done since ranks were introduced. Reading from before then lifts your rank but not your rewards, so a reward can still be locked at a high rank. The Rewards list shows how far along you are.");
+    return QStringLiteral("Cada capítulo que terminas, leyendo o escuchando, te da tinta según su extensión y el tiempo que de verdad le dedicaste. Un capítulo solo cuenta una vez, pasarlo por encima da menos y hay un límite diario. La tinta te hace subir por nueve rangos de nueve niveles: abre Estadísticas de lectura y toca tu tarjeta de rango para ver dónde estás. Las recompensas se desbloquean al alcanzar cierta cantidad de tinta y necesitan una cuenta. Solo cuentan la lectura hecha desde que existen los rangos. La lectura anterior sube tu rango, pero no tus recompensas, así que una recompensa puede seguir bloqueada aunque tengas un rango alto. La lista de Recompensas muestra cuánto te falta.");
 }
 
-QString AppLocalizationsEs::settingsFaqRanksQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqRanksQuestion() const
 {
-    return QStringLiteral("What are ranks and ink, and why is a reward still locked?");
+    return QStringLiteral("¿Qué son los rangos y la tinta, y por qué sigue bloqueada una recompensa?");
 }
 
-QString AppLocalizationsEs::settingsFaqSourceGoneAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqSourceGoneAnswer() const
 {
-    return QStringLiteral("Sources are third-party sites and occasionally go offline, change their layout, or get removed. Already-downloaded chapters remain readable. For new chapters, try a different source for the same novel from the Discover tab.");
+    return QStringLiteral("Las fuentes son sitios de terceros y a veces dejan de funcionar, cambian su diseño o desaparecen. Los capítulos ya descargados se pueden seguir leyendo. Para capítulos nuevos, prueba otra fuente de la misma novela desde la pestaña Descubrir.");
 }
 
-QString AppLocalizationsEs::settingsFaqSourceGoneQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqSourceGoneQuestion() const
 {
-    return QStringLiteral("A source disappeared or stopped working. What happened?");
+    return QStringLiteral("Una fuente desapareció o dejó de funcionar. ¿Qué pasó?");
 }
 
-QString AppLocalizationsEs::settingsFaqStorageAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqStorageAnswer() const
 {
-    return QStringLiteral("Chapters are saved locally on your device and read from a local database, so you can read them with no internet. You can review storage usage and clear downloads from Settings > Data > Storage.");
+    return QStringLiteral("Los capítulos se guardan en tu dispositivo y se leen desde una base de datos local, así que puedes leerlos sin internet. Puedes revisar el espacio usado y borrar descargas en Ajustes > Datos > Almacenamiento.");
 }
 
-QString AppLocalizationsEs::settingsFaqStorageQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqStorageQuestion() const
 {
-    return QStringLiteral("Where are downloaded chapters stored?");
+    return QStringLiteral("¿Dónde se guardan los capítulos descargados?");
 }
 
-QString AppLocalizationsEs::settingsFaqSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqSubtitle() const
 {
-    return QStringLiteral("Answers to common questions");
+    return QStringLiteral("Respuestas a preguntas comunes");
 }
 
-QString AppLocalizationsEs::settingsFaqSyncAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqSyncAnswer() const
 {
-    return QStringLiteral("Yes. Signing in restores your library and your last-known position on any device and keeps your devices in sync. For web novels that covers reading position, highlights, notes and reader settings. Imported books sync automatically too, with the file, your place and your highlights, and download on your other devices over Wi-Fi, or on any connection if your download settings allow it. Books from the free catalogues can always be downloaded again for free. Guests never sync. Progress is uploaded about ten seconds after you stop reading, so give it a moment before switching phones.");
+    return QStringLiteral("Sí. Al iniciar sesión se restauran tu biblioteca y tu última posición conocida en cualquier dispositivo, y tus dispositivos se mantienen sincronizados. En las novelas web eso incluye la posición de lectura, los subrayados, las notas y los ajustes del lector. Los libros importados también se sincronizan solos, con el archivo, tu sitio y tus subrayados, y se descargan en tus otros dispositivos por Wi-Fi, o con cualquier conexión si tus ajustes de descarga lo permiten. Los libros de los catálogos gratuitos siempre se pueden volver a descargar gratis. Los invitados nunca se sincronizan. El progreso se sube unos diez segundos después de que dejes de leer, así que espera un momento antes de cambiar de teléfono.");
 }
 
-QString AppLocalizationsEs::settingsFaqSyncQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqSyncQuestion() const
 {
-    return QStringLiteral("Can I sync reading progress across devices?");
+    return QStringLiteral("¿Puedo sincronizar el progreso de lectura entre dispositivos?");
 }
 
-QString AppLocalizationsEs::settingsFaqTermRulesAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqTermRulesAnswer() const
 {
-    return QStringLiteral("Yes. Select the name in a chapter, tap \"Replace\" and type what to show instead. To change or remove it later, select the replaced word again and tap \"Replace\", or open \"Term replacement\" from the ⋯ menu on the novel’s page. Rules apply to every chapter of that novel as you read, including AI translations, and can be switched off at any time.");
+    return QStringLiteral("Sí. Selecciona el nombre en un capítulo, toca «Reemplazar» y escribe lo que quieres que aparezca. Para cambiarlo o quitarlo más tarde, vuelve a seleccionar la palabra reemplazada y toca «Reemplazar», o abre «Reemplazo de términos» desde el menú ⋯ de la página de la novela. Las reglas se aplican a todos los capítulos de esa novela mientras lees, también a las traducciones con IA, y se pueden desactivar cuando quieras.");
 }
 
-QString AppLocalizationsEs::settingsFaqTermRulesQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqTermRulesQuestion() const
 {
-    return QStringLiteral("A name or term keeps showing up wrong. Can I fix it?");
+    return QStringLiteral("Un nombre o un término sale mal una y otra vez. ¿Puedo corregirlo?");
 }
 
-QString AppLocalizationsEs::settingsFaqTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqTitle() const
 {
-    return QStringLiteral("FAQ");
+    return QStringLiteral("Preguntas frecuentes");
 }
 
-QString AppLocalizationsEs::settingsFaqTtsAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqTtsAnswer() const
 {
-    return QStringLiteral("Every voice runs on your device, so listening works without internet once a chapter is downloaded. The System voice uses the speech engine built into your device; the neural voices are downloaded once and kept. Playback continues in the background with lock-screen controls, moves on to the next chapter automatically and has a sleep timer. Speed, voice and filters live under Settings > Reading > TTS preferences.");
+    return QStringLiteral("Todas las voces funcionan en tu dispositivo, así que escuchar funciona sin internet una vez descargado el capítulo. La voz del sistema usa el motor de voz integrado de tu dispositivo; las voces neuronales se descargan una vez y se conservan. La reproducción sigue en segundo plano con controles en la pantalla de bloqueo, pasa sola al siguiente capítulo y tiene temporizador. La velocidad, la voz y los filtros están en Ajustes > Lectura > Preferencias de TTS.");
 }
 
-QString AppLocalizationsEs::settingsFaqTtsQuestion() const  // not translated yet
+QString AppLocalizationsEs::settingsFaqTtsQuestion() const
 {
-    return QStringLiteral("How does text-to-speech work offline?");
+    return QStringLiteral("¿Cómo funciona la lectura en voz alta sin conexión?");
 }
 
-QString AppLocalizationsEs::settingsFeedbackSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsFeedbackSubtitle() const
 {
-    return QStringLiteral("Report a bug, request a feature, see replies");
+    return QStringLiteral("Informa de un error, pide una función, mira las respuestas");
 }
 
-QString AppLocalizationsEs::settingsFeedbackTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsFeedbackTitle() const
 {
-    return QStringLiteral("Feedback");
+    return QStringLiteral("Comentarios");
 }
 
-QString AppLocalizationsEs::settingsFlashcardAgain() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardAgain() const
 {
-    return QStringLiteral("Again");
+    return QStringLiteral("Otra vez");
 }
 
-QString AppLocalizationsEs::settingsFlashcardAllReviewed() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardAllReviewed() const
 {
-    return QStringLiteral("You've reviewed everything that's due. Save more words while reading, or check back later.");
+    return QStringLiteral("Ya repasaste todo lo pendiente. Guarda más palabras mientras lees o vuelve más tarde.");
 }
 
-QString AppLocalizationsEs::settingsFlashcardEasy() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardEasy() const
 {
-    return QStringLiteral("Easy");
+    return QStringLiteral("Fácil");
 }
 
-QString AppLocalizationsEs::settingsFlashcardFromReading(const QVariant &sentence) const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardFromReading(const QVariant &sentence) const
 {
-    return QStringLiteral("From your reading: “") + l10nText(sentence) + QStringLiteral("”");
+    return QStringLiteral("De tu lectura: «") + l10nText(sentence) + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::settingsFlashcardGood() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardGood() const
 {
-    return QStringLiteral("Good");
+    return QStringLiteral("Bien");
 }
 
-QString AppLocalizationsEs::settingsFlashcardMasteredToast(const QVariant &word) const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardMasteredToast(const QVariant &word) const
 {
-    return QStringLiteral("“") + l10nText(word) + QStringLiteral("” mastered. It won’t come up in flashcards anymore.");
+    return QStringLiteral("«") + l10nText(word) + QStringLiteral("» dominada. Ya no aparecerá en las tarjetas.");
 }
 
-QString AppLocalizationsEs::settingsFlashcardModeClassic() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardModeClassic() const
 {
-    return QStringLiteral("Classic mode");
+    return QStringLiteral("Modo clásico");
 }
 
-QString AppLocalizationsEs::settingsFlashcardModeSwipe() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardModeSwipe() const
 {
-    return QStringLiteral("Swipe mode");
+    return QStringLiteral("Modo deslizar");
 }
 
-QString AppLocalizationsEs::settingsFlashcardNothingDue() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardNothingDue() const
 {
-    return QStringLiteral("Nothing due right now");
+    return QStringLiteral("No hay nada pendiente ahora");
 }
 
-QString AppLocalizationsEs::settingsFlashcardSessionComplete() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardSessionComplete() const
 {
-    return QStringLiteral("Session complete!");
+    return QStringLiteral("¡Sesión completada!");
 }
 
 QString AppLocalizationsEs::settingsFlashcardSessionSummary(qint64 reviewed, qint64 percent) const
@@ -15866,239 +15866,239 @@ QString AppLocalizationsEs::settingsFlashcardSessionSummary(qint64 reviewed, qin
     return QStringLiteral("Repasadas ") + l10nPlain(reviewed) + QStringLiteral(" · ") + l10nPlain(percent) + QStringLiteral("% recordadas.\nVuelve más tarde: las tarjetas están programadas para repaso.");
 }
 
-QString AppLocalizationsEs::settingsFlashcardShowAnswer() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardShowAnswer() const
 {
-    return QStringLiteral("Show answer");
+    return QStringLiteral("Mostrar respuesta");
 }
 
-QString AppLocalizationsEs::settingsFlashcardShowContext() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardShowContext() const
 {
-    return QStringLiteral("Show context");
+    return QStringLiteral("Mostrar contexto");
 }
 
-QString AppLocalizationsEs::settingsFlashcardSwipeHintLeft() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardSwipeHintLeft() const
 {
-    return QStringLiteral("Swipe left: not yet, show it again");
+    return QStringLiteral("Desliza a la izquierda: aún no, muéstramela otra vez");
 }
 
-QString AppLocalizationsEs::settingsFlashcardSwipeHintRight() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardSwipeHintRight() const
 {
-    return QStringLiteral("Swipe right: I knew it");
+    return QStringLiteral("Desliza a la derecha: me la sabía");
 }
 
-QString AppLocalizationsEs::settingsFlashcardSwipeHintTap() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardSwipeHintTap() const
 {
-    return QStringLiteral("Tap the card to see the answer");
+    return QStringLiteral("Toca la tarjeta para ver la respuesta");
 }
 
-QString AppLocalizationsEs::settingsFlashcardSwipeHintUp() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardSwipeHintUp() const
 {
-    return QStringLiteral("Swipe up: easy");
+    return QStringLiteral("Desliza hacia arriba: fácil");
 }
 
-QString AppLocalizationsEs::settingsFlashcardTapToReveal() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardTapToReveal() const
 {
-    return QStringLiteral("Tap to reveal");
+    return QStringLiteral("Toca para descubrir");
 }
 
-QString AppLocalizationsEs::settingsFlashcardTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsFlashcardTitle() const
 {
-    return QStringLiteral("Flashcards");
+    return QStringLiteral("Tarjetas");
 }
 
-QString AppLocalizationsEs::settingsGesturesSection() const  // not translated yet
+QString AppLocalizationsEs::settingsGesturesSection() const
 {
-    return QStringLiteral("Gestures");
+    return QStringLiteral("Gestos");
 }
 
-QString AppLocalizationsEs::settingsLanguageSystemDefault() const  // not translated yet
+QString AppLocalizationsEs::settingsLanguageSystemDefault() const
 {
-    return QStringLiteral("System default");
+    return QStringLiteral("Predeterminado del sistema");
 }
 
-QString AppLocalizationsEs::settingsLanguageTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsLanguageTitle() const
 {
-    return QStringLiteral("Language");
+    return QStringLiteral("Idioma");
 }
 
-QString AppLocalizationsEs::settingsNavStyleClassic() const  // not translated yet
+QString AppLocalizationsEs::settingsNavStyleClassic() const
 {
-    return QStringLiteral("Classic");
+    return QStringLiteral("Clásica");
 }
 
-QString AppLocalizationsEs::settingsNavStyleClassicDesc() const  // not translated yet
+QString AppLocalizationsEs::settingsNavStyleClassicDesc() const
 {
-    return QStringLiteral("A full-width bar along the bottom, every label showing.");
+    return QStringLiteral("Una barra a todo lo ancho en la parte inferior, con todas las etiquetas a la vista.");
 }
 
-QString AppLocalizationsEs::settingsNavStyleFloating() const  // not translated yet
+QString AppLocalizationsEs::settingsNavStyleFloating() const
 {
-    return QStringLiteral("Floating");
+    return QStringLiteral("Flotante");
 }
 
-QString AppLocalizationsEs::settingsNavStyleFloatingDesc() const  // not translated yet
+QString AppLocalizationsEs::settingsNavStyleFloatingDesc() const
 {
-    return QStringLiteral("A compact dock over the page that folds away as you scroll.");
+    return QStringLiteral("Un dock compacto sobre la página que se recoge al desplazarte.");
 }
 
-QString AppLocalizationsEs::settingsNavStyleSection() const  // not translated yet
+QString AppLocalizationsEs::settingsNavStyleSection() const
 {
-    return QStringLiteral("Style");
+    return QStringLiteral("Estilo");
 }
 
-QString AppLocalizationsEs::settingsNotificationsAnnouncementsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsAnnouncementsSubtitle() const
 {
-    return QStringLiteral("New posts in announcement channels");
+    return QStringLiteral("Publicaciones nuevas en los canales de anuncios");
 }
 
-QString AppLocalizationsEs::settingsNotificationsAnnouncementsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsAnnouncementsTitle() const
 {
-    return QStringLiteral("Announcements");
+    return QStringLiteral("Anuncios");
 }
 
-QString AppLocalizationsEs::settingsNotificationsCoinsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsCoinsSubtitle() const
 {
-    return QStringLiteral("Reminds you to claim today's reward");
+    return QStringLiteral("Te recuerda reclamar la recompensa de hoy");
 }
 
-QString AppLocalizationsEs::settingsNotificationsCoinsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsCoinsTitle() const
 {
-    return QStringLiteral("Daily coins");
+    return QStringLiteral("Monedas diarias");
 }
 
-QString AppLocalizationsEs::settingsNotificationsCommunitySubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsCommunitySubtitle() const
 {
-    return QStringLiteral("Replies to your posts and threads you joined");
+    return QStringLiteral("Respuestas a tus publicaciones y a los hilos en los que participas");
 }
 
-QString AppLocalizationsEs::settingsNotificationsCommunityTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsCommunityTitle() const
 {
-    return QStringLiteral("Community replies");
+    return QStringLiteral("Respuestas de la comunidad");
 }
 
-QString AppLocalizationsEs::settingsNotificationsDownloadSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsDownloadSubtitle() const
 {
-    return QStringLiteral("When chapters finish downloading");
+    return QStringLiteral("Cuando terminan de descargarse capítulos");
 }
 
-QString AppLocalizationsEs::settingsNotificationsDownloadTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsDownloadTitle() const
 {
-    return QStringLiteral("Download complete");
+    return QStringLiteral("Descarga completada");
 }
 
-QString AppLocalizationsEs::settingsNotificationsNewChaptersSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsNewChaptersSubtitle() const
 {
-    return QStringLiteral("When novels in your library update");
+    return QStringLiteral("Cuando se actualizan las novelas de tu biblioteca");
 }
 
-QString AppLocalizationsEs::settingsNotificationsNewChaptersTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsNewChaptersTitle() const
 {
-    return QStringLiteral("New chapters");
+    return QStringLiteral("Capítulos nuevos");
 }
 
-QString AppLocalizationsEs::settingsNotificationsReminderSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsReminderSubtitle() const
 {
-    return QStringLiteral("A nudge to keep your streak alive");
+    return QStringLiteral("Un empujoncito para mantener viva tu racha");
 }
 
-QString AppLocalizationsEs::settingsNotificationsReminderTime() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsReminderTime() const
 {
-    return QStringLiteral("Reminder time");
+    return QStringLiteral("Hora del recordatorio");
 }
 
-QString AppLocalizationsEs::settingsNotificationsReminderTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsReminderTitle() const
 {
-    return QStringLiteral("Reading reminders");
+    return QStringLiteral("Recordatorios de lectura");
 }
 
-QString AppLocalizationsEs::settingsNotificationsSectionChannels() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsSectionChannels() const
 {
-    return QStringLiteral("Channels");
+    return QStringLiteral("Canales");
 }
 
-QString AppLocalizationsEs::settingsNotificationsSystemOffSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsSystemOffSubtitle() const
 {
-    return QStringLiteral("Toggle channels here once enabled at the OS level");
+    return QStringLiteral("Podrás activar los canales aquí cuando los habilites en el sistema");
 }
 
-QString AppLocalizationsEs::settingsNotificationsSystemOffTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsSystemOffTitle() const
 {
-    return QStringLiteral("Notifications are off in system settings");
+    return QStringLiteral("Las notificaciones están desactivadas en los ajustes del sistema");
 }
 
-QString AppLocalizationsEs::settingsNotificationsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsNotificationsTitle() const
 {
-    return QStringLiteral("Notifications");
+    return QStringLiteral("Notificaciones");
 }
 
-QString AppLocalizationsEs::settingsOpenAfterImportSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsOpenAfterImportSubtitle() const
 {
-    return QStringLiteral("Turn off to let imported books land quietly on the Books tab");
+    return QStringLiteral("Desactívalo para que los libros importados lleguen sin más a la pestaña Libros");
 }
 
-QString AppLocalizationsEs::settingsOpenAfterImportTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsOpenAfterImportTitle() const
 {
-    return QStringLiteral("Open book after importing");
+    return QStringLiteral("Abrir el libro al importarlo");
 }
 
-QString AppLocalizationsEs::settingsPullSearchDesc() const  // not translated yet
+QString AppLocalizationsEs::settingsPullSearchDesc() const
 {
-    return QStringLiteral("Pull down at the top of a tab to search your whole library. In the Library, a short pull still refreshes.");
+    return QStringLiteral("Tira hacia abajo en la parte superior de una pestaña para buscar en toda tu biblioteca. En la biblioteca, un tirón corto sigue actualizando.");
 }
 
-QString AppLocalizationsEs::settingsPullSearchTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsPullSearchTitle() const
 {
-    return QStringLiteral("Pull down to search");
+    return QStringLiteral("Tirar hacia abajo para buscar");
 }
 
-QString AppLocalizationsEs::settingsRateAppSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsRateAppSubtitle() const
 {
-    return QStringLiteral("Share your rating on the store");
+    return QStringLiteral("Comparte tu valoración en la tienda");
 }
 
-QString AppLocalizationsEs::settingsRateAppTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsRateAppTitle() const
 {
-    return QStringLiteral("Rate & review app");
+    return QStringLiteral("Valorar y reseñar la app");
 }
 
-QString AppLocalizationsEs::settingsRateEnjoyingTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsRateEnjoyingTitle() const
 {
-    return QStringLiteral("Enjoying Velmora?");
+    return QStringLiteral("¿Te gusta Velmora?");
 }
 
-QString AppLocalizationsEs::settingsRateFeedback() const  // not translated yet
+QString AppLocalizationsEs::settingsRateFeedback() const
 {
-    return QStringLiteral("Feedback");
+    return QStringLiteral("Comentarios");
 }
 
-QString AppLocalizationsEs::settingsRateLoveIt() const  // not translated yet
+QString AppLocalizationsEs::settingsRateLoveIt() const
 {
-    return QStringLiteral("Love it");
+    return QStringLiteral("Me encanta");
 }
 
-QString AppLocalizationsEs::settingsReaderAlignJustify() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderAlignJustify() const
 {
-    return QStringLiteral("Justify");
+    return QStringLiteral("Justificado");
 }
 
-QString AppLocalizationsEs::settingsReaderAlignLeft() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderAlignLeft() const
 {
-    return QStringLiteral("Left");
+    return QStringLiteral("Izquierda");
 }
 
-QString AppLocalizationsEs::settingsReaderLineCompact() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderLineCompact() const
 {
-    return QStringLiteral("Compact");
+    return QStringLiteral("Compacto");
 }
 
-QString AppLocalizationsEs::settingsReaderLineRelaxed() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderLineRelaxed() const
 {
-    return QStringLiteral("Relaxed");
+    return QStringLiteral("Holgado");
 }
 
-QString AppLocalizationsEs::settingsReaderMarginNarrow() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderMarginNarrow() const
 {
-    return QStringLiteral("Narrow");
+    return QStringLiteral("Estrechos");
 }
 
 QString AppLocalizationsEs::settingsReaderMarginWide() const  // not translated yet
