@@ -18107,104 +18107,104 @@ QString AppLocalizationsDe::shortcutToggleFullScreen() const
     return QStringLiteral("Vollbild");
 }
 
-QString AppLocalizationsDe::shortcutToggleSidebar() const  // not translated yet
+QString AppLocalizationsDe::shortcutToggleSidebar() const
 {
-    return QStringLiteral("Show or hide sidebar");
+    return QStringLiteral("Seitenleiste ein- oder ausblenden");
 }
 
-QString AppLocalizationsDe::shortcutToggleToolbars() const  // not translated yet
+QString AppLocalizationsDe::shortcutToggleToolbars() const
 {
-    return QStringLiteral("Show or hide toolbars");
+    return QStringLiteral("Leisten ein- oder ausblenden");
 }
 
-QString AppLocalizationsDe::shortcutToggleTts() const  // not translated yet
+QString AppLocalizationsDe::shortcutToggleTts() const
 {
-    return QStringLiteral("Play or pause narration");
+    return QStringLiteral("Vorlesen abspielen oder pausieren");
 }
 
-QString AppLocalizationsDe::socialActionCannotBeUndone() const  // not translated yet
+QString AppLocalizationsDe::socialActionCannotBeUndone() const
 {
-    return QStringLiteral("This can't be undone.");
+    return QStringLiteral("Das lässt sich nicht rückgängig machen.");
 }
 
-QString AppLocalizationsDe::socialAdminBadge() const  // not translated yet
+QString AppLocalizationsDe::socialAdminBadge() const
 {
     return QStringLiteral("ADMIN");
 }
 
-QString AppLocalizationsDe::socialArchiveChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialArchiveChannelAction() const
 {
-    return QStringLiteral("Archive channel");
+    return QStringLiteral("Kanal archivieren");
 }
 
-QString AppLocalizationsDe::socialArchivedBannerLabel() const  // not translated yet
+QString AppLocalizationsDe::socialArchivedBannerLabel() const
 {
-    return QStringLiteral("Archived — hidden from the main list");
+    return QStringLiteral("Archiviert — in der Hauptliste ausgeblendet");
 }
 
-QString AppLocalizationsDe::socialArchivedTag() const  // not translated yet
+QString AppLocalizationsDe::socialArchivedTag() const
 {
-    return QStringLiteral("ARCHIVED");
+    return QStringLiteral("ARCHIVIERT");
 }
 
-QString AppLocalizationsDe::socialChannelTypeAnnouncement() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeAnnouncement() const
 {
-    return QStringLiteral("ANNOUNCEMENT");
+    return QStringLiteral("ANKÜNDIGUNG");
 }
 
-QString AppLocalizationsDe::socialChannelTypeNovelTagged() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeNovelTagged() const
 {
-    return QStringLiteral("NOVEL-TAGGED");
+    return QStringLiteral("ROMANBEZOGEN");
 }
 
-QString AppLocalizationsDe::socialChannelTypeOptionAnnouncement() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeOptionAnnouncement() const
 {
-    return QStringLiteral("announcement");
+    return QStringLiteral("Ankündigung");
 }
 
-QString AppLocalizationsDe::socialChannelTypeOptionNovelTagged() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeOptionNovelTagged() const
 {
-    return QStringLiteral("novel-tagged");
+    return QStringLiteral("romanbezogen");
 }
 
-QString AppLocalizationsDe::socialChannelTypeOptionReadOnly() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeOptionReadOnly() const
 {
-    return QStringLiteral("read-only");
+    return QStringLiteral("schreibgeschützt");
 }
 
-QString AppLocalizationsDe::socialChannelTypeOptionText() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeOptionText() const
 {
-    return QStringLiteral("text");
+    return QStringLiteral("Text");
 }
 
-QString AppLocalizationsDe::socialChannelTypeReadOnly() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeReadOnly() const
 {
-    return QStringLiteral("READ-ONLY");
+    return QStringLiteral("SCHREIBGESCHÜTZT");
 }
 
-QString AppLocalizationsDe::socialChannelTypeText() const  // not translated yet
+QString AppLocalizationsDe::socialChannelTypeText() const
 {
     return QStringLiteral("TEXT");
 }
 
-QString AppLocalizationsDe::socialCommunityFeedSubtitle() const  // not translated yet
+QString AppLocalizationsDe::socialCommunityFeedSubtitle() const
 {
-    return QStringLiteral("Latest reader activity across every novel");
+    return QStringLiteral("Neueste Leseraktivität aus allen Romanen");
 }
 
-QString AppLocalizationsDe::socialCommunityFeedTitle() const  // not translated yet
+QString AppLocalizationsDe::socialCommunityFeedTitle() const
 {
-    return QStringLiteral("Community feed");
+    return QStringLiteral("Community-Feed");
 }
 
-QString AppLocalizationsDe::socialCreateChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialCreateChannelAction() const
 {
-    return QStringLiteral("Create");
+    return QStringLiteral("Erstellen");
 }
 
-QString AppLocalizationsDe::socialDeleteChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialDeleteChannelAction() const
 {
-    return QStringLiteral("Delete channel");
+    return QStringLiteral("Kanal löschen");
 }
 
 QString AppLocalizationsDe::socialDeleteChannelBody(const QString &slug) const
@@ -18212,59 +18212,59 @@ QString AppLocalizationsDe::socialDeleteChannelBody(const QString &slug) const
     return QStringLiteral("Jeder Beitrag, jede Antwort und Reaktion in #") + slug + QStringLiteral(" wird gelöscht. Dies kann nicht rückgängig gemacht werden.");
 }
 
-QString AppLocalizationsDe::socialDeleteChannelTitle() const  // not translated yet
+QString AppLocalizationsDe::socialDeleteChannelTitle() const
 {
-    return QStringLiteral("Delete this channel?");
+    return QStringLiteral("Diesen Kanal löschen?");
 }
 
-QString AppLocalizationsDe::socialDeletePostBodyMineWithReplies() const  // not translated yet
+QString AppLocalizationsDe::socialDeletePostBodyMineWithReplies() const
 {
-    return QStringLiteral("This can't be undone. Every reply under it is deleted too.");
+    return QStringLiteral("Das lässt sich nicht rückgängig machen. Alle Antworten darunter werden ebenfalls gelöscht.");
 }
 
-QString AppLocalizationsDe::socialDeletePostBodyOther() const  // not translated yet
+QString AppLocalizationsDe::socialDeletePostBodyOther() const
 {
-    return QStringLiteral("You are removing another reader's post as an admin. Every reply under it is deleted too.");
+    return QStringLiteral("Du entfernst als Admin den Beitrag einer anderen Person. Alle Antworten darunter werden ebenfalls gelöscht.");
 }
 
-QString AppLocalizationsDe::socialDeletePostTitleMine() const  // not translated yet
+QString AppLocalizationsDe::socialDeletePostTitleMine() const
 {
-    return QStringLiteral("Delete post?");
+    return QStringLiteral("Beitrag löschen?");
 }
 
-QString AppLocalizationsDe::socialDeletePostTitleOther() const  // not translated yet
+QString AppLocalizationsDe::socialDeletePostTitleOther() const
 {
-    return QStringLiteral("Remove this post?");
+    return QStringLiteral("Diesen Beitrag entfernen?");
 }
 
-QString AppLocalizationsDe::socialDeleteReplyBodyOther() const  // not translated yet
+QString AppLocalizationsDe::socialDeleteReplyBodyOther() const
 {
-    return QStringLiteral("You are removing another reader's reply as an admin. This can't be undone.");
+    return QStringLiteral("Du entfernst als Admin die Antwort einer anderen Person. Das lässt sich nicht rückgängig machen.");
 }
 
-QString AppLocalizationsDe::socialDeleteReplyTitleMine() const  // not translated yet
+QString AppLocalizationsDe::socialDeleteReplyTitleMine() const
 {
-    return QStringLiteral("Delete reply?");
+    return QStringLiteral("Antwort löschen?");
 }
 
-QString AppLocalizationsDe::socialDeleteReplyTitleOther() const  // not translated yet
+QString AppLocalizationsDe::socialDeleteReplyTitleOther() const
 {
-    return QStringLiteral("Remove this reply?");
+    return QStringLiteral("Diese Antwort entfernen?");
 }
 
-QString AppLocalizationsDe::socialEditChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialEditChannelAction() const
 {
-    return QStringLiteral("Edit channel");
+    return QStringLiteral("Kanal bearbeiten");
 }
 
-QString AppLocalizationsDe::socialErrorBodyTooLong() const  // not translated yet
+QString AppLocalizationsDe::socialErrorBodyTooLong() const
 {
-    return QStringLiteral("Body is too long (max 8000 chars).");
+    return QStringLiteral("Text ist zu lang (max. 8000 Zeichen).");
 }
 
-QString AppLocalizationsDe::socialErrorChannelLocked() const  // not translated yet
+QString AppLocalizationsDe::socialErrorChannelLocked() const
 {
-    return QStringLiteral("This channel is locked. Writes are disabled.");
+    return QStringLiteral("Dieser Kanal ist gesperrt. Schreiben ist deaktiviert.");
 }
 
 QString AppLocalizationsDe::socialErrorDelete(const QString &error) const
@@ -18277,74 +18277,74 @@ QString AppLocalizationsDe::socialErrorDeleteChannel(const QString &error) const
     return QStringLiteral("Kanal konnte nicht gelöscht werden: ") + error;
 }
 
-QString AppLocalizationsDe::socialErrorLoadChannels() const  // not translated yet
+QString AppLocalizationsDe::socialErrorLoadChannels() const
 {
-    return QStringLiteral("Couldn't load channels.");
+    return QStringLiteral("Kanäle konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::socialErrorLoadPost() const  // not translated yet
+QString AppLocalizationsDe::socialErrorLoadPost() const
 {
-    return QStringLiteral("Couldn't load this post.");
+    return QStringLiteral("Dieser Beitrag konnte nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::socialErrorLoadPosts() const  // not translated yet
+QString AppLocalizationsDe::socialErrorLoadPosts() const
 {
-    return QStringLiteral("Couldn't load posts.");
+    return QStringLiteral("Beiträge konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::socialErrorLoadReplies() const  // not translated yet
+QString AppLocalizationsDe::socialErrorLoadReplies() const
 {
-    return QStringLiteral("Couldn't load replies.");
+    return QStringLiteral("Antworten konnten nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::socialErrorNameRequired() const  // not translated yet
+QString AppLocalizationsDe::socialErrorNameRequired() const
 {
-    return QStringLiteral("Name is required.");
+    return QStringLiteral("Name ist erforderlich.");
 }
 
-QString AppLocalizationsDe::socialErrorNotSignedIn() const  // not translated yet
+QString AppLocalizationsDe::socialErrorNotSignedIn() const
 {
-    return QStringLiteral("You're not signed in.");
+    return QStringLiteral("Du bist nicht angemeldet.");
 }
 
-QString AppLocalizationsDe::socialErrorNovelKeyRequiredForNovelTagged() const  // not translated yet
+QString AppLocalizationsDe::socialErrorNovelKeyRequiredForNovelTagged() const
 {
-    return QStringLiteral("Novel key is required for novel-tagged.");
+    return QStringLiteral("Für romanbezogene Kanäle ist ein Romanschlüssel erforderlich.");
 }
 
-QString AppLocalizationsDe::socialErrorReplyTooLong() const  // not translated yet
+QString AppLocalizationsDe::socialErrorReplyTooLong() const
 {
-    return QStringLiteral("Reply is too long (max 4000 chars).");
+    return QStringLiteral("Antwort ist zu lang (max. 4000 Zeichen).");
 }
 
-QString AppLocalizationsDe::socialErrorSaveGeneric() const  // not translated yet
+QString AppLocalizationsDe::socialErrorSaveGeneric() const
 {
-    return QStringLiteral("Couldn't save. Try again.");
+    return QStringLiteral("Speichern fehlgeschlagen. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::socialErrorSignInToPost() const  // not translated yet
+QString AppLocalizationsDe::socialErrorSignInToPost() const
 {
-    return QStringLiteral("Sign in to post.");
+    return QStringLiteral("Melde dich an, um zu posten.");
 }
 
-QString AppLocalizationsDe::socialErrorSignInToReply() const  // not translated yet
+QString AppLocalizationsDe::socialErrorSignInToReply() const
 {
-    return QStringLiteral("Sign in to reply.");
+    return QStringLiteral("Melde dich an, um zu antworten.");
 }
 
-QString AppLocalizationsDe::socialErrorSlugRequired() const  // not translated yet
+QString AppLocalizationsDe::socialErrorSlugRequired() const
 {
-    return QStringLiteral("Slug is required.");
+    return QStringLiteral("Slug ist erforderlich.");
 }
 
-QString AppLocalizationsDe::socialErrorSlugTaken() const  // not translated yet
+QString AppLocalizationsDe::socialErrorSlugTaken() const
 {
-    return QStringLiteral("Slug already in use. Pick another.");
+    return QStringLiteral("Slug wird schon verwendet. Wähle einen anderen.");
 }
 
-QString AppLocalizationsDe::socialErrorTitleTooLong() const  // not translated yet
+QString AppLocalizationsDe::socialErrorTitleTooLong() const
 {
-    return QStringLiteral("Title is too long (max 200 chars).");
+    return QStringLiteral("Titel ist zu lang (max. 200 Zeichen).");
 }
 
 QString AppLocalizationsDe::socialErrorToggleArchive(const QString &error) const
@@ -18362,299 +18362,299 @@ QString AppLocalizationsDe::socialErrorTogglePin(const QString &error) const
     return QStringLiteral("Anheften konnte nicht umgeschaltet werden: ") + error;
 }
 
-QString AppLocalizationsDe::socialErrorTooManyPosts() const  // not translated yet
+QString AppLocalizationsDe::socialErrorTooManyPosts() const
 {
-    return QStringLiteral("Too many posts. Wait a moment and try again.");
+    return QStringLiteral("Zu viele Beiträge. Warte kurz und versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::socialErrorTooManyReplies() const  // not translated yet
+QString AppLocalizationsDe::socialErrorTooManyReplies() const
 {
-    return QStringLiteral("Slow down — you've replied a lot recently.");
+    return QStringLiteral("Langsam — du hast in letzter Zeit sehr viel geantwortet.");
 }
 
-QString AppLocalizationsDe::socialFeedTag() const  // not translated yet
+QString AppLocalizationsDe::socialFeedTag() const
 {
     return QStringLiteral("FEED");
 }
 
-QString AppLocalizationsDe::socialFieldDescription() const  // not translated yet
+QString AppLocalizationsDe::socialFieldDescription() const
 {
-    return QStringLiteral("Description");
+    return QStringLiteral("Beschreibung");
 }
 
-QString AppLocalizationsDe::socialFieldNovelKey() const  // not translated yet
+QString AppLocalizationsDe::socialFieldNovelKey() const
 {
-    return QStringLiteral("Novel key");
+    return QStringLiteral("Romanschlüssel");
 }
 
-QString AppLocalizationsDe::socialFieldPosition() const  // not translated yet
+QString AppLocalizationsDe::socialFieldPosition() const
 {
     return QStringLiteral("Position");
 }
 
-QString AppLocalizationsDe::socialFieldSlug() const  // not translated yet
+QString AppLocalizationsDe::socialFieldSlug() const
 {
     return QStringLiteral("Slug");
 }
 
-QString AppLocalizationsDe::socialFieldType() const  // not translated yet
+QString AppLocalizationsDe::socialFieldType() const
 {
-    return QStringLiteral("Type");
+    return QStringLiteral("Typ");
 }
 
-QString AppLocalizationsDe::socialHelperNovelKeyLocked() const  // not translated yet
+QString AppLocalizationsDe::socialHelperNovelKeyLocked() const
 {
-    return QStringLiteral("Novel key can't change after creation");
+    return QStringLiteral("Der Romanschlüssel lässt sich nach dem Erstellen nicht ändern");
 }
 
-QString AppLocalizationsDe::socialHelperNovelKeyOpaque() const  // not translated yet
+QString AppLocalizationsDe::socialHelperNovelKeyOpaque() const
 {
-    return QStringLiteral("opaque server-issued key");
+    return QStringLiteral("vom Server vergebener Schlüssel");
 }
 
-QString AppLocalizationsDe::socialHelperSlugFormat() const  // not translated yet
+QString AppLocalizationsDe::socialHelperSlugFormat() const
 {
-    return QStringLiteral("lowercase, hyphens — must start & end alphanumeric");
+    return QStringLiteral("Kleinbuchstaben, Bindestriche — muss mit Buchstabe oder Ziffer beginnen und enden");
 }
 
-QString AppLocalizationsDe::socialHelperSlugLocked() const  // not translated yet
+QString AppLocalizationsDe::socialHelperSlugLocked() const
 {
-    return QStringLiteral("Slug can't change after creation");
+    return QStringLiteral("Der Slug lässt sich nach dem Erstellen nicht ändern");
 }
 
-QString AppLocalizationsDe::socialHideArchived() const  // not translated yet
+QString AppLocalizationsDe::socialHideArchived() const
 {
-    return QStringLiteral("Hide archived");
+    return QStringLiteral("Archivierte ausblenden");
 }
 
-QString AppLocalizationsDe::socialHintChannelDescription() const  // not translated yet
+QString AppLocalizationsDe::socialHintChannelDescription() const
 {
-    return QStringLiteral("What is this channel about?");
+    return QStringLiteral("Worum geht es in diesem Kanal?");
 }
 
-QString AppLocalizationsDe::socialHintChannelNameExample() const  // not translated yet
+QString AppLocalizationsDe::socialHintChannelNameExample() const
 {
-    return QStringLiteral("General");
+    return QStringLiteral("Allgemein");
 }
 
-QString AppLocalizationsDe::socialHintNovelKeyExample() const  // not translated yet
+QString AppLocalizationsDe::socialHintNovelKeyExample() const
 {
     return QStringLiteral("royalroad:the-primal-hunter");
 }
 
-QString AppLocalizationsDe::socialHintPostBody() const  // not translated yet
+QString AppLocalizationsDe::socialHintPostBody() const
 {
-    return QStringLiteral("Share something with the channel…");
+    return QStringLiteral("Teile etwas mit dem Kanal…");
 }
 
-QString AppLocalizationsDe::socialHintPostTitleOptional() const  // not translated yet
+QString AppLocalizationsDe::socialHintPostTitleOptional() const
 {
-    return QStringLiteral("Title (optional)");
+    return QStringLiteral("Titel (optional)");
 }
 
-QString AppLocalizationsDe::socialHintReplyBody() const  // not translated yet
+QString AppLocalizationsDe::socialHintReplyBody() const
 {
-    return QStringLiteral("Add to the thread…");
+    return QStringLiteral("Zum Thread beitragen…");
 }
 
-QString AppLocalizationsDe::socialHintSlugExample() const  // not translated yet
+QString AppLocalizationsDe::socialHintSlugExample() const
 {
-    return QStringLiteral("general");
+    return QStringLiteral("allgemein");
 }
 
-QString AppLocalizationsDe::socialLockChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialLockChannelAction() const
 {
-    return QStringLiteral("Lock channel");
+    return QStringLiteral("Kanal sperren");
 }
 
-QString AppLocalizationsDe::socialLockedBannerLabel() const  // not translated yet
+QString AppLocalizationsDe::socialLockedBannerLabel() const
 {
-    return QStringLiteral("Locked — writes disabled (admins included)");
+    return QStringLiteral("Gesperrt — Schreiben deaktiviert (auch für Admins)");
 }
 
-QString AppLocalizationsDe::socialLockedChannelsHint() const  // not translated yet
+QString AppLocalizationsDe::socialLockedChannelsHint() const
 {
-    return QStringLiteral("Locked channels block all writes (admins included).");
+    return QStringLiteral("Gesperrte Kanäle blockieren jedes Schreiben (auch für Admins).");
 }
 
-QString AppLocalizationsDe::socialNewChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialNewChannelAction() const
 {
-    return QStringLiteral("New channel");
+    return QStringLiteral("Neuer Kanal");
 }
 
-QString AppLocalizationsDe::socialNewPostAction() const  // not translated yet
+QString AppLocalizationsDe::socialNewPostAction() const
 {
-    return QStringLiteral("New post");
+    return QStringLiteral("Neuer Beitrag");
 }
 
-QString AppLocalizationsDe::socialNoChannelsHint() const  // not translated yet
+QString AppLocalizationsDe::socialNoChannelsHint() const
 {
-    return QStringLiteral("An admin can spin up the first one.");
+    return QStringLiteral("Ein Admin kann den ersten anlegen.");
 }
 
-QString AppLocalizationsDe::socialNoChannelsYet() const  // not translated yet
+QString AppLocalizationsDe::socialNoChannelsYet() const
 {
-    return QStringLiteral("No channels yet.");
+    return QStringLiteral("Noch keine Kanäle.");
 }
 
-QString AppLocalizationsDe::socialNoPostsHintCanPost() const  // not translated yet
+QString AppLocalizationsDe::socialNoPostsHintCanPost() const
 {
-    return QStringLiteral("Tap \"New post\" to be the first.");
+    return QStringLiteral("Tippe auf „Neuer Beitrag“, um die oder der Erste zu sein.");
 }
 
-QString AppLocalizationsDe::socialNoPostsHintCannotPost() const  // not translated yet
+QString AppLocalizationsDe::socialNoPostsHintCannotPost() const
 {
-    return QStringLiteral("Only admins can write here.");
+    return QStringLiteral("Nur Admins können hier schreiben.");
 }
 
-QString AppLocalizationsDe::socialNoPostsYet() const  // not translated yet
+QString AppLocalizationsDe::socialNoPostsYet() const
 {
-    return QStringLiteral("No posts yet.");
+    return QStringLiteral("Noch keine Beiträge.");
 }
 
-QString AppLocalizationsDe::socialNoRepliesYet() const  // not translated yet
+QString AppLocalizationsDe::socialNoRepliesYet() const
 {
-    return QStringLiteral("No replies yet — start the thread.");
+    return QStringLiteral("Noch keine Antworten — starte den Thread.");
 }
 
-QString AppLocalizationsDe::socialPickReactionTitle() const  // not translated yet
+QString AppLocalizationsDe::socialPickReactionTitle() const
 {
-    return QStringLiteral("Pick a reaction");
+    return QStringLiteral("Reaktion wählen");
 }
 
-QString AppLocalizationsDe::socialPinTooltip() const  // not translated yet
+QString AppLocalizationsDe::socialPinTooltip() const
 {
-    return QStringLiteral("Pin");
+    return QStringLiteral("Anheften");
 }
 
-QString AppLocalizationsDe::socialPinnedBadge() const  // not translated yet
+QString AppLocalizationsDe::socialPinnedBadge() const
 {
-    return QStringLiteral("PINNED");
+    return QStringLiteral("ANGEHEFTET");
 }
 
-QString AppLocalizationsDe::socialPostSubmitAction() const  // not translated yet
+QString AppLocalizationsDe::socialPostSubmitAction() const
 {
-    return QStringLiteral("Post");
+    return QStringLiteral("Posten");
 }
 
-QString AppLocalizationsDe::socialPostTitleFallback() const  // not translated yet
+QString AppLocalizationsDe::socialPostTitleFallback() const
 {
-    return QStringLiteral("Post");
+    return QStringLiteral("Beitrag");
 }
 
-QString AppLocalizationsDe::socialRemoveAsAdminTooltip() const  // not translated yet
+QString AppLocalizationsDe::socialRemoveAsAdminTooltip() const
 {
-    return QStringLiteral("Remove as admin");
+    return QStringLiteral("Als Admin entfernen");
 }
 
-QString AppLocalizationsDe::socialRepliesHeaderLabel() const  // not translated yet
+QString AppLocalizationsDe::socialRepliesHeaderLabel() const
 {
-    return QStringLiteral("REPLIES");
+    return QStringLiteral("ANTWORTEN");
 }
 
-QString AppLocalizationsDe::socialReplyAction() const  // not translated yet
+QString AppLocalizationsDe::socialReplyAction() const
 {
-    return QStringLiteral("Reply");
+    return QStringLiteral("Antworten");
 }
 
-QString AppLocalizationsDe::socialShowArchived() const  // not translated yet
+QString AppLocalizationsDe::socialShowArchived() const
 {
-    return QStringLiteral("Show archived");
+    return QStringLiteral("Archivierte anzeigen");
 }
 
-QString AppLocalizationsDe::socialToastChannelLocked() const  // not translated yet
+QString AppLocalizationsDe::socialToastChannelLocked() const
 {
-    return QStringLiteral("Channel locked.");
+    return QStringLiteral("Kanal gesperrt.");
 }
 
-QString AppLocalizationsDe::socialToastPostPinned() const  // not translated yet
+QString AppLocalizationsDe::socialToastPostPinned() const
 {
-    return QStringLiteral("Post pinned.");
+    return QStringLiteral("Beitrag angeheftet.");
 }
 
-QString AppLocalizationsDe::socialToastPostUnpinned() const  // not translated yet
+QString AppLocalizationsDe::socialToastPostUnpinned() const
 {
-    return QStringLiteral("Post unpinned.");
+    return QStringLiteral("Beitrag gelöst.");
 }
 
-QString AppLocalizationsDe::socialToastReactErrorGeneric() const  // not translated yet
+QString AppLocalizationsDe::socialToastReactErrorGeneric() const
 {
-    return QStringLiteral("Couldn't react. Try again.");
+    return QStringLiteral("Reaktion fehlgeschlagen. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::socialToastReactionRateLimited() const  // not translated yet
+QString AppLocalizationsDe::socialToastReactionRateLimited() const
 {
-    return QStringLiteral("Slow down with the reactions.");
+    return QStringLiteral("Langsam mit den Reaktionen.");
 }
 
-QString AppLocalizationsDe::socialTypeLockedLabel() const  // not translated yet
+QString AppLocalizationsDe::socialTypeLockedLabel() const
 {
-    return QStringLiteral("locked");
+    return QStringLiteral("gesperrt");
 }
 
-QString AppLocalizationsDe::socialUnarchiveChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialUnarchiveChannelAction() const
 {
-    return QStringLiteral("Unarchive channel");
+    return QStringLiteral("Kanal wiederherstellen");
 }
 
-QString AppLocalizationsDe::socialUnlockChannelAction() const  // not translated yet
+QString AppLocalizationsDe::socialUnlockChannelAction() const
 {
-    return QStringLiteral("Unlock channel");
+    return QStringLiteral("Kanal entsperren");
 }
 
-QString AppLocalizationsDe::socialUnpinTooltip() const  // not translated yet
+QString AppLocalizationsDe::socialUnpinTooltip() const
 {
-    return QStringLiteral("Unpin");
+    return QStringLiteral("Lösen");
 }
 
-QString AppLocalizationsDe::storyAskClear() const  // not translated yet
+QString AppLocalizationsDe::storyAskClear() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Leeren");
 }
 
-QString AppLocalizationsDe::storyAskEmpty(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::storyAskEmpty(qint64 chapter) const
 {
-    return QStringLiteral("Ask me anything up to chapter ") + l10nPlain(chapter) + QStringLiteral(". I won't give away what comes next.");
+    return QStringLiteral("Frag mich alles bis Kapitel ") + l10nPlain(chapter) + QStringLiteral(". Ich verrate nicht, was danach kommt.");
 }
 
-QString AppLocalizationsDe::storyAskHint() const  // not translated yet
+QString AppLocalizationsDe::storyAskHint() const
 {
-    return QStringLiteral("Ask Ondrel, no spoilers");
+    return QStringLiteral("Frag Ondrel, ohne Spoiler");
 }
 
-QString AppLocalizationsDe::storyAskLastChapter() const  // not translated yet
+QString AppLocalizationsDe::storyAskLastChapter() const
 {
-    return QStringLiteral("What happened in the last chapter?");
+    return QStringLiteral("Was ist im letzten Kapitel passiert?");
 }
 
-QString AppLocalizationsDe::storyAskRetry() const  // not translated yet
+QString AppLocalizationsDe::storyAskRetry() const
 {
-    return QStringLiteral("Try again");
+    return QStringLiteral("Erneut versuchen");
 }
 
-QString AppLocalizationsDe::storyAskSend() const  // not translated yet
+QString AppLocalizationsDe::storyAskSend() const
 {
-    return QStringLiteral("Send");
+    return QStringLiteral("Senden");
 }
 
-QString AppLocalizationsDe::storyAskThinking() const  // not translated yet
+QString AppLocalizationsDe::storyAskThinking() const
 {
-    return QStringLiteral("Ondrel is looking through the chapters…");
+    return QStringLiteral("Ondrel sieht die Kapitel durch…");
 }
 
-QString AppLocalizationsDe::storyAskWhereIs(const QVariant &name) const  // not translated yet
+QString AppLocalizationsDe::storyAskWhereIs(const QVariant &name) const
 {
-    return QStringLiteral("Where is ") + l10nText(name) + QStringLiteral(" now?");
+    return QStringLiteral("Wo ist ") + l10nText(name) + QStringLiteral(" jetzt?");
 }
 
-QString AppLocalizationsDe::storyAskWhoIs(const QString &name) const  // not translated yet
+QString AppLocalizationsDe::storyAskWhoIs(const QString &name) const
 {
-    return QStringLiteral("Who is ") + name + QStringLiteral("?");
+    return QStringLiteral("Wer ist ") + name + QStringLiteral("?");
 }
 
-QString AppLocalizationsDe::storyBatchNote() const  // not translated yet
+QString AppLocalizationsDe::storyBatchNote() const
 {
-    return QStringLiteral("Ondrel reads these in the background at half price, usually within an hour.");
+    return QStringLiteral("Ondrel liest diese im Hintergrund zum halben Preis, meist innerhalb einer Stunde.");
 }
 
 QString AppLocalizationsDe::storyBatchWaiting(qint64 first, qint64 last) const
@@ -18662,15 +18662,15 @@ QString AppLocalizationsDe::storyBatchWaiting(qint64 first, qint64 last) const
     return QStringLiteral("Ondrel liest Kap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(" im Hintergrund. Schau gleich noch mal rein.");
 }
 
-QString AppLocalizationsDe::storyCatchUpChapters(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::storyCatchUpChapters(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 Kapitel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel");
         break;
     }
     return p0;
@@ -18686,9 +18686,9 @@ QString AppLocalizationsDe::storyChapterRange(qint64 first, qint64 last) const
     return QStringLiteral("Kap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last);
 }
 
-QString AppLocalizationsDe::storyCodexAll() const  // not translated yet
+QString AppLocalizationsDe::storyCodexAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Alle");
 }
 
 QString AppLocalizationsDe::storyCodexAsOf(qint64 chapter) const
@@ -18701,49 +18701,49 @@ QString AppLocalizationsDe::storyCodexAskAbout(const QVariant &name) const
     return QStringLiteral("Ondrel nach ") + l10nText(name) + QStringLiteral(" fragen");
 }
 
-QString AppLocalizationsDe::storyCodexEmpty() const  // not translated yet
+QString AppLocalizationsDe::storyCodexEmpty() const
 {
-    return QStringLiteral("No one here yet. Ondrel meets the cast as it sums up chapters: tap Catch Ondrel up on the Recap tab.");
+    return QStringLiteral("Noch niemand hier. Ondrel lernt die Figuren beim Zusammenfassen der Kapitel kennen: Tippe im Tab „Rückblick“ auf „Ondrel aufholen lassen“.");
 }
 
-QString AppLocalizationsDe::storyCodexEmptyNotes(const QString &label) const  // not translated yet
+QString AppLocalizationsDe::storyCodexEmptyNotes(const QString &label) const
 {
-    return QStringLiteral("You can keep your own notes too: select a name while reading and tap ") + label + QStringLiteral(".");
+    return QStringLiteral("Du kannst auch eigene Notizen führen: Wähle beim Lesen einen Namen aus und tippe auf ") + label + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::storyCodexEveryScene() const  // not translated yet
+QString AppLocalizationsDe::storyCodexEveryScene() const
 {
-    return QStringLiteral("Every scene");
+    return QStringLiteral("Jede Szene");
 }
 
-QString AppLocalizationsDe::storyCodexFactions() const  // not translated yet
+QString AppLocalizationsDe::storyCodexFactions() const
 {
-    return QStringLiteral("Factions");
+    return QStringLiteral("Fraktionen");
 }
 
-QString AppLocalizationsDe::storyCodexFirstMet() const  // not translated yet
+QString AppLocalizationsDe::storyCodexFirstMet() const
 {
-    return QStringLiteral("Where you first met");
+    return QStringLiteral("Wo ihr euch kennengelernt habt");
 }
 
-QString AppLocalizationsDe::storyCodexOftenWith() const  // not translated yet
+QString AppLocalizationsDe::storyCodexOftenWith() const
 {
-    return QStringLiteral("Often with");
+    return QStringLiteral("Oft mit");
 }
 
-QString AppLocalizationsDe::storyCodexOther() const  // not translated yet
+QString AppLocalizationsDe::storyCodexOther() const
 {
-    return QStringLiteral("Other");
+    return QStringLiteral("Sonstiges");
 }
 
-QString AppLocalizationsDe::storyCodexPeople() const  // not translated yet
+QString AppLocalizationsDe::storyCodexPeople() const
 {
-    return QStringLiteral("People");
+    return QStringLiteral("Personen");
 }
 
-QString AppLocalizationsDe::storyCodexPlaces() const  // not translated yet
+QString AppLocalizationsDe::storyCodexPlaces() const
 {
-    return QStringLiteral("Places");
+    return QStringLiteral("Orte");
 }
 
 QString AppLocalizationsDe::storyCodexRange(qint64 from, qint64 to) const
@@ -18751,19 +18751,19 @@ QString AppLocalizationsDe::storyCodexRange(qint64 from, qint64 to) const
     return QStringLiteral("Kap. ") + l10nPlain(from) + QStringLiteral(" → Kap. ") + l10nPlain(to);
 }
 
-QString AppLocalizationsDe::storyCodexSortFrequent() const  // not translated yet
+QString AppLocalizationsDe::storyCodexSortFrequent() const
 {
-    return QStringLiteral("Most seen");
+    return QStringLiteral("Am häufigsten");
 }
 
-QString AppLocalizationsDe::storyCodexSortRecent() const  // not translated yet
+QString AppLocalizationsDe::storyCodexSortRecent() const
 {
-    return QStringLiteral("Recent");
+    return QStringLiteral("Zuletzt");
 }
 
-QString AppLocalizationsDe::storyCodexTechniques() const  // not translated yet
+QString AppLocalizationsDe::storyCodexTechniques() const
 {
-    return QStringLiteral("Techniques");
+    return QStringLiteral("Techniken");
 }
 
 QString AppLocalizationsDe::storyCodexUpdateProfile(qint64 chapter) const
@@ -18771,19 +18771,19 @@ QString AppLocalizationsDe::storyCodexUpdateProfile(qint64 chapter) const
     return QStringLiteral("Auf Kap. ") + l10nPlain(chapter) + QStringLiteral(" aktualisieren");
 }
 
-QString AppLocalizationsDe::storyCodexWriteProfile() const  // not translated yet
+QString AppLocalizationsDe::storyCodexWriteProfile() const
 {
-    return QStringLiteral("Ask Ondrel for a profile");
+    return QStringLiteral("Ondrel um ein Profil bitten");
 }
 
-QString AppLocalizationsDe::storyCodexWriting() const  // not translated yet
+QString AppLocalizationsDe::storyCodexWriting() const
 {
-    return QStringLiteral("Ondrel is writing…");
+    return QStringLiteral("Ondrel schreibt…");
 }
 
-QString AppLocalizationsDe::storyEmpty() const  // not translated yet
+QString AppLocalizationsDe::storyEmpty() const
 {
-    return QStringLiteral("Read a chapter or two and Ondrel will keep track of the story here.");
+    return QStringLiteral("Lies ein, zwei Kapitel, und Ondrel behält hier die Geschichte für dich im Blick.");
 }
 
 QString AppLocalizationsDe::storyGoToChapter(qint64 chapter) const
@@ -18791,14 +18791,14 @@ QString AppLocalizationsDe::storyGoToChapter(qint64 chapter) const
     return QStringLiteral("Zu Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::storyHereLabel(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::storyHereLabel(qint64 chapter) const
 {
-    return QStringLiteral("You are here · ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Du bist hier · Kap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsDe::storyLastTimeCatchUp() const  // not translated yet
+QString AppLocalizationsDe::storyLastTimeCatchUp() const
 {
-    return QStringLiteral("Catch Ondrel up");
+    return QStringLiteral("Ondrel aufholen lassen");
 }
 
 QString AppLocalizationsDe::storyLastTimeCatchingUp(const QVariant &done, const QVariant &total) const
@@ -18806,14 +18806,14 @@ QString AppLocalizationsDe::storyLastTimeCatchingUp(const QVariant &done, const 
     return QStringLiteral("Ondrel liest… ") + l10nText(done) + QStringLiteral("/") + l10nText(total);
 }
 
-QString AppLocalizationsDe::storyLastTimeHighlighted() const  // not translated yet
+QString AppLocalizationsDe::storyLastTimeHighlighted() const
 {
-    return QStringLiteral("You highlighted:");
+    return QStringLiteral("Du hast markiert:");
 }
 
-QString AppLocalizationsDe::storyLastTimeListen() const  // not translated yet
+QString AppLocalizationsDe::storyLastTimeListen() const
 {
-    return QStringLiteral("Listen to the recap");
+    return QStringLiteral("Rückblick anhören");
 }
 
 QString AppLocalizationsDe::storyLastTimeListenLength(const QString &length) const
@@ -18821,124 +18821,124 @@ QString AppLocalizationsDe::storyLastTimeListenLength(const QString &length) con
     return length + QStringLiteral(" · von deiner Vorlesestimme");
 }
 
-QString AppLocalizationsDe::storyLastTimeNotNow() const  // not translated yet
+QString AppLocalizationsDe::storyLastTimeNotNow() const
 {
-    return QStringLiteral("Not now");
+    return QStringLiteral("Nicht jetzt");
 }
 
-QString AppLocalizationsDe::storyLastTimeStopped(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::storyLastTimeStopped(qint64 chapter) const
 {
-    return QStringLiteral("You stopped in chapter ") + l10nPlain(chapter) + QStringLiteral(".");
+    return QStringLiteral("Du hast in Kapitel ") + l10nPlain(chapter) + QStringLiteral(" aufgehört.");
 }
 
-QString AppLocalizationsDe::storyLastTimeWelcome() const  // not translated yet
+QString AppLocalizationsDe::storyLastTimeWelcome() const
 {
-    return QStringLiteral("Welcome back. Last time:");
+    return QStringLiteral("Willkommen zurück. Letztes Mal:");
 }
 
-QString AppLocalizationsDe::storyLastTimeWith(const QString &names) const  // not translated yet
+QString AppLocalizationsDe::storyLastTimeWith(const QString &names) const
 {
-    return QStringLiteral("With ") + names + QStringLiteral(".");
+    return QStringLiteral("Mit ") + names + QStringLiteral(".");
 }
 
-QString AppLocalizationsDe::storyNotReadYet() const  // not translated yet
+QString AppLocalizationsDe::storyNotReadYet() const
 {
-    return QStringLiteral("Ondrel hasn't read these with you yet.");
+    return QStringLiteral("Ondrel hat diese noch nicht mit dir gelesen.");
 }
 
-QString AppLocalizationsDe::storyRecapListenTitle(qint64 from, qint64 to) const  // not translated yet
+QString AppLocalizationsDe::storyRecapListenTitle(qint64 from, qint64 to) const
 {
-    return QStringLiteral("Recap, ch. ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
+    return QStringLiteral("Rückblick, Kap. ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
 }
 
-QString AppLocalizationsDe::storySkimHint() const  // not translated yet
+QString AppLocalizationsDe::storySkimHint() const
 {
-    return QStringLiteral("Only the start and end of each chapter. Cheaper, rougher.");
+    return QStringLiteral("Nur Anfang und Ende jedes Kapitels. Günstiger, gröber.");
 }
 
-QString AppLocalizationsDe::storySkimLabel() const  // not translated yet
+QString AppLocalizationsDe::storySkimLabel() const
 {
-    return QStringLiteral("Skim");
+    return QStringLiteral("Überfliegen");
 }
 
-QString AppLocalizationsDe::storySoFarTitle() const  // not translated yet
+QString AppLocalizationsDe::storySoFarTitle() const
 {
-    return QStringLiteral("Story so far");
+    return QStringLiteral("Bisher geschehen");
 }
 
-QString AppLocalizationsDe::storySoFarUpTo(qint64 chapter) const  // not translated yet
+QString AppLocalizationsDe::storySoFarUpTo(qint64 chapter) const
 {
-    return QStringLiteral("Up to chapter ") + l10nPlain(chapter) + QStringLiteral(" · nothing past where you are");
+    return QStringLiteral("Bis Kapitel ") + l10nPlain(chapter) + QStringLiteral(" · nichts über deine Stelle hinaus");
 }
 
-QString AppLocalizationsDe::storyTabAsk() const  // not translated yet
+QString AppLocalizationsDe::storyTabAsk() const
 {
-    return QStringLiteral("Ask Ondrel");
+    return QStringLiteral("Ondrel fragen");
 }
 
-QString AppLocalizationsDe::storyTabPeople() const  // not translated yet
+QString AppLocalizationsDe::storyTabPeople() const
 {
-    return QStringLiteral("People & places");
+    return QStringLiteral("Personen & Orte");
 }
 
-QString AppLocalizationsDe::storyTabRecap() const  // not translated yet
+QString AppLocalizationsDe::storyTabRecap() const
 {
-    return QStringLiteral("Recap");
+    return QStringLiteral("Rückblick");
 }
 
-QString AppLocalizationsDe::tabDescBooks() const  // not translated yet
+QString AppLocalizationsDe::tabDescBooks() const
 {
-    return QStringLiteral("Your imported EPUB, PDF and other files");
+    return QStringLiteral("Deine importierten EPUB-, PDF- und anderen Dateien");
 }
 
-QString AppLocalizationsDe::tabDescCommunity() const  // not translated yet
+QString AppLocalizationsDe::tabDescCommunity() const
 {
-    return QStringLiteral("Channels and posts from other readers");
+    return QStringLiteral("Kanäle und Beiträge anderer Leser");
 }
 
-QString AppLocalizationsDe::tabDescDiscover() const  // not translated yet
+QString AppLocalizationsDe::tabDescDiscover() const
 {
-    return QStringLiteral("Browse sources and popular novels");
+    return QStringLiteral("Quellen und beliebte Romane durchstöbern");
 }
 
-QString AppLocalizationsDe::tabDescDownloads() const  // not translated yet
+QString AppLocalizationsDe::tabDescDownloads() const
 {
-    return QStringLiteral("Download progress and saved chapters");
+    return QStringLiteral("Download-Fortschritt und gespeicherte Kapitel");
 }
 
-QString AppLocalizationsDe::tabDescMarks() const  // not translated yet
+QString AppLocalizationsDe::tabDescMarks() const
 {
-    return QStringLiteral("Every highlight and bookmark, in one list");
+    return QStringLiteral("Alle Markierungen und Lesezeichen in einer Liste");
 }
 
-QString AppLocalizationsDe::tabDescSearch() const  // not translated yet
+QString AppLocalizationsDe::tabDescSearch() const
 {
-    return QStringLiteral("Search novels across every source");
+    return QStringLiteral("Romane in allen Quellen suchen");
 }
 
-QString AppLocalizationsDe::tabDescStats() const  // not translated yet
+QString AppLocalizationsDe::tabDescStats() const
 {
-    return QStringLiteral("Reading time, streaks and recaps");
+    return QStringLiteral("Lesezeit, Serien und Rückblicke");
 }
 
-QString AppLocalizationsDe::tabDescVocabulary() const  // not translated yet
+QString AppLocalizationsDe::tabDescVocabulary() const
 {
-    return QStringLiteral("Saved words and flashcard practice");
+    return QStringLiteral("Gespeicherte Wörter und Karteikarten-Übung");
 }
 
-QString AppLocalizationsDe::timeDaysShort(qint64 days) const  // not translated yet
+QString AppLocalizationsDe::timeDaysShort(qint64 days) const
 {
-    return l10nPlain(days) + QStringLiteral("d");
+    return l10nPlain(days) + QStringLiteral(" T.");
 }
 
-QString AppLocalizationsDe::timeHoursShort(qint64 hours) const  // not translated yet
+QString AppLocalizationsDe::timeHoursShort(qint64 hours) const
 {
-    return l10nPlain(hours) + QStringLiteral("h");
+    return l10nPlain(hours) + QStringLiteral(" Std.");
 }
 
-QString AppLocalizationsDe::timeMinutesShort(qint64 minutes) const  // not translated yet
+QString AppLocalizationsDe::timeMinutesShort(qint64 minutes) const
 {
-    return l10nPlain(minutes) + QStringLiteral("m");
+    return l10nPlain(minutes) + QStringLiteral(" Min.");
 }
 
 QString AppLocalizationsDe::timeMonthsShort(qint64 count) const
@@ -18946,9 +18946,9 @@ QString AppLocalizationsDe::timeMonthsShort(qint64 count) const
     return l10nPlain(count) + QStringLiteral("Mon.");
 }
 
-QString AppLocalizationsDe::timeNow() const  // not translated yet
+QString AppLocalizationsDe::timeNow() const
 {
-    return QStringLiteral("now");
+    return QStringLiteral("jetzt");
 }
 
 QString AppLocalizationsDe::timeYearsShort(qint64 count) const
@@ -18961,44 +18961,44 @@ QString AppLocalizationsDe::ttsCastAlsoUsedBy(const QString &names) const
     return QStringLiteral("Auch: ") + names;
 }
 
-QString AppLocalizationsDe::ttsCastAppliesNext() const  // not translated yet
+QString AppLocalizationsDe::ttsCastAppliesNext() const
 {
-    return QStringLiteral("Changes apply from the next line.");
+    return QStringLiteral("Änderungen gelten ab der nächsten Zeile.");
 }
 
-QString AppLocalizationsDe::ttsCastBrowseVoices() const  // not translated yet
+QString AppLocalizationsDe::ttsCastBrowseVoices() const
 {
-    return QStringLiteral("Browse all voices");
+    return QStringLiteral("Alle Stimmen durchsuchen");
 }
 
-QString AppLocalizationsDe::ttsCastChosenByYou() const  // not translated yet
+QString AppLocalizationsDe::ttsCastChosenByYou() const
 {
-    return QStringLiteral("Chosen by you");
+    return QStringLiteral("Von dir gewählt");
 }
 
-QString AppLocalizationsDe::ttsCastEmptyAi() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEmptyAi() const
 {
-    return QStringLiteral("No characters found yet. Let the AI read ahead to find them.");
+    return QStringLiteral("Noch keine Figuren gefunden. Lass die KI vorauslesen, um sie zu finden.");
 }
 
-QString AppLocalizationsDe::ttsCastEmptyBody() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEmptyBody() const
 {
-    return QStringLiteral("Characters appear here once the book names who's talking, as in “Run,” said Ruz. To name a speaker yourself, tap the speaker under the chapter title in the player while they talk.");
+    return QStringLiteral("Figuren erscheinen hier, sobald das Buch nennt, wer spricht, etwa „Lauf!“, sagte Ruz. Um selbst einen Sprecher zu benennen, tippe im Player auf den Sprecher unter dem Kapiteltitel, während er spricht.");
 }
 
-QString AppLocalizationsDe::ttsCastEmptyOndrelButton() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEmptyOndrelButton() const
 {
-    return QStringLiteral("Find characters with Ondrel AI");
+    return QStringLiteral("Figuren mit Ondrel AI finden");
 }
 
-QString AppLocalizationsDe::ttsCastEmptyTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEmptyTitle() const
 {
-    return QStringLiteral("No named characters yet");
+    return QStringLiteral("Noch keine benannten Figuren");
 }
 
-QString AppLocalizationsDe::ttsCastEveryoneConfirmAction() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryoneConfirmAction() const
 {
-    return QStringLiteral("Use for everyone");
+    return QStringLiteral("Für alle verwenden");
 }
 
 QString AppLocalizationsDe::ttsCastEveryoneConfirmBody(const QString &voice) const
@@ -19006,74 +19006,74 @@ QString AppLocalizationsDe::ttsCastEveryoneConfirmBody(const QString &voice) con
     return QStringLiteral("Alle, auch Figuren, die später auftauchen, sprechen mit ") + voice + QStringLiteral(" in dieser Tonhöhe und diesem Tempo. Einzeln gewählte Stimmen werden ersetzt.");
 }
 
-QString AppLocalizationsDe::ttsCastEveryoneConfirmTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryoneConfirmTitle() const
 {
-    return QStringLiteral("Use this voice for every character?");
+    return QStringLiteral("Diese Stimme für alle Figuren verwenden?");
 }
 
-QString AppLocalizationsDe::ttsCastEveryoneNote() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryoneNote() const
 {
-    return QStringLiteral("Every character speaks in this voice, new ones too. Changes apply from the next line.");
+    return QStringLiteral("Alle Figuren sprechen mit dieser Stimme, auch neue. Änderungen gelten ab der nächsten Zeile.");
 }
 
-QString AppLocalizationsDe::ttsCastEveryoneOff() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryoneOff() const
 {
-    return QStringLiteral("Give every character one voice and speed");
+    return QStringLiteral("Allen Figuren eine Stimme und ein Tempo geben");
 }
 
-QString AppLocalizationsDe::ttsCastEveryonePreview() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryonePreview() const
 {
-    return QStringLiteral("Hello. Is this how everyone should sound?");
+    return QStringLiteral("Hallo. Sollen alle so klingen?");
 }
 
-QString AppLocalizationsDe::ttsCastEveryoneStop() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryoneStop() const
 {
-    return QStringLiteral("Give each character their own voice");
+    return QStringLiteral("Jeder Figur eine eigene Stimme geben");
 }
 
-QString AppLocalizationsDe::ttsCastEveryoneTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryoneTitle() const
 {
-    return QStringLiteral("Same voice for everyone");
+    return QStringLiteral("Eine Stimme für alle");
 }
 
-QString AppLocalizationsDe::ttsCastEveryoneUse() const  // not translated yet
+QString AppLocalizationsDe::ttsCastEveryoneUse() const
 {
-    return QStringLiteral("Use for every character");
+    return QStringLiteral("Für alle Figuren verwenden");
 }
 
-QString AppLocalizationsDe::ttsCastGender() const  // not translated yet
+QString AppLocalizationsDe::ttsCastGender() const
 {
-    return QStringLiteral("Voice gender");
+    return QStringLiteral("Geschlecht der Stimme");
 }
 
-QString AppLocalizationsDe::ttsCastGenderFemale() const  // not translated yet
+QString AppLocalizationsDe::ttsCastGenderFemale() const
 {
-    return QStringLiteral("Female");
+    return QStringLiteral("Weiblich");
 }
 
-QString AppLocalizationsDe::ttsCastGenderMale() const  // not translated yet
+QString AppLocalizationsDe::ttsCastGenderMale() const
 {
-    return QStringLiteral("Male");
+    return QStringLiteral("Männlich");
 }
 
-QString AppLocalizationsDe::ttsCastGenderUnknown() const  // not translated yet
+QString AppLocalizationsDe::ttsCastGenderUnknown() const
 {
-    return QStringLiteral("Any");
+    return QStringLiteral("Beliebig");
 }
 
-QString AppLocalizationsDe::ttsCastHide() const  // not translated yet
+QString AppLocalizationsDe::ttsCastHide() const
 {
-    return QStringLiteral("Read by the narrator");
+    return QStringLiteral("Von der Erzählstimme gelesen");
 }
 
-QString AppLocalizationsDe::ttsCastHideSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastHideSubtitle() const
 {
-    return QStringLiteral("Their lines use the narrator's voice.");
+    return QStringLiteral("Ihre Zeilen nutzen die Stimme der Erzählung.");
 }
 
-QString AppLocalizationsDe::ttsCastIntro() const  // not translated yet
+QString AppLocalizationsDe::ttsCastIntro() const
 {
-    return QStringLiteral("Tap a character to change their voice. Changes apply from the next line.");
+    return QStringLiteral("Tippe auf eine Figur, um ihre Stimme zu ändern. Änderungen gelten ab der nächsten Zeile.");
 }
 
 QString AppLocalizationsDe::ttsCastLines(qint64 count) const
@@ -19093,29 +19093,29 @@ QString AppLocalizationsDe::ttsCastLines(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::ttsCastMerge() const  // not translated yet
+QString AppLocalizationsDe::ttsCastMerge() const
 {
-    return QStringLiteral("Same person as…");
+    return QStringLiteral("Dieselbe Person wie…");
 }
 
-QString AppLocalizationsDe::ttsCastMergeSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastMergeSubtitle() const
 {
-    return QStringLiteral("Merge this character into another one. Their lines and names move over.");
+    return QStringLiteral("Diese Figur mit einer anderen zusammenführen. Ihre Zeilen und Namen wandern mit.");
 }
 
-QString AppLocalizationsDe::ttsCastNarratorVoice() const  // not translated yet
+QString AppLocalizationsDe::ttsCastNarratorVoice() const
 {
-    return QStringLiteral("Narrator's voice");
+    return QStringLiteral("Erzählstimme");
 }
 
-QString AppLocalizationsDe::ttsCastOpen() const  // not translated yet
+QString AppLocalizationsDe::ttsCastOpen() const
 {
-    return QStringLiteral("Characters & voices");
+    return QStringLiteral("Figuren & Stimmen");
 }
 
-QString AppLocalizationsDe::ttsCastPackGet() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPackGet() const
 {
-    return QStringLiteral("Get");
+    return QStringLiteral("Holen");
 }
 
 QString AppLocalizationsDe::ttsCastPackSwitched(const QString &pack) const
@@ -19123,48 +19123,48 @@ QString AppLocalizationsDe::ttsCastPackSwitched(const QString &pack) const
     return QStringLiteral("Jetzt liest ") + pack + QStringLiteral(". Figuren bekommen ab der nächsten Zeile eigene Stimmen.");
 }
 
-QString AppLocalizationsDe::ttsCastPackUse() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPackUse() const
 {
-    return QStringLiteral("Use");
+    return QStringLiteral("Nutzen");
 }
 
-QString AppLocalizationsDe::ttsCastPackVoices(qint64 voices) const  // not translated yet
+QString AppLocalizationsDe::ttsCastPackVoices(qint64 voices) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), voices, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 voice");
+        p0 = QStringLiteral("1 Stimme");
         break;
     default:
-        p0 = l10nPlain(voices) + QStringLiteral(" voices");
+        p0 = l10nPlain(voices) + QStringLiteral(" Stimmen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::ttsCastPickVoice() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPickVoice() const
 {
-    return QStringLiteral("Voice, pitch & speed");
+    return QStringLiteral("Stimme, Tonhöhe & Tempo");
 }
 
-QString AppLocalizationsDe::ttsCastPicture() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPicture() const
 {
-    return QStringLiteral("Picture");
+    return QStringLiteral("Bild");
 }
 
-QString AppLocalizationsDe::ttsCastPictureChange() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPictureChange() const
 {
-    return QStringLiteral("Change picture");
+    return QStringLiteral("Bild ändern");
 }
 
-QString AppLocalizationsDe::ttsCastPictureHint() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPictureHint() const
 {
-    return QStringLiteral("Shown in the player while they speak.");
+    return QStringLiteral("Wird im Player gezeigt, während die Figur spricht.");
 }
 
-QString AppLocalizationsDe::ttsCastPictureRemove() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPictureRemove() const
 {
-    return QStringLiteral("Remove picture");
+    return QStringLiteral("Bild entfernen");
 }
 
 QString AppLocalizationsDe::ttsCastPictureSemantics(const QString &name) const
@@ -19172,9 +19172,9 @@ QString AppLocalizationsDe::ttsCastPictureSemantics(const QString &name) const
     return QStringLiteral("Bild von ") + name;
 }
 
-QString AppLocalizationsDe::ttsCastPitch() const  // not translated yet
+QString AppLocalizationsDe::ttsCastPitch() const
 {
-    return QStringLiteral("Pitch");
+    return QStringLiteral("Tonhöhe");
 }
 
 QString AppLocalizationsDe::ttsCastPreviewFallback(const QString &name) const
@@ -19182,89 +19182,89 @@ QString AppLocalizationsDe::ttsCastPreviewFallback(const QString &name) const
     return QStringLiteral("Hallo, ich bin ") + name + QStringLiteral(". Soll ich so klingen?");
 }
 
-QString AppLocalizationsDe::ttsCastRename() const  // not translated yet
+QString AppLocalizationsDe::ttsCastRename() const
 {
-    return QStringLiteral("Rename");
+    return QStringLiteral("Umbenennen");
 }
 
-QString AppLocalizationsDe::ttsCastResetTuning() const  // not translated yet
+QString AppLocalizationsDe::ttsCastResetTuning() const
 {
-    return QStringLiteral("Reset tuning");
+    return QStringLiteral("Anpassung zurücksetzen");
 }
 
-QString AppLocalizationsDe::ttsCastResetVoice() const  // not translated yet
+QString AppLocalizationsDe::ttsCastResetVoice() const
 {
-    return QStringLiteral("Choose automatically");
+    return QStringLiteral("Automatisch wählen");
 }
 
-QString AppLocalizationsDe::ttsCastSingleVoiceBody() const  // not translated yet
+QString AppLocalizationsDe::ttsCastSingleVoiceBody() const
 {
-    return QStringLiteral("This voice has only one speaker, so characters are told apart by pitch. Switch to a pack with several voices and each one gets their own.");
+    return QStringLiteral("Diese Stimme hat nur einen Sprecher, daher werden Figuren über die Tonhöhe unterschieden. Wechsle zu einem Paket mit mehreren Stimmen, dann bekommt jede Figur ihre eigene.");
 }
 
-QString AppLocalizationsDe::ttsCastSingleVoiceTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastSingleVoiceTitle() const
 {
-    return QStringLiteral("Characters share the narrator's voice");
+    return QStringLiteral("Figuren teilen sich die Erzählstimme");
 }
 
-QString AppLocalizationsDe::ttsCastSpeed() const  // not translated yet
+QString AppLocalizationsDe::ttsCastSpeed() const
 {
-    return QStringLiteral("Speed");
+    return QStringLiteral("Tempo");
 }
 
-QString AppLocalizationsDe::ttsCastStopPreview() const  // not translated yet
+QString AppLocalizationsDe::ttsCastStopPreview() const
 {
-    return QStringLiteral("Stop");
+    return QStringLiteral("Stopp");
 }
 
-QString AppLocalizationsDe::ttsCastUnnamedSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastUnnamedSubtitle() const
 {
-    return QStringLiteral("Lines with no named speaker");
+    return QStringLiteral("Zeilen ohne benannten Sprecher");
 }
 
-QString AppLocalizationsDe::ttsCastUnnamedTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCastUnnamedTitle() const
 {
-    return QStringLiteral("Unnamed speakers");
+    return QStringLiteral("Unbenannte Sprecher");
 }
 
-QString AppLocalizationsDe::ttsCinematicSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCinematicSubtitle() const
 {
-    return QStringLiteral("Background sound follows the scene, with the odd sound effect. Needs AI speaker detection.");
+    return QStringLiteral("Hintergrundklang folgt der Szene, mit gelegentlichem Soundeffekt. Braucht KI-Sprechererkennung.");
 }
 
-QString AppLocalizationsDe::ttsCinematicTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsCinematicTitle() const
 {
-    return QStringLiteral("Cinematic sound");
+    return QStringLiteral("Kino-Klang");
 }
 
-QString AppLocalizationsDe::ttsControlNextParagraph() const  // not translated yet
+QString AppLocalizationsDe::ttsControlNextParagraph() const
 {
-    return QStringLiteral("Next paragraph");
+    return QStringLiteral("Nächster Absatz");
 }
 
-QString AppLocalizationsDe::ttsControlPause() const  // not translated yet
+QString AppLocalizationsDe::ttsControlPause() const
 {
     return QStringLiteral("Pause");
 }
 
-QString AppLocalizationsDe::ttsControlPreviousParagraph() const  // not translated yet
+QString AppLocalizationsDe::ttsControlPreviousParagraph() const
 {
-    return QStringLiteral("Previous paragraph");
+    return QStringLiteral("Vorheriger Absatz");
 }
 
-QString AppLocalizationsDe::ttsControlResume() const  // not translated yet
+QString AppLocalizationsDe::ttsControlResume() const
 {
-    return QStringLiteral("Resume");
+    return QStringLiteral("Fortsetzen");
 }
 
-QString AppLocalizationsDe::ttsControlSettings() const  // not translated yet
+QString AppLocalizationsDe::ttsControlSettings() const
 {
-    return QStringLiteral("TTS settings");
+    return QStringLiteral("TTS-Einstellungen");
 }
 
-QString AppLocalizationsDe::ttsControlStop() const  // not translated yet
+QString AppLocalizationsDe::ttsControlStop() const
 {
-    return QStringLiteral("Stop TTS");
+    return QStringLiteral("TTS stoppen");
 }
 
 QString AppLocalizationsDe::ttsControlsRemaining(const QString &time) const
@@ -19272,24 +19272,24 @@ QString AppLocalizationsDe::ttsControlsRemaining(const QString &time) const
     return QStringLiteral("Verbleibend ") + time;
 }
 
-QString AppLocalizationsDe::ttsControlsSheetTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsControlsSheetTitle() const
 {
-    return QStringLiteral("TTS Controls");
+    return QStringLiteral("TTS-Steuerung");
 }
 
-QString AppLocalizationsDe::ttsControlsVoiceEngine() const  // not translated yet
+QString AppLocalizationsDe::ttsControlsVoiceEngine() const
 {
-    return QStringLiteral("Voice & engine");
+    return QStringLiteral("Stimme & Engine");
 }
 
-QString AppLocalizationsDe::ttsControlsVoiceEngineSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsControlsVoiceEngineSubtitle() const
 {
-    return QStringLiteral("Choose offline voice, language, or device engine");
+    return QStringLiteral("Offline-Stimme, Sprache oder Geräte-Engine wählen");
 }
 
-QString AppLocalizationsDe::ttsDownloadCancelled() const  // not translated yet
+QString AppLocalizationsDe::ttsDownloadCancelled() const
 {
-    return QStringLiteral("Cancelled");
+    return QStringLiteral("Abgebrochen");
 }
 
 QString AppLocalizationsDe::ttsDownloadDownloading(qint64 percent) const
@@ -19297,9 +19297,9 @@ QString AppLocalizationsDe::ttsDownloadDownloading(qint64 percent) const
     return QStringLiteral("Wird heruntergeladen ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::ttsDownloadExtracting() const  // not translated yet
+QString AppLocalizationsDe::ttsDownloadExtracting() const
 {
-    return QStringLiteral("Extracting…");
+    return QStringLiteral("Wird entpackt…");
 }
 
 QString AppLocalizationsDe::ttsDownloadFailed(const QString &reason) const
@@ -19312,19 +19312,19 @@ QString AppLocalizationsDe::ttsDownloadFailureUnknown() const
     return QStringLiteral("unbekannt");
 }
 
-QString AppLocalizationsDe::ttsDownloadInstalled() const  // not translated yet
+QString AppLocalizationsDe::ttsDownloadInstalled() const
 {
-    return QStringLiteral("Installed");
+    return QStringLiteral("Installiert");
 }
 
-QString AppLocalizationsDe::ttsDownloadVerifying() const  // not translated yet
+QString AppLocalizationsDe::ttsDownloadVerifying() const
 {
-    return QStringLiteral("Verifying…");
+    return QStringLiteral("Wird geprüft…");
 }
 
-QString AppLocalizationsDe::ttsFirstUseBody() const  // not translated yet
+QString AppLocalizationsDe::ttsFirstUseBody() const
 {
-    return QStringLiteral("We recommend Amy — a warm US English narrator that sounds richer than your device's built-in voice and keeps working without data. Sizes are shown on the download screen.");
+    return QStringLiteral("Wir empfehlen Amy — eine warme Erzählstimme in US-Englisch, die voller klingt als die eingebaute Stimme deines Geräts und ohne Daten weiterläuft. Die Größen siehst du auf dem Download-Bildschirm.");
 }
 
 QString AppLocalizationsDe::ttsFirstUseBodyVoice(const QString &voice, const QString &language, qint64 size) const
