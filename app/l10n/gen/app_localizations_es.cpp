@@ -16101,224 +16101,224 @@ QString AppLocalizationsEs::settingsReaderMarginNarrow() const
     return QStringLiteral("Estrechos");
 }
 
-QString AppLocalizationsEs::settingsReaderMarginWide() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderMarginWide() const
 {
-    return QStringLiteral("Wide");
+    return QStringLiteral("Anchos");
 }
 
-QString AppLocalizationsEs::settingsReaderModePages() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderModePages() const
 {
-    return QStringLiteral("Pages");
+    return QStringLiteral("Páginas");
 }
 
-QString AppLocalizationsEs::settingsReaderModeScroll() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderModeScroll() const
 {
-    return QStringLiteral("Scroll");
+    return QStringLiteral("Desplazamiento");
 }
 
-QString AppLocalizationsEs::settingsReaderNormal() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderNormal() const
 {
     return QStringLiteral("Normal");
 }
 
-QString AppLocalizationsEs::settingsReaderPrefsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderPrefsTitle() const
 {
-    return QStringLiteral("Reader preferences");
+    return QStringLiteral("Preferencias del lector");
 }
 
-QString AppLocalizationsEs::settingsReaderPreviewLine1() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderPreviewLine1() const
 {
-    return QStringLiteral("The evening mist settled over the valley like a quiet thought, patient and unhurried.");
+    return QStringLiteral("La bruma del atardecer se posó sobre el valle como un pensamiento tranquilo, paciente y sin prisa.");
 }
 
-QString AppLocalizationsEs::settingsReaderPreviewLine2() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderPreviewLine2() const
 {
-    return QStringLiteral("She closed the worn novel and placed it gently on the windowsill, watching the last amber light fade from the hills.");
+    return QStringLiteral("Cerró la novela gastada y la dejó con cuidado en el alféizar, mirando cómo la última luz ámbar se apagaba sobre las colinas.");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionAlign() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionAlign() const
 {
-    return QStringLiteral("Align");
+    return QStringLiteral("Alineación");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionFont() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionFont() const
 {
-    return QStringLiteral("Font");
+    return QStringLiteral("Fuente");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionLineHeight() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionLineHeight() const
 {
-    return QStringLiteral("Line height");
+    return QStringLiteral("Interlineado");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionMargin() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionMargin() const
 {
-    return QStringLiteral("Margin");
+    return QStringLiteral("Márgenes");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionMode() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionMode() const
 {
-    return QStringLiteral("Mode");
+    return QStringLiteral("Modo");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionSize() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionSize() const
 {
-    return QStringLiteral("Size");
+    return QStringLiteral("Tamaño");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionSpacing() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionSpacing() const
 {
-    return QStringLiteral("Spacing");
+    return QStringLiteral("Espaciado");
 }
 
-QString AppLocalizationsEs::settingsReaderSectionTheme() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSectionTheme() const
 {
-    return QStringLiteral("Theme");
+    return QStringLiteral("Tema");
 }
 
-QString AppLocalizationsEs::settingsReaderSpacingLoose() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderSpacingLoose() const
 {
-    return QStringLiteral("Loose");
+    return QStringLiteral("Amplio");
 }
 
-QString AppLocalizationsEs::settingsReaderThemeAmoled() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderThemeAmoled() const
 {
     return QStringLiteral("AMOLED");
 }
 
-QString AppLocalizationsEs::settingsReaderThemeEink() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderThemeEink() const
 {
-    return QStringLiteral("E-ink");
+    return QStringLiteral("Tinta electrónica");
 }
 
-QString AppLocalizationsEs::settingsReaderThemeSage() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderThemeSage() const
 {
-    return QStringLiteral("Sage");
+    return QStringLiteral("Salvia");
 }
 
-QString AppLocalizationsEs::settingsReaderThemeSepia() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderThemeSepia() const
 {
     return QStringLiteral("Sepia");
 }
 
-QString AppLocalizationsEs::settingsReaderThemeVoid() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderThemeVoid() const
 {
-    return QStringLiteral("Void");
+    return QStringLiteral("Vacío");
 }
 
-QString AppLocalizationsEs::settingsReaderTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsReaderTitle() const
 {
-    return QStringLiteral("Reader");
+    return QStringLiteral("Lector");
 }
 
-QString AppLocalizationsEs::settingsReadingAsGuest() const  // not translated yet
+QString AppLocalizationsEs::settingsReadingAsGuest() const
 {
-    return QStringLiteral("Reading as guest");
+    return QStringLiteral("Leyendo como invitado");
 }
 
-QString AppLocalizationsEs::settingsReplayTutorialConfirm() const  // not translated yet
+QString AppLocalizationsEs::settingsReplayTutorialConfirm() const
 {
-    return QStringLiteral("Replay tutorial");
+    return QStringLiteral("Repetir tutorial");
 }
 
-QString AppLocalizationsEs::settingsReplayTutorialDialogBody() const  // not translated yet
+QString AppLocalizationsEs::settingsReplayTutorialDialogBody() const
 {
-    return QStringLiteral("You will be returned to the welcome screens, and the in-app tips will reappear next time you visit them.");
+    return QStringLiteral("Volverás a las pantallas de bienvenida, y los consejos de la app volverán a aparecer la próxima vez que pases por ellos.");
 }
 
-QString AppLocalizationsEs::settingsReplayTutorialDialogTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsReplayTutorialDialogTitle() const
 {
-    return QStringLiteral("Show tutorial again?");
+    return QStringLiteral("¿Mostrar el tutorial de nuevo?");
 }
 
-QString AppLocalizationsEs::settingsRequestFeatureSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsRequestFeatureSubtitle() const
 {
-    return QStringLiteral("Suggest something new");
+    return QStringLiteral("Sugiere algo nuevo");
 }
 
-QString AppLocalizationsEs::settingsResumeLastReadSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsResumeLastReadSubtitle() const
 {
-    return QStringLiteral("Reopen the last chapter if the app was closed by the system");
+    return QStringLiteral("Vuelve a abrir el último capítulo si el sistema cerró la app");
 }
 
-QString AppLocalizationsEs::settingsResumeLastReadTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsResumeLastReadTitle() const
 {
-    return QStringLiteral("Resume where I left off");
+    return QStringLiteral("Seguir donde lo dejé");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsEmptyBody() const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsEmptyBody() const
 {
-    return QStringLiteral("While reading, select a word and tap \"Dictionary\". In the dictionary, tap \"Save\" to add it here for review.");
+    return QStringLiteral("Mientras lees, selecciona una palabra y toca «Diccionario». En el diccionario, toca «Guardar» para añadirla aquí y repasarla.");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsEmptyTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsEmptyTitle() const
 {
-    return QStringLiteral("Your vocabulary is empty");
+    return QStringLiteral("Tu vocabulario está vacío");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsInContext(const QVariant &sentence) const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsInContext(const QVariant &sentence) const
 {
-    return QStringLiteral("In context: “") + l10nText(sentence) + QStringLiteral("”");
+    return QStringLiteral("En contexto: «") + l10nText(sentence) + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsLoadFailed() const
 {
-    return QStringLiteral("Could not load saved words.");
+    return QStringLiteral("No se pudieron cargar las palabras guardadas.");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsPracticeTooltip() const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsPracticeTooltip() const
 {
-    return QStringLiteral("Practice flashcards");
+    return QStringLiteral("Practicar con tarjetas");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsRemoveDialogBody(const QVariant &word) const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsRemoveDialogBody(const QVariant &word) const
 {
-    return QStringLiteral("“") + l10nText(word) + QStringLiteral("” will be removed from your saved words.");
+    return QStringLiteral("«") + l10nText(word) + QStringLiteral("» se quitará de tus palabras guardadas.");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsRemoveDialogTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsRemoveDialogTitle() const
 {
-    return QStringLiteral("Remove word?");
+    return QStringLiteral("¿Quitar la palabra?");
 }
 
-QString AppLocalizationsEs::settingsSavedWordsSearchHint() const  // not translated yet
+QString AppLocalizationsEs::settingsSavedWordsSearchHint() const
 {
-    return QStringLiteral("Search vocabulary");
+    return QStringLiteral("Buscar en el vocabulario");
 }
 
-QString AppLocalizationsEs::settingsSectionApp() const  // not translated yet
+QString AppLocalizationsEs::settingsSectionApp() const
 {
     return QStringLiteral("App");
 }
 
-QString AppLocalizationsEs::settingsSectionAppearance() const  // not translated yet
+QString AppLocalizationsEs::settingsSectionAppearance() const
 {
-    return QStringLiteral("Appearance");
+    return QStringLiteral("Apariencia");
 }
 
-QString AppLocalizationsEs::settingsSectionData() const  // not translated yet
+QString AppLocalizationsEs::settingsSectionData() const
 {
-    return QStringLiteral("Data");
+    return QStringLiteral("Datos");
 }
 
-QString AppLocalizationsEs::settingsSectionPrivacy() const  // not translated yet
+QString AppLocalizationsEs::settingsSectionPrivacy() const
 {
-    return QStringLiteral("Privacy");
+    return QStringLiteral("Privacidad");
 }
 
-QString AppLocalizationsEs::settingsSectionSupport() const  // not translated yet
+QString AppLocalizationsEs::settingsSectionSupport() const
 {
-    return QStringLiteral("Support");
+    return QStringLiteral("Soporte");
 }
 
-QString AppLocalizationsEs::settingsSectionYourReading() const  // not translated yet
+QString AppLocalizationsEs::settingsSectionYourReading() const
 {
-    return QStringLiteral("Your reading");
+    return QStringLiteral("Tu lectura");
 }
 
-QString AppLocalizationsEs::settingsSendFeedbackSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsSendFeedbackSubtitle() const
 {
-    return QStringLiteral("Tell us what you think");
+    return QStringLiteral("Cuéntanos qué te parece");
 }
 
 QString AppLocalizationsEs::settingsShareAppSubtitle() const
@@ -16326,14 +16326,14 @@ QString AppLocalizationsEs::settingsShareAppSubtitle() const
     return QStringLiteral("Habla a un amigo de Velmora");
 }
 
-QString AppLocalizationsEs::settingsShareAppTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsShareAppTitle() const
 {
-    return QStringLiteral("Share the app");
+    return QStringLiteral("Compartir la app");
 }
 
-QString AppLocalizationsEs::settingsShortcutsAdd() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsAdd() const
 {
-    return QStringLiteral("Add a shortcut");
+    return QStringLiteral("Añadir un atajo");
 }
 
 QString AppLocalizationsEs::settingsShortcutsConflict(const QString &keys, const QString &action) const
@@ -16341,138 +16341,138 @@ QString AppLocalizationsEs::settingsShortcutsConflict(const QString &keys, const
     return keys + QStringLiteral(" ya se usa para «") + action + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::settingsShortcutsCustomised() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsCustomised() const
 {
-    return QStringLiteral("Changed");
+    return QStringLiteral("Cambiado");
 }
 
-QString AppLocalizationsEs::settingsShortcutsFilter() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsFilter() const
 {
-    return QStringLiteral("Filter shortcuts");
+    return QStringLiteral("Filtrar atajos");
 }
 
-QString AppLocalizationsEs::settingsShortcutsGroupApp() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsGroupApp() const
 {
     return QStringLiteral("App");
 }
 
-QString AppLocalizationsEs::settingsShortcutsGroupListening() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsGroupListening() const
 {
-    return QStringLiteral("Listening");
+    return QStringLiteral("Escucha");
 }
 
-QString AppLocalizationsEs::settingsShortcutsGroupReading() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsGroupReading() const
 {
-    return QStringLiteral("Reading");
+    return QStringLiteral("Lectura");
 }
 
-QString AppLocalizationsEs::settingsShortcutsIntro(const QString &keys) const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsIntro(const QString &keys) const
 {
-    return QStringLiteral("Click a shortcut to change it, or + to add another. Press ") + keys + QStringLiteral(" anywhere to open this page.");
+    return QStringLiteral("Haz clic en un atajo para cambiarlo, o en + para añadir otro. Pulsa ") + keys + QStringLiteral(" en cualquier sitio para abrir esta página.");
 }
 
-QString AppLocalizationsEs::settingsShortcutsNone() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsNone() const
 {
-    return QStringLiteral("No shortcut");
+    return QStringLiteral("Sin atajo");
 }
 
-QString AppLocalizationsEs::settingsShortcutsRecording() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsRecording() const
 {
-    return QStringLiteral("Press new keys…");
+    return QStringLiteral("Pulsa las teclas nuevas…");
 }
 
-QString AppLocalizationsEs::settingsShortcutsRemove(const QString &keys) const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsRemove(const QString &keys) const
 {
-    return QStringLiteral("Remove ") + keys;
+    return QStringLiteral("Quitar ") + keys;
 }
 
-QString AppLocalizationsEs::settingsShortcutsReplace() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsReplace() const
 {
-    return QStringLiteral("Replace");
+    return QStringLiteral("Reemplazar");
 }
 
-QString AppLocalizationsEs::settingsShortcutsReserved(const QString &keys) const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsReserved(const QString &keys) const
 {
-    return keys + QStringLiteral(" is kept for the system.");
+    return keys + QStringLiteral(" está reservado para el sistema.");
 }
 
-QString AppLocalizationsEs::settingsShortcutsReset() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsReset() const
 {
-    return QStringLiteral("Reset");
+    return QStringLiteral("Restablecer");
 }
 
-QString AppLocalizationsEs::settingsShortcutsRestoreDefaults() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsRestoreDefaults() const
 {
-    return QStringLiteral("Restore defaults");
+    return QStringLiteral("Restaurar predeterminados");
 }
 
-QString AppLocalizationsEs::settingsShortcutsSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsSubtitle() const
 {
-    return QStringLiteral("Change the keys for reading and the app");
+    return QStringLiteral("Cambia las teclas para leer y para la app");
 }
 
-QString AppLocalizationsEs::settingsShortcutsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsShortcutsTitle() const
 {
-    return QStringLiteral("Keyboard shortcuts");
+    return QStringLiteral("Atajos de teclado");
 }
 
-QString AppLocalizationsEs::settingsShowTutorialSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsShowTutorialSubtitle() const
 {
-    return QStringLiteral("Replay the welcome guide and tips");
+    return QStringLiteral("Repite la guía de bienvenida y los consejos");
 }
 
-QString AppLocalizationsEs::settingsShowTutorialTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsShowTutorialTitle() const
 {
-    return QStringLiteral("Show tutorial again");
+    return QStringLiteral("Mostrar el tutorial de nuevo");
 }
 
-QString AppLocalizationsEs::settingsSignedInSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsSignedInSubtitle() const
 {
-    return QStringLiteral("Signed in · nickname & avatar");
+    return QStringLiteral("Sesión iniciada · apodo y avatar");
 }
 
-QString AppLocalizationsEs::settingsStatsActiveDays(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsActiveDays(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 active day");
+        p0 = QStringLiteral("1 día activo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" active days");
+        p0 = l10nPlain(count) + QStringLiteral(" días activos");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsActiveDaysOf(qint64 active, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsActiveDaysOf(qint64 active, qint64 total) const
 {
-    return l10nPlain(active) + QStringLiteral(" of ") + l10nPlain(total) + QStringLiteral(" days");
+    return l10nPlain(active) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral(" días");
 }
 
-QString AppLocalizationsEs::settingsStatsActivity() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsActivity() const
 {
-    return QStringLiteral("Activity");
+    return QStringLiteral("Actividad");
 }
 
-QString AppLocalizationsEs::settingsStatsAll() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Todo");
 }
 
-QString AppLocalizationsEs::settingsStatsAllNovels() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsAllNovels() const
 {
-    return QStringLiteral("All novels");
+    return QStringLiteral("Todas las novelas");
 }
 
-QString AppLocalizationsEs::settingsStatsAllTime() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsAllTime() const
 {
-    return QStringLiteral("All time");
+    return QStringLiteral("Desde el principio");
 }
 
-QString AppLocalizationsEs::settingsStatsBestDay(const QString &day) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsBestDay(const QString &day) const
 {
-    return QStringLiteral("best day ") + day;
+    return QStringLiteral("mejor día: ") + day;
 }
 
 QString AppLocalizationsEs::settingsStatsBookPeriod(qint64 chapters, const QString &time) const
@@ -16492,24 +16492,24 @@ QString AppLocalizationsEs::settingsStatsBookPeriod(qint64 chapters, const QStri
     return p0 + QStringLiteral(" · ") + time;
 }
 
-QString AppLocalizationsEs::settingsStatsBooksInPeriod() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsBooksInPeriod() const
 {
-    return QStringLiteral("Books in this period");
+    return QStringLiteral("Libros en este periodo");
 }
 
-QString AppLocalizationsEs::settingsStatsBooksReadLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsBooksReadLabel() const
 {
-    return QStringLiteral("Books read");
+    return QStringLiteral("Libros leídos");
 }
 
-QString AppLocalizationsEs::settingsStatsBusiestDay() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsBusiestDay() const
 {
-    return QStringLiteral("Busiest day");
+    return QStringLiteral("Día más activo");
 }
 
-QString AppLocalizationsEs::settingsStatsCaughtUp() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsCaughtUp() const
 {
-    return QStringLiteral("Caught up");
+    return QStringLiteral("Al día");
 }
 
 QString AppLocalizationsEs::settingsStatsChapterProgress(qint64 chapter, qint64 total) const
@@ -16517,43 +16517,43 @@ QString AppLocalizationsEs::settingsStatsChapterProgress(qint64 chapter, qint64 
     return QStringLiteral("Cap. ") + l10nPlain(chapter) + QStringLiteral(" / ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::settingsStatsChapterReached(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsChapterReached(qint64 chapter) const
 {
-    return QStringLiteral("Ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Cap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::settingsStatsChaptersCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsChaptersCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 capítulo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsCurrentStreak() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsCurrentStreak() const
 {
-    return QStringLiteral("Current streak");
+    return QStringLiteral("Racha actual");
 }
 
-QString AppLocalizationsEs::settingsStatsCustom() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsCustom() const
 {
-    return QStringLiteral("Custom");
+    return QStringLiteral("Personalizado");
 }
 
-QString AppLocalizationsEs::settingsStatsDeltaVsBefore(const QString &change) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsDeltaVsBefore(const QString &change) const
 {
-    return change + QStringLiteral(" vs before");
+    return change + QStringLiteral(" respecto a antes");
 }
 
-QString AppLocalizationsEs::settingsStatsEveryDay() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsEveryDay() const
 {
-    return QStringLiteral("Every day");
+    return QStringLiteral("Día a día");
 }
 
 QString AppLocalizationsEs::settingsStatsFinishedCount(qint64 count) const
@@ -16573,19 +16573,19 @@ QString AppLocalizationsEs::settingsStatsFinishedCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsGenres() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGenres() const
 {
-    return QStringLiteral("Genres");
+    return QStringLiteral("Géneros");
 }
 
-QString AppLocalizationsEs::settingsStatsGoal() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoal() const
 {
-    return QStringLiteral("Reading goal");
+    return QStringLiteral("Meta de lectura");
 }
 
-QString AppLocalizationsEs::settingsStatsGoalDailyMinutes() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoalDailyMinutes() const
 {
-    return QStringLiteral("Minutes a day");
+    return QStringLiteral("Minutos al día");
 }
 
 QString AppLocalizationsEs::settingsStatsGoalDailyProgress(qint64 minutes, const QVariant &goal) const
@@ -16593,29 +16593,29 @@ QString AppLocalizationsEs::settingsStatsGoalDailyProgress(qint64 minutes, const
     return l10nPlain(minutes) + QStringLiteral("/") + l10nText(goal) + QStringLiteral(" min hoy");
 }
 
-QString AppLocalizationsEs::settingsStatsGoalDailyValue(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoalDailyValue(qint64 minutes) const
 {
-    return l10nPlain(minutes) + QStringLiteral(" min a day");
+    return l10nPlain(minutes) + QStringLiteral(" min al día");
 }
 
-QString AppLocalizationsEs::settingsStatsGoalNone() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoalNone() const
 {
-    return QStringLiteral("No goal");
+    return QStringLiteral("Sin meta");
 }
 
-QString AppLocalizationsEs::settingsStatsGoalSet() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoalSet() const
 {
-    return QStringLiteral("Set a reading goal");
+    return QStringLiteral("Fijar una meta de lectura");
 }
 
-QString AppLocalizationsEs::settingsStatsGoalSheetBody() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoalSheetBody() const
 {
-    return QStringLiteral("A marker for yourself. No reminders, and nothing is lost on a day you miss.");
+    return QStringLiteral("Una referencia para ti. Sin recordatorios, y no pierdes nada el día que no leas.");
 }
 
-QString AppLocalizationsEs::settingsStatsGoalWeeklyChapters() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoalWeeklyChapters() const
 {
-    return QStringLiteral("Chapters a week");
+    return QStringLiteral("Capítulos a la semana");
 }
 
 QString AppLocalizationsEs::settingsStatsGoalWeeklyProgress(qint64 chapters, const QVariant &goal) const
@@ -16623,198 +16623,198 @@ QString AppLocalizationsEs::settingsStatsGoalWeeklyProgress(qint64 chapters, con
     return l10nPlain(chapters) + QStringLiteral("/") + l10nText(goal) + QStringLiteral(" cap. esta semana");
 }
 
-QString AppLocalizationsEs::settingsStatsGoalWeeklyValue(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsGoalWeeklyValue(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter a week");
+        p0 = QStringLiteral("1 capítulo a la semana");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters a week");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos a la semana");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsHeatmapSemantics(qint64 days, const QString &month) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsHeatmapSemantics(qint64 days, const QString &month) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::Zero) | L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::Zero:
-        p0 = QStringLiteral("No days with reading");
+        p0 = QStringLiteral("Ningún día con lectura");
         break;
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day with reading");
+        p0 = QStringLiteral("1 día con lectura");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days with reading");
+        p0 = l10nPlain(days) + QStringLiteral(" días con lectura");
         break;
     }
-    return p0 + QStringLiteral(". Busiest month: ") + month + QStringLiteral(".");
+    return p0 + QStringLiteral(". Mes más activo: ") + month + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsHighlightsLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsHighlightsLabel() const
 {
-    return QStringLiteral("Highlights");
+    return QStringLiteral("Subrayados");
 }
 
-QString AppLocalizationsEs::settingsStatsHoursByMonth() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsHoursByMonth() const
 {
-    return QStringLiteral("Hours by month");
+    return QStringLiteral("Horas por mes");
 }
 
-QString AppLocalizationsEs::settingsStatsHoursThisDevice() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsHoursThisDevice() const
 {
-    return QStringLiteral("Hours of day are counted on this device only.");
+    return QStringLiteral("Las horas del día solo se cuentan en este dispositivo.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightChapters1(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightChapters1(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" chapters in. “One more” is a lifestyle.");
+    return l10nPlain(count) + QStringLiteral(" capítulos. «Solo uno más» ya es un estilo de vida.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightChapters2(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightChapters2(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" chapters down, zero regrets, mild sleep debt.");
+    return l10nPlain(count) + QStringLiteral(" capítulos despachados, cero arrepentimientos y algo de sueño atrasado.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightChaptersHuge(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightChaptersHuge(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" chapters. “One more” is now a medical condition.");
+    return l10nPlain(count) + QStringLiteral(" capítulos. «Solo uno más» ya es un caso clínico.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightDeep1(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightDeep1(const QString &title) const
 {
-    return QStringLiteral("Down catastrophically bad for “") + title + QStringLiteral("”.");
+    return QStringLiteral("Perdidamente enganchado a «") + title + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightDeep2(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightDeep2(const QString &title) const
 {
-    return QStringLiteral("“") + title + QStringLiteral("” is living rent-free up there.");
+    return QStringLiteral("«") + title + QStringLiteral("» vive en tu cabeza sin pagar alquiler.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightDeep3(const QString &title) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightDeep3(const QString &title) const
 {
-    return QStringLiteral("You and “") + title + QStringLiteral("” need to define the relationship.");
+    return QStringLiteral("Ya va siendo hora de definir tu relación con «") + title + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightDip1() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightDip1() const
 {
-    return QStringLiteral("A cozy little reading dip. No judgment. (Okay, a little.)");
+    return QStringLiteral("Un bajón de lectura de lo más acogedor. Sin juzgar. (Bueno, un poco.)");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightDip2() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightDip2() const
 {
-    return QStringLiteral("Slow burn this round — the best stories are, right?");
+    return QStringLiteral("Esta vez, a fuego lento: como las mejores historias, ¿no?");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightFallback1() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightFallback1() const
 {
-    return QStringLiteral("One more chapter never hurt anyone. Probably.");
+    return QStringLiteral("Un capítulo más nunca hizo daño a nadie. Probablemente.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightFallback2() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightFallback2() const
 {
-    return QStringLiteral("Reading: cheaper than therapy, twice as dramatic.");
+    return QStringLiteral("Leer: más barato que la terapia y el doble de dramático.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightFallback3() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightFallback3() const
 {
-    return QStringLiteral("Another book, another whole personality trait.");
+    return QStringLiteral("Otro libro, otro rasgo de personalidad completo.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightFinished1(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightFinished1(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 novel finished. Closure addict.");
+        p0 = QStringLiteral("1 novela terminada. Adicto a los finales.");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" novels finished. Closure addict.");
+        p0 = l10nPlain(count) + QStringLiteral(" novelas terminadas. Adicto a los finales.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsInsightFinished2(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightFinished2(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Sent 1 novel to the “done” pile. Ruthless.");
+        p0 = QStringLiteral("1 novela enviada a la pila de «leídos». Sin piedad.");
         break;
     default:
-        p0 = QStringLiteral("Sent ") + l10nPlain(count) + QStringLiteral(" novels to the “done” pile. Ruthless.");
+        p0 = l10nPlain(count) + QStringLiteral(" novelas enviadas a la pila de «leídos». Sin piedad.");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsInsightFinishedMany(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightFinishedMany(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" novels finished. The TBR pile is terrified.");
+    return l10nPlain(count) + QStringLiteral(" novelas terminadas. Tu pila de pendientes está aterrada.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightGenre1(const QString &genre) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightGenre1(const QString &genre) const
 {
-    return QStringLiteral("Certified ") + genre + QStringLiteral(" menace.");
+    return QStringLiteral("Amenaza certificada, categoría ") + genre + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightGenre2(const QString &genre) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightGenre2(const QString &genre) const
 {
-    return genre + QStringLiteral(" has you in a chokehold.");
+    return genre + QStringLiteral(" te tiene bien atrapado.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightGenre3(const QString &genre) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightGenre3(const QString &genre) const
 {
-    return QStringLiteral("90% ") + genre + QStringLiteral(" at this point. Taste is taste.");
+    return QStringLiteral("Un 90% de ") + genre + QStringLiteral(" a estas alturas. Para gustos, los colores.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightGenre4(const QString &genre) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightGenre4(const QString &genre) const
 {
-    return QStringLiteral("Your algorithm fully gave up — it just says “") + genre + QStringLiteral("”.");
+    return QStringLiteral("Tu algoritmo se ha rendido del todo: solo dice «") + genre + QStringLiteral("».");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightHours1(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightHours1(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours read. Time is fake, stories are real.");
+    return l10nPlain(count) + QStringLiteral(" horas de lectura. El tiempo es una ilusión; las historias son reales.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightHours2(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightHours2(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours gone — and not one of them wasted.");
+    return l10nPlain(count) + QStringLiteral(" horas que volaron, y ninguna desperdiciada.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightHoursHuge(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightHoursHuge(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" hours in fiction. A part-time job you actually like.");
+    return l10nPlain(count) + QStringLiteral(" horas en la ficción. Un trabajo a media jornada que de verdad te gusta.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightLongestStreak(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightLongestStreak(qint64 count) const
 {
-    return QStringLiteral("Once read ") + l10nPlain(count) + QStringLiteral(" days in a row. Legend behaviour.");
+    return QStringLiteral("Una vez leíste ") + l10nPlain(count) + QStringLiteral(" días seguidos. Cosa de leyendas.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightQuiet1() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightQuiet1() const
 {
-    return QStringLiteral("Suspiciously quiet. The books filed a missing-person report.");
+    return QStringLiteral("Un silencio sospechoso. Los libros han denunciado tu desaparición.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightQuiet2() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightQuiet2() const
 {
-    return QStringLiteral("A reading drought. Even your bookmark is bored.");
+    return QStringLiteral("Sequía de lectura. Hasta tu marcador se aburre.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightQuiet3() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightQuiet3() const
 {
-    return QStringLiteral("Plot twist: barely read this time. Real life had a cliffhanger.");
+    return QStringLiteral("Giro argumental: esta vez apenas leíste. La vida real tenía su propio final de infarto.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightStreak1(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightStreak1(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral("-day streak. Frankly, scary discipline.");
+    return QStringLiteral("Racha de ") + l10nPlain(count) + QStringLiteral(" días. Una disciplina, sinceramente, que da miedo.");
 }
 
 QString AppLocalizationsEs::settingsStatsInsightStreak2(qint64 count) const  // not translated yet
