@@ -16817,19 +16817,19 @@ QString AppLocalizationsEs::settingsStatsInsightStreak1(qint64 count) const
     return QStringLiteral("Racha de ") + l10nPlain(count) + QStringLiteral(" días. Una disciplina, sinceramente, que da miedo.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightStreak2(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightStreak2(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" days straight — sleep lost the war.");
+    return l10nPlain(count) + QStringLiteral(" días seguidos: el sueño perdió la guerra.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightWords1(const QString &words) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightWords1(const QString &words) const
 {
-    return QStringLiteral("Read ") + words + QStringLiteral(" words. Your eyes deserve a union.");
+    return words + QStringLiteral(" palabras leídas. Tus ojos merecen un sindicato.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightWords2(const QString &words) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightWords2(const QString &words) const
 {
-    return words + QStringLiteral(" words deep. Brain ran a marathon.");
+    return words + QStringLiteral(" palabras. Tu cerebro ha corrido un maratón.");
 }
 
 QString AppLocalizationsEs::settingsStatsInsightWordsHuge1(const QString &words) const
@@ -16837,58 +16837,58 @@ QString AppLocalizationsEs::settingsStatsInsightWordsHuge1(const QString &words)
     return QStringLiteral("¿¿") + words + QStringLiteral(" palabras?? El sol, ese gran desconocido.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightWordsHuge2(const QString &words) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightWordsHuge2(const QString &words) const
 {
-    return words + QStringLiteral(" words. Your retinas want a raise.");
+    return words + QStringLiteral(" palabras. Tus retinas piden un aumento de sueldo.");
 }
 
-QString AppLocalizationsEs::settingsStatsInsightWordsSaved(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsInsightWordsSaved(qint64 count) const
 {
-    return QStringLiteral("Hoarding ") + l10nPlain(count) + QStringLiteral(" new words like a literary dragon.");
+    return QStringLiteral("Acumulando ") + l10nPlain(count) + QStringLiteral(" palabras nuevas como un dragón literario.");
 }
 
-QString AppLocalizationsEs::settingsStatsLast12Months() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLast12Months() const
 {
-    return QStringLiteral("Last 12 months");
+    return QStringLiteral("Últimos 12 meses");
 }
 
-QString AppLocalizationsEs::settingsStatsLast30Days() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLast30Days() const
 {
-    return QStringLiteral("Last 30 days");
+    return QStringLiteral("Últimos 30 días");
 }
 
-QString AppLocalizationsEs::settingsStatsLast7Days() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLast7Days() const
 {
-    return QStringLiteral("Last 7 days");
+    return QStringLiteral("Últimos 7 días");
 }
 
-QString AppLocalizationsEs::settingsStatsLedeAllListened() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLedeAllListened() const
 {
-    return QStringLiteral("All of it was listening.");
+    return QStringLiteral("Todo fue escuchando.");
 }
 
-QString AppLocalizationsEs::settingsStatsLedeEmpty() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLedeEmpty() const
 {
-    return QStringLiteral("No reading in this period yet.");
+    return QStringLiteral("Aún no hay lectura en este periodo.");
 }
 
-QString AppLocalizationsEs::settingsStatsLedeLess(const QString &amount, qint64 days) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLedeLess(const QString &amount, qint64 days) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("day");
+        p0 = QStringLiteral("el día anterior");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days");
+        p0 = QStringLiteral("los ") + l10nPlain(days) + QStringLiteral(" días anteriores");
         break;
     }
-    return QStringLiteral("That's ") + amount + QStringLiteral(" less than the ") + p0 + QStringLiteral(" before.");
+    return QStringLiteral("Son ") + amount + QStringLiteral(" menos que ") + p0 + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsLedeListened(const QString &amount) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLedeListened(const QString &amount) const
 {
-    return amount + QStringLiteral(" of it was listening.");
+    return QStringLiteral("De eso, ") + amount + QStringLiteral(" fue escuchando.");
 }
 
 QString AppLocalizationsEs::settingsStatsLedeMore(const QString &amount, qint64 days) const
@@ -16905,33 +16905,33 @@ QString AppLocalizationsEs::settingsStatsLedeMore(const QString &amount, qint64 
     return QStringLiteral("Son ") + amount + QStringLiteral(" más que ") + p0 + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsLedeSame(qint64 days) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLedeSame(qint64 days) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("day");
+        p0 = QStringLiteral("el día anterior");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days");
+        p0 = QStringLiteral("los ") + l10nPlain(days) + QStringLiteral(" días anteriores");
         break;
     }
-    return QStringLiteral("About the same as the ") + p0 + QStringLiteral(" before.");
+    return QStringLiteral("Más o menos lo mismo que ") + p0 + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsLedeTotal(const QString &amount) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLedeTotal(const QString &amount) const
 {
-    return QStringLiteral("You spent ") + amount + QStringLiteral(" with your books.");
+    return QStringLiteral("Pasaste ") + amount + QStringLiteral(" con tus libros.");
 }
 
-QString AppLocalizationsEs::settingsStatsLess() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLess() const
 {
-    return QStringLiteral("Less");
+    return QStringLiteral("Menos");
 }
 
-QString AppLocalizationsEs::settingsStatsListenLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsListenLabel() const
 {
-    return QStringLiteral("Listened");
+    return QStringLiteral("Escuchado");
 }
 
 QString AppLocalizationsEs::settingsStatsListenPart(const QString &duration) const
@@ -16939,22 +16939,22 @@ QString AppLocalizationsEs::settingsStatsListenPart(const QString &duration) con
     return duration + QStringLiteral(" escuchando");
 }
 
-QString AppLocalizationsEs::settingsStatsLongestStreak() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsLongestStreak() const
 {
-    return QStringLiteral("Longest streak");
+    return QStringLiteral("Racha más larga");
 }
 
-QString AppLocalizationsEs::settingsStatsMetricMinutes() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsMetricMinutes() const
 {
-    return QStringLiteral("Minutes");
+    return QStringLiteral("Minutos");
 }
 
-QString AppLocalizationsEs::settingsStatsMetricWords() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsMetricWords() const
 {
-    return QStringLiteral("Words");
+    return QStringLiteral("Palabras");
 }
 
-QString AppLocalizationsEs::settingsStatsMinutesValue(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsMinutesValue(qint64 minutes) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), minutes, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
@@ -16968,34 +16968,34 @@ QString AppLocalizationsEs::settingsStatsMinutesValue(qint64 minutes) const  // 
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsMonth() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsMonth() const
 {
-    return QStringLiteral("Month");
+    return QStringLiteral("Mes");
 }
 
-QString AppLocalizationsEs::settingsStatsMore() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsMore() const
 {
-    return QStringLiteral("More");
+    return QStringLiteral("Más");
 }
 
-QString AppLocalizationsEs::settingsStatsPace() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsPace() const
 {
-    return QStringLiteral("Reading pace");
+    return QStringLiteral("Ritmo de lectura");
 }
 
-QString AppLocalizationsEs::settingsStatsPaceValue(qint64 wpm) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsPaceValue(qint64 wpm) const
 {
-    return l10nPlain(wpm) + QStringLiteral(" wpm");
+    return l10nPlain(wpm) + QStringLiteral(" ppm");
 }
 
-QString AppLocalizationsEs::settingsStatsPeakHours() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsPeakHours() const
 {
-    return QStringLiteral("Peak hours");
+    return QStringLiteral("Horas punta");
 }
 
-QString AppLocalizationsEs::settingsStatsReadLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsReadLabel() const
 {
-    return QStringLiteral("Read");
+    return QStringLiteral("Leído");
 }
 
 QString AppLocalizationsEs::settingsStatsReadPart(const QString &duration) const
@@ -17003,32 +17003,32 @@ QString AppLocalizationsEs::settingsStatsReadPart(const QString &duration) const
     return duration + QStringLiteral(" leyendo");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapActiveDays(qint64 days) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapActiveDays(qint64 days) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), days, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day with a book");
+        p0 = QStringLiteral("1 día con un libro");
         break;
     default:
-        p0 = l10nPlain(days) + QStringLiteral(" days with a book");
+        p0 = l10nPlain(days) + QStringLiteral(" días con un libro");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsRecapCardBody(const QString &time, qint64 books) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapCardBody(const QString &time, qint64 books) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), books, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 book");
+        p0 = QStringLiteral("1 libro");
         break;
     default:
-        p0 = l10nPlain(books) + QStringLiteral(" books");
+        p0 = l10nPlain(books) + QStringLiteral(" libros");
         break;
     }
-    return time + QStringLiteral(" with ") + p0 + QStringLiteral(". Take a look back.");
+    return time + QStringLiteral(" con ") + p0 + QStringLiteral(". Echa la vista atrás.");
 }
 
 QString AppLocalizationsEs::settingsStatsRecapCardTitle(const QString &year) const
@@ -17036,114 +17036,114 @@ QString AppLocalizationsEs::settingsStatsRecapCardTitle(const QString &year) con
     return QStringLiteral("Tu ") + year + QStringLiteral(" de lectura");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapEmpty() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapEmpty() const
 {
-    return QStringLiteral("Not much reading this year yet. Come back after a few chapters.");
+    return QStringLiteral("Aún no has leído mucho este año. Vuelve dentro de unos capítulos.");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapGenreBody(const QString &top, const QString &others) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapGenreBody(const QString &top, const QString &others) const
 {
-    return QStringLiteral("Mostly ") + top + QStringLiteral(", then ") + others + QStringLiteral(".");
+    return QStringLiteral("Sobre todo ") + top + QStringLiteral(", y después ") + others + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapGenreOnly(const QString &genre) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapGenreOnly(const QString &genre) const
 {
-    return QStringLiteral("Mostly ") + genre + QStringLiteral(".");
+    return QStringLiteral("Sobre todo ") + genre + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapGenresTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapGenresTitle() const
 {
-    return QStringLiteral("What you read");
+    return QStringLiteral("Lo que leíste");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapHoursCaption() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapHoursCaption() const
 {
-    return QStringLiteral("hours in other worlds");
+    return QStringLiteral("horas en otros mundos");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapNext() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapNext() const
 {
-    return QStringLiteral("Next");
+    return QStringLiteral("Siguiente");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapPrevious() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapPrevious() const
 {
-    return QStringLiteral("Previous");
+    return QStringLiteral("Anterior");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapShare() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapShare() const
 {
-    return QStringLiteral("Share this page");
+    return QStringLiteral("Compartir esta página");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapStreakBody(qint64 days, const QString &start, const QString &end) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapStreakBody(qint64 days, const QString &start, const QString &end) const
 {
-    return QStringLiteral("Your longest run was ") + l10nPlain(days) + QStringLiteral(" days in a row, from ") + start + QStringLiteral(" to ") + end + QStringLiteral(".");
+    return QStringLiteral("Tu racha más larga fue de ") + l10nPlain(days) + QStringLiteral(" días seguidos, del ") + start + QStringLiteral(" al ") + end + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapStreakTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapStreakTitle() const
 {
-    return QStringLiteral("Day after day");
+    return QStringLiteral("Día tras día");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapTapHint() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapTapHint() const
 {
-    return QStringLiteral("Tap to continue");
+    return QStringLiteral("Toca para continuar");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapTitleLine1() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapTitleLine1() const
 {
-    return QStringLiteral("Your year");
+    return QStringLiteral("Tu año");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapTitleLine2() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapTitleLine2() const
 {
-    return QStringLiteral("in reading");
+    return QStringLiteral("de lectura");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapTogether() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapTogether() const
 {
-    return QStringLiteral("together");
+    return QStringLiteral("juntos");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapTopBook() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapTopBook() const
 {
-    return QStringLiteral("The one that kept you up");
+    return QStringLiteral("El que te quitó el sueño");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapWhenAfternoon() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapWhenAfternoon() const
 {
-    return QStringLiteral("Afternoons, mostly.");
+    return QStringLiteral("Sobre todo por la tarde.");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapWhenBody(qint64 percent, const QString &hours) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapWhenBody(qint64 percent, const QString &hours) const
 {
-    return l10nPlain(percent) + QStringLiteral("% of your reading happened between ") + hours + QStringLiteral(".");
+    return QStringLiteral("El ") + l10nPlain(percent) + QStringLiteral(" % de tu lectura fue entre ") + hours + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapWhenEvening() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapWhenEvening() const
 {
-    return QStringLiteral("Evenings, mostly.");
+    return QStringLiteral("Sobre todo al anochecer.");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapWhenMorning() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapWhenMorning() const
 {
-    return QStringLiteral("Mornings, mostly.");
+    return QStringLiteral("Sobre todo por la mañana.");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapWhenNight() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapWhenNight() const
 {
-    return QStringLiteral("After dark, mostly.");
+    return QStringLiteral("Sobre todo de noche.");
 }
 
-QString AppLocalizationsEs::settingsStatsRecapWhenTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRecapWhenTitle() const
 {
-    return QStringLiteral("When you read");
+    return QStringLiteral("Cuándo lees");
 }
 
-QString AppLocalizationsEs::settingsStatsRhythm() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsRhythm() const
 {
-    return QStringLiteral("Your rhythm");
+    return QStringLiteral("Tu ritmo");
 }
 
 QString AppLocalizationsEs::settingsStatsRhythmSemantics(const QString &hours) const
@@ -17151,128 +17151,128 @@ QString AppLocalizationsEs::settingsStatsRhythmSemantics(const QString &hours) c
     return QStringLiteral("Lees sobre todo entre ") + hours + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::settingsStatsShareChaptersLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareChaptersLabel() const
 {
-    return QStringLiteral("chapters");
+    return QStringLiteral("capítulos");
 }
 
-QString AppLocalizationsEs::settingsStatsShareFinished() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareFinished() const
 {
-    return QStringLiteral("Finished");
+    return QStringLiteral("Terminadas");
 }
 
-QString AppLocalizationsEs::settingsStatsShareHours() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareHours() const
 {
-    return QStringLiteral("hours");
+    return QStringLiteral("horas");
 }
 
-QString AppLocalizationsEs::settingsStatsShareHoursRead() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareHoursRead() const
 {
-    return QStringLiteral("hours read");
+    return QStringLiteral("horas leídas");
 }
 
-QString AppLocalizationsEs::settingsStatsShareInProgress() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareInProgress() const
 {
-    return QStringLiteral("in progress");
+    return QStringLiteral("en curso");
 }
 
-QString AppLocalizationsEs::settingsStatsShareMin() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareMin() const
 {
     return QStringLiteral("min");
 }
 
-QString AppLocalizationsEs::settingsStatsShareMostRead() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareMostRead() const
 {
-    return QStringLiteral("Most read");
+    return QStringLiteral("Lo más leído");
 }
 
-QString AppLocalizationsEs::settingsStatsShareNovelsFinished() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareNovelsFinished() const
 {
-    return QStringLiteral("novels finished");
+    return QStringLiteral("novelas terminadas");
 }
 
-QString AppLocalizationsEs::settingsStatsSharePreparing() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsSharePreparing() const
 {
-    return QStringLiteral("Preparing…");
+    return QStringLiteral("Preparando…");
 }
 
-QString AppLocalizationsEs::settingsStatsShareReadingRecap() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareReadingRecap() const
 {
-    return QStringLiteral("Reading Recap");
+    return QStringLiteral("Resumen de lectura");
 }
 
-QString AppLocalizationsEs::settingsStatsShareRecapChip() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareRecapChip() const
 {
-    return QStringLiteral("Recap");
+    return QStringLiteral("Resumen");
 }
 
-QString AppLocalizationsEs::settingsStatsShareShareImage() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareShareImage() const
 {
-    return QStringLiteral("Share image");
+    return QStringLiteral("Compartir imagen");
 }
 
-QString AppLocalizationsEs::settingsStatsShareStreakLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareStreakLabel() const
 {
-    return QStringLiteral("longest streak");
+    return QStringLiteral("racha más larga");
 }
 
-QString AppLocalizationsEs::settingsStatsShareTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareTitle() const
 {
-    return QStringLiteral("Share recap");
+    return QStringLiteral("Compartir resumen");
 }
 
-QString AppLocalizationsEs::settingsStatsShareWords() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareWords() const
 {
-    return QStringLiteral("words");
+    return QStringLiteral("palabras");
 }
 
-QString AppLocalizationsEs::settingsStatsShareWordsReadTimeframe(const QVariant &timeframe) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsShareWordsReadTimeframe(const QVariant &timeframe) const
 {
-    return QStringLiteral("words read · ") + l10nText(timeframe);
+    return QStringLiteral("palabras leídas · ") + l10nText(timeframe);
 }
 
-QString AppLocalizationsEs::settingsStatsStreakDays(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStatsStreakDays(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 day");
+        p0 = QStringLiteral("1 día");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" days");
+        p0 = l10nPlain(count) + QStringLiteral(" días");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStatsTimeLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsTimeLabel() const
 {
-    return QStringLiteral("Time");
+    return QStringLiteral("Tiempo");
 }
 
-QString AppLocalizationsEs::settingsStatsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsTitle() const
 {
-    return QStringLiteral("Reading stats");
+    return QStringLiteral("Estadísticas de lectura");
 }
 
-QString AppLocalizationsEs::settingsStatsWeek() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsWeek() const
 {
-    return QStringLiteral("Week");
+    return QStringLiteral("Semana");
 }
 
-QString AppLocalizationsEs::settingsStatsWordsReadLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsWordsReadLabel() const
 {
-    return QStringLiteral("Words read");
+    return QStringLiteral("Palabras leídas");
 }
 
-QString AppLocalizationsEs::settingsStatsWordsSavedLabel() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsWordsSavedLabel() const
 {
-    return QStringLiteral("Words saved");
+    return QStringLiteral("Palabras guardadas");
 }
 
-QString AppLocalizationsEs::settingsStatsYear() const  // not translated yet
+QString AppLocalizationsEs::settingsStatsYear() const
 {
-    return QStringLiteral("Year");
+    return QStringLiteral("Año");
 }
 
 QString AppLocalizationsEs::settingsStorageAiDeleteBody(qint64 count) const
@@ -17299,48 +17299,48 @@ QString AppLocalizationsEs::settingsStorageAiSize(const QString &size) const
     return QStringLiteral("IA ") + size;
 }
 
-QString AppLocalizationsEs::settingsStorageAiTranslationsEmpty() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageAiTranslationsEmpty() const
 {
-    return QStringLiteral("No AI translations left.");
+    return QStringLiteral("No quedan traducciones con IA.");
 }
 
-QString AppLocalizationsEs::settingsStorageAiTranslationsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageAiTranslationsTitle() const
 {
-    return QStringLiteral("AI translations");
+    return QStringLiteral("Traducciones con IA");
 }
 
-QString AppLocalizationsEs::settingsStorageBookCount(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::settingsStorageBookCount(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 book");
+        p0 = QStringLiteral("1 libro");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" books");
+        p0 = l10nPlain(count) + QStringLiteral(" libros");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStorageCacheBadge() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageCacheBadge() const
 {
-    return QStringLiteral("Cache");
+    return QStringLiteral("Caché");
 }
 
-QString AppLocalizationsEs::settingsStorageCacheCleared() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageCacheCleared() const
 {
-    return QStringLiteral("Cache cleared");
+    return QStringLiteral("Caché borrada");
 }
 
-QString AppLocalizationsEs::settingsStorageCachedSummary(const QString &summary) const  // not translated yet
+QString AppLocalizationsEs::settingsStorageCachedSummary(const QString &summary) const
 {
-    return summary + QStringLiteral(" cached");
+    return summary + QStringLiteral(" en caché");
 }
 
-QString AppLocalizationsEs::settingsStorageClear() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageClear() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Borrar");
 }
 
 QString AppLocalizationsEs::settingsStorageClearAll() const  // not translated yet
