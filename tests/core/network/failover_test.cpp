@@ -54,10 +54,7 @@ TEST_F(Failover, WhichFailuresMoveToAnotherOrigin)
             fresh.failNext(0, *c.fault, -1);
         else
             fresh.stallConnects(0);
-        auto client = std::make_unique<FakeRemoteClient>();
-        client->values = {{"api_servers", fresh.serversJson({1000, 1, 1})}, {"api_base_url", fresh.url(2)}};
-        auto holder = std::make_shared<std::unique_ptr<FakeRemoteClient>>(std::move(client));
-        RemoteConfigManager::instance().setClientFactory([holder]() -> std::unique_ptr<RemoteConfigClient> { return std::move(*holder); });
+        FakeRemoteClient::install({{"api_servers", fresh.serversJson({1000, 1, 1})}, {"api_base_url", fresh.url(2)}});
         awaitTask(RemoteConfigManager::instance().init());
         ApiServerPool::instance().seedRandom(11);
         ApiServerPool::instance().preload(AppScope::instance().prefs());

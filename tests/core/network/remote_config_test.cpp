@@ -62,13 +62,8 @@ TEST_F(Remote, DefaultsMapIsACopyAndCarriesTheApiPool)
 
 TEST_F(Remote, RemoteClientValuesAndBackgroundFetch)
 {
-    auto client = std::make_unique<FakeRemoteClient>();
-    client->values.insert("coin_ad_amount", 45);
-    client->fetchActivates = true;
-    FakeRemoteClient *raw = client.get();
-    auto holder = std::make_shared<std::unique_ptr<FakeRemoteClient>>(std::move(client));
+    FakeRemoteClient::install({{"coin_ad_amount", 45}}).fetchActivates = true;
     RemoteConfigManager &config = RemoteConfigManager::instance();
-    config.setClientFactory([holder]() -> std::unique_ptr<RemoteConfigClient> { return std::move(*holder); });
     QSignalSpy revisions(&config, &RemoteConfigManager::revisionChanged);
     awaitTask(config.init());
     EXPECT_TRUE(log.contains("[RemoteConfigManager] Activated cached values"));
@@ -77,7 +72,6 @@ TEST_F(Remote, RemoteClientValuesAndBackgroundFetch)
     EXPECT_EQ(revisions.size(), 1);
     EXPECT_EQ(config.getInt("coin_ad_amount"), 45);
     EXPECT_EQ(config.getInt("coin_ad_daily_cap"), 5);
-    (void)raw;
 }
 
 TEST_F(Remote, FetchThatActivatesNothingOrFailsChangesNothing)
@@ -85,10 +79,7 @@ TEST_F(Remote, FetchThatActivatesNothingOrFailsChangesNothing)
     for (const bool throws : {false, true}) {
         ScopedAppScope inner;
         LogCapture lines;
-        auto client = std::make_unique<FakeRemoteClient>();
-        client->fetchThrows = throws;
-        auto holder = std::make_shared<std::unique_ptr<FakeRemoteClient>>(std::move(client));
-        RemoteConfigManager::instance().setClientFactory([holder]() -> std::unique_ptr<RemoteConfigClient> { return std::move(*holder); });
+        FakeRemoteClient::install({}).fetchThrows = throws;
         awaitTask(RemoteConfigManager::instance().init());
         EXPECT_EQ(RemoteConfigManager::instance().revision(), 0);
         EXPECT_TRUE(lines.contains(throws ? "[RemoteConfigManager] Background fetch failed: offline"

@@ -1,7 +1,9 @@
 #include "chain_fixture.h"
 
 #include "core/network/app_review_service.h"
+#include "core/network/chapter_cdn.h"
 #include "core/network/service_endpoints.h"
+#include "support/shared_client_setup.h"
 #include "core/network/supabase_service.h"
 
 // The network steps in start-up order: remote configuration, hosted backend and override in parallel, then
@@ -40,4 +42,29 @@ TEST_F(ChainTest, StartUpStepsInTheirOrder)
     auto review = AppReviewService::instance().init();
     EXPECT_FALSE(AppReviewService::instance().inReview());
     EXPECT_EQ(awaitTask(std::move(review)).value, std::optional<bool>(false));
+}
+
+// The support helpers later areas use to reach the fakes through the shared client.
+TEST_F(NetworkTest, SupportHelpersReachTheFakes)
+{
+    FakeApiServer api(2);
+    api.on("GET", "/novels/abc", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"key", "abc"}}); });
+    FakeCdnServer cdn;
+    cdn.put("/chapters/abc/00001.txt", "Chapter one.");
+    startSharedClientAgainst(api, {1, 1}, std::chrono::milliseconds(2000), "tok");
+    useFakeCdn(cdn);
+
+    HttpClient &dio = DioClient::instance().dio();
+    auto novel = awaitTask(dio.get("novels/abc"));
+    ASSERT_TRUE(novel.ok());
+    EXPECT_EQ(novel.value->data.toObject().value("key").toString(), "abc");
+    const int origin = api.indexOf(ApiServerPool::instance().current());
+    EXPECT_EQ(api.requests(origin).last().header("Authorization"), "Bearer tok");
+
+    RequestOptions plain;
+    plain.responseType = ResponseType::Plain;
+    auto chapter = awaitTask(dio.get(chapterCdnUrl("abc", 1, ContentVariant::web), plain));
+    ASSERT_TRUE(chapter.ok());
+    EXPECT_EQ(chapter.value->text(), "Chapter one.");
+    EXPECT_FALSE(cdn.requests().last().hasHeader("Authorization"));
 }
