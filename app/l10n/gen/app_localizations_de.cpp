@@ -19332,19 +19332,19 @@ QString AppLocalizationsDe::ttsFirstUseBodyVoice(const QString &voice, const QSt
     return voice + QStringLiteral(" liest ") + language + QStringLiteral(" offline und klingt voller als die eingebaute Stimme deines Geräts. Einmal ") + l10nPlain(size) + QStringLiteral(" MB laden — danach läuft alles ohne Daten.");
 }
 
-QString AppLocalizationsDe::ttsFirstUseChooseAnother() const  // not translated yet
+QString AppLocalizationsDe::ttsFirstUseChooseAnother() const
 {
-    return QStringLiteral("Choose another voice");
+    return QStringLiteral("Andere Stimme wählen");
 }
 
-QString AppLocalizationsDe::ttsFirstUseDownloadVoice(const QString &text) const  // not translated yet
+QString AppLocalizationsDe::ttsFirstUseDownloadVoice(const QString &text) const
 {
-    return QStringLiteral("Download ") + text;
+    return text + QStringLiteral(" herunterladen");
 }
 
-QString AppLocalizationsDe::ttsFirstUseTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsFirstUseTitle() const
 {
-    return QStringLiteral("Download a premium voice?");
+    return QStringLiteral("Premium-Stimme herunterladen?");
 }
 
 QString AppLocalizationsDe::ttsHeavyVoiceNotice(const QVariant &voice) const
@@ -19357,204 +19357,204 @@ QString AppLocalizationsDe::ttsLanguageNoVoice(const QString &language) const
     return QStringLiteral("Keine Offline-Stimme liest ") + language + QStringLiteral(" — es wird eine Gerätestimme benutzt.");
 }
 
-QString AppLocalizationsDe::ttsLanguageNoVoiceAction() const  // not translated yet
+QString AppLocalizationsDe::ttsLanguageNoVoiceAction() const
 {
-    return QStringLiteral("Get one");
+    return QStringLiteral("Eine holen");
 }
 
-QString AppLocalizationsDe::ttsLoadingPreparing() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingPreparing() const
 {
-    return QStringLiteral("Preparing voice…");
+    return QStringLiteral("Stimme wird vorbereitet…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip1() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip1() const
 {
-    return QStringLiteral("Loading the neural model…");
+    return QStringLiteral("Das neuronale Modell wird geladen…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip10() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip10() const
 {
-    return QStringLiteral("The Variety Pack ships 10 narrators in one download — swap without re-downloading.");
+    return QStringLiteral("Das Vielfaltspaket liefert 10 Sprecher in einem Download — wechsle, ohne neu herunterzuladen.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip11() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip11() const
 {
-    return QStringLiteral("Bluetooth headphones, AirPods, and car systems all just work with TTS.");
+    return QStringLiteral("Bluetooth-Kopfhörer, AirPods und Autoradios funktionieren einfach mit TTS.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip12() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip12() const
 {
-    return QStringLiteral("Lock screen controls survive backgrounding — you won't miss a word.");
+    return QStringLiteral("Die Steuerung auf dem Sperrbildschirm bleibt auch im Hintergrund — dir entgeht kein Wort.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip13() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip13() const
 {
-    return QStringLiteral("Piper voices run on any phone; premium neural voices trade size for near-human prosody.");
+    return QStringLiteral("Piper-Stimmen laufen auf jedem Handy; neuronale Premium-Stimmen tauschen Größe gegen fast menschliche Betonung.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip14() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip14() const
 {
-    return QStringLiteral("Pro tip: tap a paragraph to jump TTS there.");
+    return QStringLiteral("Profi-Tipp: Tippe auf einen Absatz, damit TTS dorthin springt.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip15() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip15() const
 {
-    return QStringLiteral("Pro tip: the sleep timer lives in the full TTS player.");
+    return QStringLiteral("Profi-Tipp: Der Schlaftimer sitzt im großen TTS-Player.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip16() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip16() const
 {
-    return QStringLiteral("Pro tip: swap engines mid-chapter from the quick settings sheet.");
+    return QStringLiteral("Profi-Tipp: Wechsle die Engine mitten im Kapitel über die Schnelleinstellungen.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip17() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip17() const
 {
-    return QStringLiteral("Pro tip: pull to refresh the voice catalog to fetch new voices.");
+    return QStringLiteral("Profi-Tipp: Zieh den Stimmenkatalog nach unten, um neue Stimmen zu laden.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip18() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip18() const
 {
-    return QStringLiteral("Pro tip: auto-advance keeps playback going into the next chapter.");
+    return QStringLiteral("Profi-Tipp: Automatisches Fortsetzen lässt die Wiedergabe im nächsten Kapitel weiterlaufen.");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip19() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip19() const
 {
-    return QStringLiteral("Caffeinating the vocal cords…");
+    return QStringLiteral("Die Stimmbänder bekommen ihren Kaffee…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip2() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip2() const
 {
-    return QStringLiteral("Priming the first paragraph…");
+    return QStringLiteral("Der erste Absatz wird vorbereitet…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip20() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip20() const
 {
-    return QStringLiteral("Clearing the throat…");
+    return QStringLiteral("Räuspern…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip21() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip21() const
 {
-    return QStringLiteral("Polishing the vowels…");
+    return QStringLiteral("Die Vokale werden poliert…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip22() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip22() const
 {
-    return QStringLiteral("Borrowing breath from the model…");
+    return QStringLiteral("Atem wird beim Modell geliehen…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip23() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip23() const
 {
-    return QStringLiteral("Sharpening punctuation pauses…");
+    return QStringLiteral("Pausen an Satzzeichen werden geschärft…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip24() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip24() const
 {
-    return QStringLiteral("Lining up the paragraphs, one by one…");
+    return QStringLiteral("Die Absätze stellen sich an, einer nach dem anderen…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip3() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip3() const
 {
-    return QStringLiteral("Waking up the phonemes…");
+    return QStringLiteral("Die Phoneme werden geweckt…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip4() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip4() const
 {
-    return QStringLiteral("Threading up the narrator…");
+    return QStringLiteral("Die Erzählstimme wird eingefädelt…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip5() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip5() const
 {
-    return QStringLiteral("Negotiating with the consonants…");
+    return QStringLiteral("Verhandlungen mit den Konsonanten…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip6() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip6() const
 {
-    return QStringLiteral("Tuning intonation just right…");
+    return QStringLiteral("Die Betonung wird genau richtig gestimmt…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip7() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip7() const
 {
-    return QStringLiteral("Teaching the waveform to breathe…");
+    return QStringLiteral("Die Wellenform lernt atmen…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip8() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip8() const
 {
-    return QStringLiteral("Aligning every syllable with the story…");
+    return QStringLiteral("Jede Silbe wird auf die Geschichte abgestimmt…");
 }
 
-QString AppLocalizationsDe::ttsLoadingTip9() const  // not translated yet
+QString AppLocalizationsDe::ttsLoadingTip9() const
 {
-    return QStringLiteral("Did you know? Offline voices keep reading in airplane mode.");
+    return QStringLiteral("Schon gewusst? Offline-Stimmen lesen auch im Flugmodus weiter.");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceAiNoKey() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceAiNoKey() const
 {
-    return QStringLiteral("Add your AI key in the AI settings to use this.");
+    return QStringLiteral("Füge in den KI-Einstellungen deinen KI-Schlüssel hinzu, um das zu nutzen.");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceAiOndrelInvite() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceAiOndrelInvite() const
 {
-    return QStringLiteral("Quotation marks alone don't say who is speaking. Ondrel AI reads ahead and gives each line to the right character.");
+    return QStringLiteral("Anführungszeichen allein verraten nicht, wer spricht. Ondrel AI liest voraus und gibt jede Zeile der richtigen Figur.");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceAiOndrelSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceAiOndrelSubtitle() const
 {
-    return QStringLiteral("Ondrel AI works out who says each line, a chapter ahead.");
+    return QStringLiteral("Ondrel AI ermittelt ein Kapitel im Voraus, wer welche Zeile sagt.");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceAiSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceAiSubtitle() const
 {
-    return QStringLiteral("Uses your own AI key to work out who says each line, a chapter ahead. Each chapter is one request on your quota.");
+    return QStringLiteral("Nutzt deinen eigenen KI-Schlüssel, um ein Kapitel im Voraus zu ermitteln, wer welche Zeile sagt. Jedes Kapitel ist eine Anfrage auf dein Kontingent.");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceAiTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceAiTitle() const
 {
-    return QStringLiteral("Detect speakers with AI");
+    return QStringLiteral("Sprecher per KI erkennen");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceSingleVoiceHint() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceSingleVoiceHint() const
 {
-    return QStringLiteral("This voice has one speaker, so characters are told apart by pitch only. Tap for voice packs with several voices.");
+    return QStringLiteral("Diese Stimme hat einen Sprecher, daher werden Figuren nur über die Tonhöhe unterschieden. Tippe für Stimmpakete mit mehreren Stimmen.");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceSubtitle() const
 {
-    return QStringLiteral("Dialogue is read in each character's own voice, narration in the narrator's.");
+    return QStringLiteral("Dialoge werden in der eigenen Stimme jeder Figur gelesen, die Erzählung in der Erzählstimme.");
 }
 
-QString AppLocalizationsDe::ttsMultiVoiceTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsMultiVoiceTitle() const
 {
-    return QStringLiteral("Character voices");
+    return QStringLiteral("Figurenstimmen");
 }
 
-QString AppLocalizationsDe::ttsNoSystemVoiceAction() const  // not translated yet
+QString AppLocalizationsDe::ttsNoSystemVoiceAction() const
 {
-    return QStringLiteral("Get a voice");
+    return QStringLiteral("Stimme holen");
 }
 
-QString AppLocalizationsDe::ttsNoSystemVoiceBody() const  // not translated yet
+QString AppLocalizationsDe::ttsNoSystemVoiceBody() const
 {
-    return QStringLiteral("This computer has no built-in voice. Download one of Velmora's voices to listen — it plays offline from then on.");
+    return QStringLiteral("Dieser Computer hat keine eingebaute Stimme. Lade eine der Stimmen von Velmora herunter, um zuzuhören — sie läuft danach offline.");
 }
 
-QString AppLocalizationsDe::ttsNoSystemVoiceTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsNoSystemVoiceTitle() const
 {
-    return QStringLiteral("No voice yet");
+    return QStringLiteral("Noch keine Stimme");
 }
 
-QString AppLocalizationsDe::ttsPlayerChapterFallback() const  // not translated yet
+QString AppLocalizationsDe::ttsPlayerChapterFallback() const
 {
-    return QStringLiteral("Chapter");
+    return QStringLiteral("Kapitel");
 }
 
-QString AppLocalizationsDe::ttsPlayerLock() const  // not translated yet
+QString AppLocalizationsDe::ttsPlayerLock() const
 {
-    return QStringLiteral("Lock controls");
+    return QStringLiteral("Steuerung sperren");
 }
 
-QString AppLocalizationsDe::ttsPlayerNowListening() const  // not translated yet
+QString AppLocalizationsDe::ttsPlayerNowListening() const
 {
-    return QStringLiteral("NOW LISTENING");
+    return QStringLiteral("DU HÖRST GERADE");
 }
 
 QString AppLocalizationsDe::ttsPlayerTimeLeft(const QString &time) const
@@ -19562,19 +19562,19 @@ QString AppLocalizationsDe::ttsPlayerTimeLeft(const QString &time) const
     return QStringLiteral("noch ~") + time;
 }
 
-QString AppLocalizationsDe::ttsPlayerTimer() const  // not translated yet
+QString AppLocalizationsDe::ttsPlayerTimer() const
 {
     return QStringLiteral("Timer");
 }
 
-QString AppLocalizationsDe::ttsPlayerUnlockHint() const  // not translated yet
+QString AppLocalizationsDe::ttsPlayerUnlockHint() const
 {
-    return QStringLiteral("Hold the lock to unlock");
+    return QStringLiteral("Halte das Schloss zum Entsperren");
 }
 
-QString AppLocalizationsDe::ttsSettingsAutoLanguage() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsAutoLanguage() const
 {
-    return QStringLiteral("Detect language from the chapter");
+    return QStringLiteral("Sprache aus dem Kapitel erkennen");
 }
 
 QString AppLocalizationsDe::ttsSettingsAutoLanguageDetected(const QString &language) const
@@ -19582,80 +19582,80 @@ QString AppLocalizationsDe::ttsSettingsAutoLanguageDetected(const QString &langu
     return QStringLiteral("Dieses Kapitel: ") + language;
 }
 
-QString AppLocalizationsDe::ttsSettingsBrowseVoices() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsBrowseVoices() const
 {
-    return QStringLiteral("Browse voices");
+    return QStringLiteral("Stimmen durchsuchen");
 }
 
-QString AppLocalizationsDe::ttsSettingsDownloadMoreVoices() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsDownloadMoreVoices() const
 {
-    return QStringLiteral("Download more voices");
+    return QStringLiteral("Weitere Stimmen herunterladen");
 }
 
-QString AppLocalizationsDe::ttsSettingsDownloadPrompt() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsDownloadPrompt() const
 {
-    return QStringLiteral("Download a neural voice for richer, more natural narration.");
+    return QStringLiteral("Lade eine neuronale Stimme für eine vollere, natürlichere Erzählung herunter.");
 }
 
-QString AppLocalizationsDe::ttsSettingsEnginePremium() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsEnginePremium() const
 {
     return QStringLiteral("Premium");
 }
 
-QString AppLocalizationsDe::ttsSettingsEngineSystem() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsEngineSystem() const
 {
     return QStringLiteral("System");
 }
 
-QString AppLocalizationsDe::ttsSettingsManageRules() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsManageRules() const
 {
-    return QStringLiteral("Manage rules");
+    return QStringLiteral("Regeln verwalten");
 }
 
-QString AppLocalizationsDe::ttsSettingsNoPremiumVoices() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsNoPremiumVoices() const
 {
-    return QStringLiteral("No premium voices installed yet.");
+    return QStringLiteral("Noch keine Premium-Stimmen installiert.");
 }
 
-QString AppLocalizationsDe::ttsSettingsNoRulesYet() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsNoRulesYet() const
 {
-    return QStringLiteral("No rules yet");
+    return QStringLiteral("Noch keine Regeln");
 }
 
-QString AppLocalizationsDe::ttsSettingsNoSystemVoices() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsNoSystemVoices() const
 {
-    return QStringLiteral("No system voices available on this device");
+    return QStringLiteral("Keine Systemstimmen auf diesem Gerät verfügbar");
 }
 
-QString AppLocalizationsDe::ttsSettingsSheetTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsSheetTitle() const
 {
-    return QStringLiteral("TTS Settings");
+    return QStringLiteral("TTS-Einstellungen");
 }
 
-QString AppLocalizationsDe::ttsSettingsVoice() const  // not translated yet
+QString AppLocalizationsDe::ttsSettingsVoice() const
 {
-    return QStringLiteral("Voice");
+    return QStringLiteral("Stimme");
 }
 
-QString AppLocalizationsDe::ttsSleepCancel() const  // not translated yet
+QString AppLocalizationsDe::ttsSleepCancel() const
 {
-    return QStringLiteral("Cancel sleep timer");
+    return QStringLiteral("Schlaftimer abbrechen");
 }
 
-QString AppLocalizationsDe::ttsSleepCancelTimer() const  // not translated yet
+QString AppLocalizationsDe::ttsSleepCancelTimer() const
 {
-    return QStringLiteral("Cancel timer");
+    return QStringLiteral("Timer abbrechen");
 }
 
-QString AppLocalizationsDe::ttsSleepChapters(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::ttsSleepChapters(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 Kapitel");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" Kapitel");
         break;
     }
     return p0;
@@ -19675,9 +19675,9 @@ QString AppLocalizationsDe::ttsSleepChaptersLeft(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::ttsSleepEndOfChapter() const  // not translated yet
+QString AppLocalizationsDe::ttsSleepEndOfChapter() const
 {
-    return QStringLiteral("End of chapter");
+    return QStringLiteral("Ende des Kapitels");
 }
 
 QString AppLocalizationsDe::ttsSleepIn(const QString &time) const
@@ -19685,49 +19685,49 @@ QString AppLocalizationsDe::ttsSleepIn(const QString &time) const
     return QStringLiteral("Schlaf in ") + time;
 }
 
-QString AppLocalizationsDe::ttsSleepTimer() const  // not translated yet
+QString AppLocalizationsDe::ttsSleepTimer() const
 {
-    return QStringLiteral("Sleep timer");
+    return QStringLiteral("Schlaftimer");
 }
 
-QString AppLocalizationsDe::ttsSpeakerNarrator() const  // not translated yet
+QString AppLocalizationsDe::ttsSpeakerNarrator() const
 {
-    return QStringLiteral("Narrator");
+    return QStringLiteral("Erzähler");
 }
 
-QString AppLocalizationsDe::ttsSpeakerUnknown() const  // not translated yet
+QString AppLocalizationsDe::ttsSpeakerUnknown() const
 {
-    return QStringLiteral("Someone");
+    return QStringLiteral("Jemand");
 }
 
-QString AppLocalizationsDe::ttsSupertonicHighQualitySubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsSupertonicHighQualitySubtitle() const
 {
-    return QStringLiteral("Sounds fuller. Uses more battery and can warm the phone, most of all at faster speeds.");
+    return QStringLiteral("Klingt voller. Braucht mehr Akku und kann das Handy erwärmen, vor allem bei höherem Tempo.");
 }
 
-QString AppLocalizationsDe::ttsSupertonicHighQualityTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsSupertonicHighQualityTitle() const
 {
-    return QStringLiteral("Higher voice quality");
+    return QStringLiteral("Höhere Stimmqualität");
 }
 
-QString AppLocalizationsDe::ttsSystemVoicesBadgeEnhanced() const  // not translated yet
+QString AppLocalizationsDe::ttsSystemVoicesBadgeEnhanced() const
 {
-    return QStringLiteral("Enhanced");
+    return QStringLiteral("Verbessert");
 }
 
-QString AppLocalizationsDe::ttsSystemVoicesBadgeOnline() const  // not translated yet
+QString AppLocalizationsDe::ttsSystemVoicesBadgeOnline() const
 {
     return QStringLiteral("Online");
 }
 
-QString AppLocalizationsDe::ttsSystemVoicesChange() const  // not translated yet
+QString AppLocalizationsDe::ttsSystemVoicesChange() const
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("Ändern");
 }
 
-QString AppLocalizationsDe::ttsSystemVoicesInstallHint() const  // not translated yet
+QString AppLocalizationsDe::ttsSystemVoicesInstallHint() const
 {
-    return QStringLiteral("Only the languages installed on your device appear here. Add more in your device’s text-to-speech settings.");
+    return QStringLiteral("Hier erscheinen nur die auf deinem Gerät installierten Sprachen. Weitere fügst du in den Sprachausgabe-Einstellungen deines Geräts hinzu.");
 }
 
 QString AppLocalizationsDe::ttsSystemVoicesNoResults(const QVariant &query) const
@@ -19735,34 +19735,34 @@ QString AppLocalizationsDe::ttsSystemVoicesNoResults(const QVariant &query) cons
     return QStringLiteral("Keine Stimme passt zu „") + l10nText(query) + QStringLiteral("“");
 }
 
-QString AppLocalizationsDe::ttsSystemVoicesSearchHint() const  // not translated yet
+QString AppLocalizationsDe::ttsSystemVoicesSearchHint() const
 {
-    return QStringLiteral("Search by voice or language");
+    return QStringLiteral("Nach Stimme oder Sprache suchen");
 }
 
-QString AppLocalizationsDe::ttsSystemVoicesTileTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsSystemVoicesTileTitle() const
 {
-    return QStringLiteral("System voice");
+    return QStringLiteral("Systemstimme");
 }
 
-QString AppLocalizationsDe::ttsVoiceFilterNoResults() const  // not translated yet
+QString AppLocalizationsDe::ttsVoiceFilterNoResults() const
 {
-    return QStringLiteral("No voices match");
+    return QStringLiteral("Keine passenden Stimmen");
 }
 
-QString AppLocalizationsDe::ttsVoiceGendersIntro() const  // not translated yet
+QString AppLocalizationsDe::ttsVoiceGendersIntro() const
 {
-    return QStringLiteral("Auto-assign gives male characters male voices and female characters female ones. Characters whose voice you didn't pick yourself are recast from the next line.");
+    return QStringLiteral("Die automatische Zuordnung gibt männlichen Figuren männliche und weiblichen Figuren weibliche Stimmen. Figuren, deren Stimme du nicht selbst gewählt hast, werden ab der nächsten Zeile neu besetzt.");
 }
 
-QString AppLocalizationsDe::ttsVoiceGendersSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsVoiceGendersSubtitle() const
 {
-    return QStringLiteral("Which voices sound male or female");
+    return QStringLiteral("Welche Stimmen männlich oder weiblich klingen");
 }
 
-QString AppLocalizationsDe::ttsVoiceGendersTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsVoiceGendersTitle() const
 {
-    return QStringLiteral("Voice genders");
+    return QStringLiteral("Geschlecht der Stimmen");
 }
 
 QString AppLocalizationsDe::ttsVoiceGendersUntagged(qint64 count) const
@@ -19779,9 +19779,9 @@ QString AppLocalizationsDe::ttsVoiceGendersUntagged(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::ttsVoicesAwaitingEngine() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesAwaitingEngine() const
 {
-    return QStringLiteral("Awaiting engine support");
+    return QStringLiteral("Wartet auf Engine-Unterstützung");
 }
 
 QString AppLocalizationsDe::ttsVoicesCharacterVoices(qint64 count) const
@@ -19789,54 +19789,54 @@ QString AppLocalizationsDe::ttsVoicesCharacterVoices(qint64 count) const
     return QStringLiteral("Figurenstimmen · ") + l10nPlain(count) + QStringLiteral(" in diesem Paket");
 }
 
-QString AppLocalizationsDe::ttsVoicesComingSoon() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesComingSoon() const
 {
-    return QStringLiteral("Coming soon");
+    return QStringLiteral("Demnächst");
 }
 
-QString AppLocalizationsDe::ttsVoicesDeviceFlagship() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesDeviceFlagship() const
 {
-    return QStringLiteral("Flagship");
+    return QStringLiteral("Spitzenklasse");
 }
 
-QString AppLocalizationsDe::ttsVoicesDeviceMeasuredHeavy() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesDeviceMeasuredHeavy() const
 {
-    return QStringLiteral("Heavy here");
+    return QStringLiteral("Hier schwer");
 }
 
-QString AppLocalizationsDe::ttsVoicesDeviceMeasuredOk() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesDeviceMeasuredOk() const
 {
-    return QStringLiteral("OK here");
+    return QStringLiteral("Hier OK");
 }
 
-QString AppLocalizationsDe::ttsVoicesDeviceMeasuredTooSlow() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesDeviceMeasuredTooSlow() const
 {
-    return QStringLiteral("Too slow");
+    return QStringLiteral("Zu langsam");
 }
 
-QString AppLocalizationsDe::ttsVoicesDeviceMidRange() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesDeviceMidRange() const
 {
-    return QStringLiteral("Mid-range+");
+    return QStringLiteral("Mittelklasse+");
 }
 
-QString AppLocalizationsDe::ttsVoicesErrorGeneric() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesErrorGeneric() const
 {
-    return QStringLiteral("Something went wrong. Nothing was charged.");
+    return QStringLiteral("Etwas ist schiefgelaufen. Es wurde nichts abgebucht.");
 }
 
-QString AppLocalizationsDe::ttsVoicesErrorNotEnough() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesErrorNotEnough() const
 {
-    return QStringLiteral("Not enough coins.");
+    return QStringLiteral("Nicht genug Münzen.");
 }
 
-QString AppLocalizationsDe::ttsVoicesErrorOffline() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesErrorOffline() const
 {
-    return QStringLiteral("No connection. Nothing was charged.");
+    return QStringLiteral("Keine Verbindung. Es wurde nichts abgebucht.");
 }
 
-QString AppLocalizationsDe::ttsVoicesErrorSignIn() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesErrorSignIn() const
 {
-    return QStringLiteral("Sign in to spend coins — they live on your account.");
+    return QStringLiteral("Melde dich an, um Münzen auszugeben — sie liegen auf deinem Konto.");
 }
 
 QString AppLocalizationsDe::ttsVoicesFilterCount(qint64 count) const
@@ -19853,19 +19853,19 @@ QString AppLocalizationsDe::ttsVoicesFilterCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsDe::ttsVoicesFilterTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesFilterTitle() const
 {
-    return QStringLiteral("Filter by language");
+    return QStringLiteral("Nach Sprache filtern");
 }
 
-QString AppLocalizationsDe::ttsVoicesGenderFemale() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesGenderFemale() const
 {
-    return QStringLiteral("Female");
+    return QStringLiteral("Weiblich");
 }
 
-QString AppLocalizationsDe::ttsVoicesGenderMale() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesGenderMale() const
 {
-    return QStringLiteral("Male");
+    return QStringLiteral("Männlich");
 }
 
 QString AppLocalizationsDe::ttsVoicesHardwareWarnBody(const QString &voice, const QString &requiredMemory, const QString &reportedMemory) const
@@ -19873,14 +19873,14 @@ QString AppLocalizationsDe::ttsVoicesHardwareWarnBody(const QString &voice, cons
     return voice + QStringLiteral(" ist für Geräte mit etwa ") + requiredMemory + QStringLiteral(" GB Speicher ausgelegt. Dieses meldet ") + reportedMemory + QStringLiteral(" GB – die Stimme lädt womöglich nicht oder stoppt bei ausgeschaltetem Bildschirm.");
 }
 
-QString AppLocalizationsDe::ttsVoicesHardwareWarnConfirm() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesHardwareWarnConfirm() const
 {
-    return QStringLiteral("Download anyway");
+    return QStringLiteral("Trotzdem herunterladen");
 }
 
-QString AppLocalizationsDe::ttsVoicesHardwareWarnTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesHardwareWarnTitle() const
 {
-    return QStringLiteral("This voice may not run here");
+    return QStringLiteral("Diese Stimme läuft hier womöglich nicht");
 }
 
 QString AppLocalizationsDe::ttsVoicesHeavyWarnBody(const QString &voice, const QString &speedFactor) const
@@ -19888,9 +19888,9 @@ QString AppLocalizationsDe::ttsVoicesHeavyWarnBody(const QString &voice, const Q
     return QStringLiteral("Stimmen wie ") + voice + QStringLiteral(" wurden auf diesem Gerät mit etwa ") + speedFactor + QStringLiteral("x Echtzeit gemessen. Bei ausgeschaltetem Bildschirm stockt die Wiedergabe, und der Akkuverbrauch ist hoch.");
 }
 
-QString AppLocalizationsDe::ttsVoicesIntroLightDesktop() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesIntroLightDesktop() const
 {
-    return QStringLiteral("Small downloads that run smoothly on any computer. Each voice is its own download, except a variety pack.");
+    return QStringLiteral("Kleine Downloads, die auf jedem Computer flüssig laufen. Jede Stimme ist ein eigener Download, außer einem Vielfaltspaket.");
 }
 
 QString AppLocalizationsDe::ttsVoicesIntroNatural(const QString &size) const
@@ -19908,14 +19908,14 @@ QString AppLocalizationsDe::ttsVoicesLoadFailed(const QString &error) const
     return QStringLiteral("Katalog konnte nicht geladen werden.\n") + error;
 }
 
-QString AppLocalizationsDe::ttsVoicesMetricInstalled() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesMetricInstalled() const
 {
-    return QStringLiteral("installed");
+    return QStringLiteral("installiert");
 }
 
-QString AppLocalizationsDe::ttsVoicesMetricOnDevice() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesMetricOnDevice() const
 {
-    return QStringLiteral("on device");
+    return QStringLiteral("auf dem Gerät");
 }
 
 QString AppLocalizationsDe::ttsVoicesMetricVirtual(const QString &size) const
@@ -19923,9 +19923,9 @@ QString AppLocalizationsDe::ttsVoicesMetricVirtual(const QString &size) const
     return QStringLiteral("von ") + size + QStringLiteral(" virtuell");
 }
 
-QString AppLocalizationsDe::ttsVoicesNoneDownloaded() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesNoneDownloaded() const
 {
-    return QStringLiteral("No voices downloaded yet. Pick one from the other tabs.");
+    return QStringLiteral("Noch keine Stimmen heruntergeladen. Wähle eine aus den anderen Tabs.");
 }
 
 QString AppLocalizationsDe::ttsVoicesNoneForLanguage(const QString &language) const
@@ -19933,29 +19933,29 @@ QString AppLocalizationsDe::ttsVoicesNoneForLanguage(const QString &language) co
     return QStringLiteral("Für ") + language + QStringLiteral(" gibt es noch keine Stimme zum Herunterladen. Die eingebauten Stimmen deines Geräts funktionieren weiterhin offline.");
 }
 
-QString AppLocalizationsDe::ttsVoicesNoneInTab() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesNoneInTab() const
 {
-    return QStringLiteral("No voices here match your filters.");
+    return QStringLiteral("Keine Stimmen hier passen zu deinen Filtern.");
 }
 
-QString AppLocalizationsDe::ttsVoicesNonePublished() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesNonePublished() const
 {
-    return QStringLiteral("No voices published yet.");
+    return QStringLiteral("Noch keine Stimmen veröffentlicht.");
 }
 
-QString AppLocalizationsDe::ttsVoicesNoteEngineWiring() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesNoteEngineWiring() const
 {
-    return QStringLiteral("Engine wiring ships in the next app update — archive is live so the catalog entry is real.");
+    return QStringLiteral("Die Engine-Anbindung kommt mit dem nächsten App-Update — das Archiv ist schon online, der Katalogeintrag ist also echt.");
 }
 
-QString AppLocalizationsDe::ttsVoicesNoteSharedInstalled() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesNoteSharedInstalled() const
 {
-    return QStringLiteral("Shared archive already on your device — adding this voice is instant.");
+    return QStringLiteral("Gemeinsames Archiv ist schon auf deinem Gerät — diese Stimme ist sofort hinzugefügt.");
 }
 
-QString AppLocalizationsDe::ttsVoicesNoteSupertonicPack() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesNoteSupertonicPack() const
 {
-    return QStringLiteral("One download unlocks all 10 Supertonic voices.");
+    return QStringLiteral("Ein Download schaltet alle 10 Supertonic-Stimmen frei.");
 }
 
 QString AppLocalizationsDe::ttsVoicesPackHint(qint64 count, qint64 size) const
@@ -19972,19 +19972,19 @@ QString AppLocalizationsDe::ttsVoicesPackHint(qint64 count, qint64 size) const
     return p0 + QStringLiteral(" · ein Download, ") + l10nPlain(size) + QStringLiteral(" MB");
 }
 
-QString AppLocalizationsDe::ttsVoicesPreview() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesPreview() const
 {
-    return QStringLiteral("Preview voice");
+    return QStringLiteral("Stimme anhören");
 }
 
-QString AppLocalizationsDe::ttsVoicesPreviewFailed() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesPreviewFailed() const
 {
-    return QStringLiteral("Couldn't play the preview.");
+    return QStringLiteral("Die Hörprobe konnte nicht abgespielt werden.");
 }
 
-QString AppLocalizationsDe::ttsVoicesRefreshCatalog() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesRefreshCatalog() const
 {
-    return QStringLiteral("Refresh catalog");
+    return QStringLiteral("Katalog aktualisieren");
 }
 
 QString AppLocalizationsDe::ttsVoicesRemoveBody(const QString &voice) const
@@ -19992,49 +19992,49 @@ QString AppLocalizationsDe::ttsVoicesRemoveBody(const QString &voice) const
     return voice + QStringLiteral(" entfernen? Du kannst sie später erneut herunterladen.");
 }
 
-QString AppLocalizationsDe::ttsVoicesRemoveTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesRemoveTitle() const
 {
-    return QStringLiteral("Remove voice?");
+    return QStringLiteral("Stimme entfernen?");
 }
 
-QString AppLocalizationsDe::ttsVoicesRemoveVoice() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesRemoveVoice() const
 {
-    return QStringLiteral("Remove voice");
+    return QStringLiteral("Stimme entfernen");
 }
 
-QString AppLocalizationsDe::ttsVoicesSectionBestQuality() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesSectionBestQuality() const
 {
-    return QStringLiteral("HIGHER QUALITY");
+    return QStringLiteral("HÖHERE QUALITÄT");
 }
 
-QString AppLocalizationsDe::ttsVoicesSectionSingles() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesSectionSingles() const
 {
-    return QStringLiteral("SINGLE VOICES");
+    return QStringLiteral("EINZELSTIMMEN");
 }
 
-QString AppLocalizationsDe::ttsVoicesSectionTopPicks() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesSectionTopPicks() const
 {
-    return QStringLiteral("TOP PICKS");
+    return QStringLiteral("TOP-AUSWAHL");
 }
 
-QString AppLocalizationsDe::ttsVoicesSectionVarietyPack() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesSectionVarietyPack() const
 {
-    return QStringLiteral("VARIETY PACK");
+    return QStringLiteral("VIELFALTSPAKET");
 }
 
-QString AppLocalizationsDe::ttsVoicesSetActive() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesSetActive() const
 {
-    return QStringLiteral("Set active");
+    return QStringLiteral("Aktivieren");
 }
 
-QString AppLocalizationsDe::ttsVoicesSubtitle() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesSubtitle() const
 {
-    return QStringLiteral("Premium neural voices for your reader.");
+    return QStringLiteral("Neuronale Premium-Stimmen für deinen Leser.");
 }
 
-QString AppLocalizationsDe::ttsVoicesSupertonicIntro() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesSupertonicIntro() const
 {
-    return QStringLiteral("Each voice speaks all 31 languages — choose the language in TTS settings.");
+    return QStringLiteral("Jede Stimme spricht alle 31 Sprachen — die Sprache wählst du in den TTS-Einstellungen.");
 }
 
 QString AppLocalizationsDe::ttsVoicesSupertonicIntroLanguage(const QString &language) const
@@ -20047,486 +20047,486 @@ QString AppLocalizationsDe::ttsVoicesSupertonicNoLanguage(const QString &languag
     return QStringLiteral("Supertonic spricht ") + language + QStringLiteral(" noch nicht.");
 }
 
-QString AppLocalizationsDe::ttsVoicesTabDownloaded() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesTabDownloaded() const
 {
-    return QStringLiteral("Downloaded");
+    return QStringLiteral("Heruntergeladen");
 }
 
-QString AppLocalizationsDe::ttsVoicesTabLight() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesTabLight() const
 {
-    return QStringLiteral("Light");
+    return QStringLiteral("Leicht");
 }
 
-QString AppLocalizationsDe::ttsVoicesTabMultilingual() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesTabMultilingual() const
 {
-    return QStringLiteral("Multilingual");
+    return QStringLiteral("Mehrsprachig");
 }
 
-QString AppLocalizationsDe::ttsVoicesTabNatural() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesTabNatural() const
 {
-    return QStringLiteral("Natural");
+    return QStringLiteral("Natürlich");
 }
 
-QString AppLocalizationsDe::ttsVoicesTitle() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesTitle() const
 {
-    return QStringLiteral("Voices");
+    return QStringLiteral("Stimmen");
 }
 
-QString AppLocalizationsDe::ttsVoicesUseDeviceVoices() const  // not translated yet
+QString AppLocalizationsDe::ttsVoicesUseDeviceVoices() const
 {
-    return QStringLiteral("Use device voices");
+    return QStringLiteral("Gerätestimmen nutzen");
 }
 
-QString AppLocalizationsDe::ttsWhoSaidApplies() const  // not translated yet
+QString AppLocalizationsDe::ttsWhoSaidApplies() const
 {
-    return QStringLiteral("Changes from the next line on.");
+    return QStringLiteral("Änderungen ab der nächsten Zeile.");
 }
 
-QString AppLocalizationsDe::ttsWhoSaidNewCharacter() const  // not translated yet
+QString AppLocalizationsDe::ttsWhoSaidNewCharacter() const
 {
-    return QStringLiteral("Someone new…");
+    return QStringLiteral("Jemand Neues…");
 }
 
-QString AppLocalizationsDe::ttsWhoSaidThis() const  // not translated yet
+QString AppLocalizationsDe::ttsWhoSaidThis() const
 {
-    return QStringLiteral("Who said this?");
+    return QStringLiteral("Wer hat das gesagt?");
 }
 
-QString AppLocalizationsDe::variantAi() const  // not translated yet
+QString AppLocalizationsDe::variantAi() const
 {
-    return QStringLiteral("AI");
+    return QStringLiteral("KI");
 }
 
-QString AppLocalizationsDe::variantAiPartial() const  // not translated yet
+QString AppLocalizationsDe::variantAiPartial() const
 {
-    return QStringLiteral("AI (partial)");
+    return QStringLiteral("KI (teilweise)");
 }
 
-QString AppLocalizationsDe::variantAiUnavailable() const  // not translated yet
+QString AppLocalizationsDe::variantAiUnavailable() const
 {
-    return QStringLiteral("AI unavailable");
+    return QStringLiteral("KI nicht verfügbar");
 }
 
-QString AppLocalizationsDe::variantPickerLabel() const  // not translated yet
+QString AppLocalizationsDe::variantPickerLabel() const
 {
-    return QStringLiteral("Translation");
+    return QStringLiteral("Übersetzung");
 }
 
-QString AppLocalizationsDe::variantSwitchNote() const  // not translated yet
+QString AppLocalizationsDe::variantSwitchNote() const
 {
-    return QStringLiteral("Switch between the original and its translations.");
+    return QStringLiteral("Wechsle zwischen dem Original und seinen Übersetzungen.");
 }
 
-QString AppLocalizationsDe::variantWeb() const  // not translated yet
+QString AppLocalizationsDe::variantWeb() const
 {
     return QStringLiteral("Web");
 }
 
-QString AppLocalizationsDe::variantWebPlus() const  // not translated yet
+QString AppLocalizationsDe::variantWebPlus() const
 {
     return QStringLiteral("Web+");
 }
 
-QString AppLocalizationsDe::wardrobeBuy(const QString &text) const  // not translated yet
+QString AppLocalizationsDe::wardrobeBuy(const QString &text) const
 {
-    return QStringLiteral("Buy · ") + text;
+    return QStringLiteral("Kaufen · ") + text;
 }
 
-QString AppLocalizationsDe::wardrobeCredit() const  // not translated yet
+QString AppLocalizationsDe::wardrobeCredit() const
 {
-    return QStringLiteral("Animated emoji: Noto Emoji Animation by Google, CC BY 4.0.");
+    return QStringLiteral("Animierte Emojis: Noto Emoji Animation von Google, CC BY 4.0.");
 }
 
-QString AppLocalizationsDe::wardrobeDaysLeftShort(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::wardrobeDaysLeftShort(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral("d left");
+    return QStringLiteral("noch ") + l10nPlain(count) + QStringLiteral(" T.");
 }
 
-QString AppLocalizationsDe::wardrobeGetCoins() const  // not translated yet
+QString AppLocalizationsDe::wardrobeGetCoins() const
 {
-    return QStringLiteral("Get coins");
+    return QStringLiteral("Münzen holen");
 }
 
-QString AppLocalizationsDe::wardrobeGift() const  // not translated yet
+QString AppLocalizationsDe::wardrobeGift() const
 {
-    return QStringLiteral("Gift");
+    return QStringLiteral("Geschenk");
 }
 
-QString AppLocalizationsDe::wardrobeKindAvatar() const  // not translated yet
+QString AppLocalizationsDe::wardrobeKindAvatar() const
 {
-    return QStringLiteral("Animated avatar");
+    return QStringLiteral("Animierter Avatar");
 }
 
-QString AppLocalizationsDe::wardrobeKindFrame() const  // not translated yet
+QString AppLocalizationsDe::wardrobeKindFrame() const
 {
-    return QStringLiteral("Frame");
+    return QStringLiteral("Rahmen");
 }
 
-QString AppLocalizationsDe::wardrobeLeavesIn(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::wardrobeLeavesIn(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Leaves in 1 day");
+        p0 = QStringLiteral("Verschwindet in 1 Tag");
         break;
     default:
-        p0 = QStringLiteral("Leaves in ") + l10nPlain(count) + QStringLiteral(" days");
+        p0 = QStringLiteral("Verschwindet in ") + l10nPlain(count) + QStringLiteral(" Tagen");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsDe::wardrobeLoadFailed() const  // not translated yet
+QString AppLocalizationsDe::wardrobeLoadFailed() const
 {
-    return QStringLiteral("Couldn't load the Wardrobe.");
+    return QStringLiteral("Die Garderobe konnte nicht geladen werden.");
 }
 
-QString AppLocalizationsDe::wardrobeNeedMore(const QString &text) const  // not translated yet
+QString AppLocalizationsDe::wardrobeNeedMore(const QString &text) const
 {
-    return QStringLiteral("You need ") + text + QStringLiteral(" more");
+    return QStringLiteral("Dir fehlen noch ") + text;
 }
 
-QString AppLocalizationsDe::wardrobeNotListed() const  // not translated yet
+QString AppLocalizationsDe::wardrobeNotListed() const
 {
-    return QStringLiteral("Not in the shop");
+    return QStringLiteral("Nicht im Shop");
 }
 
-QString AppLocalizationsDe::wardrobeRowHint() const  // not translated yet
+QString AppLocalizationsDe::wardrobeRowHint() const
 {
-    return QStringLiteral("Avatar frames and animated avatars");
+    return QStringLiteral("Avatar-Rahmen und animierte Avatare");
 }
 
-QString AppLocalizationsDe::wardrobeRowWearing(const QString &item) const  // not translated yet
+QString AppLocalizationsDe::wardrobeRowWearing(const QString &item) const
 {
-    return QStringLiteral("Wearing ") + item;
+    return QStringLiteral("Du trägst ") + item;
 }
 
-QString AppLocalizationsDe::wardrobeSeasonHint() const  // not translated yet
+QString AppLocalizationsDe::wardrobeSeasonHint() const
 {
-    return QStringLiteral("Seasonal items leave the shop when their season ends.");
+    return QStringLiteral("Saisonale Artikel verschwinden aus dem Shop, wenn ihre Saison endet.");
 }
 
-QString AppLocalizationsDe::wardrobeSectionSeason() const  // not translated yet
+QString AppLocalizationsDe::wardrobeSectionSeason() const
 {
-    return QStringLiteral("This season");
+    return QStringLiteral("Diese Saison");
 }
 
-QString AppLocalizationsDe::wardrobeSectionShop() const  // not translated yet
+QString AppLocalizationsDe::wardrobeSectionShop() const
 {
     return QStringLiteral("Shop");
 }
 
-QString AppLocalizationsDe::wardrobeSectionYours() const  // not translated yet
+QString AppLocalizationsDe::wardrobeSectionYours() const
 {
-    return QStringLiteral("Yours");
+    return QStringLiteral("Deine");
 }
 
-QString AppLocalizationsDe::wardrobeSetCaption(qint64 avatars) const  // not translated yet
+QString AppLocalizationsDe::wardrobeSetCaption(qint64 avatars) const
 {
-    return l10nPlain(avatars) + QStringLiteral(" avatars · the whole set");
+    return l10nPlain(avatars) + QStringLiteral(" Avatare · das ganze Set");
 }
 
-QString AppLocalizationsDe::wardrobeSetOwned() const  // not translated yet
+QString AppLocalizationsDe::wardrobeSetOwned() const
 {
-    return QStringLiteral("Owned");
+    return QStringLiteral("Im Besitz");
 }
 
-QString AppLocalizationsDe::wardrobeShopHint() const  // not translated yet
+QString AppLocalizationsDe::wardrobeShopHint() const
 {
-    return QStringLiteral("Buy with coins to keep it forever.");
+    return QStringLiteral("Kauf mit Münzen und behalte es für immer.");
 }
 
-QString AppLocalizationsDe::wardrobeSignIn() const  // not translated yet
+QString AppLocalizationsDe::wardrobeSignIn() const
 {
-    return QStringLiteral("Sign in to open your wardrobe");
+    return QStringLiteral("Melde dich an, um deine Garderobe zu öffnen");
 }
 
-QString AppLocalizationsDe::wardrobeStatusPlain() const  // not translated yet
+QString AppLocalizationsDe::wardrobeStatusPlain() const
 {
-    return QStringLiteral("Nothing worn");
+    return QStringLiteral("Nichts angelegt");
 }
 
-QString AppLocalizationsDe::wardrobeStatusTrying(const QString &item) const  // not translated yet
+QString AppLocalizationsDe::wardrobeStatusTrying(const QString &item) const
 {
-    return QStringLiteral("Trying: ") + item;
+    return QStringLiteral("Anprobe: ") + item;
 }
 
-QString AppLocalizationsDe::wardrobeStatusWearing(const QString &item) const  // not translated yet
+QString AppLocalizationsDe::wardrobeStatusWearing(const QString &item) const
 {
-    return QStringLiteral("Wearing · ") + item;
+    return QStringLiteral("Du trägst · ") + item;
 }
 
-QString AppLocalizationsDe::wardrobeStopTrying() const  // not translated yet
+QString AppLocalizationsDe::wardrobeStopTrying() const
 {
-    return QStringLiteral("Stop trying");
+    return QStringLiteral("Anprobe beenden");
 }
 
-QString AppLocalizationsDe::wardrobeTabAvatars() const  // not translated yet
+QString AppLocalizationsDe::wardrobeTabAvatars() const
 {
-    return QStringLiteral("Avatars");
+    return QStringLiteral("Avatare");
 }
 
-QString AppLocalizationsDe::wardrobeTabFrames() const  // not translated yet
+QString AppLocalizationsDe::wardrobeTabFrames() const
 {
-    return QStringLiteral("Frames");
+    return QStringLiteral("Rahmen");
 }
 
-QString AppLocalizationsDe::wardrobeTakeOff() const  // not translated yet
+QString AppLocalizationsDe::wardrobeTakeOff() const
 {
-    return QStringLiteral("Take off");
+    return QStringLiteral("Ablegen");
 }
 
-QString AppLocalizationsDe::wardrobeTitle() const  // not translated yet
+QString AppLocalizationsDe::wardrobeTitle() const
 {
-    return QStringLiteral("Wardrobe");
+    return QStringLiteral("Garderobe");
 }
 
-QString AppLocalizationsDe::wardrobeWear() const  // not translated yet
+QString AppLocalizationsDe::wardrobeWear() const
 {
-    return QStringLiteral("Wear");
+    return QStringLiteral("Anlegen");
 }
 
-QString AppLocalizationsDe::wardrobeWearFailed() const  // not translated yet
+QString AppLocalizationsDe::wardrobeWearFailed() const
 {
-    return QStringLiteral("Couldn't change that. Try again.");
+    return QStringLiteral("Das ließ sich nicht ändern. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::wardrobeWearing() const  // not translated yet
+QString AppLocalizationsDe::wardrobeWearing() const
 {
-    return QStringLiteral("Wearing");
+    return QStringLiteral("Angelegt");
 }
 
-QString AppLocalizationsDe::whatsNewGotIt() const  // not translated yet
+QString AppLocalizationsDe::whatsNewGotIt() const
 {
-    return QStringLiteral("Got it");
+    return QStringLiteral("Verstanden");
 }
 
-QString AppLocalizationsDe::whatsNewSeeEarlier() const  // not translated yet
+QString AppLocalizationsDe::whatsNewSeeEarlier() const
 {
-    return QStringLiteral("See earlier versions");
+    return QStringLiteral("Frühere Versionen ansehen");
 }
 
-QString AppLocalizationsDe::wifiPageChoose() const  // not translated yet
+QString AppLocalizationsDe::wifiPageChoose() const
 {
-    return QStringLiteral("Choose files");
+    return QStringLiteral("Dateien wählen");
 }
 
-QString AppLocalizationsDe::wifiPageDropHint() const  // not translated yet
+QString AppLocalizationsDe::wifiPageDropHint() const
 {
-    return QStringLiteral("Drag files anywhere on this page");
+    return QStringLiteral("Zieh Dateien irgendwo auf diese Seite");
 }
 
-QString AppLocalizationsDe::wifiPageEyebrow() const  // not translated yet
+QString AppLocalizationsDe::wifiPageEyebrow() const
 {
-    return QStringLiteral("Velmora · Wi-Fi transfer");
+    return QStringLiteral("Velmora · WLAN-Übertragung");
 }
 
-QString AppLocalizationsDe::wifiPageFooter() const  // not translated yet
+QString AppLocalizationsDe::wifiPageFooter() const
 {
-    return QStringLiteral("Files go straight to the phone over your Wi-Fi. Nothing passes through the internet. Leaving the screen on the phone ends this page.");
+    return QStringLiteral("Dateien gehen über dein WLAN direkt aufs Handy. Nichts läuft über das Internet. Wenn du den Bildschirm auf dem Handy verlässt, endet diese Seite.");
 }
 
-QString AppLocalizationsDe::wifiPageLost() const  // not translated yet
+QString AppLocalizationsDe::wifiPageLost() const
 {
-    return QStringLiteral("Phone stopped answering");
+    return QStringLiteral("Das Handy antwortet nicht mehr");
 }
 
-QString AppLocalizationsDe::wifiPageSending() const  // not translated yet
+QString AppLocalizationsDe::wifiPageSending() const
 {
-    return QStringLiteral("Sending");
+    return QStringLiteral("Wird gesendet");
 }
 
-QString AppLocalizationsDe::wifiPageSession() const  // not translated yet
+QString AppLocalizationsDe::wifiPageSession() const
 {
-    return QStringLiteral("This session");
+    return QStringLiteral("Diese Sitzung");
 }
 
-QString AppLocalizationsDe::wifiPageTitle() const  // not translated yet
+QString AppLocalizationsDe::wifiPageTitle() const
 {
-    return QStringLiteral("Drop books here.");
+    return QStringLiteral("Bücher hier ablegen.");
 }
 
-QString AppLocalizationsDe::wifiPageTitleItalic() const  // not translated yet
+QString AppLocalizationsDe::wifiPageTitleItalic() const
 {
-    return QStringLiteral("They open on your phone.");
+    return QStringLiteral("Sie öffnen sich auf deinem Handy.");
 }
 
-QString AppLocalizationsDe::wifiTransferCopied() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferCopied() const
 {
-    return QStringLiteral("Address copied");
+    return QStringLiteral("Adresse kopiert");
 }
 
-QString AppLocalizationsDe::wifiTransferCountActive(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::wifiTransferCountActive(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" on the way");
+    return l10nPlain(count) + QStringLiteral(" unterwegs");
 }
 
-QString AppLocalizationsDe::wifiTransferCountShelf(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::wifiTransferCountShelf(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" on your shelf");
+    return l10nPlain(count) + QStringLiteral(" in deinem Regal");
 }
 
-QString AppLocalizationsDe::wifiTransferCountSkipped(qint64 count) const  // not translated yet
+QString AppLocalizationsDe::wifiTransferCountSkipped(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" skipped");
+    return l10nPlain(count) + QStringLiteral(" übersprungen");
 }
 
-QString AppLocalizationsDe::wifiTransferEyebrow() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferEyebrow() const
 {
-    return QStringLiteral("FROM A COMPUTER");
+    return QStringLiteral("VON EINEM COMPUTER");
 }
 
-QString AppLocalizationsDe::wifiTransferHideQr() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferHideQr() const
 {
-    return QStringLiteral("Hide QR code");
+    return QStringLiteral("QR-Code ausblenden");
 }
 
-QString AppLocalizationsDe::wifiTransferNoWifi() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferNoWifi() const
 {
-    return QStringLiteral("Connect this phone to Wi-Fi to send books from a computer.");
+    return QStringLiteral("Verbinde dieses Handy mit einem WLAN, um Bücher von einem Computer zu senden.");
 }
 
-QString AppLocalizationsDe::wifiTransferNoWifiTitle() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferNoWifiTitle() const
 {
-    return QStringLiteral("Not on Wi-Fi");
+    return QStringLiteral("Nicht im WLAN");
 }
 
-QString AppLocalizationsDe::wifiTransferOnWifi() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferOnWifi() const
 {
-    return QStringLiteral("On Wi-Fi");
+    return QStringLiteral("Im WLAN");
 }
 
-QString AppLocalizationsDe::wifiTransferPrivacy() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferPrivacy() const
 {
-    return QStringLiteral("Only this network can reach it. It stops when you leave.");
+    return QStringLiteral("Nur aus diesem Netzwerk erreichbar. Endet, wenn du gehst.");
 }
 
-QString AppLocalizationsDe::wifiTransferReceivingTitle() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferReceivingTitle() const
 {
-    return QStringLiteral("Receiving");
+    return QStringLiteral("Empfange");
 }
 
-QString AppLocalizationsDe::wifiTransferRestart() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferRestart() const
 {
-    return QStringLiteral("Start again");
+    return QStringLiteral("Neu starten");
 }
 
-QString AppLocalizationsDe::wifiTransferShowQr() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferShowQr() const
 {
-    return QStringLiteral("Show QR code");
+    return QStringLiteral("QR-Code anzeigen");
 }
 
-QString AppLocalizationsDe::wifiTransferStartFailed() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStartFailed() const
 {
-    return QStringLiteral("Couldn't start the transfer. Try again.");
+    return QStringLiteral("Die Übertragung konnte nicht gestartet werden. Versuch es noch einmal.");
 }
 
-QString AppLocalizationsDe::wifiTransferStatusDone() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStatusDone() const
 {
-    return QStringLiteral("On your shelf");
+    return QStringLiteral("In deinem Regal");
 }
 
-QString AppLocalizationsDe::wifiTransferStatusDuplicate() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStatusDuplicate() const
 {
-    return QStringLiteral("Already on your shelf");
+    return QStringLiteral("Schon in deinem Regal");
 }
 
-QString AppLocalizationsDe::wifiTransferStatusFailed() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStatusFailed() const
 {
-    return QStringLiteral("Couldn't import");
+    return QStringLiteral("Import fehlgeschlagen");
 }
 
-QString AppLocalizationsDe::wifiTransferStatusImporting() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStatusImporting() const
 {
-    return QStringLiteral("Adding to your shelf");
+    return QStringLiteral("Wird ins Regal gestellt");
 }
 
-QString AppLocalizationsDe::wifiTransferStatusReceiving(qint64 percent) const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStatusReceiving(qint64 percent) const
 {
-    return QStringLiteral("Receiving · ") + l10nPlain(percent) + QStringLiteral("%");
+    return QStringLiteral("Empfange · ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsDe::wifiTransferStatusReceivingNoTotal() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStatusReceivingNoTotal() const
 {
-    return QStringLiteral("Receiving");
+    return QStringLiteral("Empfange");
 }
 
-QString AppLocalizationsDe::wifiTransferStatusSkipped() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStatusSkipped() const
 {
-    return QStringLiteral("Not a book, skipped");
+    return QStringLiteral("Kein Buch, übersprungen");
 }
 
-QString AppLocalizationsDe::wifiTransferStep1() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStep1() const
 {
-    return QStringLiteral("The computer must be on the same Wi-Fi as this phone.");
+    return QStringLiteral("Der Computer muss im selben WLAN sein wie dieses Handy.");
 }
 
-QString AppLocalizationsDe::wifiTransferStep2() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStep2() const
 {
-    return QStringLiteral("Drag books onto the page. Any format you can import here works.");
+    return QStringLiteral("Zieh Bücher auf die Seite. Jedes Format, das du hier importieren kannst, funktioniert.");
 }
 
-QString AppLocalizationsDe::wifiTransferStep3() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStep3() const
 {
-    return QStringLiteral("They land on your shelf as they arrive.");
+    return QStringLiteral("Sie landen in deinem Regal, sobald sie ankommen.");
 }
 
-QString AppLocalizationsDe::wifiTransferStopped() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferStopped() const
 {
-    return QStringLiteral("The transfer stopped while the app was in the background.");
+    return QStringLiteral("Die Übertragung wurde gestoppt, während die App im Hintergrund war.");
 }
 
-QString AppLocalizationsDe::wifiTransferTitle() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferTitle() const
 {
-    return QStringLiteral("On your computer, open");
+    return QStringLiteral("Öffne auf deinem Computer");
 }
 
-QString AppLocalizationsDe::wifiTransferTitleItalic() const  // not translated yet
+QString AppLocalizationsDe::wifiTransferTitleItalic() const
 {
-    return QStringLiteral("this address");
+    return QStringLiteral("diese Adresse");
 }
 
-QString AppLocalizationsDe::windowMaximize() const  // not translated yet
+QString AppLocalizationsDe::windowMaximize() const
 {
-    return QStringLiteral("Maximize");
+    return QStringLiteral("Maximieren");
 }
 
-QString AppLocalizationsDe::windowRestore() const  // not translated yet
+QString AppLocalizationsDe::windowRestore() const
 {
-    return QStringLiteral("Restore down");
+    return QStringLiteral("Verkleinern");
 }
 
-QString AppLocalizationsDe::wtrLabChapterLockedFellBack() const  // not translated yet
+QString AppLocalizationsDe::wtrLabChapterLockedFellBack() const
 {
-    return QStringLiteral("This chapter has no AI translation yet — showing the Web version instead.");
+    return QStringLiteral("Dieses Kapitel hat noch keine KI-Übersetzung — stattdessen wird die Web-Version gezeigt.");
 }
 
-QString AppLocalizationsDe::wtrLabLoginBack() const  // not translated yet
+QString AppLocalizationsDe::wtrLabLoginBack() const
 {
-    return QStringLiteral("Back");
+    return QStringLiteral("Zurück");
 }
 
-QString AppLocalizationsDe::wtrLabLoginHint() const  // not translated yet
+QString AppLocalizationsDe::wtrLabLoginHint() const
 {
-    return QStringLiteral("Sign in with your wtr-lab account to read the AI translation. This is wtr-lab's own page — your password stays in this window and is never sent to us.");
+    return QStringLiteral("Melde dich mit deinem wtr-lab-Konto an, um die KI-Übersetzung zu lesen. Das ist die eigene Seite von wtr-lab — dein Passwort bleibt in diesem Fenster und wird nie an uns gesendet.");
 }
 
-QString AppLocalizationsDe::wtrLabLoginRequiredAction() const  // not translated yet
+QString AppLocalizationsDe::wtrLabLoginRequiredAction() const
 {
-    return QStringLiteral("Sign in");
+    return QStringLiteral("Anmelden");
 }
 
-QString AppLocalizationsDe::wtrLabLoginRequiredBody() const  // not translated yet
+QString AppLocalizationsDe::wtrLabLoginRequiredBody() const
 {
-    return QStringLiteral("wtr-lab only serves the AI translation to signed-in readers. Sign in once and it keeps working.");
+    return QStringLiteral("wtr-lab liefert die KI-Übersetzung nur an angemeldete Leser. Melde dich einmal an, dann funktioniert es dauerhaft.");
 }
 
-QString AppLocalizationsDe::wtrLabLoginRequiredTitle() const  // not translated yet
+QString AppLocalizationsDe::wtrLabLoginRequiredTitle() const
 {
-    return QStringLiteral("wtr-lab account needed");
+    return QStringLiteral("wtr-lab-Konto nötig");
 }
 
-QString AppLocalizationsDe::wtrLabLoginTitle() const  // not translated yet
+QString AppLocalizationsDe::wtrLabLoginTitle() const
 {
-    return QStringLiteral("Sign in to wtr-lab");
+    return QStringLiteral("Bei wtr-lab anmelden");
 }
