@@ -17343,24 +17343,24 @@ QString AppLocalizationsEs::settingsStorageClear() const
     return QStringLiteral("Borrar");
 }
 
-QString AppLocalizationsEs::settingsStorageClearAll() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageClearAll() const
 {
-    return QStringLiteral("Clear all");
+    return QStringLiteral("Borrar todo");
 }
 
-QString AppLocalizationsEs::settingsStorageClearAllBody() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageClearAllBody() const
 {
-    return QStringLiteral("This will remove all downloaded chapter files. You can re-download them at any time.");
+    return QStringLiteral("Se eliminarán todos los archivos de capítulos descargados. Puedes volver a descargarlos cuando quieras.");
 }
 
-QString AppLocalizationsEs::settingsStorageClearAllBodyWithLocal() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageClearAllBodyWithLocal() const
 {
-    return QStringLiteral("Removes downloaded chapter files and cached sections of imported server books. Locally imported books are not touched — clear them individually.");
+    return QStringLiteral("Elimina los archivos de capítulos descargados y las secciones en caché de los libros importados de servidores. Los libros importados desde el dispositivo no se tocan: bórralos uno a uno.");
 }
 
-QString AppLocalizationsEs::settingsStorageClearAllDialogTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageClearAllDialogTitle() const
 {
-    return QStringLiteral("Clear all cache?");
+    return QStringLiteral("¿Borrar toda la caché?");
 }
 
 QString AppLocalizationsEs::settingsStorageClearBookBody(const QString &size) const
@@ -17373,9 +17373,9 @@ QString AppLocalizationsEs::settingsStorageClearImagesBody(const QString &size) 
     return QStringLiteral("Elimina ") + size + QStringLiteral(" de imágenes de portada en caché. Se vuelven a descargar automáticamente cuando se muestran de nuevo.");
 }
 
-QString AppLocalizationsEs::settingsStorageClearImagesDialogTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageClearImagesDialogTitle() const
 {
-    return QStringLiteral("Clear image cache?");
+    return QStringLiteral("¿Borrar la caché de imágenes?");
 }
 
 QString AppLocalizationsEs::settingsStorageClearItemDialogTitle(const QVariant &name) const
@@ -17402,19 +17402,19 @@ QString AppLocalizationsEs::settingsStorageClearTempBody(const QString &size) co
     return QStringLiteral("Elimina ") + size + QStringLiteral(" de audio de TTS sobrante, descargas interrumpidas y archivos temporales de importación. Siempre es seguro: se regeneran cuando hace falta.");
 }
 
-QString AppLocalizationsEs::settingsStorageClearTempDialogTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageClearTempDialogTitle() const
 {
-    return QStringLiteral("Clear temporary files?");
+    return QStringLiteral("¿Borrar los archivos temporales?");
 }
 
-QString AppLocalizationsEs::settingsStorageEmptySubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageEmptySubtitle() const
 {
-    return QStringLiteral("Downloaded chapters and imported books will appear here");
+    return QStringLiteral("Aquí aparecerán los capítulos descargados y los libros importados");
 }
 
-QString AppLocalizationsEs::settingsStorageEmptyTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageEmptyTitle() const
 {
-    return QStringLiteral("No cached content");
+    return QStringLiteral("No hay contenido en caché");
 }
 
 QString AppLocalizationsEs::settingsStorageFileCount(qint64 count) const
@@ -17450,9 +17450,9 @@ QString AppLocalizationsEs::settingsStorageImageCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStorageNothingCached() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageNothingCached() const
 {
-    return QStringLiteral("Nothing cached");
+    return QStringLiteral("Nada en caché");
 }
 
 QString AppLocalizationsEs::settingsStorageNovelCount(qint64 count) const
@@ -17469,19 +17469,19 @@ QString AppLocalizationsEs::settingsStorageNovelCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStorageOnDeviceBadge() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageOnDeviceBadge() const
 {
-    return QStringLiteral("On-device");
+    return QStringLiteral("En el dispositivo");
 }
 
-QString AppLocalizationsEs::settingsStoragePullToRetry() const  // not translated yet
+QString AppLocalizationsEs::settingsStoragePullToRetry() const
 {
-    return QStringLiteral("Pull down to retry");
+    return QStringLiteral("Tira hacia abajo para reintentar");
 }
 
-QString AppLocalizationsEs::settingsStorageReadError() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageReadError() const
 {
-    return QStringLiteral("Couldn't read storage");
+    return QStringLiteral("No se pudo leer el almacenamiento");
 }
 
 QString AppLocalizationsEs::settingsStorageRemoveItemDialogTitle(const QVariant &name) const
@@ -17508,84 +17508,84 @@ QString AppLocalizationsEs::settingsStorageSectionCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::settingsStorageSegmentImages() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageSegmentImages() const
 {
-    return QStringLiteral("Images");
+    return QStringLiteral("Imágenes");
 }
 
-QString AppLocalizationsEs::settingsStorageSegmentTemp() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageSegmentTemp() const
 {
-    return QStringLiteral("Temp");
+    return QStringLiteral("Temporales");
 }
 
-QString AppLocalizationsEs::settingsStorageTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsStorageTitle() const
 {
-    return QStringLiteral("Storage");
+    return QStringLiteral("Almacenamiento");
 }
 
-QString AppLocalizationsEs::settingsSwipeTabsDesc() const  // not translated yet
+QString AppLocalizationsEs::settingsSwipeTabsDesc() const
 {
-    return QStringLiteral("Swipe sideways on a tab to go to the next one. In the Library, categories come first.");
+    return QStringLiteral("Desliza de lado en una pestaña para pasar a la siguiente. En la biblioteca, primero van las categorías.");
 }
 
-QString AppLocalizationsEs::settingsSwipeTabsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsSwipeTabsTitle() const
 {
-    return QStringLiteral("Swipe between tabs");
+    return QStringLiteral("Deslizar entre pestañas");
 }
 
-QString AppLocalizationsEs::settingsTabBarChangeAction() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarChangeAction() const
 {
-    return QStringLiteral("Change this tab");
+    return QStringLiteral("Cambiar esta pestaña");
 }
 
-QString AppLocalizationsEs::settingsTabBarCustomize() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarCustomize() const
 {
-    return QStringLiteral("Customize");
+    return QStringLiteral("Personalizar");
 }
 
-QString AppLocalizationsEs::settingsTabBarIntro() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarIntro() const
 {
-    return QStringLiteral("Pick the two tabs between Library and Settings.");
+    return QStringLiteral("Elige las dos pestañas entre Biblioteca y Ajustes.");
 }
 
-QString AppLocalizationsEs::settingsTabBarLongPressTip() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarLongPressTip() const
 {
-    return QStringLiteral("Tip: long-press the second or third tab to change it.");
+    return QStringLiteral("Consejo: mantén pulsada la segunda o la tercera pestaña para cambiarla.");
 }
 
-QString AppLocalizationsEs::settingsTabBarSecondSlot() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarSecondSlot() const
 {
-    return QStringLiteral("Second tab");
+    return QStringLiteral("Segunda pestaña");
 }
 
-QString AppLocalizationsEs::settingsTabBarSwaps() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarSwaps() const
 {
-    return QStringLiteral("Swaps");
+    return QStringLiteral("Intercambio");
 }
 
-QString AppLocalizationsEs::settingsTabBarThirdSlot() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarThirdSlot() const
 {
-    return QStringLiteral("Third tab");
+    return QStringLiteral("Tercera pestaña");
 }
 
-QString AppLocalizationsEs::settingsTabBarTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTabBarTitle() const
 {
-    return QStringLiteral("Tab bar");
+    return QStringLiteral("Barra de pestañas");
 }
 
-QString AppLocalizationsEs::settingsThemeDark() const  // not translated yet
+QString AppLocalizationsEs::settingsThemeDark() const
 {
-    return QStringLiteral("Dark");
+    return QStringLiteral("Oscuro");
 }
 
-QString AppLocalizationsEs::settingsThemeLight() const  // not translated yet
+QString AppLocalizationsEs::settingsThemeLight() const
 {
-    return QStringLiteral("Light");
+    return QStringLiteral("Claro");
 }
 
-QString AppLocalizationsEs::settingsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTitle() const
 {
-    return QStringLiteral("Preferences");
+    return QStringLiteral("Preferencias");
 }
 
 QString AppLocalizationsEs::settingsTtsActiveVoice(const QVariant &voice) const
@@ -17593,59 +17593,59 @@ QString AppLocalizationsEs::settingsTtsActiveVoice(const QVariant &voice) const
     return QStringLiteral("Voz activa: ") + l10nText(voice);
 }
 
-QString AppLocalizationsEs::settingsTtsAutoAdvanceSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsAutoAdvanceSubtitle() const
 {
-    return QStringLiteral("Continue to next chapter when TTS finishes");
+    return QStringLiteral("Pasa al siguiente capítulo cuando el TTS termina");
 }
 
-QString AppLocalizationsEs::settingsTtsAutoAdvanceTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsAutoAdvanceTitle() const
 {
-    return QStringLiteral("Auto-advance chapters");
+    return QStringLiteral("Avanzar capítulos automáticamente");
 }
 
-QString AppLocalizationsEs::settingsTtsDimInactiveSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsDimInactiveSubtitle() const
 {
-    return QStringLiteral("Fade every paragraph except the one being read, so the page stays visible.");
+    return QStringLiteral("Atenúa todos los párrafos menos el que se está leyendo, para que la página siga visible.");
 }
 
-QString AppLocalizationsEs::settingsTtsDimInactiveTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsDimInactiveTitle() const
 {
-    return QStringLiteral("Dim other paragraphs");
+    return QStringLiteral("Atenuar los demás párrafos");
 }
 
-QString AppLocalizationsEs::settingsTtsEnginePremiumSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsEnginePremiumSubtitle() const
 {
-    return QStringLiteral("Neural narrators · one-time download");
+    return QStringLiteral("Narradores neuronales · una sola descarga");
 }
 
-QString AppLocalizationsEs::settingsTtsEnginePremiumTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsEnginePremiumTitle() const
 {
-    return QStringLiteral("Premium voices");
+    return QStringLiteral("Voces premium");
 }
 
-QString AppLocalizationsEs::settingsTtsEngineSystemSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsEngineSystemSubtitle() const
 {
-    return QStringLiteral("Free · built into your device");
+    return QStringLiteral("Gratis · integradas en tu dispositivo");
 }
 
-QString AppLocalizationsEs::settingsTtsEngineSystemTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsEngineSystemTitle() const
 {
-    return QStringLiteral("System voices");
+    return QStringLiteral("Voces del sistema");
 }
 
-QString AppLocalizationsEs::settingsTtsFilterAddRule() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFilterAddRule() const
 {
-    return QStringLiteral("Add rule");
+    return QStringLiteral("Añadir regla");
 }
 
-QString AppLocalizationsEs::settingsTtsFilterEmpty() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFilterEmpty() const
 {
-    return QStringLiteral("No filter rules yet. Add one below to suppress repetitive markers or to repronounce a word.");
+    return QStringLiteral("Aún no hay reglas de filtro. Añade una abajo para suprimir marcas repetitivas o cambiar la pronunciación de una palabra.");
 }
 
-QString AppLocalizationsEs::settingsTtsFilterExplainer() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFilterExplainer() const
 {
-    return QStringLiteral("Rules are applied top to bottom to each paragraph before the TTS engine speaks it. The pattern is a literal string (not a regular expression). Leave the replacement empty to remove the pattern entirely; a single space gives a natural pause. New rules are added on top — drag ⠿ to reorder.");
+    return QStringLiteral("Las reglas se aplican de arriba abajo a cada párrafo antes de que el motor de TTS lo lea. El patrón es una cadena literal (no una expresión regular). Deja el reemplazo vacío para eliminar el patrón por completo; un solo espacio da una pausa natural. Las reglas nuevas se añaden arriba: arrastra ⠿ para reordenar.");
 }
 
 QString AppLocalizationsEs::settingsTtsFilterNoMatch(const QString &query) const
@@ -17663,74 +17663,74 @@ QString AppLocalizationsEs::settingsTtsFilterRulesCountFiltered(qint64 shown, qi
     return QStringLiteral("Reglas · ") + l10nPlain(shown) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::settingsTtsFilterTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFilterTitle() const
 {
-    return QStringLiteral("TTS Filters");
+    return QStringLiteral("Filtros de TTS");
 }
 
-QString AppLocalizationsEs::settingsTtsFollowPositionCenter() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFollowPositionCenter() const
 {
-    return QStringLiteral("Center");
+    return QStringLiteral("Centro");
 }
 
-QString AppLocalizationsEs::settingsTtsFollowPositionSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFollowPositionSubtitle() const
 {
-    return QStringLiteral("Where the sentence being read sits on screen while TTS scrolls along.");
+    return QStringLiteral("Dónde queda en pantalla la frase que se lee mientras el TTS desplaza el texto.");
 }
 
-QString AppLocalizationsEs::settingsTtsFollowPositionTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFollowPositionTitle() const
 {
-    return QStringLiteral("Follow position");
+    return QStringLiteral("Posición de seguimiento");
 }
 
-QString AppLocalizationsEs::settingsTtsFooter() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsFooter() const
 {
-    return QStringLiteral("Speed applies to the current and future sessions. With auto-advance on, listening continues into the next chapter automatically — downloaded chapters play offline, others stream when you're online.");
+    return QStringLiteral("La velocidad se aplica a la sesión actual y a las siguientes. Con el avance automático activado, la escucha sigue sola en el siguiente capítulo: los capítulos descargados se reproducen sin conexión y los demás se cargan cuando tienes conexión.");
 }
 
-QString AppLocalizationsEs::settingsTtsManageVoices() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsManageVoices() const
 {
-    return QStringLiteral("Manage voices");
+    return QStringLiteral("Gestionar voces");
 }
 
-QString AppLocalizationsEs::settingsTtsNoActiveVoice() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsNoActiveVoice() const
 {
-    return QStringLiteral("No active voice");
+    return QStringLiteral("Ninguna voz activa");
 }
 
-QString AppLocalizationsEs::settingsTtsNoReplacementRules() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsNoReplacementRules() const
 {
-    return QStringLiteral("No replacement rules");
+    return QStringLiteral("Sin reglas de reemplazo");
 }
 
-QString AppLocalizationsEs::settingsTtsNoVoicesInstalled() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsNoVoicesInstalled() const
 {
-    return QStringLiteral("No voices installed");
+    return QStringLiteral("No hay voces instaladas");
 }
 
-QString AppLocalizationsEs::settingsTtsOpenPlayerSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsOpenPlayerSubtitle() const
 {
-    return QStringLiteral("Jump to the full-screen player when you start listening, instead of staying on the page.");
+    return QStringLiteral("Abre el reproductor a pantalla completa cuando empiezas a escuchar, en lugar de quedarte en la página.");
 }
 
-QString AppLocalizationsEs::settingsTtsOpenPlayerTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsOpenPlayerTitle() const
 {
-    return QStringLiteral("Open player on Listen");
+    return QStringLiteral("Abrir el reproductor al escuchar");
 }
 
-QString AppLocalizationsEs::settingsTtsPrefsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsPrefsTitle() const
 {
-    return QStringLiteral("TTS preferences");
+    return QStringLiteral("Preferencias de TTS");
 }
 
-QString AppLocalizationsEs::settingsTtsReadTitleSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsReadTitleSubtitle() const
 {
-    return QStringLiteral("Say the title before each chapter. A first line that repeats it is never read.");
+    return QStringLiteral("Dice el título antes de cada capítulo. Nunca se lee una primera línea que lo repita.");
 }
 
-QString AppLocalizationsEs::settingsTtsReadTitleTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsReadTitleTitle() const
 {
-    return QStringLiteral("Read chapter titles");
+    return QStringLiteral("Leer títulos de capítulo");
 }
 
 QString AppLocalizationsEs::settingsTtsRulesActive(qint64 active, qint64 total) const
@@ -17738,64 +17738,64 @@ QString AppLocalizationsEs::settingsTtsRulesActive(qint64 active, qint64 total) 
     return l10nPlain(active) + QStringLiteral(" de ") + l10nPlain(total) + QStringLiteral(" activas");
 }
 
-QString AppLocalizationsEs::settingsTtsSectionEngine() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsSectionEngine() const
 {
-    return QStringLiteral("Engine");
+    return QStringLiteral("Motor");
 }
 
-QString AppLocalizationsEs::settingsTtsSectionPlayback() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsSectionPlayback() const
 {
-    return QStringLiteral("Playback");
+    return QStringLiteral("Reproducción");
 }
 
-QString AppLocalizationsEs::settingsTtsSectionPronunciation() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsSectionPronunciation() const
 {
-    return QStringLiteral("Pronunciation");
+    return QStringLiteral("Pronunciación");
 }
 
-QString AppLocalizationsEs::settingsTtsSectionSpeed() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsSectionSpeed() const
 {
-    return QStringLiteral("Speed");
+    return QStringLiteral("Velocidad");
 }
 
-QString AppLocalizationsEs::settingsTtsTapManageToDownload() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsTapManageToDownload() const
 {
-    return QStringLiteral("Tap Manage voices to download");
+    return QStringLiteral("Toca Gestionar voces para descargar");
 }
 
-QString AppLocalizationsEs::settingsTtsTapManageToPick() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsTapManageToPick() const
 {
-    return QStringLiteral("Tap Manage voices to pick one");
+    return QStringLiteral("Toca Gestionar voces para elegir una");
 }
 
-QString AppLocalizationsEs::settingsTtsTapToJumpSubtitleDesktop() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsTapToJumpSubtitleDesktop() const
 {
-    return QStringLiteral("While listening, click a paragraph to carry on reading from there");
+    return QStringLiteral("Mientras escuchas, haz clic en un párrafo para seguir leyendo desde allí");
 }
 
-QString AppLocalizationsEs::settingsTtsTapToJumpTitleDesktop() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsTapToJumpTitleDesktop() const
 {
-    return QStringLiteral("Click to jump");
+    return QStringLiteral("Clic para saltar");
 }
 
-QString AppLocalizationsEs::settingsTtsTextFiltersTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsTextFiltersTitle() const
 {
-    return QStringLiteral("Text filters");
+    return QStringLiteral("Filtros de texto");
 }
 
-QString AppLocalizationsEs::settingsTtsTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsTitle() const
 {
-    return QStringLiteral("Text-to-Speech");
+    return QStringLiteral("Texto a voz");
 }
 
-QString AppLocalizationsEs::settingsTtsWordHighlightSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsWordHighlightSubtitle() const
 {
-    return QStringLiteral("Tint each word as it’s read aloud.");
+    return QStringLiteral("Colorea cada palabra mientras se lee en voz alta.");
 }
 
-QString AppLocalizationsEs::settingsTtsWordHighlightTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsTtsWordHighlightTitle() const
 {
-    return QStringLiteral("Highlight the spoken word");
+    return QStringLiteral("Resaltar la palabra leída");
 }
 
 QString AppLocalizationsEs::settingsVersionLabel(const QVariant &version) const
@@ -17803,29 +17803,29 @@ QString AppLocalizationsEs::settingsVersionLabel(const QVariant &version) const
     return QStringLiteral("Versión ") + l10nText(version);
 }
 
-QString AppLocalizationsEs::settingsVocabMasteredNote() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabMasteredNote() const
 {
-    return QStringLiteral("Mastered. No longer shown in flashcards.");
+    return QStringLiteral("Dominada. Ya no se muestra en las tarjetas.");
 }
 
-QString AppLocalizationsEs::settingsVocabMasteryFamiliar() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabMasteryFamiliar() const
 {
-    return QStringLiteral("Familiar");
+    return QStringLiteral("Conocida");
 }
 
-QString AppLocalizationsEs::settingsVocabMasteryLearning() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabMasteryLearning() const
 {
-    return QStringLiteral("Learning");
+    return QStringLiteral("Aprendiendo");
 }
 
-QString AppLocalizationsEs::settingsVocabMasteryMastered() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabMasteryMastered() const
 {
-    return QStringLiteral("Mastered");
+    return QStringLiteral("Dominada");
 }
 
-QString AppLocalizationsEs::settingsVocabMasteryNew() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabMasteryNew() const
 {
-    return QStringLiteral("New");
+    return QStringLiteral("Nueva");
 }
 
 QString AppLocalizationsEs::settingsVocabNextReview(const QString &date) const
@@ -17833,9 +17833,9 @@ QString AppLocalizationsEs::settingsVocabNextReview(const QString &date) const
     return QStringLiteral("Próximo repaso: ") + date;
 }
 
-QString AppLocalizationsEs::settingsVocabResetProgress() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabResetProgress() const
 {
-    return QStringLiteral("Reset progress");
+    return QStringLiteral("Restablecer progreso");
 }
 
 QString AppLocalizationsEs::settingsVocabReviewStats(qint64 reviews, qint64 percent) const
@@ -17843,158 +17843,158 @@ QString AppLocalizationsEs::settingsVocabReviewStats(qint64 reviews, qint64 perc
     return QStringLiteral("Repasos: ") + l10nPlain(reviews) + QStringLiteral(" · ") + l10nPlain(percent) + QStringLiteral(" % recordado");
 }
 
-QString AppLocalizationsEs::settingsVocabTextSizePreview() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabTextSizePreview() const
 {
-    return QStringLiteral("From your reading: “The lantern flickered as she stepped into the archive.”");
+    return QStringLiteral("De tu lectura: «La linterna parpadeó cuando ella entró en el archivo.»");
 }
 
-QString AppLocalizationsEs::settingsVocabularySubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabularySubtitle() const
 {
-    return QStringLiteral("Words you saved from the dictionary");
+    return QStringLiteral("Palabras que guardaste desde el diccionario");
 }
 
-QString AppLocalizationsEs::settingsVocabularyTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsVocabularyTitle() const
 {
-    return QStringLiteral("Vocabulary");
+    return QStringLiteral("Vocabulario");
 }
 
-QString AppLocalizationsEs::settingsWhatsNewSubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsWhatsNewSubtitle() const
 {
-    return QStringLiteral("See what changed in this version");
+    return QStringLiteral("Mira qué ha cambiado en esta versión");
 }
 
-QString AppLocalizationsEs::settingsWhatsNewTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsWhatsNewTitle() const
 {
-    return QStringLiteral("What's New");
+    return QStringLiteral("Novedades");
 }
 
-QString AppLocalizationsEs::settingsWifiOnlySubtitle() const  // not translated yet
+QString AppLocalizationsEs::settingsWifiOnlySubtitle() const
 {
-    return QStringLiteral("Prevent downloads on mobile data");
+    return QStringLiteral("Evita descargas con datos móviles");
 }
 
-QString AppLocalizationsEs::settingsWifiOnlyTitle() const  // not translated yet
+QString AppLocalizationsEs::settingsWifiOnlyTitle() const
 {
-    return QStringLiteral("Download on Wi-Fi only");
+    return QStringLiteral("Descargar solo con Wi-Fi");
 }
 
-QString AppLocalizationsEs::shareImportNothing() const  // not translated yet
+QString AppLocalizationsEs::shareImportNothing() const
 {
-    return QStringLiteral("There was nothing to import in that share. Try a link to a novel or a book file.");
+    return QStringLiteral("No había nada que importar en lo que compartiste. Prueba con un enlace a una novela o un archivo de libro.");
 }
 
-QString AppLocalizationsEs::shelfPickAnnounce(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::shelfPickAnnounce(const QVariant &title) const
 {
-    return QStringLiteral("Picked: ") + l10nText(title);
+    return QStringLiteral("Elegido: ") + l10nText(title);
 }
 
-QString AppLocalizationsEs::shelfPickAnother() const  // not translated yet
+QString AppLocalizationsEs::shelfPickAnother() const
 {
-    return QStringLiteral("Another");
+    return QStringLiteral("Otro");
 }
 
-QString AppLocalizationsEs::shelfPickChapterOf(qint64 chapter, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::shelfPickChapterOf(qint64 chapter, qint64 total) const
 {
-    return QStringLiteral("Chapter ") + l10nPlain(chapter) + QStringLiteral(" of ") + l10nPlain(total);
+    return QStringLiteral("Capítulo ") + l10nPlain(chapter) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::shelfPickChaptersNotStarted(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::shelfPickChaptersNotStarted(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 capítulo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos");
         break;
     }
-    return p0 + QStringLiteral(" · not started");
+    return p0 + QStringLiteral(" · sin empezar");
 }
 
-QString AppLocalizationsEs::shelfPickContinueReading() const  // not translated yet
+QString AppLocalizationsEs::shelfPickContinueReading() const
 {
-    return QStringLiteral("Continue reading");
+    return QStringLiteral("Seguir leyendo");
 }
 
-QString AppLocalizationsEs::shelfPickEyebrow() const  // not translated yet
+QString AppLocalizationsEs::shelfPickEyebrow() const
 {
-    return QStringLiteral("Picked for you");
+    return QStringLiteral("Elegido para ti");
 }
 
-QString AppLocalizationsEs::shelfPickEyebrowFrom(const QVariant &shelf) const  // not translated yet
+QString AppLocalizationsEs::shelfPickEyebrowFrom(const QVariant &shelf) const
 {
-    return QStringLiteral("Picked from ") + l10nText(shelf);
+    return QStringLiteral("Elegido de ") + l10nText(shelf);
 }
 
-QString AppLocalizationsEs::shelfPickNotStarted() const  // not translated yet
+QString AppLocalizationsEs::shelfPickNotStarted() const
 {
-    return QStringLiteral("Not started");
+    return QStringLiteral("Sin empezar");
 }
 
-QString AppLocalizationsEs::shelfPickOpenSemantics(const QVariant &title) const  // not translated yet
+QString AppLocalizationsEs::shelfPickOpenSemantics(const QVariant &title) const
 {
-    return QStringLiteral("Open ") + l10nText(title);
+    return QStringLiteral("Abrir ") + l10nText(title);
 }
 
-QString AppLocalizationsEs::shelfPickPartOf(qint64 part, qint64 total) const  // not translated yet
+QString AppLocalizationsEs::shelfPickPartOf(qint64 part, qint64 total) const
 {
-    return QStringLiteral("Part ") + l10nPlain(part) + QStringLiteral(" of ") + l10nPlain(total);
+    return QStringLiteral("Parte ") + l10nPlain(part) + QStringLiteral(" de ") + l10nPlain(total);
 }
 
-QString AppLocalizationsEs::shelfPickStartReading() const  // not translated yet
+QString AppLocalizationsEs::shelfPickStartReading() const
 {
-    return QStringLiteral("Start reading");
+    return QStringLiteral("Empezar a leer");
 }
 
-QString AppLocalizationsEs::shelfPickTitle() const  // not translated yet
+QString AppLocalizationsEs::shelfPickTitle() const
 {
-    return QStringLiteral("Pick for me");
+    return QStringLiteral("Elige por mí");
 }
 
-QString AppLocalizationsEs::shortcutContents() const  // not translated yet
+QString AppLocalizationsEs::shortcutContents() const
 {
-    return QStringLiteral("Contents");
+    return QStringLiteral("Índice");
 }
 
-QString AppLocalizationsEs::shortcutDismiss() const  // not translated yet
+QString AppLocalizationsEs::shortcutDismiss() const
 {
-    return QStringLiteral("Hide toolbars or leave the reader");
+    return QStringLiteral("Ocultar las barras o salir del lector");
 }
 
-QString AppLocalizationsEs::shortcutDisplayOptions() const  // not translated yet
+QString AppLocalizationsEs::shortcutDisplayOptions() const
 {
-    return QStringLiteral("Display options");
+    return QStringLiteral("Opciones de visualización");
 }
 
-QString AppLocalizationsEs::shortcutFindInBook() const  // not translated yet
+QString AppLocalizationsEs::shortcutFindInBook() const
 {
-    return QStringLiteral("Find in book");
+    return QStringLiteral("Buscar en el libro");
 }
 
-QString AppLocalizationsEs::shortcutFontBigger() const  // not translated yet
+QString AppLocalizationsEs::shortcutFontBigger() const
 {
-    return QStringLiteral("Bigger text");
+    return QStringLiteral("Texto más grande");
 }
 
-QString AppLocalizationsEs::shortcutFontSmaller() const  // not translated yet
+QString AppLocalizationsEs::shortcutFontSmaller() const
 {
-    return QStringLiteral("Smaller text");
+    return QStringLiteral("Texto más pequeño");
 }
 
-QString AppLocalizationsEs::shortcutGoToChapter() const  // not translated yet
+QString AppLocalizationsEs::shortcutGoToChapter() const
 {
-    return QStringLiteral("Go to chapter…");
+    return QStringLiteral("Ir al capítulo…");
 }
 
-QString AppLocalizationsEs::shortcutImportBook() const  // not translated yet
+QString AppLocalizationsEs::shortcutImportBook() const
 {
-    return QStringLiteral("Import a book");
+    return QStringLiteral("Importar un libro");
 }
 
-QString AppLocalizationsEs::shortcutNextChapter() const  // not translated yet
+QString AppLocalizationsEs::shortcutNextChapter() const
 {
-    return QStringLiteral("Next chapter");
+    return QStringLiteral("Siguiente capítulo");
 }
 
 QString AppLocalizationsEs::shortcutOpenSettings() const  // not translated yet
