@@ -232,6 +232,9 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
 
     QNetworkRequest networkRequest(request.uri());
     networkRequest.setMaximumRedirectsAllowed(5);
+    // HTTP/1.1 only: its replies report when the request is out, which tells a receive time-out (never
+    // retried for a POST) from a connect time-out.
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto &header : request.headers.entries())
         networkRequest.setRawHeader(header.first.toLatin1(), header.second.toUtf8());
     const QByteArray body = bodyOf(request);
