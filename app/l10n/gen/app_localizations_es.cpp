@@ -17997,154 +17997,154 @@ QString AppLocalizationsEs::shortcutNextChapter() const
     return QStringLiteral("Siguiente capítulo");
 }
 
-QString AppLocalizationsEs::shortcutOpenSettings() const  // not translated yet
+QString AppLocalizationsEs::shortcutOpenSettings() const
 {
-    return QStringLiteral("Settings");
+    return QStringLiteral("Ajustes");
 }
 
-QString AppLocalizationsEs::shortcutPageBack() const  // not translated yet
+QString AppLocalizationsEs::shortcutPageBack() const
 {
-    return QStringLiteral("Previous page");
+    return QStringLiteral("Página anterior");
 }
 
-QString AppLocalizationsEs::shortcutPageForward() const  // not translated yet
+QString AppLocalizationsEs::shortcutPageForward() const
 {
-    return QStringLiteral("Next page");
+    return QStringLiteral("Página siguiente");
 }
 
-QString AppLocalizationsEs::shortcutPreviousChapter() const  // not translated yet
+QString AppLocalizationsEs::shortcutPreviousChapter() const
 {
-    return QStringLiteral("Previous chapter");
+    return QStringLiteral("Capítulo anterior");
 }
 
-QString AppLocalizationsEs::shortcutSearchEverything() const  // not translated yet
+QString AppLocalizationsEs::shortcutSearchEverything() const
 {
-    return QStringLiteral("Search everything");
+    return QStringLiteral("Buscar en todo");
 }
 
-QString AppLocalizationsEs::shortcutSpeedRead() const  // not translated yet
+QString AppLocalizationsEs::shortcutSpeedRead() const
 {
-    return QStringLiteral("Speed read");
+    return QStringLiteral("Lectura rápida");
 }
 
-QString AppLocalizationsEs::shortcutStepBack() const  // not translated yet
+QString AppLocalizationsEs::shortcutStepBack() const
 {
-    return QStringLiteral("Scroll up");
+    return QStringLiteral("Desplazar hacia arriba");
 }
 
-QString AppLocalizationsEs::shortcutStepForward() const  // not translated yet
+QString AppLocalizationsEs::shortcutStepForward() const
 {
-    return QStringLiteral("Scroll down");
+    return QStringLiteral("Desplazar hacia abajo");
 }
 
-QString AppLocalizationsEs::shortcutSwitchPane() const  // not translated yet
+QString AppLocalizationsEs::shortcutSwitchPane() const
 {
-    return QStringLiteral("Move between sidebar and page");
+    return QStringLiteral("Pasar de la barra lateral a la página");
 }
 
-QString AppLocalizationsEs::shortcutToggleFullScreen() const  // not translated yet
+QString AppLocalizationsEs::shortcutToggleFullScreen() const
 {
-    return QStringLiteral("Full screen");
+    return QStringLiteral("Pantalla completa");
 }
 
-QString AppLocalizationsEs::shortcutToggleSidebar() const  // not translated yet
+QString AppLocalizationsEs::shortcutToggleSidebar() const
 {
-    return QStringLiteral("Show or hide sidebar");
+    return QStringLiteral("Mostrar u ocultar la barra lateral");
 }
 
-QString AppLocalizationsEs::shortcutToggleToolbars() const  // not translated yet
+QString AppLocalizationsEs::shortcutToggleToolbars() const
 {
-    return QStringLiteral("Show or hide toolbars");
+    return QStringLiteral("Mostrar u ocultar las barras");
 }
 
-QString AppLocalizationsEs::shortcutToggleTts() const  // not translated yet
+QString AppLocalizationsEs::shortcutToggleTts() const
 {
-    return QStringLiteral("Play or pause narration");
+    return QStringLiteral("Reproducir o pausar la narración");
 }
 
-QString AppLocalizationsEs::socialActionCannotBeUndone() const  // not translated yet
+QString AppLocalizationsEs::socialActionCannotBeUndone() const
 {
-    return QStringLiteral("This can't be undone.");
+    return QStringLiteral("No se puede deshacer.");
 }
 
-QString AppLocalizationsEs::socialAdminBadge() const  // not translated yet
+QString AppLocalizationsEs::socialAdminBadge() const
 {
     return QStringLiteral("ADMIN");
 }
 
-QString AppLocalizationsEs::socialArchiveChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialArchiveChannelAction() const
 {
-    return QStringLiteral("Archive channel");
+    return QStringLiteral("Archivar canal");
 }
 
-QString AppLocalizationsEs::socialArchivedBannerLabel() const  // not translated yet
+QString AppLocalizationsEs::socialArchivedBannerLabel() const
 {
-    return QStringLiteral("Archived — hidden from the main list");
+    return QStringLiteral("Archivado: oculto de la lista principal");
 }
 
-QString AppLocalizationsEs::socialArchivedTag() const  // not translated yet
+QString AppLocalizationsEs::socialArchivedTag() const
 {
-    return QStringLiteral("ARCHIVED");
+    return QStringLiteral("ARCHIVADO");
 }
 
-QString AppLocalizationsEs::socialChannelTypeAnnouncement() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeAnnouncement() const
 {
-    return QStringLiteral("ANNOUNCEMENT");
+    return QStringLiteral("ANUNCIOS");
 }
 
-QString AppLocalizationsEs::socialChannelTypeNovelTagged() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeNovelTagged() const
 {
-    return QStringLiteral("NOVEL-TAGGED");
+    return QStringLiteral("VINCULADO A NOVELA");
 }
 
-QString AppLocalizationsEs::socialChannelTypeOptionAnnouncement() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeOptionAnnouncement() const
 {
-    return QStringLiteral("announcement");
+    return QStringLiteral("anuncios");
 }
 
-QString AppLocalizationsEs::socialChannelTypeOptionNovelTagged() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeOptionNovelTagged() const
 {
-    return QStringLiteral("novel-tagged");
+    return QStringLiteral("vinculado a novela");
 }
 
-QString AppLocalizationsEs::socialChannelTypeOptionReadOnly() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeOptionReadOnly() const
 {
-    return QStringLiteral("read-only");
+    return QStringLiteral("solo lectura");
 }
 
-QString AppLocalizationsEs::socialChannelTypeOptionText() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeOptionText() const
 {
-    return QStringLiteral("text");
+    return QStringLiteral("texto");
 }
 
-QString AppLocalizationsEs::socialChannelTypeReadOnly() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeReadOnly() const
 {
-    return QStringLiteral("READ-ONLY");
+    return QStringLiteral("SOLO LECTURA");
 }
 
-QString AppLocalizationsEs::socialChannelTypeText() const  // not translated yet
+QString AppLocalizationsEs::socialChannelTypeText() const
 {
-    return QStringLiteral("TEXT");
+    return QStringLiteral("TEXTO");
 }
 
-QString AppLocalizationsEs::socialCommunityFeedSubtitle() const  // not translated yet
+QString AppLocalizationsEs::socialCommunityFeedSubtitle() const
 {
-    return QStringLiteral("Latest reader activity across every novel");
+    return QStringLiteral("La actividad más reciente de los lectores en todas las novelas");
 }
 
-QString AppLocalizationsEs::socialCommunityFeedTitle() const  // not translated yet
+QString AppLocalizationsEs::socialCommunityFeedTitle() const
 {
-    return QStringLiteral("Community feed");
+    return QStringLiteral("Muro de la comunidad");
 }
 
-QString AppLocalizationsEs::socialCreateChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialCreateChannelAction() const
 {
-    return QStringLiteral("Create");
+    return QStringLiteral("Crear");
 }
 
-QString AppLocalizationsEs::socialDeleteChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialDeleteChannelAction() const
 {
-    return QStringLiteral("Delete channel");
+    return QStringLiteral("Eliminar canal");
 }
 
 QString AppLocalizationsEs::socialDeleteChannelBody(const QString &slug) const
@@ -18152,59 +18152,59 @@ QString AppLocalizationsEs::socialDeleteChannelBody(const QString &slug) const
     return QStringLiteral("Se eliminarán todas las publicaciones, respuestas y reacciones de #") + slug + QStringLiteral(". Esto no se puede deshacer.");
 }
 
-QString AppLocalizationsEs::socialDeleteChannelTitle() const  // not translated yet
+QString AppLocalizationsEs::socialDeleteChannelTitle() const
 {
-    return QStringLiteral("Delete this channel?");
+    return QStringLiteral("¿Eliminar este canal?");
 }
 
-QString AppLocalizationsEs::socialDeletePostBodyMineWithReplies() const  // not translated yet
+QString AppLocalizationsEs::socialDeletePostBodyMineWithReplies() const
 {
-    return QStringLiteral("This can't be undone. Every reply under it is deleted too.");
+    return QStringLiteral("No se puede deshacer. También se eliminan todas sus respuestas.");
 }
 
-QString AppLocalizationsEs::socialDeletePostBodyOther() const  // not translated yet
+QString AppLocalizationsEs::socialDeletePostBodyOther() const
 {
-    return QStringLiteral("You are removing another reader's post as an admin. Every reply under it is deleted too.");
+    return QStringLiteral("Vas a quitar la publicación de otro lector como administrador. También se eliminan todas sus respuestas.");
 }
 
-QString AppLocalizationsEs::socialDeletePostTitleMine() const  // not translated yet
+QString AppLocalizationsEs::socialDeletePostTitleMine() const
 {
-    return QStringLiteral("Delete post?");
+    return QStringLiteral("¿Eliminar la publicación?");
 }
 
-QString AppLocalizationsEs::socialDeletePostTitleOther() const  // not translated yet
+QString AppLocalizationsEs::socialDeletePostTitleOther() const
 {
-    return QStringLiteral("Remove this post?");
+    return QStringLiteral("¿Quitar esta publicación?");
 }
 
-QString AppLocalizationsEs::socialDeleteReplyBodyOther() const  // not translated yet
+QString AppLocalizationsEs::socialDeleteReplyBodyOther() const
 {
-    return QStringLiteral("You are removing another reader's reply as an admin. This can't be undone.");
+    return QStringLiteral("Vas a quitar la respuesta de otro lector como administrador. No se puede deshacer.");
 }
 
-QString AppLocalizationsEs::socialDeleteReplyTitleMine() const  // not translated yet
+QString AppLocalizationsEs::socialDeleteReplyTitleMine() const
 {
-    return QStringLiteral("Delete reply?");
+    return QStringLiteral("¿Eliminar la respuesta?");
 }
 
-QString AppLocalizationsEs::socialDeleteReplyTitleOther() const  // not translated yet
+QString AppLocalizationsEs::socialDeleteReplyTitleOther() const
 {
-    return QStringLiteral("Remove this reply?");
+    return QStringLiteral("¿Quitar esta respuesta?");
 }
 
-QString AppLocalizationsEs::socialEditChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialEditChannelAction() const
 {
-    return QStringLiteral("Edit channel");
+    return QStringLiteral("Editar canal");
 }
 
-QString AppLocalizationsEs::socialErrorBodyTooLong() const  // not translated yet
+QString AppLocalizationsEs::socialErrorBodyTooLong() const
 {
-    return QStringLiteral("Body is too long (max 8000 chars).");
+    return QStringLiteral("El texto es demasiado largo (máx. 8000 caracteres).");
 }
 
-QString AppLocalizationsEs::socialErrorChannelLocked() const  // not translated yet
+QString AppLocalizationsEs::socialErrorChannelLocked() const
 {
-    return QStringLiteral("This channel is locked. Writes are disabled.");
+    return QStringLiteral("Este canal está bloqueado. No se puede escribir.");
 }
 
 QString AppLocalizationsEs::socialErrorDelete(const QString &error) const
@@ -18217,74 +18217,74 @@ QString AppLocalizationsEs::socialErrorDeleteChannel(const QString &error) const
     return QStringLiteral("No se pudo eliminar el canal: ") + error;
 }
 
-QString AppLocalizationsEs::socialErrorLoadChannels() const  // not translated yet
+QString AppLocalizationsEs::socialErrorLoadChannels() const
 {
-    return QStringLiteral("Couldn't load channels.");
+    return QStringLiteral("No se pudieron cargar los canales.");
 }
 
-QString AppLocalizationsEs::socialErrorLoadPost() const  // not translated yet
+QString AppLocalizationsEs::socialErrorLoadPost() const
 {
-    return QStringLiteral("Couldn't load this post.");
+    return QStringLiteral("No se pudo cargar esta publicación.");
 }
 
-QString AppLocalizationsEs::socialErrorLoadPosts() const  // not translated yet
+QString AppLocalizationsEs::socialErrorLoadPosts() const
 {
-    return QStringLiteral("Couldn't load posts.");
+    return QStringLiteral("No se pudieron cargar las publicaciones.");
 }
 
-QString AppLocalizationsEs::socialErrorLoadReplies() const  // not translated yet
+QString AppLocalizationsEs::socialErrorLoadReplies() const
 {
-    return QStringLiteral("Couldn't load replies.");
+    return QStringLiteral("No se pudieron cargar las respuestas.");
 }
 
-QString AppLocalizationsEs::socialErrorNameRequired() const  // not translated yet
+QString AppLocalizationsEs::socialErrorNameRequired() const
 {
-    return QStringLiteral("Name is required.");
+    return QStringLiteral("El nombre es obligatorio.");
 }
 
-QString AppLocalizationsEs::socialErrorNotSignedIn() const  // not translated yet
+QString AppLocalizationsEs::socialErrorNotSignedIn() const
 {
-    return QStringLiteral("You're not signed in.");
+    return QStringLiteral("No has iniciado sesión.");
 }
 
-QString AppLocalizationsEs::socialErrorNovelKeyRequiredForNovelTagged() const  // not translated yet
+QString AppLocalizationsEs::socialErrorNovelKeyRequiredForNovelTagged() const
 {
-    return QStringLiteral("Novel key is required for novel-tagged.");
+    return QStringLiteral("La clave de novela es obligatoria para un canal vinculado a una novela.");
 }
 
-QString AppLocalizationsEs::socialErrorReplyTooLong() const  // not translated yet
+QString AppLocalizationsEs::socialErrorReplyTooLong() const
 {
-    return QStringLiteral("Reply is too long (max 4000 chars).");
+    return QStringLiteral("La respuesta es demasiado larga (máx. 4000 caracteres).");
 }
 
-QString AppLocalizationsEs::socialErrorSaveGeneric() const  // not translated yet
+QString AppLocalizationsEs::socialErrorSaveGeneric() const
 {
-    return QStringLiteral("Couldn't save. Try again.");
+    return QStringLiteral("No se pudo guardar. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::socialErrorSignInToPost() const  // not translated yet
+QString AppLocalizationsEs::socialErrorSignInToPost() const
 {
-    return QStringLiteral("Sign in to post.");
+    return QStringLiteral("Inicia sesión para publicar.");
 }
 
-QString AppLocalizationsEs::socialErrorSignInToReply() const  // not translated yet
+QString AppLocalizationsEs::socialErrorSignInToReply() const
 {
-    return QStringLiteral("Sign in to reply.");
+    return QStringLiteral("Inicia sesión para responder.");
 }
 
-QString AppLocalizationsEs::socialErrorSlugRequired() const  // not translated yet
+QString AppLocalizationsEs::socialErrorSlugRequired() const
 {
-    return QStringLiteral("Slug is required.");
+    return QStringLiteral("El slug es obligatorio.");
 }
 
-QString AppLocalizationsEs::socialErrorSlugTaken() const  // not translated yet
+QString AppLocalizationsEs::socialErrorSlugTaken() const
 {
-    return QStringLiteral("Slug already in use. Pick another.");
+    return QStringLiteral("Ese slug ya está en uso. Elige otro.");
 }
 
-QString AppLocalizationsEs::socialErrorTitleTooLong() const  // not translated yet
+QString AppLocalizationsEs::socialErrorTitleTooLong() const
 {
-    return QStringLiteral("Title is too long (max 200 chars).");
+    return QStringLiteral("El título es demasiado largo (máx. 200 caracteres).");
 }
 
 QString AppLocalizationsEs::socialErrorToggleArchive(const QString &error) const
@@ -18302,249 +18302,249 @@ QString AppLocalizationsEs::socialErrorTogglePin(const QString &error) const
     return QStringLiteral("No se pudo cambiar la fijación: ") + error;
 }
 
-QString AppLocalizationsEs::socialErrorTooManyPosts() const  // not translated yet
+QString AppLocalizationsEs::socialErrorTooManyPosts() const
 {
-    return QStringLiteral("Too many posts. Wait a moment and try again.");
+    return QStringLiteral("Demasiadas publicaciones. Espera un momento e inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::socialErrorTooManyReplies() const  // not translated yet
+QString AppLocalizationsEs::socialErrorTooManyReplies() const
 {
-    return QStringLiteral("Slow down — you've replied a lot recently.");
+    return QStringLiteral("Más despacio: has respondido mucho últimamente.");
 }
 
-QString AppLocalizationsEs::socialFeedTag() const  // not translated yet
+QString AppLocalizationsEs::socialFeedTag() const
 {
-    return QStringLiteral("FEED");
+    return QStringLiteral("MURO");
 }
 
-QString AppLocalizationsEs::socialFieldDescription() const  // not translated yet
+QString AppLocalizationsEs::socialFieldDescription() const
 {
-    return QStringLiteral("Description");
+    return QStringLiteral("Descripción");
 }
 
-QString AppLocalizationsEs::socialFieldNovelKey() const  // not translated yet
+QString AppLocalizationsEs::socialFieldNovelKey() const
 {
-    return QStringLiteral("Novel key");
+    return QStringLiteral("Clave de novela");
 }
 
-QString AppLocalizationsEs::socialFieldPosition() const  // not translated yet
+QString AppLocalizationsEs::socialFieldPosition() const
 {
-    return QStringLiteral("Position");
+    return QStringLiteral("Posición");
 }
 
-QString AppLocalizationsEs::socialFieldSlug() const  // not translated yet
+QString AppLocalizationsEs::socialFieldSlug() const
 {
     return QStringLiteral("Slug");
 }
 
-QString AppLocalizationsEs::socialFieldType() const  // not translated yet
+QString AppLocalizationsEs::socialFieldType() const
 {
-    return QStringLiteral("Type");
+    return QStringLiteral("Tipo");
 }
 
-QString AppLocalizationsEs::socialHelperNovelKeyLocked() const  // not translated yet
+QString AppLocalizationsEs::socialHelperNovelKeyLocked() const
 {
-    return QStringLiteral("Novel key can't change after creation");
+    return QStringLiteral("La clave de novela no se puede cambiar después de crearlo");
 }
 
-QString AppLocalizationsEs::socialHelperNovelKeyOpaque() const  // not translated yet
+QString AppLocalizationsEs::socialHelperNovelKeyOpaque() const
 {
-    return QStringLiteral("opaque server-issued key");
+    return QStringLiteral("clave opaca emitida por el servidor");
 }
 
-QString AppLocalizationsEs::socialHelperSlugFormat() const  // not translated yet
+QString AppLocalizationsEs::socialHelperSlugFormat() const
 {
-    return QStringLiteral("lowercase, hyphens — must start & end alphanumeric");
+    return QStringLiteral("minúsculas y guiones; debe empezar y terminar con una letra o un número");
 }
 
-QString AppLocalizationsEs::socialHelperSlugLocked() const  // not translated yet
+QString AppLocalizationsEs::socialHelperSlugLocked() const
 {
-    return QStringLiteral("Slug can't change after creation");
+    return QStringLiteral("El slug no se puede cambiar después de crearlo");
 }
 
-QString AppLocalizationsEs::socialHideArchived() const  // not translated yet
+QString AppLocalizationsEs::socialHideArchived() const
 {
-    return QStringLiteral("Hide archived");
+    return QStringLiteral("Ocultar archivados");
 }
 
-QString AppLocalizationsEs::socialHintChannelDescription() const  // not translated yet
+QString AppLocalizationsEs::socialHintChannelDescription() const
 {
-    return QStringLiteral("What is this channel about?");
+    return QStringLiteral("¿De qué trata este canal?");
 }
 
-QString AppLocalizationsEs::socialHintChannelNameExample() const  // not translated yet
+QString AppLocalizationsEs::socialHintChannelNameExample() const
 {
     return QStringLiteral("General");
 }
 
-QString AppLocalizationsEs::socialHintNovelKeyExample() const  // not translated yet
+QString AppLocalizationsEs::socialHintNovelKeyExample() const
 {
     return QStringLiteral("royalroad:the-primal-hunter");
 }
 
-QString AppLocalizationsEs::socialHintPostBody() const  // not translated yet
+QString AppLocalizationsEs::socialHintPostBody() const
 {
-    return QStringLiteral("Share something with the channel…");
+    return QStringLiteral("Comparte algo con el canal…");
 }
 
-QString AppLocalizationsEs::socialHintPostTitleOptional() const  // not translated yet
+QString AppLocalizationsEs::socialHintPostTitleOptional() const
 {
-    return QStringLiteral("Title (optional)");
+    return QStringLiteral("Título (opcional)");
 }
 
-QString AppLocalizationsEs::socialHintReplyBody() const  // not translated yet
+QString AppLocalizationsEs::socialHintReplyBody() const
 {
-    return QStringLiteral("Add to the thread…");
+    return QStringLiteral("Súmate al hilo…");
 }
 
-QString AppLocalizationsEs::socialHintSlugExample() const  // not translated yet
+QString AppLocalizationsEs::socialHintSlugExample() const
 {
     return QStringLiteral("general");
 }
 
-QString AppLocalizationsEs::socialLockChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialLockChannelAction() const
 {
-    return QStringLiteral("Lock channel");
+    return QStringLiteral("Bloquear canal");
 }
 
-QString AppLocalizationsEs::socialLockedBannerLabel() const  // not translated yet
+QString AppLocalizationsEs::socialLockedBannerLabel() const
 {
-    return QStringLiteral("Locked — writes disabled (admins included)");
+    return QStringLiteral("Bloqueado: escritura desactivada (también para administradores)");
 }
 
-QString AppLocalizationsEs::socialLockedChannelsHint() const  // not translated yet
+QString AppLocalizationsEs::socialLockedChannelsHint() const
 {
-    return QStringLiteral("Locked channels block all writes (admins included).");
+    return QStringLiteral("Los canales bloqueados impiden escribir a todos (también a los administradores).");
 }
 
-QString AppLocalizationsEs::socialNewChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialNewChannelAction() const
 {
-    return QStringLiteral("New channel");
+    return QStringLiteral("Nuevo canal");
 }
 
-QString AppLocalizationsEs::socialNewPostAction() const  // not translated yet
+QString AppLocalizationsEs::socialNewPostAction() const
 {
-    return QStringLiteral("New post");
+    return QStringLiteral("Nueva publicación");
 }
 
-QString AppLocalizationsEs::socialNoChannelsHint() const  // not translated yet
+QString AppLocalizationsEs::socialNoChannelsHint() const
 {
-    return QStringLiteral("An admin can spin up the first one.");
+    return QStringLiteral("Un administrador puede crear el primero.");
 }
 
-QString AppLocalizationsEs::socialNoChannelsYet() const  // not translated yet
+QString AppLocalizationsEs::socialNoChannelsYet() const
 {
-    return QStringLiteral("No channels yet.");
+    return QStringLiteral("Aún no hay canales.");
 }
 
-QString AppLocalizationsEs::socialNoPostsHintCanPost() const  // not translated yet
+QString AppLocalizationsEs::socialNoPostsHintCanPost() const
 {
-    return QStringLiteral("Tap \"New post\" to be the first.");
+    return QStringLiteral("Toca «Nueva publicación» para ser el primero.");
 }
 
-QString AppLocalizationsEs::socialNoPostsHintCannotPost() const  // not translated yet
+QString AppLocalizationsEs::socialNoPostsHintCannotPost() const
 {
-    return QStringLiteral("Only admins can write here.");
+    return QStringLiteral("Solo los administradores pueden escribir aquí.");
 }
 
-QString AppLocalizationsEs::socialNoPostsYet() const  // not translated yet
+QString AppLocalizationsEs::socialNoPostsYet() const
 {
-    return QStringLiteral("No posts yet.");
+    return QStringLiteral("Aún no hay publicaciones.");
 }
 
-QString AppLocalizationsEs::socialNoRepliesYet() const  // not translated yet
+QString AppLocalizationsEs::socialNoRepliesYet() const
 {
-    return QStringLiteral("No replies yet — start the thread.");
+    return QStringLiteral("Aún no hay respuestas: empieza el hilo.");
 }
 
-QString AppLocalizationsEs::socialPickReactionTitle() const  // not translated yet
+QString AppLocalizationsEs::socialPickReactionTitle() const
 {
-    return QStringLiteral("Pick a reaction");
+    return QStringLiteral("Elige una reacción");
 }
 
-QString AppLocalizationsEs::socialPinTooltip() const  // not translated yet
+QString AppLocalizationsEs::socialPinTooltip() const
 {
-    return QStringLiteral("Pin");
+    return QStringLiteral("Fijar");
 }
 
-QString AppLocalizationsEs::socialPinnedBadge() const  // not translated yet
+QString AppLocalizationsEs::socialPinnedBadge() const
 {
-    return QStringLiteral("PINNED");
+    return QStringLiteral("FIJADA");
 }
 
-QString AppLocalizationsEs::socialPostSubmitAction() const  // not translated yet
+QString AppLocalizationsEs::socialPostSubmitAction() const
 {
-    return QStringLiteral("Post");
+    return QStringLiteral("Publicar");
 }
 
-QString AppLocalizationsEs::socialPostTitleFallback() const  // not translated yet
+QString AppLocalizationsEs::socialPostTitleFallback() const
 {
-    return QStringLiteral("Post");
+    return QStringLiteral("Publicación");
 }
 
-QString AppLocalizationsEs::socialRemoveAsAdminTooltip() const  // not translated yet
+QString AppLocalizationsEs::socialRemoveAsAdminTooltip() const
 {
-    return QStringLiteral("Remove as admin");
+    return QStringLiteral("Quitar como administrador");
 }
 
-QString AppLocalizationsEs::socialRepliesHeaderLabel() const  // not translated yet
+QString AppLocalizationsEs::socialRepliesHeaderLabel() const
 {
-    return QStringLiteral("REPLIES");
+    return QStringLiteral("RESPUESTAS");
 }
 
-QString AppLocalizationsEs::socialReplyAction() const  // not translated yet
+QString AppLocalizationsEs::socialReplyAction() const
 {
-    return QStringLiteral("Reply");
+    return QStringLiteral("Responder");
 }
 
-QString AppLocalizationsEs::socialShowArchived() const  // not translated yet
+QString AppLocalizationsEs::socialShowArchived() const
 {
-    return QStringLiteral("Show archived");
+    return QStringLiteral("Mostrar archivados");
 }
 
-QString AppLocalizationsEs::socialToastChannelLocked() const  // not translated yet
+QString AppLocalizationsEs::socialToastChannelLocked() const
 {
-    return QStringLiteral("Channel locked.");
+    return QStringLiteral("Canal bloqueado.");
 }
 
-QString AppLocalizationsEs::socialToastPostPinned() const  // not translated yet
+QString AppLocalizationsEs::socialToastPostPinned() const
 {
-    return QStringLiteral("Post pinned.");
+    return QStringLiteral("Publicación fijada.");
 }
 
-QString AppLocalizationsEs::socialToastPostUnpinned() const  // not translated yet
+QString AppLocalizationsEs::socialToastPostUnpinned() const
 {
-    return QStringLiteral("Post unpinned.");
+    return QStringLiteral("Publicación desfijada.");
 }
 
-QString AppLocalizationsEs::socialToastReactErrorGeneric() const  // not translated yet
+QString AppLocalizationsEs::socialToastReactErrorGeneric() const
 {
-    return QStringLiteral("Couldn't react. Try again.");
+    return QStringLiteral("No se pudo reaccionar. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::socialToastReactionRateLimited() const  // not translated yet
+QString AppLocalizationsEs::socialToastReactionRateLimited() const
 {
-    return QStringLiteral("Slow down with the reactions.");
+    return QStringLiteral("Más despacio con las reacciones.");
 }
 
-QString AppLocalizationsEs::socialTypeLockedLabel() const  // not translated yet
+QString AppLocalizationsEs::socialTypeLockedLabel() const
 {
-    return QStringLiteral("locked");
+    return QStringLiteral("bloqueado");
 }
 
-QString AppLocalizationsEs::socialUnarchiveChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialUnarchiveChannelAction() const
 {
-    return QStringLiteral("Unarchive channel");
+    return QStringLiteral("Desarchivar canal");
 }
 
-QString AppLocalizationsEs::socialUnlockChannelAction() const  // not translated yet
+QString AppLocalizationsEs::socialUnlockChannelAction() const
 {
-    return QStringLiteral("Unlock channel");
+    return QStringLiteral("Desbloquear canal");
 }
 
-QString AppLocalizationsEs::socialUnpinTooltip() const  // not translated yet
+QString AppLocalizationsEs::socialUnpinTooltip() const
 {
-    return QStringLiteral("Unpin");
+    return QStringLiteral("Desfijar");
 }
 
 QString AppLocalizationsEs::storyAskClear() const  // not translated yet
