@@ -1,0 +1,95 @@
+import QtQuick
+import VelmoraComponentsImpl
+import QtQuick.Controls
+import Velmora.Theme
+
+// The frame of most secondary screens: a 52-high header (back button, serif title, actions) with a hairline
+// under it, over a body centred at `desktopMaxWidth`. A settings page on a wide window belongs to the desktop
+// settings navigation, which frames it; it shows no back button.
+Rectangle {
+    id: root
+    property string title
+    property list<Item> actions
+    property color backgroundColor: AppColors.background
+    property real desktopMaxWidth: 760
+    // Accepted from callers; the desktop layout does not use it.
+    property bool scrollUnder: true
+    // The router's path of this page ("" when unknown).
+    property string path: ""
+    // Whether the route can go back; defaults to the enclosing StackView's answer.
+    property bool canGoBack: StackView.view !== null && StackView.index > 0
+    property string backTooltip: qsTr("Back")
+    default property alias body: bodyHolder.data
+    readonly property bool inSettingsNav: Navigation.desktopSettingsNavApplies(path, Window.width)
+    signal backRequested()
+
+    color: backgroundColor
+
+    function goBack() {
+        if (StackView.view)
+            StackView.view.pop()
+        else
+            Navigation.back()
+        backRequested()
+    }
+
+    Item {
+        id: header
+        width: parent.width
+        height: 52
+        Row {
+            id: leading
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            HeaderIconButton {
+                visible: root.canGoBack && !root.inSettingsNav
+                icon: "arrow_back"
+                tooltip: root.backTooltip
+                anchors.verticalCenter: parent.verticalCenter
+                onTapped: root.goBack()
+            }
+            Item {
+                visible: !(root.canGoBack && !root.inSettingsNav)
+                width: 16
+                height: 1
+            }
+            Item { width: 4; height: 1 }
+        }
+        Text {
+            anchors.left: leading.right
+            anchors.right: actionRow.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.title
+            font: AppTheme.font(AppTheme.serifFamily, 22, 500)
+            color: AppColors.text
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            children: root.actions
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: AppColors.hairline
+        }
+    }
+
+    MaxWidthContent {
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        maxWidth: root.desktopMaxWidth
+        Item {
+            id: bodyHolder
+            anchors.fill: parent
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import VelmoraComponentsImpl
+import QtQuick.Controls
+import Velmora.Theme
+
+// A plain icon button of the page headers: the icon in the secondary text colour, a tooltip, a click cursor.
+Item {
+    id: root
+    property string icon
+    property real iconSize: 20
+    property color color: AppColors.textSecondary
+    property string tooltip
+    signal tapped()
+    implicitWidth: 40
+    implicitHeight: 40
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: area.containsMouse ? AppColors.hairline : "transparent"
+    }
+    AppIcon {
+        anchors.centerIn: parent
+        name: root.icon
+        size: root.iconSize
+        color: root.color
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.tapped()
+    }
+    ToolTip.visible: area.containsMouse && root.tooltip.length > 0
+    ToolTip.text: root.tooltip
+    Accessible.role: Accessible.Button
+    Accessible.name: root.tooltip
+    Accessible.onPressAction: root.tapped()
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import VelmoraComponentsImpl
+import QtQuick.Controls
+import Velmora.Theme
+
+// The compact search box of list headers. The close icon first clears the text, then closes.
+Rectangle {
+    id: root
+    property string initialText
+    property string hint
+    signal textEdited(string text)
+    signal closeRequested()
+    implicitHeight: 40
+    implicitWidth: 280
+    radius: 12
+    color: AppColors.surfaceRaised
+    border.width: 0.5
+    border.color: AppColors.hairline
+
+    Row {
+        x: 10
+        width: root.width - 20
+        height: root.height
+        spacing: 8
+        AppIcon { name: "search"; size: 16; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+        TextField {
+            id: field
+            width: parent.width - 16 - 16 - 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.initialText
+            placeholderText: root.hint
+            placeholderTextColor: AppColors.textMuted
+            font: AppTheme.font(AppTheme.sansFamily, 13)
+            color: AppColors.text
+            background: Item {}
+            padding: 0
+            topPadding: 0
+            bottomPadding: 0
+            inputMethodHints: Qt.ImhNoPredictiveText
+            Component.onCompleted: forceActiveFocus()
+            onTextEdited: root.textEdited(text)
+        }
+        AppIcon {
+            name: "close"
+            size: 16
+            color: AppColors.textMuted
+            anchors.verticalCenter: parent.verticalCenter
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -6
+                cursorShape: Qt.PointingHandCursor
+                onClicked: {
+                    if (field.text.length > 0) {
+                        field.clear()
+                        root.textEdited("")
+                    } else {
+                        root.closeRequested()
+                    }
+                }
+            }
+        }
+    }
+}

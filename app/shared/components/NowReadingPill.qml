@@ -1,0 +1,172 @@
+import QtQuick
+import VelmoraComponentsImpl
+import Velmora.Theme
+
+// The pill beside the floating dock: what is being listened to (play/pause, stop) or what was read last (a
+// progress ring, a tap that reopens it where the user left off, a listen button). Nothing when neither.
+Item {
+    id: root
+    // Set while the floating dock is collapsed: the listening content drops its stop button.
+    property bool collapsed: false
+    // Catalogue texts (templates with %1 and %2).
+    property string percentReadText: "%1% read"
+    property string pageOfText: "Page %1 of %2"
+    property string partOfText: "Part %1 of %2"
+    property string chapterOfText: "Chapter %1 of %2"
+    property string continueReadingText: "Continue reading"
+    property string listenText: "Listen"
+    property string pauseText: "Pause"
+    property string resumeText: "Resume"
+    property string stopText: "Stop TTS"
+    // The cover of an imported book (the books area supplies its BookCover); a novel cover by default.
+    property Component bookCover: null
+    property Item backdrop: null
+    readonly property alias model: model
+
+    NowPlayingModel {
+        id: model
+        percentReadText: root.percentReadText
+        pageOfText: root.pageOfText
+        partOfText: root.partOfText
+        chapterOfText: root.chapterOfText
+        continueReadingText: root.continueReadingText
+    }
+
+    readonly property bool listening: model.kind === NowPlayingModel.Listening
+    readonly property bool reading: model.kind === NowPlayingModel.Reading
+    visible: model.kind !== NowPlayingModel.None
+    implicitHeight: visible ? 56 : 0
+    implicitWidth: visible ? 300 : 0
+    readonly property real coverSize: Math.max(32, Math.min(46, height - 10))
+
+    GlassSurface {
+        anchors.fill: parent
+        visible: root.visible
+        radius: height / 2
+        elevated: true
+        fillOpacity: 0.62
+        backdrop: root.backdrop
+    }
+
+    Component {
+        id: novelCover
+        NovelCoverImage {
+            coverUrl: model.readCoverUrl
+            cdnCoverUrl: model.readCdnCoverUrl
+            localPath: model.readLocalCoverPath
+            title: model.readRawTitle
+            author: model.readAuthor
+            cacheWidth: 120
+            iconSize: 14
+            errorIconSize: 12
+        }
+    }
+
+    Row {
+        id: row
+        visible: root.visible
+        x: 5
+        width: root.width - 11
+        height: root.height
+        spacing: 10
+
+        RoundCover {
+            id: cover
+            size: root.coverSize
+            anchors.verticalCenter: parent.verticalCenter
+            hasProgress: root.reading
+            progress: model.readingProgress
+            Accessible.ignored: true
+            Loader {
+                anchors.fill: parent
+                sourceComponent: root.reading ? (model.readIsBook && root.bookCover ? root.bookCover : novelCover)
+                                              : speechCover
+            }
+            Component {
+                id: speechCover
+                SpeechCover { coverUrl: model.speechCoverUrl; iconSize: 14 }
+            }
+        }
+        Column {
+            width: row.width - cover.width - 10 - trailing.width - 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+            Accessible.ignored: true
+            Text {
+                width: parent.width
+                text: root.reading ? model.readingTitle : model.listeningTitle
+                font: AppTheme.font(AppTheme.serifFamily, 15, 500, -0.2)
+                lineHeight: 1.2
+                color: AppColors.text
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                width: parent.width
+                text: root.reading ? model.readingLine : model.listeningLine
+                font: AppTheme.font(AppTheme.sansFamily, 11.5)
+                lineHeight: 1.25
+                color: AppColors.textMuted
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+        Row {
+            id: trailing
+            anchors.verticalCenter: parent.verticalCenter
+            PillButton {
+                visible: root.reading && !model.readIsComic
+                icon: model.readIsAudio ? "play_arrow" : "headphones"
+                iconSize: model.readIsAudio ? 26 : 21
+                tooltip: root.listenText
+                onTapped: root.open(true)
+            }
+            PillButton {
+                visible: root.listening
+                icon: model.speechPlaying ? "pause" : "play_arrow"
+                iconSize: 26
+                tooltip: model.speechPlaying ? root.pauseText : root.resumeText
+                onTapped: model.speechPlaying ? model.pause() : model.resume()
+            }
+            Item {
+                visible: root.listening
+                height: 40
+                width: root.collapsed ? 0 : 40
+                clip: true
+                Behavior on width {
+                    enabled: !UiSwitches.animationsDisabled
+                    NumberAnimation {
+                        duration: root.collapsed ? 240 : 320
+                        easing.type: root.collapsed ? Easing.OutCubic : Easing.BezierSpline
+                        easing.bezierCurve: [0.34, 1.25, 0.64, 1.0, 1.0, 1.0]
+                    }
+                }
+                PillButton {
+                    icon: "close"
+                    iconSize: 18
+                    subdued: true
+                    tooltip: root.stopText
+                    onTapped: model.stop()
+                }
+            }
+        }
+        Item { width: 1; height: 1 }
+    }
+
+    function open(listen) {
+        const r = cover.mapToItem(null, 0, 0, cover.width, cover.height)
+        model.openRead(listen, cover.width > 0 ? r : Qt.rect(0, 0, 0, 0))
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        z: -1
+        visible: root.visible
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.listening ? model.openSpokenChapter() : root.open(false)
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: root.reading ? root.continueReadingText + ", " + model.readingTitle + ", " + model.readingLine
+                                  : model.listeningTitle + ", " + model.listeningLine
+    Accessible.onPressAction: root.listening ? model.openSpokenChapter() : root.open(false)
+}

@@ -1,0 +1,19 @@
+import QtQuick
+import VelmoraComponentsImpl
+import Velmora.Theme
+
+// The assistant's mascot. Still when `animate` is false, when animations are disabled, or in e-ink mode.
+// Announced as an image with `semanticLabel` when one is given, otherwise hidden from screen readers.
+OndrelMascotItem {
+    id: root
+    property real size: 56
+    property string semanticLabel: ""
+    width: size
+    height: size
+    animationsEnabled: !UiSwitches.animationsDisabled
+    eink: AppColors.eink
+    layer.enabled: true
+    Accessible.role: Accessible.Graphic
+    Accessible.name: semanticLabel
+    Accessible.ignored: semanticLabel.length === 0
+}

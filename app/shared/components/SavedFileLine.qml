@@ -1,0 +1,47 @@
+import QtQuick
+import VelmoraComponentsImpl
+import QtQuick.Controls
+import Velmora.Theme
+
+// Where an exported file was saved ("Saved to folder/file", full path on hover) and a button that shows it in
+// the file manager. Texts: `savedToText` with %1, `showInFolderText`.
+Column {
+    id: root
+    property string path
+    property string savedToText: "Saved to %1"
+    property string showInFolderText: "Show in folder"
+    spacing: 2
+    Text {
+        id: line
+        width: root.width
+        text: root.savedToText.arg(ComponentRules.savedFileLocationLabel(root.path))
+        font: AppTheme.font(AppTheme.monoFamily, 9, 400, 1.0)
+        color: AppColors.textSecondary
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        HoverHandler { id: lineHover }
+        ToolTip.visible: lineHover.hovered
+        ToolTip.text: root.path
+    }
+    Item {
+        width: showRow.implicitWidth
+        height: showRow.implicitHeight
+    Row {
+        id: showRow
+        spacing: 6
+        AppIcon { name: "folder_open"; size: 18; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.showInFolderText
+            font: AppTheme.font(AppTheme.sansFamily, 13)
+            color: AppColors.accentText
+        }
+    }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: Navigation.revealFile(root.path)
+        }
+    }
+}

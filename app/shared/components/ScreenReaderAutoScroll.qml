@@ -1,0 +1,34 @@
+import QtQuick
+import VelmoraComponentsImpl
+
+// One item of a long list as its own screen-reader stop; with `mergeDescendants` its content is announced as
+// one stop. When a screen reader focuses it, the enclosing list scrolls it into view.
+FocusScope {
+    id: root
+    property bool mergeDescendants: false
+    property string label
+    default property alias content: holder.data
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+    activeFocusOnTab: true
+    Accessible.role: mergeDescendants ? Accessible.StaticText : Accessible.Grouping
+    Accessible.name: label
+    Item {
+        id: holder
+        width: root.width
+        height: root.height
+        Accessible.ignored: root.mergeDescendants
+    }
+    onActiveFocusChanged: if (activeFocus) {
+        for (let p = root.parent; p; p = p.parent) {
+            if (p instanceof Flickable) {
+                const y = root.mapToItem(p.contentItem, 0, 0).y
+                if (y < p.contentY)
+                    p.contentY = y
+                else if (y + root.height > p.contentY + p.height)
+                    p.contentY = y + root.height - p.height
+                break
+            }
+        }
+    }
+}

@@ -1,0 +1,105 @@
+pragma Singleton
+import QtQuick
+import VelmoraComponentsImpl
+import Velmora.Theme
+
+// The entry points of sheets, side panels, dock panels and the image viewer. Each returns the popup; its
+// `finished(result)` signal carries the value the content closed it with (null when dismissed).
+QtObject {
+    id: sheets
+
+    readonly property Component adaptiveSheet: Component { AdaptiveSheet {} }
+    readonly property Component sidePanel: Component { SidePanel {} }
+    readonly property Component dockPanel: Component { DockPanel {} }
+    readonly property Component imageViewer: Component { ImageViewer {} }
+    readonly property Component delay: Component { Timer { interval: 120 } }
+
+    function openPopup(type, context, properties) {
+        const popup = type.createObject(context, properties)
+        popup.finished.connect(() => popup.destroy())
+        popup.open()
+        return popup
+    }
+
+    // options: backgroundColor, barrierColor, constraints ({ maxWidth }), isDismissible, isScrollControlled;
+    // the sheet-only options (clipBehavior, elevation, enableDrag, shape, showDragHandle, useSafeArea) are
+    // accepted and change nothing.
+    function showAdaptiveSheet(context, content, options) {
+        const o = options || {}
+        const props = { sheetContent: content }
+        if (o.backgroundColor !== undefined) {
+            props.backgroundColor = o.backgroundColor
+            props.hasBackgroundColor = true
+        }
+        if (o.barrierColor !== undefined)
+            props.barrierColor = o.barrierColor
+        if (o.constraints && o.constraints.maxWidth !== undefined && isFinite(o.constraints.maxWidth))
+            props.constraintMaxWidth = o.constraints.maxWidth
+        if (o.isDismissible !== undefined)
+            props.isDismissible = o.isDismissible
+        if (o.isScrollControlled !== undefined)
+            props.isScrollControlled = o.isScrollControlled
+        return openPopup(adaptiveSheet, context, props)
+    }
+
+    function showSidePanel(context, content) {
+        return openPopup(sidePanel, context, { sheetContent: content })
+    }
+
+    // A dock panel beside the side strip when the call comes from a page in the strip with a freshly tapped
+    // strip button; otherwise the adaptive sheet. options: backgroundColor, panelColor, fill,
+    // isScrollControlled, backdrop (the item the scrim blurs).
+    function showStripAwareSheet(context, content, options) {
+        const o = options || {}
+        const strip = ComponentRules.sideStrip(context)
+        const anchor = StripAnchor.takeRect()
+        if (strip === null || anchor.width <= 0) {
+            return showAdaptiveSheet(context, content, {
+                backgroundColor: o.backgroundColor, isScrollControlled: o.isScrollControlled, isDismissible: true
+            })
+        }
+        const colors = ComponentRules.dockPanelColor(o.panelColor !== undefined ? o.panelColor : Qt.color("invalid"),
+                                                     o.backgroundColor !== undefined ? o.backgroundColor : Qt.color("invalid"),
+                                                     AppColors.surface, AppColors.surface)
+        return openPopup(dockPanel, context, {
+            sheetContent: content, anchorRect: anchor, stripWidth: strip.stripWidth,
+            panelColor: colors.color, transparentContent: colors.transparent, fill: !!o.fill,
+            backdrop: o.backdrop !== undefined ? o.backdrop : null
+        })
+    }
+
+    // The popup (sheet, side panel or dock panel) that shows `item`, or null.
+    function popupOf(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p.sheetPopup !== undefined)
+                return p.sheetPopup
+        }
+        return null
+    }
+
+    // Closes the sheet that shows `item` with a result.
+    function close(item, result) {
+        const popup = popupOf(item)
+        if (popup)
+            popup.done(result === undefined ? null : result)
+    }
+
+    // Closes the panel (or dialog) that shows `item` and runs `action` 120 ms later, once it started closing.
+    function closeDockPanelThen(item, action) {
+        const timer = delay.createObject(sheets)
+        timer.triggered.connect(() => { timer.destroy(); action() })
+        close(item)
+        timer.start()
+    }
+
+    function inStripPanel(item) {
+        return ComponentRules.inStripPanel(item)
+    }
+
+    // The full-screen image viewer. `bytesSource`: a local file with the picture's bytes ("" when not at hand).
+    function showImageViewer(context, source, fallback, bytesSource) {
+        return openPopup(imageViewer, context, {
+            source: source, fallback: fallback || "", bytesSource: bytesSource || ""
+        })
+    }
+}

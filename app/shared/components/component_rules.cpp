@@ -1,0 +1,261 @@
+#include "shared/components/component_rules.h"
+
+#include "core/theme/app_colors.h"
+#include "shared/components/detail_chrome_scroll.h"
+#include "shared/components/generated_book_cover.h"
+#include "shared/components/scope_markers.h"
+#include "shared/components/link_segments.h"
+#include "shared/layout/breakpoints.h"
+#include "shared/layout/cover_grid_metrics.h"
+#include "shared/layout/sheet_geometry.h"
+
+#include <QEasingCurve>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+// The standard ease-in curve, cubic (0.42, 0, 1, 1).
+const QEasingCurve &easeIn()
+{
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(1.0, 1.0), QPointF(1.0, 1.0));
+        return c;
+    }();
+    return curve;
+}
+} // namespace
+
+int tabSwipeDirection(double distance, double velocity, bool rightToLeft)
+{
+    const bool towardNext = distance <= -80 || velocity <= -400;
+    const bool towardPrevious = distance >= 80 || velocity >= 400;
+    if (towardNext == towardPrevious)
+        return 0;
+    const int direction = towardNext ? 1 : -1;
+    return rightToLeft ? -direction : direction;
+}
+
+int driftCoverIndex(int column, int slot)
+{
+    return (5 * column + 7 * (slot % 8)) % 24;
+}
+
+double driftColumnShift(int column, double v, double tileWidth, double loopLength)
+{
+    static constexpr int speeds[6] = {4, 3, 4, 3, 4, 3};
+    static constexpr double phases[6] = {0.0, 0.45, 0.2, 0.7, 0.1, 0.55};
+    const int k = column % 6;
+    if (loopLength <= 0)
+        return 0;
+    double m = std::fmod(v * speeds[k] * loopLength, loopLength);
+    if (m < 0)
+        m += loopLength;
+    const double x = column % 2 == 0 ? m : loopLength - m;
+    return -(x + phases[k] * 1.5 * tileWidth);
+}
+
+QString ComponentRules::countBadgeText(int count)
+{
+    return ::countBadgeText(count);
+}
+
+int ComponentRules::adaptiveGridColumns(double width)
+{
+    return ::adaptiveGridColumns(width);
+}
+
+int ComponentRules::readerSpreadColumns(double width, double height, const QString &preference)
+{
+    return ::readerSpreadColumns(QSizeF(width, height), preference);
+}
+
+bool ComponentRules::isExpandedWidth(double width)
+{
+    return ::isExpandedWidth(width);
+}
+
+double ComponentRules::gridTitleBlockHeight(double textScale)
+{
+    return ::gridTitleBlockHeight(textScale);
+}
+
+double ComponentRules::gridCaptionHeight(double textScale, double metaFontSize, bool hasMeta)
+{
+    return ::gridCaptionHeight(textScale, metaFontSize, hasMeta);
+}
+
+QVariantMap ComponentRules::coverGridCell(double width, double columnGap, double rowGap, int columns,
+                                          double extraCaptionHeight, bool hasMeta, double metaFontSize,
+                                          double textScale)
+{
+    const CoverGridCell cell =
+        ::coverGridCell(width, columnGap, rowGap, textScale, columns > 0 ? std::optional(columns) : std::nullopt,
+                        extraCaptionHeight, hasMeta, metaFontSize);
+    return {{QStringLiteral("columns"), cell.columns},
+            {QStringLiteral("cellWidth"), cell.cellWidth},
+            {QStringLiteral("cellHeight"), cell.cellHeight}};
+}
+
+double ComponentRules::listRowContentHeight(double textScale)
+{
+    return ::listRowContentHeight(textScale);
+}
+
+double ComponentRules::sheetDialogMaxWidth(double windowWidth, double constraintMaxWidth)
+{
+    return ::sheetDialogMaxWidth(windowWidth,
+                                 constraintMaxWidth < 0 ? std::nullopt : std::optional(constraintMaxWidth));
+}
+
+double ComponentRules::sheetDialogMaxHeight(double windowHeight, bool scrollControlled)
+{
+    return ::sheetDialogMaxHeight(windowHeight, scrollControlled);
+}
+
+double ComponentRules::sidePanelWidth(double windowWidth)
+{
+    return ::sidePanelWidth(windowWidth);
+}
+
+QVariantMap ComponentRules::dockPanelLayout(double windowWidth, double windowHeight, double safeTop,
+                                            double safeBottom, double keyboardInset, double stripWidth,
+                                            const QRectF &anchor, bool fill)
+{
+    const DockPanelLayout l = ::dockPanelLayout(
+        {windowWidth, windowHeight, safeTop, safeBottom, keyboardInset, stripWidth, anchor, fill});
+    return {{QStringLiteral("left"), l.left},
+            {QStringLiteral("right"), l.right},
+            {QStringLiteral("bottom"), l.bottom},
+            {QStringLiteral("top"), l.top.value_or(-1)},
+            {QStringLiteral("maxHeight"), l.maxHeight}};
+}
+
+QVariantMap ComponentRules::dockPanelColor(const QColor &panelColor, const QColor &backgroundColor,
+                                           const QColor &themeSheetColor, const QColor &surfaceContainerLow)
+{
+    const auto opt = [](const QColor &c) { return c.isValid() ? std::optional(c) : std::nullopt; };
+    const DockPanelColor c =
+        ::dockPanelColor(opt(panelColor), opt(backgroundColor), opt(themeSheetColor), surfaceContainerLow);
+    return {{QStringLiteral("color"), c.color}, {QStringLiteral("transparent"), c.transparentContent}};
+}
+
+double ComponentRules::dockScrimAlpha(bool dark, bool lite)
+{
+    return ::dockScrimAlpha(dark, lite);
+}
+
+double ComponentRules::dockItemProgress(int index, double t, bool closing)
+{
+    if (closing)
+        return easeIn().valueForProgress(intervalProgress({0.55, 1.0}, t));
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(intervalProgress(dockPanelItemIn(index), t));
+}
+
+double ComponentRules::dockPanelOpacity(double t, bool closing)
+{
+    if (closing)
+        return std::clamp(easeIn().valueForProgress(intervalProgress({0, 0.8}, t)), 0.0, 1.0);
+    return std::clamp(easeOutCubic(intervalProgress({0, 160.0 / 340.0}, t)), 0.0, 1.0);
+}
+
+double ComponentRules::dockPanelScale(double t, bool closing)
+{
+    static const QEasingCurve overshoot = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.34, 1.2), QPointF(0.64, 1.0), QPointF(1.0, 1.0));
+        return c;
+    }();
+    const double v = closing ? easeInCubic(t) : overshoot.valueForProgress(std::clamp(t, 0.0, 1.0));
+    return 0.14 + (1 - 0.14) * v;
+}
+
+double ComponentRules::easeOutCubic(double t)
+{
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+double ComponentRules::easeInCubic(double t)
+{
+    return QEasingCurve(QEasingCurve::InCubic).valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+bool ComponentRules::looksDark(bool darkTheme, const QColor &background)
+{
+    return darkTheme || colorLuminance(background) < 0.2;
+}
+
+QColor ComponentRules::inkOnFill(const QColor &fill)
+{
+    return foregroundOnFill(fill);
+}
+
+int ComponentRules::tabSwipeDirection(double distance, double velocity, bool rightToLeft)
+{
+    return ::tabSwipeDirection(distance, velocity, rightToLeft);
+}
+
+int ComponentRules::driftCoverIndex(int column, int slot)
+{
+    return ::driftCoverIndex(column, slot);
+}
+
+double ComponentRules::driftColumnShift(int column, double v, double tileWidth, double loopLength)
+{
+    return ::driftColumnShift(column, v, tileWidth, loopLength);
+}
+
+QString ComponentRules::linkRichText(const QString &text, const QColor &linkColor)
+{
+    return linkSegmentsToRichText(parseLinkSegments(text), linkColor.name(QColor::HexRgb));
+}
+
+bool ComponentRules::hasLinks(const QString &text)
+{
+    const auto segments = parseLinkSegments(text);
+    return std::any_of(segments.begin(), segments.end(), [](const LinkSegment &s) { return s.isLink; });
+}
+
+QString ComponentRules::normalizeLinkUrl(const QString &link)
+{
+    return ::normalizeLinkUrl(link);
+}
+
+QString ComponentRules::savedFileLocationLabel(const QString &path)
+{
+    return ::savedFileLocationLabel(path);
+}
+
+bool ComponentRules::resourceExists(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return QFileInfo::exists(url.toLocalFile());
+    if (url.scheme() == QLatin1String("qrc"))
+        return QFileInfo::exists(QLatin1Char(':') + url.path());
+    return false;
+}
+
+bool ComponentRules::isDialog(QQuickItem *item)
+{
+    return AdaptiveSheetScope::isDialog(item);
+}
+
+bool ComponentRules::inStripPanel(QQuickItem *item)
+{
+    return StripPanelScope::inStripPanel(item);
+}
+
+StripPanelScope *ComponentRules::stripPanel(QQuickItem *item)
+{
+    return StripPanelScope::of(item);
+}
+
+SideStripScope *ComponentRules::sideStrip(QQuickItem *item)
+{
+    return SideStripScope::maybeOf(item);
+}
+
+QColor ComponentRules::coverTone(const QString &title)
+{
+    return GeneratedBookCover::toneFor(title);
+}

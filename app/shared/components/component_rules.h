@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QQuickItem>
+
+#include "shared/components/scope_markers.h"
+#include <QRectF>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+// Decides, for a horizontal drag over the home tabs, which way to switch: +1 next, -1 previous, 0 none.
+// Toward next is a drag of at least 80 to the left or a fling of at least 400 px/s leftward; both directions
+// at once, or neither, do nothing. Right-to-left layouts swap the meaning.
+int tabSwipeDirection(double distance, double velocity, bool rightToLeft);
+
+// Drifting covers: the cover shown in a slot of a column, and a column's vertical shift at animation value v.
+int driftCoverIndex(int column, int slot);
+double driftColumnShift(int column, double v, double tileWidth, double loopLength);
+
+// The pure rules of the shared views, reachable from QML as the singleton ComponentRules, so views bind to
+// answers instead of computing them.
+class ComponentRules : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit ComponentRules(QObject *parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE static QString countBadgeText(int count);
+    Q_INVOKABLE static int adaptiveGridColumns(double width);
+    Q_INVOKABLE static int readerSpreadColumns(double width, double height, const QString &preference);
+    Q_INVOKABLE static bool isExpandedWidth(double width);
+    Q_INVOKABLE static double gridTitleBlockHeight(double textScale = 1);
+    Q_INVOKABLE static double gridCaptionHeight(double textScale, double metaFontSize, bool hasMeta = true);
+    // { columns, cellWidth, cellHeight } of a cover grid; columns <= 0 means automatic.
+    Q_INVOKABLE static QVariantMap coverGridCell(double width, double columnGap, double rowGap, int columns = 0,
+                                                 double extraCaptionHeight = 0, bool hasMeta = true,
+                                                 double metaFontSize = 9, double textScale = 1);
+    Q_INVOKABLE static double listRowContentHeight(double textScale = 1);
+
+    // Sheets. constraintMaxWidth < 0 means no constraint.
+    Q_INVOKABLE static double sheetDialogMaxWidth(double windowWidth, double constraintMaxWidth = -1);
+    Q_INVOKABLE static double sheetDialogMaxHeight(double windowHeight, bool scrollControlled);
+    Q_INVOKABLE static double sidePanelWidth(double windowWidth);
+
+    // Dock panels: { left, right, bottom, top (or -1), maxHeight } for a window and an anchor.
+    Q_INVOKABLE static QVariantMap dockPanelLayout(double windowWidth, double windowHeight, double safeTop,
+                                                   double safeBottom, double keyboardInset, double stripWidth,
+                                                   const QRectF &anchor, bool fill);
+    // { color, transparent }; pass an invalid colour for an absent one.
+    Q_INVOKABLE static QVariantMap dockPanelColor(const QColor &panelColor, const QColor &backgroundColor,
+                                                  const QColor &themeSheetColor, const QColor &surfaceContainerLow);
+    Q_INVOKABLE static double dockScrimAlpha(bool dark, bool lite);
+    // A panel item's entrance value (0..1, before easing) at route animation value t.
+    Q_INVOKABLE static double dockItemProgress(int index, double t, bool closing);
+
+    // Dock panel motion at route value t: opacity and scale (0.14 -> 1 with a slight overshoot when opening).
+    Q_INVOKABLE static double dockPanelOpacity(double t, bool closing);
+    Q_INVOKABLE static double dockPanelScale(double t, bool closing);
+    Q_INVOKABLE static double easeOutCubic(double t);
+    Q_INVOKABLE static double easeInCubic(double t);
+
+    Q_INVOKABLE static bool looksDark(bool darkTheme, const QColor &background);
+    Q_INVOKABLE static QColor inkOnFill(const QColor &fill);
+
+    Q_INVOKABLE static int tabSwipeDirection(double distance, double velocity, bool rightToLeft);
+    Q_INVOKABLE static int driftCoverIndex(int column, int slot);
+    Q_INVOKABLE static double driftColumnShift(int column, double v, double tileWidth, double loopLength);
+
+    // Linkified text: rich text with escaped plain parts and anchors, whether there is any link, and the
+    // address a tapped link opens.
+    // How content is presented, found by walking up from an item.
+    Q_INVOKABLE static bool isDialog(QQuickItem *item);
+    Q_INVOKABLE static bool inStripPanel(QQuickItem *item);
+    Q_INVOKABLE static StripPanelScope *stripPanel(QQuickItem *item);
+    Q_INVOKABLE static SideStripScope *sideStrip(QQuickItem *item);
+    // The generated cover's tone for a title.
+    Q_INVOKABLE static QColor coverTone(const QString &title);
+
+    Q_INVOKABLE static QString linkRichText(const QString &text, const QColor &linkColor);
+    Q_INVOKABLE static bool hasLinks(const QString &text);
+    Q_INVOKABLE static QString normalizeLinkUrl(const QString &link);
+    Q_INVOKABLE static QString savedFileLocationLabel(const QString &path);
+    // Whether a "qrc:" or "file:" address names an existing file (so views never ask for a missing picture).
+    Q_INVOKABLE static bool resourceExists(const QUrl &url);
+};

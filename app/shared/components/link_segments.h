@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDebug>
+#include <QList>
+#include <QString>
+
+// Text with clickable web addresses and links of the application's own scheme.
+struct LinkSegment {
+    QString text;
+    bool isLink = false;
+    bool operator==(const LinkSegment &o) const { return text == o.text && isLink == o.isLink; }
+    QString toString() const;
+};
+size_t qHash(const LinkSegment &segment, size_t seed = 0);
+QDebug operator<<(QDebug debug, const LinkSegment &segment);
+
+// Splits a text into plain and link segments. A link starts with "http://", "https://", "quillnest://" or
+// "www." (any case) and runs to the next white space or "<"; trailing punctuation is cut off into a text
+// segment of its own, except a closing parenthesis that balances an opening one inside the link.
+QList<LinkSegment> parseLinkSegments(const QString &text);
+
+// "https://" in front of a link that starts with "www." (exactly, lower case); any other link unchanged.
+QString normalizeLinkUrl(const QString &link);
+
+// Rich text (HTML) for a Text item: plain segments escaped, links as anchors whose href is the link text.
+QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString &linkColor);
+
+// The last component of a path split at "/" or "\".
+QString pathFileName(const QString &path);
+// The path without its last component and the separator before it ("" when there is no separator).
+QString pathFolder(const QString &path);
+// "folder/file" for the line that says where an exported file was saved; the file name alone at a root.
+QString savedFileLocationLabel(const QString &path);

@@ -1,0 +1,74 @@
+#include "shared/components/notification_count.h"
+
+#include "core/state/app_scope.h"
+#include "shared/components/scope_singleton.h"
+#include "shared/components/link_segments.h"
+#include "shared/navigation/navigation_requests.h"
+
+#include <QDesktopServices>
+#include <QQmlEngine>
+#include <QUrl>
+
+UnreadNotifications &UnreadNotifications::instance()
+{
+    return AppScope::instance().get<UnreadNotifications>();
+}
+
+UnreadNotifications *UnreadNotifications::create(QQmlEngine *, QJSEngine *)
+{
+    return scopeSingletonForQml<UnreadNotifications>();
+}
+
+void UnreadNotifications::setCount(int count)
+{
+    if (m_count == count)
+        return;
+    m_count = count;
+    emit countChanged();
+}
+
+NavigationQml::NavigationQml(QObject *parent)
+    : QObject(parent)
+{
+    connect(&NavigationRequests::instance(), &NavigationRequests::currentLocationChanged, this,
+            &NavigationQml::currentLocationChanged);
+}
+
+QString NavigationQml::currentLocation() const
+{
+    return NavigationRequests::instance().currentLocation();
+}
+
+void NavigationQml::push(const QString &location)
+{
+    NavigationRequests::instance().push(location);
+}
+
+void NavigationQml::back()
+{
+    NavigationRequests::instance().back();
+}
+
+void NavigationQml::pushCoverZoom(const QString &location, const QString &tag, const QRectF &launchRect,
+                                  double launchRadius)
+{
+    NavigationRequests::instance().pushCoverZoom(location, tag, launchRect, launchRadius);
+}
+
+void NavigationQml::openExternal(const QString &link)
+{
+    const QUrl url(normalizeLinkUrl(link), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return;
+    QDesktopServices::openUrl(url);
+}
+
+void NavigationQml::revealFile(const QString &path)
+{
+    emit revealRequested(path);
+}
+
+bool NavigationQml::desktopSettingsNavApplies(const QString &path, double windowWidth)
+{
+    return path.startsWith(QLatin1String("/settings/")) && windowWidth >= 1280;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The number of unread notifications of the in-app feed, published by the notification feed and shown by the
+// notification bell (0 until the feed publishes, and while it loads or fails).
+class UnreadNotifications : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    explicit UnreadNotifications(QObject *parent = nullptr) : QObject(parent) {}
+    static UnreadNotifications &instance();
+    static UnreadNotifications *create(QQmlEngine *, QJSEngine *);
+
+    int count() const { return m_count; }
+    void setCount(int count);
+
+signals:
+    void countChanged();
+
+private:
+    int m_count = 0;
+};
+
+// The navigation requests as a QML singleton (Navigation.push("/notifications")).
+class NavigationRequests;
+class NavigationQml : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Navigation)
+    QML_SINGLETON
+    Q_PROPERTY(QString currentLocation READ currentLocation NOTIFY currentLocationChanged)
+public:
+    explicit NavigationQml(QObject *parent = nullptr);
+    QString currentLocation() const;
+    Q_INVOKABLE void push(const QString &location);
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void pushCoverZoom(const QString &location, const QString &tag, const QRectF &launchRect,
+                                   double launchRadius);
+    // The platform opens an address in the application registered for it; failures are ignored.
+    Q_INVOKABLE void openExternal(const QString &link);
+    // Reveals a saved file in the file manager (the desktop layer connects revealRequested).
+    Q_INVOKABLE void revealFile(const QString &path);
+    // Whether a page at `path` is framed by the desktop settings navigation (settings path, window >= 1280).
+    Q_INVOKABLE static bool desktopSettingsNavApplies(const QString &path, double windowWidth);
+
+signals:
+    void currentLocationChanged();
+    void revealRequested(const QString &path);
+};

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+// What the now-reading pill and the mini players show. The speech controller, the library, the audiobook
+// player and the chapter store are other areas; they publish into NowPlayingHub, and the views read only the
+// hub. Until an area publishes, the hub holds "nothing playing, nothing read".
+
+enum class SpeechStatus { idle, preparing, playing, paused };
+
+// The fields of the speech state the pill and the mini player follow.
+struct SpeechSnapshot {
+    SpeechStatus status = SpeechStatus::idle;
+    QString novelKey;
+    int chapterIdx = 0;
+    QString chapterTitle;
+    QString novelTitle;
+    QString coverUrl;
+    bool isActive() const { return status != SpeechStatus::idle; }
+    bool isPlaying() const { return status == SpeechStatus::playing; }
+    bool operator==(const SpeechSnapshot &) const = default;
+};
+
+// The item read last (a web novel or an imported book).
+struct CurrentReadInfo {
+    bool isBook = false;
+    QString key;
+    QString title;
+    QString author;
+    double overallFraction = 0;
+    double chapterProgress = 0;
+    int position = 0;
+    int total = 0;
+    QString coverUrl;
+    QString cdnCoverUrl;
+    QString novelCustomCoverPath;
+    QString bookFormat;
+    QString bookSource;
+    QString bookCustomCoverPath;
+    bool isComic = false;
+    bool operator==(const CurrentReadInfo &) const = default;
+};
+
+// What the speech controller does for these views.
+class SpeechControls
+{
+public:
+    virtual ~SpeechControls() = default;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual void stop() = 0;
+};
+
+enum class MediaOwner { tts, audiobook };
+
+class NowPlayingHub : public QObject
+{
+    Q_OBJECT
+public:
+    static NowPlayingHub &instance();
+
+    SpeechSnapshot speech() const { return m_speech; }
+    void setSpeech(const SpeechSnapshot &snapshot);
+    SpeechControls *speechControls() const { return m_controls; }
+    void setSpeechControls(SpeechControls *controls) { m_controls = controls; }
+
+    std::optional<CurrentReadInfo> currentRead() const { return m_read; }
+    void setCurrentRead(const std::optional<CurrentReadInfo> &read);
+    QHash<QString, QString> translatedTitles() const { return m_translated; }
+    void setTranslatedTitles(const QHash<QString, QString> &titles);
+
+    bool audiobookActive() const { return m_audiobookActive; }
+    QString audiobookKey() const { return m_audiobookKey; }
+    void setAudiobook(bool active, const QString &bookKey);
+    MediaOwner mediaOwner() const { return m_owner; }
+    void setMediaOwner(MediaOwner owner);
+
+    // Whether the chapter at a zero-based index is stored on the device (the chapter store answers; false
+    // until it is connected).
+    using LocalContentCheck = std::function<QCoro::Task<bool>(QString novelKey, int index)>;
+    void setLocalContentCheck(LocalContentCheck check) { m_localCheck = std::move(check); }
+    QCoro::Task<bool> hasLocalContent(const QString &novelKey, int index);
+
+signals:
+    void changed();
+
+private:
+    SpeechSnapshot m_speech;
+    SpeechControls *m_controls = nullptr;
+    std::optional<CurrentReadInfo> m_read;
+    QHash<QString, QString> m_translated;
+    bool m_audiobookActive = false;
+    QString m_audiobookKey;
+    MediaOwner m_owner = MediaOwner::tts;
+    LocalContentCheck m_localCheck;
+};
+
+enum class DockPillKind { none, listening, reading };
+DockPillKind dockPillKind(const SpeechSnapshot &speech, bool hasCurrentRead);
+
+// Catalogue texts the pill shows (templates with %1, %2), set by the caller until the catalogue is wired.
+struct PillTexts {
+    QString percentRead;    // booksCardPercentRead: "%1% read"
+    QString pageOf;         // comicPageSemantics: "Page %1 of %2"
+    QString partOf;         // shelfPickPartOf
+    QString chapterOf;      // shelfPickChapterOf
+    QString continueReading; // shelfPickContinueReading
+};
+
+bool isAudioFormatName(const QString &format);
+QString readingTitle(const CurrentReadInfo &read, const QHash<QString, QString> &translated);
+QString readingSecondLine(const CurrentReadInfo &read, const PillTexts &texts);
+// The chapter line of the listening views: "Ch. 5 · Title", or "Chapter 5" without a title.
+QString listeningSecondLine(int chapterIdx, const QString &chapterTitle);
+// The reader at a zero-based chapter of a novel, or of an imported book ("book:" keys).
+QString readerLocation(const QString &novelKey, int index);
+QString audiobookLocation(const QString &bookKey, std::optional<int> chapter, bool play);
+// Where the pill opens the read: the reader when the chapter is on the device (with "?listen=1" when
+// listening), else the novel page; the audiobook player or the book reader for books.
+QString openReadLocation(const CurrentReadInfo &read, bool listen, bool chapterStored);
+// The speech mini player hides while idle, without a novel, and while the reader is the current route.
+bool ttsMiniPlayerVisible(const SpeechSnapshot &speech, const QString &location);
+enum class NowPlayingBarChoice { none, tts, audiobook };
+NowPlayingBarChoice nowPlayingBar(bool audiobookActive, MediaOwner owner, const SpeechSnapshot &speech,
+                                  const QString &location, const QString &audiobookKey);
+
+// The QML face of the hub for the pill and the mini players.
+class NowPlayingModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Kind kind READ kind NOTIFY changed)
+    Q_PROPERTY(QString readingTitle READ readingTitleText NOTIFY changed)
+    Q_PROPERTY(QString readingLine READ readingLine NOTIFY changed)
+    Q_PROPERTY(double readingProgress READ readingProgress NOTIFY changed)
+    Q_PROPERTY(bool readIsBook READ readIsBook NOTIFY changed)
+    Q_PROPERTY(bool readIsComic READ readIsComic NOTIFY changed)
+    Q_PROPERTY(bool readIsAudio READ readIsAudio NOTIFY changed)
+    Q_PROPERTY(QString readCoverUrl READ readCoverUrl NOTIFY changed)
+    Q_PROPERTY(QString readCdnCoverUrl READ readCdnCoverUrl NOTIFY changed)
+    Q_PROPERTY(QString readLocalCoverPath READ readLocalCoverPath NOTIFY changed)
+    Q_PROPERTY(QString readAuthor READ readAuthor NOTIFY changed)
+    Q_PROPERTY(QString readRawTitle READ readRawTitle NOTIFY changed)
+    Q_PROPERTY(QString listeningTitle READ listeningTitle NOTIFY changed)
+    Q_PROPERTY(QString listeningLine READ listeningLine NOTIFY changed)
+    Q_PROPERTY(QString speechCoverUrl READ speechCoverUrl NOTIFY changed)
+    Q_PROPERTY(bool speechPlaying READ speechPlaying NOTIFY changed)
+    Q_PROPERTY(bool miniPlayerVisible READ miniPlayerVisible NOTIFY changed)
+    Q_PROPERTY(Bar bar READ bar NOTIFY changed)
+    Q_PROPERTY(QString percentReadText MEMBER m_percentRead NOTIFY changed)
+    Q_PROPERTY(QString pageOfText MEMBER m_pageOf NOTIFY changed)
+    Q_PROPERTY(QString partOfText MEMBER m_partOf NOTIFY changed)
+    Q_PROPERTY(QString chapterOfText MEMBER m_chapterOf NOTIFY changed)
+    Q_PROPERTY(QString continueReadingText MEMBER m_continueReading NOTIFY changed)
+public:
+    enum Kind { None, Listening, Reading };
+    Q_ENUM(Kind)
+    enum Bar { NoBar, TtsBar, AudiobookBar };
+    Q_ENUM(Bar)
+
+    explicit NowPlayingModel(QObject *parent = nullptr);
+
+    Kind kind() const;
+    QString readingTitleText() const;
+    QString readingLine() const;
+    double readingProgress() const;
+    bool readIsBook() const;
+    bool readIsComic() const;
+    bool readIsAudio() const;
+    QString readCoverUrl() const;
+    QString readCdnCoverUrl() const;
+    QString readLocalCoverPath() const;
+    QString readAuthor() const;
+    QString readRawTitle() const;
+    QString listeningTitle() const;
+    QString listeningLine() const;
+    QString speechCoverUrl() const;
+    bool speechPlaying() const;
+    bool miniPlayerVisible() const;
+    Bar bar() const;
+
+    // Opens the last read (with listening) from the pill; `coverRect` is the pill cover's scene rectangle
+    // (empty when it has not been laid out: no zoom).
+    Q_INVOKABLE void openRead(bool listen, const QRectF &coverRect);
+    Q_INVOKABLE void openSpokenChapter();
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void resume();
+    Q_INVOKABLE void stop();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> openReadTask(CurrentReadInfo read, bool listen, QRectF coverRect);
+    PillTexts texts() const;
+
+    QString m_percentRead;
+    QString m_pageOf;
+    QString m_partOf;
+    QString m_chapterOf;
+    QString m_continueReading;
+};

@@ -1,0 +1,37 @@
+#include "shared/components/strip_anchor.h"
+
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "shared/components/scope_singleton.h"
+
+#include <QQmlEngine>
+
+StripAnchor &StripAnchor::instance()
+{
+    return AppScope::instance().get<StripAnchor>();
+}
+
+StripAnchor *StripAnchor::create(QQmlEngine *, QJSEngine *)
+{
+    return scopeSingletonForQml<StripAnchor>();
+}
+
+void StripAnchor::record(const QRectF &sceneRect)
+{
+    m_rect = sceneRect;
+    m_recordedAtMs = AppScope::instance().clock().monotonicMs();
+}
+
+std::optional<QRectF> StripAnchor::take()
+{
+    const std::optional<QRectF> rect = m_rect;
+    m_rect.reset();
+    if (!rect || AppScope::instance().clock().monotonicMs() - m_recordedAtMs >= 2000)
+        return std::nullopt;
+    return rect;
+}
+
+QRectF StripAnchor::takeRect()
+{
+    return take().value_or(QRectF());
+}

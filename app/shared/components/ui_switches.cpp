@@ -1,0 +1,102 @@
+#include "shared/components/ui_switches.h"
+
+#include "core/state/app_scope.h"
+#include "shared/components/scope_singleton.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QQmlEngine>
+
+#include "shared/components/component_rules.h"
+#include "shared/components/cover_source_chain.h"
+#include "shared/components/cover_zoom.h"
+#include "shared/components/detail_chrome_scroll.h"
+#include "shared/components/generated_book_cover.h"
+#include "shared/components/image_viewer_controller.h"
+#include "shared/components/notification_count.h"
+#include "shared/components/now_playing.h"
+#include "shared/components/ondrel_mascot_item.h"
+#include "shared/components/pull_actions_controller.h"
+#include "shared/components/scope_markers.h"
+#include "shared/components/strip_anchor.h"
+#include "shared/components/tiled_strip_image.h"
+
+extern void qml_register_types_Velmora_Components();
+
+UiSwitches &UiSwitches::instance()
+{
+    return AppScope::instance().get<UiSwitches>();
+}
+
+UiSwitches *UiSwitches::create(QQmlEngine *, QJSEngine *)
+{
+    return scopeSingletonForQml<UiSwitches>();
+}
+
+void UiSwitches::setAnimationsDisabled(bool v)
+{
+    if (m_animationsDisabled == v)
+        return;
+    m_animationsDisabled = v;
+    emit changed();
+}
+
+void UiSwitches::setLiteTier(bool v)
+{
+    if (m_liteTier == v)
+        return;
+    m_liteTier = v;
+    emit changed();
+}
+
+namespace {
+// The module's own QML files reach its C++ types through this import: on Qt 6.4 the implicit import of a
+// module's directory does not bring the module's C++ types, and a file importing its own module makes an
+// import cycle that fails to resolve types now and then.
+constexpr const char *kImplUri = "VelmoraComponentsImpl";
+
+template <class T>
+void registerImplType(const char *name)
+{
+    qmlRegisterType<T>(kImplUri, 1, 0, name);
+}
+
+template <class T>
+void registerImplSingleton(const char *name)
+{
+    qmlRegisterSingletonType<T>(kImplUri, 1, 0, name, [](QQmlEngine *e, QJSEngine *j) -> QObject * {
+        return T::create(e, j);
+    });
+}
+} // namespace
+
+void registerComponentsQml()
+{
+    qml_register_types_Velmora_Components();
+    registerImplType<AdaptiveSheetScope>("AdaptiveSheetScope");
+    registerImplType<StripPanelScope>("StripPanelScope");
+    registerImplType<SideStripScope>("SideStripScope");
+    registerImplType<CoverSourceChain>("CoverSourceChain");
+    registerImplType<GeneratedBookCover>("GeneratedBookCover");
+    registerImplType<DetailChromeScroll>("DetailChromeScroll");
+    registerImplType<ImageViewerController>("ImageViewerController");
+    registerImplType<TiledStripImage>("TiledStripImage");
+    registerImplType<OndrelMascotItem>("OndrelMascotItem");
+    registerImplType<PullActionsController>("PullActionsController");
+    registerImplType<NowPlayingModel>("NowPlayingModel");
+    qmlRegisterSingletonType<ComponentRules>(kImplUri, 1, 0, "ComponentRules",
+                                             [](QQmlEngine *, QJSEngine *) -> QObject * { return new ComponentRules; });
+    qmlRegisterSingletonType<NavigationQml>(kImplUri, 1, 0, "Navigation",
+                                            [](QQmlEngine *, QJSEngine *) -> QObject * { return new NavigationQml; });
+    registerImplSingleton<CoverZoomRegistry>("CoverZoom");
+    registerImplSingleton<StripAnchor>("StripAnchor");
+    registerImplSingleton<UiSwitches>("UiSwitches");
+    registerImplSingleton<UnreadNotifications>("UnreadNotifications");
+    // The shared views draw their icons from the Material Icons font (by ligature name).
+    if (!QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
+        const QString path =
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+        if (QFile::exists(path))
+            QFontDatabase::addApplicationFont(path);
+    }
+}

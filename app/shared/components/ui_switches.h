@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The two switches besides e-ink that decide motion and cost where a shared view is built: the platform's
+// request to disable animations, and the lite performance tier (backdrop blur off, shorter transitions).
+// The platform layer and the performance tier publish into it; until they do, both are off.
+class UiSwitches : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool animationsDisabled READ animationsDisabled WRITE setAnimationsDisabled NOTIFY changed)
+    Q_PROPERTY(bool liteTier READ liteTier WRITE setLiteTier NOTIFY changed)
+public:
+    explicit UiSwitches(QObject *parent = nullptr) : QObject(parent) {}
+    static UiSwitches &instance();
+    static UiSwitches *create(QQmlEngine *, QJSEngine *);
+
+    bool animationsDisabled() const { return m_animationsDisabled; }
+    void setAnimationsDisabled(bool v);
+    bool liteTier() const { return m_liteTier; }
+    void setLiteTier(bool v);
+
+signals:
+    void changed();
+
+private:
+    bool m_animationsDisabled = false;
+    bool m_liteTier = false;
+};
+
+// Registers the Velmora.Components QML module (the shared views and their C++ backing types). Call once,
+// after registerThemeQml() and before the first QML engine loads anything.
+void registerComponentsQml();

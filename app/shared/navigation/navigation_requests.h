@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+// The seam between shared views and the router: views ask for navigation here, the router (which owns the
+// route table and the stacks) listens and does it. One instance per application scope.
+class NavigationRequests : public QObject
+{
+    Q_OBJECT
+public:
+    static NavigationRequests &instance();
+
+    // Pushes a location on the router's current stack.
+    Q_INVOKABLE void push(const QString &location);
+    // Pushes a location that opens with the cover zoom from the cover tagged `tag`. `launchRect` (global
+    // coordinates, may be empty) and `launchRadius` describe a cover that is not a registered source.
+    Q_INVOKABLE void pushCoverZoom(const QString &location, const QString &tag, const QRectF &launchRect = {},
+                                   double launchRadius = 6);
+    // Goes back one page when the current stack can.
+    Q_INVOKABLE void back();
+
+    // The router's current location, kept up to date by the router ("" until it reports one).
+    QString currentLocation() const { return m_location; }
+    void setCurrentLocation(const QString &location);
+
+signals:
+    void pushRequested(const QString &location);
+    void pushCoverZoomRequested(const QString &location, const QString &tag, const QRectF &launchRect,
+                                double launchRadius);
+    void backRequested();
+    void currentLocationChanged(const QString &location);
+
+private:
+    QString m_location;
+};

@@ -1,0 +1,154 @@
+#include "core/state/app_scope.h"
+#include "shared/components/link_segments.h"
+#include "shared/components/mascot_motion.h"
+#include "shared/components/now_playing.h"
+#include "shared/navigation/navigation_requests.h"
+
+#include <QCoro/QCoroTask>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using Segs = QList<LinkSegment>;
+
+TEST(LinkSegments, ParsesAndTrims)
+{
+    EXPECT_EQ(parseLinkSegments(QStringLiteral("see (https://a.example/x).")),
+              (Segs{{QStringLiteral("see ("), false}, {QStringLiteral("https://a.example/x"), true},
+                    {QStringLiteral(")."), false}}));
+    EXPECT_EQ(parseLinkSegments(QStringLiteral("(https://w.example/A_(b))")),
+              (Segs{{QStringLiteral("("), false}, {QStringLiteral("https://w.example/A_(b)"), true},
+                    {QStringLiteral(")"), false}}));
+    EXPECT_EQ(parseLinkSegments(QStringLiteral("WWW.Example.com<b>")),
+              (Segs{{QStringLiteral("WWW.Example.com"), true}, {QStringLiteral("<b>"), false}}));
+    EXPECT_EQ(parseLinkSegments(QStringLiteral("pack quillnest://rules/abc, ok")),
+              (Segs{{QStringLiteral("pack "), false}, {QStringLiteral("quillnest://rules/abc"), true},
+                    {QStringLiteral(","), false}, {QStringLiteral(" ok"), false}}));
+    EXPECT_EQ(parseLinkSegments(QStringLiteral("no links here")), (Segs{{QStringLiteral("no links here"), false}}));
+    EXPECT_TRUE(parseLinkSegments(QString()).isEmpty());
+    EXPECT_EQ(LinkSegment({QStringLiteral("x"), true}).toString(), QStringLiteral("Link(\"x\")"));
+}
+
+TEST(LinkSegments, NormalisesEscapesAndLabels)
+{
+    EXPECT_EQ(normalizeLinkUrl(QStringLiteral("www.a.example")), QStringLiteral("https://www.a.example"));
+    EXPECT_EQ(normalizeLinkUrl(QStringLiteral("WWW.a.example")), QStringLiteral("WWW.a.example"));
+    EXPECT_EQ(normalizeLinkUrl(QStringLiteral("http://a")), QStringLiteral("http://a"));
+    // Plain parts are escaped so text from outside cannot inject markup.
+    const QString html = linkSegmentsToRichText(parseLinkSegments(QStringLiteral("<img src=x> https://a.example/?q=\"1\"")),
+                                                QStringLiteral("#abcdef"));
+    EXPECT_FALSE(html.contains(QStringLiteral("<img")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;img src=x&gt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://a.example/?q=&quot;1\"")));
+
+    EXPECT_EQ(savedFileLocationLabel(QStringLiteral("/home/u/Exports/book.epub")), QStringLiteral("Exports/book.epub"));
+    EXPECT_EQ(savedFileLocationLabel(QStringLiteral("C:\\Users\\me\\notes.md")), QStringLiteral("me/notes.md"));
+    EXPECT_EQ(savedFileLocationLabel(QStringLiteral("C:\\notes.md")), QStringLiteral("notes.md"));
+    EXPECT_EQ(savedFileLocationLabel(QStringLiteral("/notes.md")), QStringLiteral("notes.md"));
+}
+
+TEST(NowPlaying, PillKindAndLines)
+{
+    SpeechSnapshot speech;
+    EXPECT_EQ(dockPillKind(speech, false), DockPillKind::none);
+    EXPECT_EQ(dockPillKind(speech, true), DockPillKind::reading);
+    speech.status = SpeechStatus::paused;
+    speech.novelKey = QStringLiteral("n1");
+    EXPECT_EQ(dockPillKind(speech, true), DockPillKind::listening); // paused counts as listening
+    speech.novelKey.clear();
+    EXPECT_EQ(dockPillKind(speech, true), DockPillKind::reading);
+
+    const PillTexts texts{QStringLiteral("%1% read"), QStringLiteral("Page %1 of %2"), QStringLiteral("Part %1 of %2"),
+                          QStringLiteral("Chapter %1 of %2"), QStringLiteral("Continue reading")};
+    CurrentReadInfo read;
+    read.total = 0;
+    read.overallFraction = 0;
+    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("0% read"));
+    read.isBook = true;
+    read.total = 4;
+    read.position = 9;
+    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("Part 4 of 4")); // clamped
+    read.isComic = true;
+    read.position = 0;
+    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("Page 1 of 4"));
+    read.isComic = false;
+    read.bookFormat = QStringLiteral("m4b");
+    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("Chapter 1 of 4"));
+
+    EXPECT_EQ(listeningSecondLine(4, QString()), QStringLiteral("Chapter 5"));
+    EXPECT_EQ(listeningSecondLine(4, QStringLiteral("The Gate")), QString::fromUtf8("Ch. 5 \xC2\xB7 The Gate"));
+
+    CurrentReadInfo novel;
+    novel.key = QStringLiteral("k");
+    novel.title = QStringLiteral("Original");
+    EXPECT_EQ(readingTitle(novel, {{QStringLiteral("k"), QStringLiteral("Translated")}}), QStringLiteral("Translated"));
+}
+
+TEST(NowPlaying, LocationsAndBars)
+{
+    CurrentReadInfo novel;
+    novel.key = QStringLiteral("my novel");
+    novel.position = 4;
+    EXPECT_EQ(openReadLocation(novel, true, true), QStringLiteral("/novel/my%20novel/reader/4?listen=1"));
+    EXPECT_EQ(openReadLocation(novel, false, true), QStringLiteral("/novel/my%20novel/reader/4"));
+    EXPECT_EQ(openReadLocation(novel, true, false), QStringLiteral("/novel/my%20novel"));
+    CurrentReadInfo book;
+    book.isBook = true;
+    book.key = QStringLiteral("b1");
+    EXPECT_EQ(openReadLocation(book, true, false), QStringLiteral("/book/b1?listen=1"));
+    book.bookFormat = QStringLiteral("mp3");
+    EXPECT_EQ(openReadLocation(book, true, false), QStringLiteral("/audiobook/b1?play=1"));
+    EXPECT_EQ(audiobookLocation(QStringLiteral("b1"), 3, true), QStringLiteral("/audiobook/b1?ch=3&play=1"));
+    EXPECT_EQ(readerLocation(QStringLiteral("book:b2"), 7), QStringLiteral("/book/b2?idx=7"));
+
+    SpeechSnapshot speech;
+    speech.status = SpeechStatus::playing;
+    speech.novelKey = QStringLiteral("n");
+    EXPECT_TRUE(ttsMiniPlayerVisible(speech, QStringLiteral("/library")));
+    EXPECT_FALSE(ttsMiniPlayerVisible(speech, QStringLiteral("/novel/n/reader/3")));
+    EXPECT_EQ(nowPlayingBar(true, MediaOwner::tts, speech, QStringLiteral("/library"), QStringLiteral("b")),
+              NowPlayingBarChoice::tts);
+    EXPECT_EQ(nowPlayingBar(true, MediaOwner::audiobook, speech, QStringLiteral("/library"), QStringLiteral("b")),
+              NowPlayingBarChoice::audiobook);
+    EXPECT_EQ(nowPlayingBar(true, MediaOwner::audiobook, speech, QStringLiteral("/books/b"), QStringLiteral("b")),
+              NowPlayingBarChoice::none);
+    speech.novelKey.clear();
+    EXPECT_FALSE(ttsMiniPlayerVisible(speech, QStringLiteral("/library")));
+}
+
+TEST(NowPlaying, OpeningTheReadAsksTheChapterStore)
+{
+    ScopedAppScope scope;
+    NowPlayingHub &hub = NowPlayingHub::instance();
+    CurrentReadInfo read;
+    read.key = QStringLiteral("n1");
+    read.position = 2;
+    read.total = 10;
+    hub.setCurrentRead(read);
+    hub.setLocalContentCheck([](QString key, int index) -> QCoro::Task<bool> {
+        co_return key == QStringLiteral("n1") && index == 2;
+    });
+    QSignalSpy zoom(&NavigationRequests::instance(), &NavigationRequests::pushCoverZoomRequested);
+    NowPlayingModel model;
+    EXPECT_EQ(model.kind(), NowPlayingModel::Reading);
+    model.openRead(true, QRectF(10, 20, 46, 46));
+    ASSERT_EQ(zoom.count(), 1);
+    EXPECT_EQ(zoom[0][0].toString(), QStringLiteral("/novel/n1/reader/2?listen=1"));
+    EXPECT_EQ(zoom[0][1].toString(), QStringLiteral("novel:n1"));
+    EXPECT_DOUBLE_EQ(zoom[0][3].toDouble(), 23);
+}
+
+TEST(MascotMotion, PhasesKeyframesAndSizes)
+{
+    EXPECT_DOUBLE_EQ(mascotPhase(5, 4.6, 0, false), 0);
+    EXPECT_NEAR(mascotPhase(5, 4.6), 0.4 / 4.6, 1e-12);
+    EXPECT_NEAR(mascotPhase(0.1, 1.2, 0.2), (1.2 - 0.1) / 1.2, 1e-12); // negative times wrap
+    const std::vector<MascotKey> blink = {{0.91, {1.0}}, {0.94, {0.08}}, {1.0, {1.0}}};
+    EXPECT_DOUBLE_EQ(mascotFrame(blink, 0.5)[0], 1.0);
+    EXPECT_DOUBLE_EQ(mascotFrame(blink, 0.94)[0], 0.08);
+    EXPECT_NEAR(mascotFrame(blink, 0.925)[0], 0.54, 1e-9); // eased midpoint is the linear midpoint
+    EXPECT_GT(mascotFrame(blink, 0.92)[0], 1.0 - 0.92 / 3); // eased: slower than linear at the start
+    EXPECT_EQ(mascotSizeClass(24), MascotSizeClass::tiny);
+    EXPECT_EQ(mascotSizeClass(25), MascotSizeClass::small);
+    EXPECT_EQ(mascotSizeClass(56), MascotSizeClass::small);
+    EXPECT_EQ(mascotSizeClass(57), MascotSizeClass::large);
+}

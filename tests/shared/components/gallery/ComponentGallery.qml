@@ -1,0 +1,286 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+
+// Every shared view on one page, for screenshots in the four palettes.
+ApplicationWindow {
+    id: window
+    width: 1440
+    height: 1240
+    visible: true
+    color: AppColors.background
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppTheme.materialAccent
+    Material.background: AppTheme.materialBackground
+    Material.foreground: AppTheme.materialForeground
+
+    Component {
+        id: sevenBadge
+        CountBadge { count: 7 }
+    }
+
+    Item {
+        id: page
+        anchors.fill: parent
+
+        Row {
+            x: 16
+            y: 16
+            spacing: 16
+
+            Column {
+                spacing: 16
+                GallerySection {
+                    label: "Subpage scaffold"
+                    FloatingSubpageScaffold {
+                        width: parent.width
+                        height: 170
+                        title: "Reading preferences"
+                        canGoBack: true
+                        radius: 10
+                        actions: [
+                            HeaderIconButton { icon: "search"; tooltip: "Search" },
+                            HeaderIconButton { icon: "more_vert"; tooltip: "More" }
+                        ]
+                        Column {
+                            anchors.fill: parent
+                            anchors.margins: 16
+                            spacing: 8
+                            InlineSearchField { width: parent.width; initialText: ""; hint: "Search settings" }
+                            LinkifiedText {
+                                width: parent.width
+                                text: "Fonts come from www.fonts.example and the pack quillnest://rules/xyz."
+                            }
+                        }
+                    }
+                }
+                GallerySection {
+                    label: "Detail chrome"
+                    Rectangle {
+                        width: parent.width
+                        height: 230
+                        radius: 10
+                        clip: true
+                        color: AppColors.background
+                        DetailChromeScroll { id: chromeScroll; Component.onCompleted: update(300) }
+                        NovelCoverImage {
+                            x: 160; y: 40; width: 96; height: 144
+                            title: "The Lantern Keeper"; author: "Mira Sol"
+                        }
+                        DetailTopChrome {
+                            scroll: chromeScroll
+                            title: Component {
+                                DetailTitleCapsule {
+                                    title: "The Lantern Keeper"
+                                    subtitle: "MIRA SOL"
+                                    thumbnail: Component { GeneratedBookCover { title: "The Lantern Keeper"; author: "Mira Sol" } }
+                                }
+                            }
+                            actions: [
+                                GlassIconButton { icon: "share"; tooltip: "Share" },
+                                NotificationBell { glass: true }
+                            ]
+                        }
+                        DetailActionBar {
+                            anchors.bottom: parent.bottom
+                            label: "Continue ch. 12"
+                            secondaryLabel: "Download"
+                            hasSecondary: true
+                        }
+                    }
+                }
+                GallerySection {
+                    label: "Sheet content: stacked and in a dialog"
+                    Row {
+                        spacing: 12
+                        Rectangle {
+                            width: 208; height: 190; radius: 16; color: AppColors.surfaceRaised
+                            Column {
+                                x: 12; y: 10; width: parent.width - 24; spacing: 0
+                                SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; topMargin: 0; bottomMargin: 14 }
+                                Text { text: "Remove novel?"; font: AppTheme.font(AppTheme.serifFamily, 20, 500); color: AppColors.text }
+                                Item { width: 1; height: 12 }
+                                SheetActions {
+                                    width: parent.width
+                                    primary: Button { text: "Remove"; highlighted: true }
+                                    others: [ Button { text: "Cancel"; flat: true } ]
+                                }
+                            }
+                        }
+                        AdaptiveSheetScope {
+                            width: 208; height: 190
+                            Rectangle { anchors.fill: parent; radius: 16; color: AppColors.surfaceRaised }
+                            Column {
+                                x: 12; y: 14; width: parent.width - 24; spacing: 12
+                                SheetHandleBox {}
+                                Text { text: "Remove novel?"; font: AppTheme.font(AppTheme.serifFamily, 20, 500); color: AppColors.text }
+                                SheetActions {
+                                    width: parent.width
+                                    primary: Button { text: "Remove"; highlighted: true }
+                                    others: [ Button { text: "Keep"; flat: true } ]
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Column {
+                spacing: 16
+                GallerySection {
+                    label: "Covers"
+                    Row {
+                        spacing: 12
+                        NovelCoverImage { width: 130; height: 195; title: "Sword of the Quiet Dawn"; author: "Han Yue" }
+                        NovelCoverImage { width: 100; height: 150; title: "abc"; author: "Unknown Author" }
+                        Column {
+                            spacing: 12
+                            NovelCoverImage { width: 60; height: 90; title: "Moonlit Archive"; author: "R. Vale" }
+                            NovelCoverImage { width: 60; height: 90; title: "   " }
+                        }
+                        Column {
+                            spacing: 10
+                            SourceFavicon { size: 32; name: "Royal Road" }
+                            SourceFavicon { size: 32; name: "" }
+                            RoundCover {
+                                size: 46; progress: 0.62
+                                NovelCoverImage { anchors.fill: parent; title: "Moonlit Archive"; cacheWidth: 120 }
+                            }
+                        }
+                    }
+                }
+                GallerySection {
+                    label: "Mascot moods"
+                    Column {
+                        spacing: 8
+                        Row {
+                            spacing: 6
+                            Repeater {
+                                model: [OndrelMascotItem.Idle, OndrelMascotItem.Hello, OndrelMascotItem.Thinking,
+                                        OndrelMascotItem.Reading, OndrelMascotItem.Done, OndrelMascotItem.Love,
+                                        OndrelMascotItem.Sleepy]
+                                OndrelMascot { required property int modelData; mood: modelData; size: 56; animate: false }
+                            }
+                        }
+                        Row {
+                            spacing: 14
+                            OndrelMascot { mood: OndrelMascotItem.Asleep; size: 56; animate: false }
+                            OndrelMascot { mood: OndrelMascotItem.Flustered; size: 56; animate: false }
+                            OndrelMascot { mood: OndrelMascotItem.Love; size: 96; animate: false; glow: AppColors.accent; semanticLabel: "Ondrel" }
+                            OndrelMascot { mood: OndrelMascotItem.Thinking; size: 24; animate: false }
+                            OndrelMascot { id: liveMascot; mood: OndrelMascotItem.Love; size: 72; time: 0.55 }
+                        }
+                    }
+                }
+                GallerySection {
+                    label: "Now reading"
+                    Column {
+                        spacing: 12
+                        NowReadingPill { width: 340; height: 56 }
+                        TtsMiniPlayer { width: 428 }
+                    }
+                }
+                GallerySection {
+                    label: "Glass, badges and bells"
+                    Rectangle {
+                        width: parent.width; height: 70; radius: 10
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: ComponentRules.coverTone("abc") }
+                            GradientStop { position: 1; color: ComponentRules.coverTone("Moonlit Archive") }
+                        }
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 14
+                            GlassIconButton { icon: "arrow_back_ios_new"; tooltip: "Back" }
+                            GlassIconButton {
+                                icon: "bookmark_border"
+                                tooltip: "Bookmarks"
+                                badge: sevenBadge
+                            }
+                            NotificationBell { glass: true }
+                            NotificationBell { }
+                            CountBadge { count: 100; anchors.verticalCenter: parent.verticalCenter }
+                            GlassSurface {
+                                width: 120; height: 44; radius: 22; elevated: true
+                                Text { anchors.centerIn: parent; text: "Glass"; font: AppTheme.font(AppTheme.sansFamily, 13, 500); color: AppColors.text }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Column {
+                spacing: 16
+                GallerySection {
+                    label: "Dock panel content"
+                    Rectangle {
+                        width: parent.width; height: 300; radius: 28
+                        color: AppColors.surfaceRaised
+                        Column {
+                            x: 8; y: 18; width: parent.width - 16; spacing: 6
+                            DockPanelHeader { eyebrow: "Library"; title: "Add to your shelf" }
+                            DockPanelItem { index: 0; height: 60; DockPanelRow { icon: "link"; title: "Paste an address"; subtitle: "Any novel page or chapter link" } }
+                            DockPanelDivider { label: "or" }
+                            DockPanelItem { index: 1; height: 60; DockPanelRow { icon: "travel_explore"; title: "Search sources"; subtitle: "Across every source you follow" } }
+                            DockPanelItem { index: 2; height: 60; DockPanelRow { icon: "upload_file"; title: "Import a file"; subtitle: "Not available offline"; enabled: false } }
+                        }
+                    }
+                }
+                GallerySection {
+                    label: "Pull actions, lift and saved file"
+                    Column {
+                        spacing: 12
+                        width: parent.width
+                        Rectangle {
+                            width: parent.width; height: 110; radius: 10; color: AppColors.background; clip: true
+                            PullActions {
+                                id: pull
+                                anchors.fill: parent
+                                refreshEnabled: true
+                                searchEnabled: true
+                                indicatorTop: 4
+                                Component.onCompleted: {
+                                    controller.scrollStart(true, true)
+                                    controller.scrollUpdate(-95, true, false)
+                                }
+                            }
+                            PullActions {
+                                x: parent.width / 2
+                                width: parent.width / 2; height: parent.height
+                                searchEnabled: true
+                                indicatorTop: 4
+                                Component.onCompleted: {
+                                    controller.scrollStart(true, true)
+                                    controller.scrollUpdate(-120, true, false)
+                                }
+                            }
+                        }
+                        Row {
+                            spacing: 12
+                            ReorderLiftProxy {
+                                width: 200; height: 64; lift: 1
+                                Text { x: 14; y: 18; text: "Dragged shelf item"; font: AppTheme.font(AppTheme.sansFamily, 14); color: AppColors.text }
+                            }
+                            ReorderLiftProxy {
+                                width: 200; height: 64; lift: 0
+                                Text { x: 14; y: 18; text: "Resting item"; font: AppTheme.font(AppTheme.sansFamily, 14); color: AppColors.text }
+                            }
+                        }
+                        SavedFileLine { width: parent.width; path: "/home/reader/Exports/The Lantern Keeper.epub" }
+                    }
+                }
+                GallerySection {
+                    label: "Drifting covers"
+                    DriftingCovers {
+                        width: parent.width
+                        height: 150
+                        progress: 0.13
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,172 @@
+#include "shared/components/component_rules.h"
+#include "shared/components/detail_chrome_scroll.h"
+#include "shared/layout/breakpoints.h"
+#include "shared/layout/cover_grid_metrics.h"
+#include "shared/layout/sheet_geometry.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <limits>
+
+TEST(Breakpoints, GridColumnsAndSpreads)
+{
+    EXPECT_EQ(adaptiveGridColumns(599), 3);
+    EXPECT_EQ(adaptiveGridColumns(600), 4);
+    EXPECT_EQ(adaptiveGridColumns(900), 6);
+    EXPECT_EQ(adaptiveGridColumns(1350), 8); // 9 clamped
+    EXPECT_EQ(readerSpreadColumns(QSizeF(800, 900), QStringLiteral("two")), 2);
+    EXPECT_EQ(readerSpreadColumns(QSizeF(800, 900), QStringLiteral("auto")), 1);
+    EXPECT_EQ(readerSpreadColumns(QSizeF(1200, 800), QStringLiteral("auto")), 2);
+    EXPECT_EQ(readerSpreadColumns(QSizeF(1200, 800), QStringLiteral("one")), 1);
+    EXPECT_EQ(readerSpreadColumns(QSizeF(799, 400), QStringLiteral("two")), 1);
+    EXPECT_FALSE(isExpandedWidth(599.9));
+    EXPECT_TRUE(isExpandedWidth(600));
+}
+
+TEST(CoverGridMetrics, CaptionsScaleWithText)
+{
+    EXPECT_DOUBLE_EQ(gridTitleBlockHeight(1), 30);
+    EXPECT_DOUBLE_EQ(gridCaptionHeight(1, 9), 30 + 7 + 2 + 12.6);
+    EXPECT_DOUBLE_EQ(gridCaptionHeight(2, 9, false), 60 + 7);
+    EXPECT_DOUBLE_EQ(listRowContentHeight(1), 78);
+    EXPECT_DOUBLE_EQ(listRowContentHeight(2), 15 * 2 * 1.25 * 2 + 34);
+
+    const CoverGridCell cell = coverGridCell(636, 12, 16, 1);
+    EXPECT_EQ(cell.columns, 4);
+    EXPECT_DOUBLE_EQ(cell.cellWidth, 150);
+    EXPECT_DOUBLE_EQ(cell.cellHeight, 225 + gridCaptionHeight(1, 9));
+    const CoverGridCell fixed = coverGridCell(300, 8, 8, 1, 2, 10, false);
+    EXPECT_EQ(fixed.columns, 2);
+    EXPECT_DOUBLE_EQ(fixed.cellWidth, 146);
+    EXPECT_DOUBLE_EQ(fixed.cellHeight, 219 + 37 + 10);
+}
+
+TEST(SheetGeometry, DialogWidthRules)
+{
+    EXPECT_DOUBLE_EQ(sheetDialogMaxWidth(500, std::nullopt), 452);
+    EXPECT_DOUBLE_EQ(sheetDialogMaxWidth(1400, std::nullopt), 560);
+    EXPECT_DOUBLE_EQ(sheetDialogMaxWidth(1400, std::numeric_limits<double>::infinity()), 560);
+    EXPECT_DOUBLE_EQ(sheetDialogMaxWidth(1400, 720), 720);
+    EXPECT_DOUBLE_EQ(sheetDialogMaxHeight(1000, true), 880);
+    EXPECT_DOUBLE_EQ(sheetDialogMaxHeight(1000, false), 600);
+    EXPECT_DOUBLE_EQ(sidePanelWidth(300), 300);
+    EXPECT_DOUBLE_EQ(sidePanelWidth(1200), 400);
+}
+
+TEST(SheetGeometry, DockPanelBesideTheStrip)
+{
+    DockPanelLayoutInput in;
+    in.windowWidth = 1000;
+    in.windowHeight = 800;
+    in.stripWidth = 64;
+    in.anchor = QRectF(940, 700, 44, 44);
+    DockPanelLayout l = dockPanelLayout(in);
+    EXPECT_DOUBLE_EQ(l.right, 72);
+    EXPECT_DOUBLE_EQ(l.left, 508); // spans 508 .. 928
+    EXPECT_DOUBLE_EQ(l.bottom, 16); // 16 above the safe area: lower than the anchor's bottom (56)
+    EXPECT_DOUBLE_EQ(l.maxHeight, 800 - 16 - 0 - 16);
+
+    in.windowWidth = 480;
+    EXPECT_DOUBLE_EQ(dockPanelLayout(in).left, 16); // spans 16 .. 408
+
+    in.anchor = QRectF(940, 770, 44, 20); // anchor bottom at 790: the panel lines up with it
+    EXPECT_DOUBLE_EQ(dockPanelLayout(in).bottom, 10);
+
+    in.keyboardInset = 300;
+    in.windowHeight = 400;
+    l = dockPanelLayout(in);
+    EXPECT_DOUBLE_EQ(l.bottom, 312);
+    EXPECT_DOUBLE_EQ(l.maxHeight, 160); // never below 160
+
+    in.keyboardInset = 0;
+    in.fill = true;
+    in.safeTop = 10;
+    in.safeBottom = 4;
+    l = dockPanelLayout(in);
+    EXPECT_DOUBLE_EQ(l.bottom, 20);
+    EXPECT_DOUBLE_EQ(*l.top, 26);
+}
+
+TEST(SheetGeometry, DockPanelColourAndMotion)
+{
+    const QColor surface(Qt::darkGray);
+    EXPECT_EQ(dockPanelColor(QColor(Qt::red), QColor(Qt::blue), std::nullopt, surface).color, QColor(Qt::red));
+    EXPECT_EQ(dockPanelColor(std::nullopt, QColor(Qt::blue), QColor(Qt::green), surface).color, QColor(Qt::blue));
+    const DockPanelColor clear = dockPanelColor(std::nullopt, QColor(0, 0, 0, 0), QColor(Qt::green), surface);
+    EXPECT_EQ(clear.color, QColor(Qt::green));
+    EXPECT_TRUE(clear.transparentContent);
+    EXPECT_EQ(dockPanelColor(std::nullopt, std::nullopt, std::nullopt, surface).color, surface);
+    EXPECT_FALSE(dockPanelColor(QColor(Qt::red), QColor(0, 0, 0, 0), std::nullopt, surface).transparentContent);
+
+    EXPECT_DOUBLE_EQ(dockScrimAlpha(false, false), 0.28);
+    EXPECT_DOUBLE_EQ(dockScrimAlpha(true, true), 0.6);
+
+    const Interval first = dockPanelItemIn(0);
+    EXPECT_DOUBLE_EQ(first.begin, 90.0 / 340);
+    EXPECT_DOUBLE_EQ(first.end, 310.0 / 340);
+    const Interval late = dockPanelItemIn(10); // begin 440/340 clamps to 0.9, end to 1
+    EXPECT_DOUBLE_EQ(late.begin, 0.9);
+    EXPECT_DOUBLE_EQ(late.end, 1.0);
+    EXPECT_DOUBLE_EQ(ComponentRules::dockItemProgress(0, 0.2, false), 0);
+    EXPECT_DOUBLE_EQ(ComponentRules::dockItemProgress(0, 1, false), 1);
+    EXPECT_DOUBLE_EQ(ComponentRules::dockItemProgress(3, 0.5, true), 0); // closing: gone below 0.55
+    EXPECT_NEAR(ComponentRules::dockPanelScale(0, false), 0.14, 1e-9);
+    EXPECT_GT(ComponentRules::dockPanelScale(0.7, false), 1.0); // overshoots slightly
+    EXPECT_DOUBLE_EQ(ComponentRules::dockPanelOpacity(0.9, true), 1.0);
+}
+
+TEST(DetailChrome, ThresholdsAndBadges)
+{
+    DetailChromeScroll scroll;
+    QSignalSpy scrolled(&scroll, &DetailChromeScroll::scrolledChanged);
+    QSignalSpy tucked(&scroll, &DetailChromeScroll::titleTuckedChanged);
+    scroll.update(120);
+    EXPECT_FALSE(scroll.scrolled());
+    scroll.update(120.5);
+    EXPECT_TRUE(scroll.scrolled());
+    scroll.update(200);
+    EXPECT_EQ(scrolled.count(), 1); // notifies only on change
+    EXPECT_FALSE(scroll.titleTucked());
+    scroll.update(240.5);
+    EXPECT_TRUE(scroll.titleTucked());
+    scroll.setTitleTuckAt(300);
+    scroll.update(260);
+    EXPECT_FALSE(scroll.titleTucked());
+    EXPECT_EQ(tucked.count(), 2);
+
+    EXPECT_EQ(countBadgeText(99), QStringLiteral("99"));
+    EXPECT_EQ(countBadgeText(100), QStringLiteral("99+"));
+}
+
+TEST(Gestures, TabSwipeDecision)
+{
+    struct Case {
+        double distance, velocity;
+        bool rtl;
+        int expected;
+    } cases[] = {
+        {-79, 0, false, 0},   {-81, 0, false, 1},    {-10, -400, false, 1}, {100, 0, false, -1},
+        {-100, 500, false, 0}, // both conditions hold: nothing
+        {-81, 0, true, -1},   {0, 0, false, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tabSwipeDirection(c.distance, c.velocity, c.rtl), c.expected)
+            << c.distance << " " << c.velocity << " " << c.rtl;
+}
+
+TEST(DriftingCovers, ColumnsAndShifts)
+{
+    const int column0[8] = {0, 7, 14, 21, 4, 11, 18, 1};
+    const int column1[8] = {5, 12, 19, 2, 9, 16, 23, 6};
+    for (int j = 0; j < 8; ++j) {
+        EXPECT_EQ(driftCoverIndex(0, j), column0[j]);
+        EXPECT_EQ(driftCoverIndex(1, j), column1[j]);
+        EXPECT_EQ(driftCoverIndex(1, j + 8), column1[j]); // the eight repeat
+    }
+    const double t = 100, loop = 8 * (1.5 * t + 12);
+    EXPECT_DOUBLE_EQ(driftColumnShift(0, 0, t, loop), 0);
+    EXPECT_DOUBLE_EQ(driftColumnShift(1, 0, t, loop), -(loop + 0.45 * 1.5 * t));
+    // Column 0 passes four loop lengths per cycle: a quarter cycle is back at its top.
+    EXPECT_NEAR(driftColumnShift(0, 0.25, t, loop), 0, 1e-6);
+    EXPECT_NEAR(driftColumnShift(0, 0.1, t, loop), -(0.4 * loop), 1e-6);
+}
