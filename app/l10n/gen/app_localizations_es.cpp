@@ -18547,54 +18547,54 @@ QString AppLocalizationsEs::socialUnpinTooltip() const
     return QStringLiteral("Desfijar");
 }
 
-QString AppLocalizationsEs::storyAskClear() const  // not translated yet
+QString AppLocalizationsEs::storyAskClear() const
 {
-    return QStringLiteral("Clear");
+    return QStringLiteral("Borrar");
 }
 
-QString AppLocalizationsEs::storyAskEmpty(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::storyAskEmpty(qint64 chapter) const
 {
-    return QStringLiteral("Ask me anything up to chapter ") + l10nPlain(chapter) + QStringLiteral(". I won't give away what comes next.");
+    return QStringLiteral("Pregúntame lo que quieras hasta el capítulo ") + l10nPlain(chapter) + QStringLiteral(". No te desvelaré lo que viene después.");
 }
 
-QString AppLocalizationsEs::storyAskHint() const  // not translated yet
+QString AppLocalizationsEs::storyAskHint() const
 {
-    return QStringLiteral("Ask Ondrel, no spoilers");
+    return QStringLiteral("Pregunta a Ondrel, sin spoilers");
 }
 
-QString AppLocalizationsEs::storyAskLastChapter() const  // not translated yet
+QString AppLocalizationsEs::storyAskLastChapter() const
 {
-    return QStringLiteral("What happened in the last chapter?");
+    return QStringLiteral("¿Qué pasó en el último capítulo?");
 }
 
-QString AppLocalizationsEs::storyAskRetry() const  // not translated yet
+QString AppLocalizationsEs::storyAskRetry() const
 {
-    return QStringLiteral("Try again");
+    return QStringLiteral("Reintentar");
 }
 
-QString AppLocalizationsEs::storyAskSend() const  // not translated yet
+QString AppLocalizationsEs::storyAskSend() const
 {
-    return QStringLiteral("Send");
+    return QStringLiteral("Enviar");
 }
 
-QString AppLocalizationsEs::storyAskThinking() const  // not translated yet
+QString AppLocalizationsEs::storyAskThinking() const
 {
-    return QStringLiteral("Ondrel is looking through the chapters…");
+    return QStringLiteral("Ondrel está repasando los capítulos…");
 }
 
-QString AppLocalizationsEs::storyAskWhereIs(const QVariant &name) const  // not translated yet
+QString AppLocalizationsEs::storyAskWhereIs(const QVariant &name) const
 {
-    return QStringLiteral("Where is ") + l10nText(name) + QStringLiteral(" now?");
+    return QStringLiteral("¿Dónde está ") + l10nText(name) + QStringLiteral(" ahora?");
 }
 
-QString AppLocalizationsEs::storyAskWhoIs(const QString &name) const  // not translated yet
+QString AppLocalizationsEs::storyAskWhoIs(const QString &name) const
 {
-    return QStringLiteral("Who is ") + name + QStringLiteral("?");
+    return QStringLiteral("¿Quién es ") + name + QStringLiteral("?");
 }
 
-QString AppLocalizationsEs::storyBatchNote() const  // not translated yet
+QString AppLocalizationsEs::storyBatchNote() const
 {
-    return QStringLiteral("Ondrel reads these in the background at half price, usually within an hour.");
+    return QStringLiteral("Ondrel los lee en segundo plano a mitad de precio, normalmente en menos de una hora.");
 }
 
 QString AppLocalizationsEs::storyBatchWaiting(qint64 first, qint64 last) const
@@ -18602,15 +18602,15 @@ QString AppLocalizationsEs::storyBatchWaiting(qint64 first, qint64 last) const
     return QStringLiteral("Ondrel está leyendo los cap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last) + QStringLiteral(" en segundo plano. Vuelve en un rato.");
 }
 
-QString AppLocalizationsEs::storyCatchUpChapters(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::storyCatchUpChapters(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 capítulo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos");
         break;
     }
     return p0;
@@ -18626,14 +18626,14 @@ QString AppLocalizationsEs::storyChapterRange(qint64 first, qint64 last) const
     return QStringLiteral("cap. ") + l10nPlain(first) + QStringLiteral("–") + l10nPlain(last);
 }
 
-QString AppLocalizationsEs::storyCodexAll() const  // not translated yet
+QString AppLocalizationsEs::storyCodexAll() const
 {
-    return QStringLiteral("All");
+    return QStringLiteral("Todo");
 }
 
-QString AppLocalizationsEs::storyCodexAsOf(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::storyCodexAsOf(qint64 chapter) const
 {
-    return QStringLiteral("What you know by ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Lo que sabes hasta el cap. ") + l10nPlain(chapter);
 }
 
 QString AppLocalizationsEs::storyCodexAskAbout(const QVariant &name) const
@@ -18641,49 +18641,49 @@ QString AppLocalizationsEs::storyCodexAskAbout(const QVariant &name) const
     return QStringLiteral("Preguntar a Ondrel por ") + l10nText(name);
 }
 
-QString AppLocalizationsEs::storyCodexEmpty() const  // not translated yet
+QString AppLocalizationsEs::storyCodexEmpty() const
 {
-    return QStringLiteral("No one here yet. Ondrel meets the cast as it sums up chapters: tap Catch Ondrel up on the Recap tab.");
+    return QStringLiteral("Aún no hay nadie. Ondrel conoce a los personajes al resumir capítulos: toca Poner al día a Ondrel en la pestaña Resumen.");
 }
 
-QString AppLocalizationsEs::storyCodexEmptyNotes(const QString &label) const  // not translated yet
+QString AppLocalizationsEs::storyCodexEmptyNotes(const QString &label) const
 {
-    return QStringLiteral("You can keep your own notes too: select a name while reading and tap ") + label + QStringLiteral(".");
+    return QStringLiteral("También puedes llevar tus propias notas: selecciona un nombre mientras lees y toca ") + label + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::storyCodexEveryScene() const  // not translated yet
+QString AppLocalizationsEs::storyCodexEveryScene() const
 {
-    return QStringLiteral("Every scene");
+    return QStringLiteral("Todas las escenas");
 }
 
-QString AppLocalizationsEs::storyCodexFactions() const  // not translated yet
+QString AppLocalizationsEs::storyCodexFactions() const
 {
-    return QStringLiteral("Factions");
+    return QStringLiteral("Facciones");
 }
 
-QString AppLocalizationsEs::storyCodexFirstMet() const  // not translated yet
+QString AppLocalizationsEs::storyCodexFirstMet() const
 {
-    return QStringLiteral("Where you first met");
+    return QStringLiteral("Dónde lo conociste");
 }
 
-QString AppLocalizationsEs::storyCodexOftenWith() const  // not translated yet
+QString AppLocalizationsEs::storyCodexOftenWith() const
 {
-    return QStringLiteral("Often with");
+    return QStringLiteral("A menudo con");
 }
 
-QString AppLocalizationsEs::storyCodexOther() const  // not translated yet
+QString AppLocalizationsEs::storyCodexOther() const
 {
-    return QStringLiteral("Other");
+    return QStringLiteral("Otros");
 }
 
-QString AppLocalizationsEs::storyCodexPeople() const  // not translated yet
+QString AppLocalizationsEs::storyCodexPeople() const
 {
-    return QStringLiteral("People");
+    return QStringLiteral("Personajes");
 }
 
-QString AppLocalizationsEs::storyCodexPlaces() const  // not translated yet
+QString AppLocalizationsEs::storyCodexPlaces() const
 {
-    return QStringLiteral("Places");
+    return QStringLiteral("Lugares");
 }
 
 QString AppLocalizationsEs::storyCodexRange(qint64 from, qint64 to) const
@@ -18691,39 +18691,39 @@ QString AppLocalizationsEs::storyCodexRange(qint64 from, qint64 to) const
     return QStringLiteral("cap. ") + l10nPlain(from) + QStringLiteral(" → cap. ") + l10nPlain(to);
 }
 
-QString AppLocalizationsEs::storyCodexSortFrequent() const  // not translated yet
+QString AppLocalizationsEs::storyCodexSortFrequent() const
 {
-    return QStringLiteral("Most seen");
+    return QStringLiteral("Más vistos");
 }
 
-QString AppLocalizationsEs::storyCodexSortRecent() const  // not translated yet
+QString AppLocalizationsEs::storyCodexSortRecent() const
 {
-    return QStringLiteral("Recent");
+    return QStringLiteral("Recientes");
 }
 
-QString AppLocalizationsEs::storyCodexTechniques() const  // not translated yet
+QString AppLocalizationsEs::storyCodexTechniques() const
 {
-    return QStringLiteral("Techniques");
+    return QStringLiteral("Técnicas");
 }
 
-QString AppLocalizationsEs::storyCodexUpdateProfile(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::storyCodexUpdateProfile(qint64 chapter) const
 {
-    return QStringLiteral("Update to ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Actualizar hasta el cap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::storyCodexWriteProfile() const  // not translated yet
+QString AppLocalizationsEs::storyCodexWriteProfile() const
 {
-    return QStringLiteral("Ask Ondrel for a profile");
+    return QStringLiteral("Pedir un perfil a Ondrel");
 }
 
-QString AppLocalizationsEs::storyCodexWriting() const  // not translated yet
+QString AppLocalizationsEs::storyCodexWriting() const
 {
-    return QStringLiteral("Ondrel is writing…");
+    return QStringLiteral("Ondrel está escribiendo…");
 }
 
-QString AppLocalizationsEs::storyEmpty() const  // not translated yet
+QString AppLocalizationsEs::storyEmpty() const
 {
-    return QStringLiteral("Read a chapter or two and Ondrel will keep track of the story here.");
+    return QStringLiteral("Lee un capítulo o dos y Ondrel seguirá la historia aquí.");
 }
 
 QString AppLocalizationsEs::storyGoToChapter(qint64 chapter) const
@@ -18731,14 +18731,14 @@ QString AppLocalizationsEs::storyGoToChapter(qint64 chapter) const
     return QStringLiteral("Ir al cap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::storyHereLabel(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::storyHereLabel(qint64 chapter) const
 {
-    return QStringLiteral("You are here · ch. ") + l10nPlain(chapter);
+    return QStringLiteral("Estás aquí · cap. ") + l10nPlain(chapter);
 }
 
-QString AppLocalizationsEs::storyLastTimeCatchUp() const  // not translated yet
+QString AppLocalizationsEs::storyLastTimeCatchUp() const
 {
-    return QStringLiteral("Catch Ondrel up");
+    return QStringLiteral("Poner al día a Ondrel");
 }
 
 QString AppLocalizationsEs::storyLastTimeCatchingUp(const QVariant &done, const QVariant &total) const
@@ -18746,14 +18746,14 @@ QString AppLocalizationsEs::storyLastTimeCatchingUp(const QVariant &done, const 
     return QStringLiteral("Ondrel está leyendo… ") + l10nText(done) + QStringLiteral("/") + l10nText(total);
 }
 
-QString AppLocalizationsEs::storyLastTimeHighlighted() const  // not translated yet
+QString AppLocalizationsEs::storyLastTimeHighlighted() const
 {
-    return QStringLiteral("You highlighted:");
+    return QStringLiteral("Subrayaste:");
 }
 
-QString AppLocalizationsEs::storyLastTimeListen() const  // not translated yet
+QString AppLocalizationsEs::storyLastTimeListen() const
 {
-    return QStringLiteral("Listen to the recap");
+    return QStringLiteral("Escuchar el resumen");
 }
 
 QString AppLocalizationsEs::storyLastTimeListenLength(const QString &length) const
@@ -18761,124 +18761,124 @@ QString AppLocalizationsEs::storyLastTimeListenLength(const QString &length) con
     return length + QStringLiteral(" · con tu narrador");
 }
 
-QString AppLocalizationsEs::storyLastTimeNotNow() const  // not translated yet
+QString AppLocalizationsEs::storyLastTimeNotNow() const
 {
-    return QStringLiteral("Not now");
+    return QStringLiteral("Ahora no");
 }
 
-QString AppLocalizationsEs::storyLastTimeStopped(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::storyLastTimeStopped(qint64 chapter) const
 {
-    return QStringLiteral("You stopped in chapter ") + l10nPlain(chapter) + QStringLiteral(".");
+    return QStringLiteral("Te quedaste en el capítulo ") + l10nPlain(chapter) + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::storyLastTimeWelcome() const  // not translated yet
+QString AppLocalizationsEs::storyLastTimeWelcome() const
 {
-    return QStringLiteral("Welcome back. Last time:");
+    return QStringLiteral("Hola de nuevo. La última vez:");
 }
 
-QString AppLocalizationsEs::storyLastTimeWith(const QString &names) const  // not translated yet
+QString AppLocalizationsEs::storyLastTimeWith(const QString &names) const
 {
-    return QStringLiteral("With ") + names + QStringLiteral(".");
+    return QStringLiteral("Con ") + names + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::storyNotReadYet() const  // not translated yet
+QString AppLocalizationsEs::storyNotReadYet() const
 {
-    return QStringLiteral("Ondrel hasn't read these with you yet.");
+    return QStringLiteral("Ondrel aún no los ha leído contigo.");
 }
 
-QString AppLocalizationsEs::storyRecapListenTitle(qint64 from, qint64 to) const  // not translated yet
+QString AppLocalizationsEs::storyRecapListenTitle(qint64 from, qint64 to) const
 {
-    return QStringLiteral("Recap, ch. ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
+    return QStringLiteral("Resumen, cap. ") + l10nPlain(from) + QStringLiteral("–") + l10nPlain(to);
 }
 
-QString AppLocalizationsEs::storySkimHint() const  // not translated yet
+QString AppLocalizationsEs::storySkimHint() const
 {
-    return QStringLiteral("Only the start and end of each chapter. Cheaper, rougher.");
+    return QStringLiteral("Solo el principio y el final de cada capítulo. Más barato, más por encima.");
 }
 
-QString AppLocalizationsEs::storySkimLabel() const  // not translated yet
+QString AppLocalizationsEs::storySkimLabel() const
 {
-    return QStringLiteral("Skim");
+    return QStringLiteral("Vistazo rápido");
 }
 
-QString AppLocalizationsEs::storySoFarTitle() const  // not translated yet
+QString AppLocalizationsEs::storySoFarTitle() const
 {
-    return QStringLiteral("Story so far");
+    return QStringLiteral("La historia hasta ahora");
 }
 
-QString AppLocalizationsEs::storySoFarUpTo(qint64 chapter) const  // not translated yet
+QString AppLocalizationsEs::storySoFarUpTo(qint64 chapter) const
 {
-    return QStringLiteral("Up to chapter ") + l10nPlain(chapter) + QStringLiteral(" · nothing past where you are");
+    return QStringLiteral("Hasta el capítulo ") + l10nPlain(chapter) + QStringLiteral(" · nada más allá de donde estás");
 }
 
-QString AppLocalizationsEs::storyTabAsk() const  // not translated yet
+QString AppLocalizationsEs::storyTabAsk() const
 {
-    return QStringLiteral("Ask Ondrel");
+    return QStringLiteral("Preguntar a Ondrel");
 }
 
-QString AppLocalizationsEs::storyTabPeople() const  // not translated yet
+QString AppLocalizationsEs::storyTabPeople() const
 {
-    return QStringLiteral("People & places");
+    return QStringLiteral("Personajes y lugares");
 }
 
-QString AppLocalizationsEs::storyTabRecap() const  // not translated yet
+QString AppLocalizationsEs::storyTabRecap() const
 {
-    return QStringLiteral("Recap");
+    return QStringLiteral("Resumen");
 }
 
-QString AppLocalizationsEs::tabDescBooks() const  // not translated yet
+QString AppLocalizationsEs::tabDescBooks() const
 {
-    return QStringLiteral("Your imported EPUB, PDF and other files");
+    return QStringLiteral("Tus EPUB, PDF y otros archivos importados");
 }
 
-QString AppLocalizationsEs::tabDescCommunity() const  // not translated yet
+QString AppLocalizationsEs::tabDescCommunity() const
 {
-    return QStringLiteral("Channels and posts from other readers");
+    return QStringLiteral("Canales y publicaciones de otros lectores");
 }
 
-QString AppLocalizationsEs::tabDescDiscover() const  // not translated yet
+QString AppLocalizationsEs::tabDescDiscover() const
 {
-    return QStringLiteral("Browse sources and popular novels");
+    return QStringLiteral("Explora fuentes y novelas populares");
 }
 
-QString AppLocalizationsEs::tabDescDownloads() const  // not translated yet
+QString AppLocalizationsEs::tabDescDownloads() const
 {
-    return QStringLiteral("Download progress and saved chapters");
+    return QStringLiteral("Progreso de descargas y capítulos guardados");
 }
 
-QString AppLocalizationsEs::tabDescMarks() const  // not translated yet
+QString AppLocalizationsEs::tabDescMarks() const
 {
-    return QStringLiteral("Every highlight and bookmark, in one list");
+    return QStringLiteral("Todos tus subrayados y marcadores, en una lista");
 }
 
-QString AppLocalizationsEs::tabDescSearch() const  // not translated yet
+QString AppLocalizationsEs::tabDescSearch() const
 {
-    return QStringLiteral("Search novels across every source");
+    return QStringLiteral("Busca novelas en todas las fuentes");
 }
 
-QString AppLocalizationsEs::tabDescStats() const  // not translated yet
+QString AppLocalizationsEs::tabDescStats() const
 {
-    return QStringLiteral("Reading time, streaks and recaps");
+    return QStringLiteral("Tiempo de lectura, rachas y resúmenes");
 }
 
-QString AppLocalizationsEs::tabDescVocabulary() const  // not translated yet
+QString AppLocalizationsEs::tabDescVocabulary() const
 {
-    return QStringLiteral("Saved words and flashcard practice");
+    return QStringLiteral("Palabras guardadas y práctica con tarjetas");
 }
 
-QString AppLocalizationsEs::timeDaysShort(qint64 days) const  // not translated yet
+QString AppLocalizationsEs::timeDaysShort(qint64 days) const
 {
     return l10nPlain(days) + QStringLiteral("d");
 }
 
-QString AppLocalizationsEs::timeHoursShort(qint64 hours) const  // not translated yet
+QString AppLocalizationsEs::timeHoursShort(qint64 hours) const
 {
     return l10nPlain(hours) + QStringLiteral("h");
 }
 
-QString AppLocalizationsEs::timeMinutesShort(qint64 minutes) const  // not translated yet
+QString AppLocalizationsEs::timeMinutesShort(qint64 minutes) const
 {
-    return l10nPlain(minutes) + QStringLiteral("m");
+    return l10nPlain(minutes) + QStringLiteral("min");
 }
 
 QString AppLocalizationsEs::timeMonthsShort(qint64 count) const
@@ -18886,9 +18886,9 @@ QString AppLocalizationsEs::timeMonthsShort(qint64 count) const
     return l10nPlain(count);
 }
 
-QString AppLocalizationsEs::timeNow() const  // not translated yet
+QString AppLocalizationsEs::timeNow() const
 {
-    return QStringLiteral("now");
+    return QStringLiteral("ahora");
 }
 
 QString AppLocalizationsEs::timeYearsShort(qint64 count) const
@@ -18896,49 +18896,49 @@ QString AppLocalizationsEs::timeYearsShort(qint64 count) const
     return l10nPlain(count) + QStringLiteral("a");
 }
 
-QString AppLocalizationsEs::ttsCastAlsoUsedBy(const QString &names) const  // not translated yet
+QString AppLocalizationsEs::ttsCastAlsoUsedBy(const QString &names) const
 {
-    return QStringLiteral("Also: ") + names;
+    return QStringLiteral("También: ") + names;
 }
 
-QString AppLocalizationsEs::ttsCastAppliesNext() const  // not translated yet
+QString AppLocalizationsEs::ttsCastAppliesNext() const
 {
-    return QStringLiteral("Changes apply from the next line.");
+    return QStringLiteral("Los cambios se aplican desde la siguiente frase.");
 }
 
-QString AppLocalizationsEs::ttsCastBrowseVoices() const  // not translated yet
+QString AppLocalizationsEs::ttsCastBrowseVoices() const
 {
-    return QStringLiteral("Browse all voices");
+    return QStringLiteral("Ver todas las voces");
 }
 
-QString AppLocalizationsEs::ttsCastChosenByYou() const  // not translated yet
+QString AppLocalizationsEs::ttsCastChosenByYou() const
 {
-    return QStringLiteral("Chosen by you");
+    return QStringLiteral("Elegida por ti");
 }
 
-QString AppLocalizationsEs::ttsCastEmptyAi() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEmptyAi() const
 {
-    return QStringLiteral("No characters found yet. Let the AI read ahead to find them.");
+    return QStringLiteral("Aún no se han encontrado personajes. Deja que la IA lea por delante para encontrarlos.");
 }
 
-QString AppLocalizationsEs::ttsCastEmptyBody() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEmptyBody() const
 {
-    return QStringLiteral("Characters appear here once the book names who's talking, as in “Run,” said Ruz. To name a speaker yourself, tap the speaker under the chapter title in the player while they talk.");
+    return QStringLiteral("Los personajes aparecen aquí cuando el libro dice quién habla, como en «Corre», dijo Ruz. Para nombrar tú a quien habla, toca el hablante bajo el título del capítulo en el reproductor mientras habla.");
 }
 
-QString AppLocalizationsEs::ttsCastEmptyOndrelButton() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEmptyOndrelButton() const
 {
-    return QStringLiteral("Find characters with Ondrel AI");
+    return QStringLiteral("Buscar personajes con Ondrel AI");
 }
 
-QString AppLocalizationsEs::ttsCastEmptyTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEmptyTitle() const
 {
-    return QStringLiteral("No named characters yet");
+    return QStringLiteral("Aún no hay personajes con nombre");
 }
 
-QString AppLocalizationsEs::ttsCastEveryoneConfirmAction() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryoneConfirmAction() const
 {
-    return QStringLiteral("Use for everyone");
+    return QStringLiteral("Usar para todos");
 }
 
 QString AppLocalizationsEs::ttsCastEveryoneConfirmBody(const QString &voice) const
@@ -18946,74 +18946,74 @@ QString AppLocalizationsEs::ttsCastEveryoneConfirmBody(const QString &voice) con
     return QStringLiteral("Todos, incluidos los personajes que aparezcan después, hablarán con ") + voice + QStringLiteral(" con este tono y velocidad. Se reemplazan las voces elegidas para cada personaje.");
 }
 
-QString AppLocalizationsEs::ttsCastEveryoneConfirmTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryoneConfirmTitle() const
 {
-    return QStringLiteral("Use this voice for every character?");
+    return QStringLiteral("¿Usar esta voz para todos los personajes?");
 }
 
-QString AppLocalizationsEs::ttsCastEveryoneNote() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryoneNote() const
 {
-    return QStringLiteral("Every character speaks in this voice, new ones too. Changes apply from the next line.");
+    return QStringLiteral("Todos los personajes hablan con esta voz, también los nuevos. Los cambios se aplican desde la siguiente frase.");
 }
 
-QString AppLocalizationsEs::ttsCastEveryoneOff() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryoneOff() const
 {
-    return QStringLiteral("Give every character one voice and speed");
+    return QStringLiteral("Dar a todos los personajes una misma voz y velocidad");
 }
 
-QString AppLocalizationsEs::ttsCastEveryonePreview() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryonePreview() const
 {
-    return QStringLiteral("Hello. Is this how everyone should sound?");
+    return QStringLiteral("Hola. ¿Así es como deberían sonar todos?");
 }
 
-QString AppLocalizationsEs::ttsCastEveryoneStop() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryoneStop() const
 {
-    return QStringLiteral("Give each character their own voice");
+    return QStringLiteral("Dar a cada personaje su propia voz");
 }
 
-QString AppLocalizationsEs::ttsCastEveryoneTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryoneTitle() const
 {
-    return QStringLiteral("Same voice for everyone");
+    return QStringLiteral("La misma voz para todos");
 }
 
-QString AppLocalizationsEs::ttsCastEveryoneUse() const  // not translated yet
+QString AppLocalizationsEs::ttsCastEveryoneUse() const
 {
-    return QStringLiteral("Use for every character");
+    return QStringLiteral("Usar para todos los personajes");
 }
 
-QString AppLocalizationsEs::ttsCastGender() const  // not translated yet
+QString AppLocalizationsEs::ttsCastGender() const
 {
-    return QStringLiteral("Voice gender");
+    return QStringLiteral("Género de la voz");
 }
 
-QString AppLocalizationsEs::ttsCastGenderFemale() const  // not translated yet
+QString AppLocalizationsEs::ttsCastGenderFemale() const
 {
-    return QStringLiteral("Female");
+    return QStringLiteral("Femenina");
 }
 
-QString AppLocalizationsEs::ttsCastGenderMale() const  // not translated yet
+QString AppLocalizationsEs::ttsCastGenderMale() const
 {
-    return QStringLiteral("Male");
+    return QStringLiteral("Masculina");
 }
 
-QString AppLocalizationsEs::ttsCastGenderUnknown() const  // not translated yet
+QString AppLocalizationsEs::ttsCastGenderUnknown() const
 {
-    return QStringLiteral("Any");
+    return QStringLiteral("Cualquiera");
 }
 
-QString AppLocalizationsEs::ttsCastHide() const  // not translated yet
+QString AppLocalizationsEs::ttsCastHide() const
 {
-    return QStringLiteral("Read by the narrator");
+    return QStringLiteral("Leído por el narrador");
 }
 
-QString AppLocalizationsEs::ttsCastHideSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastHideSubtitle() const
 {
-    return QStringLiteral("Their lines use the narrator's voice.");
+    return QStringLiteral("Sus frases usan la voz del narrador.");
 }
 
-QString AppLocalizationsEs::ttsCastIntro() const  // not translated yet
+QString AppLocalizationsEs::ttsCastIntro() const
 {
-    return QStringLiteral("Tap a character to change their voice. Changes apply from the next line.");
+    return QStringLiteral("Toca un personaje para cambiar su voz. Los cambios se aplican desde la siguiente frase.");
 }
 
 QString AppLocalizationsEs::ttsCastLines(qint64 count) const
@@ -19033,29 +19033,29 @@ QString AppLocalizationsEs::ttsCastLines(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::ttsCastMerge() const  // not translated yet
+QString AppLocalizationsEs::ttsCastMerge() const
 {
-    return QStringLiteral("Same person as…");
+    return QStringLiteral("Misma persona que…");
 }
 
-QString AppLocalizationsEs::ttsCastMergeSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastMergeSubtitle() const
 {
-    return QStringLiteral("Merge this character into another one. Their lines and names move over.");
+    return QStringLiteral("Une este personaje con otro. Sus frases y nombres pasan al otro.");
 }
 
-QString AppLocalizationsEs::ttsCastNarratorVoice() const  // not translated yet
+QString AppLocalizationsEs::ttsCastNarratorVoice() const
 {
-    return QStringLiteral("Narrator's voice");
+    return QStringLiteral("Voz del narrador");
 }
 
-QString AppLocalizationsEs::ttsCastOpen() const  // not translated yet
+QString AppLocalizationsEs::ttsCastOpen() const
 {
-    return QStringLiteral("Characters & voices");
+    return QStringLiteral("Personajes y voces");
 }
 
-QString AppLocalizationsEs::ttsCastPackGet() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPackGet() const
 {
-    return QStringLiteral("Get");
+    return QStringLiteral("Obtener");
 }
 
 QString AppLocalizationsEs::ttsCastPackSwitched(const QString &pack) const
@@ -19063,48 +19063,48 @@ QString AppLocalizationsEs::ttsCastPackSwitched(const QString &pack) const
     return QStringLiteral("Ahora lee ") + pack + QStringLiteral(". Los personajes tendrán su propia voz desde la siguiente frase.");
 }
 
-QString AppLocalizationsEs::ttsCastPackUse() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPackUse() const
 {
-    return QStringLiteral("Use");
+    return QStringLiteral("Usar");
 }
 
-QString AppLocalizationsEs::ttsCastPackVoices(qint64 voices) const  // not translated yet
+QString AppLocalizationsEs::ttsCastPackVoices(qint64 voices) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), voices, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 voice");
+        p0 = QStringLiteral("1 voz");
         break;
     default:
-        p0 = l10nPlain(voices) + QStringLiteral(" voices");
+        p0 = l10nPlain(voices) + QStringLiteral(" voces");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::ttsCastPickVoice() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPickVoice() const
 {
-    return QStringLiteral("Voice, pitch & speed");
+    return QStringLiteral("Voz, tono y velocidad");
 }
 
-QString AppLocalizationsEs::ttsCastPicture() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPicture() const
 {
-    return QStringLiteral("Picture");
+    return QStringLiteral("Imagen");
 }
 
-QString AppLocalizationsEs::ttsCastPictureChange() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPictureChange() const
 {
-    return QStringLiteral("Change picture");
+    return QStringLiteral("Elegir otra");
 }
 
-QString AppLocalizationsEs::ttsCastPictureHint() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPictureHint() const
 {
-    return QStringLiteral("Shown in the player while they speak.");
+    return QStringLiteral("Se muestra en el reproductor mientras habla.");
 }
 
-QString AppLocalizationsEs::ttsCastPictureRemove() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPictureRemove() const
 {
-    return QStringLiteral("Remove picture");
+    return QStringLiteral("Quitar imagen");
 }
 
 QString AppLocalizationsEs::ttsCastPictureSemantics(const QString &name) const
@@ -19112,9 +19112,9 @@ QString AppLocalizationsEs::ttsCastPictureSemantics(const QString &name) const
     return QStringLiteral("Imagen de ") + name;
 }
 
-QString AppLocalizationsEs::ttsCastPitch() const  // not translated yet
+QString AppLocalizationsEs::ttsCastPitch() const
 {
-    return QStringLiteral("Pitch");
+    return QStringLiteral("Tono");
 }
 
 QString AppLocalizationsEs::ttsCastPreviewFallback(const QString &name) const
@@ -19122,89 +19122,89 @@ QString AppLocalizationsEs::ttsCastPreviewFallback(const QString &name) const
     return QStringLiteral("Hola, soy ") + name + QStringLiteral(". ¿Así es como debería sonar?");
 }
 
-QString AppLocalizationsEs::ttsCastRename() const  // not translated yet
+QString AppLocalizationsEs::ttsCastRename() const
 {
-    return QStringLiteral("Rename");
+    return QStringLiteral("Renombrar");
 }
 
-QString AppLocalizationsEs::ttsCastResetTuning() const  // not translated yet
+QString AppLocalizationsEs::ttsCastResetTuning() const
 {
-    return QStringLiteral("Reset tuning");
+    return QStringLiteral("Restablecer ajustes");
 }
 
-QString AppLocalizationsEs::ttsCastResetVoice() const  // not translated yet
+QString AppLocalizationsEs::ttsCastResetVoice() const
 {
-    return QStringLiteral("Choose automatically");
+    return QStringLiteral("Elegir automáticamente");
 }
 
-QString AppLocalizationsEs::ttsCastSingleVoiceBody() const  // not translated yet
+QString AppLocalizationsEs::ttsCastSingleVoiceBody() const
 {
-    return QStringLiteral("This voice has only one speaker, so characters are told apart by pitch. Switch to a pack with several voices and each one gets their own.");
+    return QStringLiteral("Esta voz tiene un solo hablante, así que los personajes se distinguen por el tono. Cambia a un pack con varias voces y cada uno tendrá la suya.");
 }
 
-QString AppLocalizationsEs::ttsCastSingleVoiceTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastSingleVoiceTitle() const
 {
-    return QStringLiteral("Characters share the narrator's voice");
+    return QStringLiteral("Los personajes comparten la voz del narrador");
 }
 
-QString AppLocalizationsEs::ttsCastSpeed() const  // not translated yet
+QString AppLocalizationsEs::ttsCastSpeed() const
 {
-    return QStringLiteral("Speed");
+    return QStringLiteral("Velocidad");
 }
 
-QString AppLocalizationsEs::ttsCastStopPreview() const  // not translated yet
+QString AppLocalizationsEs::ttsCastStopPreview() const
 {
-    return QStringLiteral("Stop");
+    return QStringLiteral("Detener");
 }
 
-QString AppLocalizationsEs::ttsCastUnnamedSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastUnnamedSubtitle() const
 {
-    return QStringLiteral("Lines with no named speaker");
+    return QStringLiteral("Frases sin hablante con nombre");
 }
 
-QString AppLocalizationsEs::ttsCastUnnamedTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCastUnnamedTitle() const
 {
-    return QStringLiteral("Unnamed speakers");
+    return QStringLiteral("Hablantes sin nombre");
 }
 
-QString AppLocalizationsEs::ttsCinematicSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCinematicSubtitle() const
 {
-    return QStringLiteral("Background sound follows the scene, with the odd sound effect. Needs AI speaker detection.");
+    return QStringLiteral("El sonido de fondo sigue la escena, con algún efecto de sonido. Requiere la detección de hablantes con IA.");
 }
 
-QString AppLocalizationsEs::ttsCinematicTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsCinematicTitle() const
 {
-    return QStringLiteral("Cinematic sound");
+    return QStringLiteral("Sonido cinematográfico");
 }
 
-QString AppLocalizationsEs::ttsControlNextParagraph() const  // not translated yet
+QString AppLocalizationsEs::ttsControlNextParagraph() const
 {
-    return QStringLiteral("Next paragraph");
+    return QStringLiteral("Párrafo siguiente");
 }
 
-QString AppLocalizationsEs::ttsControlPause() const  // not translated yet
+QString AppLocalizationsEs::ttsControlPause() const
 {
-    return QStringLiteral("Pause");
+    return QStringLiteral("Pausar");
 }
 
-QString AppLocalizationsEs::ttsControlPreviousParagraph() const  // not translated yet
+QString AppLocalizationsEs::ttsControlPreviousParagraph() const
 {
-    return QStringLiteral("Previous paragraph");
+    return QStringLiteral("Párrafo anterior");
 }
 
-QString AppLocalizationsEs::ttsControlResume() const  // not translated yet
+QString AppLocalizationsEs::ttsControlResume() const
 {
-    return QStringLiteral("Resume");
+    return QStringLiteral("Reanudar");
 }
 
-QString AppLocalizationsEs::ttsControlSettings() const  // not translated yet
+QString AppLocalizationsEs::ttsControlSettings() const
 {
-    return QStringLiteral("TTS settings");
+    return QStringLiteral("Ajustes de TTS");
 }
 
-QString AppLocalizationsEs::ttsControlStop() const  // not translated yet
+QString AppLocalizationsEs::ttsControlStop() const
 {
-    return QStringLiteral("Stop TTS");
+    return QStringLiteral("Detener TTS");
 }
 
 QString AppLocalizationsEs::ttsControlsRemaining(const QString &time) const
@@ -19212,24 +19212,24 @@ QString AppLocalizationsEs::ttsControlsRemaining(const QString &time) const
     return QStringLiteral("Quedan ") + time;
 }
 
-QString AppLocalizationsEs::ttsControlsSheetTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsControlsSheetTitle() const
 {
-    return QStringLiteral("TTS Controls");
+    return QStringLiteral("Controles de TTS");
 }
 
-QString AppLocalizationsEs::ttsControlsVoiceEngine() const  // not translated yet
+QString AppLocalizationsEs::ttsControlsVoiceEngine() const
 {
-    return QStringLiteral("Voice & engine");
+    return QStringLiteral("Voz y motor");
 }
 
-QString AppLocalizationsEs::ttsControlsVoiceEngineSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsControlsVoiceEngineSubtitle() const
 {
-    return QStringLiteral("Choose offline voice, language, or device engine");
+    return QStringLiteral("Elige una voz sin conexión, el idioma o el motor del dispositivo");
 }
 
-QString AppLocalizationsEs::ttsDownloadCancelled() const  // not translated yet
+QString AppLocalizationsEs::ttsDownloadCancelled() const
 {
-    return QStringLiteral("Cancelled");
+    return QStringLiteral("Cancelada");
 }
 
 QString AppLocalizationsEs::ttsDownloadDownloading(qint64 percent) const
@@ -19237,9 +19237,9 @@ QString AppLocalizationsEs::ttsDownloadDownloading(qint64 percent) const
     return QStringLiteral("Descargando ") + l10nPlain(percent) + QStringLiteral("%");
 }
 
-QString AppLocalizationsEs::ttsDownloadExtracting() const  // not translated yet
+QString AppLocalizationsEs::ttsDownloadExtracting() const
 {
-    return QStringLiteral("Extracting…");
+    return QStringLiteral("Extrayendo…");
 }
 
 QString AppLocalizationsEs::ttsDownloadFailed(const QString &reason) const
@@ -19252,19 +19252,19 @@ QString AppLocalizationsEs::ttsDownloadFailureUnknown() const
     return QStringLiteral("desconocido");
 }
 
-QString AppLocalizationsEs::ttsDownloadInstalled() const  // not translated yet
+QString AppLocalizationsEs::ttsDownloadInstalled() const
 {
-    return QStringLiteral("Installed");
+    return QStringLiteral("Instalada");
 }
 
-QString AppLocalizationsEs::ttsDownloadVerifying() const  // not translated yet
+QString AppLocalizationsEs::ttsDownloadVerifying() const
 {
-    return QStringLiteral("Verifying…");
+    return QStringLiteral("Verificando…");
 }
 
-QString AppLocalizationsEs::ttsFirstUseBody() const  // not translated yet
+QString AppLocalizationsEs::ttsFirstUseBody() const
 {
-    return QStringLiteral("We recommend Amy — a warm US English narrator that sounds richer than your device's built-in voice and keeps working without data. Sizes are shown on the download screen.");
+    return QStringLiteral("Te recomendamos Amy: una narradora cálida en inglés de EE. UU. que suena más rica que la voz integrada de tu dispositivo y sigue funcionando sin datos. Los tamaños aparecen en la pantalla de descarga.");
 }
 
 QString AppLocalizationsEs::ttsFirstUseBodyVoice(const QString &voice, const QString &language, qint64 size) const
@@ -19272,19 +19272,19 @@ QString AppLocalizationsEs::ttsFirstUseBodyVoice(const QString &voice, const QSt
     return voice + QStringLiteral(" lee ") + language + QStringLiteral(" sin conexión y suena más rica que la voz integrada de tu dispositivo. Una descarga de ") + l10nPlain(size) + QStringLiteral(" MB y sigue funcionando sin datos.");
 }
 
-QString AppLocalizationsEs::ttsFirstUseChooseAnother() const  // not translated yet
+QString AppLocalizationsEs::ttsFirstUseChooseAnother() const
 {
-    return QStringLiteral("Choose another voice");
+    return QStringLiteral("Elegir otra voz");
 }
 
-QString AppLocalizationsEs::ttsFirstUseDownloadVoice(const QString &text) const  // not translated yet
+QString AppLocalizationsEs::ttsFirstUseDownloadVoice(const QString &text) const
 {
-    return QStringLiteral("Download ") + text;
+    return QStringLiteral("Descargar ") + text;
 }
 
-QString AppLocalizationsEs::ttsFirstUseTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsFirstUseTitle() const
 {
-    return QStringLiteral("Download a premium voice?");
+    return QStringLiteral("¿Descargar una voz premium?");
 }
 
 QString AppLocalizationsEs::ttsHeavyVoiceNotice(const QVariant &voice) const
@@ -19297,204 +19297,204 @@ QString AppLocalizationsEs::ttsLanguageNoVoice(const QString &language) const
     return QStringLiteral("Ninguna voz sin conexión lee ") + language + QStringLiteral("; se usará una voz del dispositivo.");
 }
 
-QString AppLocalizationsEs::ttsLanguageNoVoiceAction() const  // not translated yet
+QString AppLocalizationsEs::ttsLanguageNoVoiceAction() const
 {
-    return QStringLiteral("Get one");
+    return QStringLiteral("Conseguir una");
 }
 
-QString AppLocalizationsEs::ttsLoadingPreparing() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingPreparing() const
 {
-    return QStringLiteral("Preparing voice…");
+    return QStringLiteral("Preparando la voz…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip1() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip1() const
 {
-    return QStringLiteral("Loading the neural model…");
+    return QStringLiteral("Cargando el modelo neuronal…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip10() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip10() const
 {
-    return QStringLiteral("The Variety Pack ships 10 narrators in one download — swap without re-downloading.");
+    return QStringLiteral("El Variety Pack trae 10 narradores en una sola descarga: cambia entre ellos sin volver a descargar.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip11() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip11() const
 {
-    return QStringLiteral("Bluetooth headphones, AirPods, and car systems all just work with TTS.");
+    return QStringLiteral("Los auriculares Bluetooth, los AirPods y los sistemas del vehículo funcionan con el TTS sin más.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip12() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip12() const
 {
-    return QStringLiteral("Lock screen controls survive backgrounding — you won't miss a word.");
+    return QStringLiteral("Los controles de la pantalla de bloqueo siguen funcionando en segundo plano: no te perderás ni una palabra.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip13() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip13() const
 {
-    return QStringLiteral("Piper voices run on any phone; premium neural voices trade size for near-human prosody.");
+    return QStringLiteral("Las voces Piper funcionan en cualquier teléfono; las voces neuronales premium ocupan más a cambio de una entonación casi humana.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip14() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip14() const
 {
-    return QStringLiteral("Pro tip: tap a paragraph to jump TTS there.");
+    return QStringLiteral("Truco: toca un párrafo para que el TTS salte allí.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip15() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip15() const
 {
-    return QStringLiteral("Pro tip: the sleep timer lives in the full TTS player.");
+    return QStringLiteral("Truco: el temporizador está en el reproductor de TTS completo.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip16() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip16() const
 {
-    return QStringLiteral("Pro tip: swap engines mid-chapter from the quick settings sheet.");
+    return QStringLiteral("Truco: cambia de motor en mitad del capítulo desde la hoja de ajustes rápidos.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip17() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip17() const
 {
-    return QStringLiteral("Pro tip: pull to refresh the voice catalog to fetch new voices.");
+    return QStringLiteral("Truco: tira para actualizar el catálogo de voces y obtener voces nuevas.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip18() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip18() const
 {
-    return QStringLiteral("Pro tip: auto-advance keeps playback going into the next chapter.");
+    return QStringLiteral("Truco: el avance automático sigue la reproducción en el siguiente capítulo.");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip19() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip19() const
 {
-    return QStringLiteral("Caffeinating the vocal cords…");
+    return QStringLiteral("Dándole un café a las cuerdas vocales…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip2() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip2() const
 {
-    return QStringLiteral("Priming the first paragraph…");
+    return QStringLiteral("Preparando el primer párrafo…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip20() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip20() const
 {
-    return QStringLiteral("Clearing the throat…");
+    return QStringLiteral("Aclarándose la garganta…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip21() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip21() const
 {
-    return QStringLiteral("Polishing the vowels…");
+    return QStringLiteral("Puliendo las vocales…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip22() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip22() const
 {
-    return QStringLiteral("Borrowing breath from the model…");
+    return QStringLiteral("Tomando aire prestado del modelo…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip23() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip23() const
 {
-    return QStringLiteral("Sharpening punctuation pauses…");
+    return QStringLiteral("Afinando las pausas de la puntuación…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip24() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip24() const
 {
-    return QStringLiteral("Lining up the paragraphs, one by one…");
+    return QStringLiteral("Alineando los párrafos, uno a uno…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip3() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip3() const
 {
-    return QStringLiteral("Waking up the phonemes…");
+    return QStringLiteral("Despertando a los fonemas…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip4() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip4() const
 {
-    return QStringLiteral("Threading up the narrator…");
+    return QStringLiteral("Preparando al narrador…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip5() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip5() const
 {
-    return QStringLiteral("Negotiating with the consonants…");
+    return QStringLiteral("Negociando con las consonantes…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip6() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip6() const
 {
-    return QStringLiteral("Tuning intonation just right…");
+    return QStringLiteral("Ajustando la entonación al milímetro…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip7() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip7() const
 {
-    return QStringLiteral("Teaching the waveform to breathe…");
+    return QStringLiteral("Enseñando a respirar a la forma de onda…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip8() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip8() const
 {
-    return QStringLiteral("Aligning every syllable with the story…");
+    return QStringLiteral("Alineando cada sílaba con la historia…");
 }
 
-QString AppLocalizationsEs::ttsLoadingTip9() const  // not translated yet
+QString AppLocalizationsEs::ttsLoadingTip9() const
 {
-    return QStringLiteral("Did you know? Offline voices keep reading in airplane mode.");
+    return QStringLiteral("¿Sabías que…? Las voces sin conexión siguen leyendo en modo avión.");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceAiNoKey() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceAiNoKey() const
 {
-    return QStringLiteral("Add your AI key in the AI settings to use this.");
+    return QStringLiteral("Añade tu clave de IA en los ajustes de IA para usar esto.");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceAiOndrelInvite() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceAiOndrelInvite() const
 {
-    return QStringLiteral("Quotation marks alone don't say who is speaking. Ondrel AI reads ahead and gives each line to the right character.");
+    return QStringLiteral("Las comillas por sí solas no dicen quién habla. Ondrel AI lee por delante y asigna cada frase al personaje correcto.");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceAiOndrelSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceAiOndrelSubtitle() const
 {
-    return QStringLiteral("Ondrel AI works out who says each line, a chapter ahead.");
+    return QStringLiteral("Ondrel AI averigua quién dice cada frase, con un capítulo de antelación.");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceAiSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceAiSubtitle() const
 {
-    return QStringLiteral("Uses your own AI key to work out who says each line, a chapter ahead. Each chapter is one request on your quota.");
+    return QStringLiteral("Usa tu propia clave de IA para averiguar quién dice cada frase, con un capítulo de antelación. Cada capítulo es una solicitud de tu cuota.");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceAiTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceAiTitle() const
 {
-    return QStringLiteral("Detect speakers with AI");
+    return QStringLiteral("Detectar hablantes con IA");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceSingleVoiceHint() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceSingleVoiceHint() const
 {
-    return QStringLiteral("This voice has one speaker, so characters are told apart by pitch only. Tap for voice packs with several voices.");
+    return QStringLiteral("Esta voz tiene un solo hablante, así que los personajes solo se distinguen por el tono. Toca para ver packs con varias voces.");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceSubtitle() const
 {
-    return QStringLiteral("Dialogue is read in each character's own voice, narration in the narrator's.");
+    return QStringLiteral("Los diálogos se leen con la voz de cada personaje, y la narración con la del narrador.");
 }
 
-QString AppLocalizationsEs::ttsMultiVoiceTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsMultiVoiceTitle() const
 {
-    return QStringLiteral("Character voices");
+    return QStringLiteral("Voces de personajes");
 }
 
-QString AppLocalizationsEs::ttsNoSystemVoiceAction() const  // not translated yet
+QString AppLocalizationsEs::ttsNoSystemVoiceAction() const
 {
-    return QStringLiteral("Get a voice");
+    return QStringLiteral("Conseguir una voz");
 }
 
-QString AppLocalizationsEs::ttsNoSystemVoiceBody() const  // not translated yet
+QString AppLocalizationsEs::ttsNoSystemVoiceBody() const
 {
-    return QStringLiteral("This computer has no built-in voice. Download one of Velmora's voices to listen — it plays offline from then on.");
+    return QStringLiteral("Este ordenador no tiene ninguna voz integrada. Descarga una de las voces de Velmora para escuchar: a partir de entonces funciona sin conexión.");
 }
 
-QString AppLocalizationsEs::ttsNoSystemVoiceTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsNoSystemVoiceTitle() const
 {
-    return QStringLiteral("No voice yet");
+    return QStringLiteral("Aún no hay voz");
 }
 
-QString AppLocalizationsEs::ttsPlayerChapterFallback() const  // not translated yet
+QString AppLocalizationsEs::ttsPlayerChapterFallback() const
 {
-    return QStringLiteral("Chapter");
+    return QStringLiteral("Capítulo");
 }
 
-QString AppLocalizationsEs::ttsPlayerLock() const  // not translated yet
+QString AppLocalizationsEs::ttsPlayerLock() const
 {
-    return QStringLiteral("Lock controls");
+    return QStringLiteral("Bloquear controles");
 }
 
-QString AppLocalizationsEs::ttsPlayerNowListening() const  // not translated yet
+QString AppLocalizationsEs::ttsPlayerNowListening() const
 {
-    return QStringLiteral("NOW LISTENING");
+    return QStringLiteral("ESCUCHANDO AHORA");
 }
 
 QString AppLocalizationsEs::ttsPlayerTimeLeft(const QString &time) const
@@ -19502,19 +19502,19 @@ QString AppLocalizationsEs::ttsPlayerTimeLeft(const QString &time) const
     return QStringLiteral("Quedan ~") + time;
 }
 
-QString AppLocalizationsEs::ttsPlayerTimer() const  // not translated yet
+QString AppLocalizationsEs::ttsPlayerTimer() const
 {
-    return QStringLiteral("Timer");
+    return QStringLiteral("Temporizador");
 }
 
-QString AppLocalizationsEs::ttsPlayerUnlockHint() const  // not translated yet
+QString AppLocalizationsEs::ttsPlayerUnlockHint() const
 {
-    return QStringLiteral("Hold the lock to unlock");
+    return QStringLiteral("Mantén pulsado el candado para desbloquear");
 }
 
-QString AppLocalizationsEs::ttsSettingsAutoLanguage() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsAutoLanguage() const
 {
-    return QStringLiteral("Detect language from the chapter");
+    return QStringLiteral("Detectar el idioma del capítulo");
 }
 
 QString AppLocalizationsEs::ttsSettingsAutoLanguageDetected(const QString &language) const
@@ -19522,80 +19522,80 @@ QString AppLocalizationsEs::ttsSettingsAutoLanguageDetected(const QString &langu
     return QStringLiteral("Este capítulo: ") + language;
 }
 
-QString AppLocalizationsEs::ttsSettingsBrowseVoices() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsBrowseVoices() const
 {
-    return QStringLiteral("Browse voices");
+    return QStringLiteral("Explorar voces");
 }
 
-QString AppLocalizationsEs::ttsSettingsDownloadMoreVoices() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsDownloadMoreVoices() const
 {
-    return QStringLiteral("Download more voices");
+    return QStringLiteral("Descargar más voces");
 }
 
-QString AppLocalizationsEs::ttsSettingsDownloadPrompt() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsDownloadPrompt() const
 {
-    return QStringLiteral("Download a neural voice for richer, more natural narration.");
+    return QStringLiteral("Descarga una voz neuronal para una narración más rica y natural.");
 }
 
-QString AppLocalizationsEs::ttsSettingsEnginePremium() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsEnginePremium() const
 {
     return QStringLiteral("Premium");
 }
 
-QString AppLocalizationsEs::ttsSettingsEngineSystem() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsEngineSystem() const
 {
-    return QStringLiteral("System");
+    return QStringLiteral("Sistema");
 }
 
-QString AppLocalizationsEs::ttsSettingsManageRules() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsManageRules() const
 {
-    return QStringLiteral("Manage rules");
+    return QStringLiteral("Gestionar reglas");
 }
 
-QString AppLocalizationsEs::ttsSettingsNoPremiumVoices() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsNoPremiumVoices() const
 {
-    return QStringLiteral("No premium voices installed yet.");
+    return QStringLiteral("Aún no hay voces premium instaladas.");
 }
 
-QString AppLocalizationsEs::ttsSettingsNoRulesYet() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsNoRulesYet() const
 {
-    return QStringLiteral("No rules yet");
+    return QStringLiteral("Aún no hay reglas");
 }
 
-QString AppLocalizationsEs::ttsSettingsNoSystemVoices() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsNoSystemVoices() const
 {
-    return QStringLiteral("No system voices available on this device");
+    return QStringLiteral("No hay voces del sistema disponibles en este dispositivo");
 }
 
-QString AppLocalizationsEs::ttsSettingsSheetTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsSheetTitle() const
 {
-    return QStringLiteral("TTS Settings");
+    return QStringLiteral("Ajustes de TTS");
 }
 
-QString AppLocalizationsEs::ttsSettingsVoice() const  // not translated yet
+QString AppLocalizationsEs::ttsSettingsVoice() const
 {
-    return QStringLiteral("Voice");
+    return QStringLiteral("Voz");
 }
 
-QString AppLocalizationsEs::ttsSleepCancel() const  // not translated yet
+QString AppLocalizationsEs::ttsSleepCancel() const
 {
-    return QStringLiteral("Cancel sleep timer");
+    return QStringLiteral("Cancelar el temporizador de apagado");
 }
 
-QString AppLocalizationsEs::ttsSleepCancelTimer() const  // not translated yet
+QString AppLocalizationsEs::ttsSleepCancelTimer() const
 {
-    return QStringLiteral("Cancel timer");
+    return QStringLiteral("Cancelar temporizador");
 }
 
-QString AppLocalizationsEs::ttsSleepChapters(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::ttsSleepChapters(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("1 chapter");
+        p0 = QStringLiteral("1 capítulo");
         break;
     default:
-        p0 = l10nPlain(count) + QStringLiteral(" chapters");
+        p0 = l10nPlain(count) + QStringLiteral(" capítulos");
         break;
     }
     return p0;
@@ -19615,9 +19615,9 @@ QString AppLocalizationsEs::ttsSleepChaptersLeft(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::ttsSleepEndOfChapter() const  // not translated yet
+QString AppLocalizationsEs::ttsSleepEndOfChapter() const
 {
-    return QStringLiteral("End of chapter");
+    return QStringLiteral("Final del capítulo");
 }
 
 QString AppLocalizationsEs::ttsSleepIn(const QString &time) const
@@ -19625,49 +19625,49 @@ QString AppLocalizationsEs::ttsSleepIn(const QString &time) const
     return QStringLiteral("Apagar en ") + time;
 }
 
-QString AppLocalizationsEs::ttsSleepTimer() const  // not translated yet
+QString AppLocalizationsEs::ttsSleepTimer() const
 {
-    return QStringLiteral("Sleep timer");
+    return QStringLiteral("Temporizador de apagado");
 }
 
-QString AppLocalizationsEs::ttsSpeakerNarrator() const  // not translated yet
+QString AppLocalizationsEs::ttsSpeakerNarrator() const
 {
-    return QStringLiteral("Narrator");
+    return QStringLiteral("Narrador");
 }
 
-QString AppLocalizationsEs::ttsSpeakerUnknown() const  // not translated yet
+QString AppLocalizationsEs::ttsSpeakerUnknown() const
 {
-    return QStringLiteral("Someone");
+    return QStringLiteral("Alguien");
 }
 
-QString AppLocalizationsEs::ttsSupertonicHighQualitySubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsSupertonicHighQualitySubtitle() const
 {
-    return QStringLiteral("Sounds fuller. Uses more battery and can warm the phone, most of all at faster speeds.");
+    return QStringLiteral("Suena más lleno. Gasta más batería y puede calentar el teléfono, sobre todo a velocidades altas.");
 }
 
-QString AppLocalizationsEs::ttsSupertonicHighQualityTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsSupertonicHighQualityTitle() const
 {
-    return QStringLiteral("Higher voice quality");
+    return QStringLiteral("Mayor calidad de voz");
 }
 
-QString AppLocalizationsEs::ttsSystemVoicesBadgeEnhanced() const  // not translated yet
+QString AppLocalizationsEs::ttsSystemVoicesBadgeEnhanced() const
 {
-    return QStringLiteral("Enhanced");
+    return QStringLiteral("Mejorada");
 }
 
-QString AppLocalizationsEs::ttsSystemVoicesBadgeOnline() const  // not translated yet
+QString AppLocalizationsEs::ttsSystemVoicesBadgeOnline() const
 {
-    return QStringLiteral("Online");
+    return QStringLiteral("En línea");
 }
 
-QString AppLocalizationsEs::ttsSystemVoicesChange() const  // not translated yet
+QString AppLocalizationsEs::ttsSystemVoicesChange() const
 {
-    return QStringLiteral("Change");
+    return QStringLiteral("Cambiar");
 }
 
-QString AppLocalizationsEs::ttsSystemVoicesInstallHint() const  // not translated yet
+QString AppLocalizationsEs::ttsSystemVoicesInstallHint() const
 {
-    return QStringLiteral("Only the languages installed on your device appear here. Add more in your device’s text-to-speech settings.");
+    return QStringLiteral("Aquí solo aparecen los idiomas instalados en tu dispositivo. Añade más en los ajustes de texto a voz de tu dispositivo.");
 }
 
 QString AppLocalizationsEs::ttsSystemVoicesNoResults(const QVariant &query) const
@@ -19675,34 +19675,34 @@ QString AppLocalizationsEs::ttsSystemVoicesNoResults(const QVariant &query) cons
     return QStringLiteral("Ninguna voz coincide con «") + l10nText(query) + QStringLiteral("»");
 }
 
-QString AppLocalizationsEs::ttsSystemVoicesSearchHint() const  // not translated yet
+QString AppLocalizationsEs::ttsSystemVoicesSearchHint() const
 {
-    return QStringLiteral("Search by voice or language");
+    return QStringLiteral("Buscar por voz o idioma");
 }
 
-QString AppLocalizationsEs::ttsSystemVoicesTileTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsSystemVoicesTileTitle() const
 {
-    return QStringLiteral("System voice");
+    return QStringLiteral("Voz del sistema");
 }
 
-QString AppLocalizationsEs::ttsVoiceFilterNoResults() const  // not translated yet
+QString AppLocalizationsEs::ttsVoiceFilterNoResults() const
 {
-    return QStringLiteral("No voices match");
+    return QStringLiteral("Ninguna voz coincide");
 }
 
-QString AppLocalizationsEs::ttsVoiceGendersIntro() const  // not translated yet
+QString AppLocalizationsEs::ttsVoiceGendersIntro() const
 {
-    return QStringLiteral("Auto-assign gives male characters male voices and female characters female ones. Characters whose voice you didn't pick yourself are recast from the next line.");
+    return QStringLiteral("La asignación automática da voces masculinas a los personajes masculinos y femeninas a los femeninos. Los personajes cuya voz no elegiste tú cambian de voz desde la siguiente frase.");
 }
 
-QString AppLocalizationsEs::ttsVoiceGendersSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsVoiceGendersSubtitle() const
 {
-    return QStringLiteral("Which voices sound male or female");
+    return QStringLiteral("Qué voces suenan masculinas o femeninas");
 }
 
-QString AppLocalizationsEs::ttsVoiceGendersTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsVoiceGendersTitle() const
 {
-    return QStringLiteral("Voice genders");
+    return QStringLiteral("Géneros de voz");
 }
 
 QString AppLocalizationsEs::ttsVoiceGendersUntagged(qint64 count) const
@@ -19719,9 +19719,9 @@ QString AppLocalizationsEs::ttsVoiceGendersUntagged(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::ttsVoicesAwaitingEngine() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesAwaitingEngine() const
 {
-    return QStringLiteral("Awaiting engine support");
+    return QStringLiteral("A la espera de compatibilidad con el motor");
 }
 
 QString AppLocalizationsEs::ttsVoicesCharacterVoices(qint64 count) const
