@@ -19729,54 +19729,54 @@ QString AppLocalizationsEs::ttsVoicesCharacterVoices(qint64 count) const
     return QStringLiteral("Voces de personajes · ") + l10nPlain(count) + QStringLiteral(" en este pack");
 }
 
-QString AppLocalizationsEs::ttsVoicesComingSoon() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesComingSoon() const
 {
-    return QStringLiteral("Coming soon");
+    return QStringLiteral("Próximamente");
 }
 
-QString AppLocalizationsEs::ttsVoicesDeviceFlagship() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesDeviceFlagship() const
 {
-    return QStringLiteral("Flagship");
+    return QStringLiteral("Gama alta");
 }
 
-QString AppLocalizationsEs::ttsVoicesDeviceMeasuredHeavy() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesDeviceMeasuredHeavy() const
 {
-    return QStringLiteral("Heavy here");
+    return QStringLiteral("Pesada aquí");
 }
 
-QString AppLocalizationsEs::ttsVoicesDeviceMeasuredOk() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesDeviceMeasuredOk() const
 {
-    return QStringLiteral("OK here");
+    return QStringLiteral("Bien aquí");
 }
 
-QString AppLocalizationsEs::ttsVoicesDeviceMeasuredTooSlow() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesDeviceMeasuredTooSlow() const
 {
-    return QStringLiteral("Too slow");
+    return QStringLiteral("Demasiado lenta");
 }
 
-QString AppLocalizationsEs::ttsVoicesDeviceMidRange() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesDeviceMidRange() const
 {
-    return QStringLiteral("Mid-range+");
+    return QStringLiteral("Gama media+");
 }
 
-QString AppLocalizationsEs::ttsVoicesErrorGeneric() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesErrorGeneric() const
 {
-    return QStringLiteral("Something went wrong. Nothing was charged.");
+    return QStringLiteral("Algo salió mal. No se te ha cobrado nada.");
 }
 
-QString AppLocalizationsEs::ttsVoicesErrorNotEnough() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesErrorNotEnough() const
 {
-    return QStringLiteral("Not enough coins.");
+    return QStringLiteral("No tienes suficientes monedas.");
 }
 
-QString AppLocalizationsEs::ttsVoicesErrorOffline() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesErrorOffline() const
 {
-    return QStringLiteral("No connection. Nothing was charged.");
+    return QStringLiteral("Sin conexión. No se te ha cobrado nada.");
 }
 
-QString AppLocalizationsEs::ttsVoicesErrorSignIn() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesErrorSignIn() const
 {
-    return QStringLiteral("Sign in to spend coins — they live on your account.");
+    return QStringLiteral("Inicia sesión para gastar monedas: están en tu cuenta.");
 }
 
 QString AppLocalizationsEs::ttsVoicesFilterCount(qint64 count) const
@@ -19793,19 +19793,19 @@ QString AppLocalizationsEs::ttsVoicesFilterCount(qint64 count) const
     return p0;
 }
 
-QString AppLocalizationsEs::ttsVoicesFilterTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesFilterTitle() const
 {
-    return QStringLiteral("Filter by language");
+    return QStringLiteral("Filtrar por idioma");
 }
 
-QString AppLocalizationsEs::ttsVoicesGenderFemale() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesGenderFemale() const
 {
-    return QStringLiteral("Female");
+    return QStringLiteral("Femenina");
 }
 
-QString AppLocalizationsEs::ttsVoicesGenderMale() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesGenderMale() const
 {
-    return QStringLiteral("Male");
+    return QStringLiteral("Masculina");
 }
 
 QString AppLocalizationsEs::ttsVoicesHardwareWarnBody(const QString &voice, const QString &requiredMemory, const QString &reportedMemory) const
@@ -19813,14 +19813,14 @@ QString AppLocalizationsEs::ttsVoicesHardwareWarnBody(const QString &voice, cons
     return voice + QStringLiteral(" está pensada para dispositivos con unos ") + requiredMemory + QStringLiteral(" GB de memoria. Este indica ") + reportedMemory + QStringLiteral(" GB, así que puede que no cargue o que deje de sonar con la pantalla apagada.");
 }
 
-QString AppLocalizationsEs::ttsVoicesHardwareWarnConfirm() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesHardwareWarnConfirm() const
 {
-    return QStringLiteral("Download anyway");
+    return QStringLiteral("Descargar de todos modos");
 }
 
-QString AppLocalizationsEs::ttsVoicesHardwareWarnTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesHardwareWarnTitle() const
 {
-    return QStringLiteral("This voice may not run here");
+    return QStringLiteral("Puede que esta voz no funcione aquí");
 }
 
 QString AppLocalizationsEs::ttsVoicesHeavyWarnBody(const QString &voice, const QString &speedFactor) const
@@ -19828,9 +19828,9 @@ QString AppLocalizationsEs::ttsVoicesHeavyWarnBody(const QString &voice, const Q
     return QStringLiteral("Voces como ") + voice + QStringLiteral(" han medido unas ") + speedFactor + QStringLiteral("x el tiempo real en este dispositivo. Con la pantalla apagada la lectura se pausará, y el consumo de batería es alto.");
 }
 
-QString AppLocalizationsEs::ttsVoicesIntroLightDesktop() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesIntroLightDesktop() const
 {
-    return QStringLiteral("Small downloads that run smoothly on any computer. Each voice is its own download, except a variety pack.");
+    return QStringLiteral("Descargas pequeñas que funcionan con fluidez en cualquier ordenador. Cada voz es una descarga aparte, salvo en un pack de voces.");
 }
 
 QString AppLocalizationsEs::ttsVoicesIntroNatural(const QString &size) const
@@ -19848,14 +19848,14 @@ QString AppLocalizationsEs::ttsVoicesLoadFailed(const QString &error) const
     return QStringLiteral("No se pudo cargar el catálogo.\n") + error;
 }
 
-QString AppLocalizationsEs::ttsVoicesMetricInstalled() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesMetricInstalled() const
 {
-    return QStringLiteral("installed");
+    return QStringLiteral("instaladas");
 }
 
-QString AppLocalizationsEs::ttsVoicesMetricOnDevice() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesMetricOnDevice() const
 {
-    return QStringLiteral("on device");
+    return QStringLiteral("en el dispositivo");
 }
 
 QString AppLocalizationsEs::ttsVoicesMetricVirtual(const QString &size) const
@@ -19863,9 +19863,9 @@ QString AppLocalizationsEs::ttsVoicesMetricVirtual(const QString &size) const
     return QStringLiteral("de ") + size + QStringLiteral(" virtual");
 }
 
-QString AppLocalizationsEs::ttsVoicesNoneDownloaded() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesNoneDownloaded() const
 {
-    return QStringLiteral("No voices downloaded yet. Pick one from the other tabs.");
+    return QStringLiteral("Aún no has descargado ninguna voz. Elige una en las otras pestañas.");
 }
 
 QString AppLocalizationsEs::ttsVoicesNoneForLanguage(const QString &language) const
@@ -19873,29 +19873,29 @@ QString AppLocalizationsEs::ttsVoicesNoneForLanguage(const QString &language) co
     return QStringLiteral("Todavía no hay ninguna voz descargable en ") + language + QStringLiteral(". Las voces integradas de tu dispositivo siguen funcionando sin conexión.");
 }
 
-QString AppLocalizationsEs::ttsVoicesNoneInTab() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesNoneInTab() const
 {
-    return QStringLiteral("No voices here match your filters.");
+    return QStringLiteral("Ninguna voz de aquí coincide con tus filtros.");
 }
 
-QString AppLocalizationsEs::ttsVoicesNonePublished() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesNonePublished() const
 {
-    return QStringLiteral("No voices published yet.");
+    return QStringLiteral("Aún no hay voces publicadas.");
 }
 
-QString AppLocalizationsEs::ttsVoicesNoteEngineWiring() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesNoteEngineWiring() const
 {
-    return QStringLiteral("Engine wiring ships in the next app update — archive is live so the catalog entry is real.");
+    return QStringLiteral("La integración del motor llega en la próxima actualización de la app: el archivo ya está publicado, así que la entrada del catálogo es real.");
 }
 
-QString AppLocalizationsEs::ttsVoicesNoteSharedInstalled() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesNoteSharedInstalled() const
 {
-    return QStringLiteral("Shared archive already on your device — adding this voice is instant.");
+    return QStringLiteral("El archivo compartido ya está en tu dispositivo: añadir esta voz es instantáneo.");
 }
 
-QString AppLocalizationsEs::ttsVoicesNoteSupertonicPack() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesNoteSupertonicPack() const
 {
-    return QStringLiteral("One download unlocks all 10 Supertonic voices.");
+    return QStringLiteral("Una sola descarga desbloquea las 10 voces de Supertonic.");
 }
 
 QString AppLocalizationsEs::ttsVoicesPackHint(qint64 count, qint64 size) const
@@ -19912,19 +19912,19 @@ QString AppLocalizationsEs::ttsVoicesPackHint(qint64 count, qint64 size) const
     return p0 + QStringLiteral(" · una descarga de ") + l10nPlain(size) + QStringLiteral(" MB");
 }
 
-QString AppLocalizationsEs::ttsVoicesPreview() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesPreview() const
 {
-    return QStringLiteral("Preview voice");
+    return QStringLiteral("Escuchar la voz");
 }
 
-QString AppLocalizationsEs::ttsVoicesPreviewFailed() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesPreviewFailed() const
 {
-    return QStringLiteral("Couldn't play the preview.");
+    return QStringLiteral("No se pudo reproducir la muestra.");
 }
 
-QString AppLocalizationsEs::ttsVoicesRefreshCatalog() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesRefreshCatalog() const
 {
-    return QStringLiteral("Refresh catalog");
+    return QStringLiteral("Actualizar catálogo");
 }
 
 QString AppLocalizationsEs::ttsVoicesRemoveBody(const QString &voice) const
@@ -19932,49 +19932,49 @@ QString AppLocalizationsEs::ttsVoicesRemoveBody(const QString &voice) const
     return QStringLiteral("¿Quitar ") + voice + QStringLiteral("? Puedes volver a descargarla más tarde.");
 }
 
-QString AppLocalizationsEs::ttsVoicesRemoveTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesRemoveTitle() const
 {
-    return QStringLiteral("Remove voice?");
+    return QStringLiteral("¿Quitar la voz?");
 }
 
-QString AppLocalizationsEs::ttsVoicesRemoveVoice() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesRemoveVoice() const
 {
-    return QStringLiteral("Remove voice");
+    return QStringLiteral("Quitar voz");
 }
 
-QString AppLocalizationsEs::ttsVoicesSectionBestQuality() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesSectionBestQuality() const
 {
-    return QStringLiteral("HIGHER QUALITY");
+    return QStringLiteral("MAYOR CALIDAD");
 }
 
-QString AppLocalizationsEs::ttsVoicesSectionSingles() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesSectionSingles() const
 {
-    return QStringLiteral("SINGLE VOICES");
+    return QStringLiteral("VOCES SUELTAS");
 }
 
-QString AppLocalizationsEs::ttsVoicesSectionTopPicks() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesSectionTopPicks() const
 {
-    return QStringLiteral("TOP PICKS");
+    return QStringLiteral("DESTACADAS");
 }
 
-QString AppLocalizationsEs::ttsVoicesSectionVarietyPack() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesSectionVarietyPack() const
 {
-    return QStringLiteral("VARIETY PACK");
+    return QStringLiteral("PACK DE VOCES");
 }
 
-QString AppLocalizationsEs::ttsVoicesSetActive() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesSetActive() const
 {
-    return QStringLiteral("Set active");
+    return QStringLiteral("Activar");
 }
 
-QString AppLocalizationsEs::ttsVoicesSubtitle() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesSubtitle() const
 {
-    return QStringLiteral("Premium neural voices for your reader.");
+    return QStringLiteral("Voces neuronales premium para tu lector.");
 }
 
-QString AppLocalizationsEs::ttsVoicesSupertonicIntro() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesSupertonicIntro() const
 {
-    return QStringLiteral("Each voice speaks all 31 languages — choose the language in TTS settings.");
+    return QStringLiteral("Cada voz habla los 31 idiomas: elige el idioma en los ajustes de TTS.");
 }
 
 QString AppLocalizationsEs::ttsVoicesSupertonicIntroLanguage(const QString &language) const
@@ -19987,486 +19987,486 @@ QString AppLocalizationsEs::ttsVoicesSupertonicNoLanguage(const QString &languag
     return QStringLiteral("Supertonic todavía no habla ") + language + QStringLiteral(".");
 }
 
-QString AppLocalizationsEs::ttsVoicesTabDownloaded() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesTabDownloaded() const
 {
-    return QStringLiteral("Downloaded");
+    return QStringLiteral("Descargadas");
 }
 
-QString AppLocalizationsEs::ttsVoicesTabLight() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesTabLight() const
 {
-    return QStringLiteral("Light");
+    return QStringLiteral("Ligeras");
 }
 
-QString AppLocalizationsEs::ttsVoicesTabMultilingual() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesTabMultilingual() const
 {
-    return QStringLiteral("Multilingual");
+    return QStringLiteral("Multilingües");
 }
 
-QString AppLocalizationsEs::ttsVoicesTabNatural() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesTabNatural() const
 {
-    return QStringLiteral("Natural");
+    return QStringLiteral("Naturales");
 }
 
-QString AppLocalizationsEs::ttsVoicesTitle() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesTitle() const
 {
-    return QStringLiteral("Voices");
+    return QStringLiteral("Voces");
 }
 
-QString AppLocalizationsEs::ttsVoicesUseDeviceVoices() const  // not translated yet
+QString AppLocalizationsEs::ttsVoicesUseDeviceVoices() const
 {
-    return QStringLiteral("Use device voices");
+    return QStringLiteral("Usar las voces del dispositivo");
 }
 
-QString AppLocalizationsEs::ttsWhoSaidApplies() const  // not translated yet
+QString AppLocalizationsEs::ttsWhoSaidApplies() const
 {
-    return QStringLiteral("Changes from the next line on.");
+    return QStringLiteral("Cambia desde la siguiente frase.");
 }
 
-QString AppLocalizationsEs::ttsWhoSaidNewCharacter() const  // not translated yet
+QString AppLocalizationsEs::ttsWhoSaidNewCharacter() const
 {
-    return QStringLiteral("Someone new…");
+    return QStringLiteral("Alguien nuevo…");
 }
 
-QString AppLocalizationsEs::ttsWhoSaidThis() const  // not translated yet
+QString AppLocalizationsEs::ttsWhoSaidThis() const
 {
-    return QStringLiteral("Who said this?");
+    return QStringLiteral("¿Quién dijo esto?");
 }
 
-QString AppLocalizationsEs::variantAi() const  // not translated yet
+QString AppLocalizationsEs::variantAi() const
 {
-    return QStringLiteral("AI");
+    return QStringLiteral("IA");
 }
 
-QString AppLocalizationsEs::variantAiPartial() const  // not translated yet
+QString AppLocalizationsEs::variantAiPartial() const
 {
-    return QStringLiteral("AI (partial)");
+    return QStringLiteral("IA (parcial)");
 }
 
-QString AppLocalizationsEs::variantAiUnavailable() const  // not translated yet
+QString AppLocalizationsEs::variantAiUnavailable() const
 {
-    return QStringLiteral("AI unavailable");
+    return QStringLiteral("IA no disponible");
 }
 
-QString AppLocalizationsEs::variantPickerLabel() const  // not translated yet
+QString AppLocalizationsEs::variantPickerLabel() const
 {
-    return QStringLiteral("Translation");
+    return QStringLiteral("Traducción");
 }
 
-QString AppLocalizationsEs::variantSwitchNote() const  // not translated yet
+QString AppLocalizationsEs::variantSwitchNote() const
 {
-    return QStringLiteral("Switch between the original and its translations.");
+    return QStringLiteral("Cambia entre el original y sus traducciones.");
 }
 
-QString AppLocalizationsEs::variantWeb() const  // not translated yet
+QString AppLocalizationsEs::variantWeb() const
 {
     return QStringLiteral("Web");
 }
 
-QString AppLocalizationsEs::variantWebPlus() const  // not translated yet
+QString AppLocalizationsEs::variantWebPlus() const
 {
     return QStringLiteral("Web+");
 }
 
-QString AppLocalizationsEs::wardrobeBuy(const QString &text) const  // not translated yet
+QString AppLocalizationsEs::wardrobeBuy(const QString &text) const
 {
-    return QStringLiteral("Buy · ") + text;
+    return QStringLiteral("Comprar · ") + text;
 }
 
-QString AppLocalizationsEs::wardrobeCredit() const  // not translated yet
+QString AppLocalizationsEs::wardrobeCredit() const
 {
-    return QStringLiteral("Animated emoji: Noto Emoji Animation by Google, CC BY 4.0.");
+    return QStringLiteral("Emojis animados: Noto Emoji Animation de Google, CC BY 4.0.");
 }
 
-QString AppLocalizationsEs::wardrobeDaysLeftShort(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::wardrobeDaysLeftShort(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral("d left");
+    return l10nPlain(count) + QStringLiteral(" d restantes");
 }
 
-QString AppLocalizationsEs::wardrobeGetCoins() const  // not translated yet
+QString AppLocalizationsEs::wardrobeGetCoins() const
 {
-    return QStringLiteral("Get coins");
+    return QStringLiteral("Conseguir monedas");
 }
 
-QString AppLocalizationsEs::wardrobeGift() const  // not translated yet
+QString AppLocalizationsEs::wardrobeGift() const
 {
-    return QStringLiteral("Gift");
+    return QStringLiteral("Regalo");
 }
 
-QString AppLocalizationsEs::wardrobeKindAvatar() const  // not translated yet
+QString AppLocalizationsEs::wardrobeKindAvatar() const
 {
-    return QStringLiteral("Animated avatar");
+    return QStringLiteral("Avatar animado");
 }
 
-QString AppLocalizationsEs::wardrobeKindFrame() const  // not translated yet
+QString AppLocalizationsEs::wardrobeKindFrame() const
 {
-    return QStringLiteral("Frame");
+    return QStringLiteral("Marco");
 }
 
-QString AppLocalizationsEs::wardrobeLeavesIn(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::wardrobeLeavesIn(qint64 count) const
 {
     QString p0;
     switch (l10nPluralForm(localeName(), count, L10nPluralForms(L10nPluralForm::One) | L10nPluralForms(L10nPluralForm::Other))) {
     case L10nPluralForm::One:
-        p0 = QStringLiteral("Leaves in 1 day");
+        p0 = QStringLiteral("Se va en 1 día");
         break;
     default:
-        p0 = QStringLiteral("Leaves in ") + l10nPlain(count) + QStringLiteral(" days");
+        p0 = QStringLiteral("Se va en ") + l10nPlain(count) + QStringLiteral(" días");
         break;
     }
     return p0;
 }
 
-QString AppLocalizationsEs::wardrobeLoadFailed() const  // not translated yet
+QString AppLocalizationsEs::wardrobeLoadFailed() const
 {
-    return QStringLiteral("Couldn't load the Wardrobe.");
+    return QStringLiteral("No se pudo cargar el Armario.");
 }
 
-QString AppLocalizationsEs::wardrobeNeedMore(const QString &text) const  // not translated yet
+QString AppLocalizationsEs::wardrobeNeedMore(const QString &text) const
 {
-    return QStringLiteral("You need ") + text + QStringLiteral(" more");
+    return QStringLiteral("Te faltan ") + text;
 }
 
-QString AppLocalizationsEs::wardrobeNotListed() const  // not translated yet
+QString AppLocalizationsEs::wardrobeNotListed() const
 {
-    return QStringLiteral("Not in the shop");
+    return QStringLiteral("No está en la tienda");
 }
 
-QString AppLocalizationsEs::wardrobeRowHint() const  // not translated yet
+QString AppLocalizationsEs::wardrobeRowHint() const
 {
-    return QStringLiteral("Avatar frames and animated avatars");
+    return QStringLiteral("Marcos de avatar y avatares animados");
 }
 
-QString AppLocalizationsEs::wardrobeRowWearing(const QString &item) const  // not translated yet
+QString AppLocalizationsEs::wardrobeRowWearing(const QString &item) const
 {
-    return QStringLiteral("Wearing ") + item;
+    return QStringLiteral("Llevas ") + item;
 }
 
-QString AppLocalizationsEs::wardrobeSeasonHint() const  // not translated yet
+QString AppLocalizationsEs::wardrobeSeasonHint() const
 {
-    return QStringLiteral("Seasonal items leave the shop when their season ends.");
+    return QStringLiteral("Los artículos de temporada salen de la tienda cuando termina su temporada.");
 }
 
-QString AppLocalizationsEs::wardrobeSectionSeason() const  // not translated yet
+QString AppLocalizationsEs::wardrobeSectionSeason() const
 {
-    return QStringLiteral("This season");
+    return QStringLiteral("Esta temporada");
 }
 
-QString AppLocalizationsEs::wardrobeSectionShop() const  // not translated yet
+QString AppLocalizationsEs::wardrobeSectionShop() const
 {
-    return QStringLiteral("Shop");
+    return QStringLiteral("Tienda");
 }
 
-QString AppLocalizationsEs::wardrobeSectionYours() const  // not translated yet
+QString AppLocalizationsEs::wardrobeSectionYours() const
 {
-    return QStringLiteral("Yours");
+    return QStringLiteral("Tuyos");
 }
 
-QString AppLocalizationsEs::wardrobeSetCaption(qint64 avatars) const  // not translated yet
+QString AppLocalizationsEs::wardrobeSetCaption(qint64 avatars) const
 {
-    return l10nPlain(avatars) + QStringLiteral(" avatars · the whole set");
+    return l10nPlain(avatars) + QStringLiteral(" avatares · la colección completa");
 }
 
-QString AppLocalizationsEs::wardrobeSetOwned() const  // not translated yet
+QString AppLocalizationsEs::wardrobeSetOwned() const
 {
-    return QStringLiteral("Owned");
+    return QStringLiteral("En tu poder");
 }
 
-QString AppLocalizationsEs::wardrobeShopHint() const  // not translated yet
+QString AppLocalizationsEs::wardrobeShopHint() const
 {
-    return QStringLiteral("Buy with coins to keep it forever.");
+    return QStringLiteral("Cómpralo con monedas y es tuyo para siempre.");
 }
 
-QString AppLocalizationsEs::wardrobeSignIn() const  // not translated yet
+QString AppLocalizationsEs::wardrobeSignIn() const
 {
-    return QStringLiteral("Sign in to open your wardrobe");
+    return QStringLiteral("Inicia sesión para abrir tu armario");
 }
 
-QString AppLocalizationsEs::wardrobeStatusPlain() const  // not translated yet
+QString AppLocalizationsEs::wardrobeStatusPlain() const
 {
-    return QStringLiteral("Nothing worn");
+    return QStringLiteral("Nada puesto");
 }
 
-QString AppLocalizationsEs::wardrobeStatusTrying(const QString &item) const  // not translated yet
+QString AppLocalizationsEs::wardrobeStatusTrying(const QString &item) const
 {
-    return QStringLiteral("Trying: ") + item;
+    return QStringLiteral("Probando: ") + item;
 }
 
-QString AppLocalizationsEs::wardrobeStatusWearing(const QString &item) const  // not translated yet
+QString AppLocalizationsEs::wardrobeStatusWearing(const QString &item) const
 {
-    return QStringLiteral("Wearing · ") + item;
+    return QStringLiteral("Llevas · ") + item;
 }
 
-QString AppLocalizationsEs::wardrobeStopTrying() const  // not translated yet
+QString AppLocalizationsEs::wardrobeStopTrying() const
 {
-    return QStringLiteral("Stop trying");
+    return QStringLiteral("Dejar de probar");
 }
 
-QString AppLocalizationsEs::wardrobeTabAvatars() const  // not translated yet
+QString AppLocalizationsEs::wardrobeTabAvatars() const
 {
-    return QStringLiteral("Avatars");
+    return QStringLiteral("Avatares");
 }
 
-QString AppLocalizationsEs::wardrobeTabFrames() const  // not translated yet
+QString AppLocalizationsEs::wardrobeTabFrames() const
 {
-    return QStringLiteral("Frames");
+    return QStringLiteral("Marcos");
 }
 
-QString AppLocalizationsEs::wardrobeTakeOff() const  // not translated yet
+QString AppLocalizationsEs::wardrobeTakeOff() const
 {
-    return QStringLiteral("Take off");
+    return QStringLiteral("Quitar");
 }
 
-QString AppLocalizationsEs::wardrobeTitle() const  // not translated yet
+QString AppLocalizationsEs::wardrobeTitle() const
 {
-    return QStringLiteral("Wardrobe");
+    return QStringLiteral("Armario");
 }
 
-QString AppLocalizationsEs::wardrobeWear() const  // not translated yet
+QString AppLocalizationsEs::wardrobeWear() const
 {
-    return QStringLiteral("Wear");
+    return QStringLiteral("Ponerse");
 }
 
-QString AppLocalizationsEs::wardrobeWearFailed() const  // not translated yet
+QString AppLocalizationsEs::wardrobeWearFailed() const
 {
-    return QStringLiteral("Couldn't change that. Try again.");
+    return QStringLiteral("No se pudo cambiar. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::wardrobeWearing() const  // not translated yet
+QString AppLocalizationsEs::wardrobeWearing() const
 {
-    return QStringLiteral("Wearing");
+    return QStringLiteral("Puesto");
 }
 
-QString AppLocalizationsEs::whatsNewGotIt() const  // not translated yet
+QString AppLocalizationsEs::whatsNewGotIt() const
 {
-    return QStringLiteral("Got it");
+    return QStringLiteral("Entendido");
 }
 
-QString AppLocalizationsEs::whatsNewSeeEarlier() const  // not translated yet
+QString AppLocalizationsEs::whatsNewSeeEarlier() const
 {
-    return QStringLiteral("See earlier versions");
+    return QStringLiteral("Ver versiones anteriores");
 }
 
-QString AppLocalizationsEs::wifiPageChoose() const  // not translated yet
+QString AppLocalizationsEs::wifiPageChoose() const
 {
-    return QStringLiteral("Choose files");
+    return QStringLiteral("Elegir archivos");
 }
 
-QString AppLocalizationsEs::wifiPageDropHint() const  // not translated yet
+QString AppLocalizationsEs::wifiPageDropHint() const
 {
-    return QStringLiteral("Drag files anywhere on this page");
+    return QStringLiteral("Arrastra archivos a cualquier parte de esta página");
 }
 
-QString AppLocalizationsEs::wifiPageEyebrow() const  // not translated yet
+QString AppLocalizationsEs::wifiPageEyebrow() const
 {
-    return QStringLiteral("Velmora · Wi-Fi transfer");
+    return QStringLiteral("Velmora · Transferencia por Wi-Fi");
 }
 
-QString AppLocalizationsEs::wifiPageFooter() const  // not translated yet
+QString AppLocalizationsEs::wifiPageFooter() const
 {
-    return QStringLiteral("Files go straight to the phone over your Wi-Fi. Nothing passes through the internet. Leaving the screen on the phone ends this page.");
+    return QStringLiteral("Los archivos van directamente al teléfono por tu Wi-Fi. Nada pasa por internet. Si sales de la pantalla en el teléfono, esta página se cierra.");
 }
 
-QString AppLocalizationsEs::wifiPageLost() const  // not translated yet
+QString AppLocalizationsEs::wifiPageLost() const
 {
-    return QStringLiteral("Phone stopped answering");
+    return QStringLiteral("El teléfono dejó de responder");
 }
 
-QString AppLocalizationsEs::wifiPageSending() const  // not translated yet
+QString AppLocalizationsEs::wifiPageSending() const
 {
-    return QStringLiteral("Sending");
+    return QStringLiteral("Enviando");
 }
 
-QString AppLocalizationsEs::wifiPageSession() const  // not translated yet
+QString AppLocalizationsEs::wifiPageSession() const
 {
-    return QStringLiteral("This session");
+    return QStringLiteral("Esta sesión");
 }
 
-QString AppLocalizationsEs::wifiPageTitle() const  // not translated yet
+QString AppLocalizationsEs::wifiPageTitle() const
 {
-    return QStringLiteral("Drop books here.");
+    return QStringLiteral("Suelta aquí los libros.");
 }
 
-QString AppLocalizationsEs::wifiPageTitleItalic() const  // not translated yet
+QString AppLocalizationsEs::wifiPageTitleItalic() const
 {
-    return QStringLiteral("They open on your phone.");
+    return QStringLiteral("Se abren en tu teléfono.");
 }
 
-QString AppLocalizationsEs::wifiTransferCopied() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferCopied() const
 {
-    return QStringLiteral("Address copied");
+    return QStringLiteral("Dirección copiada");
 }
 
-QString AppLocalizationsEs::wifiTransferCountActive(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::wifiTransferCountActive(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" on the way");
+    return l10nPlain(count) + QStringLiteral(" en camino");
 }
 
-QString AppLocalizationsEs::wifiTransferCountShelf(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::wifiTransferCountShelf(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" on your shelf");
+    return l10nPlain(count) + QStringLiteral(" en tu estantería");
 }
 
-QString AppLocalizationsEs::wifiTransferCountSkipped(qint64 count) const  // not translated yet
+QString AppLocalizationsEs::wifiTransferCountSkipped(qint64 count) const
 {
-    return l10nPlain(count) + QStringLiteral(" skipped");
+    return l10nPlain(count) + QStringLiteral(" omitidos");
 }
 
-QString AppLocalizationsEs::wifiTransferEyebrow() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferEyebrow() const
 {
-    return QStringLiteral("FROM A COMPUTER");
+    return QStringLiteral("DESDE UN ORDENADOR");
 }
 
-QString AppLocalizationsEs::wifiTransferHideQr() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferHideQr() const
 {
-    return QStringLiteral("Hide QR code");
+    return QStringLiteral("Ocultar código QR");
 }
 
-QString AppLocalizationsEs::wifiTransferNoWifi() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferNoWifi() const
 {
-    return QStringLiteral("Connect this phone to Wi-Fi to send books from a computer.");
+    return QStringLiteral("Conecta este teléfono a una red Wi-Fi para enviar libros desde un ordenador.");
 }
 
-QString AppLocalizationsEs::wifiTransferNoWifiTitle() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferNoWifiTitle() const
 {
-    return QStringLiteral("Not on Wi-Fi");
+    return QStringLiteral("Sin Wi-Fi");
 }
 
-QString AppLocalizationsEs::wifiTransferOnWifi() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferOnWifi() const
 {
-    return QStringLiteral("On Wi-Fi");
+    return QStringLiteral("Con Wi-Fi");
 }
 
-QString AppLocalizationsEs::wifiTransferPrivacy() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferPrivacy() const
 {
-    return QStringLiteral("Only this network can reach it. It stops when you leave.");
+    return QStringLiteral("Solo esta red puede acceder. Se detiene cuando sales.");
 }
 
-QString AppLocalizationsEs::wifiTransferReceivingTitle() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferReceivingTitle() const
 {
-    return QStringLiteral("Receiving");
+    return QStringLiteral("Recibiendo");
 }
 
-QString AppLocalizationsEs::wifiTransferRestart() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferRestart() const
 {
-    return QStringLiteral("Start again");
+    return QStringLiteral("Empezar de nuevo");
 }
 
-QString AppLocalizationsEs::wifiTransferShowQr() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferShowQr() const
 {
-    return QStringLiteral("Show QR code");
+    return QStringLiteral("Mostrar código QR");
 }
 
-QString AppLocalizationsEs::wifiTransferStartFailed() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStartFailed() const
 {
-    return QStringLiteral("Couldn't start the transfer. Try again.");
+    return QStringLiteral("No se pudo iniciar la transferencia. Inténtalo de nuevo.");
 }
 
-QString AppLocalizationsEs::wifiTransferStatusDone() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStatusDone() const
 {
-    return QStringLiteral("On your shelf");
+    return QStringLiteral("En tu estantería");
 }
 
-QString AppLocalizationsEs::wifiTransferStatusDuplicate() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStatusDuplicate() const
 {
-    return QStringLiteral("Already on your shelf");
+    return QStringLiteral("Ya está en tu estantería");
 }
 
-QString AppLocalizationsEs::wifiTransferStatusFailed() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStatusFailed() const
 {
-    return QStringLiteral("Couldn't import");
+    return QStringLiteral("No se pudo importar");
 }
 
-QString AppLocalizationsEs::wifiTransferStatusImporting() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStatusImporting() const
 {
-    return QStringLiteral("Adding to your shelf");
+    return QStringLiteral("Añadiendo a tu estantería");
 }
 
-QString AppLocalizationsEs::wifiTransferStatusReceiving(qint64 percent) const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStatusReceiving(qint64 percent) const
 {
-    return QStringLiteral("Receiving · ") + l10nPlain(percent) + QStringLiteral("%");
+    return QStringLiteral("Recibiendo · ") + l10nPlain(percent) + QStringLiteral(" %");
 }
 
-QString AppLocalizationsEs::wifiTransferStatusReceivingNoTotal() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStatusReceivingNoTotal() const
 {
-    return QStringLiteral("Receiving");
+    return QStringLiteral("Recibiendo");
 }
 
-QString AppLocalizationsEs::wifiTransferStatusSkipped() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStatusSkipped() const
 {
-    return QStringLiteral("Not a book, skipped");
+    return QStringLiteral("No es un libro, omitido");
 }
 
-QString AppLocalizationsEs::wifiTransferStep1() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStep1() const
 {
-    return QStringLiteral("The computer must be on the same Wi-Fi as this phone.");
+    return QStringLiteral("El ordenador debe estar en la misma red Wi-Fi que este teléfono.");
 }
 
-QString AppLocalizationsEs::wifiTransferStep2() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStep2() const
 {
-    return QStringLiteral("Drag books onto the page. Any format you can import here works.");
+    return QStringLiteral("Arrastra libros a la página. Funciona cualquier formato que puedas importar aquí.");
 }
 
-QString AppLocalizationsEs::wifiTransferStep3() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStep3() const
 {
-    return QStringLiteral("They land on your shelf as they arrive.");
+    return QStringLiteral("Llegan a tu estantería a medida que se reciben.");
 }
 
-QString AppLocalizationsEs::wifiTransferStopped() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferStopped() const
 {
-    return QStringLiteral("The transfer stopped while the app was in the background.");
+    return QStringLiteral("La transferencia se detuvo mientras la app estaba en segundo plano.");
 }
 
-QString AppLocalizationsEs::wifiTransferTitle() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferTitle() const
 {
-    return QStringLiteral("On your computer, open");
+    return QStringLiteral("En tu ordenador, abre");
 }
 
-QString AppLocalizationsEs::wifiTransferTitleItalic() const  // not translated yet
+QString AppLocalizationsEs::wifiTransferTitleItalic() const
 {
-    return QStringLiteral("this address");
+    return QStringLiteral("esta dirección");
 }
 
-QString AppLocalizationsEs::windowMaximize() const  // not translated yet
+QString AppLocalizationsEs::windowMaximize() const
 {
-    return QStringLiteral("Maximize");
+    return QStringLiteral("Maximizar");
 }
 
-QString AppLocalizationsEs::windowRestore() const  // not translated yet
+QString AppLocalizationsEs::windowRestore() const
 {
-    return QStringLiteral("Restore down");
+    return QStringLiteral("Restaurar");
 }
 
-QString AppLocalizationsEs::wtrLabChapterLockedFellBack() const  // not translated yet
+QString AppLocalizationsEs::wtrLabChapterLockedFellBack() const
 {
-    return QStringLiteral("This chapter has no AI translation yet — showing the Web version instead.");
+    return QStringLiteral("Este capítulo aún no tiene traducción con IA: se muestra la versión web.");
 }
 
-QString AppLocalizationsEs::wtrLabLoginBack() const  // not translated yet
+QString AppLocalizationsEs::wtrLabLoginBack() const
 {
-    return QStringLiteral("Back");
+    return QStringLiteral("Atrás");
 }
 
-QString AppLocalizationsEs::wtrLabLoginHint() const  // not translated yet
+QString AppLocalizationsEs::wtrLabLoginHint() const
 {
-    return QStringLiteral("Sign in with your wtr-lab account to read the AI translation. This is wtr-lab's own page — your password stays in this window and is never sent to us.");
+    return QStringLiteral("Inicia sesión con tu cuenta de wtr-lab para leer la traducción con IA. Esta es la página de wtr-lab: tu contraseña se queda en esta ventana y nunca se nos envía.");
 }
 
-QString AppLocalizationsEs::wtrLabLoginRequiredAction() const  // not translated yet
+QString AppLocalizationsEs::wtrLabLoginRequiredAction() const
 {
-    return QStringLiteral("Sign in");
+    return QStringLiteral("Iniciar sesión");
 }
 
-QString AppLocalizationsEs::wtrLabLoginRequiredBody() const  // not translated yet
+QString AppLocalizationsEs::wtrLabLoginRequiredBody() const
 {
-    return QStringLiteral("wtr-lab only serves the AI translation to signed-in readers. Sign in once and it keeps working.");
+    return QStringLiteral("wtr-lab solo ofrece la traducción con IA a los lectores con sesión iniciada. Inicia sesión una vez y seguirá funcionando.");
 }
 
-QString AppLocalizationsEs::wtrLabLoginRequiredTitle() const  // not translated yet
+QString AppLocalizationsEs::wtrLabLoginRequiredTitle() const
 {
-    return QStringLiteral("wtr-lab account needed");
+    return QStringLiteral("Se necesita una cuenta de wtr-lab");
 }
 
-QString AppLocalizationsEs::wtrLabLoginTitle() const  // not translated yet
+QString AppLocalizationsEs::wtrLabLoginTitle() const
 {
-    return QStringLiteral("Sign in to wtr-lab");
+    return QStringLiteral("Iniciar sesión en wtr-lab");
 }
