@@ -13463,7 +13463,7 @@ QString AppLocalizationsEs::readerSelectionReadFromHere() const
 
 QString AppLocalizationsEs::readerSelectionSpeak() const
 {
-    return QStringLiteral("Decir");
+    return QStringLiteral("Leer en voz alta");
 }
 
 QString AppLocalizationsEs::readerSelectionSpeedRead() const
