@@ -6,10 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# While the German and Spanish texts are still being written, keys without a text are reported but do not fail
-# the check. Set to 1 once app/l10n/data/de.json and es.json hold every key (check_data.py prints how many are
-# missing); from then on a missing text fails.
-L10N_REQUIRE_COMPLETE=${L10N_REQUIRE_COMPLETE:-0}
+# Every offered language must have a text for every key. While a new language's texts are still being written,
+# run with L10N_REQUIRE_COMPLETE=0 to have the missing keys reported without failing the check.
+L10N_REQUIRE_COMPLETE=${L10N_REQUIRE_COMPLETE:-1}
 
 status=0
 python3 tools/l10n/gen_l10n.py --check || status=1

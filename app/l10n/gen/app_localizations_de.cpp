@@ -17168,7 +17168,7 @@ QString AppLocalizationsDe::settingsStatsRecapTogether() const
 
 QString AppLocalizationsDe::settingsStatsRecapTopBook() const
 {
-    return QStringLiteral("Das, das dich wach gehalten hat");
+    return QStringLiteral("Das Buch, das dich wach hielt");
 }
 
 QString AppLocalizationsDe::settingsStatsRecapWhenAfternoon() const

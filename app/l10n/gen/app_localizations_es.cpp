@@ -1328,7 +1328,7 @@ QString AppLocalizationsEs::aiInstructionsAppliesNext() const
 
 QString AppLocalizationsEs::aiInstructionsHint() const
 {
-    return QStringLiteral("p. ej. Mantén un tono formal y anticuado. Lin Feng llama a su maestro «Maestro». No traduzcas los rangos de cultivo.");
+    return QStringLiteral("p. ej., Mantén un tono formal y anticuado. Zir Odud llama a su maestro «Maestro». No traduzcas los rangos de cultivo.");
 }
 
 QString AppLocalizationsEs::aiInstructionsOnBadge() const
@@ -1737,7 +1737,7 @@ QString AppLocalizationsEs::aiWaitTipImport(const QString &label) const
 
 QString AppLocalizationsEs::aiWaitTipLabel() const
 {
-    return QStringLiteral("¿Sabías que…?");
+    return QStringLiteral("Consejo");
 }
 
 QString AppLocalizationsEs::aiWaitTipLibrarySearch() const
@@ -1906,7 +1906,7 @@ QString AppLocalizationsEs::altSwitchFailed() const
 
 QString AppLocalizationsEs::ambienceAmbientSection() const
 {
-    return QStringLiteral("Ambiente");
+    return QStringLiteral("Sonidos ambientales");
 }
 
 QString AppLocalizationsEs::ambienceAutoStart() const
@@ -2194,7 +2194,7 @@ QString AppLocalizationsEs::audiobookForward30() const
 
 QString AppLocalizationsEs::audiobookImportAgain() const
 {
-    return QStringLiteral("Volver a importar");
+    return QStringLiteral("Elegir el archivo");
 }
 
 QString AppLocalizationsEs::audiobookListenContinue() const
@@ -2249,12 +2249,12 @@ QString AppLocalizationsEs::audiobookSourcesInstruction() const
 
 QString AppLocalizationsEs::audiobookSourcesTitle() const
 {
-    return QStringLiteral("Fuentes de audiolibros");
+    return QStringLiteral("Sitios de audiolibros gratis");
 }
 
 QString AppLocalizationsEs::audiobookStopDownload() const
 {
-    return QStringLiteral("Detener descarga");
+    return QStringLiteral("Detener la descarga");
 }
 
 QString AppLocalizationsEs::audiobookStreamFailed() const
@@ -2685,7 +2685,7 @@ QString AppLocalizationsEs::backupErrorTooNew() const
 
 QString AppLocalizationsEs::backupIncludeAudiobooks() const
 {
-    return QStringLiteral("Incluir el audio de los audiolibros");
+    return QStringLiteral("Incluir archivos de audiolibros");
 }
 
 QString AppLocalizationsEs::backupIncludeAudiobooksDescription() const
@@ -2835,7 +2835,7 @@ QString AppLocalizationsEs::backupRestorePrefsLabel() const
 
 QString AppLocalizationsEs::backupRestoreTitle() const
 {
-    return QStringLiteral("Restaurar copia de seguridad");
+    return QStringLiteral("Restaurar");
 }
 
 QString AppLocalizationsEs::backupSelectNone() const
@@ -2960,7 +2960,7 @@ QString AppLocalizationsEs::bookCloudCardBody() const
 
 QString AppLocalizationsEs::bookCloudCardTitle() const
 {
-    return QStringLiteral("Nube de libros");
+    return QStringLiteral("Libros importados");
 }
 
 QString AppLocalizationsEs::bookCloudListEmpty() const
@@ -3149,7 +3149,7 @@ QString AppLocalizationsEs::bookmarkTransferEarlier() const
 
 QString AppLocalizationsEs::bookmarkTransferEntry() const
 {
-    return QStringLiteral("Copiar marcadores de otra fuente");
+    return QStringLiteral("De otra fuente");
 }
 
 QString AppLocalizationsEs::bookmarkTransferGuessed() const
@@ -3450,7 +3450,7 @@ QString AppLocalizationsEs::booksFolderFailedCount(qint64 count) const
 
 QString AppLocalizationsEs::booksFolderFailedTitle() const
 {
-    return QStringLiteral("No se pudieron importar estos archivos");
+    return QStringLiteral("No se pudo importar");
 }
 
 QString AppLocalizationsEs::booksFolderIncludeSubfolders() const
@@ -3959,7 +3959,7 @@ QString AppLocalizationsEs::calibreGuideTitleItalic() const
 
 QString AppLocalizationsEs::catalogAdd() const
 {
-    return QStringLiteral("Añadir");
+    return QStringLiteral("Añadir a la biblioteca");
 }
 
 QString AppLocalizationsEs::catalogAllLanguages() const
@@ -4074,7 +4074,7 @@ QString AppLocalizationsEs::characterNoteHint() const
 
 QString AppLocalizationsEs::characterNoteNameHint() const
 {
-    return QStringLiteral("Nombre del personaje");
+    return QStringLiteral("Nombre");
 }
 
 QString AppLocalizationsEs::characterNoteNotedIn(qint64 chapter) const
@@ -4084,7 +4084,7 @@ QString AppLocalizationsEs::characterNoteNotedIn(qint64 chapter) const
 
 QString AppLocalizationsEs::characterNoteOpenPeople() const
 {
-    return QStringLiteral("Abrir personajes y lugares");
+    return QStringLiteral("Ver en Personas y lugares");
 }
 
 QString AppLocalizationsEs::characterNoteYours() const
@@ -4094,7 +4094,7 @@ QString AppLocalizationsEs::characterNoteYours() const
 
 QString AppLocalizationsEs::circlesAbout() const
 {
-    return QStringLiteral("Acerca de");
+    return QStringLiteral("De qué trata");
 }
 
 QString AppLocalizationsEs::circlesAllLit() const
@@ -4144,7 +4144,7 @@ QString AppLocalizationsEs::circlesCancelRequest() const
 
 QString AppLocalizationsEs::circlesChange() const
 {
-    return QStringLiteral("Cambiar");
+    return QStringLiteral("cambiar");
 }
 
 QString AppLocalizationsEs::circlesCountries(qint64 count) const
@@ -4173,12 +4173,12 @@ QString AppLocalizationsEs::circlesCreateNote() const
 
 QString AppLocalizationsEs::circlesCreatePrivate() const
 {
-    return QStringLiteral("Círculo privado");
+    return QStringLiteral("Crear y obtener el enlace");
 }
 
 QString AppLocalizationsEs::circlesDecline() const
 {
-    return QStringLiteral("Rechazar");
+    return QStringLiteral("Esta vez no");
 }
 
 QString AppLocalizationsEs::circlesDeclined() const
@@ -4381,12 +4381,12 @@ QString AppLocalizationsEs::circlesLitOf(qint64 lit, qint64 members) const
 
 QString AppLocalizationsEs::circlesMakeMember() const
 {
-    return QStringLiteral("Quitar rol de moderador");
+    return QStringLiteral("Quitar rol de mod");
 }
 
 QString AppLocalizationsEs::circlesMakeMod() const
 {
-    return QStringLiteral("Hacer moderador");
+    return QStringLiteral("Hacer mod");
 }
 
 QString AppLocalizationsEs::circlesMembers(qint64 count) const
@@ -4450,7 +4450,7 @@ QString AppLocalizationsEs::circlesMyLanguage() const
 
 QString AppLocalizationsEs::circlesName() const
 {
-    return QStringLiteral("Nombre del círculo");
+    return QStringLiteral("Nombre");
 }
 
 QString AppLocalizationsEs::circlesNotLit() const
@@ -4460,7 +4460,7 @@ QString AppLocalizationsEs::circlesNotLit() const
 
 QString AppLocalizationsEs::circlesOpen() const
 {
-    return QStringLiteral("Abrir círculo");
+    return QStringLiteral("Abrir el círculo");
 }
 
 QString AppLocalizationsEs::circlesPassSpark() const
@@ -4489,7 +4489,7 @@ QString AppLocalizationsEs::circlesReactNotifyTitle(qint64 count) const
 
 QString AppLocalizationsEs::circlesRemoveLine() const
 {
-    return QStringLiteral("Quitar la frase del círculo");
+    return QStringLiteral("Quitar la línea del círculo");
 }
 
 QString AppLocalizationsEs::circlesRemoveMember() const
@@ -4575,7 +4575,7 @@ QString AppLocalizationsEs::circlesSearch() const
 
 QString AppLocalizationsEs::circlesShowBook() const
 {
-    return QStringLiteral("Mostrar el libro");
+    return QStringLiteral("Mostrar mi libro aquí");
 }
 
 QString AppLocalizationsEs::circlesSignIn() const
@@ -4667,7 +4667,7 @@ QString AppLocalizationsEs::circlesUpToN(qint64 count) const
 
 QString AppLocalizationsEs::circlesWelcome() const
 {
-    return QStringLiteral("Te damos la bienvenida al círculo");
+    return QStringLiteral("Bienvenido");
 }
 
 QString AppLocalizationsEs::circlesWelcomed() const
@@ -5241,7 +5241,7 @@ QString AppLocalizationsEs::comicSourcesInstruction() const
 
 QString AppLocalizationsEs::comicSourcesTitle() const
 {
-    return QStringLiteral("Fuentes de cómics");
+    return QStringLiteral("Sitios de cómics gratis");
 }
 
 QString AppLocalizationsEs::commonAdd() const
@@ -5697,7 +5697,7 @@ QString AppLocalizationsEs::communityViewAllAction() const
 
 QString AppLocalizationsEs::cosFrameAnniversary1() const
 {
-    return QStringLiteral("Primer aniversario");
+    return QStringLiteral("Un año de Ondrel");
 }
 
 QString AppLocalizationsEs::cosFrameAutumn2027() const
@@ -5712,12 +5712,12 @@ QString AppLocalizationsEs::cosFrameBeta() const
 
 QString AppLocalizationsEs::cosFrameBookmark() const
 {
-    return QStringLiteral("Marcador");
+    return QStringLiteral("Cinta marcapáginas");
 }
 
 QString AppLocalizationsEs::cosFrameBugHunter() const
 {
-    return QStringLiteral("Cazador de errores");
+    return QStringLiteral("Cazabichos");
 }
 
 QString AppLocalizationsEs::cosFrameChampion() const
@@ -5757,22 +5757,22 @@ QString AppLocalizationsEs::cosFrameHalloween2027() const
 
 QString AppLocalizationsEs::cosFrameHanami2027() const
 {
-    return QStringLiteral("Hanami 2027");
+    return QStringLiteral("Flor de cerezo 2027");
 }
 
 QString AppLocalizationsEs::cosFrameIdeaBronze() const
 {
-    return QStringLiteral("Gran idea · Bronce");
+    return QStringLiteral("Aporta ideas · Bronce");
 }
 
 QString AppLocalizationsEs::cosFrameIdeaGold() const
 {
-    return QStringLiteral("Gran idea · Oro");
+    return QStringLiteral("Aporta ideas · Oro");
 }
 
 QString AppLocalizationsEs::cosFrameIdeaSilver() const
 {
-    return QStringLiteral("Gran idea · Plata");
+    return QStringLiteral("Aporta ideas · Plata");
 }
 
 QString AppLocalizationsEs::cosFrameInkWash() const
@@ -5797,7 +5797,7 @@ QString AppLocalizationsEs::cosFrameMidautumn2027() const
 
 QString AppLocalizationsEs::cosFrameModerator() const
 {
-    return QStringLiteral("Moderador");
+    return QStringLiteral("Guardián de la llama");
 }
 
 QString AppLocalizationsEs::cosFrameNewyear2027() const
@@ -5807,7 +5807,7 @@ QString AppLocalizationsEs::cosFrameNewyear2027() const
 
 QString AppLocalizationsEs::cosFramePageFlutter() const
 {
-    return QStringLiteral("Páginas al viento");
+    return QStringLiteral("Páginas al vuelo");
 }
 
 QString AppLocalizationsEs::cosFramePearls() const
@@ -5837,12 +5837,12 @@ QString AppLocalizationsEs::cosFrameProFrost() const
 
 QString AppLocalizationsEs::cosFrameProGilded() const
 {
-    return QStringLiteral("Dorado");
+    return QStringLiteral("Pan de oro");
 }
 
 QString AppLocalizationsEs::cosFrameProHolo() const
 {
-    return QStringLiteral("Holo");
+    return QStringLiteral("Holográfico");
 }
 
 QString AppLocalizationsEs::cosFrameQuill() const
@@ -5867,12 +5867,12 @@ QString AppLocalizationsEs::cosFrameSummer2027() const
 
 QString AppLocalizationsEs::cosFrameTet2027() const
 {
-    return QStringLiteral("Tết 2027");
+    return QStringLiteral("Año Nuevo Lunar 2027");
 }
 
 QString AppLocalizationsEs::cosFrameTet2027Event() const
 {
-    return QStringLiteral("Evento Tết 2027");
+    return QStringLiteral("Año Nuevo Lunar 2027 · evento");
 }
 
 QString AppLocalizationsEs::cosFrameValentine2027() const
@@ -5927,7 +5927,7 @@ QString AppLocalizationsEs::cosSetMidautumn() const
 
 QString AppLocalizationsEs::cosSetNight() const
 {
-    return QStringLiteral("Noche");
+    return QStringLiteral("Noche de luna");
 }
 
 QString AppLocalizationsEs::cosSetPets() const
@@ -5947,7 +5947,7 @@ QString AppLocalizationsEs::cosSetSummer() const
 
 QString AppLocalizationsEs::cosSetTet() const
 {
-    return QStringLiteral("Tết");
+    return QStringLiteral("Año Nuevo Lunar");
 }
 
 QString AppLocalizationsEs::cosSetValentine() const
@@ -5962,7 +5962,7 @@ QString AppLocalizationsEs::cosSetXmas() const
 
 QString AppLocalizationsEs::cosSetZoo() const
 {
-    return QStringLiteral("Zoo");
+    return QStringLiteral("Pequeño zoo");
 }
 
 QString AppLocalizationsEs::crossDeviceCardAction() const
@@ -6352,7 +6352,7 @@ QString AppLocalizationsEs::discoverAddAllSources() const
 
 QString AppLocalizationsEs::discoverAddAndFavorite() const
 {
-    return QStringLiteral("Añadir y marcar como favorita");
+    return QStringLiteral("Añadir y marcar favorita");
 }
 
 QString AppLocalizationsEs::discoverAddAnyway() const
@@ -6367,7 +6367,7 @@ QString AppLocalizationsEs::discoverAddCustomSource() const
 
 QString AppLocalizationsEs::discoverAddCustomSourceSheetSubtitle() const
 {
-    return QStringLiteral("Pega la dirección de un sitio en el que lees.");
+    return QStringLiteral("Añade cualquier web para explorarla como fuente de novelas.");
 }
 
 QString AppLocalizationsEs::discoverAddCustomSourceSubtitle() const
@@ -6392,7 +6392,7 @@ QString AppLocalizationsEs::discoverAddFavoriteSourceSubtitle() const
 
 QString AppLocalizationsEs::discoverAddFavoriteSourcesTitle() const
 {
-    return QStringLiteral("Añadir fuentes favoritas");
+    return QStringLiteral("Añadir a fuentes favoritas");
 }
 
 QString AppLocalizationsEs::discoverAddSource() const
@@ -6472,7 +6472,7 @@ QString AppLocalizationsEs::discoverCouldNotLoadSources() const
 
 QString AppLocalizationsEs::discoverDisplayNameHint() const
 {
-    return QStringLiteral("p. ej. Mi sitio favorito");
+    return QStringLiteral("p. ej., Mi sitio favorito");
 }
 
 QString AppLocalizationsEs::discoverDisplayNameLabel() const
@@ -6622,7 +6622,7 @@ QString AppLocalizationsEs::discoverRemoveSourceBody(const QString &name) const
 
 QString AppLocalizationsEs::discoverRemoveSourceTitle() const
 {
-    return QStringLiteral("¿Quitar esta fuente?");
+    return QStringLiteral("Quitar fuente");
 }
 
 QString AppLocalizationsEs::discoverRequestSourceContextSummary() const
@@ -6711,7 +6711,7 @@ QString AppLocalizationsEs::discoverSectionTopPicks() const
 
 QString AppLocalizationsEs::discoverSelectEpubsTitle() const
 {
-    return QStringLiteral("Selecciona los EPUB que importar");
+    return QStringLiteral("Selecciona los EPUB para importar");
 }
 
 QString AppLocalizationsEs::discoverSelectSources() const
@@ -6811,7 +6811,7 @@ QString AppLocalizationsEs::discoverSourcesUnavailable(qint64 count) const
 
 QString AppLocalizationsEs::discoverUnhideSource() const
 {
-    return QStringLiteral("Volver a mostrar la fuente");
+    return QStringLiteral("Mostrar");
 }
 
 QString AppLocalizationsEs::discoverUrlInvalid() const
@@ -8351,7 +8351,7 @@ QString AppLocalizationsEs::lampsReadersSub(qint64 count, const QString &countTe
 
 QString AppLocalizationsEs::lampsReadersTail() const
 {
-    return QStringLiteral("leyendo hoy en todo el mundo");
+    return QStringLiteral("leen hoy en todo el mundo");
 }
 
 QString AppLocalizationsEs::lampsRegionList() const
@@ -9775,7 +9775,7 @@ QString AppLocalizationsEs::libraryUpdateStatusChecking(const QVariant &title) c
 
 QString AppLocalizationsEs::libraryUpdateStatusClearSelection() const
 {
-    return QStringLiteral("Deseleccionar");
+    return QStringLiteral("Borrar");
 }
 
 QString AppLocalizationsEs::libraryUpdateStatusCompleted() const
@@ -10271,7 +10271,7 @@ QString AppLocalizationsEs::notifCommunityReplyJoinedTitle1() const
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle2() const
 {
-    return QStringLiteral("Un hilo en el que estás recibió una respuesta");
+    return QStringLiteral("Respondieron en un hilo en el que participas");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle3() const
@@ -10281,7 +10281,7 @@ QString AppLocalizationsEs::notifCommunityReplyJoinedTitle3() const
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle4() const
 {
-    return QStringLiteral("La conversación continúa");
+    return QStringLiteral("La conversación continuó");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyJoinedTitle5() const
@@ -10306,7 +10306,7 @@ QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle3() const
 
 QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle4() const
 {
-    return QStringLiteral("Respuesta reciente en tu publicación");
+    return QStringLiteral("Nueva respuesta a tu publicación");
 }
 
 QString AppLocalizationsEs::notifCommunityReplyOwnTopicTitle5() const
@@ -10544,7 +10544,7 @@ QString AppLocalizationsEs::notifReadingReminderBodyGeneric2() const
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric3() const
 {
-    return QStringLiteral("Entra para leer un capítulo rápido");
+    return QStringLiteral("Entra para un capítulo rápido");
 }
 
 QString AppLocalizationsEs::notifReadingReminderBodyGeneric4() const
@@ -10664,7 +10664,7 @@ QString AppLocalizationsEs::notifReadingReminderTitle6() const
 
 QString AppLocalizationsEs::notifReadingReminderTitle7() const
 {
-    return QStringLiteral("Volvamos a la lectura");
+    return QStringLiteral("Volvamos a leer");
 }
 
 QString AppLocalizationsEs::notifReadingReminderTitle8() const
@@ -10674,7 +10674,7 @@ QString AppLocalizationsEs::notifReadingReminderTitle8() const
 
 QString AppLocalizationsEs::notifReadingReminderTitle9() const
 {
-    return QStringLiteral("Tiempo para una pausa de lectura");
+    return QStringLiteral("Hora de una pausa para leer");
 }
 
 QString AppLocalizationsEs::notificationsBucketEarlier() const
@@ -10939,17 +10939,17 @@ QString AppLocalizationsEs::onboardingQuestBannerTitle() const
 
 QString AppLocalizationsEs::onboardingReviewQuote1() const
 {
-    return QStringLiteral("¡La mejor app de novelas que existe! Deja en evidencia a todas las demás. Es increíble lo completa y llena de funciones que es, con una interfaz limpia y ordenada. Lo máximo.");
+    return QStringLiteral("¡La mejor app de novelas! Las demás apps de novelas quedan en ridículo a su lado. Es increíble lo completa y llena de funciones que es, con una interfaz limpia y ordenada. Lo máximo.");
 }
 
 QString AppLocalizationsEs::onboardingReviewQuote2() const
 {
-    return QStringLiteral("Por fin una app donde puedo leer todas las novelas ligeras sin cambiar de app para otras. Que esta joya siga viva. 🙏");
+    return QStringLiteral("Por fin una app donde puedo leer todas las LN sin cambiar de app para otras. Que esta joya siga viva. 🙏");
 }
 
 QString AppLocalizationsEs::onboardingReviewQuote3() const
 {
-    return QStringLiteral("Una app genial para leer novelas de varias fuentes en un entorno precioso.");
+    return QStringLiteral("Gran app para leer novelas de muchas fuentes en un entorno precioso.");
 }
 
 QString AppLocalizationsEs::onboardingSkip() const
@@ -12796,7 +12796,7 @@ QString AppLocalizationsEs::readerInfiniteScrollHint() const
 
 QString AppLocalizationsEs::readerJumpToSpoken() const
 {
-    return QStringLiteral("Ir a la línea que se lee");
+    return QStringLiteral("Ir a la línea leída");
 }
 
 QString AppLocalizationsEs::readerKeepScreenOnAlways() const
@@ -13673,7 +13673,7 @@ QString AppLocalizationsEs::readerTermEditRule() const
 
 QString AppLocalizationsEs::readerTermFindHint() const
 {
-    return QStringLiteral("p. ej. Diệp Phàm");
+    return QStringLiteral("p. ej., Diệp Phàm");
 }
 
 QString AppLocalizationsEs::readerTermFindLabel() const
@@ -13713,7 +13713,7 @@ QString AppLocalizationsEs::readerTermRemoveRuleTitle() const
 
 QString AppLocalizationsEs::readerTermReplaceHint() const
 {
-    return QStringLiteral("p. ej. Ye Fan");
+    return QStringLiteral("p. ej., Ye Fan");
 }
 
 QString AppLocalizationsEs::readerTermReplaceLabel() const
@@ -14319,7 +14319,7 @@ QString AppLocalizationsEs::rsvpIntroClickDesktop() const
 
 QString AppLocalizationsEs::rsvpIntroCloseBody() const
 {
-    return QStringLiteral("De vuelta en la página, en esa palabra");
+    return QStringLiteral("De vuelta en la página, en la palabra");
 }
 
 QString AppLocalizationsEs::rsvpIntroSidewaysBody() const
@@ -14414,7 +14414,7 @@ QString AppLocalizationsEs::rsvpSettingsAccent() const
 
 QString AppLocalizationsEs::rsvpSettingsAutoNext() const
 {
-    return QStringLiteral("Pasar al siguiente capítulo");
+    return QStringLiteral("Seguir con el siguiente capítulo");
 }
 
 QString AppLocalizationsEs::rsvpSettingsChunk() const
@@ -16553,7 +16553,7 @@ QString AppLocalizationsEs::settingsStatsDeltaVsBefore(const QString &change) co
 
 QString AppLocalizationsEs::settingsStatsEveryDay() const
 {
-    return QStringLiteral("Día a día");
+    return QStringLiteral("Cada día");
 }
 
 QString AppLocalizationsEs::settingsStatsFinishedCount(qint64 count) const
@@ -17158,7 +17158,7 @@ QString AppLocalizationsEs::settingsStatsShareChaptersLabel() const
 
 QString AppLocalizationsEs::settingsStatsShareFinished() const
 {
-    return QStringLiteral("Terminadas");
+    return QStringLiteral("Terminados");
 }
 
 QString AppLocalizationsEs::settingsStatsShareHours() const
