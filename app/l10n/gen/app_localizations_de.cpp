@@ -9319,7 +9319,7 @@ QString AppLocalizationsDe::librarySearchMoreChapterTitles(qint64 count) const
         p0 = l10nPlain(count) + QStringLiteral(" weitere Kapiteltitel passen");
         break;
     }
-    return p0;
+    return p0 + QStringLiteral(". Versuch eine längere Suche.");
 }
 
 QString AppLocalizationsDe::librarySearchNothingDownloaded() const

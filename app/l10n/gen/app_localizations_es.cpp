@@ -9319,7 +9319,7 @@ QString AppLocalizationsEs::librarySearchMoreChapterTitles(qint64 count) const
         p0 = QStringLiteral("Coinciden ") + l10nPlain(count) + QStringLiteral(" títulos de capítulo más");
         break;
     }
-    return p0;
+    return p0 + QStringLiteral(". Prueba una búsqueda más larga.");
 }
 
 QString AppLocalizationsEs::librarySearchNothingDownloaded() const
