@@ -1,6 +1,7 @@
 #include "app/root_view.h"
 
 #include "core/logging/log.h"
+#include "core/theme/theme_qml.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -14,6 +15,7 @@ void qml_register_types_Velmora_App();
 RootView::RootView(QQuickWindow *window) : m_window(window)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    registerThemeQml();
     qml_register_types_Velmora_App();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

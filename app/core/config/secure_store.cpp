@@ -58,8 +58,12 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString key)
 
 QCoro::Task<> SecureStore::write(QString key, QString value)
 {
-    if (m_backend == Backend::Keyring && co_await writeKeyring(key, value))
-        co_return;
+    if (m_backend == Backend::Keyring) {
+        // (Kept apart from the condition: a co_await inside a short-circuited && leaks its frame with GCC 12.)
+        const bool stored = co_await writeKeyring(key, value);
+        if (stored)
+            co_return;
+    }
     m_memory.insert(key, value);
 }
 

@@ -47,6 +47,17 @@ void logRaw(const QString &line)
     }
 }
 
+QString describeException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 void logLine(const QString &tag, const QString &message)
 {
     logRaw(QLatin1Char('[') + tag + QLatin1String("] ") + message);

@@ -2,11 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 // One line per event on the debug console: "[Tag] message". There are no levels and no log files.
 // `tag` is written without brackets: logLine("main", "DB init done") prints "[main] DB init done".
 void logLine(const QString &tag, const QString &message);
+
+// The text of a caught exception, for log lines: what() of a std::exception, else "unknown error".
+QString describeException(std::exception_ptr error);
 
 // The raw form, for lines whose whole text is given (already starting with "[Tag] ").
 void logRaw(const QString &line);

@@ -16,17 +16,6 @@ std::unique_ptr<RemoteConfigClient> noRemoteApp()
     throw std::runtime_error("no remote configuration app has been created on this platform");
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 RemoteConfigManager::RemoteConfigManager() : m_factory(&noRemoteApp) {}
@@ -65,7 +54,7 @@ QCoro::Task<> RemoteConfigManager::runInit()
         m_client = std::move(client);
         logLine(kTag, QStringLiteral("Activated cached values"));
     } catch (...) {
-        logLine(kTag, QStringLiteral("Init failed, using defaults: ") + describe(std::current_exception()));
+        logLine(kTag, QStringLiteral("Init failed, using defaults: ") + describeException(std::current_exception()));
     }
     fetchInBackground();
     m_initDone = true;
@@ -85,7 +74,7 @@ QCoro::Task<> RemoteConfigManager::fetchInBackground()
             emit revisionChanged(m_revision);
         }
     } catch (...) {
-        logLine(kTag, QStringLiteral("Background fetch failed: ") + describe(std::current_exception()));
+        logLine(kTag, QStringLiteral("Background fetch failed: ") + describeException(std::current_exception()));
     }
 }
 

@@ -5,9 +5,18 @@
 #include "core/desktop/desktop_open_files.h"
 #include "core/desktop/linux_desktop_entry.h"
 #include "core/logging/log.h"
+#include "core/network/api_address.h"
+#include "core/network/api_server_pool.h"
+#include "core/network/app_review_service.h"
+#include "core/network/dio_client.h"
+#include "core/network/supabase_service.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "core/startup/startup_trace.h"
 #include "core/state/app_scope.h"
+#include "core/theme/accent_notifier.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/theme_mode.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -15,17 +24,6 @@
 #include <optional>
 
 namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 template <class T>
 QCoro::Task<T> ready(T value)
@@ -73,7 +71,7 @@ QCoro::Task<> AppMain::guard(QString label, std::function<QCoro::Task<>()> actio
     } catch (...) {
         // C++ exceptions carry no stack trace; the error text is the whole report.
         logRaw(QStringLiteral("[main] ") + label + QStringLiteral(" failed (continuing): ")
-               + describe(std::current_exception()));
+               + describeException(std::current_exception()));
     }
 }
 
@@ -98,7 +96,15 @@ QCoro::Task<> AppMain::run()
     trace.mark(QStringLiteral("firebase"));
 
     // The independent steps, all started now and awaited below in the order the first frame needs them.
+    auto remoteConfig = trace.timed(QStringLiteral("remote_config"), RemoteConfigManager::instance().init());
     auto sharedPrefs = trace.timed(QStringLiteral("shared_prefs"), obtainPreferenceStore());
+    auto supabase = trace.timed(QStringLiteral("supabase"),
+                                guard(QStringLiteral("Supabase.init"), [] { return SupabaseService::init(); }));
+    auto apiOverride = trace.timed(QStringLiteral("api_override"),
+                                   guard(QStringLiteral("ApiBaseUrlOverride.preload"), []() -> QCoro::Task<> {
+                                       ApiBaseUrlOverride::preload();
+                                       co_return;
+                                   }));
     auto packageInfo = trace.timed(QStringLiteral("package_info"), packageVersion());
     auto sharedIntent = trace.timed(QStringLiteral("shared_intent"), initialSharedMedia());
 
@@ -106,18 +112,35 @@ QCoro::Task<> AppMain::run()
     try {
         store = co_await std::move(sharedPrefs);
     } catch (...) {
-        const QString reason = describe(std::current_exception());
+        const QString reason = describeException(std::current_exception());
         logRaw(QStringLiteral("[main] cannot open the preference store, Velmora cannot start: ") + reason);
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
         co_return;
     }
 
-    // Preference-backed notifiers: read once, synchronously, before the first frame.
-    ResumeLastReadNotifier::load(*store);
+    // Preference-backed notifiers: read once, synchronously, before the first frame, so the first frame already
+    // shows the user's theme, accent and layout.
+    PreferenceStore &prefs = *store;
+    AppThemeModeNotifier::instance().setPreloaded(AppThemeModeNotifier::load(prefs));
+    if (!AppEinkModeNotifier::isSet(prefs))
+        co_await trace.timed(QStringLiteral("eink_detect"), detectAndSeedEinkMode(prefs));
+    AppEinkModeNotifier::instance().setPreloaded(AppEinkModeNotifier::load(prefs));
+    AppAmoledModeNotifier::instance().setPreloaded(AppAmoledModeNotifier::load(prefs));
+    setInitialAppAccent(AppAccentNotifier::load(prefs));
+    ResumeLastReadNotifier::load(prefs);
     trace.mark(QStringLiteral("prefs"));
 
+    co_await std::move(remoteConfig);
+    co_await std::move(apiOverride);
+    co_await trace.timed(QStringLiteral("api_pool"),
+                         guard(QStringLiteral("ApiServerPool.preload"), [store]() -> QCoro::Task<> {
+                             ApiServerPool::instance().preload(*store);
+                             co_return;
+                         }));
+    DioClient::instance().init();
     trace.mark(QStringLiteral("network"));
 
+    co_await std::move(supabase);
     trace.mark(QStringLiteral("data"));
 
     const std::optional<QString> version = co_await std::move(packageInfo);
@@ -137,6 +160,7 @@ void AppMain::startUi()
 {
     if (!m_window)
         return;
+    m_window->setColor(ActiveTheme::instance().shownColors().background);
     m_rootView = std::make_unique<RootView>(m_window);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -153,6 +177,8 @@ void AppMain::startUi()
 QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 {
     Q_UNUSED(resumedIntoReader);
+    // Started, never awaited: the store-review status answers whenever it is ready.
+    m_background.push_back([]() -> QCoro::Task<> { co_await AppReviewService::instance().init(); }());
     emit deferredInitDone();
     co_return;
 }
