@@ -1,0 +1,112 @@
+#include "core/database/app_database.h"
+
+#include "core/database/database_opening.h"
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDir>
+
+namespace {
+
+QString defaultFilePath()
+{
+    QString base;
+    try {
+        base = AppPaths::documentsPath();
+    } catch (const StorageError &error) {
+        throw DatabaseError(DatabaseErrorKind::DirectoryUnavailable, error.message());
+    }
+    return base + QLatin1Char('/') + AppDatabase::fileName();
+}
+
+} // namespace
+
+AppDatabase::AppDatabase() : AppDatabase(QString())
+{
+}
+
+AppDatabase::AppDatabase(const QString &filePath) : m_filePath(filePath)
+{
+    // The path of the default file is looked up when the connection opens, on the worker.
+    auto opener = [this, explicitPath = filePath](SqlConnection &conn) {
+        const QString path = explicitPath.isEmpty() ? defaultFilePath() : explicitPath;
+        openAppDatabaseFile(conn, path);
+    };
+    m_worker = std::make_unique<DatabaseWorker>(std::move(opener), this);
+    connect(m_worker.get(), &DatabaseWorker::tablesCommitted, this, &AppDatabase::tablesChanged);
+    m_worker->start();
+}
+
+AppDatabase::~AppDatabase()
+{
+    m_worker.reset(); // closes after the queued jobs and joins the thread
+}
+
+QCoro::Task<QList<SqlRow>> AppDatabase::select(const QString &sql, const QList<SqlValue> &params)
+{
+    // Awaited operands are named: GCC 12 destroys temporaries of a co_await expression twice.
+    auto job = [sql, params](SqlConnection &conn) { return conn.select(sql, params); };
+    auto task = run(std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<int> AppDatabase::execute(const QString &sql, const QList<SqlValue> &params)
+{
+    // Awaited operands are named: GCC 12 destroys temporaries of a co_await expression twice.
+    auto job = [sql, params](SqlConnection &conn) { return conn.execute(sql, params); };
+    auto task = run(std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<qint64> AppDatabase::insert(const QString &sql, const QList<SqlValue> &params)
+{
+    // Awaited operands are named: GCC 12 destroys temporaries of a co_await expression twice.
+    auto job = [sql, params](SqlConnection &conn) { return conn.insert(sql, params); };
+    auto task = run(std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<> AppDatabase::close(std::chrono::milliseconds bound)
+{
+    // The close runs after the jobs already queued and the worker ends right after it: one wait covers both
+    // bounds (closing the file, then the worker's exit). Every caller waits for the same close.
+    const bool first = !m_closeRequested;
+    m_closeRequested = true;
+    m_worker->requestClose();
+    if (m_worker->isFinished())
+        co_return;
+    auto exited = qCoro(m_worker.get(), &QThread::finished, 2 * bound);
+    const auto finished = co_await exited;
+    if (first && !finished && !m_worker->isFinished())
+        logLine(QStringLiteral("DatabaseService"),
+                QStringLiteral("closeForExit: the database worker did not end within %1 ms").arg((2 * bound).count()));
+}
+
+QDateTime AppDatabase::now()
+{
+    return AppScope::instance().clock().now();
+}
+
+int AppDatabase::forgetStoredChapters(SqlConnection &conn, const QString &dirName)
+{
+    const QString prefix = dirName + QLatin1Char('/');
+    return conn.transaction([&] {
+        int changed = 0;
+        const QList<SqlRow> rows = conn.select(
+            QStringLiteral("SELECT \"id\", \"content_path\" FROM \"chapters\" WHERE instr(\"content_path\", ?) > 0"),
+            {sqlText(prefix)});
+        for (const SqlRow &row : rows) {
+            const QString stored = std::get<QString>(row.value(u"content_path"));
+            if (!ChapterStorage::relativeOf(stored).startsWith(prefix))
+                continue;
+            changed += conn.execute(
+                QStringLiteral("UPDATE \"chapters\" SET \"content_path\" = '', \"is_downloaded\" = 0 WHERE \"id\" = ?"),
+                {row.value(u"id")});
+        }
+        return changed;
+    });
+}

@@ -1,0 +1,217 @@
+#include "core/database/sql_connection.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+DatabaseErrorKind kindOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return DatabaseErrorKind::NotADatabase;
+    case SQLITE_READONLY:
+        return DatabaseErrorKind::ReadOnly;
+    case SQLITE_CANTOPEN:
+        return DatabaseErrorKind::CannotOpen;
+    default:
+        return DatabaseErrorKind::Sql;
+    }
+}
+
+} // namespace
+
+SqlConnection::SqlConnection() = default;
+
+SqlConnection::~SqlConnection()
+{
+    close();
+}
+
+void SqlConnection::open(const QString &filePath)
+{
+    close();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DatabaseError(kindOf(rc) == DatabaseErrorKind::Sql ? DatabaseErrorKind::CannotOpen : kindOf(rc),
+                            QStringLiteral("cannot open %1: %2").arg(filePath, message), rc & 0xff);
+    }
+    m_db = db;
+    m_filePath = filePath;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_set_authorizer(m_db, &SqlConnection::authorize, this);
+    sqlite3_rollback_hook(m_db, &SqlConnection::onRollback, this);
+}
+
+void SqlConnection::close()
+{
+    for (Statement *statement : std::as_const(m_cache)) {
+        sqlite3_finalize(statement->m_stmt);
+        delete statement;
+    }
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_pendingWrites.clear();
+    m_transactionDepth = 0;
+}
+
+int SqlConnection::authorize(void *self, int action, const char *a, const char *, const char *, const char *)
+{
+    auto *conn = static_cast<SqlConnection *>(self);
+    if (!conn->m_recordingWrites || !a)
+        return SQLITE_OK;
+    if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
+        if (qstrncmp(a, "sqlite_", 7) != 0)
+            conn->m_recordingWrites->insert(QString::fromUtf8(a));
+    }
+    return SQLITE_OK;
+}
+
+void SqlConnection::onRollback(void *self)
+{
+    static_cast<SqlConnection *>(self)->m_pendingWrites.clear();
+}
+
+void SqlConnection::throwError(int code, const QString &context) const
+{
+    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+    throw DatabaseError(kindOf(code), context.isEmpty() ? detail : context + QStringLiteral(": ") + detail,
+                        code & 0xff);
+}
+
+SqlConnection::Statement &SqlConnection::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DatabaseError(DatabaseErrorKind::Closed, QStringLiteral("the database connection is closed"));
+    if (Statement *cached = m_cache.value(sql)) {
+        sqlite3_reset(cached->m_stmt);
+        sqlite3_clear_bindings(cached->m_stmt);
+        return *cached;
+    }
+    auto statement = std::make_unique<Statement>();
+    statement->m_conn = this;
+    statement->m_sql = sql;
+    m_recordingWrites = &statement->m_writes;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement->m_stmt, nullptr);
+    m_recordingWrites = nullptr;
+    if (rc != SQLITE_OK)
+        throwError(rc, QString());
+    const int count = sqlite3_column_count(statement->m_stmt);
+    for (int i = 0; i < count; ++i)
+        statement->m_columns << QString::fromUtf8(sqlite3_column_name(statement->m_stmt, i));
+    if (m_cache.size() >= 256) {
+        for (Statement *old : std::as_const(m_cache)) {
+            sqlite3_finalize(old->m_stmt);
+            delete old;
+        }
+        m_cache.clear();
+    }
+    Statement *raw = statement.release();
+    m_cache.insert(sql, raw);
+    return *raw;
+}
+
+void SqlConnection::Statement::bindAll(const QList<SqlValue> &params)
+{
+    const int rc = ::bindAll(m_stmt, params);
+    if (rc != SQLITE_OK)
+        m_conn->throwError(rc, QStringLiteral("binding parameters"));
+}
+
+bool SqlConnection::Statement::step()
+{
+    const qint64 before = sqlite3_total_changes64(m_conn->m_db);
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        m_conn->afterStep(*this, before);
+        return false;
+    }
+    // sqlite3_reset returns the same error; reset first so the statement can be reused.
+    sqlite3_reset(m_stmt);
+    m_conn->throwError(rc, QString());
+}
+
+int SqlConnection::Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+SqlValue SqlConnection::Statement::column(int index) const
+{
+    return columnValue(m_stmt, index);
+}
+
+void SqlConnection::afterStep(Statement &statement, qint64 changesBefore)
+{
+    if (!statement.m_writes.isEmpty() && sqlite3_total_changes64(m_db) != changesBefore)
+        m_pendingWrites.unite(statement.m_writes);
+    if (!m_pendingWrites.isEmpty() && sqlite3_get_autocommit(m_db)) {
+        m_committedWrites.unite(m_pendingWrites);
+        m_pendingWrites.clear();
+    }
+}
+
+int SqlConnection::execute(const QString &sql, const QList<SqlValue> &params)
+{
+    Statement &statement = prepare(sql);
+    statement.bindAll(params);
+    while (statement.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+qint64 SqlConnection::insert(const QString &sql, const QList<SqlValue> &params)
+{
+    const int changed = execute(sql, params);
+    return changed > 0 ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+QList<SqlRow> SqlConnection::select(const QString &sql, const QList<SqlValue> &params)
+{
+    Statement &statement = prepare(sql);
+    statement.bindAll(params);
+    QList<SqlRow> rows;
+    const int count = statement.columnCount();
+    while (statement.step()) {
+        SqlRow row;
+        for (int i = 0; i < count; ++i)
+            row.append(statement.m_columns.at(i), statement.column(i));
+        rows << std::move(row);
+    }
+    return rows;
+}
+
+SqlValue SqlConnection::selectValue(const QString &sql, const QList<SqlValue> &params)
+{
+    Statement &statement = prepare(sql);
+    statement.bindAll(params);
+    SqlValue value;
+    if (statement.step()) {
+        value = statement.column(0);
+        sqlite3_reset(statement.m_stmt);
+    }
+    return value;
+}
+
+void SqlConnection::rollbackQuietly()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_pendingWrites.clear();
+}
+
+QSet<QString> SqlConnection::takeCommittedTables()
+{
+    return std::exchange(m_committedWrites, {});
+}

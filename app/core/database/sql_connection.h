@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/database/database_error.h"
+#include "core/database/tables/sql_value.h"
+#include "core/database/tables/table_support.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The one SQLite connection of the process. It lives on the database worker thread and is used only there:
+// every method runs on that thread, inside a job handed to AppDatabase. Values are always bound parameters
+// (SqlValue, the same values the generated table code builds into its statements).
+//
+// Writes are tracked per table: at prepare time an authorizer records the tables a statement may change, and
+// once a change is committed (autocommit, or COMMIT of the transaction around it) the tables are collected for
+// the watchers on the UI thread.
+class SqlConnection
+{
+public:
+    SqlConnection();
+    ~SqlConnection();
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    // Opens the file read-write, creating it when missing. Throws DatabaseError.
+    void open(const QString &filePath);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+    QString filePath() const { return m_filePath; }
+
+    // A prepared statement from the cache, reset and with its bindings cleared.
+    class Statement
+    {
+    public:
+        void bindAll(const QList<SqlValue> &params);
+        // Runs one step: true while a row is available.
+        bool step();
+        SqlValue column(int index) const;
+        int columnCount() const;
+        sqlite3_stmt *raw() const { return m_stmt; }
+
+    private:
+        friend class SqlConnection;
+        SqlConnection *m_conn = nullptr;
+        sqlite3_stmt *m_stmt = nullptr;
+        QString m_sql;
+        QSet<QString> m_writes;
+        QStringList m_columns;
+    };
+    Statement &prepare(const QString &sql);
+
+    // Runs a statement to completion; the number of rows it changed.
+    int execute(const QString &sql, const QList<SqlValue> &params = {});
+    int execute(const SqlStatement &statement) { return execute(statement.sql, statement.args); }
+    // Runs an INSERT; the new row id, or 0 when no row was written (OR IGNORE).
+    qint64 insert(const QString &sql, const QList<SqlValue> &params = {});
+    qint64 insert(const SqlStatement &statement) { return insert(statement.sql, statement.args); }
+    QList<SqlRow> select(const QString &sql, const QList<SqlValue> &params = {});
+    QList<SqlRow> select(const SqlStatement &statement) { return select(statement.sql, statement.args); }
+    // Rows of a generated table, read straight from the statement (result columns resolved once).
+    template <class Table>
+    auto selectRows(const Table &table, const QString &sql, const QList<SqlValue> &params = {})
+    {
+        Statement &statement = prepare(sql);
+        statement.bindAll(params);
+        const StatementColumns columns = table.statementColumns(statement.raw());
+        QList<decltype(table.readRow(statement.raw(), columns))> rows;
+        while (statement.step())
+            rows << table.readRow(statement.raw(), columns);
+        return rows;
+    }
+    // The first column of the first row, or NULL when there is no row.
+    SqlValue selectValue(const QString &sql, const QList<SqlValue> &params = {});
+
+    // Runs `body` inside a transaction: committed when it returns, rolled back when it throws (the exception
+    // is passed on). A transaction begun inside another joins the outer one.
+    template <class F>
+    decltype(auto) transaction(F &&body)
+    {
+        if (m_transactionDepth > 0) {
+            ++m_transactionDepth;
+            DepthGuard guard{this};
+            return body();
+        }
+        execute(QStringLiteral("BEGIN"));
+        ++m_transactionDepth;
+        try {
+            DepthGuard guard{this};
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                execute(QStringLiteral("COMMIT"));
+            } else {
+                decltype(auto) result = body();
+                execute(QStringLiteral("COMMIT"));
+                return result;
+            }
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // The tables whose changes were committed since the last call.
+    QSet<QString> takeCommittedTables();
+
+    // Throws the connection's current error as DatabaseError (kind Sql unless the code says otherwise).
+    [[noreturn]] void throwError(int code, const QString &context) const;
+
+private:
+    struct DepthGuard {
+        SqlConnection *conn;
+        ~DepthGuard() { --conn->m_transactionDepth; }
+    };
+    void rollbackQuietly();
+    void afterStep(Statement &statement, qint64 changesBefore);
+    static int authorize(void *self, int action, const char *a, const char *b, const char *c, const char *d);
+    static void onRollback(void *self);
+
+    sqlite3 *m_db = nullptr;
+    QString m_filePath;
+    QHash<QString, Statement *> m_cache;
+    QSet<QString> *m_recordingWrites = nullptr;
+    QSet<QString> m_pendingWrites;
+    QSet<QString> m_committedWrites;
+    int m_transactionDepth = 0;
+};

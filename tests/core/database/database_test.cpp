@@ -1,0 +1,347 @@
+#include "core/database/app_database.h"
+#include "core/database/chapter_cache_eviction.h"
+#include "core/database/database_service.h"
+#include "core/database/schema.h"
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "support/temp_data_dir.h"
+#include "await_task.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+// A second, independent connection for looking at the file from outside.
+class RawDb
+{
+public:
+    explicit RawDb(const QString &path) { sqlite3_open(path.toUtf8().constData(), &m_db); }
+    ~RawDb() { sqlite3_close(m_db); }
+    QVariant value(const QString &sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QVariant result;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW) {
+            const int type = sqlite3_column_type(stmt, 0);
+            if (type == SQLITE_INTEGER)
+                result = qint64(sqlite3_column_int64(stmt, 0));
+            else if (type != SQLITE_NULL)
+                result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+        return result;
+    }
+    void exec(const QString &sql) { ASSERT_EQ(sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString(); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+DatabaseError initError()
+{
+    try {
+        awaitTask(DatabaseService::instance().init());
+    } catch (const DatabaseError &error) {
+        return error;
+    }
+    return DatabaseError(DatabaseErrorKind::Sql, QStringLiteral("init did not fail"));
+}
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { AppPaths::resetForTests(); }
+    void TearDown() override { AppPaths::resetForTests(); }
+    QString dbPath() const { return m_data.filePath(AppDatabase::fileName()); }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+};
+
+} // namespace
+
+TEST_F(DatabaseTest, FirstStartCreatesTheFileWithEveryTableSeedsAndVersion)
+{
+    LogCapture log;
+    awaitTask(DatabaseService::instance().init());
+    EXPECT_TRUE(DatabaseService::instance().isOpen());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+
+    AppDatabase &db = DatabaseService::instance().db();
+    EXPECT_EQ(db.filePath(), QString());
+    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.filePath(); })), dbPath());
+    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA busy_timeout"); })),
+              sqlInt(5000));
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA user_version").toLongLong(), 139);
+    EXPECT_EQ(raw.value("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+    for (const SchemaTable &table : schemaTables()) {
+        // SQLite keeps the statement as written, less "IF NOT EXISTS" and the closing ";".
+        QString expected = table.createSql;
+        expected.replace(QStringLiteral("CREATE TABLE IF NOT EXISTS "), QStringLiteral("CREATE TABLE "));
+        expected.chop(1);
+        EXPECT_EQ(raw.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table.name)).toString(),
+                  expected);
+    }
+    for (const char *single : {"onboarding_state", "notification_prefs", "library_sync_meta", "browser_session"})
+        EXPECT_EQ(raw.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = 1").arg(single)).toLongLong(), 1) << single;
+    EXPECT_EQ(raw.value("SELECT completed + did_request_notif_perm FROM onboarding_state").toLongLong(), 0);
+    EXPECT_EQ(raw.value("SELECT reading_reminder_hour FROM notification_prefs").toLongLong(), 20);
+    EXPECT_TRUE(raw.value("SELECT cursor FROM library_sync_meta").isNull());
+}
+
+TEST_F(DatabaseTest, ReopeningAtTheCurrentVersionSeedsNothing)
+{
+    {
+        AppDatabase db(dbPath());
+        awaitTask(db.select("SELECT 1"));
+    }
+    RawDb(dbPath()).exec("DELETE FROM browser_session");
+    AppDatabase db(dbPath());
+    awaitTask(db.select("SELECT 1"));
+    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("SELECT COUNT(*) FROM browser_session"); })),
+              sqlInt(0));
+    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA user_version"); })), sqlInt(139));
+}
+
+TEST_F(DatabaseTest, AnOlderFileGetsItsMissingTablesAndKeepsItsVersionForTheUpgradeSteps)
+{
+    {
+        RawDb raw(dbPath());
+        raw.exec("CREATE TABLE legacy (x INTEGER); INSERT INTO legacy VALUES (7); PRAGMA user_version = 36");
+    }
+    AppDatabase db(dbPath());
+    awaitTask(db.select("SELECT 1"));
+    awaitTask(db.close());
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA user_version").toLongLong(), 36);
+    EXPECT_EQ(raw.value("SELECT x FROM legacy").toLongLong(), 7);
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'chapters'").toLongLong(), 1);
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM browser_session").toLongLong(), 0); // not a new file: no seeds
+}
+
+TEST_F(DatabaseTest, UnusableFilesFailInitWithATypedErrorAndAreLeftUntouched)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        DatabaseErrorKind kind;
+    };
+    const QList<Case> cases = {
+        {"not sqlite",
+         [](const QString &path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray("PK\x03\x04 this is a zip file, not a database").repeated(40));
+         },
+         DatabaseErrorKind::NotADatabase},
+        {"newer version",
+         [](const QString &path) {
+             RawDb raw(path);
+             raw.exec("CREATE TABLE future (x INTEGER); INSERT INTO future VALUES (1); PRAGMA user_version = 150");
+         },
+         DatabaseErrorKind::NewerVersion},
+    };
+    for (const Case &c : cases) {
+        TempDataDir data;
+        AppPaths::resetForTests();
+        ScopedAppScope scope;
+        const QString path = data.filePath(AppDatabase::fileName());
+        c.make(path);
+        const QByteArray before = fileBytes(path);
+        LogCapture log;
+        const DatabaseError error = initError();
+        EXPECT_EQ(error.kind(), c.kind) << c.name << ": " << error.what();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("left untouched"))) << error.what();
+        EXPECT_TRUE(log.lines().isEmpty()) << c.name; // start-up writes the one line
+        EXPECT_FALSE(DatabaseService::instance().isOpen());
+        // Later statements fail the same way; closing still completes.
+        EXPECT_THROW(awaitTask(DatabaseService::instance().db().select("SELECT 1")), DatabaseError);
+        awaitTask(DatabaseService::instance().closeForExit());
+        EXPECT_EQ(fileBytes(path), before) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal")) << c.name;
+        AppPaths::resetForTests();
+    }
+}
+
+TEST_F(DatabaseTest, ReadOnlyFileOrDirectoryFailsInitWithoutTouchingTheFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    {
+        AppDatabase db(dbPath());
+        awaitTask(db.select("SELECT 1"));
+    }
+    const QByteArray before = fileBytes(dbPath());
+    QFile::setPermissions(dbPath(), QFileDevice::ReadOwner);
+    EXPECT_EQ(initError().kind(), DatabaseErrorKind::ReadOnly);
+    QFile::setPermissions(dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QFile::setPermissions(m_data.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        ScopedAppScope scope;
+        EXPECT_EQ(initError().kind(), DatabaseErrorKind::ReadOnly);
+    }
+    QFile::setPermissions(m_data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(fileBytes(dbPath()), before);
+}
+
+TEST_F(DatabaseTest, ServiceBeforeInitAndRepeatedCloseForExit)
+{
+    try {
+        DatabaseService::instance().db();
+        ADD_FAILURE() << "db() before init";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.kind(), DatabaseErrorKind::NotInitialized);
+    }
+    {
+        LogCapture log;
+        awaitTask(DatabaseService::instance().closeForExit());
+        EXPECT_EQ(log.lines(), QStringList{"[DatabaseService] closeForExit: the database is not initialised"});
+    }
+
+    awaitTask(DatabaseService::instance().init());
+    AppDatabase &db = DatabaseService::instance().db();
+    // A statement queued before the close still runs; both close requests complete together.
+    auto pending = db.execute("INSERT INTO source_favorites VALUES ('a.example', 0, 0)");
+    auto first = DatabaseService::instance().closeForExit();
+    auto second = DatabaseService::instance().closeForExit();
+    awaitTask(first);
+    awaitTask(second);
+    EXPECT_EQ(awaitTask(pending), 1);
+    try {
+        awaitTask(db.select("SELECT 1"));
+        ADD_FAILURE() << "statement after close";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.kind(), DatabaseErrorKind::Closed);
+    }
+    EXPECT_EQ(RawDb(dbPath()).value("SELECT COUNT(*) FROM source_favorites").toLongLong(), 1);
+}
+
+TEST_F(DatabaseTest, StatementsRunInArrivalOrderAndTransactionsAreAllOrNothing)
+{
+    AppDatabase db(dbPath());
+    std::vector<QCoro::Task<qint64>> inserts;
+    for (int i = 0; i < 50; ++i)
+        inserts.push_back(db.insert("INSERT INTO source_favorites VALUES (?, ?, 0)", {sqlText(QString::number(i)), sqlInt(i)}));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(awaitTask(inserts[i]), i + 1); // row ids follow the order of the calls
+
+    EXPECT_THROW(awaitTask(db.runInTransaction([](SqlConnection &c) {
+                     c.execute("DELETE FROM source_favorites");
+                     c.transaction([&] { c.execute("INSERT INTO source_favorites VALUES ('x', 0, 0)"); });
+                     c.execute("INSERT INTO no_such_table VALUES (1)");
+                 })),
+                 DatabaseError);
+    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("SELECT COUNT(*) FROM source_favorites"); })),
+              sqlInt(50));
+    try {
+        awaitTask(db.execute("INSERT INTO source_favorites VALUES ('0', 1, 1)"));
+        ADD_FAILURE() << "duplicate key accepted";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.kind(), DatabaseErrorKind::Sql);
+        EXPECT_EQ(error.sqliteCode(), SQLITE_CONSTRAINT);
+    }
+}
+
+TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
+{
+    AppDatabase db(dbPath());
+    auto watcher = db.watch<qint64>({"source_favorites"}, [](SqlConnection &c) {
+        return std::get<qint64>(c.selectValue("SELECT COUNT(*) FROM source_favorites"));
+    });
+    QSignalSpy updates(watcher.get(), &QueryWatcherBase::updated);
+    ASSERT_TRUE(updates.wait(2000));
+    EXPECT_EQ(watcher->value(), 0);
+
+    // A burst of 20 writes costs at most a couple of reruns and ends with the final count.
+    std::vector<QCoro::Task<int>> writes;
+    for (int i = 0; i < 20; ++i)
+        writes.push_back(db.execute("INSERT INTO source_favorites VALUES (?, ?, 0)", {sqlText(QString::number(i)), sqlInt(i)}));
+    for (auto &write : writes)
+        awaitTask(write);
+    while (watcher->value() != 20)
+        ASSERT_TRUE(updates.wait(2000));
+    while (updates.wait(200)) {
+    }
+    EXPECT_EQ(watcher->value(), 20);
+    EXPECT_LE(watcher->runs(), 4);
+
+    // Other tables, rolled-back transactions and writes that change nothing do not rerun it.
+    const int runs = watcher->runs();
+    awaitTask(db.execute("UPDATE browser_session SET last_url = 'x'"));
+    awaitTask(db.execute("DELETE FROM source_favorites WHERE source_host = 'absent'"));
+    EXPECT_THROW(awaitTask(db.runInTransaction([](SqlConnection &c) {
+                     c.execute("DELETE FROM source_favorites");
+                     throw DatabaseError(DatabaseErrorKind::Sql, "abort");
+                 })),
+                 DatabaseError);
+    awaitTask(db.select("SELECT 1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watcher->runs(), runs);
+
+    // A failing query reports failed() instead of a value.
+    auto broken = db.watch<qint64>({"x"}, [](SqlConnection &c) {
+        return std::get<qint64>(c.selectValue("SELECT COUNT(*) FROM no_such_table"));
+    });
+    QSignalSpy failures(broken.get(), &QueryWatcherBase::failed);
+    ASSERT_TRUE(failures.wait(2000));
+    EXPECT_FALSE(broken->hasValue());
+}
+
+TEST_F(DatabaseTest, EvictionForgetsTheBodiesOfEvictedNovelsBeforeDeletingThem)
+{
+    AppDatabase db(dbPath());
+    ChapterStorage::setRootForTests(m_data.filePath("chapters"));
+    const QString root = ChapterStorage::root();
+    auto sized = [](const QString &path, qint64 size, const QDateTime &accessed) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_TRUE(file.resize(size));
+        ASSERT_TRUE(file.setFileTime(accessed, QFileDevice::FileAccessTime));
+    };
+    const QDateTime t0(QDate(2025, 1, 1), QTime(9, 0));
+    sized(root + "/src_old/0.txt", ChapterStorage::kEvictionLimitBytes, t0);
+    sized(root + "/src_new/0.txt", 10, t0.addDays(1));
+    awaitTask(db.run([](SqlConnection &c) {
+        const QString sql = "INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) "
+                            "VALUES (?, ?, 't', ?, 1, 0)";
+        c.execute(sql, {sqlText("src:old"), sqlInt(0), sqlText("src_old/0.txt")});
+        c.execute(sql, {sqlText("src:old"), sqlInt(1), sqlText("/other/device/chapters/src_old/1.txt")});
+        c.execute(sql, {sqlText("src:new"), sqlInt(0), sqlText("src_new/0.txt")});
+        c.execute(sql, {sqlText("src:older"), sqlInt(0), sqlText("src_older/0.txt")}); // prefix, other novel
+    }));
+
+    LogCapture log;
+    awaitTask(evictChapterCache(db));
+    EXPECT_FALSE(QFileInfo::exists(root + "/src_old"));
+    const auto rows = awaitTask(db.select("SELECT novel_key, idx, content_path, is_downloaded FROM chapters ORDER BY id"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].value(u"content_path"), sqlText(QString()));
+    EXPECT_EQ(rows[0].value(u"is_downloaded"), sqlInt(0));
+    EXPECT_EQ(rows[1].value(u"content_path"), sqlText(QString()));
+    EXPECT_EQ(rows[2].value(u"content_path"), sqlText("src_new/0.txt"));
+    EXPECT_EQ(rows[3].value(u"is_downloaded"), sqlInt(1));
+    EXPECT_TRUE(log.contains("[ChapterStorage] after eviction: 0KB"));
+    ChapterStorage::setRootForTests(QString());
+}
