@@ -1,6 +1,7 @@
 import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 
 // Pull down at the top of a list: a short pull refreshes, a longer one opens search. The list is the
@@ -88,6 +89,17 @@ Item {
                                         : searchStage ? root.releaseToSearchText
                                         : controller.searchArmed ? root.releaseToRefreshOrSearchText
                                         : root.releaseToRefreshText
+        RectangularGlow {
+            visible: pill.visible && !AppColors.eink
+            x: pill.x
+            y: pill.y + 2
+            width: pill.width
+            height: pill.height
+            opacity: pill.opacity
+            glowRadius: 5
+            cornerRadius: pill.radius + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.08)
+        }
         Rectangle {
             id: pill
             visible: indicator.shown

@@ -58,9 +58,8 @@ QtObject {
                 backgroundColor: o.backgroundColor, isScrollControlled: o.isScrollControlled, isDismissible: true
             })
         }
-        const colors = ComponentRules.dockPanelColor(o.panelColor !== undefined ? o.panelColor : Qt.color("invalid"),
-                                                     o.backgroundColor !== undefined ? o.backgroundColor : Qt.color("invalid"),
-                                                     AppColors.surface, AppColors.surface)
+        const colors = ComponentRules.dockPanelColor(o.panelColor, o.backgroundColor, AppColors.surface,
+                                                     AppColors.surface)
         return openPopup(dockPanel, context, {
             sheetContent: content, anchorRect: anchor, stripWidth: strip.stripWidth,
             panelColor: colors.color, transparentContent: colors.transparent, fill: !!o.fill,

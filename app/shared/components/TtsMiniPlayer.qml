@@ -13,6 +13,7 @@ Item {
     implicitHeight: visible ? 56 : 0
 
     RectangularGlow {
+        visible: !AppColors.eink
         anchors.fill: bar
         glowRadius: 8
         color: Qt.rgba(0, 0, 0, 0.2)

@@ -131,10 +131,13 @@ QVariantMap ComponentRules::dockPanelLayout(double windowWidth, double windowHei
             {QStringLiteral("maxHeight"), l.maxHeight}};
 }
 
-QVariantMap ComponentRules::dockPanelColor(const QColor &panelColor, const QColor &backgroundColor,
-                                           const QColor &themeSheetColor, const QColor &surfaceContainerLow)
+QVariantMap ComponentRules::dockPanelColor(const QVariant &panelColor, const QVariant &backgroundColor,
+                                           const QVariant &themeSheetColor, const QColor &surfaceContainerLow)
 {
-    const auto opt = [](const QColor &c) { return c.isValid() ? std::optional(c) : std::nullopt; };
+    const auto opt = [](const QVariant &v) -> std::optional<QColor> {
+        const QColor c = v.value<QColor>();
+        return v.isValid() && !v.isNull() && c.isValid() ? std::optional(c) : std::nullopt;
+    };
     const DockPanelColor c =
         ::dockPanelColor(opt(panelColor), opt(backgroundColor), opt(themeSheetColor), surfaceContainerLow);
     return {{QStringLiteral("color"), c.color}, {QStringLiteral("transparent"), c.transparentContent}};

@@ -50,9 +50,9 @@ public:
     Q_INVOKABLE static QVariantMap dockPanelLayout(double windowWidth, double windowHeight, double safeTop,
                                                    double safeBottom, double keyboardInset, double stripWidth,
                                                    const QRectF &anchor, bool fill);
-    // { color, transparent }; pass an invalid colour for an absent one.
-    Q_INVOKABLE static QVariantMap dockPanelColor(const QColor &panelColor, const QColor &backgroundColor,
-                                                  const QColor &themeSheetColor, const QColor &surfaceContainerLow);
+    // { color, transparent }; the first three may be undefined (absent).
+    Q_INVOKABLE static QVariantMap dockPanelColor(const QVariant &panelColor, const QVariant &backgroundColor,
+                                                  const QVariant &themeSheetColor, const QColor &surfaceContainerLow);
     Q_INVOKABLE static double dockScrimAlpha(bool dark, bool lite);
     // A panel item's entrance value (0..1, before easing) at route animation value t.
     Q_INVOKABLE static double dockItemProgress(int index, double t, bool closing);

@@ -97,9 +97,9 @@ double CoverZoomRegistry::standardCurve(double value, bool closing)
     return closing ? 1 - curve.valueForProgress(1 - v) : curve.valueForProgress(v);
 }
 
-CoverZoomRegistry::CoverZoomRegistry(QObject *parent)
-    : QObject(parent)
+std::unique_ptr<CoverZoomRegistry> CoverZoomRegistry::create(AppScope &)
 {
+    return std::unique_ptr<CoverZoomRegistry>(new CoverZoomRegistry());
 }
 
 CoverZoomRegistry &CoverZoomRegistry::instance()

@@ -3,12 +3,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 #include <optional>
@@ -58,7 +60,8 @@ class CoverZoomRegistry : public QObject
     // Bumped on every change of the hidden set; covers bind their opacity through it.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 public:
-    explicit CoverZoomRegistry(QObject *parent = nullptr);
+    // Created by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<CoverZoomRegistry> create(AppScope &);
     static CoverZoomRegistry &instance();
     static CoverZoomRegistry *create(QQmlEngine *, QJSEngine *);
 
@@ -94,6 +97,7 @@ signals:
     void revisionChanged();
 
 private:
+    CoverZoomRegistry() = default;
     static std::optional<QRectF> sceneRectOf(QQuickItem *item);
     void changed();
 

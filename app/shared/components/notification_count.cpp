@@ -9,6 +9,11 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+std::unique_ptr<UnreadNotifications> UnreadNotifications::create(AppScope &)
+{
+    return std::unique_ptr<UnreadNotifications>(new UnreadNotifications());
+}
+
 UnreadNotifications &UnreadNotifications::instance()
 {
     return AppScope::instance().get<UnreadNotifications>();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
@@ -16,7 +18,8 @@ class UnreadNotifications : public QObject
     QML_SINGLETON
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    explicit UnreadNotifications(QObject *parent = nullptr) : QObject(parent) {}
+    // Created by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<UnreadNotifications> create(AppScope &);
     static UnreadNotifications &instance();
     static UnreadNotifications *create(QQmlEngine *, QJSEngine *);
 
@@ -27,6 +30,7 @@ signals:
     void countChanged();
 
 private:
+    UnreadNotifications() = default;
     int m_count = 0;
 };
 

@@ -6,6 +6,11 @@
 
 #include <QQmlEngine>
 
+std::unique_ptr<StripAnchor> StripAnchor::create(AppScope &)
+{
+    return std::unique_ptr<StripAnchor>(new StripAnchor());
+}
+
 StripAnchor &StripAnchor::instance()
 {
     return AppScope::instance().get<StripAnchor>();

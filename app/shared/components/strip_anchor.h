@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 #include <optional>
@@ -17,7 +19,8 @@ class StripAnchor : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit StripAnchor(QObject *parent = nullptr) : QObject(parent) {}
+    // Created by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<StripAnchor> create(AppScope &);
     static StripAnchor &instance();
     static StripAnchor *create(QQmlEngine *, QJSEngine *);
 
@@ -27,6 +30,7 @@ public:
     Q_INVOKABLE QRectF takeRect();
 
 private:
+    StripAnchor() = default;
     std::optional<QRectF> m_rect;
     qint64 m_recordedAtMs = 0;
 };

@@ -23,6 +23,11 @@
 
 extern void qml_register_types_Velmora_Components();
 
+std::unique_ptr<UiSwitches> UiSwitches::create(AppScope &)
+{
+    return std::unique_ptr<UiSwitches>(new UiSwitches());
+}
+
 UiSwitches &UiSwitches::instance()
 {
     return AppScope::instance().get<UiSwitches>();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <QtQml/qqmlregistration.h>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
@@ -17,7 +19,8 @@ class UiSwitches : public QObject
     Q_PROPERTY(bool animationsDisabled READ animationsDisabled WRITE setAnimationsDisabled NOTIFY changed)
     Q_PROPERTY(bool liteTier READ liteTier WRITE setLiteTier NOTIFY changed)
 public:
-    explicit UiSwitches(QObject *parent = nullptr) : QObject(parent) {}
+    // Created by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<UiSwitches> create(AppScope &);
     static UiSwitches &instance();
     static UiSwitches *create(QQmlEngine *, QJSEngine *);
 
@@ -30,6 +33,7 @@ signals:
     void changed();
 
 private:
+    UiSwitches() = default;
     bool m_animationsDisabled = false;
     bool m_liteTier = false;
 };

@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,6 +107,15 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
         {"black", AppThemeModeNotifier::Dark, false, true, false},
         {"eink", AppThemeModeNotifier::Dark, true, false, true},
     };
+    // A tall picture for the viewer: it opens zoomed to the window's width at its top.
+    const QString viewerImage = dataDir.filePath(QStringLiteral("strip.png"));
+    {
+        QImage strip(600, 1500, QImage::Format_RGB32);
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                strip.setPixel(x, y, qRgb(40 + (y / 150) * 18, 70 + (x * 120) / 600, 110));
+        strip.save(viewerImage);
+    }
     g_previous = qInstallMessageHandler(collectWarnings);
     for (const Palette &palette : palettes) {
         g_messages.clear();
@@ -127,9 +137,27 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         QTest::qWait(400); // asynchronous pictures and the live mascot's first frames
-        const QImage shot = window->grabWindow();
-        EXPECT_FALSE(shot.isNull());
-        shot.save(outDir + QStringLiteral("/gallery-%1.png").arg(QLatin1String(palette.name)));
+        window->setProperty("viewerImage", QUrl::fromLocalFile(viewerImage));
+        const auto shoot = [&](const QString &suffix) {
+            const QImage shot = window->grabWindow();
+            EXPECT_FALSE(shot.isNull());
+            shot.save(outDir + QStringLiteral("/gallery-%1%2.png").arg(QLatin1String(palette.name), suffix));
+        };
+        shoot(QString());
+        // The presented views: a sheet dialog, a dock panel beside the strip, a side panel and the viewer.
+        for (const char *popup : {"openSheet", "openDock", "openSidePanel", "openViewer"}) {
+            QMetaObject::invokeMethod(window, popup);
+            QTest::qWait(600);
+            shoot(QStringLiteral("-") + QString::fromLatin1(popup).mid(4).toLower());
+            QMetaObject::invokeMethod(window, "closePopup");
+            QTest::qWait(400);
+        }
+        // Drop keyboard focus before the window goes: Qt 6.4 can signal a focus change into an item that is
+        // already being destroyed when a popup held focus.
+        if (QQuickItem *focused = window->activeFocusItem())
+            focused->setFocus(false);
+        window->contentItem()->forceActiveFocus();
+        QTest::qWait(50);
         delete window;
         EXPECT_TRUE(g_messages.isEmpty()) << palette.name << ":\n" << g_messages.join('\n').toStdString();
     }

@@ -7,7 +7,7 @@ import Velmora.Components
 // Every shared view on one page, for screenshots in the four palettes.
 ApplicationWindow {
     id: window
-    width: 1440
+    width: 1520
     height: 1240
     visible: true
     color: AppColors.background
@@ -15,6 +15,99 @@ ApplicationWindow {
     Material.accent: AppTheme.materialAccent
     Material.background: AppTheme.materialBackground
     Material.foreground: AppTheme.materialForeground
+
+    // A picture for the image viewer (set by the test).
+    property url viewerImage
+    property var openPopup: null
+
+    function openSheet() {
+        openPopup = Sheets.showAdaptiveSheet(page, sheetContent, { isScrollControlled: false })
+    }
+    function openDock() {
+        StripAnchor.record(stripButton.mapToItem(null, 0, 0, stripButton.width, stripButton.height))
+        openPopup = Sheets.showStripAwareSheet(stripButton, dockContent, { backdrop: page })
+    }
+    function openSidePanel() {
+        openPopup = Sheets.showSidePanel(page, sidePanelContent)
+    }
+    function openViewer() {
+        openPopup = Sheets.showImageViewer(page, viewerImage, "", "")
+    }
+    function closePopup() {
+        if (openPopup)
+            openPopup.close()
+        openPopup = null
+    }
+
+    Component {
+        id: sheetContent
+        Column {
+            width: parent ? parent.width : 480
+            padding: 24
+            spacing: 14
+            SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+            Text {
+                text: "Remove from library?"
+                font: AppTheme.font(AppTheme.serifFamily, 22, 500, -0.3)
+                color: AppColors.text
+            }
+            Text {
+                width: parent.width - 48
+                wrapMode: Text.WordWrap
+                text: "The Lantern Keeper and its 48 downloaded chapters leave this device. Your reading progress stays in your account."
+                font: AppTheme.font(AppTheme.sansFamily, 13)
+                color: AppColors.textSecondary
+            }
+            SheetActions {
+                width: parent.width - 48
+                primary: GalleryButton { text: "Remove"; filled: true }
+                others: [ GalleryButton { text: "Cancel" } ]
+            }
+        }
+    }
+    Component {
+        id: dockContent
+        Column {
+            width: parent ? parent.width : 420
+            topPadding: 20
+            bottomPadding: 14
+            spacing: 6
+            DockPanelHeader { eyebrow: "Library"; title: "Add to your shelf" }
+            DockPanelItem { index: 0; height: 60; DockPanelRow { icon: "link"; title: "Paste an address"; subtitle: "Any novel page or chapter link" } }
+            DockPanelItem { index: 1; height: 60; DockPanelRow { icon: "travel_explore"; title: "Search sources"; subtitle: "Across every source you follow" } }
+            DockPanelItem { index: 2; height: 60; DockPanelRow { icon: "upload_file"; title: "Import a file"; subtitle: "EPUB, PDF, comics and audiobooks" } }
+        }
+    }
+    Component {
+        id: sidePanelContent
+        Rectangle {
+            color: AppColors.surface
+            Column {
+                x: 24; y: 24; spacing: 12
+                Text { text: "Reader settings"; font: AppTheme.font(AppTheme.serifFamily, 22, 500); color: AppColors.text }
+                SheetHandleBox {}
+                Text { text: "Font, spacing and theme"; font: AppTheme.font(AppTheme.sansFamily, 13); color: AppColors.textSecondary }
+            }
+        }
+    }
+
+    // The desktop side strip with one action button.
+    SideStripScope {
+        id: strip
+        z: 1
+        anchors.right: parent.right
+        width: 64
+        height: parent.height
+        stripWidth: 64
+        Rectangle { anchors.fill: parent; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+        GlassIconButton {
+            id: stripButton
+            x: 10
+            y: parent.height - 70
+            icon: "add"
+            tooltip: "Add"
+        }
+    }
 
     Component {
         id: sevenBadge
@@ -104,8 +197,8 @@ ApplicationWindow {
                                 Item { width: 1; height: 12 }
                                 SheetActions {
                                     width: parent.width
-                                    primary: Button { text: "Remove"; highlighted: true }
-                                    others: [ Button { text: "Cancel"; flat: true } ]
+                                    primary: GalleryButton { text: "Remove"; filled: true }
+                                    others: [ GalleryButton { text: "Cancel" } ]
                                 }
                             }
                         }
@@ -118,8 +211,8 @@ ApplicationWindow {
                                 Text { text: "Remove novel?"; font: AppTheme.font(AppTheme.serifFamily, 20, 500); color: AppColors.text }
                                 SheetActions {
                                     width: parent.width
-                                    primary: Button { text: "Remove"; highlighted: true }
-                                    others: [ Button { text: "Keep"; flat: true } ]
+                                    primary: GalleryButton { text: "Remove"; filled: true }
+                                    others: [ GalleryButton { text: "Keep" } ]
                                 }
                             }
                         }
@@ -235,23 +328,36 @@ ApplicationWindow {
                         spacing: 12
                         width: parent.width
                         Rectangle {
-                            width: parent.width; height: 110; radius: 10; color: AppColors.background; clip: true
+                            width: parent.width; height: 64; radius: 10; color: AppColors.background; clip: true
                             PullActions {
-                                id: pull
                                 anchors.fill: parent
                                 refreshEnabled: true
                                 searchEnabled: true
-                                indicatorTop: 4
+                                indicatorTop: -4
                                 Component.onCompleted: {
                                     controller.scrollStart(true, true)
                                     controller.scrollUpdate(-95, true, false)
                                 }
                             }
+                        }
+                        Rectangle {
+                            width: parent.width; height: 64; radius: 10; color: AppColors.background; clip: true
+                            PullActions {
+                                width: parent.width / 2
+                                height: parent.height
+                                searchEnabled: true
+                                indicatorTop: -4
+                                Component.onCompleted: {
+                                    controller.scrollStart(true, true)
+                                    controller.scrollUpdate(-40, true, false)
+                                }
+                            }
                             PullActions {
                                 x: parent.width / 2
-                                width: parent.width / 2; height: parent.height
+                                width: parent.width / 2
+                                height: parent.height
                                 searchEnabled: true
-                                indicatorTop: 4
+                                indicatorTop: -4
                                 Component.onCompleted: {
                                     controller.scrollStart(true, true)
                                     controller.scrollUpdate(-120, true, false)
