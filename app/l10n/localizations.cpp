@@ -81,6 +81,14 @@ QString l10nNormalizeLanguage(const QString &language)
     return deprecatedLanguages().value(language, language);
 }
 
+QStringList l10nAppSupportedLocales()
+{
+    QStringList codes = l10nOfferedLanguageCodes();
+    codes.removeAll(QStringLiteral("en"));
+    codes.prepend(QStringLiteral("en"));
+    return codes;
+}
+
 std::unique_ptr<AppLocalizations> lookupAppLocalizations(const L10nLocale &locale)
 {
     const QString code = l10nNormalizeLanguage(locale.language);

@@ -39,6 +39,8 @@ public:
 
 // The catalogue languages the application offers, in lookup order.
 QStringList l10nOfferedLanguageCodes();
+// The same languages as the root view lists its supported locales: English first, then the others in order.
+QStringList l10nAppSupportedLocales();
 
 // A new catalogue for the locale's normalised language code; script and country play no part. Throws
 // UnsupportedLocaleError for a language the application does not offer.

@@ -60,6 +60,7 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 TEST(LanguageLookup, OnlyEnglishGermanAndSpanishAreOfferedForNow)
 {
     EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es"}));
     // Indonesian (also under its old code) waits for its data and is unsupported until then.
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));

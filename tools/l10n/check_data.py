@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Checks the catalogue data of every offered language against English.
 
-    tools/l10n/check_data.py [--require-complete] [--list-missing]
+    tools/l10n/check_data.py [--require-complete] [--list-missing] [--data DIR]
 
 Always an error: a message that does not parse, names an argument its key does not declare, leaves out an
 argument English uses, or lacks a plural (or one of its forms) that English has. A key without a message in a
 language is an error only with --require-complete; otherwise it is counted and reported.
-Deliberate differences that the language's own text needs are listed in tools/l10n/exceptions.json.
+Deliberate differences that a language's own text needs are listed in exceptions.json beside the data.
 """
 
 import argparse
@@ -20,8 +20,10 @@ from gen_l10n import DATA, load_data, validate  # noqa: E402
 from languages import OFFERED_LANGUAGES  # noqa: E402
 
 
-def load_exceptions():
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exceptions.json")
+def load_exceptions(data):
+    path = os.path.join(data, "exceptions.json")
+    if not os.path.exists(path):
+        return {}
     with open(path, encoding="utf-8") as f:
         table = json.load(f)
     return {(entry["language"], entry["key"]): entry for entry in table}
@@ -52,11 +54,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--require-complete", action="store_true")
     parser.add_argument("--list-missing", action="store_true")
+    parser.add_argument("--data", default=DATA)
     opts = parser.parse_args()
 
-    keys, texts = load_data()
+    keys, texts = load_data(opts.data)
     errors = validate(keys, texts)
-    exceptions = load_exceptions()
+    exceptions = load_exceptions(opts.data)
     english = texts["en"]
     missing = {}
     for code in OFFERED_LANGUAGES:
