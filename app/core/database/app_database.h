@@ -10,7 +10,11 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -55,6 +59,13 @@ public:
     // For background threads other than the UI thread and the worker: runs the job and blocks until it is done.
     template <class F>
     auto runBlocking(F job) -> std::invoke_result_t<F &, SqlConnection &>;
+
+    // Writes one statement per item in one transaction, for long lists (a novel's chapter list). The
+    // statements are built on the calling thread (`build(item)`, which checks the row) in chunks while the
+    // worker already writes the earlier chunks. A row that fails its check or its statement rolls the whole
+    // batch back and the task throws that error. Yields the number of rows changed.
+    template <class T, class Build>
+    QCoro::Task<int> writeBatch(const QList<T> &items, Build build);
 
     QCoro::Task<QList<SqlRow>> select(const QString &sql, const QList<SqlValue> &params = {});
     QCoro::Task<int> execute(const QString &sql, const QList<SqlValue> &params = {});
@@ -188,6 +199,92 @@ auto AppDatabase::run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlConnect
         co_await call;
     else
         co_return co_await call;
+}
+
+// The hand-over between a batch's producer (calling thread) and its writer (the worker's job).
+class BatchChannel
+{
+public:
+    void push(QList<SqlStatement> chunk)
+    {
+        std::lock_guard lock(m_mutex);
+        m_chunks.push_back(std::move(chunk));
+        m_wake.notify_one();
+    }
+    void close(std::exception_ptr failure = nullptr)
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_failure = failure;
+        m_wake.notify_one();
+    }
+    // The next chunk, or nothing once closed; throws the producer's failure.
+    std::optional<QList<SqlStatement>> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_chunks.empty() || m_closed; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_chunks.empty())
+            return std::nullopt;
+        QList<SqlStatement> chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        return chunk;
+    }
+    void abandon() { m_abandoned.store(true); }
+    bool abandoned() const { return m_abandoned.load(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QList<SqlStatement>> m_chunks;
+    bool m_closed = false;
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_abandoned{false};
+};
+
+template <class T, class Build>
+QCoro::Task<int> AppDatabase::writeBatch(const QList<T> &items, Build build)
+{
+    constexpr qsizetype kChunk = 256;
+    auto channel = std::make_shared<BatchChannel>();
+    auto writer = [channel](SqlConnection &conn) {
+        try {
+            return conn.transaction([&] {
+                int changed = 0;
+                while (auto chunk = channel->pop()) {
+                    for (const SqlStatement &statement : *chunk)
+                        changed += conn.execute(statement);
+                }
+                return changed;
+            });
+        } catch (...) {
+            channel->abandon();
+            throw;
+        }
+    };
+    // Tasks start at once: the writer's job is queued before the first chunk is built.
+    auto task = run(std::move(writer));
+    try {
+        QList<SqlStatement> chunk;
+        chunk.reserve(kChunk);
+        for (const T &item : items) {
+            if (channel->abandoned())
+                break;
+            chunk << build(item);
+            if (chunk.size() == kChunk) {
+                channel->push(std::move(chunk));
+                chunk = QList<SqlStatement>();
+                chunk.reserve(kChunk);
+            }
+        }
+        if (!chunk.isEmpty())
+            channel->push(std::move(chunk));
+        channel->close();
+    } catch (...) {
+        channel->close(std::current_exception());
+    }
+    co_return co_await task;
 }
 
 template <class F>

@@ -154,8 +154,12 @@ SqlValue SqlConnection::Statement::column(int index) const
 
 void SqlConnection::afterStep(Statement &statement, qint64 changesBefore)
 {
-    if (!statement.m_writes.isEmpty() && sqlite3_total_changes64(m_db) != changesBefore)
-        m_pendingWrites.unite(statement.m_writes);
+    if (!statement.m_writes.isEmpty() && sqlite3_total_changes64(m_db) != changesBefore) {
+        for (const QString &table : statement.m_writes) {
+            if (!m_pendingWrites.contains(table))
+                m_pendingWrites.insert(table);
+        }
+    }
     if (!m_pendingWrites.isEmpty() && sqlite3_get_autocommit(m_db)) {
         m_committedWrites.unite(m_pendingWrites);
         m_pendingWrites.clear();

@@ -263,6 +263,39 @@ TEST_F(DatabaseTest, StatementsRunInArrivalOrderAndTransactionsAreAllOrNothing)
     }
 }
 
+TEST_F(DatabaseTest, BatchWritesAreAllOrNothing)
+{
+    AppDatabase db(dbPath());
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000);
+    QList<ChaptersCompanion> list;
+    for (int i = 0; i < 600; ++i)
+        list << ChaptersCompanion::insert("src:n", i, QStringLiteral("Chapter %1").arg(i + 1), at);
+    const ChaptersTable &table = db.chapters();
+    auto upsert = [&table](const ChaptersCompanion &c) { return table.upsert(c, ChaptersTable::writerConflictTarget()); };
+    EXPECT_EQ(awaitTask(db.writeBatch(list, upsert)), 600);
+
+    // A row that fails its check (a NOT NULL title given null) late in the list: nothing of the batch stays.
+    QList<ChaptersCompanion> bad = list;
+    for (ChaptersCompanion &c : bad)
+        c.title = QStringLiteral("renamed");
+    bad[450].title = std::nullopt;
+    try {
+        awaitTask(db.writeBatch(bad, upsert));
+        ADD_FAILURE() << "bad row accepted";
+    } catch (const InvalidDataError &error) {
+        EXPECT_EQ(error.failingMembers(), QStringList{"title"});
+    }
+    // A statement that fails in SQLite (a second row for an existing chapter without the upsert) likewise.
+    QList<ChaptersCompanion> clash{ChaptersCompanion::insert("src:m", 0, "new", at), list[10]};
+    EXPECT_THROW(awaitTask(db.writeBatch(clash, [&table](const ChaptersCompanion &c) { return table.insert(c); })),
+                 DatabaseError);
+    const auto counts = awaitTask(db.select(
+        "SELECT COUNT(*) AS n, SUM(title = 'renamed') AS r, SUM(novel_key = 'src:m') AS m FROM chapters"));
+    EXPECT_EQ(counts[0].value(u"n"), sqlInt(600));
+    EXPECT_EQ(counts[0].value(u"r"), sqlInt(0));
+    EXPECT_EQ(counts[0].value(u"m"), sqlInt(0));
+}
+
 TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
 {
     AppDatabase db(dbPath());
