@@ -6382,7 +6382,7 @@ QString AppLocalizationsDe::discoverAddCustomSourceTitle() const
 
 QString AppLocalizationsDe::discoverAddFavoriteSource() const
 {
-    return QStringLiteral("Lieblingsquelle hinzufügen");
+    return QStringLiteral("Zu Lieblingsquellen hinzufügen");
 }
 
 QString AppLocalizationsDe::discoverAddFavoriteSourceSubtitle() const
@@ -9895,7 +9895,7 @@ QString AppLocalizationsDe::marksExportChapterNote() const
 
 QString AppLocalizationsDe::marksExportNotes() const
 {
-    return QStringLiteral("Notizen exportieren");
+    return QStringLiteral("Markierungen und Notizen exportieren");
 }
 
 QString AppLocalizationsDe::marksExportSubtitle(const QString &date) const
@@ -9930,7 +9930,7 @@ QString AppLocalizationsDe::marksSearchHint() const
 
 QString AppLocalizationsDe::marksTitle() const
 {
-    return QStringLiteral("Markierungen");
+    return QStringLiteral("Markierungen & Lesezeichen");
 }
 
 QString AppLocalizationsDe::nameEffectAuroraVeil() const
@@ -12881,7 +12881,7 @@ QString AppLocalizationsDe::readerLoadingStatus4() const
 
 QString AppLocalizationsDe::readerLocalFontAdd() const
 {
-    return QStringLiteral("Schriftdatei hinzufügen");
+    return QStringLiteral("Schriftdateien hinzufügen");
 }
 
 QString AppLocalizationsDe::readerLocalFontAdded(qint64 count) const
@@ -14533,7 +14533,7 @@ QString AppLocalizationsDe::rulePackCopyLink() const
 
 QString AppLocalizationsDe::rulePackCopyText() const
 {
-    return QStringLiteral("Als Text kopieren");
+    return QStringLiteral("Text kopieren");
 }
 
 QString AppLocalizationsDe::rulePackDroppedCount(qint64 count) const
@@ -14611,7 +14611,7 @@ QString AppLocalizationsDe::rulePackExportEmpty() const
 
 QString AppLocalizationsDe::rulePackExportTitle() const
 {
-    return QStringLiteral("Regeln teilen");
+    return QStringLiteral("Regeln exportieren");
 }
 
 QString AppLocalizationsDe::rulePackImportAction() const
@@ -14728,7 +14728,7 @@ QString AppLocalizationsDe::rulePackNovelMismatch(const QVariant &title) const
 
 QString AppLocalizationsDe::rulePackPasteHint() const
 {
-    return QStringLiteral("Link oder Text eines Regelpakets einfügen");
+    return QStringLiteral("Paket hier einfügen");
 }
 
 QString AppLocalizationsDe::rulePackPostBadge() const
@@ -14757,7 +14757,7 @@ QString AppLocalizationsDe::rulePackReplaceConfirmBody(qint64 count) const
 
 QString AppLocalizationsDe::rulePackReplaceConfirmTitle() const
 {
-    return QStringLiteral("Deine Regeln ersetzen?");
+    return QStringLiteral("Alle Regeln ersetzen?");
 }
 
 QString AppLocalizationsDe::rulePackReview() const
@@ -14786,7 +14786,7 @@ QString AppLocalizationsDe::rulePackSelectAll() const
 
 QString AppLocalizationsDe::rulePackSelectNone() const
 {
-    return QStringLiteral("Keine auswählen");
+    return QStringLiteral("Aufheben");
 }
 
 QString AppLocalizationsDe::rulePackSelectedCount(qint64 selected, qint64 total) const
@@ -20099,12 +20099,12 @@ QString AppLocalizationsDe::variantAi() const
 
 QString AppLocalizationsDe::variantAiPartial() const
 {
-    return QStringLiteral("KI (teilweise)");
+    return QStringLiteral("Einige der neuesten Kapitel haben noch keine KI-Übersetzung.");
 }
 
 QString AppLocalizationsDe::variantAiUnavailable() const
 {
-    return QStringLiteral("KI nicht verfügbar");
+    return QStringLiteral("Für diesen Roman gibt es keine KI-Übersetzung.");
 }
 
 QString AppLocalizationsDe::variantPickerLabel() const
@@ -20114,7 +20114,7 @@ QString AppLocalizationsDe::variantPickerLabel() const
 
 QString AppLocalizationsDe::variantSwitchNote() const
 {
-    return QStringLiteral("Wechsle zwischen dem Original und seinen Übersetzungen.");
+    return QStringLiteral("Kapitel werden pro Übersetzung zwischengespeichert, ein Wechsel lädt die gelesenen also neu herunter.");
 }
 
 QString AppLocalizationsDe::variantWeb() const

@@ -6337,7 +6337,7 @@ QString AppLocalizationsEn::deviceLangTitle() const
 
 QString AppLocalizationsEn::discoverAddAllSources() const
 {
-    return QStringLiteral("Add all sources");
+    return QStringLiteral("Add All Sources");
 }
 
 QString AppLocalizationsEn::discoverAddAndFavorite() const
@@ -6372,7 +6372,7 @@ QString AppLocalizationsEn::discoverAddCustomSourceTitle() const
 
 QString AppLocalizationsEn::discoverAddFavoriteSource() const
 {
-    return QStringLiteral("Add a favorite source");
+    return QStringLiteral("Add to favorite source");
 }
 
 QString AppLocalizationsEn::discoverAddFavoriteSourceSubtitle() const
@@ -9885,7 +9885,7 @@ QString AppLocalizationsEn::marksExportChapterNote() const
 
 QString AppLocalizationsEn::marksExportNotes() const
 {
-    return QStringLiteral("Export notes");
+    return QStringLiteral("Export highlights and notes");
 }
 
 QString AppLocalizationsEn::marksExportSubtitle(const QString &date) const
@@ -9920,7 +9920,7 @@ QString AppLocalizationsEn::marksSearchHint() const
 
 QString AppLocalizationsEn::marksTitle() const
 {
-    return QStringLiteral("Marks");
+    return QStringLiteral("Highlights & bookmarks");
 }
 
 QString AppLocalizationsEn::nameEffectAuroraVeil() const
@@ -12871,7 +12871,7 @@ QString AppLocalizationsEn::readerLoadingStatus4() const
 
 QString AppLocalizationsEn::readerLocalFontAdd() const
 {
-    return QStringLiteral("Add font file");
+    return QStringLiteral("Add font files");
 }
 
 QString AppLocalizationsEn::readerLocalFontAdded(qint64 count) const
@@ -13318,7 +13318,7 @@ QString AppLocalizationsEn::readerSectionPinchFontSize() const
 
 QString AppLocalizationsEn::readerSectionScreenReaderToolbar() const
 {
-    return QStringLiteral("TOOLBAR WITH SCREEN READER");
+    return QStringLiteral("SCREEN READER TOOLBAR");
 }
 
 QString AppLocalizationsEn::readerSectionSelectionLongPress() const
@@ -14484,7 +14484,7 @@ QString AppLocalizationsEn::rulePackCommunityPosted() const
 
 QString AppLocalizationsEn::rulePackCommunityShare() const
 {
-    return QStringLiteral("Share with the community");
+    return QStringLiteral("Share to community");
 }
 
 QString AppLocalizationsEn::rulePackCommunityUnavailable() const
@@ -14523,7 +14523,7 @@ QString AppLocalizationsEn::rulePackCopyLink() const
 
 QString AppLocalizationsEn::rulePackCopyText() const
 {
-    return QStringLiteral("Copy as text");
+    return QStringLiteral("Copy text");
 }
 
 QString AppLocalizationsEn::rulePackDroppedCount(qint64 count) const
@@ -14601,7 +14601,7 @@ QString AppLocalizationsEn::rulePackExportEmpty() const
 
 QString AppLocalizationsEn::rulePackExportTitle() const
 {
-    return QStringLiteral("Share rules");
+    return QStringLiteral("Export rules");
 }
 
 QString AppLocalizationsEn::rulePackImportAction() const
@@ -14718,7 +14718,7 @@ QString AppLocalizationsEn::rulePackNovelMismatch(const QVariant &title) const
 
 QString AppLocalizationsEn::rulePackPasteHint() const
 {
-    return QStringLiteral("Paste a rule pack link or text");
+    return QStringLiteral("Paste pack here");
 }
 
 QString AppLocalizationsEn::rulePackPostBadge() const
@@ -14747,7 +14747,7 @@ QString AppLocalizationsEn::rulePackReplaceConfirmBody(qint64 count) const
 
 QString AppLocalizationsEn::rulePackReplaceConfirmTitle() const
 {
-    return QStringLiteral("Replace your rules?");
+    return QStringLiteral("Replace all rules?");
 }
 
 QString AppLocalizationsEn::rulePackReview() const
@@ -14776,7 +14776,7 @@ QString AppLocalizationsEn::rulePackSelectAll() const
 
 QString AppLocalizationsEn::rulePackSelectNone() const
 {
-    return QStringLiteral("Select none");
+    return QStringLiteral("Clear");
 }
 
 QString AppLocalizationsEn::rulePackSelectedCount(qint64 selected, qint64 total) const
@@ -20029,12 +20029,12 @@ QString AppLocalizationsEn::variantAi() const
 
 QString AppLocalizationsEn::variantAiPartial() const
 {
-    return QStringLiteral("AI (partial)");
+    return QStringLiteral("Some of the newest chapters don't have an AI translation yet.");
 }
 
 QString AppLocalizationsEn::variantAiUnavailable() const
 {
-    return QStringLiteral("AI unavailable");
+    return QStringLiteral("This novel has no AI translation.");
 }
 
 QString AppLocalizationsEn::variantPickerLabel() const
@@ -20044,7 +20044,7 @@ QString AppLocalizationsEn::variantPickerLabel() const
 
 QString AppLocalizationsEn::variantSwitchNote() const
 {
-    return QStringLiteral("Switch between the original and its translations.");
+    return QStringLiteral("Chapters are cached per translation, so switching re-downloads the ones you read.");
 }
 
 QString AppLocalizationsEn::variantWeb() const

@@ -6382,7 +6382,7 @@ QString AppLocalizationsEs::discoverAddCustomSourceTitle() const
 
 QString AppLocalizationsEs::discoverAddFavoriteSource() const
 {
-    return QStringLiteral("Añadir una fuente favorita");
+    return QStringLiteral("Añadir a fuentes favoritas");
 }
 
 QString AppLocalizationsEs::discoverAddFavoriteSourceSubtitle() const
@@ -9895,7 +9895,7 @@ QString AppLocalizationsEs::marksExportChapterNote() const
 
 QString AppLocalizationsEs::marksExportNotes() const
 {
-    return QStringLiteral("Exportar notas");
+    return QStringLiteral("Exportar subrayados y notas");
 }
 
 QString AppLocalizationsEs::marksExportSubtitle(const QString &date) const
@@ -9930,7 +9930,7 @@ QString AppLocalizationsEs::marksSearchHint() const
 
 QString AppLocalizationsEs::marksTitle() const
 {
-    return QStringLiteral("Anotaciones");
+    return QStringLiteral("Subrayados y marcadores");
 }
 
 QString AppLocalizationsEs::nameEffectAuroraVeil() const
@@ -12881,7 +12881,7 @@ QString AppLocalizationsEs::readerLoadingStatus4() const
 
 QString AppLocalizationsEs::readerLocalFontAdd() const
 {
-    return QStringLiteral("Añadir archivo de fuente");
+    return QStringLiteral("Añadir archivos de fuente");
 }
 
 QString AppLocalizationsEs::readerLocalFontAdded(qint64 count) const
@@ -14533,7 +14533,7 @@ QString AppLocalizationsEs::rulePackCopyLink() const
 
 QString AppLocalizationsEs::rulePackCopyText() const
 {
-    return QStringLiteral("Copiar como texto");
+    return QStringLiteral("Copiar texto");
 }
 
 QString AppLocalizationsEs::rulePackDroppedCount(qint64 count) const
@@ -14611,7 +14611,7 @@ QString AppLocalizationsEs::rulePackExportEmpty() const
 
 QString AppLocalizationsEs::rulePackExportTitle() const
 {
-    return QStringLiteral("Compartir reglas");
+    return QStringLiteral("Exportar reglas");
 }
 
 QString AppLocalizationsEs::rulePackImportAction() const
@@ -14728,7 +14728,7 @@ QString AppLocalizationsEs::rulePackNovelMismatch(const QVariant &title) const
 
 QString AppLocalizationsEs::rulePackPasteHint() const
 {
-    return QStringLiteral("Pega el enlace o el texto de un paquete de reglas");
+    return QStringLiteral("Pega el paquete aquí");
 }
 
 QString AppLocalizationsEs::rulePackPostBadge() const
@@ -14757,7 +14757,7 @@ QString AppLocalizationsEs::rulePackReplaceConfirmBody(qint64 count) const
 
 QString AppLocalizationsEs::rulePackReplaceConfirmTitle() const
 {
-    return QStringLiteral("¿Reemplazar tus reglas?");
+    return QStringLiteral("¿Reemplazar todas las reglas?");
 }
 
 QString AppLocalizationsEs::rulePackReview() const
@@ -14786,7 +14786,7 @@ QString AppLocalizationsEs::rulePackSelectAll() const
 
 QString AppLocalizationsEs::rulePackSelectNone() const
 {
-    return QStringLiteral("No seleccionar nada");
+    return QStringLiteral("Borrar");
 }
 
 QString AppLocalizationsEs::rulePackSelectedCount(qint64 selected, qint64 total) const
@@ -20039,12 +20039,12 @@ QString AppLocalizationsEs::variantAi() const
 
 QString AppLocalizationsEs::variantAiPartial() const
 {
-    return QStringLiteral("IA (parcial)");
+    return QStringLiteral("Algunos de los capítulos más recientes aún no tienen traducción con IA.");
 }
 
 QString AppLocalizationsEs::variantAiUnavailable() const
 {
-    return QStringLiteral("IA no disponible");
+    return QStringLiteral("Esta novela no tiene traducción con IA.");
 }
 
 QString AppLocalizationsEs::variantPickerLabel() const
@@ -20054,7 +20054,7 @@ QString AppLocalizationsEs::variantPickerLabel() const
 
 QString AppLocalizationsEs::variantSwitchNote() const
 {
-    return QStringLiteral("Cambia entre el original y sus traducciones.");
+    return QStringLiteral("Los capítulos se guardan por traducción, así que al cambiar se vuelven a descargar los que leíste.");
 }
 
 QString AppLocalizationsEs::variantWeb() const
