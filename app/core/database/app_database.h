@@ -114,6 +114,10 @@ public:
     // Nothing when row 1 is missing or its address is empty.
     QCoro::Task<std::optional<QString>> lastBrowserUrl();
 
+    // The novels row with this key, read once or watched (nothing while there is none).
+    QCoro::Task<std::optional<NovelLocal>> novelByKey(QString novelKey);
+    std::unique_ptr<QueryWatcher<std::optional<NovelLocal>>> watchNovelByKey(QString novelKey, QObject *parent = nullptr);
+
     // Onboarding row 1; the watcher fails while the row is missing.
     std::unique_ptr<QueryWatcher<OnboardingStateLocal>> watchOnboarding(QObject *parent = nullptr);
 

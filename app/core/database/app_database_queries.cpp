@@ -6,6 +6,17 @@ namespace {
 
 const QString kNotifications = QStringLiteral("notifications");
 
+std::function<std::optional<NovelLocal>(SqlConnection &)> novelQuery(const NovelsTable &table, const QString &novelKey)
+{
+    return [table, novelKey](SqlConnection &conn) -> std::optional<NovelLocal> {
+        const auto rows = conn.selectRows(table, QStringLiteral("SELECT * FROM \"novels\" WHERE \"novel_key\" = ?"),
+                                          {sqlText(novelKey)});
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first();
+    };
+}
+
 } // namespace
 
 QCoro::Task<qint64> AppDatabase::insertNotification(NotificationsCompanion notification)
@@ -141,4 +152,15 @@ std::unique_ptr<QueryWatcher<OnboardingStateLocal>> AppDatabase::watchOnboarding
             return rows.first();
         },
         parent);
+}
+
+QCoro::Task<std::optional<NovelLocal>> AppDatabase::novelByKey(QString novelKey)
+{
+    auto task = run(novelQuery(novels(), novelKey));
+    co_return co_await task;
+}
+
+std::unique_ptr<QueryWatcher<std::optional<NovelLocal>>> AppDatabase::watchNovelByKey(QString novelKey, QObject *parent)
+{
+    return watch<std::optional<NovelLocal>>({QStringLiteral("novels")}, novelQuery(novels(), novelKey), parent);
 }

@@ -164,3 +164,17 @@ TEST_F(QueryOperationsTest, LastBrowserUrlIsNothingWhenEmptyOrMissing)
     awaitTask(db().saveLastBrowserUrl("https://x.example"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM browser_session"), 1);
 }
+
+TEST_F(QueryOperationsTest, NovelByKeyReadsOnceOrWatchesTheRow)
+{
+    EXPECT_EQ(awaitTask(db().novelByKey("src:a")), std::nullopt);
+    auto watched = db().watchNovelByKey("src:a");
+    EXPECT_FALSE(firstValue(*watched).has_value());
+    const QDateTime at = m_clock->now();
+    const SqlStatement insert = db().novels().insert(NovelsCompanion::insert("src:a", "Title", "Author", at, at));
+    awaitTask(db().run([insert](SqlConnection &c) { return c.insert(insert); }));
+    const auto &row = nextValue(*watched);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->title, QStringLiteral("Title"));
+    EXPECT_EQ(awaitTask(db().novelByKey("src:a"))->author, QStringLiteral("Author"));
+}
