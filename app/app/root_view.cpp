@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/theme/theme_qml.h"
+#include "l10n/localizations.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -16,6 +17,7 @@ RootView::RootView(QQuickWindow *window) : m_window(window)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     registerThemeQml();
+    registerL10nQml();
     qml_register_types_Velmora_App();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -17,6 +17,7 @@
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
+#include "l10n/localizations.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -127,6 +128,9 @@ QCoro::Task<> AppMain::run()
     AppEinkModeNotifier::instance().setPreloaded(AppEinkModeNotifier::load(prefs));
     AppAmoledModeNotifier::instance().setPreloaded(AppAmoledModeNotifier::load(prefs));
     setInitialAppAccent(AppAccentNotifier::load(prefs));
+    // The interface language: a language code, or follow the system when absent or "system".
+    const QString locale = prefs.getString(QStringLiteral("app_locale")).value_or(QString());
+    CurrentLocalizations::instance().setChosenLanguage(locale == QLatin1String("system") ? QString() : locale);
     ResumeLastReadNotifier::load(prefs);
     trace.mark(QStringLiteral("prefs"));
 
