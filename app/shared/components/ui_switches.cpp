@@ -54,6 +54,14 @@ void UiSwitches::setLiteTier(bool v)
     emit changed();
 }
 
+void UiSwitches::setNavChromeCollapsed(bool v)
+{
+    if (m_navChromeCollapsed == v)
+        return;
+    m_navChromeCollapsed = v;
+    emit changed();
+}
+
 namespace {
 // The module's own QML files reach its C++ types through this import: on Qt 6.4 the implicit import of a
 // module's directory does not bring the module's C++ types, and a file importing its own module makes an

@@ -18,6 +18,9 @@ class UiSwitches : public QObject
     QML_SINGLETON
     Q_PROPERTY(bool animationsDisabled READ animationsDisabled WRITE setAnimationsDisabled NOTIFY changed)
     Q_PROPERTY(bool liteTier READ liteTier WRITE setLiteTier NOTIFY changed)
+    // Whether the floating navigation chrome of the home shell is collapsed (written by the root screen; always
+    // false with the classic navigation style).
+    Q_PROPERTY(bool navChromeCollapsed READ navChromeCollapsed WRITE setNavChromeCollapsed NOTIFY changed)
 public:
     // Created by the application scope only (not default-constructible, so QML takes the scope's instance).
     static std::unique_ptr<UiSwitches> create(AppScope &);
@@ -28,6 +31,8 @@ public:
     void setAnimationsDisabled(bool v);
     bool liteTier() const { return m_liteTier; }
     void setLiteTier(bool v);
+    bool navChromeCollapsed() const { return m_navChromeCollapsed; }
+    void setNavChromeCollapsed(bool v);
 
 signals:
     void changed();
@@ -36,6 +41,7 @@ private:
     UiSwitches() = default;
     bool m_animationsDisabled = false;
     bool m_liteTier = false;
+    bool m_navChromeCollapsed = false;
 };
 
 // Registers the Velmora.Components QML module (the shared views and their C++ backing types). Call once,

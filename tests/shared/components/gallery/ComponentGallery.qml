@@ -100,6 +100,13 @@ ApplicationWindow {
         height: parent.height
         stripWidth: 64
         Rectangle { anchors.fill: parent; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+        dockSlot: stripSlot
+        Column {
+            id: stripSlot
+            x: 10
+            y: 12
+        }
+        StripBackButton { close: true }
         GlassIconButton {
             id: stripButton
             x: 10
@@ -218,6 +225,89 @@ ApplicationWindow {
                         }
                     }
                 }
+                GallerySection {
+                    label: "Cover zoom in flight, lists and lift"
+                    Item {
+                        width: parent.width
+                        height: 250
+                        CoverZoomSource {
+                            id: zoomSource
+                            tag: CoverZoom.novel("lantern-keeper")
+                            x: 16; y: 120; width: 72; height: 108
+                            NovelCoverImage { anchors.fill: parent; title: "The Lantern Keeper"; author: "Mira Sol" }
+                        }
+                        CoverZoomPage {
+                            id: zoomPage
+                            x: 0; y: 0; width: parent.width; height: 240
+                            tag: zoomSource.tag
+                            value: 0.3
+                            Rectangle {
+                                anchors.fill: parent
+                                color: AppColors.background
+                                Text {
+                                    x: 24; y: 24
+                                    text: "The Lantern Keeper"
+                                    font: AppTheme.font(AppTheme.serifFamily, 28, 500, -0.5)
+                                    color: AppColors.text
+                                }
+                            }
+                            Component.onCompleted: {
+                                area = mapToItem(null, 0, 0, width, height)
+                                CoverZoom.hold(tag, true)
+                            }
+                            Component.onDestruction: CoverZoom.hold(tag, false)
+                        }
+                    }
+                    Row {
+                        y: 262
+                        spacing: 12
+                        Rectangle {
+                            width: 200; height: 120; radius: 10; color: AppColors.background; clip: true
+                            HomeGestureLayer {
+                                anchors.fill: parent
+                                flickable: list
+                                searchEnabled: true
+                                swipe: direction => false
+                                ListView {
+                                    id: list
+                                    anchors.fill: parent
+                                    model: 6
+                                    delegate: ScreenReaderAutoScroll {
+                                        required property int index
+                                        width: ListView.view.width
+                                        height: 36
+                                        mergeDescendants: true
+                                        label: "Shelf " + (index + 1)
+                                        Text {
+                                            x: 12; y: 9
+                                            text: "Shelf " + (parent.parent.index + 1)
+                                            font: AppTheme.font(AppTheme.sansFamily, 13)
+                                            color: AppColors.text
+                                        }
+                                    }
+                                }
+                            }
+                            TopEdgeFade { topInset: 0 }
+                        }
+                        HoverLift {
+                            width: 200; height: 120
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 14
+                                color: AppColors.surfaceRaised
+                                border.width: 0.5
+                                border.color: AppColors.hairline
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: "Hover to lift"
+                                    font: AppTheme.font(AppTheme.sansFamily, 13)
+                                    color: AppColors.textSecondary
+                                }
+                            }
+                        }
+                    }
+                    Item { y: 382; width: 1; height: 1 }
+                }
             }
 
             Column {
@@ -272,7 +362,7 @@ ApplicationWindow {
                     Column {
                         spacing: 12
                         NowReadingPill { width: 340; height: 56 }
-                        TtsMiniPlayer { width: 428 }
+                        NowPlayingMiniPlayer { width: 428 }
                     }
                 }
                 GallerySection {
