@@ -295,6 +295,8 @@ template <class F>
 auto AppDatabase::runBlocking(F job) -> std::invoke_result_t<F &, SqlConnection &>
 {
     using R = std::invoke_result_t<F &, SqlConnection &>;
+    if (QThread::currentThread() == m_worker.get())
+        throw DatabaseError(DatabaseErrorKind::Sql, QStringLiteral("runBlocking called on the database worker itself"));
     std::promise<std::conditional_t<std::is_void_v<R>, int, R>> promise;
     auto result = promise.get_future();
     m_worker->enqueue([&promise, &job](SqlConnection *conn, std::exception_ptr openError) -> std::function<void()> {
