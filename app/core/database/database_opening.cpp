@@ -137,13 +137,15 @@ void runPragmas(SqlConnection &conn)
     }
 }
 
-void seedSingleRows(SqlConnection &conn)
+void seedSingleRows(SqlConnection &conn, QStringList &seeded)
 {
     try {
         for (const SeedRow &row : seedRows()) {
             // Rows of tables this build does not declare yet are left to the code that adds those tables.
-            if (schemaHasTable(row.table))
-                conn.execute(seedUpsert(row));
+            if (!schemaHasTable(row.table))
+                continue;
+            conn.execute(seedUpsert(row));
+            seeded << row.table;
         }
     } catch (const DatabaseError &error) {
         logLine(QStringLiteral("beforeOpen"), QStringLiteral("seed failed (continuing): ") + error.message());
@@ -187,7 +189,7 @@ OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath)
 
     runPragmas(conn);
     if (outcome.created)
-        seedSingleRows(conn);
+        seedSingleRows(conn, outcome.seeded);
 
     if (outcome.created)
         conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(AppDatabase::kSchemaVersion));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SqlConnection;
 
@@ -8,6 +9,7 @@ class SqlConnection;
 struct OpeningOutcome {
     int versionBefore = 0; // 0 for a new file
     bool created = false;  // the create action ran (the file was new)
+    QStringList seeded;    // the single rows written, by table, in order
 };
 
 // Opens `filePath` on `conn` and brings it to the current schema, on the database worker before any other

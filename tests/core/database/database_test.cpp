@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/chapter_cache_eviction.h"
+#include "core/database/database_opening.h"
 #include "core/database/database_service.h"
 #include "core/database/schema.h"
 #include "core/logging/log.h"
@@ -107,6 +108,32 @@ TEST_F(DatabaseTest, FirstStartCreatesTheFileWithEveryTableSeedsAndVersion)
     EXPECT_EQ(raw.value("SELECT completed + did_request_notif_perm FROM onboarding_state").toLongLong(), 0);
     EXPECT_EQ(raw.value("SELECT reading_reminder_hour FROM notification_prefs").toLongLong(), 20);
     EXPECT_TRUE(raw.value("SELECT cursor FROM library_sync_meta").isNull());
+}
+
+TEST_F(DatabaseTest, SingleRowsAreSeededInOrderAndAFailedSeedSkipsTheRest)
+{
+    {
+        SqlConnection conn;
+        const OpeningOutcome outcome = openAppDatabaseFile(conn, dbPath());
+        EXPECT_TRUE(outcome.created);
+        EXPECT_EQ(outcome.versionBefore, 0);
+        // coin_wallet (first) and reader_prefs (last) join once their tables are declared.
+        EXPECT_EQ(outcome.seeded, (QStringList{"onboarding_state", "notification_prefs", "library_sync_meta", "browser_session"}));
+    }
+
+    // A file still at version 0 whose notification_prefs refuses row 1: the seeds after it are skipped and
+    // opening goes on.
+    TempDataDir other;
+    const QString path = other.filePath(AppDatabase::fileName());
+    RawDb(path).exec("CREATE TABLE notification_prefs (id INTEGER PRIMARY KEY CHECK (id > 1))");
+    LogCapture log;
+    SqlConnection conn;
+    const OpeningOutcome outcome = openAppDatabaseFile(conn, path);
+    EXPECT_EQ(outcome.seeded, QStringList{"onboarding_state"});
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith("[beforeOpen] seed failed (continuing): ")) << log.lines().first().toStdString();
+    EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM browser_session"), sqlInt(0));
+    EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));
 }
 
 TEST_F(DatabaseTest, ReopeningAtTheCurrentVersionSeedsNothing)
