@@ -1,22 +1,26 @@
 import QtQuick
+import Velmora.L10n
 import Velmora.Theme
 
 // The accent picker: the seven presets and a custom swatch spread across the width. A swatch is
 // (width - 56) / 8 across, clamped to 28..maxSwatch. The custom swatch opens the custom accent dialog, starting
 // from the current custom colour, else the last stored one, else the current preset's colour. Texts come from
-// the catalogue through the text properties (English until wired).
+// the catalogue through the text properties.
 Item {
     id: root
 
     property real maxSwatch: 40
     property var presetLabels: ({
-        gold: "Gold", coral: "Coral", rose: "Rose", lavender: "Lavender",
-        ocean: "Ocean", teal: "Teal", sage: "Sage"
+        gold: AppLocalizations.settingsAccentGold, coral: AppLocalizations.settingsAccentCoral,
+        rose: AppLocalizations.settingsAccentRose, lavender: AppLocalizations.settingsAccentLavender,
+        ocean: AppLocalizations.settingsAccentOcean, teal: AppLocalizations.settingsAccentTeal,
+        sage: AppLocalizations.settingsAccentSage
     })
-    property string customLabel: "Custom"
-    property string dialogTitle: "Custom accent"
-    property string cancelText: "Cancel"
-    property string saveText: "Save"
+    property string customLabel: AppLocalizations.settingsAccentCustom
+    property string dialogTitle: AppLocalizations.settingsAccentCustomTitle
+    // The toolkit's own word, translated with the toolkit's catalogue.
+    property string cancelText: qsTranslate("QPlatformTheme", "Cancel")
+    property string saveText: AppLocalizations.commonSave
 
     readonly property real swatchSize: AppAccentNotifier.swatchDiameter(width, maxSwatch)
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.L10n
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
@@ -9,9 +10,9 @@ import Velmora.Theme
 Dialog {
     id: root
 
-    property string titleText: "Custom accent"
-    property string cancelText: "Cancel"
-    property string saveText: "Save"
+    property string titleText: AppLocalizations.settingsAccentCustomTitle
+    property string cancelText: qsTranslate("QPlatformTheme", "Cancel")
+    property string saveText: AppLocalizations.commonSave
     property color pickedColor: "#D4A574"
 
     signal chosen(color color)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/localizations.h"
+
 #include "core/theme/accent.h"
 
 #include <QColor>
@@ -15,15 +17,16 @@ class QQmlEngine;
 class QJSEngine;
 
 // The catalogue texts the accent picker shows; the text catalogue supplies them (English by default here).
+// The accent names in the interface language in force when the value is made.
 struct AccentTexts {
-    QString gold = QStringLiteral("Gold");
-    QString coral = QStringLiteral("Coral");
-    QString rose = QStringLiteral("Rose");
-    QString lavender = QStringLiteral("Lavender");
-    QString ocean = QStringLiteral("Ocean");
-    QString teal = QStringLiteral("Teal");
-    QString sage = QStringLiteral("Sage");
-    QString custom = QStringLiteral("Custom");
+    QString gold = AppLocalizations::of().settingsAccentGold();
+    QString coral = AppLocalizations::of().settingsAccentCoral();
+    QString rose = AppLocalizations::of().settingsAccentRose();
+    QString lavender = AppLocalizations::of().settingsAccentLavender();
+    QString ocean = AppLocalizations::of().settingsAccentOcean();
+    QString teal = AppLocalizations::of().settingsAccentTeal();
+    QString sage = AppLocalizations::of().settingsAccentSage();
+    QString custom = AppLocalizations::of().settingsAccentCustom();
 };
 
 // The display name of a choice: the custom text for a custom colour, else the preset's name.

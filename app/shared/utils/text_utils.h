@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/localizations.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,13 +21,14 @@ QString formatCompactWordCount(qint64 count);
 QString stripHtml(const QString &html);
 
 // The catalogue texts of a short age; the text catalogue supplies them (English by default here).
+// The short age units, from the interface language in force when the formatter runs.
 struct RelativeTimeTexts {
-    std::function<QString(int)> years = [](int n) { return QString::number(n) + QStringLiteral("y"); };
-    std::function<QString(int)> months = [](int n) { return QString::number(n) + QStringLiteral("mo"); };
-    std::function<QString(int)> days = [](int n) { return QString::number(n) + QStringLiteral("d"); };
-    std::function<QString(int)> hours = [](int n) { return QString::number(n) + QStringLiteral("h"); };
-    std::function<QString(int)> minutes = [](int n) { return QString::number(n) + QStringLiteral("m"); };
-    QString now = QStringLiteral("now");
+    std::function<QString(int)> years = [](int n) { return AppLocalizations::of().timeYearsShort(n); };
+    std::function<QString(int)> months = [](int n) { return AppLocalizations::of().timeMonthsShort(n); };
+    std::function<QString(int)> days = [](int n) { return AppLocalizations::of().timeDaysShort(n); };
+    std::function<QString(int)> hours = [](int n) { return AppLocalizations::of().timeHoursShort(n); };
+    std::function<QString(int)> minutes = [](int n) { return AppLocalizations::of().timeMinutesShort(n); };
+    QString now = AppLocalizations::of().timeNow();
 };
 
 // The short age of a past time: years (days > 364, days / 365), months (days > 29, days / 30), days, hours,
