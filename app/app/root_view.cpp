@@ -21,6 +21,9 @@ RootView::RootView(QQuickWindow *window) : m_window(window)
     qml_register_types_Velmora_App();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Texts the toolkit translates (qsTranslate) follow a change of the interface language.
+    QObject::connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, m_engine.get(),
+                     [engine = m_engine.get()] { engine->retranslate(); });
 }
 
 RootView::~RootView()

@@ -1,3 +1,7 @@
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include "l10n/localizations.h"
 
 #include "core/state/app_scope.h"
@@ -170,7 +174,21 @@ void CurrentLocalizations::resolve()
     if (m_catalogue && m_catalogue->localeName() == code)
         return;
     m_catalogue = AppLocalizationsDelegate::instance().load(resolved);
+    installToolkitTranslations(code);
     emit languageChanged();
+}
+
+void CurrentLocalizations::installToolkitTranslations(const QString &code)
+{
+    // The toolkit's own words (standard buttons such as Cancel) come from its catalogue in the same language.
+    if (!QCoreApplication::instance())
+        return;
+    if (!m_toolkit)
+        m_toolkit = std::make_unique<QTranslator>();
+    QCoreApplication::removeTranslator(m_toolkit.get());
+    if (code != QLatin1String("en")
+        && m_toolkit->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_toolkit.get());
 }
 
 const AppLocalizations &AppLocalizations::of()

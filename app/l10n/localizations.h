@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTranslator>
+
 #include "l10n/gen/app_localizations.h"
 
 #include <QLocale>
@@ -90,10 +92,12 @@ signals:
 
 private:
     void resolve();
+    void installToolkitTranslations(const QString &code);
 
     QString m_chosen;
     L10nLocale m_system;
     std::unique_ptr<AppLocalizations> m_catalogue;
+    std::unique_ptr<QTranslator> m_toolkit;
 };
 
 // Registers the Velmora.L10n QML module (the AppLocalizations singleton). Call once before QML loads anything.

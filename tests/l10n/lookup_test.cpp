@@ -2,6 +2,7 @@
 #include "l10n/l10n_format.h"
 #include "l10n/localizations.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,16 @@ TEST(CurrentLanguage, FollowsTheSystemThenTheChoiceAndFallsToEnglish)
     EXPECT_EQ(changed.count(), before);
     current.setChosenLanguage("");
     EXPECT_EQ(AppLocalizations::of().localeName(), "en");
+}
+
+TEST(CurrentLanguage, ToolkitWordsFollowTheLanguage)
+{
+    ScopedAppScope scope;
+    CurrentLocalizations &current = CurrentLocalizations::instance();
+    current.setChosenLanguage("de");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    current.setChosenLanguage("en");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 TEST(CurrentLanguage, ContextFreeAccessorNeverFails)
