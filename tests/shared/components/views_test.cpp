@@ -1,0 +1,137 @@
+// The shared views' own behaviour in QML: presentation markers, button order, badges and disabled rows.
+#include "core/state/app_scope.h"
+#include "core/theme/theme_qml.h"
+#include "shared/components/notification_count.h"
+#include "shared/components/ui_switches.h"
+#include "support/temp_data_dir.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class ViewsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+        registerThemeQml();
+        registerComponentsQml();
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->setOutputWarningsToStandardError(false);
+        QObject::connect(engine.get(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                warnings << e.toString();
+        });
+    }
+    void TearDown() override
+    {
+        objects.clear();
+        engine.reset();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    }
+    QQuickItem *load(const QByteArray &body)
+    {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Velmora.Components\n" + body, QUrl("qrc:/test/Inline.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        objects.push_back(std::move(object));
+        return qobject_cast<QQuickItem *>(objects.back().get());
+    }
+    QQuickItem *find(QQuickItem *root, const char *name) { return root->findChild<QQuickItem *>(name); }
+
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    std::unique_ptr<QQmlEngine> engine;
+    std::vector<std::unique_ptr<QObject>> objects;
+    QStringList warnings;
+};
+} // namespace
+
+TEST_F(ViewsFixture, SheetBuildingBlocksFollowThePresentation)
+{
+    QQuickItem *root = load(R"(
+Item {
+    width: 400; height: 400
+    SheetHandleBox { objectName: "looseHandle"; handleWidth: 36 }
+    SheetActions {
+        objectName: "looseActions"; width: 300; y: 40
+        primary: Rectangle { objectName: "loosePrimary"; implicitHeight: 36 }
+        others: [ Rectangle { objectName: "looseOther"; implicitHeight: 36 } ]
+    }
+    AdaptiveSheetScope {
+        y: 200; width: 400; height: 200
+        SheetHandleBox { objectName: "dialogHandle" }
+        SheetActions {
+            width: 300
+            primary: Rectangle { objectName: "dialogPrimary"; implicitWidth: 80; implicitHeight: 36 }
+            others: [ Rectangle { objectName: "first"; implicitWidth: 60; implicitHeight: 36 },
+                      Rectangle { objectName: "second"; implicitWidth: 60; implicitHeight: 36 } ]
+        }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    EXPECT_DOUBLE_EQ(find(root, "looseHandle")->width(), 36);
+    EXPECT_DOUBLE_EQ(find(root, "looseHandle")->height(), 4 + 16);
+    EXPECT_DOUBLE_EQ(find(root, "dialogHandle")->width(), 0);
+    EXPECT_DOUBLE_EQ(find(root, "dialogHandle")->height(), 0);
+
+    // Stacked: primary first, full width, the other 10 below it.
+    QQuickItem *loosePrimary = find(root, "loosePrimary");
+    QQuickItem *looseOther = find(root, "looseOther");
+    EXPECT_DOUBLE_EQ(loosePrimary->width(), 300);
+    EXPECT_DOUBLE_EQ(looseOther->y(), loosePrimary->y() + 36 + 10);
+
+    // In a dialog: other, other, primary from the start to the end edge.
+    const double first = find(root, "first")->x();
+    const double second = find(root, "second")->x();
+    const double primary = find(root, "dialogPrimary")->x();
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, primary);
+    EXPECT_DOUBLE_EQ(primary + 80, 300);
+}
+
+TEST_F(ViewsFixture, BadgesBellsAndDisabledRows)
+{
+    QQuickItem *root = load(R"(
+Item {
+    CountBadge { objectName: "badge"; count: 100 }
+    NotificationBell { objectName: "bell" }
+    DockPanelRow { objectName: "row"; width: 300; title: "Import"; enabled: false }
+    DockPanelItem { objectName: "item"; index: 2; height: 60 }
+}
+)");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(find(root, "badge")->childItems().first()->property("text").toString(), QStringLiteral("99+"));
+    EXPECT_DOUBLE_EQ(find(root, "row")->opacity(), 0.45);
+    EXPECT_DOUBLE_EQ(find(root, "item")->property("v").toDouble(), 1.0); // outside a dock panel: unchanged
+
+    const auto visibleBadges = [&] {
+        int n = 0;
+        for (QQuickItem *child : find(root, "bell")->findChildren<QQuickItem *>()) {
+            if (child->property("count").isValid() && child->isVisible() && child->property("count").toInt() > 0)
+                ++n; // a shown CountBadge
+        }
+        return n;
+    };
+    UnreadNotifications::instance().setCount(0);
+    EXPECT_EQ(visibleBadges(), 0);
+    UnreadNotifications::instance().setCount(4);
+    EXPECT_GE(visibleBadges(), 1);
+}
+
+TEST_F(ViewsFixture, PillIsEmptyWithNothingToShow)
+{
+    QQuickItem *root = load("NowReadingPill {}");
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_DOUBLE_EQ(root->implicitHeight(), 0);
+}
