@@ -85,6 +85,7 @@ public:
     QCoro::Task<> close(std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
     bool isClosed() const { return m_closeRequested; }
 
+    // The explicit path given at construction; empty for the default file (the connection knows its path).
     QString filePath() const { return m_filePath; }
 
     // ---- Shared query operations ----
