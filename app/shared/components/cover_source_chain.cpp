@@ -1,5 +1,7 @@
 #include "shared/components/cover_source_chain.h"
 
+#include "shared/utils/novel_utils.h"
+
 CoverSourceChain::CoverSourceChain(QObject *parent)
     : QObject(parent)
 {
@@ -20,11 +22,6 @@ VM_CHAIN_SETTER(setCdnCoverUrl, m_cdnCoverUrl)
 VM_CHAIN_SETTER(setLocalPath, m_localPath)
 VM_CHAIN_SETTER(setTitle, m_title)
 #undef VM_CHAIN_SETTER
-
-QString CoverSourceChain::assetPathOf(const QString &coverUrl)
-{
-    return coverUrl.startsWith(QLatin1String("asset://")) ? coverUrl.mid(8) : QString();
-}
 
 void CoverSourceChain::restart()
 {
@@ -50,9 +47,9 @@ void CoverSourceChain::enter(Stage stage)
         m_source = QUrl::fromLocalFile(m_localPath);
         break;
     case Stage::Asset:
-        if (m_coverUrl.startsWith(QLatin1String("asset://"))) {
+        if (const auto asset = assetCoverPath(m_coverUrl)) {
             m_kind = Asset;
-            m_source = QUrl(QStringLiteral("qrc:/") + assetPathOf(m_coverUrl));
+            m_source = QUrl(QStringLiteral("qrc:/") + *asset);
             break;
         }
         enter(Stage::Primary);

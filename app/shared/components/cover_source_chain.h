@@ -50,9 +50,6 @@ public:
     // The current step's picture failed to load: move to the next step.
     Q_INVOKABLE void reportFailure();
 
-    // The asset path of an "asset://" address ("" for any other address).
-    static QString assetPathOf(const QString &coverUrl);
-
 signals:
     void inputsChanged();
     void stepChanged();
