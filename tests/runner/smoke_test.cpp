@@ -65,6 +65,8 @@ TEST_F(SmokeTest, StartsHandsOverLinksAndShutsDownCleanly)
     ASSERT_TRUE(waitForLine(first, log, "[startup]   resolved at: ")) << log.constData();
     EXPECT_TRUE(log.contains("[startup] first frame at ")) << log.constData();
     EXPECT_TRUE(log.contains("[startup]   phases: {firebase: ")) << log.constData();
+    EXPECT_TRUE(log.contains("[main] DB init done")) << log.constData();
+    EXPECT_TRUE(QFile::exists(m_root.filePath("data/quill_nest.sqlite")));
     EXPECT_TRUE(QFile::exists(m_root.filePath("home/share/applications/com.tarvik.velmora.desktop")));
 
     QProcess second;
@@ -81,6 +83,28 @@ TEST_F(SmokeTest, StartsHandsOverLinksAndShutsDownCleanly)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << log.constData();
     EXPECT_TRUE(log.contains("[main] shutting down")) << log.constData();
+}
+
+TEST_F(SmokeTest, ADatabaseFileThatIsNotSqliteIsLoggedKeptAndTheUiStillStarts)
+{
+    QDir().mkpath(m_root.filePath("data"));
+    QFile notSqlite(m_root.filePath("data/quill_nest.sqlite"));
+    ASSERT_TRUE(notSqlite.open(QIODevice::WriteOnly));
+    const QByteArray content("these are the user's bytes, not a database\n");
+    notSqlite.write(content);
+    notSqlite.close();
+
+    QProcess process;
+    process.setProcessEnvironment(environment(m_root.filePath("data")));
+    process.start(kProgram, {});
+    QByteArray log;
+    ASSERT_TRUE(waitForLine(process, log, "[startup] first frame at ")) << log.constData();
+    EXPECT_TRUE(log.contains("[main] DB init failed (continuing to runApp): ")) << log.constData();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_TRUE(notSqlite.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notSqlite.readAll(), content);
 }
 
 TEST_F(SmokeTest, UnwritableDataDirectoryEndsWithAClearMessage)

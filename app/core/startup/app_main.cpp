@@ -2,6 +2,8 @@
 
 #include "app/root_view.h"
 #include "core/config/preference_store.h"
+#include "core/database/chapter_cache_eviction.h"
+#include "core/database/database_service.h"
 #include "core/desktop/desktop_open_files.h"
 #include "core/desktop/linux_desktop_entry.h"
 #include "core/logging/log.h"
@@ -13,6 +15,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "core/startup/startup_trace.h"
+#include "core/storage/chapter_storage.h"
 #include "core/state/app_scope.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -36,6 +39,24 @@ QCoro::Task<T> ready(T value)
 QCoro::Task<PreferenceStore *> obtainPreferenceStore()
 {
     co_return &AppScope::instance().prefs();
+}
+
+// Opens the database; a failure is logged and the UI still starts without it.
+QCoro::Task<> initDatabase()
+{
+    try {
+        co_await DatabaseService::instance().init();
+        logRaw(QStringLiteral("[main] DB init done"));
+    } catch (...) {
+        logRaw(QStringLiteral("[main] DB init failed (continuing to runApp): ")
+               + describeException(std::current_exception()));
+    }
+}
+
+// The storage roots, started together and awaited together; the first failure is logged once.
+QCoro::Task<> initStorageRoots()
+{
+    co_await AppMain::guard(QStringLiteral("storage roots"), [] { return ChapterStorage::init(); });
 }
 
 // The installed application's version, or none.
@@ -99,6 +120,8 @@ QCoro::Task<> AppMain::run()
     // The independent steps, all started now and awaited below in the order the first frame needs them.
     auto remoteConfig = trace.timed(QStringLiteral("remote_config"), RemoteConfigManager::instance().init());
     auto sharedPrefs = trace.timed(QStringLiteral("shared_prefs"), obtainPreferenceStore());
+    auto database = trace.timed(QStringLiteral("database"), initDatabase());
+    auto storageRoots = trace.timed(QStringLiteral("storage_roots"), initStorageRoots());
     auto supabase = trace.timed(QStringLiteral("supabase"),
                                 guard(QStringLiteral("Supabase.init"), [] { return SupabaseService::init(); }));
     auto apiOverride = trace.timed(QStringLiteral("api_override"),
@@ -144,6 +167,8 @@ QCoro::Task<> AppMain::run()
     DioClient::instance().init();
     trace.mark(QStringLiteral("network"));
 
+    co_await std::move(storageRoots);
+    co_await std::move(database);
     co_await std::move(supabase);
     trace.mark(QStringLiteral("data"));
 
@@ -183,6 +208,8 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     Q_UNUSED(resumedIntoReader);
     // Started, never awaited: the store-review status answers whenever it is ready.
     m_background.push_back([]() -> QCoro::Task<> { co_await AppReviewService::instance().init(); }());
+    // The chapter cache is trimmed once per launch, in a worker of its own.
+    m_background.push_back(evictChapterCache());
     emit deferredInitDone();
     co_return;
 }
@@ -191,5 +218,7 @@ void AppMain::shutdown()
 {
     logRaw(QStringLiteral("[main] shutting down"));
     m_rootView.reset();
+    // Bounded and never failing: the database is closed before the process goes.
+    QCoro::waitFor(DatabaseService::instance().closeForExit());
     AppScope::instance().reset();
 }
