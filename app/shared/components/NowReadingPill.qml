@@ -1,5 +1,6 @@
 import QtQuick
 import VelmoraComponentsImpl
+import Velmora.L10n
 import Velmora.Theme
 
 // The pill beside the floating dock: what is being listened to (play/pause, stop) or what was read last (a
@@ -8,29 +9,29 @@ Item {
     id: root
     // Set while the floating dock is collapsed: the listening content drops its stop button.
     property bool collapsed: false
-    // Catalogue texts (templates with %1 and %2).
-    property string percentReadText: "%1% read"
-    property string pageOfText: "Page %1 of %2"
-    property string partOfText: "Part %1 of %2"
-    property string chapterOfText: "Chapter %1 of %2"
-    property string continueReadingText: "Continue reading"
+    // The listen button's tooltip: the catalogue's listen text (the caller passes it until the catalogue has it).
     property string listenText: "Listen"
-    property string pauseText: "Pause"
-    property string resumeText: "Resume"
-    property string stopText: "Stop TTS"
     // The cover of an imported book (the books area supplies its BookCover); a novel cover by default.
     property Component bookCover: null
     property Item backdrop: null
     readonly property alias model: model
 
-    NowPlayingModel {
-        id: model
-        percentReadText: root.percentReadText
-        pageOfText: root.pageOfText
-        partOfText: root.partOfText
-        chapterOfText: root.chapterOfText
-        continueReadingText: root.continueReadingText
+    NowPlayingModel { id: model }
+
+    readonly property string readingLine: {
+        switch (model.readingLineKind) {
+        case NowPlayingModel.PageOf:
+            return AppLocalizations.comicPageSemantics(model.readingLineFirst, model.readingLineSecond)
+        case NowPlayingModel.PartOf:
+            return AppLocalizations.shelfPickPartOf(model.readingLineFirst, model.readingLineSecond)
+        case NowPlayingModel.ChapterOf:
+            return AppLocalizations.shelfPickChapterOf(model.readingLineFirst, model.readingLineSecond)
+        default:
+            return AppLocalizations.booksCardPercentRead(model.readingLineFirst)
+        }
     }
+    readonly property string listeningTitle: model.listeningTitle.length > 0 ? model.listeningTitle
+                                                                            : AppLocalizations.shelfPickContinueReading
 
     readonly property bool listening: model.kind === NowPlayingModel.Listening
     readonly property bool reading: model.kind === NowPlayingModel.Reading
@@ -94,7 +95,7 @@ Item {
             Accessible.ignored: true
             Text {
                 width: parent.width
-                text: root.reading ? model.readingTitle : model.listeningTitle
+                text: root.reading ? model.readingTitle : root.listeningTitle
                 font: AppTheme.font(AppTheme.serifFamily, 15, 500, -0.2)
                 lineHeight: 1.2
                 color: AppColors.text
@@ -103,7 +104,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: root.reading ? model.readingLine : model.listeningLine
+                text: root.reading ? root.readingLine : model.listeningLine
                 font: AppTheme.font(AppTheme.sansFamily, 11.5)
                 lineHeight: 1.25
                 color: AppColors.textMuted
@@ -125,7 +126,7 @@ Item {
                 visible: root.listening
                 icon: model.speechPlaying ? "pause" : "play_arrow"
                 iconSize: 26
-                tooltip: model.speechPlaying ? root.pauseText : root.resumeText
+                tooltip: model.speechPlaying ? AppLocalizations.ttsControlPause : AppLocalizations.ttsControlResume
                 onTapped: model.speechPlaying ? model.pause() : model.resume()
             }
             Item {
@@ -145,7 +146,7 @@ Item {
                     icon: "close"
                     iconSize: 18
                     subdued: true
-                    tooltip: root.stopText
+                    tooltip: AppLocalizations.ttsControlStop
                     onTapped: model.stop()
                 }
             }
@@ -166,7 +167,8 @@ Item {
         onClicked: root.listening ? model.openSpokenChapter() : root.open(false)
     }
     Accessible.role: Accessible.Button
-    Accessible.name: root.reading ? root.continueReadingText + ", " + model.readingTitle + ", " + model.readingLine
-                                  : model.listeningTitle + ", " + model.listeningLine
+    Accessible.name: root.reading ? AppLocalizations.shelfPickContinueReading + ", " + model.readingTitle + ", "
+                                    + root.readingLine
+                                  : root.listeningTitle + ", " + model.listeningLine
     Accessible.onPressAction: root.listening ? model.openSpokenChapter() : root.open(false)
 }

@@ -2,6 +2,7 @@ import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
+import Velmora.L10n
 import Velmora.Theme
 
 // Pull down at the top of a list: a short pull refreshes, a longer one opens search. The list is the
@@ -16,9 +17,6 @@ Item {
     property bool searchAllowed: true
     property Item parentPull: null
     property real indicatorTop: 0
-    property string releaseToRefreshText: "Release to refresh"
-    property string releaseToRefreshOrSearchText: "Release to refresh, pull further to search"
-    property string releaseToSearchText: "Release to search"
     default property alias content: holder.data
     readonly property alias controller: controller
     // Run the refresh and answer with controller.finishRefresh(error).
@@ -86,9 +84,9 @@ Item {
         readonly property bool shown: controller.refreshing || controller.distance > 0
         readonly property bool searchStage: controller.stage === PullActionsController.Search
         readonly property string label: controller.refreshing || controller.stage === PullActionsController.Pulling ? ""
-                                        : searchStage ? root.releaseToSearchText
-                                        : controller.searchArmed ? root.releaseToRefreshOrSearchText
-                                        : root.releaseToRefreshText
+                                        : searchStage ? AppLocalizations.pullReleaseToSearch
+                                        : controller.searchArmed ? AppLocalizations.pullReleaseToRefreshOrSearch
+                                        : AppLocalizations.pullReleaseToRefresh
         RectangularGlow {
             visible: pill.visible && !AppColors.eink
             x: pill.x

@@ -1,20 +1,19 @@
 import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
+import Velmora.L10n
 import Velmora.Theme
 
 // Where an exported file was saved ("Saved to folder/file", full path on hover) and a button that shows it in
-// the file manager. Texts: `savedToText` with %1, `showInFolderText`.
+// the file manager.
 Column {
     id: root
     property string path
-    property string savedToText: "Saved to %1"
-    property string showInFolderText: "Show in folder"
     spacing: 2
     Text {
         id: line
         width: root.width
-        text: root.savedToText.arg(ComponentRules.savedFileLocationLabel(root.path))
+        text: AppLocalizations.exportSavedTo(ComponentRules.savedFileLocationLabel(root.path))
         font: AppTheme.font(AppTheme.monoFamily, 9, 400, 1.0)
         color: AppColors.textSecondary
         wrapMode: Text.Wrap
@@ -33,7 +32,7 @@ Column {
         AppIcon { name: "folder_open"; size: 18; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.showInFolderText
+            text: AppLocalizations.exportShowInFolder
             font: AppTheme.font(AppTheme.sansFamily, 13)
             color: AppColors.accentText
         }

@@ -7,7 +7,7 @@ import Velmora.Theme
 // without a novel, and while the reader is the current route (it has its own controls).
 Item {
     id: root
-    NowPlayingModel { id: model; continueReadingText: "Reading" }
+    NowPlayingModel { id: model }
     visible: model.miniPlayerVisible
     width: parent ? parent.width : implicitWidth
     implicitHeight: visible ? 56 : 0
@@ -50,7 +50,7 @@ Item {
                 spacing: 2
                 Text {
                     width: parent.width
-                    text: model.listeningTitle
+                    text: model.listeningTitle.length > 0 ? model.listeningTitle : "Reading"
                     font: AppTheme.font(AppTheme.serifFamily, 14, 500, -0.2)
                     color: AppColors.text
                     elide: Text.ElideRight

@@ -78,26 +78,16 @@ QString readingTitle(const CurrentReadInfo &read, const QHash<QString, QString> 
     return read.title;
 }
 
-namespace {
-// A catalogue template filled with its numbers; "" while the caller has not set the template.
-QString fill(const QString &templ, int a, std::optional<int> b = std::nullopt)
-{
-    if (templ.isEmpty())
-        return QString();
-    return b ? templ.arg(a).arg(*b) : templ.arg(a);
-}
-} // namespace
-
-QString readingSecondLine(const CurrentReadInfo &read, const PillTexts &texts)
+ReadingLine readingLine(const CurrentReadInfo &read)
 {
     const int n = read.total;
     if (n < 1)
-        return fill(texts.percentRead, qRound(read.overallFraction * 100));
+        return {ReadingLineKind::percentRead, qRound(read.overallFraction * 100), 0};
     const int k = std::clamp(read.position + 1, 1, n);
     const bool audio = read.isBook && isAudioFormatName(read.bookFormat);
     if (read.isBook && !audio)
-        return fill(read.isComic ? texts.pageOf : texts.partOf, k, n);
-    return fill(texts.chapterOf, k, n);
+        return {read.isComic ? ReadingLineKind::pageOf : ReadingLineKind::partOf, k, n};
+    return {ReadingLineKind::chapterOf, k, n};
 }
 
 QString listeningSecondLine(int chapterIdx, const QString &chapterTitle)
@@ -172,9 +162,25 @@ NowPlayingModel::NowPlayingModel(QObject *parent)
             &NowPlayingModel::changed);
 }
 
-PillTexts NowPlayingModel::texts() const
+ReadingLine NowPlayingModel::line() const
 {
-    return PillTexts{m_percentRead, m_pageOf, m_partOf, m_chapterOf, m_continueReading};
+    const auto read = NowPlayingHub::instance().currentRead();
+    return read ? readingLine(*read) : ReadingLine{};
+}
+
+NowPlayingModel::LineKind NowPlayingModel::readingLineKind() const
+{
+    return static_cast<LineKind>(line().kind);
+}
+
+int NowPlayingModel::readingLineFirst() const
+{
+    return line().first;
+}
+
+int NowPlayingModel::readingLineSecond() const
+{
+    return line().second;
 }
 
 NowPlayingModel::Kind NowPlayingModel::kind() const
@@ -199,7 +205,6 @@ QString NowPlayingModel::readingTitleText() const
 {
     VM_READ_FIELD(readingTitle(*read, NowPlayingHub::instance().translatedTitles()), QString())
 }
-QString NowPlayingModel::readingLine() const { VM_READ_FIELD(readingSecondLine(*read, texts()), QString()) }
 double NowPlayingModel::readingProgress() const
 {
     VM_READ_FIELD(std::clamp(read->isComic ? read->overallFraction : read->chapterProgress, 0.0, 1.0), 0.0)
@@ -219,8 +224,7 @@ QString NowPlayingModel::readRawTitle() const { VM_READ_FIELD(read->title, QStri
 
 QString NowPlayingModel::listeningTitle() const
 {
-    const QString title = NowPlayingHub::instance().speech().novelTitle;
-    return title.isEmpty() ? m_continueReading : title;
+    return NowPlayingHub::instance().speech().novelTitle;
 }
 
 QString NowPlayingModel::listeningLine() const

@@ -105,18 +105,19 @@ private:
 enum class DockPillKind { none, listening, reading };
 DockPillKind dockPillKind(const SpeechSnapshot &speech, bool hasCurrentRead);
 
-// Catalogue texts the pill shows (templates with %1, %2), set by the caller until the catalogue is wired.
-struct PillTexts {
-    QString percentRead;    // booksCardPercentRead: "%1% read"
-    QString pageOf;         // comicPageSemantics: "Page %1 of %2"
-    QString partOf;         // shelfPickPartOf
-    QString chapterOf;      // shelfPickChapterOf
-    QString continueReading; // shelfPickContinueReading
+// The second line of the reading content: which catalogue text (percent read, page k of n, part k of n,
+// chapter k of n) with which numbers.
+enum class ReadingLineKind { percentRead, pageOf, partOf, chapterOf };
+struct ReadingLine {
+    ReadingLineKind kind = ReadingLineKind::percentRead;
+    int first = 0;  // the percent, or k
+    int second = 0; // n
+    bool operator==(const ReadingLine &) const = default;
 };
 
 bool isAudioFormatName(const QString &format);
 QString readingTitle(const CurrentReadInfo &read, const QHash<QString, QString> &translated);
-QString readingSecondLine(const CurrentReadInfo &read, const PillTexts &texts);
+ReadingLine readingLine(const CurrentReadInfo &read);
 // The chapter line of the listening views: "Ch. 5 · Title", or "Chapter 5" without a title.
 QString listeningSecondLine(int chapterIdx, const QString &chapterTitle);
 // The reader at a zero-based chapter of a novel, or of an imported book ("book:" keys).
@@ -138,7 +139,9 @@ class NowPlayingModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind NOTIFY changed)
     Q_PROPERTY(QString readingTitle READ readingTitleText NOTIFY changed)
-    Q_PROPERTY(QString readingLine READ readingLine NOTIFY changed)
+    Q_PROPERTY(LineKind readingLineKind READ readingLineKind NOTIFY changed)
+    Q_PROPERTY(int readingLineFirst READ readingLineFirst NOTIFY changed)
+    Q_PROPERTY(int readingLineSecond READ readingLineSecond NOTIFY changed)
     Q_PROPERTY(double readingProgress READ readingProgress NOTIFY changed)
     Q_PROPERTY(bool readIsBook READ readIsBook NOTIFY changed)
     Q_PROPERTY(bool readIsComic READ readIsComic NOTIFY changed)
@@ -148,28 +151,28 @@ class NowPlayingModel : public QObject
     Q_PROPERTY(QString readLocalCoverPath READ readLocalCoverPath NOTIFY changed)
     Q_PROPERTY(QString readAuthor READ readAuthor NOTIFY changed)
     Q_PROPERTY(QString readRawTitle READ readRawTitle NOTIFY changed)
+    // The spoken novel's title ("" when the state has none: the view shows its fallback text).
     Q_PROPERTY(QString listeningTitle READ listeningTitle NOTIFY changed)
     Q_PROPERTY(QString listeningLine READ listeningLine NOTIFY changed)
     Q_PROPERTY(QString speechCoverUrl READ speechCoverUrl NOTIFY changed)
     Q_PROPERTY(bool speechPlaying READ speechPlaying NOTIFY changed)
     Q_PROPERTY(bool miniPlayerVisible READ miniPlayerVisible NOTIFY changed)
     Q_PROPERTY(Bar bar READ bar NOTIFY changed)
-    Q_PROPERTY(QString percentReadText MEMBER m_percentRead NOTIFY changed)
-    Q_PROPERTY(QString pageOfText MEMBER m_pageOf NOTIFY changed)
-    Q_PROPERTY(QString partOfText MEMBER m_partOf NOTIFY changed)
-    Q_PROPERTY(QString chapterOfText MEMBER m_chapterOf NOTIFY changed)
-    Q_PROPERTY(QString continueReadingText MEMBER m_continueReading NOTIFY changed)
 public:
     enum Kind { None, Listening, Reading };
     Q_ENUM(Kind)
     enum Bar { NoBar, TtsBar, AudiobookBar };
     Q_ENUM(Bar)
+    enum LineKind { PercentRead, PageOf, PartOf, ChapterOf };
+    Q_ENUM(LineKind)
 
     explicit NowPlayingModel(QObject *parent = nullptr);
 
     Kind kind() const;
     QString readingTitleText() const;
-    QString readingLine() const;
+    LineKind readingLineKind() const;
+    int readingLineFirst() const;
+    int readingLineSecond() const;
     double readingProgress() const;
     bool readIsBook() const;
     bool readIsComic() const;
@@ -199,11 +202,5 @@ signals:
 
 private:
     QCoro::Task<> openReadTask(CurrentReadInfo read, bool listen, QRectF coverRect);
-    PillTexts texts() const;
-
-    QString m_percentRead;
-    QString m_pageOf;
-    QString m_partOf;
-    QString m_chapterOf;
-    QString m_continueReading;
+    ReadingLine line() const;
 };

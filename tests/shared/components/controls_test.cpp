@@ -57,22 +57,26 @@ TEST(NowPlaying, PillKindAndLines)
     speech.novelKey.clear();
     EXPECT_EQ(dockPillKind(speech, true), DockPillKind::reading);
 
-    const PillTexts texts{QStringLiteral("%1% read"), QStringLiteral("Page %1 of %2"), QStringLiteral("Part %1 of %2"),
-                          QStringLiteral("Chapter %1 of %2"), QStringLiteral("Continue reading")};
     CurrentReadInfo read;
     read.total = 0;
     read.overallFraction = 0;
-    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("0% read"));
+    EXPECT_EQ(readingLine(read), (ReadingLine{ReadingLineKind::percentRead, 0, 0}));
+    read.overallFraction = 0.456;
+    EXPECT_EQ(readingLine(read).first, 46);
     read.isBook = true;
     read.total = 4;
     read.position = 9;
-    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("Part 4 of 4")); // clamped
+    EXPECT_EQ(readingLine(read), (ReadingLine{ReadingLineKind::partOf, 4, 4})); // clamped
     read.isComic = true;
     read.position = 0;
-    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("Page 1 of 4"));
+    EXPECT_EQ(readingLine(read), (ReadingLine{ReadingLineKind::pageOf, 1, 4}));
     read.isComic = false;
     read.bookFormat = QStringLiteral("m4b");
-    EXPECT_EQ(readingSecondLine(read, texts), QStringLiteral("Chapter 1 of 4"));
+    EXPECT_EQ(readingLine(read), (ReadingLine{ReadingLineKind::chapterOf, 1, 4}));
+    read.isBook = false;
+    read.bookFormat.clear();
+    read.position = 2;
+    EXPECT_EQ(readingLine(read), (ReadingLine{ReadingLineKind::chapterOf, 3, 4}));
 
     EXPECT_EQ(listeningSecondLine(4, QString()), QStringLiteral("Chapter 5"));
     EXPECT_EQ(listeningSecondLine(4, QStringLiteral("The Gate")), QString::fromUtf8("Ch. 5 \xC2\xB7 The Gate"));

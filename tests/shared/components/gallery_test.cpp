@@ -4,6 +4,7 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "l10n/localizations.h"
 #include "shared/components/notification_count.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/ui_switches.h"
@@ -74,6 +75,7 @@ TEST(ComponentGallery, EveryViewCompiles)
     TempDataDir dataDir;
     ScopedAppScope scope;
     registerThemeQml();
+    registerL10nQml();
     registerComponentsQml();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -93,6 +95,7 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
     TempDataDir dataDir;
     ScopedAppScope scope;
     registerThemeQml();
+    registerL10nQml();
     registerComponentsQml();
     UnreadNotifications::instance().setCount(3);
 

@@ -1,6 +1,7 @@
 // The shared views' own behaviour in QML: presentation markers, button order, badges and disabled rows.
 #include "core/state/app_scope.h"
 #include "core/theme/theme_qml.h"
+#include "l10n/localizations.h"
 #include "shared/components/notification_count.h"
 #include "shared/components/ui_switches.h"
 #include "support/temp_data_dir.h"
@@ -21,6 +22,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
             QQuickStyle::setStyle(QStringLiteral("Material"));
         registerThemeQml();
+        registerL10nQml();
         registerComponentsQml();
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -418,7 +418,7 @@ ApplicationWindow {
                         spacing: 12
                         width: parent.width
                         Rectangle {
-                            width: parent.width; height: 64; radius: 10; color: AppColors.background; clip: true
+                            width: parent.width; height: 84; radius: 10; color: AppColors.background; clip: true
                             PullActions {
                                 anchors.fill: parent
                                 refreshEnabled: true
@@ -431,7 +431,7 @@ ApplicationWindow {
                             }
                         }
                         Rectangle {
-                            width: parent.width; height: 64; radius: 10; color: AppColors.background; clip: true
+                            width: parent.width; height: 84; radius: 10; color: AppColors.background; clip: true
                             PullActions {
                                 width: parent.width / 2
                                 height: parent.height
@@ -450,7 +450,7 @@ ApplicationWindow {
                                 indicatorTop: -4
                                 Component.onCompleted: {
                                     controller.scrollStart(true, true)
-                                    controller.scrollUpdate(-120, true, false)
+                                    controller.scrollUpdate(-85, true, false)
                                 }
                             }
                         }
