@@ -1,53 +1,25 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-#include <QEventLoop>
-#include <exception>
-#include <optional>
+#include "support/await_task.h"
+
+#include <stdexcept>
 
 // Runs a task to its end inside a local event loop and returns its value, rethrowing its exception.
 // (QCoro::waitFor never returns when the awaited task throws.)
 template <class T>
-T runTask(QCoro::Task<T> task)
+T runTask(QCoro::Task<T> &&task)
 {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto drive = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto driver = drive();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    TaskOutcome<T> outcome = awaitTask(std::move(task));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if (outcome.timedOut)
+        throw std::runtime_error("the task did not finish in time");
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
 }
 
-inline void runTask(QCoro::Task<> task)
+template <class T>
+T runTask(QCoro::Task<T> &task)
 {
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    auto drive = [&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto driver = drive();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    return runTask(std::move(task));
 }

@@ -2,7 +2,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "support/temp_data_dir.h"
-#include "await_task.h"
+#include "support/run_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +73,7 @@ TEST(AppPaths, DocumentsIsTheDataDirectoryAndAFailedLookupIsNotRemembered)
     const QString sub = data.filePath(QStringLiteral("nested/base"));
     qputenv(kDataDirEnvVar, sub.toUtf8());
     resetAppDataDirectoryForTests();
-    EXPECT_EQ(awaitTask(AppPaths::documents()), sub);
+    EXPECT_EQ(runTask(AppPaths::documents()), sub);
     EXPECT_TRUE(QFileInfo(sub).isDir());
 
     // A base below a regular file cannot be created: the lookup fails, and the next one tries again.
@@ -83,10 +83,10 @@ TEST(AppPaths, DocumentsIsTheDataDirectoryAndAFailedLookupIsNotRemembered)
     blocker.close();
     qputenv(kDataDirEnvVar, data.filePath(QStringLiteral("blocker/base")).toUtf8());
     resetAppDataDirectoryForTests();
-    EXPECT_THROW(awaitTask(AppPaths::documents()), StorageError);
+    EXPECT_THROW(runTask(AppPaths::documents()), StorageError);
     qputenv(kDataDirEnvVar, sub.toUtf8());
     resetAppDataDirectoryForTests();
-    EXPECT_EQ(awaitTask(AppPaths::documents()), sub);
+    EXPECT_EQ(runTask(AppPaths::documents()), sub);
     AppPaths::resetForTests();
 }
 
@@ -94,7 +94,7 @@ TEST_F(ChapterStorageTest, InitStoresTheRootBelowTheBaseAndLogsIt)
 {
     ChapterStorage::setRootForTests(QString());
     LogCapture log;
-    awaitTask(ChapterStorage::init());
+    runTask(ChapterStorage::init());
     EXPECT_EQ(ChapterStorage::root(), m_data.path() + QStringLiteral("/chapters"));
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("[ChapterStorage] base=") + m_data.path() + "/chapters"});
     EXPECT_FALSE(QFileInfo::exists(ChapterStorage::root())); // created by the first write
@@ -102,17 +102,17 @@ TEST_F(ChapterStorageTest, InitStoresTheRootBelowTheBaseAndLogsIt)
 
 TEST_F(ChapterStorageTest, WriteReplacesThroughATemporaryFileAndReadsBack)
 {
-    const QString rel = awaitTask(ChapterStorage::write(QStringLiteral("src:novel"), 3, QStringLiteral("first")));
+    const QString rel = runTask(ChapterStorage::write(QStringLiteral("src:novel"), 3, QStringLiteral("first")));
     EXPECT_EQ(rel, QStringLiteral("src_novel/3.txt"));
-    EXPECT_EQ(awaitTask(ChapterStorage::write(QStringLiteral("src:novel"), 3, QStringLiteral("zweite Fassung ü"))),
+    EXPECT_EQ(runTask(ChapterStorage::write(QStringLiteral("src:novel"), 3, QStringLiteral("zweite Fassung ü"))),
               rel);
-    EXPECT_EQ(awaitTask(ChapterStorage::read(rel)), std::optional<QString>(QStringLiteral("zweite Fassung ü")));
+    EXPECT_EQ(runTask(ChapterStorage::read(rel)), std::optional<QString>(QStringLiteral("zweite Fassung ü")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("src_novel/3.txt.tmp"))));
-    EXPECT_EQ(awaitTask(ChapterStorage::read(QString())), std::nullopt);
-    EXPECT_EQ(awaitTask(ChapterStorage::read(QStringLiteral("src_novel/4.txt"))), std::nullopt);
+    EXPECT_EQ(runTask(ChapterStorage::read(QString())), std::nullopt);
+    EXPECT_EQ(runTask(ChapterStorage::read(QStringLiteral("src_novel/4.txt"))), std::nullopt);
 
-    awaitTask(ChapterStorage::remove(rel));
-    EXPECT_EQ(awaitTask(ChapterStorage::read(rel)), std::nullopt);
+    runTask(ChapterStorage::remove(rel));
+    EXPECT_EQ(runTask(ChapterStorage::read(rel)), std::nullopt);
 }
 
 TEST_F(ChapterStorageTest, ResolveReRootsStoredPathsAndRefusesPathsOutsideTheRoot)
@@ -137,8 +137,8 @@ TEST_F(ChapterStorageTest, ResolveReRootsStoredPathsAndRefusesPathsOutsideTheRoo
     // A refused path is never touched.
     const QString victim = m_data.filePath(QStringLiteral("victim.txt"));
     writeSized(victim, 10);
-    EXPECT_THROW(awaitTask(ChapterStorage::remove(QStringLiteral("../victim.txt"))), StorageError);
-    EXPECT_THROW(awaitTask(ChapterStorage::read(QStringLiteral("../victim.txt"))), StorageError);
+    EXPECT_THROW(runTask(ChapterStorage::remove(QStringLiteral("../victim.txt"))), StorageError);
+    EXPECT_THROW(runTask(ChapterStorage::read(QStringLiteral("../victim.txt"))), StorageError);
     EXPECT_TRUE(QFileInfo::exists(victim));
 }
 
@@ -146,33 +146,33 @@ TEST_F(ChapterStorageTest, UnsetRootFailsWritesButEvictionDoesNothing)
 {
     ChapterStorage::setRootForTests(QString());
     try {
-        awaitTask(ChapterStorage::write(QStringLiteral("n"), 0, QStringLiteral("x")));
+        runTask(ChapterStorage::write(QStringLiteral("n"), 0, QStringLiteral("x")));
         ADD_FAILURE() << "write without a root";
     } catch (const StorageError &error) {
         EXPECT_EQ(error.kind(), StorageErrorKind::RootUnset);
     }
     LogCapture log;
-    EXPECT_TRUE(awaitTask(ChapterStorage::evictIfNeeded()).isEmpty());
+    EXPECT_TRUE(runTask(ChapterStorage::evictIfNeeded()).isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST_F(ChapterStorageTest, DeleteNovelRemovesTheNovelAndAiDirectoriesOnly)
 {
-    awaitTask(ChapterStorage::write(QStringLiteral("local:welcome"), 0, QStringLiteral("x")));
+    runTask(ChapterStorage::write(QStringLiteral("local:welcome"), 0, QStringLiteral("x")));
     {
         LogCapture log;
-        awaitTask(ChapterStorage::deleteNovel(QStringLiteral("local:welcome")));
+        runTask(ChapterStorage::deleteNovel(QStringLiteral("local:welcome")));
         EXPECT_EQ(log.lines(), QStringList{QStringLiteral("[ChapterStorage] deleted novel dir: local_welcome")});
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("local_welcome"))));
 
     // A key with "?" has a chapter directory and an AI directory of its own.
-    awaitTask(ChapterStorage::write(QStringLiteral("q:a?b"), 0, QStringLiteral("x")));
-    awaitTask(ChapterStorage::writeAi(QStringLiteral("q:a?b"), 0, QStringLiteral("es"), QStringLiteral("y")));
+    runTask(ChapterStorage::write(QStringLiteral("q:a?b"), 0, QStringLiteral("x")));
+    runTask(ChapterStorage::writeAi(QStringLiteral("q:a?b"), 0, QStringLiteral("es"), QStringLiteral("y")));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("q_a?b/0.ai.es.txt"))).isFile());
     {
         LogCapture log;
-        awaitTask(ChapterStorage::deleteNovel(QStringLiteral("q:a?b")));
+        runTask(ChapterStorage::deleteNovel(QStringLiteral("q:a?b")));
         EXPECT_EQ(log.lines().size(), 2);
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("q_a_b"))));
@@ -182,8 +182,8 @@ TEST_F(ChapterStorageTest, DeleteNovelRemovesTheNovelAndAiDirectoriesOnly)
     writeSized(path(QStringLiteral("keep/0.txt")), 1);
     writeSized(m_data.filePath(QStringLiteral("outside/0.txt")), 1);
     for (const QString &key : {QStringLiteral(".."), QStringLiteral("../outside"), QStringLiteral(".")})
-        awaitTask(ChapterStorage::deleteNovel(key));
-    EXPECT_THROW(awaitTask(ChapterStorage::deleteNovel(QString())), StorageError);
+        runTask(ChapterStorage::deleteNovel(key));
+    EXPECT_THROW(runTask(ChapterStorage::deleteNovel(QString())), StorageError);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("keep/0.txt"))));
     EXPECT_TRUE(QFileInfo::exists(m_data.filePath(QStringLiteral("outside/0.txt"))));
 }
@@ -191,35 +191,35 @@ TEST_F(ChapterStorageTest, DeleteNovelRemovesTheNovelAndAiDirectoriesOnly)
 TEST_F(ChapterStorageTest, AiSideFilesAreScannedByKindAndDeletedByKind)
 {
     const QString key = QStringLiteral("src:n");
-    EXPECT_TRUE(awaitTask(ChapterStorage::scanAiFiles(key)).isEmpty());
-    EXPECT_EQ(awaitTask(ChapterStorage::writeAi(key, 7, QStringLiteral("es"), QString(100, 'a'))),
+    EXPECT_TRUE(runTask(ChapterStorage::scanAiFiles(key)).isEmpty());
+    EXPECT_EQ(runTask(ChapterStorage::writeAi(key, 7, QStringLiteral("es"), QString(100, 'a'))),
               QStringLiteral("src_n/7.ai.es.txt"));
-    awaitTask(ChapterStorage::writeAi(key, 8, QStringLiteral("es"), QString(50, 'b')));
-    awaitTask(ChapterStorage::writeAi(key, 3, QStringLiteral("x.y"), QStringLiteral("z")));
+    runTask(ChapterStorage::writeAi(key, 8, QStringLiteral("es"), QString(50, 'b')));
+    runTask(ChapterStorage::writeAi(key, 3, QStringLiteral("x.y"), QStringLiteral("z")));
     writeSized(path(QStringLiteral("src_n/7.ai.txt")), 5);
-    awaitTask(ChapterStorage::write(key, 7, QStringLiteral("body")));
+    runTask(ChapterStorage::write(key, 7, QStringLiteral("body")));
 
-    const auto totals = awaitTask(ChapterStorage::scanAiFiles(key));
+    const auto totals = runTask(ChapterStorage::scanAiFiles(key));
     EXPECT_EQ(totals.size(), 2);
     EXPECT_EQ(totals.value(QStringLiteral("es")), (ChapterStorage::AiTotals{150, 2}));
     EXPECT_EQ(totals.value(QStringLiteral("x.y")), (ChapterStorage::AiTotals{1, 1}));
 
-    awaitTask(ChapterStorage::deleteAiFiles(key, QStringLiteral("es")));
-    EXPECT_EQ(awaitTask(ChapterStorage::scanAiFiles(key)).keys(), QStringList{QStringLiteral("x.y")});
+    runTask(ChapterStorage::deleteAiFiles(key, QStringLiteral("es")));
+    EXPECT_EQ(runTask(ChapterStorage::scanAiFiles(key)).keys(), QStringList{QStringLiteral("x.y")});
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("src_n/7.txt"))));
 
     // A kind is part of a file name, never a path.
-    EXPECT_THROW(awaitTask(ChapterStorage::writeAi(key, 1, QStringLiteral("../../x"), QStringLiteral("z"))),
+    EXPECT_THROW(runTask(ChapterStorage::writeAi(key, 1, QStringLiteral("../../x"), QStringLiteral("z"))),
                  StorageError);
 }
 
 TEST_F(ChapterStorageTest, MetaRoundTripsAndUnreadableMetaIsLoggedAsNothing)
 {
     const QString key = QStringLiteral("src:n");
-    EXPECT_EQ(awaitTask(ChapterStorage::readMeta(key)), std::nullopt);
+    EXPECT_EQ(runTask(ChapterStorage::readMeta(key)), std::nullopt);
     const QJsonObject meta{{"novel_key", key}, {"total_chapters", 2}};
-    awaitTask(ChapterStorage::writeMeta(key, meta));
-    EXPECT_EQ(awaitTask(ChapterStorage::readMeta(key)), std::optional<QJsonObject>(meta));
+    runTask(ChapterStorage::writeMeta(key, meta));
+    EXPECT_EQ(runTask(ChapterStorage::readMeta(key)), std::optional<QJsonObject>(meta));
 
     for (const QByteArray &bad : {QByteArray("{broken"), QByteArray("[1,2]")}) {
         QFile file(ChapterStorage::metaPathFor(key));
@@ -227,7 +227,7 @@ TEST_F(ChapterStorageTest, MetaRoundTripsAndUnreadableMetaIsLoggedAsNothing)
         file.write(bad);
         file.close();
         LogCapture log;
-        EXPECT_EQ(awaitTask(ChapterStorage::readMeta(key)), std::nullopt);
+        EXPECT_EQ(runTask(ChapterStorage::readMeta(key)), std::nullopt);
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("[ChapterStorage] readMeta error: ")));
     }
@@ -290,6 +290,6 @@ TEST_F(ChapterStorageTest, EvictIfNeededRunsInTheBackgroundAndLogsTheReportInOne
 {
     writeSized(path("n/0.txt"), 2048);
     LogCapture log;
-    EXPECT_TRUE(awaitTask(ChapterStorage::evictIfNeeded()).isEmpty());
+    EXPECT_TRUE(runTask(ChapterStorage::evictIfNeeded()).isEmpty());
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("[ChapterStorage] cache OK: 2KB / 102400KB")});
 }

@@ -8,7 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "support/temp_data_dir.h"
-#include "await_task.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -59,7 +59,7 @@ QByteArray fileBytes(const QString &path)
 DatabaseError initError()
 {
     try {
-        awaitTask(DatabaseService::instance().init());
+        runTask(DatabaseService::instance().init());
     } catch (const DatabaseError &error) {
         return error;
     }
@@ -82,14 +82,14 @@ protected:
 TEST_F(DatabaseTest, FirstStartCreatesTheFileWithEveryTableSeedsAndVersion)
 {
     LogCapture log;
-    awaitTask(DatabaseService::instance().init());
+    runTask(DatabaseService::instance().init());
     EXPECT_TRUE(DatabaseService::instance().isOpen());
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 
     AppDatabase &db = DatabaseService::instance().db();
     EXPECT_EQ(db.filePath(), QString());
-    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.filePath(); })), dbPath());
-    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA busy_timeout"); })),
+    EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.filePath(); })), dbPath());
+    EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA busy_timeout"); })),
               sqlInt(5000));
 
     RawDb raw(dbPath());
@@ -140,14 +140,14 @@ TEST_F(DatabaseTest, ReopeningAtTheCurrentVersionSeedsNothing)
 {
     {
         AppDatabase db(dbPath());
-        awaitTask(db.select("SELECT 1"));
+        runTask(db.select("SELECT 1"));
     }
     RawDb(dbPath()).exec("DELETE FROM browser_session");
     AppDatabase db(dbPath());
-    awaitTask(db.select("SELECT 1"));
-    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("SELECT COUNT(*) FROM browser_session"); })),
+    runTask(db.select("SELECT 1"));
+    EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.selectValue("SELECT COUNT(*) FROM browser_session"); })),
               sqlInt(0));
-    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA user_version"); })), sqlInt(139));
+    EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA user_version"); })), sqlInt(139));
 }
 
 TEST_F(DatabaseTest, AnOlderFileGetsItsMissingTablesAndKeepsItsVersionForTheUpgradeSteps)
@@ -157,8 +157,8 @@ TEST_F(DatabaseTest, AnOlderFileGetsItsMissingTablesAndKeepsItsVersionForTheUpgr
         raw.exec("CREATE TABLE legacy (x INTEGER); INSERT INTO legacy VALUES (7); PRAGMA user_version = 36");
     }
     AppDatabase db(dbPath());
-    awaitTask(db.select("SELECT 1"));
-    awaitTask(db.close());
+    runTask(db.select("SELECT 1"));
+    runTask(db.close());
     RawDb raw(dbPath());
     EXPECT_EQ(raw.value("PRAGMA user_version").toLongLong(), 36);
     EXPECT_EQ(raw.value("SELECT x FROM legacy").toLongLong(), 7);
@@ -202,8 +202,8 @@ TEST_F(DatabaseTest, UnusableFilesFailInitWithATypedErrorAndAreLeftUntouched)
         EXPECT_TRUE(log.lines().isEmpty()) << c.name; // start-up writes the one line
         EXPECT_FALSE(DatabaseService::instance().isOpen());
         // Later statements fail the same way; closing still completes.
-        EXPECT_THROW(awaitTask(DatabaseService::instance().db().select("SELECT 1")), DatabaseError);
-        awaitTask(DatabaseService::instance().closeForExit());
+        EXPECT_THROW(runTask(DatabaseService::instance().db().select("SELECT 1")), DatabaseError);
+        runTask(DatabaseService::instance().closeForExit());
         EXPECT_EQ(fileBytes(path), before) << c.name;
         EXPECT_FALSE(QFileInfo::exists(path + "-wal")) << c.name;
         AppPaths::resetForTests();
@@ -216,7 +216,7 @@ TEST_F(DatabaseTest, ReadOnlyFileOrDirectoryFailsInitWithoutTouchingTheFile)
         GTEST_SKIP() << "permissions do not bind the superuser";
     {
         AppDatabase db(dbPath());
-        awaitTask(db.select("SELECT 1"));
+        runTask(db.select("SELECT 1"));
     }
     const QByteArray before = fileBytes(dbPath());
     QFile::setPermissions(dbPath(), QFileDevice::ReadOwner);
@@ -242,21 +242,21 @@ TEST_F(DatabaseTest, ServiceBeforeInitAndRepeatedCloseForExit)
     }
     {
         LogCapture log;
-        awaitTask(DatabaseService::instance().closeForExit());
+        runTask(DatabaseService::instance().closeForExit());
         EXPECT_EQ(log.lines(), QStringList{"[DatabaseService] closeForExit: the database is not initialised"});
     }
 
-    awaitTask(DatabaseService::instance().init());
+    runTask(DatabaseService::instance().init());
     AppDatabase &db = DatabaseService::instance().db();
     // A statement queued before the close still runs; both close requests complete together.
     auto pending = db.execute("INSERT INTO source_favorites VALUES ('a.example', 0, 0)");
     auto first = DatabaseService::instance().closeForExit();
     auto second = DatabaseService::instance().closeForExit();
-    awaitTask(first);
-    awaitTask(second);
-    EXPECT_EQ(awaitTask(pending), 1);
+    runTask(first);
+    runTask(second);
+    EXPECT_EQ(runTask(pending), 1);
     try {
-        awaitTask(db.select("SELECT 1"));
+        runTask(db.select("SELECT 1"));
         ADD_FAILURE() << "statement after close";
     } catch (const DatabaseError &error) {
         EXPECT_EQ(error.kind(), DatabaseErrorKind::Closed);
@@ -271,18 +271,18 @@ TEST_F(DatabaseTest, StatementsRunInArrivalOrderAndTransactionsAreAllOrNothing)
     for (int i = 0; i < 50; ++i)
         inserts.push_back(db.insert("INSERT INTO source_favorites VALUES (?, ?, 0)", {sqlText(QString::number(i)), sqlInt(i)}));
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(awaitTask(inserts[i]), i + 1); // row ids follow the order of the calls
+        EXPECT_EQ(runTask(inserts[i]), i + 1); // row ids follow the order of the calls
 
-    EXPECT_THROW(awaitTask(db.runInTransaction([](SqlConnection &c) {
+    EXPECT_THROW(runTask(db.runInTransaction([](SqlConnection &c) {
                      c.execute("DELETE FROM source_favorites");
                      c.transaction([&] { c.execute("INSERT INTO source_favorites VALUES ('x', 0, 0)"); });
                      c.execute("INSERT INTO no_such_table VALUES (1)");
                  })),
                  DatabaseError);
-    EXPECT_EQ(awaitTask(db.run([](SqlConnection &c) { return c.selectValue("SELECT COUNT(*) FROM source_favorites"); })),
+    EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.selectValue("SELECT COUNT(*) FROM source_favorites"); })),
               sqlInt(50));
     try {
-        awaitTask(db.execute("INSERT INTO source_favorites VALUES ('0', 1, 1)"));
+        runTask(db.execute("INSERT INTO source_favorites VALUES ('0', 1, 1)"));
         ADD_FAILURE() << "duplicate key accepted";
     } catch (const DatabaseError &error) {
         EXPECT_EQ(error.kind(), DatabaseErrorKind::Sql);
@@ -299,7 +299,7 @@ TEST_F(DatabaseTest, BatchWritesAreAllOrNothing)
         list << ChaptersCompanion::insert("src:n", i, QStringLiteral("Chapter %1").arg(i + 1), at);
     const ChaptersTable &table = db.chapters();
     auto upsert = [&table](const ChaptersCompanion &c) { return table.upsert(c, ChaptersTable::writerConflictTarget()); };
-    EXPECT_EQ(awaitTask(db.writeBatch(list, upsert)), 600);
+    EXPECT_EQ(runTask(db.writeBatch(list, upsert)), 600);
 
     // A row that fails its check (a NOT NULL title given null) late in the list: nothing of the batch stays.
     QList<ChaptersCompanion> bad = list;
@@ -307,16 +307,16 @@ TEST_F(DatabaseTest, BatchWritesAreAllOrNothing)
         c.title = QStringLiteral("renamed");
     bad[450].title = std::nullopt;
     try {
-        awaitTask(db.writeBatch(bad, upsert));
+        runTask(db.writeBatch(bad, upsert));
         ADD_FAILURE() << "bad row accepted";
     } catch (const InvalidDataError &error) {
         EXPECT_EQ(error.failingMembers(), QStringList{"title"});
     }
     // A statement that fails in SQLite (a second row for an existing chapter without the upsert) likewise.
     QList<ChaptersCompanion> clash{ChaptersCompanion::insert("src:m", 0, "new", at), list[10]};
-    EXPECT_THROW(awaitTask(db.writeBatch(clash, [&table](const ChaptersCompanion &c) { return table.insert(c); })),
+    EXPECT_THROW(runTask(db.writeBatch(clash, [&table](const ChaptersCompanion &c) { return table.insert(c); })),
                  DatabaseError);
-    const auto counts = awaitTask(db.select(
+    const auto counts = runTask(db.select(
         "SELECT COUNT(*) AS n, SUM(title = 'renamed') AS r, SUM(novel_key = 'src:m') AS m FROM chapters"));
     EXPECT_EQ(counts[0].value(u"n"), sqlInt(600));
     EXPECT_EQ(counts[0].value(u"r"), sqlInt(0));
@@ -338,7 +338,7 @@ TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
     for (int i = 0; i < 20; ++i)
         writes.push_back(db.execute("INSERT INTO source_favorites VALUES (?, ?, 0)", {sqlText(QString::number(i)), sqlInt(i)}));
     for (auto &write : writes)
-        awaitTask(write);
+        runTask(write);
     while (watcher->value() != 20)
         ASSERT_TRUE(updates.wait(2000));
     while (updates.wait(200)) {
@@ -348,14 +348,14 @@ TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
 
     // Other tables, rolled-back transactions and writes that change nothing do not rerun it.
     const int runs = watcher->runs();
-    awaitTask(db.execute("UPDATE browser_session SET last_url = 'x'"));
-    awaitTask(db.execute("DELETE FROM source_favorites WHERE source_host = 'absent'"));
-    EXPECT_THROW(awaitTask(db.runInTransaction([](SqlConnection &c) {
+    runTask(db.execute("UPDATE browser_session SET last_url = 'x'"));
+    runTask(db.execute("DELETE FROM source_favorites WHERE source_host = 'absent'"));
+    EXPECT_THROW(runTask(db.runInTransaction([](SqlConnection &c) {
                      c.execute("DELETE FROM source_favorites");
                      throw DatabaseError(DatabaseErrorKind::Sql, "abort");
                  })),
                  DatabaseError);
-    awaitTask(db.select("SELECT 1"));
+    runTask(db.select("SELECT 1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(watcher->runs(), runs);
 
@@ -383,7 +383,7 @@ TEST_F(DatabaseTest, EvictionForgetsTheBodiesOfEvictedNovelsBeforeDeletingThem)
     const QDateTime t0(QDate(2025, 1, 1), QTime(9, 0));
     sized(root + "/src_old/0.txt", ChapterStorage::kEvictionLimitBytes, t0);
     sized(root + "/src_new/0.txt", 10, t0.addDays(1));
-    awaitTask(db.run([](SqlConnection &c) {
+    runTask(db.run([](SqlConnection &c) {
         const QString sql = "INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) "
                             "VALUES (?, ?, 't', ?, 1, 0)";
         c.execute(sql, {sqlText("src:old"), sqlInt(0), sqlText("src_old/0.txt")});
@@ -393,9 +393,9 @@ TEST_F(DatabaseTest, EvictionForgetsTheBodiesOfEvictedNovelsBeforeDeletingThem)
     }));
 
     LogCapture log;
-    awaitTask(evictChapterCache(db));
+    runTask(evictChapterCache(db));
     EXPECT_FALSE(QFileInfo::exists(root + "/src_old"));
-    const auto rows = awaitTask(db.select("SELECT novel_key, idx, content_path, is_downloaded FROM chapters ORDER BY id"));
+    const auto rows = runTask(db.select("SELECT novel_key, idx, content_path, is_downloaded FROM chapters ORDER BY id"));
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].value(u"content_path"), sqlText(QString()));
     EXPECT_EQ(rows[0].value(u"is_downloaded"), sqlInt(0));

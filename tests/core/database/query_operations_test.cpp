@@ -4,7 +4,7 @@
 #include "core/storage/app_paths.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
-#include "await_task.h"
+#include "support/run_task.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ protected:
     }
     qint64 count(const QString &sql)
     {
-        return std::get<qint64>(awaitTask(db().run([sql](SqlConnection &c) { return c.selectValue(sql); })));
+        return std::get<qint64>(runTask(db().run([sql](SqlConnection &c) { return c.selectValue(sql); })));
     }
     template <class T>
     const T &firstValue(QueryWatcher<T> &watcher)
@@ -61,10 +61,10 @@ protected:
 
 TEST_F(QueryOperationsTest, InsertNotificationDeduplicatesOnlyRowsWithAKey)
 {
-    EXPECT_EQ(awaitTask(db().insertNotification(notice("a", QStringLiteral("novel:x:total:3")))), 1);
-    EXPECT_EQ(awaitTask(db().insertNotification(notice("b"))), 2);
-    EXPECT_EQ(awaitTask(db().insertNotification(notice("again", QStringLiteral("novel:x:total:3")))), 0);
-    EXPECT_GT(awaitTask(db().insertNotification(notice("c"))), 2);
+    EXPECT_EQ(runTask(db().insertNotification(notice("a", QStringLiteral("novel:x:total:3")))), 1);
+    EXPECT_EQ(runTask(db().insertNotification(notice("b"))), 2);
+    EXPECT_EQ(runTask(db().insertNotification(notice("again", QStringLiteral("novel:x:total:3")))), 0);
+    EXPECT_GT(runTask(db().insertNotification(notice("c"))), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE title = 'again'"), 0);
 
@@ -72,7 +72,7 @@ TEST_F(QueryOperationsTest, InsertNotificationDeduplicatesOnlyRowsWithAKey)
     NotificationsCompanion bad = notice("x");
     bad.title = std::nullopt;
     try {
-        awaitTask(db().insertNotification(bad));
+        runTask(db().insertNotification(bad));
         ADD_FAILURE() << "null title accepted";
     } catch (const InvalidDataError &error) {
         EXPECT_EQ(error.failingMembers(), QStringList{"title"});
@@ -84,7 +84,7 @@ TEST_F(QueryOperationsTest, ReadMarksKeepEarlierTimesAndTheCountCoversEveryUnrea
 {
     for (int i = 0; i < 250; ++i) {
         m_clock->advance(std::chrono::seconds(1));
-        awaitTask(db().insertNotification(notice(QString::number(i))));
+        runTask(db().insertNotification(notice(QString::number(i))));
     }
     auto list = db().watchNotifications();
     auto unread = db().watchUnreadNotificationCount();
@@ -95,20 +95,20 @@ TEST_F(QueryOperationsTest, ReadMarksKeepEarlierTimesAndTheCountCoversEveryUnrea
     EXPECT_EQ(firstValue(*unread), 250);
 
     const QDateTime firstRead = m_clock->now();
-    EXPECT_EQ(awaitTask(db().markNotificationRead(1)), 1);
+    EXPECT_EQ(runTask(db().markNotificationRead(1)), 1);
     EXPECT_EQ(nextValue(*unread), 249);
     m_clock->advance(std::chrono::hours(1));
-    EXPECT_EQ(awaitTask(db().markAllNotificationsRead()), 249);
+    EXPECT_EQ(runTask(db().markAllNotificationsRead()), 249);
     EXPECT_EQ(nextValue(*unread), 0);
     EXPECT_EQ(count("SELECT read_at FROM notifications WHERE id = 1"), firstRead.toSecsSinceEpoch());
     EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE read_at = " +
                     QString::number(m_clock->now().toSecsSinceEpoch())),
               249);
 
-    awaitTask(db().insertNotification(notice("new")));
+    runTask(db().insertNotification(notice("new")));
     EXPECT_EQ(nextValue(*unread), 1);
-    EXPECT_EQ(awaitTask(db().clearReadNotifications()), 250);
-    EXPECT_EQ(awaitTask(db().deleteNotification(9999)), 0);
+    EXPECT_EQ(runTask(db().clearReadNotifications()), 250);
+    EXPECT_EQ(runTask(db().deleteNotification(9999)), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE read_at IS NULL"), 1);
 }
 
@@ -118,13 +118,13 @@ TEST_F(QueryOperationsTest, SingleRowWatchesFollowTheirRow)
     const auto &seeded = firstValue(*prefs);
     ASSERT_TRUE(seeded.has_value());
     EXPECT_EQ(seeded->readingReminderHour, 20);
-    awaitTask(db().execute("DELETE FROM notification_prefs"));
+    runTask(db().execute("DELETE FROM notification_prefs"));
     EXPECT_FALSE(nextValue(*prefs).has_value());
 
     auto onboarding = db().watchOnboarding();
     EXPECT_FALSE(firstValue(*onboarding).completed);
     QSignalSpy failed(onboarding.get(), &QueryWatcherBase::failed);
-    awaitTask(db().execute("DELETE FROM onboarding_state"));
+    runTask(db().execute("DELETE FROM onboarding_state"));
     EXPECT_TRUE(failed.wait(2000));
 }
 
@@ -133,13 +133,13 @@ TEST_F(QueryOperationsTest, FavouritesAppendAfterTheLargestPositionAndKeepGaps)
     auto favourites = db().watchSourceFavorites();
     EXPECT_TRUE(firstValue(*favourites).isEmpty());
     for (const char *host : {"a.example", "b.example", "c.example"})
-        awaitTask(db().addSourceFavorite(host));
+        runTask(db().addSourceFavorite(host));
     const QDateTime addedA = m_clock->now();
     m_clock->advance(std::chrono::minutes(5));
-    awaitTask(db().addSourceFavorite("a.example")); // already there: unchanged
-    EXPECT_EQ(awaitTask(db().removeSourceFavorite("b.example")), 1);
-    EXPECT_EQ(awaitTask(db().removeSourceFavorite("b.example")), 0);
-    awaitTask(db().addSourceFavorite("d.example"));
+    runTask(db().addSourceFavorite("a.example")); // already there: unchanged
+    EXPECT_EQ(runTask(db().removeSourceFavorite("b.example")), 1);
+    EXPECT_EQ(runTask(db().removeSourceFavorite("b.example")), 0);
+    runTask(db().addSourceFavorite("d.example"));
 
     QList<SourceFavoriteLocal> rows;
     while ((rows = favourites->value()).size() != 3 || rows.last().sourceHost != QLatin1String("d.example"))
@@ -153,28 +153,28 @@ TEST_F(QueryOperationsTest, FavouritesAppendAfterTheLargestPositionAndKeepGaps)
 
 TEST_F(QueryOperationsTest, LastBrowserUrlIsNothingWhenEmptyOrMissing)
 {
-    EXPECT_EQ(awaitTask(db().lastBrowserUrl()), std::nullopt); // seeded row, empty address
-    awaitTask(db().saveLastBrowserUrl("https://novels.example/a"));
-    EXPECT_EQ(awaitTask(db().lastBrowserUrl()), std::optional<QString>("https://novels.example/a"));
+    EXPECT_EQ(runTask(db().lastBrowserUrl()), std::nullopt); // seeded row, empty address
+    runTask(db().saveLastBrowserUrl("https://novels.example/a"));
+    EXPECT_EQ(runTask(db().lastBrowserUrl()), std::optional<QString>("https://novels.example/a"));
     EXPECT_EQ(count("SELECT updated_at FROM browser_session WHERE id = 1"), m_clock->now().toSecsSinceEpoch());
-    awaitTask(db().saveLastBrowserUrl(QString()));
-    EXPECT_EQ(awaitTask(db().lastBrowserUrl()), std::nullopt);
-    awaitTask(db().execute("DELETE FROM browser_session"));
-    EXPECT_EQ(awaitTask(db().lastBrowserUrl()), std::nullopt);
-    awaitTask(db().saveLastBrowserUrl("https://x.example"));
+    runTask(db().saveLastBrowserUrl(QString()));
+    EXPECT_EQ(runTask(db().lastBrowserUrl()), std::nullopt);
+    runTask(db().execute("DELETE FROM browser_session"));
+    EXPECT_EQ(runTask(db().lastBrowserUrl()), std::nullopt);
+    runTask(db().saveLastBrowserUrl("https://x.example"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM browser_session"), 1);
 }
 
 TEST_F(QueryOperationsTest, NovelByKeyReadsOnceOrWatchesTheRow)
 {
-    EXPECT_EQ(awaitTask(db().novelByKey("src:a")), std::nullopt);
+    EXPECT_EQ(runTask(db().novelByKey("src:a")), std::nullopt);
     auto watched = db().watchNovelByKey("src:a");
     EXPECT_FALSE(firstValue(*watched).has_value());
     const QDateTime at = m_clock->now();
     const SqlStatement insert = db().novels().insert(NovelsCompanion::insert("src:a", "Title", "Author", at, at));
-    awaitTask(db().run([insert](SqlConnection &c) { return c.insert(insert); }));
+    runTask(db().run([insert](SqlConnection &c) { return c.insert(insert); }));
     const auto &row = nextValue(*watched);
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->title, QStringLiteral("Title"));
-    EXPECT_EQ(awaitTask(db().novelByKey("src:a"))->author, QStringLiteral("Author"));
+    EXPECT_EQ(runTask(db().novelByKey("src:a"))->author, QStringLiteral("Author"));
 }
