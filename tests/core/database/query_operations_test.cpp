@@ -39,8 +39,9 @@ protected:
     const T &firstValue(QueryWatcher<T> &watcher)
     {
         QSignalSpy spy(&watcher, &QueryWatcherBase::updated);
-        if (!watcher.hasValue())
+        if (!watcher.hasValue()) {
             EXPECT_TRUE(spy.wait(2000));
+        }
         return watcher.value();
     }
     template <class T>
