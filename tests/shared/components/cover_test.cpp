@@ -1,6 +1,8 @@
 #include "shared/components/cover_source_chain.h"
 #include "shared/components/generated_book_cover.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 TEST(GeneratedCoverTone, HashOfTrimmedUtf16Title)
@@ -88,4 +90,51 @@ TEST(CoverSourceChain, NoAddressAndAssets)
     EXPECT_EQ(chain.source(), QUrl(QStringLiteral("https://only.example/c.jpg")));
     chain.reportFailure();
     EXPECT_EQ(chain.kind(), CoverSourceChain::Generated);
+}
+
+namespace {
+QImage paintCover(double w, double h, const QString &title, const QString &author, bool eink = false)
+{
+    GeneratedBookCover cover;
+    cover.setSize(QSizeF(w, h));
+    cover.setTitle(title);
+    cover.setAuthor(author);
+    cover.setEink(eink);
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    cover.paint(&painter);
+    return image;
+}
+
+// Whether any pixel of a row band is close to a colour.
+bool bandHas(const QImage &image, int top, int bottom, QRgb rgb, int tolerance = 40)
+{
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(rgb)) + std::abs(qGreen(p) - qGreen(rgb)) + std::abs(qBlue(p) - qBlue(rgb))
+                < tolerance)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+TEST(GeneratedCoverPainting, ToneFrameAndSmallCovers)
+{
+    const QImage cover = paintCover(130, 195, QStringLiteral("abc"), QStringLiteral("Someone"));
+    EXPECT_EQ(cover.pixel(2, 2), 0xFF8A6A2Eu); // the tone fills the cover outside the frame
+    // The author sits in the band above the 18-unit bottom margin, in cream ink.
+    EXPECT_TRUE(bandHas(cover, 195 - 18 - 11, 195 - 18, 0xFFF1E7D6, 160));
+    EXPECT_FALSE(bandHas(cover, 195 - 17, 195 - 8, 0xFFF1E7D6, 120)); // nothing below the margin but the frame
+
+    // Below 72 wide only the initial is drawn: the author band stays plain.
+    const QImage small = paintCover(71, 106, QStringLiteral("abc"), QStringLiteral("Someone"));
+    EXPECT_FALSE(bandHas(small, 106 - 18, 106 - 8, 0xFFF1E7D6, 120));
+    EXPECT_TRUE(bandHas(small, 35, 70, 0xFFF1E7D6, 160)); // the initial, centred
+
+    const QImage eink = paintCover(130, 195, QStringLiteral("abc"), QString(), true);
+    EXPECT_EQ(eink.pixel(2, 2), 0xFFFFFFFFu);
+    EXPECT_TRUE(bandHas(eink, 40, 120, 0xFF000000, 60)); // black ink on white
 }

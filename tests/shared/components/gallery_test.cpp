@@ -119,6 +119,15 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
                 strip.setPixel(x, y, qRgb(40 + (y / 150) * 18, 70 + (x * 120) / 600, 110));
         strip.save(viewerImage);
     }
+    // A web-comic strip taller than 4096 pixels, shown as tiles.
+    const QString stripImage = dataDir.filePath(QStringLiteral("comic.png"));
+    {
+        QImage comic(500, 5000, QImage::Format_RGB32);
+        for (int y = 0; y < comic.height(); ++y)
+            for (int x = 0; x < comic.width(); ++x)
+                comic.setPixel(x, y, (y / 400) % 2 ? qRgb(235, 225, 205) : qRgb(60 + x / 5, 90, 140));
+        comic.save(stripImage);
+    }
     g_previous = qInstallMessageHandler(collectWarnings);
     for (const Palette &palette : palettes) {
         g_messages.clear();
@@ -141,6 +150,7 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         QTest::qWait(400); // asynchronous pictures and the live mascot's first frames
         window->setProperty("viewerImage", QUrl::fromLocalFile(viewerImage));
+        window->setProperty("stripImage", QUrl::fromLocalFile(stripImage));
         const auto shoot = [&](const QString &suffix) {
             const QImage shot = window->grabWindow();
             EXPECT_FALSE(shot.isNull());
@@ -148,7 +158,7 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
         };
         shoot(QString());
         // The presented views: a sheet dialog, a dock panel beside the strip, a side panel and the viewer.
-        for (const char *popup : {"openSheet", "openDock", "openSidePanel", "openViewer"}) {
+        for (const char *popup : {"openSheet", "openDock", "openSidePanel", "openViewer", "openStripViewer"}) {
             QMetaObject::invokeMethod(window, popup);
             QTest::qWait(600);
             shoot(QStringLiteral("-") + QString::fromLatin1(popup).mid(4).toLower());

@@ -33,6 +33,10 @@ ApplicationWindow {
     function openViewer() {
         openPopup = Sheets.showImageViewer(page, viewerImage, "", "")
     }
+    property url stripImage
+    function openStripViewer() {
+        openPopup = Sheets.showImageViewer(page, stripImage, "", stripImage)
+    }
     function closePopup() {
         if (openPopup)
             openPopup.close()
