@@ -10,6 +10,17 @@ Rectangle {
     property string hint
     signal textEdited(string text)
     signal closeRequested()
+    readonly property alias text: field.text
+
+    // The close icon: clears a field that holds text (reporting the empty text), closes an empty one.
+    function closeTapped() {
+        if (field.text.length > 0) {
+            field.clear()
+            root.textEdited("")
+        } else {
+            root.closeRequested()
+        }
+    }
     implicitHeight: 40
     implicitWidth: 280
     radius: 12
@@ -49,14 +60,7 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: -6
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    if (field.text.length > 0) {
-                        field.clear()
-                        root.textEdited("")
-                    } else {
-                        root.closeRequested()
-                    }
-                }
+                onClicked: root.closeTapped()
             }
         }
     }

@@ -137,3 +137,45 @@ TEST_F(ViewsFixture, PillIsEmptyWithNothingToShow)
     EXPECT_FALSE(root->isVisible());
     EXPECT_DOUBLE_EQ(root->implicitHeight(), 0);
 }
+
+TEST_F(ViewsFixture, SearchFieldClearsThenCloses)
+{
+    QQuickItem *root = load(R"(
+InlineSearchField {
+    property var edits: []
+    property int closes: 0
+    initialText: "lantern"
+    onTextEdited: text => edits.push(text)
+    onCloseRequested: closes += 1
+}
+)");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("text").toString(), QStringLiteral("lantern"));
+    QMetaObject::invokeMethod(root, "closeTapped");
+    EXPECT_EQ(root->property("text").toString(), QString());
+    EXPECT_EQ(root->property("edits").toStringList(), QStringList{QString()});
+    EXPECT_EQ(root->property("closes").toInt(), 0);
+    QMetaObject::invokeMethod(root, "closeTapped");
+    EXPECT_EQ(root->property("closes").toInt(), 1);
+}
+
+TEST_F(ViewsFixture, TabSwitchAnimatesOnlyWhenTheTabChanged)
+{
+    QQuickItem *root = load(R"(
+HomeGestureLayer {
+    property bool answer: false
+    property var asked: []
+    swipe: direction => { asked.push(direction); return answer }
+}
+)");
+    ASSERT_TRUE(root);
+    QMetaObject::invokeMethod(root, "switchTab", Q_ARG(QVariant, 1));
+    EXPECT_DOUBLE_EQ(root->property("entrance").toDouble(), 1.0); // first tab, nothing changed: no animation
+    root->setProperty("answer", true);
+    QMetaObject::invokeMethod(root, "overflow", Q_ARG(QVariant, -1));
+    EXPECT_LT(root->property("entrance").toDouble(), 1.0); // the new tab slides in
+    EXPECT_EQ(root->property("lastDirection").toInt(), -1);
+    root->setProperty("swipeEnabled", false);
+    QMetaObject::invokeMethod(root, "overflow", Q_ARG(QVariant, 1)); // swiping off: overflow does nothing
+    EXPECT_EQ(root->property("asked").toList().size(), 2);
+}
