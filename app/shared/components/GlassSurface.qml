@@ -29,7 +29,7 @@ Item {
         glowRadius: (root.elevated ? 36 : 24) / 2
         spread: 0
         cornerRadius: root.radius + glowRadius
-        color: Qt.rgba(0, 0, 0, root.elevated ? 0.5 : (root.darkLook ? 0.4 : 0.14))
+        color: Qt.rgba(0, 0, 0, root.darkLook ? (root.elevated ? 0.5 : 0.4) : 0.14)
     }
 
     Item {

@@ -14,7 +14,9 @@ Item {
         width: root.width
         height: root.height
         y: hover.hovered && !UiSwitches.animationsDisabled ? -0.012 * root.height : 0
-        Behavior on y { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
+        Behavior on y {
+            NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+        }
     }
     HoverHandler {
         id: hover

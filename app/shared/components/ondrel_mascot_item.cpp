@@ -214,7 +214,7 @@ void OndrelMascotItem::paint(QPainter *painter)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     const bool isLive = m_ticking && live();
-    if (m_glow.isValid() && m_glow.alpha() > 0) {
+    if (m_glow.isValid() && m_glow.alpha() > 0 && !m_eink) { // e-ink shows no glows
         const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         const double grow = 0.1 * w;
         QImage layer(QSize(qCeil((w + 2 * grow) * dpr), qCeil((h + 2 * grow) * dpr)),
