@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -18,6 +19,7 @@ RootView::RootView(QQuickWindow *window) : m_window(window)
     QQuickStyle::setStyle(QStringLiteral("Material"));
     registerThemeQml();
     registerL10nQml();
+    registerComponentsQml();
     qml_register_types_Velmora_App();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
