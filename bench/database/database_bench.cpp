@@ -3,7 +3,7 @@
 // watched query takes to deliver a committed change.
 
 #include "core/database/app_database.h"
-#include "core/database/await_task.h"
+#include "support/run_task.h"
 #include "core/database/schema.h"
 #include "core/storage/app_paths.h"
 
@@ -58,7 +58,7 @@ AppDatabase &generatedDb()
 {
     static AppDatabase *db = [] {
         auto *made = new AppDatabase(scratch().filePath(QStringLiteral("generated.sqlite")));
-        awaitTask(made->select(QStringLiteral("SELECT 1")));
+        runTask(made->select(QStringLiteral("SELECT 1")));
         return made;
     }();
     return *db;
@@ -79,7 +79,7 @@ sqlite3 *rawDb()
 
 void clearGenerated()
 {
-    awaitTask(generatedDb().execute(QStringLiteral("DELETE FROM chapters")));
+    runTask(generatedDb().execute(QStringLiteral("DELETE FROM chapters")));
 }
 
 void BM_UpsertChapterList_Generated(benchmark::State &state)
@@ -94,7 +94,7 @@ void BM_UpsertChapterList_Generated(benchmark::State &state)
         // Statements are built (and checked) on the calling thread while the worker writes the earlier ones,
         // all in one transaction.
         const ChaptersTable &table = db.chapters();
-        awaitTask(db.writeBatch(list, [&table](const ChaptersCompanion &chapter) { return upsertChapter(table, chapter); }));
+        runTask(db.writeBatch(list, [&table](const ChaptersCompanion &chapter) { return upsertChapter(table, chapter); }));
     }
     state.SetItemsProcessed(state.iterations() * kChapters);
 }
@@ -135,7 +135,7 @@ void BM_ReadChapterList_Generated(benchmark::State &state)
 {
     AppDatabase &db = generatedDb();
     clearGenerated();
-    awaitTask(db.runInTransaction([statements = [&] {
+    runTask(db.runInTransaction([statements = [&] {
                                        QList<SqlStatement> list;
                                        for (const ChaptersCompanion &chapter : chapterList())
                                            list << upsertChapter(db.chapters(), chapter);
@@ -145,7 +145,7 @@ void BM_ReadChapterList_Generated(benchmark::State &state)
             conn.execute(statement);
     }));
     for (auto _ : state) {
-        QList<ChapterLocal> rows = awaitTask(db.run([table = db.chapters()](SqlConnection &conn) {
+        QList<ChapterLocal> rows = runTask(db.run([table = db.chapters()](SqlConnection &conn) {
             return conn.selectRows(table, kSelect, {sqlText(kNovel)});
         }));
         if (rows.size() != kChapters)
@@ -212,7 +212,7 @@ void BM_WatchedQueryReemission(benchmark::State &state)
         spy.clear();
         QElapsedTimer timer;
         timer.start();
-        awaitTask(db.execute(QStringLiteral("INSERT INTO source_favorites VALUES (?, 0, 0)"),
+        runTask(db.execute(QStringLiteral("INSERT INTO source_favorites VALUES (?, 0, 0)"),
                              {sqlText(QStringLiteral("host-%1").arg(next++))}));
         const qint64 committedNs = timer.nsecsElapsed();
         while (spy.isEmpty())
@@ -222,7 +222,7 @@ void BM_WatchedQueryReemission(benchmark::State &state)
         state.SetIterationTime(double(totalNs) / 1e9);
     }
     state.counters["after_commit_us"] = benchmark::Counter(afterCommitUs / double(state.iterations()));
-    awaitTask(db.execute(QStringLiteral("DELETE FROM source_favorites")));
+    runTask(db.execute(QStringLiteral("DELETE FROM source_favorites")));
 }
 
 } // namespace
