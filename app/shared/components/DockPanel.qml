@@ -16,7 +16,7 @@ Popup {
     property bool transparentContent: false
     property bool fill: false
     property real keyboardInset: 0
-    property string closeLabel: qsTr("Close")
+    property string closeLabel: qsTranslate("QPlatformTheme", "Close")
     property Item backdrop: null
     property var result: null
     signal finished(var result)

@@ -12,7 +12,7 @@ Popup {
     property url source
     property url fallback
     property url bytesSource
-    property string closeTooltip: qsTr("Close")
+    property string closeTooltip: qsTranslate("QPlatformTheme", "Close")
     property var result: null
     signal finished(var result)
 

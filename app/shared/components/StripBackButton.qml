@@ -8,7 +8,7 @@ Item {
     id: root
     property bool close: false
     property string backTooltip: qsTr("Back")
-    property string closeTooltip: qsTr("Close")
+    property string closeTooltip: qsTranslate("QPlatformTheme", "Close")
     // Called on tap instead of going back one page.
     property var action: null
     readonly property var stack: StackView.view
