@@ -23,7 +23,8 @@ QCoro::Task<Job *> runJob(Job *job)
 {
     job->setAutoDelete(false);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    auto finished = qCoro(job, &QKeychain::Job::finished);
+    co_await std::move(finished);
     co_return job;
 }
 
@@ -48,7 +49,8 @@ void SecureStore::fallBackToMemory(const QString &reason)
 QCoro::Task<std::optional<QString>> SecureStore::read(QString key)
 {
     if (m_backend == Backend::Keyring) {
-        auto value = co_await readKeyring(key);
+        auto reading = readKeyring(key);
+        auto value = co_await std::move(reading);
         if (m_backend == Backend::Keyring)
             co_return value;
     }
@@ -59,8 +61,9 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString key)
 QCoro::Task<> SecureStore::write(QString key, QString value)
 {
     if (m_backend == Backend::Keyring) {
-        // (Kept apart from the condition: a co_await inside a short-circuited && leaks its frame with GCC 12.)
-        const bool stored = co_await writeKeyring(key, value);
+        // (Awaited tasks are named locals: GCC 12 mishandles temporaries inside co_await expressions.)
+        auto writing = writeKeyring(key, value);
+        const bool stored = co_await std::move(writing);
         if (stored)
             co_return;
     }
@@ -70,15 +73,18 @@ QCoro::Task<> SecureStore::write(QString key, QString value)
 QCoro::Task<> SecureStore::remove(QString key)
 {
     m_memory.remove(key);
-    if (m_backend == Backend::Keyring)
-        co_await removeKeyring(key);
+    if (m_backend == Backend::Keyring) {
+        auto removing = removeKeyring(key);
+        co_await std::move(removing);
+    }
 }
 
 QCoro::Task<std::optional<QString>> SecureStore::readKeyring(QString key)
 {
     auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kServiceName));
     job->setKey(key);
-    co_await runJob(job);
+    auto running = runJob(job);
+    co_await std::move(running);
     std::optional<QString> result;
     if (job->error() == QKeychain::NoError)
         result = job->textData();
@@ -93,7 +99,8 @@ QCoro::Task<bool> SecureStore::writeKeyring(QString key, QString value)
     auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kServiceName));
     job->setKey(key);
     job->setTextData(value);
-    co_await runJob(job);
+    auto running = runJob(job);
+    co_await std::move(running);
     const bool ok = job->error() == QKeychain::NoError;
     if (!ok)
         fallBackToMemory(job->errorString());
@@ -105,7 +112,8 @@ QCoro::Task<bool> SecureStore::removeKeyring(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kServiceName));
     job->setKey(key);
-    co_await runJob(job);
+    auto running = runJob(job);
+    co_await std::move(running);
     const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
     if (!ok && meansNoKeyring(job->error()))
         fallBackToMemory(job->errorString());

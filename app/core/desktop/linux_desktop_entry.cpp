@@ -87,7 +87,8 @@ LinuxDesktopEntry::Environment LinuxDesktopEntry::systemEnvironment()
 
 QCoro::Task<> LinuxDesktopEntry::ensure()
 {
-    co_await ensure(systemEnvironment());
+    auto run = ensure(systemEnvironment());
+    co_await std::move(run);
 }
 
 bool LinuxDesktopEntry::packaged(const Environment &env)
@@ -139,7 +140,8 @@ QCoro::Task<> LinuxDesktopEntry::ensure(Environment env)
                 existing.close();
                 if (!QFile::remove(entryFile))
                     throw EntryError("cannot remove " + entryFile.toStdString());
-                co_await runOrThrow(env, QStringLiteral("update-desktop-database"), QStringList(entryDir));
+                auto refresh = runOrThrow(env, QStringLiteral("update-desktop-database"), QStringList(entryDir));
+                co_await std::move(refresh);
             }
             co_return;
         }
@@ -160,12 +162,13 @@ QCoro::Task<> LinuxDesktopEntry::ensure(Environment env)
         if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
             throw EntryError("cannot write " + entryFile.toStdString() + ": " + out.errorString().toStdString());
 
-        // (Argument lists are built outside the co_await expressions: GCC 12 cannot keep a braced list alive
-        // across a suspension.)
+        // (Each awaited task is a named local: GCC 12 mishandles temporaries inside co_await expressions.)
         QStringList mimeArguments;
         mimeArguments << QStringLiteral("default") << entryName << QStringLiteral("x-scheme-handler/quillnest");
-        co_await runOrThrow(env, QStringLiteral("xdg-mime"), mimeArguments);
-        co_await runOrThrow(env, QStringLiteral("update-desktop-database"), QStringList(entryDir));
+        auto mime = runOrThrow(env, QStringLiteral("xdg-mime"), mimeArguments);
+        co_await std::move(mime);
+        auto refresh = runOrThrow(env, QStringLiteral("update-desktop-database"), QStringList(entryDir));
+        co_await std::move(refresh);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("LinuxDesktopEntry"), QStringLiteral("not registered: ") + QString::fromUtf8(e.what()));
     }

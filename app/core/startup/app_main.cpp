@@ -56,7 +56,9 @@ QCoro::Task<> initDatabase()
 // The storage roots, started together and awaited together; the first failure is logged once.
 QCoro::Task<> initStorageRoots()
 {
-    co_await AppMain::guard(QStringLiteral("storage roots"), [] { return ChapterStorage::init(); });
+    // Every awaited task is a named local: GCC 12 can destroy temporaries of a co_await expression twice.
+    auto roots = AppMain::guard(QStringLiteral("storage roots"), [] { return ChapterStorage::init(); });
+    co_await std::move(roots);
 }
 
 // The installed application's version, or none.
@@ -89,7 +91,8 @@ AppMain::~AppMain() = default;
 QCoro::Task<> AppMain::guard(QString label, std::function<QCoro::Task<>()> action)
 {
     try {
-        co_await action();
+        auto task = action();
+        co_await std::move(task);
     } catch (...) {
         // C++ exceptions carry no stack trace; the error text is the whole report.
         logRaw(QStringLiteral("[main] ") + label + QStringLiteral(" failed (continuing): ")
@@ -146,8 +149,10 @@ QCoro::Task<> AppMain::run()
     // shows the user's theme, accent and layout.
     PreferenceStore &prefs = *store;
     AppThemeModeNotifier::instance().setPreloaded(AppThemeModeNotifier::load(prefs));
-    if (!AppEinkModeNotifier::isSet(prefs))
-        co_await trace.timed(QStringLiteral("eink_detect"), detectAndSeedEinkMode(prefs));
+    if (!AppEinkModeNotifier::isSet(prefs)) {
+        auto detection = trace.timed(QStringLiteral("eink_detect"), detectAndSeedEinkMode(prefs));
+        co_await std::move(detection);
+    }
     AppEinkModeNotifier::instance().setPreloaded(AppEinkModeNotifier::load(prefs));
     AppAmoledModeNotifier::instance().setPreloaded(AppAmoledModeNotifier::load(prefs));
     setInitialAppAccent(AppAccentNotifier::load(prefs));
@@ -159,11 +164,12 @@ QCoro::Task<> AppMain::run()
 
     co_await std::move(remoteConfig);
     co_await std::move(apiOverride);
-    co_await trace.timed(QStringLiteral("api_pool"),
-                         guard(QStringLiteral("ApiServerPool.preload"), [store]() -> QCoro::Task<> {
-                             ApiServerPool::instance().preload(*store);
-                             co_return;
-                         }));
+    auto apiPool = trace.timed(QStringLiteral("api_pool"),
+                               guard(QStringLiteral("ApiServerPool.preload"), [store]() -> QCoro::Task<> {
+                                   ApiServerPool::instance().preload(*store);
+                                   co_return;
+                               }));
+    co_await std::move(apiPool);
     DioClient::instance().init();
     trace.mark(QStringLiteral("network"));
 
@@ -207,7 +213,10 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 {
     Q_UNUSED(resumedIntoReader);
     // Started, never awaited: the store-review status answers whenever it is ready.
-    m_background.push_back([]() -> QCoro::Task<> { co_await AppReviewService::instance().init(); }());
+    m_background.push_back([]() -> QCoro::Task<> {
+        auto review = AppReviewService::instance().init();
+        co_await std::move(review);
+    }());
     // The chapter cache is trimmed once per launch, in a worker of its own.
     m_background.push_back(evictChapterCache());
     emit deferredInitDone();
