@@ -4,7 +4,7 @@
 #include "core/theme/interface_fonts.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
-#include "support/temp_data_dir.h"
+#include "support/qml_fixture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,42 +15,11 @@
 #include <memory>
 
 namespace {
-// Collects every QML warning of the engine; a test fails on any.
-class QmlFixture : public ::testing::Test
+class ThemeQmlFixture : public QmlFixture
 {
 protected:
-    void SetUp() override
-    {
-        registerThemeQml();
-        engine = std::make_unique<QQmlEngine>();
-        engine->setOutputWarningsToStandardError(false);
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the QML modules of the areas live
-        QObject::connect(engine.get(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &e : list)
-                warnings << e.toString();
-        });
-    }
-    void TearDown() override
-    {
-        objects.clear();
-        engine.reset(); // before the scope that owns the notifiers goes
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
-    }
-    QObject *load(const QByteArray &qml)
-    {
-        QQmlComponent component(engine.get());
-        component.setData(qml, QUrl("qrc:/test/Inline.qml"));
-        std::unique_ptr<QObject> object(component.create());
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        objects.push_back(std::move(object));
-        return objects.back().get();
-    }
-
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    std::unique_ptr<QQmlEngine> engine;
-    std::vector<std::unique_ptr<QObject>> objects;
-    QStringList warnings;
+    void registerModules() override { registerThemeQml(); }
+    QObject *load(const QByteArray &qml) { return loadObject(qml); }
 };
 } // namespace
 
@@ -60,7 +29,7 @@ TEST(InterfaceFonts, AllThreeFamiliesAreAvailable)
     EXPECT_TRUE(missingInterfaceFonts().isEmpty()) << missingInterfaceFonts().join(", ").toStdString();
 }
 
-TEST_F(QmlFixture, SingletonsReachQmlAndFollowTheNotifiers)
+TEST_F(ThemeQmlFixture, SingletonsReachQmlAndFollowTheNotifiers)
 {
     QObject *o = load(R"(
 import QtQuick
@@ -94,7 +63,7 @@ QtObject {
     EXPECT_EQ(o->property("material").toInt(), 0);
 }
 
-TEST_F(QmlFixture, PaletteChangeAnimatesToTheNewPalette)
+TEST_F(ThemeQmlFixture, PaletteChangeAnimatesToTheNewPalette)
 {
     QObject *o = load("import QtQuick\nimport Velmora.Theme\nQtObject { property color background: AppColors.background }");
     ASSERT_TRUE(o);
@@ -126,7 +95,7 @@ ApplicationWindow {
 )";
 } // namespace
 
-TEST_F(QmlFixture, AccentSwatchRowSizesAndPicks)
+TEST_F(ThemeQmlFixture, AccentSwatchRowSizesAndPicks)
 {
     auto *window = qobject_cast<QQuickWindow *>(load(kPickerWindow));
     ASSERT_TRUE(window);

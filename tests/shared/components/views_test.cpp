@@ -4,7 +4,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/notification_count.h"
 #include "shared/components/ui_switches.h"
-#include "support/temp_data_dir.h"
+#include "support/qml_fixture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,46 +14,22 @@
 #include <memory>
 
 namespace {
-class ViewsFixture : public ::testing::Test
+class ViewsFixture : public QmlFixture
 {
 protected:
-    void SetUp() override
+    void registerModules() override
     {
         if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
             QQuickStyle::setStyle(QStringLiteral("Material"));
         registerThemeQml();
         registerL10nQml();
         registerComponentsQml();
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->setOutputWarningsToStandardError(false);
-        QObject::connect(engine.get(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &e : list)
-                warnings << e.toString();
-        });
-    }
-    void TearDown() override
-    {
-        objects.clear();
-        engine.reset();
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
     }
     QQuickItem *load(const QByteArray &body)
     {
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Velmora.Components\n" + body, QUrl("qrc:/test/Inline.qml"));
-        std::unique_ptr<QObject> object(component.create());
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        objects.push_back(std::move(object));
-        return qobject_cast<QQuickItem *>(objects.back().get());
+        return qobject_cast<QQuickItem *>(loadObject("import QtQuick\nimport Velmora.Components\n" + body));
     }
     QQuickItem *find(QQuickItem *root, const char *name) { return root->findChild<QQuickItem *>(name); }
-
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    std::unique_ptr<QQmlEngine> engine;
-    std::vector<std::unique_ptr<QObject>> objects;
-    QStringList warnings;
 };
 } // namespace
 
