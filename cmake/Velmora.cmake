@@ -12,9 +12,11 @@ function(velmora_area name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_BINARY_DIR}/app)
   target_link_libraries(${name} PUBLIC Qt6::Core QCoro6::Core ${A_DEPENDS} ${A_LIBS})
   if(A_QML_URI)
+    string(REPLACE "." "/" uri_path ${A_QML_URI})
     qt_add_qml_module(${name}
       URI ${A_QML_URI}
       VERSION 1.0
+      OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
       NO_PLUGIN
       RESOURCE_PREFIX /qt/qml
       QML_FILES ${A_QML_FILES}
