@@ -29,12 +29,6 @@
 
 namespace {
 
-template <class T>
-QCoro::Task<T> ready(T value)
-{
-    co_return value;
-}
-
 // The preference store, opened from the application-data directory.
 QCoro::Task<PreferenceStore *> obtainPreferenceStore()
 {
@@ -45,7 +39,8 @@ QCoro::Task<PreferenceStore *> obtainPreferenceStore()
 QCoro::Task<> initDatabase()
 {
     try {
-        co_await DatabaseService::instance().init();
+        auto opening = DatabaseService::instance().init();
+        co_await std::move(opening);
         logRaw(QStringLiteral("[main] DB init done"));
     } catch (...) {
         logRaw(QStringLiteral("[main] DB init failed (continuing to runApp): ")
