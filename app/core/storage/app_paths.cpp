@@ -1,10 +1,13 @@
 #include "core/storage/app_paths.h"
 
+#include "core/logging/log.h"
 #include "core/platform/app_data_dir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -25,6 +28,21 @@ void ensureParent(const QString &finalPath)
     const QString parent = QFileInfo(finalPath).absolutePath();
     if (!QDir().mkpath(parent))
         throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(parent));
+}
+
+// Writes a new file at `path`. Whatever was there is unlinked first and the file is created exclusively, so a
+// link planted under that name is replaced, never written through.
+void writeFresh(const QString &path, const QByteArray &bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw StorageError(StorageErrorKind::Io,
+                           QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        throw StorageError(StorageErrorKind::Io,
+                           QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    file.close();
 }
 
 void writeFlushed(const QString &path, const QByteArray &bytes)
@@ -76,7 +94,7 @@ void AppPaths::writeFileAtomically(const QString &finalPath, const QByteArray &b
 {
     ensureParent(finalPath);
     const QString temporary = finalPath + QStringLiteral(".tmp");
-    writeFlushed(temporary, bytes);
+    writeFresh(temporary, bytes);
     // rename(2) replaces an existing final file in one step.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(finalPath).constData()) != 0)
         throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot rename %1 to %2: %3")
@@ -90,11 +108,131 @@ void AppPaths::writeFileInPlace(const QString &finalPath, const QByteArray &byte
     writeFlushed(finalPath, bytes);
 }
 
+void AppPaths::copyFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+    ensureParent(target);
+    QFile::remove(target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    QByteArray chunk;
+    while (!in.atEnd()) {
+        chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw StorageError(StorageErrorKind::Io,
+                               QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+        if (out.write(chunk) != chunk.size())
+            throw StorageError(StorageErrorKind::Io,
+                               QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    out.close();
+}
+
+void AppPaths::removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    bool ok = true;
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        ok = QFile::remove(path);
+    else if (info.isDir())
+        ok = QDir(path).removeRecursively();
+    if (!ok)
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot delete %1").arg(path));
+}
+
+std::optional<QJsonObject> AppPaths::readJsonObject(const QString &path, const QString &tag, const QString &what)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QString error;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError parse;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
+        if (parse.error != QJsonParseError::NoError)
+            error = parse.errorString();
+        else if (!document.isObject())
+            error = QStringLiteral("%1 is not a JSON object").arg(QFileInfo(path).fileName());
+        else
+            return document.object();
+    } else {
+        error = file.errorString();
+    }
+    logLine(tag, what + QStringLiteral(" error: ") + error);
+    return std::nullopt;
+}
+
 bool AppPaths::isStrictlyInside(const QString &root, const QString &path)
 {
     const QString cleanRoot = QDir::cleanPath(root);
     const QString cleanPath = QDir::cleanPath(path);
     return cleanPath.size() > cleanRoot.size() + 1 && cleanPath.startsWith(cleanRoot + QLatin1Char('/'));
+}
+
+QString AppPaths::confine(const QString &root, const QString &path)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    const auto outside = [&] {
+        return StorageError(StorageErrorKind::OutsideRoot,
+                            QStringLiteral("\"%1\" leads outside %2").arg(path, cleanRoot));
+    };
+    if (cleanRoot.isEmpty() || !isStrictlyInside(cleanRoot, cleanPath))
+        throw outside();
+    const QString realRoot = QFileInfo(cleanRoot).canonicalFilePath();
+    if (realRoot.isEmpty())
+        return cleanPath; // no root on disk, so nothing below it either
+    QString current = cleanRoot;
+    const QStringList parts = cleanPath.mid(cleanRoot.size() + 1).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        current += QLatin1Char('/') + part;
+        const QFileInfo info(current);
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath(); // empty for a dangling link
+            if (target.isEmpty() || (target != realRoot && !isStrictlyInside(realRoot, target)))
+                throw outside();
+        } else if (!info.exists()) {
+            break; // what follows does not exist yet and will be created below the root
+        }
+    }
+    return cleanPath;
+}
+
+bool AppPaths::isConfined(const QString &root, const QString &path)
+{
+    try {
+        confine(root, path);
+        return true;
+    } catch (const StorageError &) {
+        return false;
+    }
+}
+
+QString AppPaths::requireFileName(const QString &name, const char *what)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QChar(0)))
+        throw StorageError(StorageErrorKind::InvalidName,
+                           QStringLiteral("invalid %1 \"%2\"").arg(QLatin1String(what), name));
+    return name;
+}
+
+QString AppPaths::fileKey(const QString &key)
+{
+    QString result = key;
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_'
+                          || u == '-';
+        if (!keep)
+            c = QLatin1Char('_');
+    }
+    return result;
 }
 
 void AppPaths::resetForTests()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <optional>
 #include <stdexcept>
 
 enum class StorageErrorKind {
@@ -50,8 +52,35 @@ public:
     // Writes in place (parent created, content flushed), for files whose writers accept that.
     static void writeFileInPlace(const QString &finalPath, const QByteArray &bytes);
 
+    // Copies `source` to `target`: parent created, an existing target (file or link) removed first, the copy
+    // flushed to the device. Throws StorageError(Io).
+    static void copyFile(const QString &source, const QString &target);
+
+    // Removes a file, a link (the link itself, never what it points to) or a directory with everything inside
+    // (links inside are removed, not followed). Nothing when nothing is there. Throws StorageError(Io).
+    static void removeTree(const QString &path);
+
+    // The JSON object stored at `path`; nothing when no file is there. Any other failure (unreadable, invalid
+    // JSON, not an object) logs "[<tag>] <what> error: <error>" and gives nothing.
+    static std::optional<QJsonObject> readJsonObject(const QString &path, const QString &tag, const QString &what);
+
     // True when `path` (cleaned) lies strictly below `root`.
     static bool isStrictlyInside(const QString &root, const QString &path);
+
+    // `path` cleaned, after checking that it stays below `root`: lexically (no ".." out of it), and on disk,
+    // where no existing component between the root and the path may be a link whose target lies outside the
+    // root (the root itself may be a link, e.g. to data moved to another disk). A dangling link counts as
+    // outside. Throws StorageError(OutsideRoot) and touches nothing.
+    static QString confine(const QString &root, const QString &path);
+    static bool isConfined(const QString &root, const QString &path);
+
+    // `name` when it can be one file or directory name directly below a root: not empty, no "/", no NUL, not
+    // "." or "..". Throws StorageError(InvalidName), naming `what` (e.g. "cover file name").
+    static QString requireFileName(const QString &name, const char *what);
+
+    // The key part of cover and portrait file names: each character outside A-Z, a-z, 0-9, "_" and "-"
+    // replaced by "_" (one per character).
+    static QString fileKey(const QString &key);
 
     // Tests: forget the remembered lookup.
     static void resetForTests();

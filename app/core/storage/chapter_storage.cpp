@@ -1,6 +1,7 @@
 #include "core/storage/chapter_storage.h"
 
 #include "core/logging/log.h"
+#include "core/storage/storage_io.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -139,8 +140,12 @@ QString ChapterStorage::resolve(const QString &storedPath)
 
 QCoro::Task<QString> ChapterStorage::write(const QString &novelKey, int index, const QString &body)
 {
+    const QString base = root();
     const QString rel = relPathFor(novelKey, index);
-    AppPaths::writeFileAtomically(root() + QLatin1Char('/') + rel, body.toUtf8());
+    auto job = StorageIo::run([base, rel, bytes = body.toUtf8()] {
+        AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), bytes);
+    });
+    co_await job;
     co_return rel;
 }
 
@@ -148,21 +153,30 @@ QCoro::Task<std::optional<QString>> ChapterStorage::read(const QString &storedPa
 {
     if (storedPath.isEmpty())
         co_return std::nullopt;
+    const QString base = root();
     const QString path = resolve(storedPath);
-    if (!QFileInfo(path).isFile())
-        co_return std::nullopt;
-    co_return readAll(path);
+    auto job = StorageIo::run([base, path]() -> std::optional<QString> {
+        if (!QFileInfo(AppPaths::confine(base, path)).isFile())
+            return std::nullopt;
+        return readAll(path);
+    });
+    co_return co_await job;
 }
 
 QCoro::Task<> ChapterStorage::remove(const QString &storedPath)
 {
     if (storedPath.isEmpty())
         co_return;
+    const QString base = root();
     const QString path = resolve(storedPath);
-    QFile file(path);
-    if (QFileInfo(path).isFile() && !file.remove())
-        throw StorageError(StorageErrorKind::Io,
-                           QStringLiteral("cannot delete %1: %2").arg(path, file.errorString()));
+    auto job = StorageIo::run([base, path] {
+        AppPaths::confine(base, path);
+        QFile file(path);
+        if (QFileInfo(path).isFile() && !file.remove())
+            throw StorageError(StorageErrorKind::Io,
+                               QStringLiteral("cannot delete %1: %2").arg(path, file.errorString()));
+    });
+    co_await job;
 }
 
 QCoro::Task<> ChapterStorage::deleteNovel(const QString &novelKey)
@@ -172,86 +186,111 @@ QCoro::Task<> ChapterStorage::deleteNovel(const QString &novelKey)
     if (ai != names.first())
         names << ai;
     const QString base = root();
-    for (const QString &name : std::as_const(names)) {
-        const QString path = base + QLatin1Char('/') + name;
-        const QFileInfo info(path);
-        if (!info.isDir() || info.isSymLink())
-            continue;
-        if (!QDir(path).removeRecursively())
-            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot delete directory %1").arg(path));
-        logLine(QStringLiteral("ChapterStorage"), QStringLiteral("deleted novel dir: ") + name);
-    }
-    co_return;
+    auto job = StorageIo::run([base, names] {
+        for (const QString &name : names) {
+            const QString path = base + QLatin1Char('/') + name;
+            const QFileInfo info(path);
+            // A link is never followed: deleting "its contents" would reach wherever it points.
+            if (!info.isDir() || info.isSymLink() || !AppPaths::isConfined(base, path))
+                continue;
+            if (!QDir(path).removeRecursively())
+                throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot delete directory %1").arg(path));
+            logLine(QStringLiteral("ChapterStorage"), QStringLiteral("deleted novel dir: ") + name);
+        }
+    });
+    co_await job;
 }
 
 QCoro::Task<> ChapterStorage::writeMeta(const QString &novelKey, const QJsonObject &meta)
 {
-    AppPaths::writeFileInPlace(metaPathFor(novelKey), QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    co_return;
+    const QString base = root();
+    const QString path = metaPathFor(novelKey);
+    auto job = StorageIo::run([base, path, bytes = QJsonDocument(meta).toJson(QJsonDocument::Compact)] {
+        AppPaths::writeFileInPlace(AppPaths::confine(base, path), bytes);
+    });
+    co_await job;
 }
 
 QCoro::Task<std::optional<QJsonObject>> ChapterStorage::readMeta(const QString &novelKey)
 {
+    const QString base = root();
     const QString path = metaPathFor(novelKey);
-    if (!QFileInfo::exists(path))
-        co_return std::nullopt;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw StorageError(StorageErrorKind::Io, file.errorString());
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw StorageError(StorageErrorKind::Io, error.errorString());
-        if (!document.isObject())
-            throw StorageError(StorageErrorKind::Io, QStringLiteral("meta.json is not a JSON object"));
-        co_return document.object();
-    } catch (const StorageError &error) {
-        logLine(QStringLiteral("ChapterStorage"), QStringLiteral("readMeta error: ") + error.message());
-    }
-    co_return std::nullopt;
+    auto job = StorageIo::run([base, path]() -> std::optional<QJsonObject> {
+        AppPaths::confine(base, path);
+        if (!QFileInfo::exists(path))
+            return std::nullopt;
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw StorageError(StorageErrorKind::Io, file.errorString());
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+            if (error.error != QJsonParseError::NoError)
+                throw StorageError(StorageErrorKind::Io, error.errorString());
+            if (!document.isObject())
+                throw StorageError(StorageErrorKind::Io, QStringLiteral("meta.json is not a JSON object"));
+            return document.object();
+        } catch (const StorageError &error) {
+            logLine(QStringLiteral("ChapterStorage"), QStringLiteral("readMeta error: ") + error.message());
+        }
+        return std::nullopt;
+    });
+    co_return co_await job;
 }
 
 QCoro::Task<QString> ChapterStorage::writeAi(const QString &novelKey, int index, const QString &kind,
                                              const QString &text)
 {
+    const QString base = root();
     const QString rel = aiRelPathFor(novelKey, index, kind);
-    AppPaths::writeFileAtomically(root() + QLatin1Char('/') + rel, text.toUtf8());
+    auto job = StorageIo::run([base, rel, bytes = text.toUtf8()] {
+        AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), bytes);
+    });
+    co_await job;
     co_return rel;
 }
 
 QCoro::Task<QMap<QString, ChapterStorage::AiTotals>> ChapterStorage::scanAiFiles(const QString &novelKey)
 {
-    QMap<QString, AiTotals> totals;
-    const QString dir = root() + QLatin1Char('/') + aiDirName(novelKey);
-    if (!QFileInfo(dir).isDir())
-        co_return totals;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        const auto match = aiFileName().match(entry.fileName());
-        if (!match.hasMatch())
-            continue;
-        const qint64 size = entry.size();
-        if (size < 0)
-            continue;
-        AiTotals &kind = totals[match.captured(2)];
-        kind.bytes += size;
-        kind.chapters += 1;
-    }
-    co_return totals;
+    const QString base = root();
+    const QString dir = base + QLatin1Char('/') + aiDirName(novelKey);
+    auto job = StorageIo::run([base, dir] {
+        QMap<QString, AiTotals> totals;
+        if (!QFileInfo(AppPaths::confine(base, dir)).isDir())
+            return totals;
+        const QFileInfoList entries =
+            QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
+        for (const QFileInfo &entry : entries) {
+            const auto match = aiFileName().match(entry.fileName());
+            if (!match.hasMatch())
+                continue;
+            const qint64 size = entry.size();
+            if (size < 0)
+                continue;
+            AiTotals &kind = totals[match.captured(2)];
+            kind.bytes += size;
+            kind.chapters += 1;
+        }
+        return totals;
+    });
+    co_return co_await job;
 }
 
 QCoro::Task<> ChapterStorage::deleteAiFiles(const QString &novelKey, const QString &kind)
 {
-    const QString dir = root() + QLatin1Char('/') + aiDirName(novelKey);
-    if (!QFileInfo(dir).isDir())
-        co_return;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        const auto match = aiFileName().match(entry.fileName());
-        if (match.hasMatch() && match.captured(2) == kind)
-            QFile::remove(entry.filePath()); // a failed deletion is ignored
-    }
+    const QString base = root();
+    const QString dir = base + QLatin1Char('/') + aiDirName(novelKey);
+    auto job = StorageIo::run([base, dir, kind] {
+        if (!QFileInfo(AppPaths::confine(base, dir)).isDir())
+            return;
+        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        for (const QFileInfo &entry : entries) {
+            const auto match = aiFileName().match(entry.fileName());
+            if (match.hasMatch() && match.captured(2) == kind)
+                QFile::remove(entry.filePath()); // a failed deletion is ignored; a link is removed, not followed
+        }
+    });
+    co_await job;
 }
 
 ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const BeforeEvict &beforeEvict)
@@ -275,8 +314,9 @@ ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const 
     qint64 total = 0;
     for (const QFileInfo &dir : dirs) {
         NovelCacheEntry entry{dir, 0, epoch};
-        const QFileInfoList files =
-            QDir(dir.filePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        const QFileInfoList files = QDir(dir.filePath())
+                                        .entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                                                       QDir::NoSort);
         for (const QFileInfo &file : files) {
             if (!file.filePath().endsWith(QLatin1String(".txt")))
                 continue;

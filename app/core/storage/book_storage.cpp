@@ -1,0 +1,448 @@
+#include "core/storage/book_storage.h"
+
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/storage_io.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+const QString kTag = QStringLiteral("BookStorage");
+const QString kBooksMarker = QStringLiteral("/books/");
+constexpr qint64 kCoverMissMemoMs = 10000;
+
+QString g_root;
+
+struct CoverLookup {
+    qint64 at = 0;
+    std::optional<QString> path;
+};
+// Book directory (absolute) -> the last cover look-up.
+QHash<QString, CoverLookup> g_coverPaths;
+
+// A book key as its directory name: one component below the root.
+QString bookDir(const QString &bookKey)
+{
+    const QString dir = AppPaths::dirName(bookKey);
+    if (dir.isEmpty())
+        throw StorageError(StorageErrorKind::InvalidName, QStringLiteral("an empty book key has no directory"));
+    return dir;
+}
+
+QString bookName(const QString &name)
+{
+    return AppPaths::requireFileName(name, "book name");
+}
+
+// An extension is part of one file name.
+QString extension(const QString &ext)
+{
+    if (ext.contains(QLatin1Char('/')) || ext.contains(QChar(0)))
+        throw StorageError(StorageErrorKind::InvalidName, QStringLiteral("invalid extension \"%1\"").arg(ext));
+    return ext;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
+QByteArray jsonBytes(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Writes `bytes` at `path` below `base` with the temporary-name rule, off the UI thread.
+QCoro::Task<> writeAtomically(QString base, QString path, QByteArray bytes)
+{
+    auto job = StorageIo::run([base, path, bytes] { AppPaths::writeFileAtomically(AppPaths::confine(base, path), bytes); });
+    co_await job;
+}
+
+QCoro::Task<std::optional<QJsonObject>> readJson(QString base, QString path, QString what)
+{
+    auto job = StorageIo::run([base, path, what] {
+        return AppPaths::readJsonObject(AppPaths::confine(base, path), kTag, what);
+    });
+    co_return co_await job;
+}
+
+// Moves `source` to `target` by a rename, or copies it when the rename fails; `target` is confined to `base`.
+QCoro::Task<QString> moveIn(QString base, QString target, QString source)
+{
+    auto job = StorageIo::run([base, target, source] {
+        const QString confined = AppPaths::confine(base, target);
+        const QString parent = QFileInfo(confined).absolutePath();
+        if (!QDir().mkpath(parent))
+            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(parent));
+        if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(confined).constData()) != 0)
+            AppPaths::copyFile(source, confined); // e.g. the source lies on another file system
+        return confined;
+    });
+    co_return co_await job;
+}
+
+} // namespace
+
+QCoro::Task<> BookStorage::init()
+{
+    auto lookup = AppPaths::documents();
+    const QString base = co_await lookup;
+    g_root = base + QStringLiteral("/books");
+    logLine(kTag, QStringLiteral("base=") + g_root);
+}
+
+bool BookStorage::hasRoot()
+{
+    return !g_root.isEmpty();
+}
+
+QString BookStorage::root()
+{
+    if (g_root.isEmpty())
+        throw StorageError(StorageErrorKind::RootUnset, QStringLiteral("the book storage root is not set"));
+    return g_root;
+}
+
+void BookStorage::setRootForTests(const QString &root)
+{
+    g_root = root;
+    g_coverPaths.clear();
+}
+
+QString BookStorage::dirFor(const QString &name)
+{
+    return root() + QLatin1Char('/') + bookName(name);
+}
+
+QString BookStorage::stagingDirFor(const QString &name)
+{
+    return root() + QStringLiteral("/.") + bookName(name);
+}
+
+QString BookStorage::relPathFor(const QString &bookKey, int index)
+{
+    return bookDir(bookKey) + QStringLiteral("/sections/") + QString::number(index) + QStringLiteral(".txt");
+}
+
+QString BookStorage::pathFor(const QString &bookKey, int index)
+{
+    return root() + QLatin1Char('/') + relPathFor(bookKey, index);
+}
+
+QCoro::Task<QString> BookStorage::write(const QString &bookKey, int index, const QString &text)
+{
+    const QString base = root();
+    const QString rel = relPathFor(bookKey, index);
+    auto job = writeAtomically(base, base + QLatin1Char('/') + rel, text.toUtf8());
+    co_await job;
+    co_return rel;
+}
+
+QString BookStorage::resolve(const QString &storedPath)
+{
+    if (storedPath.isEmpty())
+        return storedPath;
+    const QString base = root();
+    const int marker = storedPath.lastIndexOf(kBooksMarker);
+    const QString rest = marker < 0 ? storedPath : storedPath.mid(marker + kBooksMarker.size());
+    const QString candidate = rest.startsWith(QLatin1Char('/')) ? rest : base + QLatin1Char('/') + rest;
+    if (!AppPaths::isStrictlyInside(base, candidate))
+        throw StorageError(StorageErrorKind::OutsideRoot,
+                           QStringLiteral("stored book path \"%1\" leads outside %2").arg(storedPath, base));
+    return QDir::cleanPath(candidate);
+}
+
+QCoro::Task<std::optional<QString>> BookStorage::read(const QString &storedPath)
+{
+    if (storedPath.isEmpty())
+        co_return std::nullopt;
+    const QString base = root();
+    const QString path = resolve(storedPath);
+    auto job = StorageIo::run([base, path]() -> std::optional<QString> {
+        if (!QFileInfo(AppPaths::confine(base, path)).isFile())
+            return std::nullopt;
+        return readText(path);
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<> BookStorage::remove(const QString &storedPath)
+{
+    if (storedPath.isEmpty())
+        co_return;
+    const QString base = root();
+    const QString path = resolve(storedPath);
+    auto job = StorageIo::run([base, path] {
+        const QFileInfo info(AppPaths::confine(base, path));
+        if (info.isFile() && !QFile::remove(path))
+            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot delete %1").arg(path));
+    });
+    co_await job;
+}
+
+QCoro::Task<> BookStorage::deleteAll(const QString &bookKey)
+{
+    const QString base = root();
+    const QString dir = base + QLatin1Char('/') + bookDir(bookKey);
+    g_coverPaths.remove(dir);
+    auto job = StorageIo::run([base, dir] {
+        const QFileInfo info(dir);
+        if (info.isSymLink()) {
+            AppPaths::removeTree(dir); // the link itself; what it points to is not ours
+            return true;
+        }
+        if (!info.isDir())
+            return false;
+        AppPaths::removeTree(AppPaths::confine(base, dir));
+        return true;
+    });
+    if (co_await job)
+        logLine(kTag, QStringLiteral("deleted book dir: ") + bookKey);
+}
+
+QCoro::Task<QStringList> BookStorage::listFiles(const QString &bookKey)
+{
+    if (!hasRoot())
+        co_return QStringList();
+    const QString base = root();
+    const QString dirName = bookDir(bookKey);
+    const QString dir = base + QLatin1Char('/') + dirName;
+    auto job = StorageIo::run([base, dir, dirName] {
+        QStringList files;
+        const QFileInfo info(dir);
+        if (!info.isDir() || info.isSymLink())
+            return files;
+        AppPaths::confine(base, dir);
+        // Not following links; a link is no stored file of ours and is left out.
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".tmp")))
+                continue;
+            files << dirName + QLatin1Char('/') + path.mid(dir.size() + 1);
+        }
+        return files;
+    });
+    co_return co_await job;
+}
+
+QString BookStorage::navPathFor(const QString &bookKey)
+{
+    return root() + QLatin1Char('/') + bookDir(bookKey) + QStringLiteral("/nav.json");
+}
+
+QCoro::Task<> BookStorage::writeNav(const QString &bookKey, const QJsonObject &nav)
+{
+    auto job = writeAtomically(root(), navPathFor(bookKey), jsonBytes(nav));
+    co_await job;
+}
+
+QCoro::Task<std::optional<QJsonObject>> BookStorage::readNav(const QString &bookKey)
+{
+    auto job = readJson(root(), navPathFor(bookKey), QStringLiteral("readNav"));
+    co_return co_await job;
+}
+
+QString BookStorage::metaPathFor(const QString &bookKey)
+{
+    return root() + QLatin1Char('/') + bookDir(bookKey) + QStringLiteral("/meta.json");
+}
+
+QCoro::Task<> BookStorage::writeMeta(const QString &bookKey, const QJsonObject &meta)
+{
+    const QString base = root();
+    const QString path = metaPathFor(bookKey);
+    auto job = StorageIo::run([base, path, bytes = jsonBytes(meta)] {
+        AppPaths::writeFileInPlace(AppPaths::confine(base, path), bytes);
+    });
+    co_await job;
+}
+
+QCoro::Task<std::optional<QJsonObject>> BookStorage::readMeta(const QString &bookKey)
+{
+    auto job = readJson(root(), metaPathFor(bookKey), QStringLiteral("readMeta"));
+    co_return co_await job;
+}
+
+QString BookStorage::relImagePathFor(const QString &bookKey, int section, int number)
+{
+    return bookDir(bookKey) + QStringLiteral("/images/") + QString::number(section) + QLatin1Char('_')
+           + QString::number(number);
+}
+
+QCoro::Task<QString> BookStorage::writeImage(const QString &bookKey, int section, int number, const QByteArray &bytes,
+                                             const QString &ext)
+{
+    const QString base = root();
+    const QString rel = relImagePathFor(bookKey, section, number) + QLatin1Char('.') + extension(ext);
+    auto job = writeAtomically(base, base + QLatin1Char('/') + rel, bytes);
+    co_await job;
+    co_return rel;
+}
+
+QCoro::Task<QString> BookStorage::writeCover(const QString &bookKey, const QByteArray &bytes, const QString &ext)
+{
+    const QString base = root();
+    const QString dir = base + QLatin1Char('/') + bookDir(bookKey);
+    const QString path = dir + QStringLiteral("/cover.") + extension(ext);
+    auto job = writeAtomically(base, path, bytes);
+    co_await job;
+    g_coverPaths.remove(dir);
+    co_return path;
+}
+
+std::optional<QString> BookStorage::coverPathFor(const QString &bookKey)
+{
+    const QString base = root();
+    const QString dir = base + QLatin1Char('/') + bookDir(bookKey);
+    const qint64 now = AppScope::instance().clock().monotonicMs();
+    const auto cached = g_coverPaths.constFind(dir);
+    if (cached != g_coverPaths.constEnd()) {
+        if (cached->path)
+            return cached->path;
+        if (now - cached->at < kCoverMissMemoMs)
+            return std::nullopt;
+    }
+    std::optional<QString> found;
+    for (const char *name : {"cover.png", "cover.jpg", "cover.jpeg"}) {
+        const QString candidate = dir + QLatin1Char('/') + QLatin1String(name);
+        // A cover reached through a link that leads outside the root is no cover of ours.
+        if (QFileInfo::exists(candidate) && AppPaths::isConfined(base, candidate)) {
+            found = candidate;
+            break;
+        }
+    }
+    g_coverPaths.insert(dir, CoverLookup{now, found});
+    return found;
+}
+
+QString BookStorage::relCustomCoverPathFor(const QString &bookKey, qint64 timestamp, const QString &ext)
+{
+    return bookDir(bookKey) + QStringLiteral("/custom_cover_") + QString::number(timestamp) + QLatin1Char('.')
+           + extension(ext);
+}
+
+QCoro::Task<QString> BookStorage::writeCustomCover(const QString &bookKey, const QByteArray &bytes, const QString &ext,
+                                                   qint64 timestamp)
+{
+    const QString base = root();
+    const QString rel = relCustomCoverPathFor(bookKey, timestamp, ext);
+    auto job = writeAtomically(base, base + QLatin1Char('/') + rel, bytes);
+    co_await job;
+    co_return rel;
+}
+
+QCoro::Task<QString> BookStorage::importCustomCover(const QString &bookKey, const QString &sourceFile,
+                                                    const QString &ext, qint64 timestamp)
+{
+    const QString base = root();
+    const QString rel = relCustomCoverPathFor(bookKey, timestamp, ext);
+    auto job = StorageIo::run([base, target = base + QLatin1Char('/') + rel, sourceFile] {
+        AppPaths::copyFile(sourceFile, AppPaths::confine(base, target));
+    });
+    co_await job;
+    co_return rel;
+}
+
+QString BookStorage::comicPathFor(const QString &name)
+{
+    return dirFor(name) + QStringLiteral("/comic.json");
+}
+
+QCoro::Task<> BookStorage::writeComic(const QString &name, const QJsonObject &manifest)
+{
+    auto job = writeAtomically(root(), comicPathFor(name), jsonBytes(manifest));
+    co_await job;
+}
+
+QCoro::Task<std::optional<QJsonObject>> BookStorage::readComic(const QString &name)
+{
+    auto job = readJson(root(), comicPathFor(name), QStringLiteral("readComic"));
+    co_return co_await job;
+}
+
+QString BookStorage::comicPagesDirFor(const QString &name)
+{
+    return dirFor(name) + QStringLiteral("/pages");
+}
+
+QString BookStorage::audioFileName(const QString &ext)
+{
+    return ext == QLatin1String("mp3") ? QStringLiteral("audio.mp3") : QStringLiteral("audio.m4a");
+}
+
+QString BookStorage::audioPathFor(const QString &name, const QString &ext)
+{
+    return dirFor(name) + QLatin1Char('/') + audioFileName(ext);
+}
+
+QCoro::Task<QString> BookStorage::moveAudioIn(const QString &name, const QString &ext, const QString &sourceFile)
+{
+    auto job = moveIn(root(), audioPathFor(name, ext), sourceFile);
+    co_return co_await job;
+}
+
+QString BookStorage::audioFilePath(const QString &name, const QString &relativePath)
+{
+    const QString dir = dirFor(name);
+    const QString path = dir + QLatin1Char('/') + relativePath;
+    if (!AppPaths::isStrictlyInside(dir, path))
+        throw StorageError(StorageErrorKind::OutsideRoot,
+                           QStringLiteral("audio path \"%1\" leads outside %2").arg(relativePath, dir));
+    return path;
+}
+
+QCoro::Task<QString> BookStorage::moveAudioPartIn(const QString &name, const QString &relativePath,
+                                                  const QString &sourceFile)
+{
+    auto job = moveIn(root(), audioFilePath(name, relativePath), sourceFile);
+    co_return co_await job;
+}
+
+QString BookStorage::audioInfoPathFor(const QString &name)
+{
+    return dirFor(name) + QStringLiteral("/audio.json");
+}
+
+QCoro::Task<> BookStorage::writeAudioInfo(const QString &name, const QJsonObject &info)
+{
+    auto job = writeAtomically(root(), audioInfoPathFor(name), jsonBytes(info));
+    co_await job;
+}
+
+QCoro::Task<std::optional<QJsonObject>> BookStorage::readAudioInfo(const QString &name)
+{
+    auto job = readJson(root(), audioInfoPathFor(name), QStringLiteral("readAudioInfo"));
+    co_return co_await job;
+}
+
+bool BookStorage::isAudioFile(const QString &name, const QString &path)
+{
+    const QString prefix = name + QLatin1Char('/');
+    const QString rest = path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+    return rest == QLatin1String("audio.m4a") || rest == QLatin1String("audio.mp3")
+           || rest.startsWith(QLatin1String("parts/"));
+}
+
+std::optional<QString> bookImagePathFromLine(const QString &line)
+{
+    if (!line.startsWith(QChar(0xFFFC)))
+        return std::nullopt;
+    const QString path = line.mid(1).trimmed();
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
