@@ -15,7 +15,13 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "core/startup/startup_trace.h"
+#include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/character_portrait_storage.h"
+#include "core/storage/cover_storage.h"
+#include "core/storage/reader_background_storage.h"
+#include "core/storage/reader_font_storage.h"
+#include "core/storage/storage_io.h"
 #include "core/state/app_scope.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -48,12 +54,48 @@ QCoro::Task<> initDatabase()
     }
 }
 
-// The storage roots, started together and awaited together; the first failure is logged once.
+// The seven storage roots, started together and awaited together; every one runs to its end and the first
+// failure is logged once.
 QCoro::Task<> initStorageRoots()
 {
     // Every awaited task is a named local: GCC 12 can destroy temporaries of a co_await expression twice.
-    auto roots = AppMain::guard(QStringLiteral("storage roots"), [] { return ChapterStorage::init(); });
+    auto roots = AppMain::guard(QStringLiteral("storage roots"), []() -> QCoro::Task<> {
+        std::vector<QCoro::Task<>> inits;
+        inits.push_back(ChapterStorage::init());
+        inits.push_back(BookStorage::init());
+        inits.push_back(ReaderBackgroundStorage::init());
+        inits.push_back(ReaderFontStorage::init());
+        inits.push_back(NovelCoverStorage::init());
+        inits.push_back(CharacterPortraitStorage::init());
+        inits.push_back(RemoteBookCoverStorage::init());
+        std::exception_ptr first;
+        for (QCoro::Task<> &init : inits) {
+            try {
+                co_await std::move(init);
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        }
+        if (first)
+            std::rethrow_exception(first);
+    });
     co_await std::move(roots);
+}
+
+// The portrait files that cast rows still name.
+QCoro::Task<QSet<QString>> portraitFilesInUse()
+{
+    auto query = DatabaseService::instance().db().select(
+        QStringLiteral("SELECT portrait_path FROM novel_cast_members WHERE portrait_path IS NOT NULL"));
+    const QList<SqlRow> rows = co_await query;
+    QSet<QString> files;
+    for (const SqlRow &row : rows) {
+        const SqlValue value = row.value(u"portrait_path");
+        if (const QString *name = std::get_if<QString>(&value))
+            files.insert(*name);
+    }
+    co_return files;
 }
 
 // The installed application's version, or none.
@@ -214,6 +256,14 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     }());
     // The chapter cache is trimmed once per launch, in a worker of its own.
     m_background.push_back(evictChapterCache());
+    // Portrait files no cast row names any more. The referenced set is read first; a failure to read it
+    // (no database) skips the sweep instead of sweeping against an empty set.
+    m_background.push_back(guard(QStringLiteral("CharacterPortraitStorage.sweep"), []() -> QCoro::Task<> {
+        auto referenced = portraitFilesInUse();
+        QSet<QString> files = co_await referenced;
+        auto sweep = CharacterPortraitStorage::sweep(std::move(files));
+        co_await sweep;
+    }));
     emit deferredInitDone();
     co_return;
 }
@@ -222,6 +272,8 @@ void AppMain::shutdown()
 {
     logRaw(QStringLiteral("[main] shutting down"));
     m_rootView.reset();
+    // Stored files still being written are finished first (bounded).
+    StorageIo::waitForIdle(std::chrono::milliseconds(2000));
     // Bounded and never failing: the database is closed before the process goes.
     QCoro::waitFor(DatabaseService::instance().closeForExit());
     AppScope::instance().reset();
