@@ -47,7 +47,8 @@ public:
     // cover look-up.
     static QCoro::Task<> deleteAll(const QString &bookKey);
     // Every stored file of the book as paths relative to the root ("<dir>/sections/0.txt"), in listing order;
-    // ".tmp" files and links left out. Empty when the root is unset or the book has no directory.
+    // ".tmp" files and links left out. Empty when the root is unset or the book has no directory (or only a
+    // link in its place).
     static QCoro::Task<QStringList> listFiles(const QString &bookKey);
 
     static QString navPathFor(const QString &bookKey);
