@@ -1,4 +1,7 @@
+#include "core/database/app_database.h"
+#include "core/database/chapter_cache_eviction.h"
 #include "core/logging/log.h"
+#include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "support/temp_data_dir.h"
@@ -292,4 +295,99 @@ TEST_F(ChapterStorageTest, EvictIfNeededRunsInTheBackgroundAndLogsTheReportInOne
     LogCapture log;
     EXPECT_TRUE(runTask(ChapterStorage::evictIfNeeded()).isEmpty());
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("[ChapterStorage] cache OK: 2KB / 102400KB")});
+}
+
+// Links under the chapter root that lead outside it (planted by another program, or restored from somewhere
+// else) are never followed: no read, write or delete of the store or of the eviction reaches their targets.
+// Links that stay inside the root, and a root that is itself a link, keep working.
+TEST_F(ChapterStorageTest, LinksLeadingOutsideTheRootAreNeverFollowed)
+{
+    const QString outside = m_data.filePath(QStringLiteral("outside"));
+    const auto plant = [](const QString &target, const QString &at) {
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        ASSERT_TRUE(QFile::link(target, at)) << at.toStdString();
+    };
+    const auto contents = [](const QString &p) {
+        QFile file(p);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const QStringList victims = {"0.txt", "meta.json", "0.ai.es.txt", "victim.txt", "big.txt"};
+    for (const QString &name : victims) {
+        QDir().mkpath(outside);
+        QFile file(outside + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep " + name.toUtf8());
+    }
+    writeSized(path("n/1.txt"), 10);
+    plant(outside, path("evil"));                              // a novel directory that is a link
+    plant(outside + "/victim.txt", path("n/5.txt"));           // a chapter file that is a link
+    plant(outside + "/created.txt", path("n/6.txt"));          // a dangling link: writing would create outside
+    plant(outside + "/victim.txt", path("n/7.txt.tmp"));       // a link at a write's temporary name
+    plant(path("n"), path("alias"));                           // a link inside the root
+
+    const auto refused = [](auto &&call) {
+        try {
+            call();
+        } catch (const StorageError &error) {
+            return error.kind() == StorageErrorKind::OutsideRoot;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::write(QStringLiteral("evil"), 0, QStringLiteral("x"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::read(QStringLiteral("evil/0.txt"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::remove(QStringLiteral("evil/0.txt"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::writeMeta(QStringLiteral("evil"), QJsonObject{{"a", 1}})); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::readMeta(QStringLiteral("evil"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::writeAi(QStringLiteral("evil"), 0, "es", QStringLiteral("x"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::scanAiFiles(QStringLiteral("evil"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::deleteAiFiles(QStringLiteral("evil"), "es")); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::read(QStringLiteral("n/5.txt"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::remove(QStringLiteral("n/5.txt"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::write(QStringLiteral("n"), 5, QStringLiteral("x"))); }));
+    EXPECT_TRUE(refused([] { runTask(ChapterStorage::write(QStringLiteral("n"), 6, QStringLiteral("x"))); }));
+    runTask(ChapterStorage::deleteNovel(QStringLiteral("evil")));
+
+    // The temporary name is replaced, not written through; a link inside the root is followed.
+    EXPECT_EQ(runTask(ChapterStorage::write(QStringLiteral("n"), 7, QStringLiteral("seven"))), QStringLiteral("n/7.txt"));
+    EXPECT_EQ(runTask(ChapterStorage::read(QStringLiteral("alias/7.txt"))), std::optional<QString>(QStringLiteral("seven")));
+
+    // The eviction, over the limit, deletes the novel directory holding a link (the link goes, not its target)
+    // and never counts or enters the linked novel directory; with the database, as the app runs it.
+    const QDateTime t0(QDate(2025, 1, 1), QTime(9, 0));
+    writeSized(path("n/1.txt"), 10, t0);
+    writeSized(path("n/7.txt"), 5, t0);
+    writeSized(path("big/0.txt"), ChapterStorage::kEvictionLimitBytes, t0.addDays(1));
+    {
+        QFile big(outside + "/big.txt");
+        ASSERT_TRUE(big.resize(ChapterStorage::kEvictionLimitBytes * 2)); // would push the total up if counted
+    }
+    ScopedAppScope scope;
+    AppDatabase db(m_data.filePath(QStringLiteral("links.sqlite")));
+    LogCapture log;
+    runTask(evictChapterCache(db));
+    EXPECT_TRUE(log.contains(QStringLiteral("[ChapterStorage] evicting ") + path("n"))) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[ChapterStorage] after eviction: 102400KB")));
+    EXPECT_FALSE(QFileInfo::exists(path("n")));
+    EXPECT_TRUE(QFileInfo::exists(path("big/0.txt")));
+    EXPECT_TRUE(QFileInfo(path("evil")).isSymLink());
+    runTask(db.close());
+
+    for (const QString &name : victims) {
+        if (name != QLatin1String("big.txt"))
+            EXPECT_EQ(contents(outside + "/" + name), "keep " + name.toUtf8()) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside + "/big.txt"));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/created.txt"));
+}
+
+TEST_F(ChapterStorageTest, ARootThatIsItselfALinkKeepsWorking)
+{
+    const QString real = m_data.filePath(QStringLiteral("elsewhere/chapters"));
+    QDir().mkpath(real);
+    ASSERT_TRUE(QFile::link(real, m_root));
+    const QString rel = runTask(ChapterStorage::write(QStringLiteral("src:n"), 0, QStringLiteral("body")));
+    EXPECT_TRUE(QFileInfo::exists(real + "/src_n/0.txt"));
+    EXPECT_EQ(runTask(ChapterStorage::read(rel)), std::optional<QString>(QStringLiteral("body")));
+    runTask(ChapterStorage::deleteNovel(QStringLiteral("src:n")));
+    EXPECT_FALSE(QFileInfo::exists(real + "/src_n"));
 }
