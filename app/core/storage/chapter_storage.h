@@ -16,7 +16,9 @@
 //
 // Every path built from a key, a kind or a stored path stays below the root: a key becomes one directory name
 // (AppPaths::dirName; the AI directory name replaces ":" and the path separators), and `resolve` refuses a
-// stored path that would lead outside the root (StorageError OutsideRoot) instead of touching it.
+// stored path that would lead outside the root (StorageError OutsideRoot) instead of touching it. File work
+// runs off the UI thread (StorageIo) and never follows a link that leads outside the root; the eviction pass
+// neither counts nor enters a novel directory that is a link.
 class ChapterStorage
 {
 public:
