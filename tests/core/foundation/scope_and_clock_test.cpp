@@ -35,6 +35,55 @@ TEST(AppScope, CreatesOnFirstUseAndTestScopesShadowTheProcessScope)
     EXPECT_EQ(Counter::alive, 0);
 }
 
+namespace {
+struct Older {
+};
+struct Missing {
+};
+// Records what it could reach while the scope destroyed it.
+struct ShutsDownLate {
+    static inline bool sawOlder = false;
+    static inline bool sawItsScope = false;
+    static inline QString refused;
+    AppScope *scope = &AppScope::instance();
+    ~ShutsDownLate()
+    {
+        sawItsScope = &AppScope::instance() == scope;
+        sawOlder = AppScope::instance().find<Older>() != nullptr;
+        try {
+            AppScope::instance().get<Missing>();
+        } catch (const AppScopeError &e) {
+            refused = QString::fromUtf8(e.what());
+        }
+    }
+};
+} // namespace
+
+TEST(AppScope, ResetGoesNewestFirstWithOlderServicesStillThereAndMakesNothingNew)
+{
+    {
+        ScopedAppScope scoped;
+        AppScope::instance().get<Older>();
+        AppScope::instance().get<ShutsDownLate>();
+        AppScope::instance().reset();
+        EXPECT_TRUE(ShutsDownLate::sawOlder);
+        EXPECT_TRUE(ShutsDownLate::refused.startsWith("a service was requested while the application scope is "
+                                                      "being reset: "))
+            << ShutsDownLate::refused.toStdString();
+        EXPECT_FALSE(AppScope::instance().has<Missing>());
+        EXPECT_FALSE(AppScope::instance().has<Older>());
+
+        // After the reset the scope makes services again.
+        ShutsDownLate::refused.clear();
+        AppScope::instance().get<ShutsDownLate>();
+        EXPECT_TRUE(AppScope::instance().has<ShutsDownLate>());
+    }
+    // A test scope going away is still the current one while its services shut down, and refuses too.
+    EXPECT_TRUE(ShutsDownLate::sawItsScope);
+    EXPECT_FALSE(ShutsDownLate::refused.isEmpty());
+    EXPECT_FALSE(AppScope::instance().has<Missing>()) << "nothing leaked into the process scope";
+}
+
 TEST(KeyedRegistry, OneInstancePerKeyDroppedWhenUnused)
 {
     int made = 0;
