@@ -1,6 +1,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/state/keyed_registry.h"
+#include "core/state/owner_guard.h"
 #include "support/fake_clock.h"
 
 #include <QCoro/QCoroTask>
@@ -82,6 +83,38 @@ TEST(AppScope, ResetGoesNewestFirstWithOlderServicesStillThereAndMakesNothingNew
     EXPECT_TRUE(ShutsDownLate::sawItsScope);
     EXPECT_FALSE(ShutsDownLate::refused.isEmpty());
     EXPECT_FALSE(AppScope::instance().has<Missing>()) << "nothing leaked into the process scope";
+}
+
+namespace {
+// Starts a member coroutine nobody awaits; it counts on itself after a wait.
+struct Sleeper : QObject {
+    static inline int stoppedEarly = 0;
+    int woken = 0;
+    QCoro::Task<> wakeLater(Clock &clock)
+    {
+        const OwnerGuard owner(this);
+        auto wait = clock.delay(std::chrono::milliseconds(10));
+        co_await wait;
+        if (!owner) {
+            ++stoppedEarly;
+            co_return;
+        }
+        ++owner->woken;
+    }
+};
+} // namespace
+
+TEST(OwnerGuard, AMemberCoroutineNobodyAwaitsStopsWhenItsOwnerIsGone)
+{
+    FakeClock clock;
+    auto kept = std::make_unique<Sleeper>();
+    auto dropped = std::make_unique<Sleeper>();
+    kept->wakeLater(clock);
+    dropped->wakeLater(clock);
+    dropped.reset();
+    clock.advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(kept->woken, 1);
+    EXPECT_EQ(Sleeper::stoppedEarly, 1);
 }
 
 TEST(KeyedRegistry, OneInstancePerKeyDroppedWhenUnused)
