@@ -102,7 +102,7 @@ TEST(JsonReadTest, ParseValueTakesExactlyOneValue)
         ASSERT_TRUE(parsed.has_value()) << text.constData();
         EXPECT_EQ(*parsed, expected) << text.constData();
     }
-    for (const QByteArray text : {QByteArray(""), QByteArray("  "), QByteArray("1,2"), QByteArray("1] [2"),
+    for (const QByteArray &text : {QByteArray(""), QByteArray("  "), QByteArray("1,2"), QByteArray("1] [2"),
                                   QByteArray("{"), QByteArray("tru"), QByteArray("\"open")}) {
         QString error;
         EXPECT_FALSE(JsonRead::parseValue(text, &error).has_value()) << text.constData();
