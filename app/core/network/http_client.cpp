@@ -1,5 +1,7 @@
 #include "core/network/http_client.h"
 
+#include "core/network/json_read.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -332,22 +334,15 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         response.data = response.text();
     } else if (request.responseType == ResponseType::Json && !response.body.isEmpty()) {
         const QString contentType = response.headers.value(QStringLiteral("content-type")).value_or(QString());
-        QJsonParseError parseError;
-        const QJsonDocument document = looksLikeJson(contentType)
-            ? QJsonDocument::fromJson(response.body, &parseError)
-            : QJsonDocument();
-        if (!document.isNull()) {
-            response.data = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        QString parseError;
+        const std::optional<QJsonValue> parsed =
+            looksLikeJson(contentType) ? JsonRead::parseValue(response.body, &parseError) : std::nullopt;
+        if (parsed) {
+            response.data = *parsed;
         } else {
-            // Scalars are valid JSON too; QJsonDocument only takes objects and arrays.
-            const QJsonDocument wrapped = QJsonDocument::fromJson("[" + response.body + "]");
-            if (looksLikeJson(contentType) && wrapped.isArray() && wrapped.array().size() == 1) {
-                response.data = wrapped.array().first();
-            } else {
-                response.data = response.text();
-                if (!contentType.isEmpty() && looksLikeJson(contentType))
-                    decodeFailure = parseError.errorString();
-            }
+            response.data = response.text();
+            if (!contentType.isEmpty() && looksLikeJson(contentType))
+                decodeFailure = parseError;
         }
     }
     response.request = request;

@@ -5,9 +5,9 @@
 #include "core/network/service_endpoints.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 
 #include <QJsonDocument>
-#include <QPointer>
 #include <stdexcept>
 
 QJsonObject SupabaseSession::toJson() const
@@ -116,7 +116,7 @@ void SupabaseAuth::scheduleAutoRefresh()
 
 QCoro::Task<> SupabaseAuth::refreshLater(quint64 generation, std::chrono::seconds wait)
 {
-    QPointer<SupabaseAuth> self(this);
+    const OwnerGuard self(this);
     co_await AppScope::instance().clock().delay(wait);
     // A newer session, a sign-out or the end of the client make this wait pointless.
     if (!self || self->m_generation != generation)

@@ -1,6 +1,7 @@
 #include "network_fixture.h"
 
 #include "core/network/http_client.h"
+#include "core/network/json_read.h"
 #include "support/fake_http_server.h"
 
 #include <QFile>
@@ -83,6 +84,30 @@ TEST_F(HttpClientTest, AnswersArriveDecodedAsAsked)
     auto raw = awaitTask(client.get("object", bytes));
     EXPECT_TRUE(raw.value->data.isNull());
     EXPECT_EQ(raw.value->body, R"({"count":3,"name":"Velmora"})");
+}
+
+// The one reader of JSON texts that may be a lone scalar (answers, the pool list, the review manifest).
+TEST(JsonReadTest, ParseValueTakesExactlyOneValue)
+{
+    const std::pair<QByteArray, QJsonValue> values[] = {
+        {R"({"a":1})", QJsonObject{{"a", 1}}},
+        {"[1,2]", QJsonArray{1, 2}},
+        {" 42 ", 42},
+        {R"("x")", "x"},
+        {"true", true},
+        {"null", QJsonValue(QJsonValue::Null)},
+    };
+    for (const auto &[text, expected] : values) {
+        const std::optional<QJsonValue> parsed = JsonRead::parseValue(text);
+        ASSERT_TRUE(parsed.has_value()) << text.constData();
+        EXPECT_EQ(*parsed, expected) << text.constData();
+    }
+    for (const QByteArray &text : {QByteArray(""), QByteArray("  "), QByteArray("1,2"), QByteArray("1] [2"),
+                                  QByteArray("{"), QByteArray("tru"), QByteArray("\"open")}) {
+        QString error;
+        EXPECT_FALSE(JsonRead::parseValue(text, &error).has_value()) << text.constData();
+        EXPECT_FALSE(error.isEmpty()) << text.constData();
+    }
 }
 
 TEST_F(HttpClientTest, QueryHeadersAndJsonBodyGoOnTheWire)
