@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
+#include <cstring>
 
 QCoro::Task<RequestOptions> Interceptor::onRequest(RequestOptions request)
 {
@@ -137,6 +138,35 @@ private:
     std::optional<BodyTooLargeError> m_tooLarge;
 };
 
+// The body of a request that may not be sent twice. Qt sends a request again by itself when the connection
+// closes while it waits for the answer, and for that it reads the body again; this device cannot be read
+// again, so the reply fails (ContentReSendError) instead of reaching the server a second time.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data)) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        std::memcpy(out, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
+
 QByteArray bodyOf(const RequestOptions &request)
 {
     if (!request.rawBody.isNull())
@@ -174,6 +204,12 @@ HttpErrorKind kindOfTransportError(QNetworkReply::NetworkError error)
     default:
         return HttpErrorKind::Other;
     }
+}
+
+// Methods that may reach the server twice (the failover link repeats the same ones).
+bool mayRepeat(const QString &method)
+{
+    return method == QLatin1String("GET") || method == QLatin1String("HEAD");
 }
 
 bool looksLikeJson(const QString &contentType)
@@ -272,15 +308,24 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     const bool hasBody = !body.isEmpty();
 
     QNetworkReply *reply = nullptr;
-    if (request.method == QLatin1String("GET") && !hasBody)
+    if (request.method == QLatin1String("GET") && !hasBody) {
         reply = m_network.get(networkRequest);
-    else if (request.method == QLatin1String("HEAD"))
+    } else if (request.method == QLatin1String("HEAD")) {
         reply = m_network.head(networkRequest);
-    else if (!hasBody)
-        // Without an upload device, so the reply reports when the request is out like a GET does.
+    } else if (!hasBody) {
+        // Without an upload device, so the reply reports when the request is out like a GET does. (Qt gives
+        // no such report for an empty device, so a body-less request keeps Qt's own repeat on a closed
+        // connection.)
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1());
-    else
+    } else if (mayRepeat(request.method)) {
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), body);
+    } else {
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *device = new OneShotBody(body, nullptr);
+        reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), device);
+        device->setParent(reply);
+    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
     // The network is read no faster than the body is taken: one kept in memory is held back at one byte past
     // its limit, so an endless answer cannot grow further before it is refused; a download is read in
@@ -364,7 +409,8 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         if (address.hasQuery())
             message.replace(address.toString(), address.toString(QUrl::RemoveQuery));
         HttpErrorKind kind = kindOfTransportError(reply->error());
-        if (kind == HttpErrorKind::ConnectionError && watch.requestSent()) {
+        if ((kind == HttpErrorKind::ConnectionError && watch.requestSent())
+            || reply->error() == QNetworkReply::ContentReSendError) {
             // The request went out whole and the server may have acted on it: a failure of the receiving
             // side, which only an idempotent request may repeat.
             kind = HttpErrorKind::Other;
