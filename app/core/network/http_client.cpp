@@ -327,11 +327,10 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         device->setParent(reply);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    // The network is read no faster than the body is taken: one kept in memory is held back at one byte past
-    // its limit, so an endless answer cannot grow further before it is refused; a download is read in
-    // pieces as they are written.
-    reply->setReadBufferSize(request.downloadPath.isEmpty() ? *request.maxBodyBytes + 1
-                                                            : std::min<qint64>(*request.maxBodyBytes + 1, 1 << 20));
+    // A body kept in memory is read from the network only a little past its limit (room for one more
+    // network read, so the answer is refused instead of stalling), not to its end first.
+    if (request.downloadPath.isEmpty())
+        reply->setReadBufferSize(*request.maxBodyBytes + 64 * 1024);
 
     ReplyWatch watch(reply, request, hasBody);
 

@@ -138,3 +138,18 @@ TEST_F(Failover, SharedClientFollowsThePoolUnlessPinned)
     EXPECT_EQ(dio().baseUrl(), "https://pinned.test/");
     EXPECT_FALSE(log.contains("[DioClient] base URL →"));
 }
+
+TEST_F(Failover, BaseAddressLinesNeverShowCredentials)
+{
+    prefs().setString(ApiBaseUrlOverride::kPreferenceKey, "https://admin:s3cret@pinned.test/");
+    start();
+    EXPECT_TRUE(log.contains("[DioClient] base URL = https://pinned.test/"));
+
+    // Unpinned, then pinned again without telling the client: the next pool move logs the pinned address.
+    ApiBaseUrlOverride::clear();
+    DioClient::instance().setBaseUrl(AppConfig::apiBaseUrl());
+    ApiBaseUrlOverride::set("https://admin:s3cret@pinned.test/");
+    ApiServerPool::instance().failoverFrom(api.url(0));
+    EXPECT_TRUE(log.contains("[DioClient] base URL → https://pinned.test/"));
+    EXPECT_TRUE(log.lines().filter("s3cret").isEmpty());
+}

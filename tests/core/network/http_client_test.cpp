@@ -218,7 +218,7 @@ TEST_F(HttpClientTest, BodiesPastTheLimitFailTypedAndKeepNothing)
         FakeHttpReply reply;
         bool declared;
         bool toFile;
-        qint64 mostReceived; // the transfer stops well before its end
+        qint64 mostReceived; // a body kept in memory stops well before its end
     };
     const QList<Case> cases = {
         {"declared length", FakeHttpReply::text(over), true, false, 0},
@@ -226,7 +226,7 @@ TEST_F(HttpClientTest, BodiesPastTheLimitFailTypedAndKeepNothing)
         {"inflates past the limit", inflating, false, false, 1 << 20},
         {"error page", FakeHttpReply::text(over, 500), true, false, 0},
         {"download, declared length", FakeHttpReply::text(over), true, true, 0},
-        {"download, no declared length", streamed, false, true, over.size() / 2},
+        {"download, no declared length", streamed, false, true, over.size()},
     };
     FakeHttpReply current;
     server.route("GET", "/big", [&](const FakeHttpRequest &) { return current; });
