@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/database_error.h"
+#include "core/database/migrations.h"
 #include "core/database/schema.h"
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
@@ -154,7 +155,7 @@ void seedSingleRows(SqlConnection &conn, QStringList &seeded)
 
 } // namespace
 
-OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath)
+OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath, const UpgradeEnvironment &environment)
 {
     setTemporaryDirectoryOnce();
     refuseUnwritable(filePath);
@@ -172,8 +173,13 @@ OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath)
                                 .arg(outcome.versionBefore)
                                 .arg(AppDatabase::kSchemaVersion));
 
-    // A new file gets every table; an older file gets the tables it lacks (its upgrade steps are not part of
-    // this build, so its version stays as it is and they still run once they exist).
+    // An older file is brought forward step by step first; a failing step is logged and the walk goes on.
+    if (outcome.versionBefore > 0 && outcome.versionBefore < AppDatabase::kSchemaVersion) {
+        SchemaUpgrade upgrade(conn, environment);
+        outcome.upgrade = upgrade.walkFrom(outcome.versionBefore);
+    }
+
+    // A new file gets every table; an older file gets the tables it still lacks.
     outcome.created = outcome.versionBefore == 0;
     try {
         for (const SchemaTable &table : schemaTables())
@@ -191,7 +197,8 @@ OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath)
     if (outcome.created)
         seedSingleRows(conn, outcome.seeded);
 
-    if (outcome.created)
+    // Marked current even when upgrade steps failed: a failed step is not tried again.
+    if (outcome.versionBefore != AppDatabase::kSchemaVersion)
         conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(AppDatabase::kSchemaVersion));
     // Opening's own writes are nobody's news.
     conn.takeCommittedTables();
