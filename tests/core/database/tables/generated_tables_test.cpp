@@ -81,10 +81,19 @@ TEST(TableSchema, AllTablesInSchemaOrderSameObjectsEachTime)
     QStringList names;
     for (const GeneratedTable *table : first)
         names.append(table->tableName());
-    EXPECT_EQ(names, QStringList({"novels", "chapters", "reading_progress", "download_jobs", "onboarding_state",
-                                  "notification_prefs", "notifications", "import_jobs", "source_favorites",
-                                  "library_sync_meta", "pending_library_removals", "library_categories",
-                                  "novel_categories", "novel_download_prefs", "chapter_reads", "browser_session"}));
+    EXPECT_EQ(names, QStringList({
+                         "novels", "chapters", "reading_progress", "download_jobs", "highlights", "reader_prefs",
+                         "bookmarks", "audio_bookmarks", "onboarding_state", "coin_wallet", "coin_transactions",
+                         "daily_stats", "daily_hour_stats", "notification_prefs", "notifications",
+                         "installed_tts_models", "user_books", "book_sections", "book_progresses", "import_jobs",
+                         "source_favorites", "library_sync_meta", "pending_library_removals", "library_categories",
+                         "novel_categories", "book_categories", "saved_words", "ai_chapter_artifacts",
+                         "term_rule_sets", "novel_ai_prefs", "novel_download_prefs", "chapter_reads",
+                         "browser_session", "cultivation_days", "cultivation_credits", "cultivation_state",
+                         "chapter_notes", "linked_folders", "linked_folder_files", "novel_cast_members",
+                         "speaker_overrides", "achievement_unlocks", "achievement_days", "achievement_counters",
+                         "novel_glossary_terms", "story_questions", "story_codex_profiles", "character_notes",
+                         "ai_meta_sync", "remote_books", "pending_book_removals"}));
     EXPECT_EQ(schema.allTables(), first);
     EXPECT_EQ(first.first(), &schema.novels());
 }
