@@ -150,7 +150,7 @@ TEST_F(DatabaseTest, ReopeningAtTheCurrentVersionSeedsNothing)
     EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA user_version"); })), sqlInt(139));
 }
 
-TEST_F(DatabaseTest, AnOlderFileIsUpgradedGetsItsMissingTablesAndNoSeeds)
+TEST_F(DatabaseTest, AnOlderFileIsUpgradedAndGetsItsMissingTables)
 {
     {
         RawDb raw(dbPath());
@@ -164,7 +164,8 @@ TEST_F(DatabaseTest, AnOlderFileIsUpgradedGetsItsMissingTablesAndNoSeeds)
     EXPECT_EQ(raw.value("PRAGMA user_version").toLongLong(), 139);
     EXPECT_EQ(raw.value("SELECT x FROM legacy").toLongLong(), 7);
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'chapters'").toLongLong(), 1);
-    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM browser_session").toLongLong(), 0); // not a new file: no seeds
+    // The row comes from the upgrade step that created the table, not from the seeds of a new file.
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM browser_session").toLongLong(), 1);
 }
 
 TEST_F(DatabaseTest, UnusableFilesFailInitWithATypedErrorAndAreLeftUntouched)
