@@ -33,12 +33,14 @@ qint64 integerOf(const SqlValue &value)
     return 0;
 }
 
+// Names in these statements are left unquoted: SQLite reads a double-quoted name that matches no column as
+// a text literal, which would turn a missing column into a silent wrong match instead of an error.
 int backfillAnnotations(SqlConnection &conn, const QString &table)
 {
     const QList<SqlRow> rows =
-        conn.select(QStringLiteral("SELECT \"id\" FROM \"%1\" WHERE \"uuid\" = ''").arg(table));
-    const QString update = QStringLiteral("UPDATE \"%1\" SET \"uuid\" = ?, \"client_updated_at\" = \"created_at\" "
-                                          "WHERE \"id\" = ?")
+        conn.select(QStringLiteral("SELECT id FROM %1 WHERE uuid = ''").arg(table));
+    const QString update = QStringLiteral("UPDATE %1 SET uuid = ?, client_updated_at = created_at "
+                                          "WHERE id = ?")
                                .arg(table);
     for (const SqlRow &row : rows)
         conn.execute(update, {sqlText(QUuid::createUuid().toString(QUuid::WithoutBraces)), row.value(u"id")});
@@ -115,11 +117,11 @@ int backfillDailyStatsFromPrefs(SqlConnection &conn, const PreferenceStore &pref
     const TableSpec &dailyStats = declaredTable(QStringLiteral("daily_stats"));
     QStringList target;
     for (const QString &column : dailyStats.primaryKey)
-        target << QLatin1Char('"') + column + QLatin1Char('"');
+        target << column;
     // A day already in the table (this device, no novel) takes the counter's value.
-    const QString upsert = QStringLiteral("INSERT INTO \"daily_stats\" (\"day_key\", \"chapters_read\") VALUES (?, ?) "
-                                          "ON CONFLICT(%1) DO UPDATE SET \"chapters_read\" = excluded.\"chapters_read\", "
-                                          "\"day_key\" = excluded.\"day_key\"")
+    const QString upsert = QStringLiteral("INSERT INTO daily_stats (day_key, chapters_read) VALUES (?, ?) "
+                                          "ON CONFLICT(%1) DO UPDATE SET chapters_read = excluded.chapters_read, "
+                                          "day_key = excluded.day_key")
                                .arg(target.join(QStringLiteral(", ")));
 
     int count = 0;
@@ -156,7 +158,7 @@ int backfillCultivationFromDailyStats(SqlConnection &conn)
     QList<qint64> days; // in order of first appearance
     QHash<qint64, qint64> words;
     const QList<SqlRow> rows =
-        conn.select(QStringLiteral("SELECT \"day_key\", \"chapters_read\", \"words_read\" FROM \"daily_stats\""));
+        conn.select(QStringLiteral("SELECT day_key, chapters_read, words_read FROM daily_stats"));
     for (const SqlRow &row : rows) {
         const qint64 wordsRead = integerOf(row.value(u"words_read"));
         const qint64 rowWords = wordsRead > 0 ? wordsRead : integerOf(row.value(u"chapters_read")) * kWordsPerChapter;
@@ -175,8 +177,8 @@ int backfillCultivationFromDailyStats(SqlConnection &conn)
             const qint64 points = sum / kWordsPerPoint;
             if (points < 1)
                 continue;
-            conn.execute(QStringLiteral("INSERT OR IGNORE INTO \"cultivation_days\" (\"day_key\", \"qualified_words\", \"xp\", "
-                                        "\"backfilled\") VALUES (?, ?, ?, 1)"),
+            conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_days (day_key, qualified_words, xp, "
+                                        "backfilled) VALUES (?, ?, ?, 1)"),
                          {sqlInt(day), sqlInt(sum), sqlInt(std::min<qint64>(points, kMaxPointsPerDay))});
             ++count;
         }

@@ -53,7 +53,8 @@ UpgradeOp upserts(const char *table, QList<QPair<QString, qint64>> columns)
 
 // Version 1 kept chapter bodies in the chapters table. The table is replaced by the current one and the
 // chapters are carried over as not downloaded. Everything happens in one transaction: if any part fails,
-// the old table is still there under its own name, with every row.
+// the old table is still there under its own name, with every row. Names stay unquoted so that a column the
+// old table lacks fails the copy (SQLite reads an unknown double-quoted name as text).
 void moveVersionOneChapters(SchemaUpgrade &u)
 {
     const QString backup = QStringLiteral("chapters_v1_backup");
@@ -63,8 +64,8 @@ void moveVersionOneChapters(SchemaUpgrade &u)
         u.createTableIfMissing(QStringLiteral("chapters"));
         if (u.tableExists(backup)) {
             u.connection().execute(QStringLiteral(
-                "INSERT INTO \"chapters\" (\"id\", \"novel_key\", \"idx\", \"title\", \"content_path\", \"is_downloaded\", "
-                "\"cached_at\") SELECT \"id\", \"novel_key\", \"idx\", \"title\", '', 0, \"cached_at\" FROM \"chapters_v1_backup\""));
+                "INSERT INTO chapters (id, novel_key, idx, title, content_path, is_downloaded, "
+                "cached_at) SELECT id, novel_key, idx, title, '', 0, cached_at FROM chapters_v1_backup"));
             u.connection().execute(QStringLiteral("DROP TABLE chapters_v1_backup"));
         }
     });
@@ -106,12 +107,12 @@ qint64 upgradeSeconds(SchemaUpgrade &u)
 void stampCustomisations(SchemaUpgrade &u)
 {
     const qint64 now = upgradeSeconds(u);
-    u.connection().execute(QStringLiteral("UPDATE \"novels\" SET \"custom_updated_at\" = ? WHERE \"custom_title\" IS NOT NULL "
-                                          "OR \"custom_author\" IS NOT NULL OR \"custom_synopsis\" IS NOT NULL "
-                                          "OR \"custom_status\" IS NOT NULL OR \"custom_tags\" IS NOT NULL"),
+    u.connection().execute(QStringLiteral("UPDATE novels SET custom_updated_at = ? WHERE custom_title IS NOT NULL "
+                                          "OR custom_author IS NOT NULL OR custom_synopsis IS NOT NULL "
+                                          "OR custom_status IS NOT NULL OR custom_tags IS NOT NULL"),
                            {sqlInt(now)});
     u.connection().execute(
-        QStringLiteral("UPDATE \"user_books\" SET \"custom_updated_at\" = ? WHERE \"custom_title\" IS NOT NULL"),
+        QStringLiteral("UPDATE user_books SET custom_updated_at = ? WHERE custom_title IS NOT NULL"),
         {sqlInt(now)});
 }
 
@@ -119,8 +120,8 @@ void stampCustomCovers(SchemaUpgrade &u)
 {
     const qint64 now = upgradeSeconds(u);
     for (const char *table : {"novels", "user_books"})
-        u.connection().execute(QStringLiteral("UPDATE %1 SET \"custom_cover_updated_at\" = ? WHERE \"custom_cover_path\" IS NOT NULL")
-                                   .arg(quoted(QString::fromLatin1(table))),
+        u.connection().execute(QStringLiteral("UPDATE %1 SET custom_cover_updated_at = ? WHERE custom_cover_path IS NOT NULL")
+                                   .arg(QString::fromLatin1(table)),
                                {sqlInt(now)});
 }
 
@@ -460,6 +461,14 @@ void SchemaUpgrade::rebuildTable(const QString &table, const QStringList &newCol
     for (const ColumnInfo &column : spec.columns) {
         if (!newColumns.contains(column.sqlName))
             copied << quoted(column.sqlName);
+    }
+    // SQLite would read a double-quoted name that is not a column as a text literal and copy that text into
+    // every row, so a missing column is refused here.
+    for (const QString &column : std::as_const(copied)) {
+        const QString name = column.mid(1, column.size() - 2);
+        if (!columnExists(spec.tableName, name))
+            throw DatabaseError(DatabaseErrorKind::Sql,
+                                QStringLiteral("cannot rebuild %1: the old table has no column %2").arg(spec.tableName, name));
     }
     const QString copy = QStringLiteral("tmp_for_copy_") + spec.tableName;
     const QString createPrefix = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(spec.tableName) + QLatin1Char(' ');
