@@ -9,6 +9,17 @@ class QVariant;
 struct L10nLanguageData;
 struct L10nLanguageState;
 
+// The instructions of a message program (app/l10n/gen/catalogue_<lang>.cpp): 32-bit words, the operand above
+// the low 8 bits.
+//   Text   (length << 8 | 1), pool offset   a literal piece of the language's text pool
+//   Arg    (index << 8 | 2)                  an argument: an int as plain digits, a String as is, an Object by
+//                                             its text form
+//   Number (index << 8 | 3)                  an int argument in the locale's grouped pattern
+//   Plural (index << 8 | 4), form mask, the start of each form present (zero, one, two, few, many, other order),
+//          the continuation after the plural
+//   End    0                                 ends a message and each plural form
+enum class L10nOp : quint32 { End = 0, Text = 1, Arg = 2, Number = 3, Plural = 4 };
+
 // One argument handed to the catalogue's formatter: an int, a String or an Object (a value shown by its text
 // form). It refers to the caller's value, so it lives only for the call.
 class L10nArg
@@ -87,7 +98,7 @@ public:
     QString text(const L10nKey<Args...> &key, std::type_identity_t<Args>... args) const
     {
         if constexpr (sizeof...(Args) == 0) {
-            return format(key.id(), nullptr, 0);
+            return fixedText(key.id());
         } else {
             const L10nArg list[] = {L10nArg(args)...};
             return format(key.id(), list, int(sizeof...(Args)));
@@ -100,8 +111,21 @@ public:
     QString format(quint32 key, const L10nArg *args, int count) const;
 
 private:
+    // A key without arguments: most are one literal piece, handed out as a view of the pool like a string
+    // literal (the pool lives as long as the program), without leaving this header.
+    QString fixedText(quint32 key) const
+    {
+        const quint32 *code = m_program + m_entries[key];
+        if (L10nOp(code[0] & 0xffu) == L10nOp::Text && L10nOp(code[2]) == L10nOp::End)
+            return QString(QStringPrivate(nullptr, const_cast<char16_t *>(m_pool + code[1]), qsizetype(code[0] >> 8)));
+        return format(key, nullptr, 0);
+    }
+
     void append(QString &out, quint32 pc, const L10nArg *args, int count) const;
 
+    const char16_t *m_pool;
+    const quint32 *m_program;
+    const quint32 *m_entries;
     const L10nLanguageData &m_data;
     QString m_localeName;
     std::unique_ptr<L10nLanguageState> m_state;

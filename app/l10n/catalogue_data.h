@@ -1,20 +1,14 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
+
 #include <QString>
 #include <QStringList>
 
 // The catalogue's generated data (app/l10n/gen/catalogue_*.cpp, made by tools/l10n/gen_l10n.py). Internal to
 // app/l10n: code that shows texts uses the typed keys of l10n/gen/keys/<area>.h.
 
-// The instructions of a message program: 32-bit words, the operand above the low 8 bits.
-//   Text   (length << 8 | 1), pool offset   a literal piece of the pool
-//   Arg    (index << 8 | 2)                  an argument: an int as plain digits, a String as is, an Object by
-//                                             its text form
-//   Number (index << 8 | 3)                  an int argument in the locale's grouped pattern
-//   Plural (index << 8 | 4), form mask, the start of each form present (zero, one, two, few, many, other order),
-//          the continuation after the plural
-//   End    0                                 ends a message and each plural form
-enum class L10nOp : quint32 { End = 0, Text = 1, Arg = 2, Number = 3, Plural = 4 };
+// The message programs' instructions: L10nOp in l10n/app_localizations.h.
 
 // One language's messages: read-only, in the program's data for the whole run.
 struct L10nLanguageData

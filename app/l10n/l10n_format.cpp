@@ -129,7 +129,7 @@ struct L10nLanguageState
 };
 
 AppLocalizations::AppLocalizations(const L10nLanguageData &data)
-    : m_data(data), m_localeName(QLatin1String(data.code)),
+    : m_pool(data.pool), m_program(data.program), m_entries(data.entries), m_data(data), m_localeName(QLatin1String(data.code)),
       m_state(new L10nLanguageState{rulesFor(m_localeName), groupedFormatter(m_localeName)})
 {
 }
@@ -142,9 +142,8 @@ QString AppLocalizations::format(quint32 key, const L10nArg *args, int count) co
         return QString();
     const quint32 pc = m_data.entries[key];
     const quint32 *code = m_data.program + pc;
-    // A fixed text is one piece of the pool, handed out without a copy (the pool lives as long as the program).
     if (L10nOp(code[0] & 0xffu) == L10nOp::Text && L10nOp(code[2]) == L10nOp::End)
-        return QString::fromRawData(reinterpret_cast<const QChar *>(m_data.pool + code[1]), qsizetype(code[0] >> 8));
+        return fixedText(key);
     if (L10nOp(code[0]) == L10nOp::End)
         return QString();
     QString out;

@@ -59,6 +59,18 @@ void BM_FixedText_FormatterCurrent(benchmark::State &state)
         benchmark::DoNotOptimize(L10n::settingsAccentGold());
 }
 
+// The former members were reached the same way, through the catalogue in force.
+void BM_FixedText_GeneratedCurrent(benchmark::State &state)
+{
+    ScopedAppScope scope;
+    CurrentLocalizations::instance().setChosenLanguage("en");
+    const GeneratedFunctions &g = generated();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&AppLocalizations::of());
+        benchmark::DoNotOptimize(g.settingsAccentGold());
+    }
+}
+
 void BM_FixedText_ByName(benchmark::State &state)
 {
     ScopedAppScope scope;
@@ -134,6 +146,7 @@ void BM_Values_Formatter(benchmark::State &state)
 
 BENCHMARK(BM_FixedText_Generated);
 BENCHMARK(BM_FixedText_Formatter);
+BENCHMARK(BM_FixedText_GeneratedCurrent);
 BENCHMARK(BM_FixedText_FormatterCurrent);
 BENCHMARK(BM_FixedText_ByName);
 BENCHMARK(BM_Plural_Generated);

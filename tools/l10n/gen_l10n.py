@@ -83,7 +83,7 @@ def area_of(key):
 
 
 # Instructions of a message program (32-bit words; the operand sits above the low 8 bits). Kept in step with
-# enum class L10nOp in app/l10n/catalogue_data.h.
+# enum class L10nOp in app/l10n/app_localizations.h.
 OP_END, OP_TEXT, OP_ARG, OP_NUMBER, OP_PLURAL = 0, 1, 2, 3, 4
 FORM_BITS = {f: 1 << i for i, f in enumerate(messages.PLURAL_FORMS)}
 
