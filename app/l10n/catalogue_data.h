@@ -1,12 +1,12 @@
 #pragma once
 
-#include "l10n/app_localizations.h"
+#include <cstdint>
 
-#include <QString>
-#include <QStringList>
+class QString;
 
 // The catalogue's generated data (app/l10n/gen/catalogue_*.cpp, made by tools/l10n/gen_l10n.py). Internal to
-// app/l10n: code that shows texts uses the typed keys of l10n/gen/keys/<area>.h.
+// app/l10n: code that shows texts uses the typed keys of l10n/gen/keys/<area>.h. Plain arrays, so the generated
+// files compile without the toolkit's headers.
 
 // The message programs' instructions: L10nOp in l10n/app_localizations.h.
 
@@ -15,8 +15,8 @@ struct L10nLanguageData
 {
     const char *code;        // "en"
     const char16_t *pool;    // every literal piece, UTF-16
-    const quint32 *program;  // the messages
-    const quint32 *entries;  // where each key's message starts in program, in key order
+    const std::uint32_t *program;  // the messages
+    const std::uint32_t *entries;  // where each key's message starts in program, in key order
 };
 
 // The keys by name and their argument kinds, for callers that name a key at run time (QML).
@@ -24,15 +24,12 @@ struct L10nKeyIndex
 {
     int keyCount;
     const char *names;           // the key names in key (sorted) order, each ended by a NUL
-    const quint32 *nameOffsets;  // where each key's name starts in names
+    const std::uint32_t *nameOffsets;  // where each key's name starts in names
     const char *kinds;           // argument kinds, one letter each ('i' int, 's' String, 'o' Object), NUL-ended
-    const quint16 *kindOffsets;  // where each key's kinds start in kinds
+    const std::uint16_t *kindOffsets;  // where each key's kinds start in kinds
 };
 
 extern const L10nKeyIndex l10nKeyIndex;
 
 // The data of an offered language code ("de"), none for any other code.
 const L10nLanguageData *l10nLanguageData(const QString &code);
-
-// The offered catalogue languages, in lookup order.
-QStringList l10nOfferedLanguageCodes();

@@ -161,10 +161,10 @@ def gen_language(code, keys, texts, english):
              "// Every literal piece of the language's messages, each once.", "const char16_t pool[] ="]
     lines += ["    " + cpp_string(piece) for piece in program.pool] or ['    u""']
     lines[-1] += ";"
-    lines += ["", "// The messages (see L10nOp).", "const quint32 program[] = {"]
+    lines += ["", "// The messages (see L10nOp).", "const std::uint32_t program[] = {"]
     lines += wrap_numbers(program.words)
     lines += ["};", "", "// Where each key's message starts in program, in key order.",
-              "const quint32 entries[] = {"]
+              "const std::uint32_t entries[] = {"]
     lines += wrap_numbers(entries)
     lines += ["};", "", "} // namespace", "",
               'extern const L10nLanguageData l10nLanguage_%s = {"%s", pool, program, entries};' % (code, code), ""]
@@ -226,18 +226,19 @@ def gen_index(keys, codes):
             signatures[signature] = len(kind_blob)
             kind_blob += signature + "\0"
         kind_offsets.append(signatures[signature])
-    lines = [HEADER, '#include "l10n/catalogue_data.h"', "", "#include <cstring>", ""]
+    lines = [HEADER, '#include "l10n/catalogue_data.h"', "", "#include <QString>", "#include <QStringList>", ""]
     lines += ["extern const L10nLanguageData l10nLanguage_%s;" % c for c in codes]
     lines += ["", "namespace {", "", "// Every key name, in key order, each ended by a NUL.", "const char names[] ="]
     lines += ['    "%s\\0"' % n for n in names]
     lines[-1] += ";"
-    lines += ["", "const quint32 nameOffsets[] = {"] + wrap_numbers(name_offsets) + ["};", "",
+    lines += ["", "const std::uint32_t nameOffsets[] = {"] + wrap_numbers(name_offsets) + ["};", "",
               "// The argument kinds of each key, one letter an argument: i(nt), s(tring), o(bject).",
               "const char kinds[] = %s;" % ('"' + kind_blob.replace("\0", "\\0") + '"'), "",
-              "const quint16 kindOffsets[] = {"] + wrap_numbers(kind_offsets) + ["};", "",
+              "const std::uint16_t kindOffsets[] = {"] + wrap_numbers(kind_offsets) + ["};", "",
               "const L10nLanguageData *const languages[] = {%s};" % ", ".join("&l10nLanguage_%s" % c for c in codes),
               "", "} // namespace", "",
               "extern const L10nKeyIndex l10nKeyIndex = {%d, names, nameOffsets, kinds, kindOffsets};" % len(names), "",
+              "// The offered catalogue languages, in lookup order (declared in l10n/localizations.h).",
               "QStringList l10nOfferedLanguageCodes()", "{",
               "    return {%s};" % ", ".join('QStringLiteral("%s")' % c for c in codes), "}", "",
               "const L10nLanguageData *l10nLanguageData(const QString &code)", "{",

@@ -3872,7 +3872,7 @@ const char16_t pool[] =
     u"Bei wtr-lab anmelden";
 
 // The messages (see L10nOp).
-const quint32 program[] = {
+const std::uint32_t program[] = {
     2, 513, 0, 258, 2561, 2, 0, 9985, 12, 0, 2, 5889,
     51, 258, 0, 5121, 74, 0, 2561, 94, 2, 0, 13057, 104,
     0, 2305, 155, 2, 0, 1537, 164, 0, 3841, 170, 0, 2,
@@ -5109,7 +5109,7 @@ const quint32 program[] = {
 };
 
 // Where each key's message starts in program, in key order.
-const quint32 entries[] = {
+const std::uint32_t entries[] = {
     0, 7, 10, 15, 18, 22, 25, 29, 32, 35, 39, 46,
     50, 53, 56, 59, 62, 65, 68, 71, 74, 77, 92, 95,
     98, 101, 104, 107, 110, 113, 116, 119, 122, 125, 128, 131,

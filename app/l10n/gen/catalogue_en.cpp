@@ -3866,7 +3866,7 @@ const char16_t pool[] =
     u"Sign in to wtr-lab";
 
 // The messages (see L10nOp).
-const quint32 program[] = {
+const std::uint32_t program[] = {
     2, 513, 0, 258, 2049, 2, 0, 8705, 10, 0, 2, 4609,
     44, 258, 0, 4353, 62, 0, 3329, 79, 2, 0, 11009, 92,
     0, 2049, 135, 2, 0, 2049, 143, 0, 4609, 151, 0, 2,
@@ -5096,7 +5096,7 @@ const quint32 program[] = {
 };
 
 // Where each key's message starts in program, in key order.
-const quint32 entries[] = {
+const std::uint32_t entries[] = {
     0, 7, 10, 15, 18, 22, 25, 29, 32, 35, 39, 46,
     50, 53, 56, 59, 62, 65, 68, 71, 74, 77, 92, 95,
     98, 101, 104, 107, 110, 113, 116, 119, 122, 125, 128, 131,

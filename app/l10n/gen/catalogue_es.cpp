@@ -3861,7 +3861,7 @@ const char16_t pool[] =
     u"Iniciar sesión en wtr-lab";
 
 // The messages (see L10nOp).
-const quint32 program[] = {
+const std::uint32_t program[] = {
     2, 513, 0, 258, 3073, 2, 0, 7937, 14, 0, 2, 5377,
     45, 258, 0, 7425, 66, 0, 2305, 95, 2, 0, 11265, 104,
     0, 2049, 148, 2, 0, 2305, 156, 0, 4097, 165, 0, 2,
@@ -5095,7 +5095,7 @@ const quint32 program[] = {
 };
 
 // Where each key's message starts in program, in key order.
-const quint32 entries[] = {
+const std::uint32_t entries[] = {
     0, 7, 10, 15, 18, 22, 25, 29, 32, 35, 39, 46,
     50, 53, 56, 59, 62, 65, 68, 71, 74, 77, 92, 95,
     98, 101, 104, 107, 110, 113, 116, 119, 122, 125, 128, 131,

@@ -2,7 +2,8 @@
 
 #include "l10n/catalogue_data.h"
 
-#include <cstring>
+#include <QString>
+#include <QStringList>
 
 extern const L10nLanguageData l10nLanguage_de;
 extern const L10nLanguageData l10nLanguage_en;
@@ -3756,7 +3757,7 @@ const char names[] =
     "wtrLabLoginRequiredTitle\0"
     "wtrLabLoginTitle\0";
 
-const quint32 nameOffsets[] = {
+const std::uint32_t nameOffsets[] = {
     0, 14, 28, 42, 54, 68, 81, 95, 107, 124, 138, 150,
     162, 178, 193, 208, 222, 236, 250, 264, 277, 293, 307, 316,
     331, 346, 359, 374, 392, 410, 429, 450, 466, 482, 500, 517,
@@ -4074,7 +4075,7 @@ const quint32 nameOffsets[] = {
 // The argument kinds of each key, one letter an argument: i(nt), s(tring), o(bject).
 const char kinds[] = "os\0\0s\0o\0i\0ii\0si\0sii\0iii\0is\0ss\0iis\0iio\0iiii\0siii\0iss\0oi\0io\0oo\0ssi\0sss\0";
 
-const quint16 kindOffsets[] = {
+const std::uint16_t kindOffsets[] = {
     0, 3, 0, 3, 4, 3, 6, 3, 3, 8, 10, 4,
     3, 3, 3, 3, 3, 3, 3, 3, 3, 8, 3, 3,
     3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
@@ -4395,6 +4396,7 @@ const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en,
 
 extern const L10nKeyIndex l10nKeyIndex = {3743, names, nameOffsets, kinds, kindOffsets};
 
+// The offered catalogue languages, in lookup order (declared in l10n/localizations.h).
 QStringList l10nOfferedLanguageCodes()
 {
     return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es")};
