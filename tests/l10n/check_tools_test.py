@@ -138,9 +138,11 @@ class CheckQmlTest(unittest.TestCase):
         bad = "\n".join(['Text { text: AppLocalizations.of.tr("commonOkay") }',
                          'Text { text: AppLocalizations.of.tr("booksCount", 1, 2) }',
                          'Text { text: AppLocalizations.of.tr("booksCount", ")") }',
-                         "Text { text: AppLocalizations.commonOk }"])
+                         "Text { text: AppLocalizations.commonOk }",
+                         "Text { text: AppLocalizations.of.booksCount(2) }"])
         self.assertEqual(check_qml.check_text("B.qml", bad, keys),
                          ["B.qml:4: read texts through AppLocalizations.of.tr(\"key\", ...), not AppLocalizations.commonOk",
+                          "B.qml:5: read texts through AppLocalizations.of.tr(\"key\", ...), not AppLocalizations.of.booksCount",
                           "B.qml:1: commonOkay is not a key of keys.json",
                           "B.qml:2: booksCount takes 1 argument(s), not 2"])
 

@@ -14,7 +14,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_l10n import DATA, ROOT  # noqa: E402
 
-USE = re.compile(r"AppLocalizations\s*\.\s*(\w+)")
+USE = re.compile(r"AppLocalizations\s*\.\s*(\w+)(?:\s*\.\s*(\w+))?")
 CALL = re.compile(r'AppLocalizations\.of\.tr\(\s*"(\w+)"')
 
 
@@ -45,10 +45,10 @@ def count_arguments(text, start):
 def check_text(path, text, keys):
     problems = []
     for m in USE.finditer(text):
-        if m.group(1) not in ("of", "localeName"):
+        if m.group(1) not in ("of", "localeName") or (m.group(1) == "of" and m.group(2) not in ("tr", "localeName")):
             line = text.count("\n", 0, m.start()) + 1
-            problems.append("%s:%d: read texts through AppLocalizations.of.tr(\"key\", ...), not AppLocalizations.%s"
-                            % (path, line, m.group(1)))
+            problems.append("%s:%d: read texts through AppLocalizations.of.tr(\"key\", ...), not %s"
+                            % (path, line, m.group(0)))
     for m in CALL.finditer(text):
         line = text.count("\n", 0, m.start()) + 1
         key = m.group(1)
