@@ -3,11 +3,9 @@
 #include "l10n/catalogue_data.h"
 #include "l10n/localizations.h"
 
-#include <QLoggingCategory>
+#include "core/logging/log.h"
 
 #include <cstring>
-
-Q_LOGGING_CATEGORY(lcL10nQml, "velmora.l10n")
 
 AppLocalizationsQml::AppLocalizationsQml(QObject *parent) : QObject(parent)
 {
@@ -43,14 +41,16 @@ QString AppLocalizationsQml::text(const QString &key, const QVariantList &args)
 {
     const int id = keyId(key);
     if (id < 0) {
-        qCWarning(lcL10nQml) << "AppLocalizations.tr: no text has the key" << key;
+        logLine(QStringLiteral("l10n"), QStringLiteral("AppLocalizations.tr: no text has the key \"%1\"").arg(key));
         return key;
     }
     const char *kinds = l10nKeyIndex.kinds + l10nKeyIndex.kindOffsets[id];
     const qsizetype declared = qsizetype(std::strlen(kinds));
     if (declared != args.size()) {
-        qCWarning(lcL10nQml).nospace() << "AppLocalizations.tr: " << key << " takes " << declared
-                                       << " argument(s), not " << args.size();
+        logLine(QStringLiteral("l10n"), QStringLiteral("AppLocalizations.tr: \"%1\" takes %2 argument(s), not %3")
+                                            .arg(key)
+                                            .arg(declared)
+                                            .arg(args.size()));
         return key;
     }
     QString strings[4];

@@ -1,3 +1,4 @@
+#include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "l10n/app_localizations_qml.h"
 #include "l10n/localizations.h"
@@ -61,11 +62,15 @@ TEST(L10nQml, UnknownKeyOrWrongArgumentCountGivesTheKey)
 {
     ScopedAppScope scope;
     CurrentLocalizations::instance().setChosenLanguage("en");
-    EXPECT_EQ(AppLocalizationsQml::keyId("commonOk") >= 0, true);
+    LogCapture log;
+    EXPECT_GE(AppLocalizationsQml::keyId("commonOk"), 0);
     EXPECT_EQ(AppLocalizationsQml::keyId("commonOkay"), -1);
     EXPECT_EQ(AppLocalizationsQml::keyId(""), -1);
     EXPECT_EQ(AppLocalizationsQml::text("commonOkay", {}), "commonOkay");
     EXPECT_EQ(AppLocalizationsQml::text("ttsSleepChaptersLeft", {}), "ttsSleepChaptersLeft");
     EXPECT_EQ(AppLocalizationsQml::text("commonOk", {1}), "commonOk");
     EXPECT_EQ(AppLocalizationsQml::text("ttsSleepChaptersLeft", {3}), "3 chapters left");
+    EXPECT_EQ(log.lines(), QStringList({"[l10n] AppLocalizations.tr: no text has the key \"commonOkay\"",
+                                        "[l10n] AppLocalizations.tr: \"ttsSleepChaptersLeft\" takes 1 argument(s), not 0",
+                                        "[l10n] AppLocalizations.tr: \"commonOk\" takes 0 argument(s), not 1"}));
 }
