@@ -126,7 +126,6 @@ private:
     const char16_t *m_pool;
     const quint32 *m_program;
     const quint32 *m_entries;
-    const L10nLanguageData &m_data;
     QString m_localeName;
     std::unique_ptr<L10nLanguageState> m_state;
 };

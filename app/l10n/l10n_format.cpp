@@ -129,7 +129,7 @@ struct L10nLanguageState
 };
 
 AppLocalizations::AppLocalizations(const L10nLanguageData &data)
-    : m_pool(data.pool), m_program(data.program), m_entries(data.entries), m_data(data), m_localeName(QLatin1String(data.code)),
+    : m_pool(data.pool), m_program(data.program), m_entries(data.entries), m_localeName(QLatin1String(data.code)),
       m_state(new L10nLanguageState{rulesFor(m_localeName), groupedFormatter(m_localeName)})
 {
 }
@@ -140,8 +140,8 @@ QString AppLocalizations::format(quint32 key, const L10nArg *args, int count) co
 {
     if (key >= quint32(l10nKeyIndex.keyCount))
         return QString();
-    const quint32 pc = m_data.entries[key];
-    const quint32 *code = m_data.program + pc;
+    const quint32 pc = m_entries[key];
+    const quint32 *code = m_program + pc;
     if (L10nOp(code[0] & 0xffu) == L10nOp::Text && L10nOp(code[2]) == L10nOp::End)
         return fixedText(key);
     if (L10nOp(code[0]) == L10nOp::End)
@@ -153,7 +153,7 @@ QString AppLocalizations::format(quint32 key, const L10nArg *args, int count) co
 
 void AppLocalizations::append(QString &out, quint32 pc, const L10nArg *args, int count) const
 {
-    const quint32 *program = m_data.program;
+    const quint32 *program = m_program;
     for (;;) {
         const quint32 word = program[pc];
         const quint32 operand = word >> 8;
@@ -162,7 +162,7 @@ void AppLocalizations::append(QString &out, quint32 pc, const L10nArg *args, int
         case L10nOp::End:
             return;
         case L10nOp::Text:
-            out.append(QStringView(m_data.pool + program[pc + 1], qsizetype(operand)));
+            out.append(QStringView(m_pool + program[pc + 1], qsizetype(operand)));
             pc += 2;
             break;
         case L10nOp::Arg:
