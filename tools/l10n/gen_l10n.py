@@ -148,14 +148,10 @@ class Program:
 def gen_language(code, keys, texts, english):
     program = Program()
     entries = []
-    missing = 0
     for key in sorted(keys):
-        message = texts.get(key)
-        if message is None:
-            # Not translated yet: the English text stands in until the data file has this key (the check
-            # script lists every such key).
-            message = english[key]
-            missing += 1
+        # A key not translated yet: the English text stands in until the data file has it (the check script
+        # lists every such key).
+        message = texts.get(key, english[key])
         entries.append(program.message(messages.parse(message), keys[key]))
     lines = [HEADER, '#include "l10n/catalogue_data.h"', "", "namespace {", "",
              "// Every literal piece of the language's messages, each once.", "const char16_t pool[] ="]
@@ -168,7 +164,7 @@ def gen_language(code, keys, texts, english):
     lines += wrap_numbers(entries)
     lines += ["};", "", "} // namespace", "",
               'extern const L10nLanguageData l10nLanguage_%s = {"%s", pool, program, entries};' % (code, code), ""]
-    return "\n".join(lines), missing
+    return "\n".join(lines)
 
 
 def wrap_numbers(numbers, per_line=12):
@@ -279,7 +275,7 @@ def generate(data=DATA):
     for area in sorted(set(area_of(k) for k in keys)):
         files["keys/%s.h" % area] = gen_area(area, keys, ids)
     for code in codes:
-        files["catalogue_%s.cpp" % code], _ = gen_language(code, keys, texts[code], texts["en"])
+        files["catalogue_%s.cpp" % code] = gen_language(code, keys, texts[code], texts["en"])
     return files
 
 
