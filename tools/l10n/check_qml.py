@@ -14,7 +14,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_l10n import DATA, ROOT  # noqa: E402
 
-USE = re.compile(r"AppLocalizations\s*\.\s*(\w+)(?:\s*\.\s*(\w+))?")
+# "AppLocalizations.tr:" followed by a colon is the prefix of the catalogue's own log lines, not a read.
+USE = re.compile(r"AppLocalizations\s*\.\s*(\w+)\b(?:\s*\.\s*(\w+)\b)?(?!\s*:)")
 CALL = re.compile(r'AppLocalizations\.of\.tr\(\s*"(\w+)"')
 
 
