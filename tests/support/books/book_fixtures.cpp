@@ -67,3 +67,53 @@ QByteArray encodeAs(const char *encoding, const QString &text)
     out.truncate(n);
     return out;
 }
+
+QString xhtml(const QString &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+           "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>t</title></head><body>"
+        + body + "</body></html>";
+}
+
+QByteArray pngBytes(int width, int height)
+{
+    QByteArray b("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+    for (quint32 v : {quint32(width), quint32(height)})
+        for (int s = 24; s >= 0; s -= 8)
+            b += char((v >> s) & 0xFF);
+    b += QByteArray(20, '\0');
+    return b;
+}
+
+QByteArray EpubFixture::build() const
+{
+    const QString prefix = opfDir.isEmpty() ? QString() : opfDir + "/";
+    QList<std::pair<QString, QByteArray>> entries;
+    entries.append({QString("mimetype"), QByteArray("application/epub+zip")});
+    entries.append({QString("META-INF/container.xml"),
+                    QString("<?xml version=\"1.0\"?><container version=\"1.0\" "
+                            "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+                            "full-path=\"%1content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles>"
+                            "</container>")
+                        .arg(prefix)
+                        .toUtf8()});
+    QString manifest, spine;
+    for (const EpubDoc &d : docs) {
+        manifest += QString("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>").arg(d.id, d.href);
+        spine += QString("<itemref idref=\"%1\"/>").arg(d.id);
+        entries.append({prefix + d.href, xhtml(d.body).toUtf8()});
+    }
+    if (!navBody.isEmpty()) {
+        manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+        entries.append({prefix + "nav.xhtml", xhtml(navBody).toUtf8()});
+    }
+    manifest += extraManifest.join("");
+    const QString opf = QString("<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+                                "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>"
+                                "<dc:creator>%2</dc:creator>%3</metadata><manifest>%4</manifest><spine>%5</spine>"
+                                "</package>")
+                            .arg(title, author, extraMetadata, manifest, spine);
+    entries.append({prefix + "content.opf", opf.toUtf8()});
+    entries += extraFiles;
+    return buildZip(entries);
+}

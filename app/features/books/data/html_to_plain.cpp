@@ -419,6 +419,15 @@ QString collapsePlain(const QString &piece)
 
 }  // namespace
 
+QStringList imageSourcesOf(const QString &html)
+{
+    QStringList sources;
+    ImageTagFinder finder(html);
+    for (auto tag = finder.next(0); tag; tag = finder.next(tag->end))
+        sources.append(tag->source);
+    return sources;
+}
+
 QString decodeHtmlEntities(const QString &input)
 {
     if (!input.contains(u'&'))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,9 @@ using HtmlImageCallback = std::function<std::optional<QString>(const QString &sr
 // HTML or XHTML to plain paragraphs separated by "\n\n", by a fixed sequence of whole-text passes (no
 // document tree), so unbalanced fragments convert like whole documents. Every pass is linear in the input.
 QString htmlToPlain(const QString &html, const HtmlImageCallback &image = {}, const HtmlLinkScope *links = nullptr);
+
+// The source of every img or image tag with a quoted src, xlink:href or href value, in document order.
+QStringList imageSourcesOf(const QString &html);
 
 // The thirteen named references, then decimal and lower-case-x hexadecimal ones; numbers naming marker
 // characters are removed, numbers too large for a code point stay as written.
