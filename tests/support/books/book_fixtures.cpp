@@ -117,3 +117,109 @@ QByteArray EpubFixture::build() const
     entries += extraFiles;
     return buildZip(entries);
 }
+
+QByteArray palmDocCompress(const QByteArray &in)
+{
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < in.size()) {
+        // Longest earlier match of 3..10 bytes within 2047 bytes.
+        int bestLen = 0, bestDist = 0;
+        for (int dist = 1; dist <= 2047 && dist <= i; ++dist) {
+            int len = 0;
+            while (len < 10 && i + len < in.size() && in[i + len] == in[i - dist + len])
+                ++len;
+            if (len > bestLen) {
+                bestLen = len;
+                bestDist = dist;
+            }
+        }
+        if (bestLen >= 3) {
+            const quint16 v = quint16(0x8000 | (bestDist << 3) | (bestLen - 3));
+            out += char(v >> 8);
+            out += char(v & 0xFF);
+            i += bestLen;
+            continue;
+        }
+        const quint8 b = quint8(in[i]);
+        if (b == ' ' && i + 1 < in.size() && quint8(in[i + 1]) >= 0x40 && quint8(in[i + 1]) <= 0x7F) {
+            out += char(quint8(in[i + 1]) ^ 0x80);
+            i += 2;
+        } else if (b == 0 || (b >= 0x09 && b <= 0x7F)) {
+            out += char(b);
+            ++i;
+        } else {
+            out += char(1);
+            out += char(b);
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+void putBe(QByteArray &b, qsizetype at, quint32 v, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        b[at + k] = char((v >> (8 * (bytes - 1 - k))) & 0xFF);
+}
+}  // namespace
+
+QByteArray MobiFixture::build() const
+{
+    QList<QByteArray> textRecords;
+    for (qsizetype at = 0; at < text.size(); at += 4096) {
+        const QByteArray chunk = text.mid(at, 4096);
+        textRecords.append((compression == 2 ? palmDocCompress(chunk) : chunk) + trailing);
+    }
+    QByteArray r0(16, '\0');
+    putBe(r0, 0, compression, 2);
+    putBe(r0, 4, quint32(text.size()), 4);
+    putBe(r0, 8, quint32(textRecords.size()), 2);
+    putBe(r0, 10, 4096, 2);
+    putBe(r0, 12, encryption, 2);
+    if (mobiHeader) {
+        const quint32 L = 232;
+        QByteArray m(L, '\0');
+        m.replace(0, 4, "MOBI");
+        putBe(m, 4, L, 4);
+        putBe(m, 12, encoding, 4);
+        putBe(m, 92, quint32(1 + textRecords.size()), 4);  // first image record (offset 108 in record 0)
+        putBe(m, 112, exth.isEmpty() ? 0 : 0x40, 4);
+        putBe(m, 226, extraFlags, 2);
+        r0 += m;
+        if (!exth.isEmpty()) {
+            QByteArray e("EXTH");
+            QByteArray records;
+            for (const auto &[type, payload] : exth) {
+                QByteArray rec(8, '\0');
+                putBe(rec, 0, type, 4);
+                putBe(rec, 4, quint32(8 + payload.size()), 4);
+                records += rec + payload;
+            }
+            QByteArray head(8, '\0');
+            putBe(head, 0, quint32(12 + records.size()), 4);
+            putBe(head, 4, quint32(exth.size()), 4);
+            r0 += e + head + records;
+        }
+        const QByteArray name = fullName.toUtf8();
+        putBe(r0, 84, quint32(r0.size()), 4);
+        putBe(r0, 88, quint32(name.size()), 4);
+        r0 += name;
+    }
+    QList<QByteArray> records = {r0};
+    records += textRecords;
+    records += images;
+    QByteArray db(78 + 8 * records.size() + 2, '\0');
+    db.replace(0, 9, "fixture\0\0");
+    db.replace(60, 8, mobiHeader ? "BOOKMOBI" : "TEXtREAd");
+    putBe(db, 76, quint32(records.size()), 2);
+    qint64 offset = db.size();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        putBe(db, 78 + 8 * i, quint32(offset), 4);
+        offset += records[i].size();
+    }
+    for (const QByteArray &r : records)
+        db += r;
+    return db;
+}

@@ -42,3 +42,21 @@ struct EpubFixture
 QString xhtml(const QString &body);
 // A PNG header of the given size (enough for size sniffing).
 QByteArray pngBytes(int width, int height);
+
+// PalmDOC (LZ77) compression: literals, back-references of 3 to 10 bytes, space-plus-letter bytes.
+QByteArray palmDocCompress(const QByteArray &input);
+
+struct MobiFixture
+{
+    quint16 compression = 2;
+    quint16 encryption = 0;
+    bool mobiHeader = true;
+    quint32 encoding = 65001;
+    QString fullName = "Full Name";
+    QList<std::pair<quint32, QByteArray>> exth;  // type, payload
+    quint16 extraFlags = 0;
+    QByteArray text;                              // the book's HTML bytes, split into 4096-byte records
+    QByteArray trailing;                          // appended to every text record (extra data)
+    QList<QByteArray> images;                     // records after the text
+    QByteArray build() const;
+};
