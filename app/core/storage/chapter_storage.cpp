@@ -38,14 +38,6 @@ QString novelDir(const QString &novelKey)
     return dir;
 }
 
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return QString::fromUtf8(file.readAll());
-}
-
 // One novel directory as the eviction pass sees it.
 struct NovelCacheEntry {
     QFileInfo dir;
@@ -158,7 +150,7 @@ QCoro::Task<std::optional<QString>> ChapterStorage::read(const QString &storedPa
     auto job = StorageIo::run([base, path]() -> std::optional<QString> {
         if (!QFileInfo(AppPaths::confine(base, path)).isFile())
             return std::nullopt;
-        return readAll(path);
+        return AppPaths::readUtf8File(path);
     });
     co_return co_await job;
 }
