@@ -92,7 +92,7 @@ QCoro::Task<bool> AppReviewService::fetchAndCache(qint64 now)
         options.responseType = ResponseType::Plain;
         const HttpResponse response = co_await m_http->get(url, std::move(options));
         logLine(kTag, QStringLiteral("Manifest URL: ") + url);
-        logLine(kTag, QStringLiteral("Response: ") + response.text());
+        logLine(kTag, QStringLiteral("Response: ") + bodyForLog(response.text()));
         const bool flag = parse(response.data);
         logLine(kTag, QStringLiteral("In review: ") + (flag ? QStringLiteral("true") : QStringLiteral("false")));
         PreferenceStore &prefs = AppScope::instance().prefs();
