@@ -3,6 +3,7 @@
 #include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 
 AppLanguage &AppLanguage::instance()
@@ -36,12 +37,12 @@ QVariantList AppLanguage::rows() const
 
 QString AppLanguage::title() const
 {
-    return AppLocalizations::of().settingsLanguageTitle();
+    return AppLocalizations::of().text(L10n::settingsLanguageTitle);
 }
 
 QString AppLanguage::systemLabel() const
 {
-    return AppLocalizations::of().settingsLanguageSystemDefault();
+    return AppLocalizations::of().text(L10n::settingsLanguageSystemDefault);
 }
 
 bool AppLanguage::systemSelected() const

@@ -6,6 +6,8 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
+#include "l10n/gen/keys/discover.h"
+#include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 
@@ -136,22 +138,22 @@ bool RootShell::collapsed() const
 
 QString RootShell::hintText() const
 {
-    return AppLocalizations::of().settingsTabBarLongPressTip();
+    return AppLocalizations::of().text(L10n::settingsTabBarLongPressTip);
 }
 
 QString RootShell::hintAction() const
 {
-    return AppLocalizations::of().settingsTabBarCustomize();
+    return AppLocalizations::of().text(L10n::settingsTabBarCustomize);
 }
 
 QString RootShell::searchActionText() const
 {
-    return AppLocalizations::of().discoverSearchNovels();
+    return AppLocalizations::of().text(L10n::discoverSearchNovels);
 }
 
 QString RootShell::changeTabActionText() const
 {
-    return AppLocalizations::of().settingsTabBarChangeAction();
+    return AppLocalizations::of().text(L10n::settingsTabBarChangeAction);
 }
 
 QString RootShell::layoutFor(double windowWidth) const

@@ -1,5 +1,12 @@
 #include "core/router/app_tab.h"
 
+#include "l10n/gen/keys/discover.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/nav.h"
+#include "l10n/gen/keys/notif.h"
+#include "l10n/gen/keys/palette.h"
+#include "l10n/gen/keys/settings.h"
+#include "l10n/gen/keys/tab.h"
 #include "l10n/localizations.h"
 
 namespace {
@@ -95,16 +102,16 @@ QString label(AppTab tab, const AppLocalizations &l10n)
 {
     // Five tabs share the texts of other places that name the same thing.
     switch (tab) {
-    case AppTab::library: return l10n.paletteGroupLibrary();
-    case AppTab::discover: return l10n.discoverHeaderTitle();
-    case AppTab::downloads: return l10n.notifChannelDownloadsName();
-    case AppTab::settings: return l10n.navSettings();
-    case AppTab::books: return l10n.libraryShelfKindBooks();
-    case AppTab::community: return l10n.settingsCommunityTitle();
-    case AppTab::stats: return l10n.navStats();
-    case AppTab::search: return l10n.navSearch();
-    case AppTab::marks: return l10n.navMarks();
-    case AppTab::vocabulary: return l10n.navVocabulary();
+    case AppTab::library: return l10n.text(L10n::paletteGroupLibrary);
+    case AppTab::discover: return l10n.text(L10n::discoverHeaderTitle);
+    case AppTab::downloads: return l10n.text(L10n::notifChannelDownloadsName);
+    case AppTab::settings: return l10n.text(L10n::navSettings);
+    case AppTab::books: return l10n.text(L10n::libraryShelfKindBooks);
+    case AppTab::community: return l10n.text(L10n::settingsCommunityTitle);
+    case AppTab::stats: return l10n.text(L10n::navStats);
+    case AppTab::search: return l10n.text(L10n::navSearch);
+    case AppTab::marks: return l10n.text(L10n::navMarks);
+    case AppTab::vocabulary: return l10n.text(L10n::navVocabulary);
     }
     return {};
 }
@@ -114,14 +121,14 @@ QString description(AppTab tab, const AppLocalizations &l10n)
     switch (tab) {
     case AppTab::library:
     case AppTab::settings: return {};
-    case AppTab::discover: return l10n.tabDescDiscover();
-    case AppTab::downloads: return l10n.tabDescDownloads();
-    case AppTab::books: return l10n.tabDescBooks();
-    case AppTab::community: return l10n.tabDescCommunity();
-    case AppTab::stats: return l10n.tabDescStats();
-    case AppTab::search: return l10n.tabDescSearch();
-    case AppTab::marks: return l10n.tabDescMarks();
-    case AppTab::vocabulary: return l10n.tabDescVocabulary();
+    case AppTab::discover: return l10n.text(L10n::tabDescDiscover);
+    case AppTab::downloads: return l10n.text(L10n::tabDescDownloads);
+    case AppTab::books: return l10n.text(L10n::tabDescBooks);
+    case AppTab::community: return l10n.text(L10n::tabDescCommunity);
+    case AppTab::stats: return l10n.text(L10n::tabDescStats);
+    case AppTab::search: return l10n.text(L10n::tabDescSearch);
+    case AppTab::marks: return l10n.text(L10n::tabDescMarks);
+    case AppTab::vocabulary: return l10n.text(L10n::tabDescVocabulary);
     }
     return {};
 }

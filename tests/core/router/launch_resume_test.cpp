@@ -21,10 +21,6 @@ protected:
         m_clock = clock.get();
         m_scope.scope().set<Clock>(std::move(clock));
         m_db = std::make_unique<AppDatabase>(m_data.filePath(AppDatabase::fileName()));
-        // The book tables come with the books area; the lookup only needs their keys and memberships.
-        sql("CREATE TABLE IF NOT EXISTS user_books (book_key TEXT NOT NULL UNIQUE)");
-        sql("CREATE TABLE IF NOT EXISTS book_categories (book_key TEXT NOT NULL, category_uuid TEXT NOT NULL, "
-            "deleted_at INTEGER NULL)");
     }
     ~LaunchResume() override { m_db.reset(); }
 
@@ -91,9 +87,10 @@ TEST_F(LaunchResume, StacksForNovelsAndBooks)
     novel("membership deleted");
     sql("INSERT INTO novel_categories (novel_key, category_uuid, created_at, deleted_at) "
         "VALUES ('membership deleted', 'h', 0, 5)");
-    sql("INSERT INTO user_books (book_key) VALUES ('b1')");
-    sql("INSERT INTO user_books (book_key) VALUES ('b2')");
-    sql("INSERT INTO book_categories (book_key, category_uuid) VALUES ('b2', 'h')");
+    for (const char *key : {"b1", "b2"})
+        sql(QStringLiteral("INSERT INTO user_books (book_key, title, format, created_at) VALUES ('%1', 't', 'epub', 0)")
+                .arg(QLatin1String(key)));
+    sql("INSERT INTO book_categories (book_key, category_uuid, created_at) VALUES ('b2', 'h', 0)");
 
     LogCapture log;
     EXPECT_EQ(resolve("plain"), (QStringList{"/novel/plain", "/novel/plain/reader/0"}));
