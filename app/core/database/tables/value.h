@@ -23,13 +23,15 @@ public:
     Value(T &&v) : m_state(State::Present), m_value(std::move(v)) {}
     // An optional maps to present-null or present-value (never absent).
     Value(const std::optional<T> &v) : m_state(v ? State::Present : State::Null), m_value(v.value_or(T{})) {}
+    // From another type (a literal, a number of another width): only when written out, `Value<qint64>(1)`,
+    // so a narrowing or surprising conversion never slips in through an assignment.
     template <typename U,
               typename = std::enable_if_t<std::is_constructible_v<T, U &&>
                                           && !std::is_same_v<std::decay_t<U>, T>
                                           && !std::is_same_v<std::decay_t<U>, Value>
                                           && !std::is_same_v<std::decay_t<U>, std::nullopt_t>
                                           && !std::is_same_v<std::decay_t<U>, std::optional<T>>>>
-    Value(U &&v) : m_state(State::Present), m_value(std::forward<U>(v))
+    explicit Value(U &&v) : m_state(State::Present), m_value(std::forward<U>(v))
     {
     }
 

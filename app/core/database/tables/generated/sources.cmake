@@ -16,4 +16,5 @@ set(VM_TABLES_GENERATED_SOURCES
   generated/novel_download_prefs_table.h generated/novel_download_prefs_table.cpp
   generated/chapter_reads_table.h generated/chapter_reads_table.cpp
   generated/browser_session_table.h generated/browser_session_table.cpp
+  generated/app_database_tables.h
   generated/app_database_schema.h generated/app_database_schema.cpp)
