@@ -32,7 +32,7 @@ void DatabaseWorker::enqueue(Job job)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_ended) {
+        if (!m_ended && !m_abandoned) {
             m_queue.push_back(std::move(job));
             m_wake.notify_one();
             return;
@@ -68,6 +68,7 @@ void DatabaseWorker::abandonPendingWork()
     {
         std::lock_guard lock(m_mutex);
         m_closeRequested = true;
+        m_abandoned = true; // from now on every new job is refused at once
         pending.swap(m_queue);
         // Safe from another thread while the connection is open; the worker clears m_running (under the
         // same lock) before it closes the connection.

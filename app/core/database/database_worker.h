@@ -37,8 +37,9 @@ public:
     bool closeRequested() const;
     // True once the connection is closed and no job can run any more (set on the worker before ended()).
     bool hasEnded() const;
-    // For a close that ran out of time: the jobs still queued are answered DatabaseErrorKind::Closed at once
-    // and the statement running now is interrupted (it fails with an SQLite interrupt error).
+    // For a close that ran out of time: the jobs still queued, and every job enqueued from now on, are answered
+    // DatabaseErrorKind::Closed at once, and the statement running now is interrupted (it fails with an SQLite
+    // interrupt error).
     void abandonPendingWork();
     // Requests the close and waits at most `bound` for the thread to end; when it has not, abandons the pending
     // work and waits at most `bound` again. True when the thread has ended.
@@ -64,5 +65,6 @@ private:
     std::deque<Job> m_queue;
     bool m_closeRequested = false;
     bool m_ended = false;
+    bool m_abandoned = false;
     sqlite3 *m_running = nullptr; // the open connection, for interrupting; guarded by m_mutex
 };
