@@ -1,9 +1,8 @@
 #include "app/root_view.h"
 
+#include "app/qml_modules.h"
 #include "core/logging/log.h"
-#include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
-#include "shared/components/ui_switches.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -12,15 +11,11 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
-void qml_register_types_Velmora_App();
-
 RootView::RootView(QQuickWindow *window) : m_window(window)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    registerThemeQml();
-    registerL10nQml();
-    registerComponentsQml();
-    qml_register_types_Velmora_App();
+    // Every area's QML module (this view's Velmora.App included); a new area needs no line here.
+    registerQmlModules();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Texts the toolkit translates (qsTranslate) follow a change of the interface language.
