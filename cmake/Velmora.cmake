@@ -6,8 +6,9 @@
 # Include paths are relative to app/. Nothing may rely on a static initialiser to register itself (the linker
 # drops objects nobody references): an area with a QML module names its registration function, `void
 # <function>()` (QML_REGISTER; by default the toolkit's generated qml_register_types_<uri, dots as underscores>),
-# and the generated registerQmlModules() (app/app/qml_modules.h) calls every area's function, in folder order,
-# before the root view's engine loads anything. A new area's module therefore needs no edit of the root view.
+# and the generated registerQmlModules() (app/app/qml_modules.h, part of the root view's area) calls every
+# area's function, in folder order, before the root view's engine loads anything. A new area's module therefore
+# needs no edit of the root view.
 function(velmora_area name)
   cmake_parse_arguments(A "" "QML_URI;QML_REGISTER" "SOURCES;QML_FILES;RESOURCES;DEPENDS;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
@@ -30,15 +31,19 @@ function(velmora_area name)
       string(REPLACE "." "_" register "qml_register_types_${A_QML_URI}")
     endif()
     set_property(GLOBAL APPEND PROPERTY VELMORA_QML_REGISTRATIONS ${register})
+    set_property(GLOBAL APPEND PROPERTY VELMORA_QML_AREAS ${name})
   endif()
   set_property(GLOBAL APPEND PROPERTY VELMORA_AREAS ${name})
 endfunction()
 
 # velmora_qml_registrations(<target>)
 # Writes registerQmlModules() (every area's QML registration, in the order the areas were declared) into the
-# build tree and compiles it into <target>. Called once, after every area is declared.
+# build tree, compiles it into <target> (the root view's area) and links <target> to every area with a QML
+# module. Called once, after every area is declared.
 function(velmora_qml_registrations target)
   get_property(registrations GLOBAL PROPERTY VELMORA_QML_REGISTRATIONS)
+  get_property(qml_areas GLOBAL PROPERTY VELMORA_QML_AREAS)
+  list(REMOVE_ITEM qml_areas ${target})
   set(declarations "")
   set(calls "")
   foreach(register ${registrations})
@@ -60,6 +65,7 @@ void registerQmlModules()
 ${calls}}
 " @ONLY)
   target_sources(${target} PRIVATE ${output})
+  target_link_libraries(${target} PUBLIC ${qml_areas})
 endfunction()
 
 function(velmora_link_areas target)
