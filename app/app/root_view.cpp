@@ -4,10 +4,9 @@
 #include "core/router/app_router.h"
 #include "shared/navigation/navigation_requests.h"
 
+#include "app/qml_modules.h"
 #include "core/logging/log.h"
-#include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
-#include "shared/components/ui_switches.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -15,8 +14,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-
-void qml_register_types_Velmora_App();
 
 RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(window)
 {
@@ -36,10 +33,8 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Router", &AppRouter::instance());
     qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Splash", m_splash.get());
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    registerThemeQml();
-    registerL10nQml();
-    registerComponentsQml();
-    qml_register_types_Velmora_App();
+    // Every area's QML module (this view's Velmora.App included); a new area needs no line here.
+    registerQmlModules();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Texts the toolkit translates (qsTranslate) follow a change of the interface language.

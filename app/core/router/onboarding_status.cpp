@@ -2,6 +2,7 @@
 
 #include "core/database/database_service.h"
 #include "core/database/query_watcher.h"
+#include "core/database/tables/generated/onboarding_state_table.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 
