@@ -99,10 +99,12 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
             ASSERT_TRUE(dock && sidebar);
             EXPECT_EQ(shownOnScreen(dock), width < 600) << width;
             EXPECT_EQ(shownOnScreen(sidebar), width >= 600) << width;
-            if (width == 800)
+            if (width == 800) {
                 EXPECT_LT(sidebar->width(), 100) << "collapsed below 960";
-            if (width == 1400)
+            }
+            if (width == 1400) {
                 EXPECT_GT(sidebar->width(), 200);
+            }
             window.grabWindow().save(outDir + QStringLiteral("/shell-%1-%2.png").arg(width).arg(QLatin1String(theme.name)));
         }
     }
