@@ -550,8 +550,12 @@ def load(decl_dir):
         if table.name not in order:
             raise DeclError("%s: the table is missing from registry.json" % file_name)
         tables[table.name] = table
-    # Tables the registry lists but nobody has declared yet are left out; the order of the others holds.
-    return [tables[name] for name in order if name in tables]
+    # The registry is the whole schema: a listed table without a declaration would silently leave the
+    # database without it.
+    undeclared = [name for name in order if name not in tables]
+    if undeclared:
+        raise DeclError("registry.json: tables without a declaration: %s" % ", ".join(undeclared))
+    return [tables[name] for name in order]
 
 
 def generate(decl_dir):

@@ -72,12 +72,26 @@ class Declarations(unittest.TestCase):
         self.assertFalse(single.columns[0].required)  # SQLite's row id
         self.assertFalse(single.has_rowid)
 
+    def test_defaults_the_schema_needs_are_spelt_as_sql_and_cpp_literals(self):
+        cases = [
+            ({"name": "last_seen", "kind": "integer", "default": -1}, '"last_seen" INTEGER NOT NULL DEFAULT -1'),
+            ({"name": "opacity", "kind": "real", "default": 0.18}, '"opacity" REAL NOT NULL DEFAULT 0.18'),
+            ({"name": "rules", "kind": "text", "default": '[{"p":"..."}]'},
+             '"rules" TEXT NOT NULL DEFAULT \'[{"p":"..."}]\''),
+        ]
+        for raw, definition in cases:
+            with self.subTest(raw["name"]):
+                self.assertEqual(tablegen.Column(raw, "things").definition(), definition)
+        # The default travels into the generated C++ as an escaped literal.
+        self.assertEqual(tablegen.cpp_string("'[{\"p\":\"...\"}]'"),
+                         'QStringLiteral("\'[{\\"p\\":\\"...\\"}]\'")')
+
     def test_registry_decides_the_order_and_lists_every_table(self):
         with tempfile.TemporaryDirectory() as d:
             def write(name, content):
                 with open(os.path.join(d, name), "w", encoding="utf-8") as f:
                     json.dump(content, f)
-            write("registry.json", {"tables": ["b_things", "undeclared", "a_things"]})
+            write("registry.json", {"tables": ["b_things", "a_things"]})
             write("a_things.json", {"table": "a_things", "rowClass": "AThingLocal",
                                     "columns": [{"name": "id", "kind": "integer", "autoIncrement": True}]})
             write("b_things.json", {"table": "b_things", "rowClass": "BThingLocal",
@@ -85,9 +99,14 @@ class Declarations(unittest.TestCase):
             self.assertEqual([t.name for t in tablegen.load(d)], ["b_things", "a_things"])
             first = tablegen.generate(d)
             self.assertEqual(first, tablegen.generate(d))
-            write("registry.json", {"tables": ["b_things"]})
-            with self.assertRaises(tablegen.DeclError):
-                tablegen.load(d)
+            # A declaration the registry does not list, and a listed table nobody declared, are both refused.
+            for registry, reason in ((["b_things"], "missing from registry.json"),
+                                     (["b_things", "undeclared", "a_things"], "without a declaration: undeclared")):
+                with self.subTest(registry=registry):
+                    write("registry.json", {"tables": registry})
+                    with self.assertRaises(tablegen.DeclError) as caught:
+                        tablegen.load(d)
+                    self.assertIn(reason, str(caught.exception))
 
 
 if __name__ == "__main__":

@@ -4,11 +4,17 @@
 #include "core/database/database_error.h"
 #include "core/database/schema.h"
 #include "core/database/sql_connection.h"
+#include "core/database/tables/generated/browser_session_table.h"
+#include "core/database/tables/generated/coin_wallet_table.h"
+#include "core/database/tables/generated/library_sync_meta_table.h"
+#include "core/database/tables/generated/notification_prefs_table.h"
+#include "core/database/tables/generated/onboarding_state_table.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPair>
+#include <QSet>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -23,12 +29,19 @@ void setTemporaryDirectoryOnce()
     });
 }
 
-// One single row of a new file: an upsert on "id" that sets the given columns (the others keep their
-// defaults).
+// A single row, written by an upsert on "id" (the given columns; the others keep their defaults) on the open
+// that created its table. The statements come from the generated companions, so a renamed column fails to
+// compile here.
 struct SeedRow {
     QString table;
-    QList<QPair<QString, SqlValue>> columns;
+    SqlStatement upsert;
 };
+
+template <typename Table, typename Companion>
+SeedRow seedRow(const Companion &row)
+{
+    return SeedRow{Table::tableSpec().tableName, Table().upsert(row)};
+}
 
 QString builtInFilterRules()
 {
@@ -37,60 +50,64 @@ QString builtInFilterRules()
                           R"({"pattern":"...","replacement":", ","enabled":true}])");
 }
 
-const QList<SeedRow> &seedRows()
+ReaderPrefsCompanion readerPrefsSeed()
 {
-    static const QList<SeedRow> rows = {
-        {QStringLiteral("coin_wallet"), {{QStringLiteral("id"), sqlInt(1)}, {QStringLiteral("balance"), sqlInt(0)}}},
-        {QStringLiteral("onboarding_state"),
-         {{QStringLiteral("id"), sqlInt(1)},
-          {QStringLiteral("completed"), sqlBool(false)},
-          {QStringLiteral("did_request_notif_perm"), sqlBool(false)}}},
-        {QStringLiteral("notification_prefs"), {{QStringLiteral("id"), sqlInt(1)}}},
-        {QStringLiteral("library_sync_meta"), {{QStringLiteral("id"), sqlInt(1)}}},
-        {QStringLiteral("browser_session"), {{QStringLiteral("id"), sqlInt(1)}}},
-        {QStringLiteral("reader_prefs"),
-         {{QStringLiteral("id"), sqlInt(1)},
-          {QStringLiteral("font_size"), sqlReal(20.0)},
-          {QStringLiteral("line_height"), sqlText(QStringLiteral("normal"))},
-          {QStringLiteral("font_family"), sqlText(QStringLiteral("newsreader"))},
-          {QStringLiteral("margin"), sqlText(QStringLiteral("normal"))},
-          {QStringLiteral("theme"), sqlText(QStringLiteral("sepia"))},
-          {QStringLiteral("scroll_mode"), sqlText(QStringLiteral("continuous"))},
-          {QStringLiteral("tts_speed"), sqlReal(1.0)},
-          {QStringLiteral("tts_auto_advance"), sqlBool(true)},
-          {QStringLiteral("download_wifi_only"), sqlBool(true)},
-          {QStringLiteral("library_view"), sqlText(QStringLiteral("grid"))},
-          {QStringLiteral("library_sort"), sqlText(QStringLiteral("lastRead"))},
-          {QStringLiteral("text_align"), sqlText(QStringLiteral("left"))},
-          {QStringLiteral("paragraph_spacing"), sqlText(QStringLiteral("normal"))},
-          {QStringLiteral("tts_pitch"), sqlReal(1.0)},
-          {QStringLiteral("tts_voice"), sqlText(QString())},
-          {QStringLiteral("tts_language"), sqlText(QStringLiteral("en-US"))},
-          {QStringLiteral("tts_preferred_engine"), sqlText(QStringLiteral("device"))},
-          {QStringLiteral("tts_offline_active_model_id"), sqlText(QString())},
-          {QStringLiteral("translate_target_lang"), sqlText(QStringLiteral("vi"))},
-          {QStringLiteral("translate_source_lang"), sqlText(QStringLiteral("auto"))},
-          {QStringLiteral("custom_highlight_colors_json"), sqlText(QStringLiteral("[]"))},
-          {QStringLiteral("hidden_built_in_highlight_keys_json"), sqlText(QStringLiteral("[]"))},
-          {QStringLiteral("tts_filter_rules_json"), sqlText(builtInFilterRules())}}},
-    };
-    return rows;
+    // Equal to the column defaults but for the theme and the font family a new installation starts with.
+    ReaderPrefsCompanion prefs;
+    prefs.id = qint64(1);
+    prefs.fontSize = 20.0;
+    prefs.lineHeight = QStringLiteral("normal");
+    prefs.fontFamily = QStringLiteral("newsreader");
+    prefs.margin = QStringLiteral("normal");
+    prefs.theme = QStringLiteral("sepia");
+    prefs.scrollMode = QStringLiteral("continuous");
+    prefs.ttsSpeed = 1.0;
+    prefs.ttsAutoAdvance = true;
+    prefs.downloadWifiOnly = true;
+    prefs.libraryView = QStringLiteral("grid");
+    prefs.librarySort = QStringLiteral("lastRead");
+    prefs.textAlign = QStringLiteral("left");
+    prefs.paragraphSpacing = QStringLiteral("normal");
+    prefs.ttsPitch = 1.0;
+    prefs.ttsVoice = QString();
+    prefs.ttsLanguage = QStringLiteral("en-US");
+    prefs.ttsPreferredEngine = QStringLiteral("device");
+    prefs.ttsOfflineActiveModelId = QString();
+    prefs.translateTargetLang = QStringLiteral("vi");
+    prefs.translateSourceLang = QStringLiteral("auto");
+    prefs.customHighlightColorsJson = QStringLiteral("[]");
+    prefs.hiddenBuiltInHighlightKeysJson = QStringLiteral("[]");
+    prefs.ttsFilterRulesJson = builtInFilterRules();
+    return prefs;
 }
 
-SqlStatement seedUpsert(const SeedRow &row)
+// In the order they are written.
+const QList<SeedRow> &seedRows()
 {
-    QStringList names, marks, updates;
-    SqlStatement statement;
-    for (const auto &[column, value] : row.columns) {
-        names << QLatin1Char('"') + column + QLatin1Char('"');
-        marks << QStringLiteral("?");
-        updates << QStringLiteral("\"%1\" = excluded.\"%1\"").arg(column);
-        statement.args << value;
-    }
-    statement.sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3) ON CONFLICT(\"id\") DO UPDATE SET %4")
-                        .arg(row.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                             updates.join(QStringLiteral(", ")));
-    return statement;
+    static const QList<SeedRow> rows = [] {
+        CoinWalletCompanion wallet;
+        wallet.id = qint64(1);
+        wallet.balance = qint64(0);
+        OnboardingStateCompanion onboarding;
+        onboarding.id = qint64(1);
+        onboarding.completed = false;
+        onboarding.didRequestNotifPerm = false;
+        NotificationPrefsCompanion notificationPrefs;
+        notificationPrefs.id = qint64(1);
+        LibrarySyncMetaCompanion syncMeta;
+        syncMeta.id = qint64(1);
+        BrowserSessionCompanion browser;
+        browser.id = qint64(1);
+        return QList<SeedRow>{
+            seedRow<CoinWalletTable>(wallet),
+            seedRow<OnboardingStateTable>(onboarding),
+            seedRow<NotificationPrefsTable>(notificationPrefs),
+            seedRow<LibrarySyncMetaTable>(syncMeta),
+            seedRow<BrowserSessionTable>(browser),
+            seedRow<ReaderPrefsTable>(readerPrefsSeed()),
+        };
+    }();
+    return rows;
 }
 
 void refuseUnwritable(const QString &filePath)
@@ -137,14 +154,45 @@ void runPragmas(SqlConnection &conn)
     }
 }
 
-void seedSingleRows(SqlConnection &conn, QStringList &seeded)
+QSet<QString> existingTables(SqlConnection &conn)
+{
+    QSet<QString> names;
+    for (const SqlRow &row : conn.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        names.insert(sqlValueText(row.value(u"name")));
+    return names;
+}
+
+// Every table of the schema, on every open: a file made by an earlier build may lack tables that were added
+// since, whatever its version says. Returns the tables this open created.
+QStringList createMissingTables(SqlConnection &conn, const QString &filePath, bool newFile)
+{
+    QStringList created;
+    try {
+        const QSet<QString> before = existingTables(conn);
+        for (const SchemaTable &table : schemaTables()) {
+            conn.execute(table.createSql);
+            if (!before.contains(table.name))
+                created << table.name;
+        }
+    } catch (const DatabaseError &error) {
+        if (newFile)
+            throw DatabaseError(DatabaseErrorKind::CreateFailed,
+                                QStringLiteral("creating the tables of %1 failed: %2").arg(filePath, error.message()),
+                                error.sqliteCode());
+        logLine(QStringLiteral("beforeOpen"), QStringLiteral("creating missing tables failed (continuing): ")
+                                                  + error.message());
+    }
+    return created;
+}
+
+// Writes the single row of each table that this open created, in order; a failure skips the rest.
+void seedSingleRows(SqlConnection &conn, const QStringList &createdTables, QStringList &seeded)
 {
     try {
         for (const SeedRow &row : seedRows()) {
-            // Rows of tables this build does not declare yet are left to the code that adds those tables.
-            if (!schemaHasTable(row.table))
+            if (!createdTables.contains(row.table))
                 continue;
-            conn.execute(seedUpsert(row));
+            conn.execute(row.upsert);
             seeded << row.table;
         }
     } catch (const DatabaseError &error) {
@@ -172,24 +220,11 @@ OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath)
                                 .arg(outcome.versionBefore)
                                 .arg(AppDatabase::kSchemaVersion));
 
-    // A new file gets every table; an older file gets the tables it lacks (its upgrade steps are not part of
-    // this build, so its version stays as it is and they still run once they exist).
     outcome.created = outcome.versionBefore == 0;
-    try {
-        for (const SchemaTable &table : schemaTables())
-            conn.execute(table.createSql);
-    } catch (const DatabaseError &error) {
-        if (outcome.created)
-            throw DatabaseError(DatabaseErrorKind::CreateFailed,
-                                QStringLiteral("creating the tables of %1 failed: %2").arg(filePath, error.message()),
-                                error.sqliteCode());
-        logLine(QStringLiteral("beforeOpen"), QStringLiteral("creating missing tables failed (continuing): ")
-                                                  + error.message());
-    }
+    outcome.createdTables = createMissingTables(conn, filePath, outcome.created);
 
     runPragmas(conn);
-    if (outcome.created)
-        seedSingleRows(conn, outcome.seeded);
+    seedSingleRows(conn, outcome.createdTables, outcome.seeded);
 
     if (outcome.created)
         conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(AppDatabase::kSchemaVersion));

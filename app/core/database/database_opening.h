@@ -7,18 +7,22 @@ class SqlConnection;
 
 // What opening did to the file (tests and the start-up log read it).
 struct OpeningOutcome {
-    int versionBefore = 0; // 0 for a new file
-    bool created = false;  // the create action ran (the file was new)
-    QStringList seeded;    // the single rows written, by table, in order
+    int versionBefore = 0;     // 0 for a new file
+    bool created = false;      // the file was new (user_version 0)
+    QStringList createdTables; // the tables this open created, in schema order
+    QStringList seeded;        // the single rows written, by table, in order
 };
 
 // Opens `filePath` on `conn` and brings it to the current schema, on the database worker before any other
 // statement runs:
 //  1. refuses a file or directory that cannot be written, a file that is not SQLite and a file from a newer
 //     version, with a DatabaseError, leaving the file untouched;
-//  2. a new file (user_version 0) gets every table of the schema, in order; a failure here fails the opening
-//     and leaves the version at 0;
+//  2. runs "CREATE TABLE IF NOT EXISTS" for every table of the schema, in order, on every open: a file made by
+//     an earlier build may lack tables added since, whatever its version. On a new file a failure fails the
+//     opening and leaves the version at 0; on an older one it is logged and opening goes on;
 //  3. runs "PRAGMA journal_mode=WAL" and "PRAGMA busy_timeout=5000" (a failure is logged and opening goes
-//     on); a new file then gets its single rows, in order;
-//  4. writes user_version 139.
+//     on), then writes the single row of every single-row table that step 2 created, in order (a failure is
+//     logged and skips the rest). A single row that goes missing later from an existing table is not
+//     written again;
+//  4. writes user_version 139 on a new file.
 OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath);

@@ -3,6 +3,7 @@
 #include "core/database/database_opening.h"
 #include "core/database/database_service.h"
 #include "core/database/schema.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -103,11 +104,34 @@ TEST_F(DatabaseTest, FirstStartCreatesTheFileWithEveryTableSeedsAndVersion)
         EXPECT_EQ(raw.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table.name)).toString(),
                   expected);
     }
-    for (const char *single : {"onboarding_state", "notification_prefs", "library_sync_meta", "browser_session"})
+    EXPECT_EQ(schemaTables().size(), 51);
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'").toLongLong(), 51);
+    for (const char *single : {"coin_wallet", "onboarding_state", "notification_prefs", "library_sync_meta",
+                               "browser_session", "reader_prefs"})
         EXPECT_EQ(raw.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = 1").arg(single)).toLongLong(), 1) << single;
+    EXPECT_EQ(raw.value("SELECT balance FROM coin_wallet").toLongLong(), 0);
     EXPECT_EQ(raw.value("SELECT completed + did_request_notif_perm FROM onboarding_state").toLongLong(), 0);
     EXPECT_EQ(raw.value("SELECT reading_reminder_hour FROM notification_prefs").toLongLong(), 20);
     EXPECT_TRUE(raw.value("SELECT cursor FROM library_sync_meta").isNull());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM cultivation_state").toLongLong(), 0); // not a seeded table
+
+    // The settings row is the column defaults but for the theme and the font family.
+    const auto seeded = runTask(db.run([](SqlConnection &c) {
+        return c.selectRows(ReaderPrefsTable(), QStringLiteral("SELECT * FROM reader_prefs"));
+    }));
+    ASSERT_EQ(seeded.size(), 1);
+    EXPECT_EQ(seeded.first().theme, QStringLiteral("sepia"));
+    EXPECT_EQ(seeded.first().fontFamily, QStringLiteral("newsreader"));
+    EXPECT_EQ(seeded.first().ttsFilterRulesJson,
+              QStringLiteral(R"([{"pattern":"---","replacement":" ","enabled":true},{"pattern":"***","replacement":" ","enabled":true},{"pattern":"...","replacement":", ","enabled":true}])"));
+    ReaderPrefsLocal defaults = runTask(db.run([](SqlConnection &c) {
+        c.execute(QStringLiteral("INSERT INTO reader_prefs (id) VALUES (2)"));
+        return c.selectRows(ReaderPrefsTable(), QStringLiteral("SELECT * FROM reader_prefs WHERE id = 2")).first();
+    }));
+    defaults.id = 1;
+    defaults.theme = QStringLiteral("sepia");
+    defaults.fontFamily = QStringLiteral("newsreader");
+    EXPECT_EQ(seeded.first(), defaults) << qPrintable(seeded.first().toString());
 }
 
 TEST_F(DatabaseTest, SingleRowsAreSeededInOrderAndAFailedSeedSkipsTheRest)
@@ -117,23 +141,77 @@ TEST_F(DatabaseTest, SingleRowsAreSeededInOrderAndAFailedSeedSkipsTheRest)
         const OpeningOutcome outcome = openAppDatabaseFile(conn, dbPath());
         EXPECT_TRUE(outcome.created);
         EXPECT_EQ(outcome.versionBefore, 0);
-        // coin_wallet (first) and reader_prefs (last) join once their tables are declared.
-        EXPECT_EQ(outcome.seeded, (QStringList{"onboarding_state", "notification_prefs", "library_sync_meta", "browser_session"}));
+        EXPECT_EQ(outcome.createdTables.size(), 51);
+        EXPECT_EQ(outcome.seeded, (QStringList{"coin_wallet", "onboarding_state", "notification_prefs",
+                                               "library_sync_meta", "browser_session", "reader_prefs"}));
     }
 
-    // A file still at version 0 whose notification_prefs refuses row 1: the seeds after it are skipped and
-    // opening goes on.
+    // A file still at version 0 where a view holds the name notification_prefs: its seed fails, the seeds
+    // after it are skipped and opening goes on.
     TempDataDir other;
     const QString path = other.filePath(AppDatabase::fileName());
-    RawDb(path).exec("CREATE TABLE notification_prefs (id INTEGER PRIMARY KEY CHECK (id > 1))");
+    RawDb(path).exec("CREATE VIEW notification_prefs AS SELECT 1 AS id");
     LogCapture log;
     SqlConnection conn;
     const OpeningOutcome outcome = openAppDatabaseFile(conn, path);
-    EXPECT_EQ(outcome.seeded, QStringList{"onboarding_state"});
+    EXPECT_EQ(outcome.seeded, (QStringList{"coin_wallet", "onboarding_state"}));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().first().startsWith("[beforeOpen] seed failed (continuing): ")) << log.lines().first().toStdString();
     EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM browser_session"), sqlInt(0));
+    EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM reader_prefs"), sqlInt(0));
     EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));
+}
+
+// A file made by an earlier build of ours: stamped 139 while only the first sixteen tables existed.
+TEST_F(DatabaseTest, AFileStampedCurrentWithOnlyTheEarlyTablesGainsTheRestWithTheirSingleRowsAndKeepsItsRows)
+{
+    const QStringList early = {"novels", "chapters", "reading_progress", "download_jobs", "onboarding_state",
+                               "notification_prefs", "notifications", "import_jobs", "source_favorites",
+                               "library_sync_meta", "pending_library_removals", "library_categories",
+                               "novel_categories", "novel_download_prefs", "chapter_reads", "browser_session"};
+    {
+        RawDb raw(dbPath());
+        for (const SchemaTable &table : schemaTables()) {
+            if (early.contains(table.name))
+                raw.exec(table.createSql);
+        }
+        raw.exec("INSERT INTO onboarding_state (id, completed, coach_marks_shown) VALUES (1, 1, '[\"library\"]')");
+        raw.exec("INSERT INTO notification_prefs (id, reading_reminder_hour) VALUES (1, 7)");
+        raw.exec("INSERT INTO library_sync_meta (id, cursor) VALUES (1, 42)");
+        raw.exec("INSERT INTO browser_session (id, last_url) VALUES (1, 'https://example.org/x')");
+        raw.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('k1', 'Kept', 'a', 5, 5)");
+        raw.exec("PRAGMA user_version = 139");
+    }
+
+    SqlConnection conn;
+    const OpeningOutcome first = openAppDatabaseFile(conn, dbPath());
+    EXPECT_FALSE(first.created);
+    EXPECT_EQ(first.createdTables.size(), 35);
+    EXPECT_FALSE(first.createdTables.contains("novels"));
+    EXPECT_EQ(first.seeded, (QStringList{"coin_wallet", "reader_prefs"}));
+    EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
+              sqlInt(51));
+    EXPECT_EQ(conn.selectValue("SELECT balance FROM coin_wallet WHERE id = 1"), sqlInt(0));
+    EXPECT_EQ(conn.selectValue("SELECT theme || '/' || font_family FROM reader_prefs WHERE id = 1"),
+              sqlText("sepia/newsreader"));
+    // The rows of the earlier tables stay as they were; their single rows are not written again.
+    EXPECT_EQ(conn.selectValue("SELECT completed || coach_marks_shown FROM onboarding_state"), sqlText("1[\"library\"]"));
+    EXPECT_EQ(conn.selectValue("SELECT reading_reminder_hour FROM notification_prefs"), sqlInt(7));
+    EXPECT_EQ(conn.selectValue("SELECT cursor FROM library_sync_meta"), sqlInt(42));
+    EXPECT_EQ(conn.selectValue("SELECT last_url FROM browser_session"), sqlText("https://example.org/x"));
+    EXPECT_EQ(conn.selectValue("SELECT title FROM novels WHERE novel_key = 'k1'"), sqlText("Kept"));
+    EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));
+
+    // A second open finds every table and writes nothing, even though a single row went missing meanwhile.
+    conn.execute(QStringLiteral("UPDATE reader_prefs SET theme = 'dark'"));
+    conn.execute(QStringLiteral("DELETE FROM coin_wallet"));
+    conn.close();
+    SqlConnection again;
+    const OpeningOutcome second = openAppDatabaseFile(again, dbPath());
+    EXPECT_TRUE(second.createdTables.isEmpty());
+    EXPECT_TRUE(second.seeded.isEmpty());
+    EXPECT_EQ(again.selectValue("SELECT theme FROM reader_prefs"), sqlText("dark"));
+    EXPECT_EQ(again.selectValue("SELECT COUNT(*) FROM coin_wallet"), sqlInt(0));
 }
 
 TEST_F(DatabaseTest, ReopeningAtTheCurrentVersionSeedsNothing)
@@ -150,7 +228,7 @@ TEST_F(DatabaseTest, ReopeningAtTheCurrentVersionSeedsNothing)
     EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA user_version"); })), sqlInt(139));
 }
 
-TEST_F(DatabaseTest, AnOlderFileGetsItsMissingTablesAndKeepsItsVersionForTheUpgradeSteps)
+TEST_F(DatabaseTest, AnOlderFileGetsItsMissingTablesWithTheirSingleRowsAndKeepsItsVersion)
 {
     {
         RawDb raw(dbPath());
@@ -163,7 +241,8 @@ TEST_F(DatabaseTest, AnOlderFileGetsItsMissingTablesAndKeepsItsVersionForTheUpgr
     EXPECT_EQ(raw.value("PRAGMA user_version").toLongLong(), 36);
     EXPECT_EQ(raw.value("SELECT x FROM legacy").toLongLong(), 7);
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'chapters'").toLongLong(), 1);
-    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM browser_session").toLongLong(), 0); // not a new file: no seeds
+    // The tables this open created get their single rows.
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM browser_session").toLongLong(), 1);
 }
 
 TEST_F(DatabaseTest, UnusableFilesFailInitWithATypedErrorAndAreLeftUntouched)

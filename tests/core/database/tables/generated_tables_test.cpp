@@ -72,6 +72,18 @@ TEST(TableSchema, CreateStatementsAreTheDeclaredText)
     EXPECT_TRUE(schema.chapters().createTableSql().endsWith(QStringLiteral(R"(, UNIQUE ("novel_key", "idx"));)")));
     EXPECT_TRUE(schema.novelDownloadPrefs().createTableSql().endsWith(QStringLiteral(R"(, PRIMARY KEY ("novel_key"));)")));
     EXPECT_TRUE(schema.readingProgress().createTableSql().contains(QStringLiteral(R"("scroll_percent" REAL NOT NULL DEFAULT 0.0)")));
+
+    const QString prefs = schema.readerPrefs().createTableSql();
+    EXPECT_TRUE(prefs.startsWith(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "reader_prefs" ("id" INTEGER NOT NULL, "font_size" REAL NOT NULL DEFAULT 20.0, )")));
+    EXPECT_TRUE(prefs.contains(QStringLiteral(R"("theme" TEXT NOT NULL DEFAULT 'light', )")));
+    EXPECT_TRUE(prefs.contains(QStringLiteral(R"("rsvp_auto_next" INTEGER NOT NULL DEFAULT 1 CHECK ("rsvp_auto_next" IN (0, 1)), )")));
+    EXPECT_TRUE(prefs.endsWith(QStringLiteral(R"("visible_reader_actions_json" TEXT NOT NULL DEFAULT '', PRIMARY KEY ("id"));)")));
+    EXPECT_EQ(schema.readerPrefs().columns().size(), 102);
+    EXPECT_TRUE(schema.novelCastMembers().createTableSql().contains(QStringLiteral(R"("last_seen_chapter" INTEGER NOT NULL DEFAULT -1, )")));
+    EXPECT_TRUE(schema.dailyStats().createTableSql().endsWith(QStringLiteral(R"(, PRIMARY KEY ("device_id", "day_key", "novel_key"));)")));
+    EXPECT_TRUE(schema.aiChapterArtifacts().createTableSql().endsWith(QStringLiteral(R"(, UNIQUE ("novel_key", "chapter_idx", "kind", "lang"));)")));
+    EXPECT_EQ(schema.coinTransactions().createTableSql(),
+              QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "coin_transactions" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "delta" INTEGER NOT NULL, "reason" TEXT NOT NULL, "ref_id" TEXT NULL, "idempotency_key" TEXT NOT NULL, "created_at" INTEGER NOT NULL, "sync_state" TEXT NOT NULL DEFAULT 'pending');)"));
 }
 
 TEST(TableSchema, AllTablesInSchemaOrderSameObjectsEachTime)
@@ -81,10 +93,19 @@ TEST(TableSchema, AllTablesInSchemaOrderSameObjectsEachTime)
     QStringList names;
     for (const GeneratedTable *table : first)
         names.append(table->tableName());
-    EXPECT_EQ(names, QStringList({"novels", "chapters", "reading_progress", "download_jobs", "onboarding_state",
-                                  "notification_prefs", "notifications", "import_jobs", "source_favorites",
-                                  "library_sync_meta", "pending_library_removals", "library_categories",
-                                  "novel_categories", "novel_download_prefs", "chapter_reads", "browser_session"}));
+    EXPECT_EQ(names, QStringList({
+                         "novels", "chapters", "reading_progress", "download_jobs", "highlights", "reader_prefs",
+                         "bookmarks", "audio_bookmarks", "onboarding_state", "coin_wallet", "coin_transactions",
+                         "daily_stats", "daily_hour_stats", "notification_prefs", "notifications",
+                         "installed_tts_models", "user_books", "book_sections", "book_progresses", "import_jobs",
+                         "source_favorites", "library_sync_meta", "pending_library_removals", "library_categories",
+                         "novel_categories", "book_categories", "saved_words", "ai_chapter_artifacts",
+                         "term_rule_sets", "novel_ai_prefs", "novel_download_prefs", "chapter_reads",
+                         "browser_session", "cultivation_days", "cultivation_credits", "cultivation_state",
+                         "chapter_notes", "linked_folders", "linked_folder_files", "novel_cast_members",
+                         "speaker_overrides", "achievement_unlocks", "achievement_days", "achievement_counters",
+                         "novel_glossary_terms", "story_questions", "story_codex_profiles", "character_notes",
+                         "ai_meta_sync", "remote_books", "pending_book_removals"}));
     EXPECT_EQ(schema.allTables(), first);
     EXPECT_EQ(first.first(), &schema.novels());
 }
@@ -505,3 +526,132 @@ TEST_F(TablesTest, RowsReadTwiceAreEqualAndListFieldsCompareByValue)
 }
 
 } // namespace
+
+TEST_F(TablesTest, TablesInsertedWithTheirRequiredValuesOnlyHoldTheDeclaredDefaults)
+{
+    const QDateTime t1 = at("2026-03-01T10:00:00");
+
+    ReaderPrefsCompanion prefsRow;
+    prefsRow.id = qint64(1);
+    runOk(schema.readerPrefs().insert(prefsRow));
+    const ReaderPrefsLocal prefs = readAll(schema.readerPrefs()).first();
+    EXPECT_EQ(prefs.theme, QStringLiteral("light"));
+    EXPECT_EQ(prefs.fontFamily, QStringLiteral("default"));
+    EXPECT_DOUBLE_EQ(prefs.fontSize, 20.0);
+    EXPECT_DOUBLE_EQ(prefs.bgOpacity, 0.18);
+    EXPECT_EQ(prefs.rsvpWpm, 300);
+    EXPECT_EQ(prefs.aiModel, QStringLiteral("gemini-2.5-flash"));
+    EXPECT_TRUE(prefs.rsvpAutoNext);
+    EXPECT_FALSE(prefs.themeFollowSystem);
+    EXPECT_EQ(prefs.ttsFilterRulesJson,
+              QStringLiteral(R"([{"pattern":"---","replacement":" ","enabled":true},{"pattern":"***","replacement":" ","enabled":true},{"pattern":"...","replacement":", ","enabled":true}])"));
+    EXPECT_FALSE(prefs.ttsFilterRulesUpdatedAt || prefs.ttsFilterRulesSyncedAt);
+    EXPECT_EQ(prefs.toColumns().size(), 100); // the two null date-times are left out
+
+    runOk(schema.remoteBooks().insert(RemoteBooksCompanion::insert("k", "Title", t1, t1)));
+    const RemoteBookLocal remote = readAll(schema.remoteBooks()).first();
+    EXPECT_EQ(QStringList({remote.author, remote.format, remote.origin, remote.sourceUrl, remote.contentSha, remote.textRev}),
+              QStringList(6, QString()));
+    EXPECT_EQ(remote.sectionCount + remote.fileSize, 0);
+    EXPECT_FALSE(remote.coverUpdatedAt || remote.coverPath || remote.lastReadAt || remote.shelfPosition || remote.shelfPositionAt);
+
+    runOk(schema.userBooks().insert(UserBooksCompanion::insert("b", "Book", "epub", t1)));
+    const UserBookLocal book = readAll(schema.userBooks()).first();
+    EXPECT_EQ(book.sectionCount, 0);
+    EXPECT_EQ(book.source, QStringLiteral("server"));
+    EXPECT_EQ(book.origin, QStringLiteral("file"));
+    EXPECT_FALSE(book.customTags || book.author || book.fileSize);
+
+    runOk(schema.novelGlossaryTerms().insert(NovelGlossaryTermsCompanion::insert("n", "en", "src", "tgt", t1)));
+    const GlossaryTermLocal term = readAll(schema.novelGlossaryTerms()).first();
+    EXPECT_EQ(QStringList({term.previousJson, term.kind, term.note, term.origin}), QStringList({"[]", "other", "", "ai"}));
+    EXPECT_EQ(QList<bool>({term.locked, term.ignored, term.unseen, term.fixPrevious}), QList<bool>({false, false, false, true}));
+    EXPECT_FALSE(term.firstChapterIdx);
+    EXPECT_EQ(term.hits, 0);
+
+    runOk(schema.novelCastMembers().insert(NovelCastMembersCompanion::insert("n", "wei", "Wei", t1)));
+    const NovelCastMemberLocal cast = readAll(schema.novelCastMembers()).first();
+    EXPECT_EQ(QStringList({cast.aliasesJson, cast.gender, cast.ageBand}), QStringList({"[]", "u", ""}));
+    EXPECT_DOUBLE_EQ(cast.pitch, 1.0);
+    EXPECT_FALSE(cast.rate || cast.voiceId || cast.deviceVoice || cast.portraitPath || cast.locked || cast.hidden);
+    EXPECT_EQ(cast.lineCount, 0);
+    EXPECT_EQ(cast.lastSeenChapter, -1);
+
+    runOk(schema.savedWords().insert(SavedWordsCompanion::insert("word", t1)));
+    const SavedWordLocal word = readAll(schema.savedWords()).first();
+    EXPECT_EQ(word.lang, QStringLiteral("en"));
+    EXPECT_EQ(word.box + word.reviewCount + word.correctCount, 0);
+    EXPECT_FALSE(word.chapterIdx || word.dueAt || word.lastReviewedAt);
+
+    runOk(schema.dailyStats().insert(DailyStatsCompanion::insert(20240501)));
+    const DailyStatLocal day = readAll(schema.dailyStats()).first();
+    EXPECT_TRUE(day.deviceId.isEmpty() && day.novelKey.isEmpty());
+    EXPECT_EQ(day.chaptersRead + day.secondsRead + day.wordsRead + day.listenSeconds, 0);
+    EXPECT_TRUE(day.dirty);
+
+    CultivationDaysCompanion cultivationDay;
+    cultivationDay.dayKey = qint64(20240501);
+    runOk(schema.cultivationDays().insert(cultivationDay));
+    EXPECT_EQ(readAll(schema.cultivationDays()).first().multiplierPct, 100);
+
+    runOk(schema.characterNotes().insert(CharacterNotesCompanion::insert("n", "zir odud", "Zir Odud", t1, t1)));
+    const CharacterNoteLocal note = readAll(schema.characterNotes()).first();
+    EXPECT_EQ(QStringList({note.aliasesJson, note.kind, note.note}), QStringList({"[]", "character", ""}));
+
+    runOk(schema.linkedFolders().insert(LinkedFoldersCompanion::insert("u", "Books", "ref", t1)));
+    EXPECT_TRUE(readAll(schema.linkedFolders()).first().includeSubfolders);
+}
+
+TEST_F(TablesTest, SingleRowsUpsertOnIdAndLedgersNeverReuseIds)
+{
+    const QDateTime t1 = at("2026-03-01T10:00:00");
+
+    // The wallet row: an upsert carrying one column changes that column only.
+    CoinWalletCompanion balance;
+    balance.id = qint64(1);
+    balance.balance = qint64(25);
+    runOk(schema.coinWallet().upsert(balance));
+    CoinWalletCompanion nudge;
+    nudge.id = qint64(1);
+    nudge.loginNudgeShown = true;
+    runOk(schema.coinWallet().upsert(nudge));
+    const QList<CoinWalletLocal> wallets = readAll(schema.coinWallet());
+    ASSERT_EQ(wallets.size(), 1);
+    EXPECT_EQ(wallets.first().balance, 25);
+    EXPECT_TRUE(wallets.first().loginNudgeShown);
+    EXPECT_FALSE(wallets.first().signupBonusClaimed || wallets.first().dailyClaimedAt);
+
+    // Ledger entries default to "pending"; the id of a deleted entry is not given out again.
+    CoinTransactionsCompanion entry;
+    entry.delta = qint64(5);
+    entry.reason = QStringLiteral("daily_login");
+    entry.idempotencyKey = QStringLiteral("k1");
+    entry.createdAt = t1;
+    runOk(schema.coinTransactions().insert(entry));
+    runOk(schema.coinTransactions().deleteWhere(SqlFilter{}));
+    runOk(schema.coinTransactions().insert(entry.withIdempotencyKey(QStringLiteral("k2"))));
+    const CoinTransactionLocal ledger = readAll(schema.coinTransactions()).first();
+    EXPECT_EQ(ledger.id, 2);
+    EXPECT_EQ(ledger.syncState, QStringLiteral("pending"));
+
+    // An artefact rewritten on its unique key keeps its id.
+    runOk(schema.aiChapterArtifacts().upsert(AiChapterArtifactsCompanion::insert("n", 3, "summary", "en", t1),
+                                             {"novel_key", "chapter_idx", "kind", "lang"}));
+    runOk(schema.aiChapterArtifacts().upsert(
+        AiChapterArtifactsCompanion::insert("n", 3, "summary", "en", t1).withContentText(QStringLiteral("new")),
+        {"novel_key", "chapter_idx", "kind", "lang"}));
+    const QList<AiChapterArtifactLocal> artefacts = readAll(schema.aiChapterArtifacts());
+    ASSERT_EQ(artefacts.size(), 1);
+    EXPECT_EQ(artefacts.first().id, 1);
+    EXPECT_EQ(artefacts.first().contentText, QStringLiteral("new"));
+
+    // One file per folder and remote id; the same remote id in another folder is another file.
+    const auto file = [&](const char *folder) {
+        return LinkedFolderFilesCompanion{}.withFolderUuid(QString::fromLatin1(folder)).withRemoteId(QStringLiteral("r"))
+            .withRelativePath(QStringLiteral("a.epub")).withSize(qint64(1)).withModifiedMs(qint64(2))
+            .withState(QStringLiteral("imported")).withUpdatedAt(t1);
+    };
+    runOk(schema.linkedFolderFiles().insert(file("f1")));
+    runOk(schema.linkedFolderFiles().insert(file("f2")));
+    EXPECT_FALSE(db.run(schema.linkedFolderFiles().insert(file("f1"))));
+}

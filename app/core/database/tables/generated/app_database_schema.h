@@ -5,18 +5,53 @@
 #include "core/database/tables/generated/chapters_table.h"
 #include "core/database/tables/generated/reading_progress_table.h"
 #include "core/database/tables/generated/download_jobs_table.h"
+#include "core/database/tables/generated/highlights_table.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
+#include "core/database/tables/generated/bookmarks_table.h"
+#include "core/database/tables/generated/audio_bookmarks_table.h"
 #include "core/database/tables/generated/onboarding_state_table.h"
+#include "core/database/tables/generated/coin_wallet_table.h"
+#include "core/database/tables/generated/coin_transactions_table.h"
+#include "core/database/tables/generated/daily_stats_table.h"
+#include "core/database/tables/generated/daily_hour_stats_table.h"
 #include "core/database/tables/generated/notification_prefs_table.h"
 #include "core/database/tables/generated/notifications_table.h"
+#include "core/database/tables/generated/installed_tts_models_table.h"
+#include "core/database/tables/generated/user_books_table.h"
+#include "core/database/tables/generated/book_sections_table.h"
+#include "core/database/tables/generated/book_progresses_table.h"
 #include "core/database/tables/generated/import_jobs_table.h"
 #include "core/database/tables/generated/source_favorites_table.h"
 #include "core/database/tables/generated/library_sync_meta_table.h"
 #include "core/database/tables/generated/pending_library_removals_table.h"
 #include "core/database/tables/generated/library_categories_table.h"
 #include "core/database/tables/generated/novel_categories_table.h"
+#include "core/database/tables/generated/book_categories_table.h"
+#include "core/database/tables/generated/saved_words_table.h"
+#include "core/database/tables/generated/ai_chapter_artifacts_table.h"
+#include "core/database/tables/generated/term_rule_sets_table.h"
+#include "core/database/tables/generated/novel_ai_prefs_table.h"
 #include "core/database/tables/generated/novel_download_prefs_table.h"
 #include "core/database/tables/generated/chapter_reads_table.h"
 #include "core/database/tables/generated/browser_session_table.h"
+#include "core/database/tables/generated/cultivation_days_table.h"
+#include "core/database/tables/generated/cultivation_credits_table.h"
+#include "core/database/tables/generated/cultivation_state_table.h"
+#include "core/database/tables/generated/chapter_notes_table.h"
+#include "core/database/tables/generated/linked_folders_table.h"
+#include "core/database/tables/generated/linked_folder_files_table.h"
+#include "core/database/tables/generated/novel_cast_members_table.h"
+#include "core/database/tables/generated/speaker_overrides_table.h"
+#include "core/database/tables/generated/achievement_unlocks_table.h"
+#include "core/database/tables/generated/achievement_days_table.h"
+#include "core/database/tables/generated/achievement_counters_table.h"
+#include "core/database/tables/generated/novel_glossary_terms_table.h"
+#include "core/database/tables/generated/story_questions_table.h"
+#include "core/database/tables/generated/story_codex_profiles_table.h"
+#include "core/database/tables/generated/character_notes_table.h"
+#include "core/database/tables/generated/ai_meta_sync_table.h"
+#include "core/database/tables/generated/remote_books_table.h"
+#include "core/database/tables/generated/pending_book_removals_table.h"
 
 #include <QList>
 
@@ -35,18 +70,53 @@ public:
     const ChaptersTable &chapters() const { return m_chapters; }
     const ReadingProgressTable &readingProgress() const { return m_readingProgress; }
     const DownloadJobsTable &downloadJobs() const { return m_downloadJobs; }
+    const HighlightsTable &highlights() const { return m_highlights; }
+    const ReaderPrefsTable &readerPrefs() const { return m_readerPrefs; }
+    const BookmarksTable &bookmarks() const { return m_bookmarks; }
+    const AudioBookmarksTable &audioBookmarks() const { return m_audioBookmarks; }
     const OnboardingStateTable &onboardingState() const { return m_onboardingState; }
+    const CoinWalletTable &coinWallet() const { return m_coinWallet; }
+    const CoinTransactionsTable &coinTransactions() const { return m_coinTransactions; }
+    const DailyStatsTable &dailyStats() const { return m_dailyStats; }
+    const DailyHourStatsTable &dailyHourStats() const { return m_dailyHourStats; }
     const NotificationPrefsTable &notificationPrefs() const { return m_notificationPrefs; }
     const NotificationsTable &notifications() const { return m_notifications; }
+    const InstalledTtsModelsTable &installedTtsModels() const { return m_installedTtsModels; }
+    const UserBooksTable &userBooks() const { return m_userBooks; }
+    const BookSectionsTable &bookSections() const { return m_bookSections; }
+    const BookProgressesTable &bookProgresses() const { return m_bookProgresses; }
     const ImportJobsTable &importJobs() const { return m_importJobs; }
     const SourceFavoritesTable &sourceFavorites() const { return m_sourceFavorites; }
     const LibrarySyncMetaTable &librarySyncMeta() const { return m_librarySyncMeta; }
     const PendingLibraryRemovalsTable &pendingLibraryRemovals() const { return m_pendingLibraryRemovals; }
     const LibraryCategoriesTable &libraryCategories() const { return m_libraryCategories; }
     const NovelCategoriesTable &novelCategories() const { return m_novelCategories; }
+    const BookCategoriesTable &bookCategories() const { return m_bookCategories; }
+    const SavedWordsTable &savedWords() const { return m_savedWords; }
+    const AiChapterArtifactsTable &aiChapterArtifacts() const { return m_aiChapterArtifacts; }
+    const TermRuleSetsTable &termRuleSets() const { return m_termRuleSets; }
+    const NovelAiPrefsTable &novelAiPrefs() const { return m_novelAiPrefs; }
     const NovelDownloadPrefsTable &novelDownloadPrefs() const { return m_novelDownloadPrefs; }
     const ChapterReadsTable &chapterReads() const { return m_chapterReads; }
     const BrowserSessionTable &browserSession() const { return m_browserSession; }
+    const CultivationDaysTable &cultivationDays() const { return m_cultivationDays; }
+    const CultivationCreditsTable &cultivationCredits() const { return m_cultivationCredits; }
+    const CultivationStateTable &cultivationState() const { return m_cultivationState; }
+    const ChapterNotesTable &chapterNotes() const { return m_chapterNotes; }
+    const LinkedFoldersTable &linkedFolders() const { return m_linkedFolders; }
+    const LinkedFolderFilesTable &linkedFolderFiles() const { return m_linkedFolderFiles; }
+    const NovelCastMembersTable &novelCastMembers() const { return m_novelCastMembers; }
+    const SpeakerOverridesTable &speakerOverrides() const { return m_speakerOverrides; }
+    const AchievementUnlocksTable &achievementUnlocks() const { return m_achievementUnlocks; }
+    const AchievementDaysTable &achievementDays() const { return m_achievementDays; }
+    const AchievementCountersTable &achievementCounters() const { return m_achievementCounters; }
+    const NovelGlossaryTermsTable &novelGlossaryTerms() const { return m_novelGlossaryTerms; }
+    const StoryQuestionsTable &storyQuestions() const { return m_storyQuestions; }
+    const StoryCodexProfilesTable &storyCodexProfiles() const { return m_storyCodexProfiles; }
+    const CharacterNotesTable &characterNotes() const { return m_characterNotes; }
+    const AiMetaSyncTable &aiMetaSync() const { return m_aiMetaSync; }
+    const RemoteBooksTable &remoteBooks() const { return m_remoteBooks; }
+    const PendingBookRemovalsTable &pendingBookRemovals() const { return m_pendingBookRemovals; }
 
     // A new list each call, always the same table objects in the same order.
     QList<const GeneratedTable *> allTables() const;
@@ -56,16 +126,51 @@ private:
     ChaptersTable m_chapters;
     ReadingProgressTable m_readingProgress;
     DownloadJobsTable m_downloadJobs;
+    HighlightsTable m_highlights;
+    ReaderPrefsTable m_readerPrefs;
+    BookmarksTable m_bookmarks;
+    AudioBookmarksTable m_audioBookmarks;
     OnboardingStateTable m_onboardingState;
+    CoinWalletTable m_coinWallet;
+    CoinTransactionsTable m_coinTransactions;
+    DailyStatsTable m_dailyStats;
+    DailyHourStatsTable m_dailyHourStats;
     NotificationPrefsTable m_notificationPrefs;
     NotificationsTable m_notifications;
+    InstalledTtsModelsTable m_installedTtsModels;
+    UserBooksTable m_userBooks;
+    BookSectionsTable m_bookSections;
+    BookProgressesTable m_bookProgresses;
     ImportJobsTable m_importJobs;
     SourceFavoritesTable m_sourceFavorites;
     LibrarySyncMetaTable m_librarySyncMeta;
     PendingLibraryRemovalsTable m_pendingLibraryRemovals;
     LibraryCategoriesTable m_libraryCategories;
     NovelCategoriesTable m_novelCategories;
+    BookCategoriesTable m_bookCategories;
+    SavedWordsTable m_savedWords;
+    AiChapterArtifactsTable m_aiChapterArtifacts;
+    TermRuleSetsTable m_termRuleSets;
+    NovelAiPrefsTable m_novelAiPrefs;
     NovelDownloadPrefsTable m_novelDownloadPrefs;
     ChapterReadsTable m_chapterReads;
     BrowserSessionTable m_browserSession;
+    CultivationDaysTable m_cultivationDays;
+    CultivationCreditsTable m_cultivationCredits;
+    CultivationStateTable m_cultivationState;
+    ChapterNotesTable m_chapterNotes;
+    LinkedFoldersTable m_linkedFolders;
+    LinkedFolderFilesTable m_linkedFolderFiles;
+    NovelCastMembersTable m_novelCastMembers;
+    SpeakerOverridesTable m_speakerOverrides;
+    AchievementUnlocksTable m_achievementUnlocks;
+    AchievementDaysTable m_achievementDays;
+    AchievementCountersTable m_achievementCounters;
+    NovelGlossaryTermsTable m_novelGlossaryTerms;
+    StoryQuestionsTable m_storyQuestions;
+    StoryCodexProfilesTable m_storyCodexProfiles;
+    CharacterNotesTable m_characterNotes;
+    AiMetaSyncTable m_aiMetaSync;
+    RemoteBooksTable m_remoteBooks;
+    PendingBookRemovalsTable m_pendingBookRemovals;
 };

@@ -4,16 +4,51 @@ set(VM_TABLES_GENERATED_SOURCES
   generated/chapters_table.h generated/chapters_table.cpp
   generated/reading_progress_table.h generated/reading_progress_table.cpp
   generated/download_jobs_table.h generated/download_jobs_table.cpp
+  generated/highlights_table.h generated/highlights_table.cpp
+  generated/reader_prefs_table.h generated/reader_prefs_table.cpp
+  generated/bookmarks_table.h generated/bookmarks_table.cpp
+  generated/audio_bookmarks_table.h generated/audio_bookmarks_table.cpp
   generated/onboarding_state_table.h generated/onboarding_state_table.cpp
+  generated/coin_wallet_table.h generated/coin_wallet_table.cpp
+  generated/coin_transactions_table.h generated/coin_transactions_table.cpp
+  generated/daily_stats_table.h generated/daily_stats_table.cpp
+  generated/daily_hour_stats_table.h generated/daily_hour_stats_table.cpp
   generated/notification_prefs_table.h generated/notification_prefs_table.cpp
   generated/notifications_table.h generated/notifications_table.cpp
+  generated/installed_tts_models_table.h generated/installed_tts_models_table.cpp
+  generated/user_books_table.h generated/user_books_table.cpp
+  generated/book_sections_table.h generated/book_sections_table.cpp
+  generated/book_progresses_table.h generated/book_progresses_table.cpp
   generated/import_jobs_table.h generated/import_jobs_table.cpp
   generated/source_favorites_table.h generated/source_favorites_table.cpp
   generated/library_sync_meta_table.h generated/library_sync_meta_table.cpp
   generated/pending_library_removals_table.h generated/pending_library_removals_table.cpp
   generated/library_categories_table.h generated/library_categories_table.cpp
   generated/novel_categories_table.h generated/novel_categories_table.cpp
+  generated/book_categories_table.h generated/book_categories_table.cpp
+  generated/saved_words_table.h generated/saved_words_table.cpp
+  generated/ai_chapter_artifacts_table.h generated/ai_chapter_artifacts_table.cpp
+  generated/term_rule_sets_table.h generated/term_rule_sets_table.cpp
+  generated/novel_ai_prefs_table.h generated/novel_ai_prefs_table.cpp
   generated/novel_download_prefs_table.h generated/novel_download_prefs_table.cpp
   generated/chapter_reads_table.h generated/chapter_reads_table.cpp
   generated/browser_session_table.h generated/browser_session_table.cpp
+  generated/cultivation_days_table.h generated/cultivation_days_table.cpp
+  generated/cultivation_credits_table.h generated/cultivation_credits_table.cpp
+  generated/cultivation_state_table.h generated/cultivation_state_table.cpp
+  generated/chapter_notes_table.h generated/chapter_notes_table.cpp
+  generated/linked_folders_table.h generated/linked_folders_table.cpp
+  generated/linked_folder_files_table.h generated/linked_folder_files_table.cpp
+  generated/novel_cast_members_table.h generated/novel_cast_members_table.cpp
+  generated/speaker_overrides_table.h generated/speaker_overrides_table.cpp
+  generated/achievement_unlocks_table.h generated/achievement_unlocks_table.cpp
+  generated/achievement_days_table.h generated/achievement_days_table.cpp
+  generated/achievement_counters_table.h generated/achievement_counters_table.cpp
+  generated/novel_glossary_terms_table.h generated/novel_glossary_terms_table.cpp
+  generated/story_questions_table.h generated/story_questions_table.cpp
+  generated/story_codex_profiles_table.h generated/story_codex_profiles_table.cpp
+  generated/character_notes_table.h generated/character_notes_table.cpp
+  generated/ai_meta_sync_table.h generated/ai_meta_sync_table.cpp
+  generated/remote_books_table.h generated/remote_books_table.cpp
+  generated/pending_book_removals_table.h generated/pending_book_removals_table.cpp
   generated/app_database_schema.h generated/app_database_schema.cpp)
