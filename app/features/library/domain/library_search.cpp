@@ -1,6 +1,7 @@
 #include "features/library/domain/library_search.h"
 
 #include <QFile>
+#include <cstring>
 #include <QStringDecoder>
 #include <algorithm>
 #include <functional>
@@ -69,20 +70,20 @@ ChapterTitleIndex ChapterTitleIndex::build(QList<LibrarySearchEntry> entries, QL
     qsizetype size = 0;
     for (const QString &title : index.m_titles)
         size += title.size() + 1;
-    index.m_folded.reserve(size + size / 8);
+    index.m_folded.reserve(size + size / 4);
     index.m_starts.reserve(index.m_titles.size() + 1);
     for (const QString &title : index.m_titles) {
         index.m_starts.append(index.m_folded.size());
-        index.m_folded.append(foldTextOnly(title));
-        index.m_folded.append(QChar(kSeparator));
+        index.m_folded.append(foldTextOnly(title).toUtf8());
+        index.m_folded.append('\0');
     }
     index.m_starts.append(index.m_folded.size());
     return index;
 }
 
-QStringView ChapterTitleIndex::foldedTitle(qsizetype i) const
+QString ChapterTitleIndex::foldedTitle(qsizetype i) const
 {
-    return QStringView(m_folded).mid(m_starts[i], m_starts[i + 1] - m_starts[i] - 1);
+    return QString::fromUtf8(m_folded.constData() + m_starts[i], m_starts[i + 1] - m_starts[i] - 1);
 }
 
 std::pair<QList<ChapterTitleMatch>, int> ChapterTitleIndex::match(const QString &query) const
@@ -92,14 +93,13 @@ std::pair<QList<ChapterTitleMatch>, int> ChapterTitleIndex::match(const QString 
         return {{}, 0};
     QList<ChapterTitleMatch> held;
     int total = 0;
-    const char16_t *begin = reinterpret_cast<const char16_t *>(m_folded.constData());
-    const char16_t *end = begin + m_folded.size();
-    const char16_t *nBegin = reinterpret_cast<const char16_t *>(needle.constData());
-    const std::boyer_moore_horspool_searcher searcher(nBegin, nBegin + needle.size());
-    const char16_t *from = begin;
+    const QByteArray pattern = needle.toUtf8();
+    const char *begin = m_folded.constData();
+    const char *end = begin + m_folded.size();
+    const char *from = begin;
     while (from < end) {
-        const char16_t *hit = std::search(from, end, searcher);
-        if (hit == end)
+        const char *hit = static_cast<const char *>(memmem(from, size_t(end - from), pattern.constData(), size_t(pattern.size())));
+        if (!hit)
             break;
         // The title holding the hit; then go on after that title, so each title counts once.
         const qsizetype offset = hit - begin;

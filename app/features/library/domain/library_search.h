@@ -4,6 +4,7 @@
 #include "core/database/tables/generated/user_books_table.h"
 #include "features/library/domain/search_folding.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -60,8 +61,9 @@ std::optional<TextRange> findLoose(const QString &text, const QString &query);
 // Title matches in entry order, then author matches; an entry matches once, by title first.
 QList<LibraryEntryMatch> matchEntries(const QList<LibrarySearchEntry> &entries, const QString &query);
 
-// Every titled chapter of the library with its folded title. Folded titles sit in one buffer, each followed by
-// a separator no folded query holds, so one scan over the buffer answers a query.
+// Every titled chapter of the library with its folded title. Folded titles sit in one UTF-8 buffer, each
+// followed by a separator no folded query holds, so one byte scan over the buffer answers a query (a UTF-8
+// substring match is a code-point substring match).
 class ChapterTitleIndex
 {
 public:
@@ -77,7 +79,7 @@ public:
     const LibrarySearchEntry &entry(qsizetype i) const { return (*m_entries)[m_entryOf[i]]; }
     int chapterIndex(qsizetype i) const { return m_chapterIndexes[i]; }
     const QString &title(qsizetype i) const { return m_titles[i]; }
-    QStringView foldedTitle(qsizetype i) const;
+    QString foldedTitle(qsizetype i) const;
 
     // At most 100 held matches (with highlights) and the number of titles that contain the query.
     std::pair<QList<ChapterTitleMatch>, int> match(const QString &query) const;
@@ -87,7 +89,7 @@ private:
     QList<int> m_entryOf;
     QList<int> m_chapterIndexes;
     QList<QString> m_titles;
-    QString m_folded;          // folded titles, each followed by the separator
+    QByteArray m_folded;       // folded titles in UTF-8, each followed by the separator
     QList<qsizetype> m_starts; // where each folded title starts in m_folded
 };
 
