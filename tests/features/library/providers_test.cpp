@@ -1,5 +1,6 @@
 #include "library_fixture.h"
 
+#include "features/library/data/translated_titles_watch.h"
 #include "features/library/domain/view_options.h"
 #include "features/library/presentation/providers/library_notifier.h"
 #include "features/library/presentation/providers/library_view_options.h"
@@ -239,4 +240,49 @@ TEST(ViewRulesTest, RailAndChips)
     EXPECT_EQ(viewMode("status"), QStringLiteral("status"));
     EXPECT_TRUE(sourceFacets({{"a", 1, 0}}).isEmpty());
     EXPECT_EQ(sourceFacets({{"a", 1, 0}, {"", 1, 0}}).size(), 2);
+}
+
+TEST(TranslatedTitlesTest, WhichTranslationsShow)
+{
+    EXPECT_EQ(aiSourceHash(""), QString());
+    EXPECT_EQ(aiSourceHash("  a \n b "), aiSourceHash("a b"));
+    EXPECT_EQ(aiSourceHash("a b").size(), 16);
+    const QString hash = aiSourceHash("Source");
+    const QList<TranslatedTitleRow> rows{
+        {"plain", " Titre ", "", "Changed later", std::nullopt, std::nullopt, true}, // no hash: always shown
+        {"hashed", "Titre", hash, "Source", std::nullopt, true, false},
+        {"stale", "Titre", hash, "Other", std::nullopt, true, false},
+        {"custom", "Titre", "", "Source", QStringLiteral("Mine"), true, false},
+        {"blankCustom", "Titre", "", "Source", QStringLiteral("  "), true, false},
+        {"off", "Titre", "", "Source", std::nullopt, false, true},
+        {"blank", "   ", "", "Source", std::nullopt, true, false},
+        {"twice", "First", "", "Source", std::nullopt, true, false},
+        {"twice", "Second", "", "Source", std::nullopt, true, false},
+    };
+    const QHash<QString, QString> map = translatedTitleMap(rows);
+    const QHash<QString, QString> expected{
+        {"plain", "Titre"}, {"hashed", "Titre"}, {"blankCustom", "Titre"}, {"twice", "Second"}};
+    EXPECT_EQ(map, expected);
+    NovelLocal novel;
+    novel.novelKey = "x";
+    novel.title = "Own";
+    EXPECT_EQ(shownNovelTitle(map, novel), QStringLiteral("Own"));
+    novel.novelKey = "plain";
+    EXPECT_EQ(shownNovelTitle(map, novel), QStringLiteral("Titre"));
+}
+
+TEST_F(NotifierTest, TranslatedTitlesFollowTheTargetLanguage)
+{
+    addNovel("n", "Source");
+    runTask(db().execute("INSERT INTO novel_ai_prefs (novel_key, auto_translate, updated_at) VALUES ('n', 1, 0)"));
+    runTask(db().execute("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, content_text, source_hash, "
+                         "created_at) VALUES ('n', -1, 'novel_title', 'de', 'Quelle', '', 0)"));
+    runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'fr' WHERE id = 1"));
+    TranslatedNovelTitles titles(db());
+    QSignalSpy changed(&titles, &TranslatedNovelTitles::changed);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_TRUE(titles.titles().isEmpty());
+    runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1"));
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(titles.titles().value("n"), QStringLiteral("Quelle"));
 }

@@ -78,6 +78,8 @@ QList<LibrarySearchEntry> LibrarySearchService::sqlLoadEntries(SqlConnection &co
     std::sort(entries.begin(), entries.end(), [](const LibrarySearchEntry &a, const LibrarySearchEntry &b) {
         return a.lastActivity > b.lastActivity;
     });
+    for (LibrarySearchEntry &entry : entries)
+        foldEntry(entry);
     return entries;
 }
 

@@ -43,17 +43,34 @@ std::optional<TextRange> findLoose(const QString &text, const QString &query)
     return mapBack(folded, at, needle.size());
 }
 
+void foldEntry(LibrarySearchEntry &entry)
+{
+    entry.foldedTitle = foldTextOnly(entry.title);
+    entry.foldedAuthor = foldTextOnly(entry.author);
+}
+
 QList<LibraryEntryMatch> matchEntries(const QList<LibrarySearchEntry> &entries, const QString &query)
 {
     if (!isSearchableQuery(query))
         return {};
+    const QString needle = foldedQuery(query);
+    // The cheap test on the folded texts first; the highlight (folding with offsets) only for hits.
+    auto contains = [&](const QString &folded, const QString &text) {
+        return (folded.isNull() ? foldTextOnly(text) : folded).contains(needle);
+    };
     QList<LibraryEntryMatch> titles;
     QList<LibraryEntryMatch> authors;
     for (const LibrarySearchEntry &entry : entries) {
-        if (const auto range = findLoose(entry.title, query))
-            titles.append({entry, LibraryMatchField::title, *range});
-        else if (const auto range = findLoose(entry.author, query))
-            authors.append({entry, LibraryMatchField::author, *range});
+        if (contains(entry.foldedTitle, entry.title)) {
+            if (const auto range = findLoose(entry.title, query)) {
+                titles.append({entry, LibraryMatchField::title, *range});
+                continue;
+            }
+        }
+        if (contains(entry.foldedAuthor, entry.author)) {
+            if (const auto range = findLoose(entry.author, query))
+                authors.append({entry, LibraryMatchField::author, *range});
+        }
     }
     titles.append(authors);
     return titles;
@@ -97,13 +114,15 @@ std::pair<QList<ChapterTitleMatch>, int> ChapterTitleIndex::match(const QString 
     const char *begin = m_folded.constData();
     const char *end = begin + m_folded.size();
     const char *from = begin;
+    qsizetype i = 0; // the title holding the latest hit; hits only move forward
     while (from < end) {
         const char *hit = static_cast<const char *>(memmem(from, size_t(end - from), pattern.constData(), size_t(pattern.size())));
         if (!hit)
             break;
         // The title holding the hit; then go on after that title, so each title counts once.
         const qsizetype offset = hit - begin;
-        const qsizetype i = std::upper_bound(m_starts.cbegin(), m_starts.cend(), offset) - m_starts.cbegin() - 1;
+        while (m_starts[i + 1] <= offset)
+            ++i;
         ++total;
         if (held.size() < kHeldMatches) {
             if (const auto range = findLoose(m_titles[i], query))

@@ -22,6 +22,10 @@ struct LibrarySearchEntry
     QDateTime lastActivity;
     std::optional<NovelLocal> novel;
     std::optional<UserBookLocal> book;
+    // Folded title and author, filled when the entries are loaded so that a keystroke only compares (null:
+    // folded when needed).
+    QString foldedTitle;
+    QString foldedAuthor;
 
     bool isBook() const { return book.has_value(); }
     // The key of the item's page: the book key without its prefix, or the novel key.
@@ -58,6 +62,8 @@ struct ChapterTitleMatch
 // ends inside the fold of one character covers that whole character.
 std::optional<TextRange> findLoose(const QString &text, const QString &query);
 
+// Fills the folded title and author of an entry.
+void foldEntry(LibrarySearchEntry &entry);
 // Title matches in entry order, then author matches; an entry matches once, by title first.
 QList<LibraryEntryMatch> matchEntries(const QList<LibrarySearchEntry> &entries, const QString &query);
 
