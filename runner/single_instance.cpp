@@ -8,9 +8,13 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +29,25 @@ QByteArray frame(const QByteArray &payload)
     stream << quint32(payload.size());
     out.append(payload);
     return out;
+}
+
+// The folder holds the lock and the socket that later starts trust, so it must be this user's own, reachable
+// by nobody else (mode 0700), and a folder itself rather than a link: in a shared temporary folder anyone
+// could have made it first. Answers why not, or an empty text when it is private.
+QString whyNotPrivate(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("not a folder");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("owned by user %1").arg(st.st_uid);
+    if ((st.st_mode & 0777) != 0700)
+        return QStringLiteral("mode %1, not 0700").arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    return QString();
 }
 
 } // namespace
@@ -72,10 +95,18 @@ QString SingleInstance::socketPath() const
 
 SingleInstance::Role SingleInstance::claim()
 {
-    QDir dir(m_dir);
-    if (!dir.exists()) {
-        dir.mkpath(QStringLiteral("."));
-        QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Made private from the start (never briefly open to others); an existing one is checked, never changed.
+    const QByteArray encoded = QFile::encodeName(m_dir);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno == ENOENT) {
+        QDir().mkpath(QFileInfo(m_dir).absolutePath());
+        ::mkdir(encoded.constData(), 0700);
+    }
+    const QString why = whyNotPrivate(m_dir);
+    if (!why.isEmpty()) {
+        hostLog(QStringLiteral("single-instance folder %1 is not private to this user (%2); starting without it")
+                    .arg(m_dir, why));
+        m_unsafeDir = true;
+        return Role::Primary;
     }
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a dead owner makes the lock stale; a long-running first instance must keep it however old it is.
@@ -92,6 +123,8 @@ SingleInstance::Role SingleInstance::claim()
 
 bool SingleInstance::listen()
 {
+    if (m_unsafeDir)
+        return false; // claim() has said why
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket file still there belongs to a crashed earlier copy.

@@ -14,7 +14,9 @@ class SingleInstance : public QObject
 public:
     enum class Role { Primary, Secondary };
 
-    // `key` names the lock and the socket inside `runtimeDir` (created private to the user when missing).
+    // `key` names the lock and the socket inside `runtimeDir` (created private to the user when missing). A
+    // folder that is not private to the user (another owner, a mode other than 0700, a link) is never used:
+    // the start then goes on without the single-instance lock and hand-over, with one log line.
     SingleInstance(QString runtimeDir, QString key, QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -25,7 +27,8 @@ public:
     static QString defaultKey();
 
     Role claim();
-    // Primary: accept hand-overs. Returns false (and logs) when the socket cannot listen.
+    // Primary: accept hand-overs. Returns false (and logs) when the socket cannot listen or the folder is not
+    // private.
     bool listen();
     // Secondary: give `link` (may be empty) to the primary; true once the primary acknowledged it.
     bool handOver(const QString &link, int timeoutMs = 800);
@@ -44,4 +47,5 @@ private:
     QString m_key;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
+    bool m_unsafeDir = false;
 };

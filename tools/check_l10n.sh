@@ -2,7 +2,8 @@
 # Text catalogue checks (run by tools/dev.sh test):
 #  - app/l10n/gen must be what tools/l10n/gen_l10n.py makes of app/l10n/data (regenerate and commit it);
 #  - every offered language must carry every placeholder and plural form its English text has;
-#  - every offered language must have a text for every key.
+#  - every offered language must have a text for every key;
+#  - every QML use names a key and passes its arguments (tools/l10n/check_qml.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ L10N_REQUIRE_COMPLETE=${L10N_REQUIRE_COMPLETE:-1}
 
 status=0
 python3 tools/l10n/gen_l10n.py --check || status=1
+python3 tools/l10n/check_qml.py || status=1
 if [ "$L10N_REQUIRE_COMPLETE" = "1" ]; then
   python3 tools/l10n/check_data.py --require-complete || status=1
 else

@@ -10,6 +10,7 @@ PACKAGES=(
   qml6-module-qtquick-layouts qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   qtkeychain-qt6-dev qt6-httpserver-dev libsqlite3-dev libgl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libzip-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
   fonts-inter fonts-jetbrains-mono
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins

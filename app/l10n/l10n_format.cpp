@@ -1,5 +1,8 @@
 #include "l10n/l10n_format.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/catalogue_data.h"
+
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
@@ -9,6 +12,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <bit>
 #include <memory>
 
 namespace {
@@ -56,17 +60,14 @@ bool has(L10nPluralForms forms, L10nPluralForm form)
     return (forms & static_cast<unsigned>(form)) != 0;
 }
 
-} // namespace
-
-QString l10nPluralCategory(const QString &localeName, qint64 count)
+QString categoryOf(const icu::PluralRules *rules, qint64 count)
 {
-    const icu::PluralRules *rules = rulesFor(localeName);
     if (!rules)
         return QStringLiteral("other");
     return fromIcu(rules->select(static_cast<double>(count)));
 }
 
-L10nPluralForm l10nPluralForm(const QString &localeName, qint64 count, L10nPluralForms forms)
+L10nPluralForm formOf(const icu::PluralRules *rules, qint64 count, L10nPluralForms forms)
 {
     if (count == 0 && has(forms, L10nPluralForm::Zero))
         return L10nPluralForm::Zero;
@@ -74,29 +75,130 @@ L10nPluralForm l10nPluralForm(const QString &localeName, qint64 count, L10nPlura
         return L10nPluralForm::One;
     if (count == 2 && has(forms, L10nPluralForm::Two))
         return L10nPluralForm::Two;
-    L10nPluralForm form = formOfCategory(l10nPluralCategory(localeName, count));
+    L10nPluralForm form = formOfCategory(categoryOf(rules, count));
     if (form == L10nPluralForm::Two && !has(forms, form))
         form = L10nPluralForm::Few;
     return has(forms, form) ? form : L10nPluralForm::Other;
 }
 
-QString l10nGrouped(const QString &localeName, qint64 value)
+icu::number::LocalizedNumberFormatter groupedFormatter(const QString &localeName)
 {
-    UErrorCode status = U_ZERO_ERROR;
     // ON_ALIGNED groups every number of five digits or more and four-digit numbers too, unlike the locale
     // default (German and Spanish leave 1234 ungrouped by their minimum-grouping rule).
-    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(
-                                        icu::Locale(localeName.toLatin1().constData()))
-                                        .grouping(UNUM_GROUPING_ON_ALIGNED)
-                                        .precision(icu::number::Precision::maxFraction(3))
-                                        .formatInt(value, status)
-                                        .toString(status);
+    return icu::number::NumberFormatter::withLocale(icu::Locale(localeName.toLatin1().constData()))
+        .grouping(UNUM_GROUPING_ON_ALIGNED)
+        .precision(icu::number::Precision::maxFraction(3));
+}
+
+QString grouped(const icu::number::LocalizedNumberFormatter &formatter, qint64 value)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = formatter.formatInt(value, status).toString(status);
     if (U_FAILURE(status))
         return QString::number(value);
     return fromIcu(text);
 }
 
+} // namespace
+
+QString l10nPluralCategory(const QString &localeName, qint64 count)
+{
+    return categoryOf(rulesFor(localeName), count);
+}
+
+L10nPluralForm l10nPluralForm(const QString &localeName, qint64 count, L10nPluralForms forms)
+{
+    return formOf(rulesFor(localeName), count, forms);
+}
+
+QString l10nGrouped(const QString &localeName, qint64 value)
+{
+    return grouped(groupedFormatter(localeName), value);
+}
+
 QString l10nText(const QVariant &value)
 {
     return value.toString();
+}
+
+// What a catalogue resolves once for its language: the plural rules and the grouped number pattern.
+struct L10nLanguageState
+{
+    const icu::PluralRules *rules;
+    icu::number::LocalizedNumberFormatter numbers;
+};
+
+AppLocalizations::AppLocalizations(const L10nLanguageData &data)
+    : m_pool(data.pool), m_program(data.program), m_entries(data.entries), m_localeName(QLatin1String(data.code)),
+      m_state(new L10nLanguageState{rulesFor(m_localeName), groupedFormatter(m_localeName)})
+{
+}
+
+AppLocalizations::~AppLocalizations() = default;
+
+QString AppLocalizations::format(quint32 key, const L10nArg *args, int count) const
+{
+    if (key >= quint32(l10nKeyIndex.keyCount))
+        return QString();
+    const quint32 pc = m_entries[key];
+    const quint32 *code = m_program + pc;
+    if (L10nOp(code[0] & 0xffu) == L10nOp::Text && L10nOp(code[2]) == L10nOp::End)
+        return fixedText(key);
+    if (L10nOp(code[0]) == L10nOp::End)
+        return QString();
+    QString out;
+    append(out, pc, args, count);
+    return out;
+}
+
+void AppLocalizations::append(QString &out, quint32 pc, const L10nArg *args, int count) const
+{
+    const quint32 *program = m_program;
+    for (;;) {
+        const quint32 word = program[pc];
+        const quint32 operand = word >> 8;
+        const bool given = operand < quint32(count);
+        switch (L10nOp(word & 0xffu)) {
+        case L10nOp::End:
+            return;
+        case L10nOp::Text:
+            out.append(QStringView(m_pool + program[pc + 1], qsizetype(operand)));
+            pc += 2;
+            break;
+        case L10nOp::Arg:
+            if (given) {
+                const L10nArg &arg = args[operand];
+                switch (arg.kind()) {
+                case L10nArg::Kind::Int:
+                    out.append(l10nPlain(arg.toInt()));
+                    break;
+                case L10nArg::Kind::String:
+                    out.append(arg.string());
+                    break;
+                case L10nArg::Kind::Object:
+                    out.append(l10nText(arg.object()));
+                    break;
+                }
+            }
+            pc += 1;
+            break;
+        case L10nOp::Number:
+            if (given && args[operand].kind() == L10nArg::Kind::Int)
+                out.append(grouped(m_state->numbers, args[operand].toInt()));
+            pc += 1;
+            break;
+        case L10nOp::Plural: {
+            const L10nPluralForms mask = program[pc + 1];
+            const qint64 n = given && args[operand].kind() == L10nArg::Kind::Int ? args[operand].toInt() : 0;
+            const unsigned form = static_cast<unsigned>(formOf(m_state->rules, n, mask));
+            // The forms present are stored in order, so a form's slot is the number of present forms before it.
+            const int slot = std::popcount(mask & (form - 1u));
+            append(out, program[pc + 2 + slot], args, count);
+            pc = program[pc + 2 + std::popcount(mask)];
+            break;
+        }
+        default:
+            return;
+        }
+    }
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-// What the generated catalogue members use to build their texts.
+// The pieces the catalogue's formatter builds texts from (AppLocalizations::format in l10n_format.cpp).
 
 enum class L10nPluralForm : unsigned {
     Zero = 1u << 0,

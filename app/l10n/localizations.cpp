@@ -4,6 +4,8 @@
 
 #include "l10n/localizations.h"
 
+#include "l10n/catalogue_data.h"
+
 #include "core/state/app_scope.h"
 
 #include <QHash>
@@ -98,7 +100,7 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const L10nLocale &local
     const QString code = l10nNormalizeLanguage(locale.language);
     for (const QString &offered : l10nOfferedLanguageCodes()) {
         if (offered == code)
-            return l10nCreateCatalogue(offered);
+            return std::make_unique<AppLocalizations>(*l10nLanguageData(offered));
     }
     throw UnsupportedLocaleError(failureMessage(locale));
 }
@@ -194,6 +196,11 @@ void CurrentLocalizations::installToolkitTranslations(const QString &code)
 const AppLocalizations &AppLocalizations::of()
 {
     return CurrentLocalizations::instance().catalogue();
+}
+
+QString l10nFormatCurrent(quint32 key, const L10nArg *args, int count)
+{
+    return AppLocalizations::of().format(key, args, count);
 }
 
 void registerL10nQml()

@@ -2,7 +2,7 @@
 
 #include <QTranslator>
 
-#include "l10n/gen/app_localizations.h"
+#include "l10n/app_localizations.h"
 
 #include <QLocale>
 #include <QObject>
@@ -102,6 +102,3 @@ private:
 
 // Registers the Velmora.L10n QML module (the AppLocalizations singleton). Call once before QML loads anything.
 void registerL10nQml();
-
-// Internal: creates the generated catalogue class of an offered language code, none for any other code.
-std::unique_ptr<AppLocalizations> l10nCreateCatalogue(const QString &code);

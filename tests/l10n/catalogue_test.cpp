@@ -1,7 +1,7 @@
-#include "l10n/gen/app_localizations_de.h"
-#include "l10n/gen/app_localizations_en.h"
-#include "l10n/gen/app_localizations_es.h"
-#include "l10n/gen/app_localizations_qml.h"
+#include "l10n/app_localizations_qml.h"
+#include "l10n/catalogue_data.h"
+#include "l10n/gen/keys.h"
+#include "l10n/localizations.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -37,6 +37,11 @@ QJsonObject englishJson()
     return readJson(QStringLiteral(VELMORA_L10N_DATA_DIR "/en.json")).object();
 }
 
+std::unique_ptr<AppLocalizations> catalogue(const char *code)
+{
+    return lookupAppLocalizations(L10nLocale{QString::fromLatin1(code), {}, {}});
+}
+
 } // namespace
 
 TEST(CatalogueData, KeyCountsMatchTheCatalogue)
@@ -48,7 +53,8 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     EXPECT_EQ(keys.size(), 3743);
     EXPECT_EQ(fixed, 3040);
     EXPECT_EQ(keys.size() - fixed, 703);
-    EXPECT_EQ(AppLocalizations::keyCount, keys.size());
+    EXPECT_EQ(l10nKeyCount, keys.size());
+    EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }
 
 // Every feature area keeps the keys it was given, each still a fixed text or a method as before.
@@ -119,31 +125,25 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
     EXPECT_EQ(grouped, 1);
 }
 
-// The generated members are the data's keys with the data's argument names and kinds, in order.
-TEST(CatalogueData, GeneratedMembersFollowTheKeyTable)
+// The key index that QML names keys through is the data's key table: every key by its name, with its argument
+// kinds in order, and the same number as its typed key.
+TEST(CatalogueData, KeyIndexFollowsTheKeyTable)
 {
     const QJsonObject keys = keysJson();
-    const QMetaObject &meta = AppLocalizationsQml::staticMetaObject;
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        const QByteArray name = it.key().toUtf8();
-        const QJsonArray args = it.value().toArray();
-        if (args.isEmpty()) {
-            EXPECT_GE(meta.indexOfProperty(name.constData()), 0) << name.constData();
-            continue;
+    int expectedId = 0;
+    for (auto it = keys.begin(); it != keys.end(); ++it, ++expectedId) {
+        const std::string name = it.key().toStdString();
+        ASSERT_EQ(AppLocalizationsQml::keyId(it.key()), expectedId) << name;
+        QByteArray kinds;
+        for (const QJsonValue &arg : it.value().toArray()) {
+            const QString kind = arg.toArray().at(1).toString();
+            kinds += kind == "int" ? 'i' : kind == "String" ? 's' : 'o';
         }
-        QByteArray signature = name + '(';
-        for (qsizetype i = 0; i < args.size(); ++i) {
-            const QString kind = args.at(i).toArray().at(1).toString();
-            signature += (i ? "," : "");
-            signature += kind == "int" ? "qlonglong" : kind == "String" ? "QString" : "QVariant";
-        }
-        signature += ')';
-        const int index = meta.indexOfMethod(signature.constData());
-        ASSERT_GE(index, 0) << signature.constData();
-        const QList<QByteArray> names = meta.method(index).parameterNames();
-        for (qsizetype i = 0; i < args.size(); ++i)
-            EXPECT_EQ(names.at(i), args.at(i).toArray().at(0).toString().toUtf8()) << name.constData();
+        EXPECT_EQ(QByteArray(l10nKeyIndex.kinds + l10nKeyIndex.kindOffsets[expectedId]), kinds) << name;
     }
+    EXPECT_EQ(AppLocalizationsQml::keyId("achA11yEarned"), int(L10n::achA11yEarned.id()));
+    EXPECT_EQ(AppLocalizationsQml::keyId("ttsSleepChaptersLeft"), int(L10n::ttsSleepChaptersLeft.id()));
+    EXPECT_EQ(AppLocalizationsQml::keyId("noSuchKey"), -1);
 }
 
 namespace {
@@ -164,84 +164,84 @@ class CatalogueOutputs : public ::testing::TestWithParam<Sample>
 TEST_P(CatalogueOutputs, EachLanguageGivesItsText)
 {
     const Sample &s = GetParam();
-    EXPECT_EQ(s.call(AppLocalizationsEn()), s.en) << s.what;
-    EXPECT_EQ(s.call(AppLocalizationsDe()), s.de) << s.what;
-    EXPECT_EQ(s.call(AppLocalizationsEs()), s.es) << s.what;
+    EXPECT_EQ(s.call(*catalogue("en")), s.en) << s.what;
+    EXPECT_EQ(s.call(*catalogue("de")), s.de) << s.what;
+    EXPECT_EQ(s.call(*catalogue("es")), s.es) << s.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, CatalogueOutputs,
     ::testing::Values(
         // one and other forms; no zero form, so 0 takes the other form built from the digit
-        Sample{"chapters left 0", [](auto &l) { return l.ttsSleepChaptersLeft(0); }, "0 chapters left",
+        Sample{"chapters left 0", [](auto &l) { return l.text(L10n::ttsSleepChaptersLeft, 0); }, "0 chapters left",
                "Noch 0 Kapitel", "Quedan 0 capítulos"},
-        Sample{"chapters left 1", [](auto &l) { return l.ttsSleepChaptersLeft(1); }, "1 chapter left",
+        Sample{"chapters left 1", [](auto &l) { return l.text(L10n::ttsSleepChaptersLeft, 1); }, "1 chapter left",
                "Noch 1 Kapitel", "Queda 1 capítulo"},
-        Sample{"chapters left 21", [](auto &l) { return l.ttsSleepChaptersLeft(21); }, "21 chapters left",
+        Sample{"chapters left 21", [](auto &l) { return l.text(L10n::ttsSleepChaptersLeft, 21); }, "21 chapters left",
                "Noch 21 Kapitel", "Quedan 21 capítulos"},
         // Spanish puts a million in the category many; no text has that form, so the other form, plain digits
-        Sample{"chapters left 1000000", [](auto &l) { return l.ttsSleepChaptersLeft(1000000); },
+        Sample{"chapters left 1000000", [](auto &l) { return l.text(L10n::ttsSleepChaptersLeft, 1000000); },
                "1000000 chapters left", "Noch 1000000 Kapitel", "Quedan 1000000 capítulos"},
         // zero, one and other forms
-        Sample{"folder books 0", [](auto &l) { return l.booksFolderBookCount(0); }, "No books yet",
+        Sample{"folder books 0", [](auto &l) { return l.text(L10n::booksFolderBookCount, 0); }, "No books yet",
                "Noch keine Bücher", "Aún no hay libros"},
-        Sample{"folder books 1", [](auto &l) { return l.booksFolderBookCount(1); }, "1 book", "1 Buch", "1 libro"},
-        Sample{"folder books 12", [](auto &l) { return l.booksFolderBookCount(12); }, "12 books", "12 Bücher",
+        Sample{"folder books 1", [](auto &l) { return l.text(L10n::booksFolderBookCount, 1); }, "1 book", "1 Buch", "1 libro"},
+        Sample{"folder books 12", [](auto &l) { return l.text(L10n::booksFolderBookCount, 12); }, "12 books", "12 Bücher",
                "12 libros"},
         // a plural embedded after a value
-        Sample{"category titles 0", [](auto &l) { return l.libraryCategoryA11yTitles("Fantasy", 0); },
+        Sample{"category titles 0", [](auto &l) { return l.text(L10n::libraryCategoryA11yTitles, "Fantasy", 0); },
                "Fantasy, nothing yet", "Fantasy, noch leer", "Fantasy, vacía"},
-        Sample{"category titles 3", [](auto &l) { return l.libraryCategoryA11yTitles("Fantasy", 3); },
+        Sample{"category titles 3", [](auto &l) { return l.text(L10n::libraryCategoryA11yTitles, "Fantasy", 3); },
                "Fantasy, 3 titles", "Fantasy, 3 Titel", "Fantasy, 3 títulos"},
         // the count in the middle of the Spanish sentence, a fixed one form
-        Sample{"failed files 1", [](auto &l) { return l.booksFolderFailedCount(1); },
+        Sample{"failed files 1", [](auto &l) { return l.text(L10n::booksFolderFailedCount, 1); },
                "1 file couldn't be imported", "1 Datei konnte nicht importiert werden",
                "No se pudo importar 1 archivo"},
-        Sample{"failed files 4", [](auto &l) { return l.booksFolderFailedCount(4); },
+        Sample{"failed files 4", [](auto &l) { return l.text(L10n::booksFolderFailedCount, 4); },
                "4 files couldn't be imported", "4 Dateien konnten nicht importiert werden",
                "No se pudieron importar 4 archivos"},
         // arguments keep their order although the languages place them differently
-        Sample{"reset to", [](auto &l) { return l.ambienceResetTo(40); }, "Reset to 40%", "Auf 40 % zurücksetzen",
+        Sample{"reset to", [](auto &l) { return l.text(L10n::ambienceResetTo, 40); }, "Reset to 40%", "Auf 40 % zurücksetzen",
                "Restablecer al 40%"},
-        Sample{"spend coins", [](auto &l) { return l.readerAdSpendCoins(30, "1 h"); },
+        Sample{"spend coins", [](auto &l) { return l.text(L10n::readerAdSpendCoins, 30, "1 h"); },
                "Use 30 coins — no ads for 1 h", "30 Münzen einsetzen — 1 h ohne Werbung",
                "Usar 30 monedas: sin anuncios durante 1 h"},
         // the one grouped key: grouping forced in German and Spanish for four digits
-        Sample{"grouped", [](auto &l) { return l.epubExportDownloadedOf(1234, 1234567); },
+        Sample{"grouped", [](auto &l) { return l.text(L10n::epubExportDownloadedOf, 1234, 1234567); },
                "1,234 of 1,234,567 chapters downloaded", "1.234 von 1.234.567 Kapiteln heruntergeladen",
                "1.234 de 1.234.567 capítulos descargados"},
         // every other integer is plain digits, negative with a minus sign
-        Sample{"plain digits", [](auto &l) { return l.epubExportProgress(12345, -3); },
+        Sample{"plain digits", [](auto &l) { return l.text(L10n::epubExportProgress, 12345, -3); },
                "Saving chapter 12345 of -3", "Kapitel 12345 von -3 wird gesichert", "Guardando capítulo 12345 de -3"},
-        Sample{"blank before unit", [](auto &l) { return l.settingsAccountEmailCodeResendIn(30); },
+        Sample{"blank before unit", [](auto &l) { return l.text(L10n::settingsAccountEmailCodeResendIn, 30); },
                "Send a new code in 30s", "Neuer Code in 30 s", "Nuevo código en 30 s"},
-        Sample{"value argument", [](auto &l) { return l.ttsHeavyVoiceNotice(QVariant(7)).left(13); },
+        Sample{"value argument", [](auto &l) { return l.text(L10n::ttsHeavyVoiceNotice, QVariant(7)).left(13); },
                "7 is heavy fo", "7 ist eine sc", "7 es una voz "},
-        Sample{"argument the text leaves out", [](auto &l) { return l.readerToolbarActionsLimit(9); },
+        Sample{"argument the text leaves out", [](auto &l) { return l.text(L10n::readerToolbarActionsLimit, 9); },
                "Up to 4 buttons, plus Display.", "Bis zu 4 Schaltflächen, plus Anzeige.",
                "Hasta 4 botones, más Visualización."},
-        Sample{"two lines", [](auto &l) { return l.settingsFlashcardSessionSummary(5, 80).section('\n', 0, 0); },
+        Sample{"two lines", [](auto &l) { return l.text(L10n::settingsFlashcardSessionSummary, 5, 80).section('\n', 0, 0); },
                "Reviewed 5 · 80% remembered.", "5 wiederholt · 80 % erinnert.", "Repasadas 5 · 80% recordadas."},
-        Sample{"German by count, English by suffix", [](auto &l) { return l.coinsInsufficientMessage(1, ""); },
+        Sample{"German by count, English by suffix", [](auto &l) { return l.text(L10n::coinsInsufficientMessage, 1, ""); },
                "You need 1 more coin to start this download.", "Dir fehlt noch 1 Münze für diesen Download.",
                "Necesitas 1 moneda más para empezar esta descarga."}));
 
 TEST(CatalogueOutputs, LanguagesKeepTheirOwnPluralForms)
 {
     // German has one text for every count here; English picks by count.
-    EXPECT_EQ(AppLocalizationsEn().settingsStatsMinutesValue(1), "1 min");
-    EXPECT_EQ(AppLocalizationsDe().settingsStatsMinutesValue(1), "1 Min.");
-    EXPECT_EQ(AppLocalizationsDe().lampsReadersCount(1, "1"), "1 Leser");
+    EXPECT_EQ(catalogue("en")->text(L10n::settingsStatsMinutesValue, 1), "1 min");
+    EXPECT_EQ(catalogue("de")->text(L10n::settingsStatsMinutesValue, 1), "1 Min.");
+    EXPECT_EQ(catalogue("de")->text(L10n::lampsReadersCount, 1, "1"), "1 Leser");
     // German puts a plural where English inserts the number directly.
-    EXPECT_EQ(AppLocalizationsEn().settingsStatsLedeSame(1), "About the same as the day before.");
-    EXPECT_EQ(AppLocalizationsDe().settingsStatsLedeMore("2 h", 7), "Das sind 2 h mehr als in den 7 Tagen davor.");
+    EXPECT_EQ(catalogue("en")->text(L10n::settingsStatsLedeSame, 1), "About the same as the day before.");
+    EXPECT_EQ(catalogue("de")->text(L10n::settingsStatsLedeMore, "2 h", 7), "Das sind 2 h mehr als in den 7 Tagen davor.");
     // A plural with only the other form uses it for 1 too.
-    EXPECT_EQ(AppLocalizationsEn().libraryGroupSourcesSubtitle(1), "This novel is in your library from 1 sources");
+    EXPECT_EQ(catalogue("en")->text(L10n::libraryGroupSourcesSubtitle, 1), "This novel is in your library from 1 sources");
 }
 
 TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
 {
-    EXPECT_EQ(AppLocalizationsEn().localeName(), "en");
-    EXPECT_EQ(AppLocalizationsDe().localeName(), "de");
-    EXPECT_EQ(AppLocalizationsEs().localeName(), "es");
+    EXPECT_EQ(catalogue("en")->localeName(), "en");
+    EXPECT_EQ(catalogue("de")->localeName(), "de");
+    EXPECT_EQ(catalogue("es")->localeName(), "es");
 }

@@ -86,10 +86,65 @@ class MessageNotationTest(unittest.TestCase):
 
 
 class GeneratedCodeTest(unittest.TestCase):
+    def generate(self, tables):
+        with tempfile.TemporaryDirectory() as data, tempfile.TemporaryDirectory() as out:
+            for name, table in tables.items():
+                with open(os.path.join(data, name + ".json"), "w", encoding="utf-8") as f:
+                    json.dump(table, f, ensure_ascii=False)
+            result = subprocess.run([sys.executable, os.path.join(TOOLS, "gen_l10n.py"), "--data", data, "--out", out],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            files = {}
+            for folder, _, names in os.walk(out):
+                for name in names:
+                    with open(os.path.join(folder, name), encoding="utf-8") as f:
+                        files[os.path.relpath(os.path.join(folder, name), out)] = f.read()
+            return files
+
+    def test_a_data_file_is_all_a_new_language_needs(self):
+        files = self.generate({"keys": KEYS, "en": ENGLISH, "fr": dict(GERMAN, commonOk="D'accord")})
+        self.assertEqual(sorted(n for n in files if n.startswith("catalogue_")),
+                         ["catalogue_en.cpp", "catalogue_fr.cpp", "catalogue_index.cpp"])
+        self.assertIn('{QStringLiteral("en"), QStringLiteral("fr")}', files["catalogue_index.cpp"])
+        self.assertIn('u"D\'accord"', files["catalogue_fr.cpp"])
+        # keys split by their leading word, typed by their declared arguments, numbered in sorted order
+        self.assertEqual(sorted(n for n in files if n.startswith("keys")),
+                         ["keys.h", os.path.join("keys", "books.h"), os.path.join("keys", "common.h"),
+                          os.path.join("keys", "greeting.h")])
+        self.assertIn("inline constexpr L10nKey<qint64> booksCount{0};", files[os.path.join("keys", "books.h")])
+        self.assertIn("inline constexpr L10nKey<const QString &, qint64> greeting{2}; // (name, count)",
+                      files[os.path.join("keys", "greeting.h")])
+
+    def test_pieces_are_stored_once_and_control_characters_escaped(self):
+        english = dict(ENGLISH, commonOk="Hi {name}", greeting="Hi {name}\x01, {count} new")
+        files = self.generate({"keys": dict(KEYS, commonOk=[["name", "String"]]), "en": english})
+        pool = files["catalogue_en.cpp"]
+        self.assertEqual(pool.count('u"Hi "'), 1)
+        self.assertIn('u"\\x01" u", "', pool)
+
     def test_committed_code_is_current(self):
         result = subprocess.run([sys.executable, os.path.join(TOOLS, "gen_l10n.py"), "--check"],
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout)
+
+
+class CheckQmlTest(unittest.TestCase):
+    def test_names_argument_counts_and_old_reads(self):
+        sys.path.insert(0, TOOLS)
+        import check_qml  # noqa: E402
+        keys = dict(KEYS)
+        good = 'Text { text: AppLocalizations.of.tr("greeting", f(a, b), [1, 2].length) + AppLocalizations.localeName }'
+        self.assertEqual(check_qml.check_text("A.qml", good, keys), [])
+        bad = "\n".join(['Text { text: AppLocalizations.of.tr("commonOkay") }',
+                         'Text { text: AppLocalizations.of.tr("booksCount", 1, 2) }',
+                         'Text { text: AppLocalizations.of.tr("booksCount", ")") }',
+                         "Text { text: AppLocalizations.commonOk }",
+                         "Text { text: AppLocalizations.of.booksCount(2) }"])
+        self.assertEqual(check_qml.check_text("B.qml", bad, keys),
+                         ["B.qml:4: read texts through AppLocalizations.of.tr(\"key\", ...), not AppLocalizations.commonOk",
+                          "B.qml:5: read texts through AppLocalizations.of.tr(\"key\", ...), not AppLocalizations.of.booksCount",
+                          "B.qml:1: commonOkay is not a key of keys.json",
+                          "B.qml:2: booksCount takes 1 argument(s), not 2"])
 
 
 if __name__ == "__main__":

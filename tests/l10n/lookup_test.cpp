@@ -1,4 +1,6 @@
 #include "core/state/app_scope.h"
+#include "l10n/gen/keys/common.h"
+#include "l10n/gen/keys/tts.h"
 #include "l10n/l10n_format.h"
 #include "l10n/localizations.h"
 
@@ -33,8 +35,8 @@ TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
     auto first = lookupAppLocalizations(L10nLocale::fromString("en"));
     auto second = lookupAppLocalizations(L10nLocale::fromString("en"));
     EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(first->commonOk(), second->commonOk());
-    EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString("de"))->ttsSleepChaptersLeft(1), "Noch 1 Kapitel");
+    EXPECT_EQ(first->text(L10n::commonOk), second->text(L10n::commonOk));
+    EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString("de"))->text(L10n::ttsSleepChaptersLeft, 1), "Noch 1 Kapitel");
 }
 
 TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
@@ -98,7 +100,8 @@ TEST(CurrentLanguage, FollowsTheSystemThenTheChoiceAndFallsToEnglish)
     EXPECT_EQ(AppLocalizations::of().localeName(), "en");
     current.setChosenLanguage("es");
     EXPECT_EQ(AppLocalizations::of().localeName(), "es");
-    EXPECT_EQ(AppLocalizations::of().commonOk(), CurrentLocalizations::instance().catalogue().commonOk());
+    EXPECT_EQ(L10n::commonOk(), CurrentLocalizations::instance().catalogue().text(L10n::commonOk));
+    EXPECT_EQ(L10n::commonOk(), lookupAppLocalizations(L10nLocale::fromString("es"))->text(L10n::commonOk));
     const int before = changed.count();
     current.setChosenLanguage("es_MX"); // same catalogue: nothing to reload
     EXPECT_EQ(changed.count(), before);

@@ -9,8 +9,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(ChannelHub, CallsCrossAsynchronouslyAndUnknownChannelsAreNotImplemented)
 {
@@ -84,4 +86,48 @@ TEST(SingleInstance, NoAnswerFromTheHolderIsNotAHandOver)
     SingleInstance second(dir.path(), "velmora-test");
     ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
     EXPECT_FALSE(second.handOver("quillnest://novel/x", 200));
+}
+
+// The lock and socket folder is trusted only when it is the user's own and private; a folder someone else could
+// reach (or a link to one) is never used, and the start goes on alone with one line saying why.
+TEST(SingleInstance, OnlyAPrivateFolderIsUsed)
+{
+    QTemporaryDir root;
+    const QString open = root.filePath("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                 | QFileDevice::ExeOther));
+    const QString privateDir = root.filePath("private");
+    ASSERT_TRUE(QDir().mkpath(privateDir));
+    ASSERT_TRUE(QFile::setPermissions(privateDir,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString link = root.filePath("link");
+    ASSERT_TRUE(QFile::link(privateDir, link));
+
+    const std::pair<QString, std::string> refused[] = {{open, "mode 0707, not 0700"}, {link, "a symbolic link"}};
+    for (const auto &[dir, why] : refused) {
+        testing::internal::CaptureStderr();
+        SingleInstance instance(dir, "velmora-test");
+        EXPECT_EQ(instance.claim(), SingleInstance::Role::Primary);
+        EXPECT_FALSE(instance.listen());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("is not private to this user (" + why + "); starting without it"), std::string::npos)
+            << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_FALSE(QFile::exists(instance.lockPath()));
+        EXPECT_FALSE(QFile::exists(instance.socketPath()));
+    }
+
+    // A missing folder is made private; an existing private one is used as it is.
+    const QString made = root.filePath("made");
+    SingleInstance first(made, "velmora-test");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(first.listen());
+    SingleInstance second(privateDir, "velmora-test");
+    EXPECT_EQ(second.claim(), SingleInstance::Role::Primary);
+    EXPECT_TRUE(QFile::exists(second.lockPath()));
 }

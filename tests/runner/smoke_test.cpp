@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -51,10 +53,113 @@ protected:
         return log.contains(fragment);
     }
 
+    // Starts the program, waits for its start-up report, stops it, and answers everything it printed.
+    QByteArray startUntilReported(const QString &dataDir)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(dataDir));
+        process.start(kProgram, {});
+        QByteArray log;
+        const bool reported = waitForLine(process, log, "[startup]   resolved at: ");
+        process.terminate();
+        process.waitForFinished(10000);
+        log += process.readAllStandardError();
+        EXPECT_TRUE(reported) << log.constData();
+        return log;
+    }
+
     QTemporaryDir m_root;
 };
 
+// The text after `prefix` on the line that starts with it.
+QString lineAfter(const QByteArray &log, const QString &prefix)
+{
+    for (const QString &line : QString::fromUtf8(log).split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    return QString();
+}
+
+// "{firebase: 19, prefs: 2}" or "remote_config=19ms, api_pool=22ms" as label and milliseconds, in order.
+QList<QPair<QString, int>> entries(const QString &text, const QString &pattern)
+{
+    QList<QPair<QString, int>> out;
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out.append({m.captured(1), m.captured(2).toInt()});
+    }
+    return out;
+}
+
+QStringList labels(const QList<QPair<QString, int>> &list)
+{
+    QStringList out;
+    for (const auto &entry : list)
+        out.append(entry.first);
+    return out;
+}
+
 } // namespace
+
+// The order of the start-up as the running program reports it: its phases, the steps it resolved and the
+// lines its steps wrote.
+TEST_F(SmokeTest, StartUpReportsItsPhasesAndStepsInTheirOrder)
+{
+    const QByteArray log = startUntilReported(m_root.filePath("data"));
+    const QString phasesText = lineAfter(log, "[startup]   phases: ");
+    const auto phases = entries(phasesText, R"((\w+): (\d+))");
+    ASSERT_EQ(labels(phases), (QStringList{"firebase", "prefs", "network", "data", "resume"})) << log.constData();
+    EXPECT_TRUE(phasesText.startsWith('{') && phasesText.endsWith('}')) << phasesText.toStdString();
+    // Where each mark fell, counted from the start.
+    QHash<QString, int> markAt;
+    int elapsed = 0;
+    for (const auto &[label, ms] : phases)
+        markAt.insert(label, elapsed += ms);
+    const int total = lineAfter(log, "[startup] first frame at ").chopped(2).toInt();
+    EXPECT_GE(total, elapsed);
+
+    const auto resolved = entries(lineAfter(log, "[startup]   resolved at: "), R"((\w+)=(\d+)ms)");
+    QStringList steps = labels(resolved);
+    // A fresh store has no e-ink setting, so the detection ran.
+    EXPECT_EQ(QSet<QString>(steps.begin(), steps.end()),
+              (QSet<QString>{"remote_config", "shared_prefs", "database", "storage_roots", "supabase", "api_override",
+                             "package_info", "shared_intent", "eink_detect", "api_pool"}))
+        << log.constData();
+    QHash<QString, int> doneAt;
+    for (int i = 0; i < resolved.size(); ++i) {
+        doneAt.insert(resolved[i].first, resolved[i].second);
+        if (i > 0)
+            EXPECT_LE(resolved[i - 1].second, resolved[i].second) << "sorted by time";
+    }
+    // The pool is built only after configuration, address override, store and e-ink detection are in.
+    for (const char *before : {"remote_config", "api_override", "shared_prefs", "eink_detect"})
+        EXPECT_LT(steps.indexOf(before), steps.indexOf("api_pool")) << before;
+    EXPECT_LE(doneAt["eink_detect"], markAt["prefs"]);
+    EXPECT_LE(doneAt["api_pool"], markAt["network"]);
+    for (const char *awaited : {"storage_roots", "database", "supabase"})
+        EXPECT_LE(doneAt[awaited], markAt["data"]) << awaited;
+    for (const char *awaited : {"package_info", "shared_intent"})
+        EXPECT_LE(doneAt[awaited], markAt["resume"]) << awaited;
+
+    // The network steps' own lines, in the order they ran, all before the first frame.
+    const auto at = [&](const QByteArray &fragment) { return log.indexOf(fragment); };
+    EXPECT_GE(at("[RemoteConfigManager] Init failed, using defaults: "), 0) << log.constData();
+    EXPECT_LT(at("[RemoteConfigManager] Init failed"), at("[ApiServerPool] 3 server(s), picked "));
+    EXPECT_LT(at("[ApiServerPool] "), at("[DioClient] base URL = "));
+    EXPECT_LT(at("[DioClient] base URL = "), at("[startup] first frame at "));
+    EXPECT_LT(at("[main] DB init done"), at("[startup] first frame at "));
+
+    // Once the store holds an e-ink setting (even off), the next start asks no detector.
+    {
+        QSettings prefs(m_root.filePath("data/preferences.ini"), QSettings::IniFormat);
+        prefs.setValue("app_eink_mode", "b:false");
+    }
+    const QByteArray again = startUntilReported(m_root.filePath("data"));
+    const QStringList againSteps = labels(entries(lineAfter(again, "[startup]   resolved at: "), R"((\w+)=(\d+)ms)"));
+    EXPECT_EQ(againSteps.size(), 9) << again.constData();
+    EXPECT_FALSE(againSteps.contains("eink_detect")) << again.constData();
+}
 
 TEST_F(SmokeTest, StartsHandsOverLinksAndShutsDownCleanly)
 {

@@ -216,7 +216,16 @@ void FakeHttpServer::write(QTcpSocket *socket, const FakeHttpReply &reply)
         out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &h : reply.headers)
         out += h.first + ": " + h.second + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
-    out += reply.body;
+    if (reply.chunked) {
+        out += "Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n";
+        for (qsizetype at = 0; at < reply.body.size(); at += 16384) {
+            const QByteArray chunk = reply.body.mid(at, 16384);
+            out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        out += "0\r\n\r\n";
+    } else {
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
+        out += reply.body;
+    }
     socket->write(out);
 }

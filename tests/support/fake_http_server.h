@@ -30,7 +30,7 @@ struct FakeHttpRequest {
 };
 
 // What a fake answers: a status with a body, later (delayMs), never (hang: the client's receive time-out) or
-// by closing the connection without an answer (drop).
+// by closing the connection without an answer (drop). A chunked answer declares no length.
 struct FakeHttpReply {
     int status = 200;
     QByteArray contentType = "application/json";
@@ -39,6 +39,7 @@ struct FakeHttpReply {
     int delayMs = 0;
     bool hang = false;
     bool drop = false;
+    bool chunked = false;
 
     static FakeHttpReply json(const QJsonValue &value, int status = 200);
     static FakeHttpReply text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain");

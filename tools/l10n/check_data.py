@@ -17,7 +17,6 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import messages  # noqa: E402
 from gen_l10n import DATA, load_data, validate  # noqa: E402
-from languages import OFFERED_LANGUAGES  # noqa: E402
 
 
 def load_exceptions(data):
@@ -62,7 +61,7 @@ def main():
     exceptions = load_exceptions(opts.data)
     english = texts["en"]
     missing = {}
-    for code in OFFERED_LANGUAGES:
+    for code in texts:
         if code == "en":
             continue
         table = texts[code]

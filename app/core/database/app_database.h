@@ -324,7 +324,7 @@ auto AppDatabase::runBlocking(F job) -> std::invoke_result_t<F &, SqlConnection 
 template <class T>
 QCoro::Task<> QueryWatcher<T>::runQuery()
 {
-    QPointer<QueryWatcherBase> self(this);
+    const OwnerGuard<QueryWatcherBase> self(this);
     Query query = m_query;
     auto task = database().run(std::move(query));
     T value = co_await task;

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/database_error.h"
+#include "core/database/migrations.h"
 #include "core/database/schema.h"
 #include "core/database/sql_connection.h"
 #include "core/database/tables/generated/browser_session_table.h"
@@ -202,7 +203,7 @@ void seedSingleRows(SqlConnection &conn, const QStringList &createdTables, QStri
 
 } // namespace
 
-OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath)
+OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath, const UpgradeEnvironment &environment)
 {
     setTemporaryDirectoryOnce();
     refuseUnwritable(filePath);
@@ -220,13 +221,20 @@ OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath)
                                 .arg(outcome.versionBefore)
                                 .arg(AppDatabase::kSchemaVersion));
 
+    // An older file is brought forward step by step first; a failing step is logged and the walk goes on.
+    if (outcome.versionBefore > 0 && outcome.versionBefore < AppDatabase::kSchemaVersion) {
+        SchemaUpgrade upgrade(conn, environment);
+        outcome.upgrade = upgrade.walkFrom(outcome.versionBefore);
+    }
+
     outcome.created = outcome.versionBefore == 0;
     outcome.createdTables = createMissingTables(conn, filePath, outcome.created);
 
     runPragmas(conn);
     seedSingleRows(conn, outcome.createdTables, outcome.seeded);
 
-    if (outcome.created)
+    // Marked current even when upgrade steps failed: a failed step is not tried again.
+    if (outcome.versionBefore != AppDatabase::kSchemaVersion)
         conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(AppDatabase::kSchemaVersion));
     // Opening's own writes are nobody's news.
     conn.takeCommittedTables();

@@ -41,7 +41,7 @@ void QueryWatcherBase::schedule()
 
 QCoro::Task<> QueryWatcherBase::runOnce()
 {
-    QPointer<QueryWatcherBase> self(this);
+    const OwnerGuard self(this);
     m_running = true;
     ++m_runs;
     QString error;

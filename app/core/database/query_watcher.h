@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/sql_connection.h"
+#include "core/state/owner_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

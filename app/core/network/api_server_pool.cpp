@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "core/network/json_read.h"
 #include "core/platform/clock.h"
 #include "core/remote_config/remote_config_defaults.h"
 #include "core/remote_config/remote_config_manager.h"
@@ -66,13 +67,13 @@ QList<ApiServer> ApiServerPool::parse(const QString &raw, const QString &fallbac
 
     QList<ApiServer> servers;
     try {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(raw.toUtf8(), &error);
-        if (document.isNull() && QJsonDocument::fromJson("[" + raw.toUtf8() + "]").isArray())
+        QString error;
+        const std::optional<QJsonValue> parsed = JsonRead::parseValue(raw.toUtf8(), &error);
+        if (!parsed)
+            throw std::runtime_error(("FormatException: " + error).toStdString());
+        if (!parsed->isObject() && !parsed->isArray())
             return base; // a lone scalar: well-formed, but no list
-        if (document.isNull())
-            throw std::runtime_error(("FormatException: " + error.errorString()).toStdString());
-        QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        QJsonValue value = *parsed;
         if (value.isObject())
             value = value.toObject().value(QLatin1String("servers"));
         if (!value.isArray())

@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "core/network/json_read.h"
 #include "core/network/service_endpoints.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -74,15 +75,12 @@ bool AppReviewService::parse(const QJsonValue &body)
 {
     if (!body.isString())
         throw std::runtime_error("the manifest body is not text");
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body.toString().toUtf8(), &error);
-    if (document.isNull()) {
-        // Scalars are valid JSON but no object.
-        if (QJsonDocument::fromJson("[" + body.toString().toUtf8() + "]").isArray())
-            return false;
-        throw std::runtime_error(error.errorString().toStdString());
-    }
-    return document.isObject() && document.object().value(QLatin1String("inreview")) == QJsonValue(true);
+    QString error;
+    const std::optional<QJsonValue> value = JsonRead::parseValue(body.toString().toUtf8(), &error);
+    if (!value)
+        throw std::runtime_error(error.toStdString());
+    // A lone scalar is valid JSON but no manifest.
+    return value->isObject() && value->toObject().value(QLatin1String("inreview")) == QJsonValue(true);
 }
 
 QCoro::Task<bool> AppReviewService::fetchAndCache(qint64 now)
@@ -94,7 +92,7 @@ QCoro::Task<bool> AppReviewService::fetchAndCache(qint64 now)
         options.responseType = ResponseType::Plain;
         const HttpResponse response = co_await m_http->get(url, std::move(options));
         logLine(kTag, QStringLiteral("Manifest URL: ") + url);
-        logLine(kTag, QStringLiteral("Response: ") + response.text());
+        logLine(kTag, QStringLiteral("Response: ") + bodyForLog(response.text()));
         const bool flag = parse(response.data);
         logLine(kTag, QStringLiteral("In review: ") + (flag ? QStringLiteral("true") : QStringLiteral("false")));
         PreferenceStore &prefs = AppScope::instance().prefs();

@@ -1,7 +1,10 @@
 #include "core/network/auth_interceptor.h"
 
+#include "core/logging/log.h"
 #include "core/network/api_session_bridge.h"
 #include "core/network/supabase_service.h"
+
+#include <QHostAddress>
 
 namespace {
 const QString kAuthorization = QStringLiteral("Authorization");
@@ -13,11 +16,43 @@ AuthInterceptor::AuthInterceptor(HttpClient &client, OriginTest isApiOrigin)
 {
 }
 
+bool AuthInterceptor::carriesTokenSafely(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+void AuthInterceptor::noteWithheld(const QUrl &url)
+{
+    const QString origin =
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (m_withheldOrigins.contains(origin))
+        return;
+    m_withheldOrigins.insert(origin);
+    logLine(QStringLiteral("AuthInterceptor"),
+            origin + QStringLiteral(" is plain http: requests to it go without the account token"));
+}
+
 QCoro::Task<RequestOptions> AuthInterceptor::onRequest(RequestOptions request)
 {
-    if (request.flag(RequestFlag::noAuth) || !m_isApiOrigin(request.uri()))
+    if (request.flag(RequestFlag::noAuth))
         co_return request;
-    const std::optional<QString> token = co_await ApiSessionBridge::instance().storedToken();
+    const QUrl url = request.uri();
+    if (!m_isApiOrigin(url))
+        co_return request;
+    if (!carriesTokenSafely(url)) {
+        // Also a token copied from an earlier attempt (a repeat on another origin) stays behind.
+        request.headers.remove(kAuthorization);
+        noteWithheld(url);
+        co_return request;
+    }
+    auto read = ApiSessionBridge::instance().storedToken();
+    const std::optional<QString> token = co_await read;
     if (token)
         request.headers.set(kAuthorization, kBearer + *token);
     co_return request;
@@ -25,13 +60,18 @@ QCoro::Task<RequestOptions> AuthInterceptor::onRequest(RequestOptions request)
 
 QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpRequestError error)
 {
-    if (error.statusCode() != 401 || error.request().flag(RequestFlag::retried) || !m_isApiOrigin(error.request().uri()))
+    const QUrl url = error.request().uri();
+    if (error.statusCode() != 401 || error.request().flag(RequestFlag::retried) || !m_isApiOrigin(url)
+        || !carriesTokenSafely(url))
         co_return ErrorAction::next(std::move(error));
 
     const std::optional<QString> sent = error.request().headers.value(kAuthorization);
-    std::optional<QString> token = co_await ApiSessionBridge::instance().storedToken();
-    if (!token || (sent && kBearer + *token == *sent))
-        token = co_await recoverSession();
+    auto read = ApiSessionBridge::instance().storedToken();
+    std::optional<QString> token = co_await read;
+    if (!token || (sent && kBearer + *token == *sent)) {
+        auto recovery = recoverSession();
+        token = co_await recovery;
+    }
     if (!token)
         co_return ErrorAction::next(std::move(error));
 
@@ -40,7 +80,8 @@ QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpRequestError error)
     repeat.headers.set(kAuthorization, kBearer + *token);
     std::optional<HttpResponse> response;
     try {
-        response = co_await m_client.fetch(std::move(repeat));
+        auto sending = m_client.fetch(std::move(repeat));
+        response = co_await sending;
     } catch (...) {
         // The repeat's own failure is dropped; the caller sees the first 401.
     }
@@ -51,14 +92,21 @@ QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpRequestError error)
 
 QCoro::Task<std::optional<QString>> AuthInterceptor::recoverSession()
 {
+    return m_recovery.run([this] { return runRecovery(); });
+}
+
+QCoro::Task<std::optional<QString>> AuthInterceptor::runRecovery()
+{
     if (SupabaseService::isAvailable()) {
         std::optional<QString> renewed;
         try {
             SupabaseAuth &auth = SupabaseService::client().auth();
-            const std::optional<SupabaseSession> session = co_await auth.refreshSession();
+            auto refresh = auth.refreshSession();
+            const std::optional<SupabaseSession> session = co_await refresh;
             if (session && !session->accessToken.isEmpty()) {
-                co_await ApiSessionBridge::instance().saveTokens(session->accessToken, session->refreshToken,
-                                                                 session->userId);
+                auto save = ApiSessionBridge::instance().saveTokens(session->accessToken, session->refreshToken,
+                                                                    session->userId);
+                co_await save;
                 renewed = session->accessToken;
             }
         } catch (...) {
@@ -70,7 +118,8 @@ QCoro::Task<std::optional<QString>> AuthInterceptor::recoverSession()
             co_return std::nullopt;
     }
     try {
-        co_return co_await ApiSessionBridge::instance().ensureSession(m_client);
+        auto ensure = ApiSessionBridge::instance().ensureSession(m_client);
+        co_return co_await ensure;
     } catch (...) {
         co_return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "core/network/http_client.h"
 
+#include "core/network/json_read.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +12,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
+#include <cstring>
 
 QCoro::Task<RequestOptions> Interceptor::onRequest(RequestOptions request)
 {
@@ -23,9 +26,10 @@ QCoro::Task<ErrorAction> Interceptor::onError(HttpRequestError error)
 
 namespace {
 
-// Watches one reply through its phases and aborts it when a phase outlasts its time-out or the request is
-// cancelled. Connecting lasts until the first bytes go out (or TLS is up), sending until the request is
-// written (only when there is a body), receiving is an inactivity limit restarted by every arriving chunk.
+// Watches one reply through its phases and aborts it when a phase outlasts its time-out, the request is
+// cancelled or the body grows past the request's limit. Connecting lasts until the first bytes go out (or TLS
+// is up), sending until the request is written (only when there is a body), receiving is an inactivity limit
+// restarted by every arriving chunk.
 class ReplyWatch : public QObject
 {
 public:
@@ -33,7 +37,7 @@ public:
 
     ReplyWatch(QNetworkReply *reply, const RequestOptions &request, bool hasBody)
         : m_reply(reply), m_hasBody(hasBody), m_connect(*request.connectTimeout), m_send(*request.sendTimeout),
-          m_receive(*request.receiveTimeout)
+          m_receive(*request.receiveTimeout), m_maxBody(*request.maxBodyBytes)
     {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &ReplyWatch::expire);
@@ -43,8 +47,22 @@ public:
                 connected();
         });
         connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::Receiving); });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::Receiving); });
-        connect(reply, &QNetworkReply::readyRead, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, head = request.method == QLatin1String("HEAD")] {
+            enter(Phase::Receiving);
+            // A HEAD answer declares the length of a body it does not carry.
+            const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!head && declared.isValid() && declared.toLongLong() > m_maxBody)
+                refuseBody(declared.toLongLong(), true);
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this, inMemory = request.downloadPath.isEmpty()] {
+            enter(Phase::Receiving);
+            if (inMemory && m_reply->bytesAvailable() > m_maxBody)
+                refuseBody(m_reply->bytesAvailable(), false);
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+            if (received > m_maxBody)
+                refuseBody(received, false);
+        });
         if (request.cancelToken)
             connect(request.cancelToken.get(), &CancelToken::cancelled, this, [this] { abortWith(HttpErrorKind::Cancelled); });
         // Redirects are followed unless they go from https to http or would carry the request's
@@ -63,6 +81,18 @@ public:
     }
 
     std::optional<HttpErrorKind> abortKind() const { return m_abortKind; }
+    // Whether the request went out whole: the server may have acted on it.
+    bool requestSent() const { return m_phase == Phase::Receiving; }
+    qint64 maxBody() const { return m_maxBody; }
+    const std::optional<BodyTooLargeError> &tooLarge() const { return m_tooLarge; }
+    // Stops the transfer: the body is larger than the request accepts.
+    void refuseBody(qint64 size, bool declared)
+    {
+        if (m_abortKind || !m_reply || m_reply->isFinished())
+            return;
+        m_tooLarge.emplace(m_maxBody, size, declared);
+        abortWith(HttpErrorKind::Other);
+    }
 
 private:
     void connected()
@@ -103,9 +133,40 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_hasBody;
     std::chrono::milliseconds m_connect, m_send, m_receive;
+    qint64 m_maxBody;
     QTimer m_timer;
     Phase m_phase = Phase::Connecting;
     std::optional<HttpErrorKind> m_abortKind;
+    std::optional<BodyTooLargeError> m_tooLarge;
+};
+
+// The body of a request that may not be sent twice. Qt sends a request again by itself when the connection
+// closes while it waits for the answer, and for that it reads the body again; this device cannot be read
+// again, so the reply fails (ContentReSendError) instead of reaching the server a second time.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data)) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        std::memcpy(out, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
 };
 
 QByteArray bodyOf(const RequestOptions &request)
@@ -147,6 +208,12 @@ HttpErrorKind kindOfTransportError(QNetworkReply::NetworkError error)
     }
 }
 
+// Methods that may reach the server twice (the failover link repeats the same ones).
+bool mayRepeat(const QString &method)
+{
+    return method == QLatin1String("GET") || method == QLatin1String("HEAD");
+}
+
 bool looksLikeJson(const QString &contentType)
 {
     const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
@@ -184,6 +251,8 @@ RequestOptions HttpClient::withDefaults(RequestOptions request) const
         request.sendTimeout = m_options.sendTimeout;
     if (!request.receiveTimeout)
         request.receiveTimeout = m_options.receiveTimeout;
+    if (!request.maxBodyBytes)
+        request.maxBodyBytes = m_options.maxBodyBytes;
     return request;
 }
 
@@ -241,16 +310,29 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     const bool hasBody = !body.isEmpty();
 
     QNetworkReply *reply = nullptr;
-    if (request.method == QLatin1String("GET") && !hasBody)
+    if (request.method == QLatin1String("GET") && !hasBody) {
         reply = m_network.get(networkRequest);
-    else if (request.method == QLatin1String("HEAD"))
+    } else if (request.method == QLatin1String("HEAD")) {
         reply = m_network.head(networkRequest);
-    else if (!hasBody)
-        // Without an upload device, so the reply reports when the request is out like a GET does.
+    } else if (!hasBody) {
+        // Without an upload device, so the reply reports when the request is out like a GET does. (Qt gives
+        // no such report for an empty device, so a body-less request keeps Qt's own repeat on a closed
+        // connection.)
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1());
-    else
+    } else if (mayRepeat(request.method)) {
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), body);
+    } else {
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *device = new OneShotBody(body, nullptr);
+        reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), device);
+        device->setParent(reply);
+    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // A body kept in memory is read from the network only a little past its limit (room for one more
+    // network read, so the answer is refused instead of stalling), not to its end first.
+    if (request.downloadPath.isEmpty())
+        reply->setReadBufferSize(*request.maxBodyBytes + 64 * 1024);
 
     ReplyWatch watch(reply, request, hasBody);
 
@@ -262,9 +344,14 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
             throw HttpRequestError(HttpErrorKind::Other, request, std::nullopt,
                                    QStringLiteral("Cannot write ") + request.downloadPath);
         }
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, f = file.get()] {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, f = file.get(), w = &watch] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && status.toInt() >= 200 && status.toInt() < 300)
+            if (!status.isValid() || status.toInt() < 200 || status.toInt() >= 300)
+                return;
+            const qint64 size = f->pos() + reply->bytesAvailable();
+            if (size > w->maxBody())
+                w->refuseBody(size, false);
+            else
                 f->write(reply->readAll());
         });
     }
@@ -272,6 +359,25 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cb = request.onReceiveProgress](qint64 r, qint64 t) { cb(r, t); });
 
     co_await reply;
+
+    const auto statusOf = [&](HttpResponse &response) {
+        response.request = request;
+        response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.statusMessage = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.set(QString::fromLatin1(pair.first).toLower(), QString::fromUtf8(pair.second));
+    };
+    // Too large: the status and headers stay with the error, nothing of the body does.
+    const auto refuse = [&](const BodyTooLargeError &tooLarge) {
+        if (file)
+            file->cancelWriting();
+        HttpResponse head;
+        statusOf(head);
+        return HttpRequestError(HttpErrorKind::Other, request, std::move(head), tooLarge.message(),
+                                std::make_shared<BodyTooLargeError>(tooLarge));
+    };
+    if (const auto &tooLarge = watch.tooLarge())
+        throw refuse(*tooLarge);
 
     if (const auto aborted = watch.abortKind()) {
         if (file)
@@ -303,27 +409,38 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         const QUrl address = request.uri();
         if (address.hasQuery())
             message.replace(address.toString(), address.toString(QUrl::RemoveQuery));
-        throw HttpRequestError(kindOfTransportError(reply->error()), request, std::nullopt, message);
+        HttpErrorKind kind = kindOfTransportError(reply->error());
+        if ((kind == HttpErrorKind::ConnectionError && watch.requestSent())
+            || reply->error() == QNetworkReply::ContentReSendError) {
+            // The request went out whole and the server may have acted on it: a failure of the receiving
+            // side, which only an idempotent request may repeat.
+            kind = HttpErrorKind::Other;
+            message = QStringLiteral("The connection closed after the request was sent: ") + message;
+        }
+        throw HttpRequestError(kind, request, std::nullopt, message);
     }
 
     HttpResponse response;
-    response.statusCode = status.toInt();
-    response.statusMessage = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    for (const auto &pair : reply->rawHeaderPairs())
-        response.headers.set(QString::fromLatin1(pair.first).toLower(), QString::fromUtf8(pair.second));
+    statusOf(response);
     const bool success = response.isSuccess();
 
     if (file) {
         if (success) {
+            if (file->pos() + reply->bytesAvailable() > watch.maxBody())
+                throw refuse(BodyTooLargeError(watch.maxBody(), file->pos() + reply->bytesAvailable(), false));
             file->write(reply->readAll());
             if (!file->commit())
                 throw HttpRequestError(HttpErrorKind::Other, request, std::nullopt,
                                        QStringLiteral("Cannot write ") + request.downloadPath);
         } else {
             file->cancelWriting();
+            if (reply->bytesAvailable() > watch.maxBody())
+                throw refuse(BodyTooLargeError(watch.maxBody(), reply->bytesAvailable(), false));
             response.body = reply->readAll();
         }
     } else {
+        if (reply->bytesAvailable() > watch.maxBody())
+            throw refuse(BodyTooLargeError(watch.maxBody(), reply->bytesAvailable(), false));
         response.body = reply->readAll();
     }
 
@@ -332,26 +449,17 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         response.data = response.text();
     } else if (request.responseType == ResponseType::Json && !response.body.isEmpty()) {
         const QString contentType = response.headers.value(QStringLiteral("content-type")).value_or(QString());
-        QJsonParseError parseError;
-        const QJsonDocument document = looksLikeJson(contentType)
-            ? QJsonDocument::fromJson(response.body, &parseError)
-            : QJsonDocument();
-        if (!document.isNull()) {
-            response.data = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        QString parseError;
+        const std::optional<QJsonValue> parsed =
+            looksLikeJson(contentType) ? JsonRead::parseValue(response.body, &parseError) : std::nullopt;
+        if (parsed) {
+            response.data = *parsed;
         } else {
-            // Scalars are valid JSON too; QJsonDocument only takes objects and arrays.
-            const QJsonDocument wrapped = QJsonDocument::fromJson("[" + response.body + "]");
-            if (looksLikeJson(contentType) && wrapped.isArray() && wrapped.array().size() == 1) {
-                response.data = wrapped.array().first();
-            } else {
-                response.data = response.text();
-                if (!contentType.isEmpty() && looksLikeJson(contentType))
-                    decodeFailure = parseError.errorString();
-            }
+            response.data = response.text();
+            if (!contentType.isEmpty() && looksLikeJson(contentType))
+                decodeFailure = parseError;
         }
     }
-    response.request = request;
-
     if (!success) {
         const QString message = QStringLiteral("The request returned an invalid status code of %1.").arg(response.statusCode);
         throw HttpRequestError(HttpErrorKind::BadResponse, request, std::move(response), message);

@@ -1,6 +1,5 @@
 #include "core/network/http_types.h"
 
-#include <QUrlQuery>
 
 HttpHeaders::HttpHeaders(std::initializer_list<QPair<QString, QString>> headers)
 {
@@ -67,19 +66,27 @@ QUrl RequestOptions::uri() const
     }
     QUrl url(address);
     if (!query.isEmpty()) {
-        QUrlQuery q(url);
+        // Every key and value is percent-encoded here: QUrlQuery would send a "+" as it is, and servers read
+        // that as a space.
+        QByteArrayList items;
+        const QByteArray existing = url.query(QUrl::FullyEncoded).toLatin1();
+        if (!existing.isEmpty())
+            items.append(existing);
+        const auto add = [&items](const QString &key, const QString &value) {
+            items.append(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
+        };
         for (auto it = query.cbegin(); it != query.cend(); ++it) {
             const QVariant &v = it.value();
             if (v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList) {
                 for (const QVariant &item : v.toList())
-                    q.addQueryItem(it.key(), item.toString());
+                    add(it.key(), item.toString());
             } else if (v.typeId() == QMetaType::Bool) {
-                q.addQueryItem(it.key(), v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+                add(it.key(), v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
             } else {
-                q.addQueryItem(it.key(), v.toString());
+                add(it.key(), v.toString());
             }
         }
-        url.setQuery(q);
+        url.setQuery(QString::fromLatin1(items.join('&')), QUrl::StrictMode);
     }
     return url;
 }
@@ -120,6 +127,43 @@ QString HttpRequestError::toString() const
     if (!m_message.isEmpty())
         text += QStringLiteral(" — ") + m_message;
     return text;
+}
+
+BodyTooLargeError::BodyTooLargeError(qint64 limit, qint64 size, bool declared)
+    : m_limit(limit), m_size(size), m_declared(declared)
+{
+    m_what = message().toStdString();
+}
+
+QString BodyTooLargeError::message() const
+{
+    return m_declared ? QStringLiteral("The answer declares %1 bytes; at most %2 are accepted.").arg(m_size).arg(m_limit)
+                      : QStringLiteral("The answer passed %1 bytes, the most that is accepted, while it arrived.").arg(m_limit);
+}
+
+QString addressForLog(const QString &address)
+{
+    const QUrl url(address.trimmed());
+    if (url.isValid())
+        return url.userInfo().isEmpty() ? address : url.toString(QUrl::RemoveUserInfo);
+    // Unparsable (a bad port, say): whatever stands before an "@" of the authority goes.
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    const qsizetype at = address.indexOf(QLatin1Char('@'), start);
+    const qsizetype slash = address.indexOf(QLatin1Char('/'), start);
+    if (at < 0 || (slash >= 0 && slash < at))
+        return address;
+    return address.left(start) + address.mid(at + 1);
+}
+
+QString bodyForLog(const QString &body)
+{
+    if (body.size() <= kLoggedBodyChars)
+        return body;
+    qsizetype cut = kLoggedBodyChars;
+    if (body.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return body.left(cut) + QStringLiteral("… (cut, %1 characters)").arg(body.size());
 }
 
 bool isFullHttpAddress(const QString &text)

@@ -85,6 +85,9 @@ struct RequestOptions {
     std::function<void(qint64, qint64)> onReceiveProgress;
     // When set, a successful body is streamed into this file (written whole or not at all) instead of memory.
     QString downloadPath;
+    // The largest body this request accepts, in bytes (empty: the client's default). A larger answer fails
+    // with BodyTooLargeError attached and keeps nothing of the body. Downloads of big files set their own.
+    std::optional<qint64> maxBodyBytes;
 
     // A flag of `extra` counts only when its value is the boolean true.
     bool flag(const QString &name) const;
@@ -103,6 +106,8 @@ struct BaseOptions {
     std::chrono::milliseconds sendTimeout{60000};
     std::chrono::milliseconds receiveTimeout{60000};
     HttpHeaders headers;
+    // Default largest body of a request (RequestOptions::maxBodyBytes).
+    qint64 maxBodyBytes = 32 * 1024 * 1024;
 };
 
 struct HttpResponse {
@@ -165,6 +170,35 @@ private:
     std::optional<HttpResponse> m_response;
     QString m_message;
     std::shared_ptr<const std::exception> m_error;
+    std::string m_what;
+};
+
+// An address as log lines may show it: without a user name or password it may carry. An address without
+// either is returned exactly as given.
+QString addressForLog(const QString &address);
+
+// A body as log lines may quote it: at most kLoggedBodyChars characters of it, followed by a note of the
+// full length when it was cut.
+inline constexpr qsizetype kLoggedBodyChars = 2000;
+QString bodyForLog(const QString &body);
+
+// The error object attached to a request's error (kind Other, the response without its body) when the answer
+// declared or streamed more bytes than the request accepts.
+class BodyTooLargeError : public std::exception
+{
+public:
+    BodyTooLargeError(qint64 limit, qint64 size, bool declared);
+    qint64 limit() const { return m_limit; }
+    // The declared length, or the bytes received when the transfer was stopped.
+    qint64 size() const { return m_size; }
+    bool declared() const { return m_declared; }
+    QString message() const;
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    qint64 m_limit;
+    qint64 m_size;
+    bool m_declared;
     std::string m_what;
 };
 

@@ -33,6 +33,25 @@ const char *typeName(QJsonValue::Type type)
 
 namespace JsonRead {
 
+std::optional<QJsonValue> parseValue(const QByteArray &text, QString *error)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (document.isObject())
+        return QJsonValue(document.object());
+    if (document.isArray())
+        return QJsonValue(document.array());
+    // A lone scalar parses as the only element of an array around it; anything else (two values, nothing at
+    // all, a broken text) does not give exactly one element.
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']');
+    if (wrapped.isArray() && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    if (error)
+        *error = parseError.error == QJsonParseError::NoError ? QStringLiteral("not one JSON value")
+                                                              : parseError.errorString();
+    return std::nullopt;
+}
+
 std::optional<QString> string(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);

@@ -17,6 +17,11 @@ public:
 
 namespace JsonRead {
 
+// Any JSON text: an object, an array or a lone scalar ("3", "\"x\"", "true", "null"; QJsonDocument alone
+// takes only the first two). None when the text is not exactly one JSON value; `error` then holds the
+// parser's message.
+std::optional<QJsonValue> parseValue(const QByteArray &text, QString *error = nullptr);
+
 std::optional<QString> string(const QJsonObject &object, const QString &key);
 std::optional<double> number(const QJsonObject &object, const QString &key);
 // A number truncated toward zero; throws when it does not fit an int.

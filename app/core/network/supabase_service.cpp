@@ -5,9 +5,9 @@
 #include "core/network/service_endpoints.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 
 #include <QJsonDocument>
-#include <QPointer>
 #include <stdexcept>
 
 QJsonObject SupabaseSession::toJson() const
@@ -67,13 +67,19 @@ QCoro::Task<> SupabaseAuth::persist()
 
 QCoro::Task<std::optional<SupabaseSession>> SupabaseAuth::refreshSession()
 {
+    return m_refresh.run([this] { return renewSession(); });
+}
+
+QCoro::Task<std::optional<SupabaseSession>> SupabaseAuth::renewSession()
+{
     if (!m_session || m_session->refreshToken.isEmpty())
         throw std::runtime_error("no session to refresh");
     RequestOptions options;
     options.query.insert(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     QJsonObject body;
     body.insert(QLatin1String("refresh_token"), m_session->refreshToken);
-    const HttpResponse response = co_await m_http.post(QString::fromLatin1("auth/v1/token"), body, std::move(options));
+    auto request = m_http.post(QString::fromLatin1("auth/v1/token"), body, std::move(options));
+    const HttpResponse response = co_await request;
     std::optional<SupabaseSession> session = SupabaseSession::fromJson(response.data.toObject());
     if (!session)
         throw std::runtime_error("the refreshed session has no access token");
@@ -116,7 +122,7 @@ void SupabaseAuth::scheduleAutoRefresh()
 
 QCoro::Task<> SupabaseAuth::refreshLater(quint64 generation, std::chrono::seconds wait)
 {
-    QPointer<SupabaseAuth> self(this);
+    const OwnerGuard self(this);
     co_await AppScope::instance().clock().delay(wait);
     // A newer session, a sign-out or the end of the client make this wait pointless.
     if (!self || self->m_generation != generation)

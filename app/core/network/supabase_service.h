@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/http_client.h"
+#include "core/network/shared_run.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -50,7 +51,8 @@ public:
     std::optional<SupabaseSession> currentSession() const { return m_session; }
     QCoro::Task<> loadPersistedSession();
     // Renews the session with its refresh token and persists it. Throws when there is no session, the
-    // backend refuses, or the answer carries no access token.
+    // backend refuses, or the answer carries no access token. Calls made while a renewal is under way (two
+    // refused requests, or one and the renewal timer) wait for that renewal: the token is spent once.
     QCoro::Task<std::optional<SupabaseSession>> refreshSession();
     QCoro::Task<> setSession(SupabaseSession session);
     QCoro::Task<> clearSession();
@@ -60,6 +62,7 @@ signals:
     void authStateChanged(const QString &event);
 
 private:
+    QCoro::Task<std::optional<SupabaseSession>> renewSession();
     QCoro::Task<> persist();
     // With automatic refresh on, renews the session a minute before it expires.
     void scheduleAutoRefresh();
@@ -69,6 +72,7 @@ private:
     HttpClient &m_http;
     std::optional<SupabaseSession> m_session;
     quint64 m_generation = 0;
+    SharedRun<std::optional<SupabaseSession>> m_refresh;
 };
 
 class SupabaseClient

@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "core/remote_config/remote_config_defaults.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 
 #include <QCoro/QCoroSignal>
 #include <stdexcept>
@@ -66,8 +67,13 @@ QCoro::Task<> RemoteConfigManager::fetchInBackground()
 {
     if (!m_client)
         co_return;
+    // Started by init and never awaited: the manager may be gone when the fetch answers.
+    const OwnerGuard owner(this);
     try {
-        const bool activated = co_await m_client->fetchAndActivate();
+        auto fetch = m_client->fetchAndActivate();
+        const bool activated = co_await fetch;
+        if (!owner)
+            co_return;
         logLine(kTag, QStringLiteral("Background fetch done (activated=%1)").arg(activated ? "true" : "false"));
         if (activated) {
             ++m_revision;

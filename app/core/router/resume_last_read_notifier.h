@@ -1,25 +1,19 @@
 #pragma once
 
+#include "core/state/pref_notifier.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 
-class PreferenceStore;
-
 // The user's switch for reopening the last reader at launch ("resume_last_read", on when absent).
-class ResumeLastReadNotifier : public QObject
+class ResumeLastReadNotifier : public QObject, public PrefNotifier<ResumeLastReadNotifier, BoolPrefCodec>
 {
     Q_OBJECT
     Q_PROPERTY(bool state READ state NOTIFY stateChanged)
 public:
     static constexpr const char *kKey = "resume_last_read";
 
-    // Reads the stored value once and makes it the preloaded first value.
-    static bool load(PreferenceStore &store);
-
-    static ResumeLastReadNotifier &instance();
-    ResumeLastReadNotifier();
-
-    bool state() const { return m_state; }
+    bool state() const { return value(); }
     // Sets the state and the preloaded value, then writes the store (always, even when unchanged).
     QCoro::Task<> setEnabled(bool enabled);
     Q_INVOKABLE void requestEnabled(bool enabled);
@@ -27,6 +21,12 @@ public:
 signals:
     void stateChanged();
 
+public:
+    static QString prefKey() { return QString::fromLatin1(kKey); }
+    static bool prefDefault() { return true; }
+    static auto changedSignal() { return &ResumeLastReadNotifier::stateChanged; }
+
 private:
-    bool m_state = true;
+    friend class PrefNotifier<ResumeLastReadNotifier, BoolPrefCodec>;
+    ResumeLastReadNotifier() = default;
 };

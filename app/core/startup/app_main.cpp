@@ -185,13 +185,13 @@ QCoro::Task<> AppMain::run()
     // Preference-backed notifiers: read once, synchronously, before the first frame, so the first frame already
     // shows the user's theme, accent and layout.
     PreferenceStore &prefs = *store;
-    AppThemeModeNotifier::instance().setPreloaded(AppThemeModeNotifier::load(prefs));
+    AppThemeModeNotifier::load(prefs);
     if (!AppEinkModeNotifier::isSet(prefs)) {
         auto detection = trace.timed(QStringLiteral("eink_detect"), detectAndSeedEinkMode(prefs));
         co_await std::move(detection);
     }
-    AppEinkModeNotifier::instance().setPreloaded(AppEinkModeNotifier::load(prefs));
-    AppAmoledModeNotifier::instance().setPreloaded(AppAmoledModeNotifier::load(prefs));
+    AppEinkModeNotifier::load(prefs);
+    AppAmoledModeNotifier::load(prefs);
     setInitialAppAccent(AppAccentNotifier::load(prefs));
     // The interface language: a language code, or follow the system when absent or "system".
     const QString locale = prefs.getString(QStringLiteral("app_locale")).value_or(QString());

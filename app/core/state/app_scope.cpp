@@ -5,7 +5,6 @@
 #include "core/platform/clock.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 AppScope *g_current = nullptr;
@@ -49,14 +48,26 @@ SecureStore &AppScope::secureStore()
 
 void AppScope::reset()
 {
-    std::vector<std::pair<quint64, std::shared_ptr<void>>> ordered;
-    ordered.reserve(m_services.size());
-    for (auto &[key, entry] : m_services)
-        ordered.emplace_back(entry.order, std::move(entry.ptr));
-    m_services.clear();
-    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (auto &item : ordered)
-        item.second.reset();
+    // A reset asked for by a service while it shuts down: the reset under way finishes the work.
+    if (m_resetting)
+        return;
+    m_resetting = true;
+    while (!m_services.empty()) {
+        const auto newest = std::max_element(m_services.begin(), m_services.end(), [](const auto &a, const auto &b) {
+            return a.second.order < b.second.order;
+        });
+        std::shared_ptr<void> doomed = std::move(newest->second.ptr);
+        m_services.erase(newest);
+        doomed.reset();
+    }
+    m_resetting = false;
+}
+
+void AppScope::refuseWhileResetting(const char *typeName) const
+{
+    if (m_resetting)
+        throw AppScopeError(std::string("a service was requested while the application scope is being reset: ")
+                            + typeName);
 }
 
 ScopedAppScope::ScopedAppScope() : m_previous(g_current)
@@ -66,5 +77,7 @@ ScopedAppScope::ScopedAppScope() : m_previous(g_current)
 
 ScopedAppScope::~ScopedAppScope()
 {
+    // Services still reach this scope through AppScope::instance() while they shut down.
+    m_scope.reset();
     g_current = m_previous;
 }

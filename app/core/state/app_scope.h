@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <typeindex>
 #include <unordered_map>
 
@@ -16,6 +17,15 @@ class SecureStore;
 // asks for them.
 //
 // A service type T is created with `T::create(AppScope&)` when it declares one, else with `new T()`.
+//
+// While the scope is being reset nothing new is made: a service that asks for one that is gone (or never
+// was) while it shuts down gets AppScopeError instead of a fresh instance that would outlive the reset.
+class AppScopeError : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
 class AppScope
 {
 public:
@@ -33,6 +43,7 @@ public:
         const std::type_index key(typeid(T));
         auto it = m_services.find(key);
         if (it == m_services.end()) {
+            refuseWhileResetting(typeid(T).name());
             std::shared_ptr<void> made = makeService<T>();
             it = m_services.emplace(key, Entry{std::move(made), m_nextOrder++}).first;
         }
@@ -57,6 +68,7 @@ public:
     template <class T>
     void set(std::unique_ptr<T> service)
     {
+        refuseWhileResetting(typeid(T).name());
         m_services[std::type_index(typeid(T))] = Entry{std::shared_ptr<void>(service.release(), [](void *p) {
                                                            delete static_cast<T *>(p);
                                                        }),
@@ -68,8 +80,10 @@ public:
     PreferenceStore &prefs();
     SecureStore &secureStore();
 
-    // Destroys every service, newest first (so a service may use older ones while it shuts down).
+    // Destroys every service, newest first; each one is destroyed while the older ones are still there, so a
+    // service may use older ones while it shuts down.
     void reset();
+    bool isResetting() const { return m_resetting; }
 
 private:
     template <class T>
@@ -89,12 +103,15 @@ private:
         return makeServiceImpl<T>(*this, 0);
     }
 
+    void refuseWhileResetting(const char *typeName) const;
+
     struct Entry {
         std::shared_ptr<void> ptr;
         quint64 order = 0;
     };
     std::unordered_map<std::type_index, Entry> m_services;
     quint64 m_nextOrder = 0;
+    bool m_resetting = false;
 
     friend class ScopedAppScope;
 };

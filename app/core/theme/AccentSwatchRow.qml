@@ -11,16 +11,16 @@ Item {
 
     property real maxSwatch: 40
     property var presetLabels: ({
-        gold: AppLocalizations.settingsAccentGold, coral: AppLocalizations.settingsAccentCoral,
-        rose: AppLocalizations.settingsAccentRose, lavender: AppLocalizations.settingsAccentLavender,
-        ocean: AppLocalizations.settingsAccentOcean, teal: AppLocalizations.settingsAccentTeal,
-        sage: AppLocalizations.settingsAccentSage
+        gold: AppLocalizations.of.tr("settingsAccentGold"), coral: AppLocalizations.of.tr("settingsAccentCoral"),
+        rose: AppLocalizations.of.tr("settingsAccentRose"), lavender: AppLocalizations.of.tr("settingsAccentLavender"),
+        ocean: AppLocalizations.of.tr("settingsAccentOcean"), teal: AppLocalizations.of.tr("settingsAccentTeal"),
+        sage: AppLocalizations.of.tr("settingsAccentSage")
     })
-    property string customLabel: AppLocalizations.settingsAccentCustom
-    property string dialogTitle: AppLocalizations.settingsAccentCustomTitle
+    property string customLabel: AppLocalizations.of.tr("settingsAccentCustom")
+    property string dialogTitle: AppLocalizations.of.tr("settingsAccentCustomTitle")
     // The toolkit's own word, translated with the toolkit's catalogue.
     property string cancelText: qsTranslate("QPlatformTheme", "Cancel")
-    property string saveText: AppLocalizations.commonSave
+    property string saveText: AppLocalizations.of.tr("commonSave")
 
     readonly property real swatchSize: AppAccentNotifier.swatchDiameter(width, maxSwatch)
 

@@ -10,9 +10,9 @@ import Velmora.Theme
 Dialog {
     id: root
 
-    property string titleText: AppLocalizations.settingsAccentCustomTitle
+    property string titleText: AppLocalizations.of.tr("settingsAccentCustomTitle")
     property string cancelText: qsTranslate("QPlatformTheme", "Cancel")
-    property string saveText: AppLocalizations.commonSave
+    property string saveText: AppLocalizations.of.tr("commonSave")
     property color pickedColor: "#D4A574"
 
     signal chosen(color color)

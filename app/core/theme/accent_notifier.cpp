@@ -2,9 +2,9 @@
 
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
 #include "core/theme/theme_mode.h"
 
-#include <QJSEngine>
 #include <algorithm>
 
 QString accentName(const AccentTexts &texts, const AccentChoice &choice)
@@ -48,9 +48,7 @@ AppAccentNotifier &AppAccentNotifier::instance()
 
 AppAccentNotifier *AppAccentNotifier::create(QQmlEngine *, QJSEngine *)
 {
-    AppAccentNotifier &notifier = instance();
-    QJSEngine::setObjectOwnership(&notifier, QJSEngine::CppOwnership);
-    return &notifier;
+    return qmlSingleton(instance());
 }
 
 AccentChoice AppAccentNotifier::load(PreferenceStore &store)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "l10n/localizations.h"
+#include "l10n/gen/keys/settings.h"
 
 #include "core/theme/accent.h"
 
@@ -19,14 +19,14 @@ class QJSEngine;
 // The catalogue texts the accent picker shows; the text catalogue supplies them (English by default here).
 // The accent names in the interface language in force when the value is made.
 struct AccentTexts {
-    QString gold = AppLocalizations::of().settingsAccentGold();
-    QString coral = AppLocalizations::of().settingsAccentCoral();
-    QString rose = AppLocalizations::of().settingsAccentRose();
-    QString lavender = AppLocalizations::of().settingsAccentLavender();
-    QString ocean = AppLocalizations::of().settingsAccentOcean();
-    QString teal = AppLocalizations::of().settingsAccentTeal();
-    QString sage = AppLocalizations::of().settingsAccentSage();
-    QString custom = AppLocalizations::of().settingsAccentCustom();
+    QString gold = L10n::settingsAccentGold();
+    QString coral = L10n::settingsAccentCoral();
+    QString rose = L10n::settingsAccentRose();
+    QString lavender = L10n::settingsAccentLavender();
+    QString ocean = L10n::settingsAccentOcean();
+    QString teal = L10n::settingsAccentTeal();
+    QString sage = L10n::settingsAccentSage();
+    QString custom = L10n::settingsAccentCustom();
 };
 
 // The display name of a choice: the custom text for a custom colour, else the preset's name.

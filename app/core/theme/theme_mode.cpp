@@ -2,45 +2,22 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
-#include "core/state/app_scope.h"
-
-#include <QJSEngine>
-
-namespace {
-template <class T>
-T *qmlSingleton(T &object)
-{
-    // The object belongs to the application scope; the QML engine must never delete it.
-    QJSEngine::setObjectOwnership(&object, QJSEngine::CppOwnership);
-    return &object;
-}
-} // namespace
 
 // --- theme mode -----------------------------------------------------------------------------------------------
 
-std::unique_ptr<AppThemeModeNotifier> AppThemeModeNotifier::create(AppScope &)
+std::optional<AppThemeModeNotifier::Mode> ThemeModeCodec::read(const PreferenceStore &store, const QString &key)
 {
-    return std::unique_ptr<AppThemeModeNotifier>(new AppThemeModeNotifier());
-}
-
-AppThemeModeNotifier &AppThemeModeNotifier::instance()
-{
-    return AppScope::instance().get<AppThemeModeNotifier>();
-}
-
-AppThemeModeNotifier *AppThemeModeNotifier::create(QQmlEngine *, QJSEngine *)
-{
-    return qmlSingleton(instance());
-}
-
-AppThemeModeNotifier::Mode AppThemeModeNotifier::load(PreferenceStore &store)
-{
-    const QString stored = store.getString(ThemePrefKeys::themeMode).value_or(QString());
+    const QString stored = store.getString(key).value_or(QString());
     if (stored == QLatin1String("light"))
-        return Light;
+        return AppThemeModeNotifier::Light;
     if (stored == QLatin1String("system"))
-        return System;
-    return Dark;
+        return AppThemeModeNotifier::System;
+    return std::nullopt;
+}
+
+void ThemeModeCodec::write(PreferenceStore &store, const QString &key, Value mode)
+{
+    store.setString(key, AppThemeModeNotifier::storedText(mode));
 }
 
 QString AppThemeModeNotifier::storedText(Mode mode)
@@ -56,65 +33,7 @@ QString AppThemeModeNotifier::storedText(Mode mode)
     return QStringLiteral("dark");
 }
 
-void AppThemeModeNotifier::setPreloaded(Mode mode)
-{
-    if (m_mode == mode)
-        return;
-    m_mode = mode;
-    emit modeChanged();
-}
-
-void AppThemeModeNotifier::setMode(Mode mode)
-{
-    if (m_mode != mode) {
-        m_mode = mode;
-        emit modeChanged();
-    }
-    AppScope::instance().prefs().setString(ThemePrefKeys::themeMode, storedText(mode));
-}
-
-// --- switches -------------------------------------------------------------------------------------------------
-
-void BoolPrefNotifier::setPreloaded(bool enabled)
-{
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    emit enabledChanged();
-}
-
-void BoolPrefNotifier::setEnabled(bool enabled)
-{
-    setPreloaded(enabled);
-    AppScope::instance().prefs().setBool(m_key, enabled);
-}
-
-bool BoolPrefNotifier::loadBool(PreferenceStore &store, const QString &key)
-{
-    return store.getBool(key).value_or(false);
-}
-
 // --- e-ink ----------------------------------------------------------------------------------------------------
-
-std::unique_ptr<AppEinkModeNotifier> AppEinkModeNotifier::create(AppScope &)
-{
-    return std::unique_ptr<AppEinkModeNotifier>(new AppEinkModeNotifier());
-}
-
-AppEinkModeNotifier &AppEinkModeNotifier::instance()
-{
-    return AppScope::instance().get<AppEinkModeNotifier>();
-}
-
-AppEinkModeNotifier *AppEinkModeNotifier::create(QQmlEngine *, QJSEngine *)
-{
-    return qmlSingleton(instance());
-}
-
-bool AppEinkModeNotifier::load(PreferenceStore &store)
-{
-    return loadBool(store, ThemePrefKeys::einkMode);
-}
 
 bool AppEinkModeNotifier::isSet(PreferenceStore &store)
 {
@@ -133,28 +52,6 @@ bool AppEinkModeNotifier::takeReaderSeedMarker(PreferenceStore &store)
         return false;
     store.remove(ThemePrefKeys::einkSeedReaderTheme);
     return true;
-}
-
-// --- black dark -----------------------------------------------------------------------------------------------
-
-std::unique_ptr<AppAmoledModeNotifier> AppAmoledModeNotifier::create(AppScope &)
-{
-    return std::unique_ptr<AppAmoledModeNotifier>(new AppAmoledModeNotifier());
-}
-
-AppAmoledModeNotifier &AppAmoledModeNotifier::instance()
-{
-    return AppScope::instance().get<AppAmoledModeNotifier>();
-}
-
-AppAmoledModeNotifier *AppAmoledModeNotifier::create(QQmlEngine *, QJSEngine *)
-{
-    return qmlSingleton(instance());
-}
-
-bool AppAmoledModeNotifier::load(PreferenceStore &store)
-{
-    return loadBool(store, ThemePrefKeys::amoledMode);
 }
 
 // --- detection ------------------------------------------------------------------------------------------------

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "core/state/pref_notifier.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <QtQml/qqmlregistration.h>
-
-class AppScope;
-class PreferenceStore;
-class QQmlEngine;
-class QJSEngine;
 
 namespace ThemePrefKeys {
 inline const QString themeMode = QStringLiteral("app_theme_mode");
@@ -20,80 +17,61 @@ inline const QString accentColor = QStringLiteral("app_accent_color");
 inline const QString accentCustom = QStringLiteral("app_accent_custom");
 } // namespace ThemePrefKeys
 
+// The theme modes, declared ahead of the notifier so its stored form can name them.
+class AppThemeModeValues : public QObject
+{
+    Q_OBJECT
+public:
+    enum Mode { System, Light, Dark };
+    Q_ENUM(Mode)
+};
+
+// The stored form of the theme mode: "system", "light" or "dark"; only "light" and "system" read as themselves.
+struct ThemeModeCodec {
+    using Value = AppThemeModeValues::Mode;
+    static std::optional<Value> read(const PreferenceStore &store, const QString &key);
+    static void write(PreferenceStore &store, const QString &key, Value mode);
+};
+
 // The user's theme mode (preference "app_theme_mode": "system", "light" or "dark"; default dark).
 // QML: the singleton AppThemeModeNotifier, `mode` is one of the Mode values.
-class AppThemeModeNotifier : public QObject
+class AppThemeModeNotifier : public AppThemeModeValues, public PrefNotifier<AppThemeModeNotifier, ThemeModeCodec>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
 public:
-    enum Mode { System, Light, Dark };
-    Q_ENUM(Mode)
-
-    // Created by the application scope (not default-constructible, so QML takes the scope's instance).
-    static std::unique_ptr<AppThemeModeNotifier> create(AppScope &);
-    static AppThemeModeNotifier &instance();
-    static AppThemeModeNotifier *create(QQmlEngine *, QJSEngine *);
-
-    // Synchronous read: "light" gives Light, "system" gives System, anything else (absent included) Dark.
-    static Mode load(PreferenceStore &store);
     static QString storedText(Mode mode);
 
-    Mode mode() const { return m_mode; }
-    // Start-up: the loaded value becomes the first state (no write).
-    void setPreloaded(Mode mode);
+    Mode mode() const { return value(); }
     // Sets the state, then writes "system", "light" or "dark" under app_theme_mode.
-    void setMode(Mode mode);
+    void setMode(Mode mode) { set(mode); }
 
 signals:
     void modeChanged();
 
-private:
-    AppThemeModeNotifier() = default;
-    Mode m_mode = Dark;
-};
-
-// A switch kept under one boolean preference: its state starts from the preloaded value (off until then) and
-// changes through setEnabled, which sets the state (listeners run) and then writes the preference.
-class BoolPrefNotifier : public QObject
-{
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
 public:
-    bool enabled() const { return m_enabled; }
-    // Start-up: the loaded value becomes the first state (no write).
-    void setPreloaded(bool enabled);
-    void setEnabled(bool enabled);
-
-signals:
-    void enabledChanged();
-
-protected:
-    explicit BoolPrefNotifier(QString key) : m_key(std::move(key)) {}
-    // The stored boolean, false when absent.
-    static bool loadBool(PreferenceStore &store, const QString &key);
+    static QString prefKey() { return ThemePrefKeys::themeMode; }
+    static Mode prefDefault() { return Dark; }
+    static auto changedSignal() { return &AppThemeModeNotifier::modeChanged; }
 
 private:
-    QString m_key;
-    bool m_enabled = false;
+    friend class PrefNotifier<AppThemeModeNotifier, ThemeModeCodec>;
+    AppThemeModeNotifier() = default;
 };
 
 // The e-ink switch (preference "app_eink_mode", default off) and the one-shot reader-theme seed marker.
-class AppEinkModeNotifier : public BoolPrefNotifier
+class AppEinkModeNotifier : public QObject, public PrefNotifier<AppEinkModeNotifier, BoolPrefCodec>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
 public:
-    // Created by the application scope (not default-constructible, so QML takes the scope's instance).
-    static std::unique_ptr<AppEinkModeNotifier> create(AppScope &);
-    static AppEinkModeNotifier &instance();
-    static AppEinkModeNotifier *create(QQmlEngine *, QJSEngine *);
+    bool enabled() const { return value(); }
+    void setEnabled(bool enabled) { set(enabled); }
 
-    static bool load(PreferenceStore &store);
     // Whether app_eink_mode exists at all.
     static bool isSet(PreferenceStore &store);
     // Writes app_eink_mode = true, then app_eink_seed_reader_theme = true.
@@ -101,25 +79,41 @@ public:
     // When the marker is true: removes it and answers true; otherwise answers false and removes nothing.
     static bool takeReaderSeedMarker(PreferenceStore &store);
 
+signals:
+    void enabledChanged();
+
+public:
+    static QString prefKey() { return ThemePrefKeys::einkMode; }
+    static bool prefDefault() { return false; }
+    static auto changedSignal() { return &AppEinkModeNotifier::enabledChanged; }
+
 private:
-    AppEinkModeNotifier() : BoolPrefNotifier(ThemePrefKeys::einkMode) {}
+    friend class PrefNotifier<AppEinkModeNotifier, BoolPrefCodec>;
+    AppEinkModeNotifier() = default;
 };
 
 // The black-dark (AMOLED) switch (preference "app_amoled_mode", default off).
-class AppAmoledModeNotifier : public BoolPrefNotifier
+class AppAmoledModeNotifier : public QObject, public PrefNotifier<AppAmoledModeNotifier, BoolPrefCodec>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
 public:
-    static std::unique_ptr<AppAmoledModeNotifier> create(AppScope &);
-    static AppAmoledModeNotifier &instance();
-    static AppAmoledModeNotifier *create(QQmlEngine *, QJSEngine *);
+    bool enabled() const { return value(); }
+    void setEnabled(bool enabled) { set(enabled); }
 
-    static bool load(PreferenceStore &store);
+signals:
+    void enabledChanged();
+
+public:
+    static QString prefKey() { return ThemePrefKeys::amoledMode; }
+    static bool prefDefault() { return false; }
+    static auto changedSignal() { return &AppAmoledModeNotifier::enabledChanged; }
 
 private:
-    AppAmoledModeNotifier() : BoolPrefNotifier(ThemePrefKeys::amoledMode) {}
+    friend class PrefNotifier<AppAmoledModeNotifier, BoolPrefCodec>;
+    AppAmoledModeNotifier() = default;
 };
 
 // Whether the display is an e-ink panel. This desktop build has no way to tell, so it always answers false.

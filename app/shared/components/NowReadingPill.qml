@@ -21,17 +21,17 @@ Item {
     readonly property string readingLine: {
         switch (model.readingLineKind) {
         case NowPlayingModel.PageOf:
-            return AppLocalizations.comicPageSemantics(model.readingLineFirst, model.readingLineSecond)
+            return AppLocalizations.of.tr("comicPageSemantics", model.readingLineFirst, model.readingLineSecond)
         case NowPlayingModel.PartOf:
-            return AppLocalizations.shelfPickPartOf(model.readingLineFirst, model.readingLineSecond)
+            return AppLocalizations.of.tr("shelfPickPartOf", model.readingLineFirst, model.readingLineSecond)
         case NowPlayingModel.ChapterOf:
-            return AppLocalizations.shelfPickChapterOf(model.readingLineFirst, model.readingLineSecond)
+            return AppLocalizations.of.tr("shelfPickChapterOf", model.readingLineFirst, model.readingLineSecond)
         default:
-            return AppLocalizations.booksCardPercentRead(model.readingLineFirst)
+            return AppLocalizations.of.tr("booksCardPercentRead", model.readingLineFirst)
         }
     }
     readonly property string listeningTitle: model.listeningTitle.length > 0 ? model.listeningTitle
-                                                                            : AppLocalizations.shelfPickContinueReading
+                                                                            : AppLocalizations.of.tr("shelfPickContinueReading")
 
     readonly property bool listening: model.kind === NowPlayingModel.Listening
     readonly property bool reading: model.kind === NowPlayingModel.Reading
@@ -126,7 +126,7 @@ Item {
                 visible: root.listening
                 icon: model.speechPlaying ? "pause" : "play_arrow"
                 iconSize: 26
-                tooltip: model.speechPlaying ? AppLocalizations.ttsControlPause : AppLocalizations.ttsControlResume
+                tooltip: model.speechPlaying ? AppLocalizations.of.tr("ttsControlPause") : AppLocalizations.of.tr("ttsControlResume")
                 onTapped: model.speechPlaying ? model.pause() : model.resume()
             }
             Item {
@@ -146,7 +146,7 @@ Item {
                     icon: "close"
                     iconSize: 18
                     subdued: true
-                    tooltip: AppLocalizations.ttsControlStop
+                    tooltip: AppLocalizations.of.tr("ttsControlStop")
                     onTapped: model.stop()
                 }
             }
@@ -167,7 +167,7 @@ Item {
         onClicked: root.listening ? model.openSpokenChapter() : root.open(false)
     }
     Accessible.role: Accessible.Button
-    Accessible.name: root.reading ? AppLocalizations.shelfPickContinueReading + ", " + model.readingTitle + ", "
+    Accessible.name: root.reading ? AppLocalizations.of.tr("shelfPickContinueReading") + ", " + model.readingTitle + ", "
                                     + root.readingLine
                                   : root.listeningTitle + ", " + model.listeningLine
     Accessible.onPressAction: root.listening ? model.openSpokenChapter() : root.open(false)

@@ -84,9 +84,9 @@ Item {
         readonly property bool shown: controller.refreshing || controller.distance > 0
         readonly property bool searchStage: controller.stage === PullActionsController.Search
         readonly property string label: controller.refreshing || controller.stage === PullActionsController.Pulling ? ""
-                                        : searchStage ? AppLocalizations.pullReleaseToSearch
-                                        : controller.searchArmed ? AppLocalizations.pullReleaseToRefreshOrSearch
-                                        : AppLocalizations.pullReleaseToRefresh
+                                        : searchStage ? AppLocalizations.of.tr("pullReleaseToSearch")
+                                        : controller.searchArmed ? AppLocalizations.of.tr("pullReleaseToRefreshOrSearch")
+                                        : AppLocalizations.of.tr("pullReleaseToRefresh")
         RectangularGlow {
             visible: pill.visible && !AppColors.eink
             x: pill.x

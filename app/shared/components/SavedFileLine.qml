@@ -13,7 +13,7 @@ Column {
     Text {
         id: line
         width: root.width
-        text: AppLocalizations.exportSavedTo(ComponentRules.savedFileLocationLabel(root.path))
+        text: AppLocalizations.of.tr("exportSavedTo", ComponentRules.savedFileLocationLabel(root.path))
         font: AppTheme.font(AppTheme.monoFamily, 9, 400, 1.0)
         color: AppColors.textSecondary
         wrapMode: Text.Wrap
@@ -32,7 +32,7 @@ Column {
         AppIcon { name: "folder_open"; size: 18; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: AppLocalizations.exportShowInFolder
+            text: AppLocalizations.of.tr("exportShowInFolder")
             font: AppTheme.font(AppTheme.sansFamily, 13)
             color: AppColors.accentText
         }

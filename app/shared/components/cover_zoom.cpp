@@ -1,7 +1,7 @@
 #include "shared/components/cover_zoom.h"
 
 #include "core/state/app_scope.h"
-#include "shared/components/scope_singleton.h"
+#include "core/state/qml_singleton.h"
 
 #include <QEasingCurve>
 #include <QQmlEngine>
@@ -109,7 +109,7 @@ CoverZoomRegistry &CoverZoomRegistry::instance()
 
 CoverZoomRegistry *CoverZoomRegistry::create(QQmlEngine *, QJSEngine *)
 {
-    return scopeSingletonForQml<CoverZoomRegistry>();
+    return qmlSingleton<CoverZoomRegistry>();
 }
 
 void CoverZoomRegistry::changed()

@@ -1,7 +1,7 @@
 #include "shared/components/notification_count.h"
 
 #include "core/state/app_scope.h"
-#include "shared/components/scope_singleton.h"
+#include "core/state/qml_singleton.h"
 #include "shared/components/link_segments.h"
 #include "shared/navigation/navigation_requests.h"
 
@@ -21,7 +21,7 @@ UnreadNotifications &UnreadNotifications::instance()
 
 UnreadNotifications *UnreadNotifications::create(QQmlEngine *, QJSEngine *)
 {
-    return scopeSingletonForQml<UnreadNotifications>();
+    return qmlSingleton<UnreadNotifications>();
 }
 
 void UnreadNotifications::setCount(int count)

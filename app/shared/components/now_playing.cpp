@@ -1,10 +1,10 @@
 #include "shared/components/now_playing.h"
 
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 #include "shared/components/cover_zoom.h"
 #include "shared/navigation/navigation_requests.h"
 
-#include <QPointer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -272,7 +272,7 @@ void NowPlayingModel::openRead(bool listen, const QRectF &coverRect)
 
 QCoro::Task<> NowPlayingModel::openReadTask(CurrentReadInfo read, bool listen, QRectF coverRect)
 {
-    QPointer<NowPlayingModel> self(this);
+    const OwnerGuard self(this);
     bool stored = false;
     if (!read.isBook)
         stored = co_await NowPlayingHub::instance().hasLocalContent(read.key, read.position);

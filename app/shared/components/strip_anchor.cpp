@@ -2,7 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
-#include "shared/components/scope_singleton.h"
+#include "core/state/qml_singleton.h"
 
 #include <QQmlEngine>
 
@@ -18,7 +18,7 @@ StripAnchor &StripAnchor::instance()
 
 StripAnchor *StripAnchor::create(QQmlEngine *, QJSEngine *)
 {
-    return scopeSingletonForQml<StripAnchor>();
+    return qmlSingleton<StripAnchor>();
 }
 
 void StripAnchor::record(const QRectF &sceneRect)

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -66,7 +65,6 @@ void TiledStripImage::load()
                                                                      : QString();
     const int target = m_targetWidth;
     auto *watcher = new QFutureWatcher<QList<StripTile>>(this);
-    QPointer<TiledStripImage> self(this);
     connect(watcher, &QFutureWatcher<QList<StripTile>>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_generation)

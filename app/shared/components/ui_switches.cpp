@@ -1,7 +1,7 @@
 #include "shared/components/ui_switches.h"
 
 #include "core/state/app_scope.h"
-#include "shared/components/scope_singleton.h"
+#include "core/state/qml_singleton.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -35,7 +35,7 @@ UiSwitches &UiSwitches::instance()
 
 UiSwitches *UiSwitches::create(QQmlEngine *, QJSEngine *)
 {
-    return scopeSingletonForQml<UiSwitches>();
+    return qmlSingleton<UiSwitches>();
 }
 
 void UiSwitches::setAnimationsDisabled(bool v)

@@ -2,21 +2,6 @@
 
 #include <QUrl>
 
-bool isLocalNovel(const QString &key)
-{
-    return key.startsWith(QLatin1String("local:"));
-}
-
-bool isSyncableNovelKey(const QString &key)
-{
-    return !key.startsWith(QLatin1String("book:")) && !isLocalNovel(key);
-}
-
-bool isNovelUpdatesNovelKey(const QString &key)
-{
-    return key.startsWith(QLatin1String("novelupdates:"));
-}
-
 std::optional<QString> assetCoverPath(const QString &coverUrl)
 {
     static const QLatin1String prefix("asset://");

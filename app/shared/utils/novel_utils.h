@@ -1,13 +1,11 @@
 #pragma once
 
+#include "core/state/novel_key.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
 
-// Novel keys.
-bool isLocalNovel(const QString &key);          // "local:..."
-bool isSyncableNovelKey(const QString &key);    // not "book:..." and not local
-bool isNovelUpdatesNovelKey(const QString &key); // "novelupdates:..."
 // The asset path after "asset://", or none for other addresses.
 std::optional<QString> assetCoverPath(const QString &coverUrl);
 

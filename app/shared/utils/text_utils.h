@@ -1,6 +1,6 @@
 #pragma once
 
-#include "l10n/localizations.h"
+#include "l10n/gen/keys/time.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -23,12 +23,12 @@ QString stripHtml(const QString &html);
 // The catalogue texts of a short age; the text catalogue supplies them (English by default here).
 // The short age units, from the interface language in force when the formatter runs.
 struct RelativeTimeTexts {
-    std::function<QString(int)> years = [](int n) { return AppLocalizations::of().timeYearsShort(n); };
-    std::function<QString(int)> months = [](int n) { return AppLocalizations::of().timeMonthsShort(n); };
-    std::function<QString(int)> days = [](int n) { return AppLocalizations::of().timeDaysShort(n); };
-    std::function<QString(int)> hours = [](int n) { return AppLocalizations::of().timeHoursShort(n); };
-    std::function<QString(int)> minutes = [](int n) { return AppLocalizations::of().timeMinutesShort(n); };
-    QString now = AppLocalizations::of().timeNow();
+    std::function<QString(int)> years = [](int n) { return L10n::timeYearsShort(n); };
+    std::function<QString(int)> months = [](int n) { return L10n::timeMonthsShort(n); };
+    std::function<QString(int)> days = [](int n) { return L10n::timeDaysShort(n); };
+    std::function<QString(int)> hours = [](int n) { return L10n::timeHoursShort(n); };
+    std::function<QString(int)> minutes = [](int n) { return L10n::timeMinutesShort(n); };
+    QString now = L10n::timeNow();
 };
 
 // The short age of a past time: years (days > 364, days / 365), months (days > 29, days / 30), days, hours,

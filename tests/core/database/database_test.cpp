@@ -228,20 +228,21 @@ TEST_F(DatabaseTest, ReopeningAtTheCurrentVersionSeedsNothing)
     EXPECT_EQ(runTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA user_version"); })), sqlInt(139));
 }
 
-TEST_F(DatabaseTest, AnOlderFileGetsItsMissingTablesWithTheirSingleRowsAndKeepsItsVersion)
+TEST_F(DatabaseTest, AnOlderFileIsUpgradedAndGetsItsMissingTables)
 {
     {
         RawDb raw(dbPath());
         raw.exec("CREATE TABLE legacy (x INTEGER); INSERT INTO legacy VALUES (7); PRAGMA user_version = 36");
     }
+    LogCapture log; // the steps whose tables this file lacks fail and are logged
     AppDatabase db(dbPath());
     runTask(db.select("SELECT 1"));
     runTask(db.close());
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.value("PRAGMA user_version").toLongLong(), 36);
+    EXPECT_EQ(raw.value("PRAGMA user_version").toLongLong(), 139);
     EXPECT_EQ(raw.value("SELECT x FROM legacy").toLongLong(), 7);
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'chapters'").toLongLong(), 1);
-    // The tables this open created get their single rows.
+    // Created by the upgrade step of its version, with its row.
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM browser_session").toLongLong(), 1);
 }
 

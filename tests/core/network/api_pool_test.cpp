@@ -118,12 +118,34 @@ TEST_F(Pool, UnhealthyMarkLastsThroughItsFullPeriodAndAcrossRuns)
     EXPECT_FALSE(pool.isHealthy(failed)); // exactly at the end: still unhealthy
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(pool.isHealthy(failed));
+}
 
-    // At a later start-up an expired mark is dropped; an unreadable store is ignored.
-    prefs().setString(ApiServerPool::kUnhealthyKey, "{not json");
-    ApiServerPool again;
-    again.preload(prefs());
-    EXPECT_TRUE(again.isHealthy(failed));
+TEST_F(Pool, StoredMarksAreReadAsFarAsTheyCanBe)
+{
+    useRemoteValues({{"api_servers", R"(["https://a.test/","https://b.test/","https://c.test/"])"}});
+    // Every mark but the expired one still runs when the pool starts: what stays healthy was not loaded.
+    const qint64 now = clock->nowUtc().toMSecsSinceEpoch();
+    const QString later = QString::number(now + 60000);
+    struct Case {
+        QString stored;
+        QStringList unhealthy;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral(R"({"https://a.test/":%1,"https://b.test/":%2})").arg(later).arg(now - 1), {"https://a.test/"}},
+        {"{not json", {}},
+        {"[" + later + "]", {}},
+        {QStringLiteral(R"({"https://a.test/":"%1","https://b.test/":%1})").arg(later), {"https://b.test/"}},
+        // Out of the range of times: the load ends there, keeping what came before (members in key order).
+        {QStringLiteral(R"({"https://a.test/":%1,"https://b.test/":1e300,"https://c.test/":%1})").arg(later),
+         {"https://a.test/"}},
+    };
+    for (const Case &c : cases) {
+        prefs().setString(ApiServerPool::kUnhealthyKey, c.stored);
+        ApiServerPool pool;
+        pool.preload(prefs());
+        for (const QString url : {"https://a.test/", "https://b.test/", "https://c.test/"})
+            EXPECT_EQ(pool.isHealthy(url), !c.unhealthy.contains(url)) << c.stored.toStdString() << " " << url.toStdString();
+    }
 }
 
 TEST_F(Pool, OneOriginNeverFailsOver)

@@ -1,9 +1,11 @@
 #include "chain_fixture.h"
 
 #include "core/network/service_endpoints.h"
+#include "core/network/shared_run.h"
 #include "core/network/supabase_service.h"
 
 #include <QJsonDocument>
+#include <QNetworkProxy>
 
 using Auth = ChainTest;
 
@@ -166,4 +168,172 @@ TEST_F(Auth, AHostedSessionIsNeverReplacedByAGuestSession)
     EXPECT_EQ(awaitTask(dio().get("/novels")).errorAs<HttpRequestError>()->statusCode(), 401);
     EXPECT_EQ(bridge->ensureCalls, 0);
     EXPECT_EQ(secret("jwt"), std::optional<QString>("t1"));
+}
+
+namespace {
+
+// A hosted backend whose refresh tokens rotate: each is accepted once, and answers take a while, so
+// renewals can overlap.
+struct RotatingBackend {
+    RotatingBackend()
+    {
+        server.route("POST", "/auth/v1/token", [this](const FakeHttpRequest &request) {
+            ++refreshes;
+            const QString presented = request.json().toObject().value("refresh_token").toString();
+            FakeHttpReply reply = presented != valid
+                ? FakeHttpReply::json(QJsonObject{{"error", "invalid_grant"}}, 400)
+                : FakeHttpReply::json(QJsonObject{{"access_token", "t2"}, {"refresh_token", "r2"},
+                                                  {"expires_in", 3600}, {"user", QJsonObject{{"id", "u1"}}}});
+            if (presented == valid)
+                valid = "r2";
+            reply.delayMs = 200;
+            return reply;
+        });
+    }
+    FakeHttpServer server;
+    QString valid = "r1";
+    int refreshes = 0;
+};
+
+// Two requests started together; how many succeeded.
+QCoro::Task<int> twoAtOnce(HttpClient &client)
+{
+    auto first = client.get("/novels");
+    auto second = client.get("/novels");
+    int succeeded = 0;
+    try {
+        co_await first;
+        ++succeeded;
+    } catch (...) {
+    }
+    try {
+        co_await second;
+        ++succeeded;
+    } catch (...) {
+    }
+    co_return succeeded;
+}
+
+} // namespace
+
+TEST_F(Auth, RefusedRequestsTogetherShareOneRenewal)
+{
+    start();
+    storeToken("t1");
+    api.requireToken({"t2"});
+
+    // Through the session manager.
+    bridge->renewedToken = "t2";
+    bridge->takes = 200ms;
+    EXPECT_EQ(*awaitTask(twoAtOnce(dio())).value, 2);
+    EXPECT_EQ(bridge->ensureCalls, 1);
+
+    // Through the hosted backend, whose refresh token is spent by its first use.
+    RotatingBackend backend;
+    storeToken("t1");
+    startHostedBackend(backend.server, QJsonObject{{"access_token", "t1"}, {"refresh_token", "r1"}, {"user_id", "u1"}});
+    bridge->ensureCalls = 0;
+    EXPECT_EQ(*awaitTask(twoAtOnce(dio())).value, 2);
+    EXPECT_EQ(backend.refreshes, 1);
+    EXPECT_EQ(bridge->ensureCalls, 0);
+    EXPECT_EQ(secret("refresh_token"), std::optional<QString>("r2"));
+}
+
+TEST_F(Auth, ARefusedRequestJoinsTheRenewalTimersRefresh)
+{
+    RotatingBackend backend;
+    start();
+    storeToken("t1");
+    api.requireToken({"t2"});
+    const qint64 expiresAt = clock->nowUtc().toSecsSinceEpoch() + 600;
+    startHostedBackend(backend.server, SupabaseSession{"t1", "r1", "u1", expiresAt}.toJson());
+
+    clock->advance(std::chrono::seconds(540)); // the timer's refresh is now on its way
+    for (int i = 0; i < 50 && backend.refreshes == 0; ++i)
+        spinEventLoop(5);
+    ASSERT_EQ(backend.refreshes, 1);
+    EXPECT_TRUE(awaitTask(dio().get("/novels")).ok());
+    EXPECT_EQ(backend.refreshes, 1);
+    EXPECT_EQ(SupabaseService::client().auth().currentSession()->refreshToken, "r2");
+}
+
+TEST_F(Auth, PlainHttpAddressesNeverCarryTheToken)
+{
+    // The pinned address is reached through a loopback proxy, so it can be a real host name.
+    FakeHttpServer proxy;
+    int refusals = 0;
+    proxy.setFallback([&](const FakeHttpRequest &request) {
+        if (request.path.endsWith("/refuse")) {
+            ++refusals;
+            return FakeHttpReply::json(QJsonObject{}, 401);
+        }
+        return FakeHttpReply::json(QJsonObject{{"ok", true}});
+    });
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port()));
+    const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(previous); });
+
+    start();
+    storeToken("t1");
+    bridge->renewedToken = "t2";
+    ApiBaseUrlOverride::set("http://api.plain.test/");
+    DioClient::instance().setBaseUrl(AppConfig::apiBaseUrl());
+
+    ASSERT_TRUE(awaitTask(dio().get("/novels")).ok());
+    // Also a token copied from an earlier attempt stays behind.
+    RequestOptions copied;
+    copied.headers.set("Authorization", "Bearer t1");
+    ASSERT_TRUE(awaitTask(dio().get("/novels", copied)).ok());
+    // A refusal there starts no renewal.
+    EXPECT_EQ(awaitTask(dio().get("/refuse")).errorAs<HttpRequestError>()->statusCode(), 401);
+
+    ASSERT_EQ(proxy.requestCount(), 3);
+    EXPECT_EQ(proxy.requests().first().target, "http://api.plain.test/novels");
+    for (const FakeHttpRequest &request : proxy.requests())
+        EXPECT_FALSE(request.hasHeader("Authorization")) << request.target.toStdString();
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(bridge->ensureCalls, 0);
+    EXPECT_EQ(log.lines().filter("[AuthInterceptor] http://api.plain.test is plain http").size(), 1);
+}
+
+TEST(SharedRunTest, CallersDuringARunShareItsResultOrItsError)
+{
+    int runs = 0;
+    bool fail = false;
+    auto run = std::make_unique<SharedRun<int>>();
+    const auto once = [&]() -> QCoro::Task<int> {
+        const int number = ++runs;
+        auto wait = QCoro::sleepFor(30ms);
+        co_await wait;
+        if (fail)
+            throw std::runtime_error("refused");
+        co_return number;
+    };
+    const auto three = [&]() -> QCoro::Task<QList<int>> {
+        auto a = run->run(once);
+        auto b = run->run(once);
+        auto c = run->run(once);
+        QList<int> results;
+        for (auto *task : {&a, &b, &c}) {
+            try {
+                results.append(co_await *task);
+            } catch (const std::runtime_error &) {
+                results.append(-1);
+            }
+        }
+        co_return results;
+    };
+    EXPECT_EQ(*awaitTask(three()).value, QList<int>({1, 1, 1}));
+    EXPECT_FALSE(run->isRunning());
+    fail = true;
+    EXPECT_EQ(*awaitTask(three()).value, QList<int>({-1, -1, -1}));
+    fail = false;
+    EXPECT_EQ(*awaitTask(three()).value, QList<int>({3, 3, 3})); // a finished run is never reused
+
+    // The owner may go while a run is under way: its callers still get the result.
+    auto first = run->run(once);
+    auto second = run->run(once);
+    run.reset();
+    EXPECT_EQ(*awaitTask(std::move(first)).value, 4);
+    EXPECT_EQ(*awaitTask(std::move(second)).value, 4);
 }

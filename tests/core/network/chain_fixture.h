@@ -8,6 +8,7 @@
 #include "core/network/dio_client.h"
 #include "support/fake_api_server.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -20,9 +21,14 @@ public:
     std::optional<QString> renewedToken;
     bool throws = false;
     int ensureCalls = 0;
+    std::chrono::milliseconds takes{0};
     QCoro::Task<std::optional<QString>> ensureSession(HttpClient &) override
     {
         ++ensureCalls;
+        if (takes.count() > 0) {
+            auto wait = QCoro::sleepFor(takes);
+            co_await wait;
+        }
         if (throws)
             throw std::runtime_error("TransientAuthError(offline)");
         if (renewedToken)

@@ -41,6 +41,9 @@ TEST_F(Failover, WhichFailuresMoveToAnotherOrigin)
         {"GET 404", "GET", FakeHttpReply::json(QJsonObject{}, 404), false},
         {"GET receive time-out", "GET", FakeHttpReply::hangForever(), true},
         {"GET dropped connection", "GET", FakeHttpReply::dropConnection(), true},
+        // Closed after the request went out: the server may have acted on it, so a POST is not sent again.
+        {"POST dropped after it was sent", "POST", FakeHttpReply::dropConnection(), false},
+        {"POST with a body dropped after it was sent", "POST-BODY", FakeHttpReply::dropConnection(), false},
         {"POST with a body, receive time-out", "POST-BODY", FakeHttpReply::hangForever(), false},
     };
     for (const Case &c : cases) {
@@ -77,6 +80,9 @@ TEST_F(Failover, WhichFailuresMoveToAnotherOrigin)
         EXPECT_EQ(fresh.requests(1).size() + fresh.requests(2).size(), c.movesOn ? 1 : 0) << c.name;
         if (!c.movesOn && c.fault && c.fault->hang) {
             EXPECT_EQ(outcome.errorAs<HttpRequestError>()->kind(), HttpErrorKind::ReceiveTimeout) << c.name;
+        }
+        if (!options.data.isUndefined()) {
+            EXPECT_LE(fresh.requests(0).size(), 1) << c.name << ": a POST with a body is never sent twice";
         }
     }
 }
@@ -132,4 +138,19 @@ TEST_F(Failover, SharedClientFollowsThePoolUnlessPinned)
     ApiServerPool::instance().failoverFrom(moved);
     EXPECT_EQ(dio().baseUrl(), "https://pinned.test/");
     EXPECT_FALSE(log.contains("[DioClient] base URL →"));
+}
+
+TEST_F(Failover, BaseAddressLinesNeverShowCredentials)
+{
+    prefs().setString(ApiBaseUrlOverride::kPreferenceKey, "https://admin:s3cret@pinned.test/");
+    start();
+    EXPECT_TRUE(log.contains("[DioClient] base URL = https://pinned.test/"));
+
+    // Unpinned, then pinned again without telling the client: the next pool move logs the pinned address.
+    ApiBaseUrlOverride::clear();
+    DioClient::instance().setBaseUrl(AppConfig::apiBaseUrl());
+    ApiBaseUrlOverride::set("https://admin:s3cret@pinned.test/");
+    ApiServerPool::instance().failoverFrom(api.url(0));
+    EXPECT_TRUE(log.contains("[DioClient] base URL → https://pinned.test/"));
+    EXPECT_TRUE(log.lines().filter("s3cret").isEmpty());
 }

@@ -1,9 +1,12 @@
 #include "network_fixture.h"
 
 #include "core/network/http_client.h"
+#include "core/network/json_read.h"
 #include "support/fake_http_server.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -85,12 +88,37 @@ TEST_F(HttpClientTest, AnswersArriveDecodedAsAsked)
     EXPECT_EQ(raw.value->body, R"({"count":3,"name":"Velmora"})");
 }
 
+// The one reader of JSON texts that may be a lone scalar (answers, the pool list, the review manifest).
+TEST(JsonReadTest, ParseValueTakesExactlyOneValue)
+{
+    const std::pair<QByteArray, QJsonValue> values[] = {
+        {R"({"a":1})", QJsonObject{{"a", 1}}},
+        {"[1,2]", QJsonArray{1, 2}},
+        {" 42 ", 42},
+        {R"("x")", "x"},
+        {"true", true},
+        {"null", QJsonValue(QJsonValue::Null)},
+    };
+    for (const auto &[text, expected] : values) {
+        const std::optional<QJsonValue> parsed = JsonRead::parseValue(text);
+        ASSERT_TRUE(parsed.has_value()) << text.constData();
+        EXPECT_EQ(*parsed, expected) << text.constData();
+    }
+    for (const QByteArray &text : {QByteArray(""), QByteArray("  "), QByteArray("1,2"), QByteArray("1] [2"),
+                                  QByteArray("{"), QByteArray("tru"), QByteArray("\"open")}) {
+        QString error;
+        EXPECT_FALSE(JsonRead::parseValue(text, &error).has_value()) << text.constData();
+        EXPECT_FALSE(error.isEmpty()) << text.constData();
+    }
+}
+
 TEST_F(HttpClientTest, QueryHeadersAndJsonBodyGoOnTheWire)
 {
     RequestOptions options;
     options.query.insert("limit", 20);
     options.query.insert("include_archived", false);
     options.query.insert("q", "a b&c");
+    options.query.insert("tag", "c++ 1+1=2");
     options.headers.set("X-Sync-Books", "1");
     options.extra.insert("_noAuth", true);
     auto echo = awaitTask(client.post("/echo", QJsonObject{{"k", "v"}}, options));
@@ -102,6 +130,8 @@ TEST_F(HttpClientTest, QueryHeadersAndJsonBodyGoOnTheWire)
     EXPECT_EQ(sent.query.queryItemValue("limit"), "20");
     EXPECT_EQ(sent.query.queryItemValue("include_archived"), "false");
     EXPECT_EQ(sent.query.queryItemValue("q", QUrl::FullyDecoded), "a b&c");
+    // A "+" goes as %2B: servers read a bare "+" in a query as a space.
+    EXPECT_EQ(sent.target, "/echo?include_archived=false&limit=20&q=a%20b%26c&tag=c%2B%2B%201%2B1%3D2");
     EXPECT_EQ(sent.header("X-Sync-Books"), "1");
     // Flags travel with the request but are never sent.
     for (const auto &header : sent.headers)
@@ -120,7 +150,8 @@ TEST_F(HttpClientTest, FailuresHaveTheirKinds)
         {"missing", HttpErrorKind::BadResponse, 404},
         {"html-error", HttpErrorKind::BadResponse, 502},
         {"hang", HttpErrorKind::ReceiveTimeout, 0},
-        {"drop", HttpErrorKind::ConnectionError, 0},
+        // Closed after the request went out: the server may have acted on it, so no connection error.
+        {"drop", HttpErrorKind::Other, 0},
         // A success whose JSON cannot be read is an error, not a crash; the response stays attached.
         {"broken-json", HttpErrorKind::Other, 200},
     };
@@ -196,6 +227,93 @@ TEST_F(HttpClientTest, DownloadWritesTheWholeFileOrNothing)
     const QString missing = dataDir.filePath("missing.bin");
     EXPECT_FALSE(awaitTask(client.download("missing", missing)).ok());
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(HttpClientTest, BodiesPastTheLimitFailTypedAndKeepNothing)
+{
+    const qint64 limit = 64 * 1024;
+    const QByteArray over(limit * 16, 'x');
+    FakeHttpReply streamed = FakeHttpReply::text(over);
+    streamed.chunked = true;
+    // Small on the wire, past the limit once inflated.
+    FakeHttpReply inflating = FakeHttpReply::text(qCompress(QByteArray(1 << 20, 'x')).mid(4));
+    inflating.headers.append({QByteArray("Content-Encoding"), QByteArray("deflate")});
+    struct Case {
+        const char *name;
+        FakeHttpReply reply;
+        bool declared;
+        bool toFile;
+        qint64 mostReceived; // a body kept in memory stops well before its end
+    };
+    const QList<Case> cases = {
+        {"declared length", FakeHttpReply::text(over), true, false, 0},
+        {"no declared length", streamed, false, false, over.size() / 2},
+        {"inflates past the limit", inflating, false, false, 1 << 20},
+        {"error page", FakeHttpReply::text(over, 500), true, false, 0},
+        {"download, declared length", FakeHttpReply::text(over), true, true, 0},
+        {"download, no declared length", streamed, false, true, over.size()},
+    };
+    FakeHttpReply current;
+    server.route("GET", "/big", [&](const FakeHttpRequest &) { return current; });
+    const QString target = dataDir.filePath("downloads/big.bin");
+    QDir().mkpath(QFileInfo(target).path());
+    for (const Case &c : cases) {
+        current = c.reply;
+        RequestOptions options;
+        options.maxBodyBytes = limit;
+        qint64 received = 0;
+        options.onReceiveProgress = [&](qint64 bytes, qint64) { received = std::max(received, bytes); };
+        auto outcome = awaitTask(c.toFile ? client.download("big", target, options.onReceiveProgress, options)
+                                           : client.get("big", options));
+        const auto error = outcome.errorAs<HttpRequestError>();
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->kind(), HttpErrorKind::Other) << c.name;
+        const auto *tooLarge = error->errorAs<BodyTooLargeError>();
+        ASSERT_TRUE(tooLarge) << c.name;
+        EXPECT_EQ(tooLarge->limit(), limit) << c.name;
+        EXPECT_EQ(tooLarge->declared(), c.declared) << c.name;
+        // The answer's status stays; nothing of its body does.
+        ASSERT_TRUE(error->response()) << c.name;
+        EXPECT_EQ(error->statusCode(), c.reply.status) << c.name;
+        EXPECT_TRUE(error->response()->body.isEmpty()) << c.name;
+        EXPECT_TRUE(error->response()->data.isNull()) << c.name;
+        EXPECT_TRUE(QDir(QFileInfo(target).path()).isEmpty()) << c.name;
+        // Stopped while streaming, not read to its end first.
+        EXPECT_LE(received, c.mostReceived) << c.name;
+    }
+
+    // A body of exactly the limit is accepted; the default comes from the client's options.
+    current = FakeHttpReply::text(QByteArray(limit, 'y'));
+    client.options().maxBodyBytes = limit;
+    auto exact = awaitTask(client.get("big"));
+    ASSERT_TRUE(exact.ok());
+    EXPECT_EQ(exact.value->body.size(), limit);
+    client.options().maxBodyBytes = limit - 1;
+    EXPECT_TRUE(awaitTask(client.get("big")).errorAs<HttpRequestError>()->errorAs<BodyTooLargeError>());
+}
+
+TEST(LogQuoting, BodiesAreCutAndAddressesLoseTheirCredentials)
+{
+    EXPECT_EQ(bodyForLog("short"), "short");
+    EXPECT_EQ(bodyForLog(QString(2000, 'a')), QString(2000, 'a'));
+    const QString cut = bodyForLog(QString(5000, 'a'));
+    EXPECT_TRUE(cut.startsWith(QString(2000, 'a') + QString::fromUtf8("… (cut, 5000 characters)"))) << cut.size();
+    EXPECT_FALSE(cut.contains(QString(2001, 'a')));
+    // Never half of a character outside the basic plane.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x96");
+    const QString unpaired = bodyForLog(QString(1999, 'a') + emoji + QString(10, 'b'));
+    EXPECT_EQ(unpaired.left(2000).count(emoji), 0);
+    EXPECT_FALSE(unpaired.left(2000).back().isHighSurrogate());
+
+    const QList<QPair<QString, QString>> addresses = {
+        {"https://api.test/v1/", "https://api.test/v1/"},
+        {"https://user:secret@api.test/v1/", "https://api.test/v1/"},
+        {"http://admin@127.0.0.1:8080/", "http://127.0.0.1:8080/"},
+        {"https://user:secret@api.test:99999/", "https://api.test:99999/"}, // port out of range: no parse
+        {"", ""},
+    };
+    for (const auto &[given, logged] : addresses)
+        EXPECT_EQ(addressForLog(given), logged) << given.toStdString();
 }
 
 namespace {

@@ -6,9 +6,9 @@
 #include "support/shared_client_setup.h"
 #include "core/network/supabase_service.h"
 
-// The network steps in start-up order: remote configuration, hosted backend and override in parallel, then
-// the pool, then the shared client; the first request already goes to a stored override.
-TEST_F(ChainTest, StartUpStepsInTheirOrder)
+// The network steps as start-up runs them (their order in the running program is asserted by the smoke test
+// from its start-up report): the first request of the shared client already goes to a stored override.
+TEST_F(ChainTest, SharedClientStartsOnAStoredOverride)
 {
     prefs().setString(ApiBaseUrlOverride::kPreferenceKey, api.url(1));
     auto remoteConfig = RemoteConfigManager::instance().init();
@@ -19,17 +19,7 @@ TEST_F(ChainTest, StartUpStepsInTheirOrder)
     DioClient::instance().init();
     ASSERT_TRUE(awaitTask(std::move(supabase)).ok());
     EXPECT_TRUE(SupabaseService::isAvailable());
-
-    const QStringList lines = log.lines();
-    const auto at = [&](const QString &fragment) {
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].contains(fragment))
-                return i;
-        return -1;
-    };
-    EXPECT_GE(at("[RemoteConfigManager] Init failed, using defaults: "), 0);
-    EXPECT_LT(at("[RemoteConfigManager] Init failed"), at("[ApiServerPool] 3 server(s), picked "));
-    EXPECT_LT(at("[ApiServerPool] "), at("[DioClient] base URL = " + api.url(1)));
+    EXPECT_TRUE(log.lines().contains("[DioClient] base URL = " + api.url(1))) << log.lines().join('\n').toStdString();
 
     // Defaults are in force (no remote source), so the pool holds our deployment's origins.
     EXPECT_EQ(ApiServerPool::instance().servers().size(), 3);

@@ -106,6 +106,26 @@ TEST_F(ThemeFixture, NotifiersStartFromPreloadAndWriteAfterSettingState)
     EXPECT_TRUE(AppAmoledModeNotifier::load(prefs()));
 }
 
+TEST_F(ThemeFixture, LoadReachesALiveNotifierAndAFirstBuildWithoutPreloadReadsTheStore)
+{
+    // Built before start-up ran the loaders: the first build reads the store itself.
+    prefs().setString("app_theme_mode", "system");
+    prefs().setBool("app_amoled_mode", true);
+    AppThemeModeNotifier &mode = AppThemeModeNotifier::instance();
+    EXPECT_EQ(mode.mode(), AppThemeModeNotifier::System);
+    EXPECT_TRUE(AppAmoledModeNotifier::instance().enabled());
+
+    // A later load makes the stored value the live state, tells listeners once, and writes nothing.
+    prefs().setString("app_theme_mode", "light");
+    int changes = 0;
+    QObject::connect(&mode, &AppThemeModeNotifier::modeChanged, [&] { ++changes; });
+    EXPECT_EQ(AppThemeModeNotifier::load(prefs()), AppThemeModeNotifier::Light);
+    EXPECT_EQ(mode.mode(), AppThemeModeNotifier::Light);
+    AppThemeModeNotifier::load(prefs());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(prefs().getString("app_theme_mode"), QString("light"));
+}
+
 TEST_F(ThemeFixture, EinkSeedMarkerIsTakenOnce)
 {
     EXPECT_FALSE(AppEinkModeNotifier::isSet(prefs()));

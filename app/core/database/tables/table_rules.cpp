@@ -16,11 +16,6 @@ TombstoneState tombstoneOf(const Row &row)
 
 } // namespace
 
-bool isSyncedNovelKey(const QString &novelKey)
-{
-    return !novelKey.startsWith(QLatin1String("local:")) && !novelKey.startsWith(QLatin1String("book:"));
-}
-
 bool isPendingStamp(const std::optional<QDateTime> &changed, const std::optional<QDateTime> &confirmed)
 {
     if (!changed || !changed->isValid())
@@ -47,7 +42,7 @@ bool isFacetPending(const NovelLocal &novel, NovelSyncFacet facet)
 
 bool isPending(const ReadingProgressLocal &row)
 {
-    return isSyncedNovelKey(row.novelKey) && isPendingStamp(row.clientUpdatedAt, row.syncedAt);
+    return isSyncableNovelKey(row.novelKey) && isPendingStamp(row.clientUpdatedAt, row.syncedAt);
 }
 
 bool isPending(const LibraryCategoryLocal &row)

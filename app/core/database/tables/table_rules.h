@@ -10,11 +10,10 @@
 #include "core/database/tables/generated/novels_table.h"
 #include "core/database/tables/generated/reading_progress_table.h"
 
+#include "core/state/novel_key.h"
+
 #include <QDateTime>
 #include <optional>
-
-// Novel keys that take part in server sync: neither "local:" (made on this device) nor "book:".
-bool isSyncedNovelKey(const QString &novelKey);
 
 // A change waits for the server while its change stamp is set and its confirmation stamp is null or earlier,
 // compared in whole seconds (the stored precision).

@@ -128,9 +128,9 @@ QString FieldFailure::reasonText() const
 {
     switch (reason) {
     case Reason::RequiredMissing:
-        return QStringLiteral("a required value is missing");
+        return QStringLiteral("This value was required, but isn't present");
     case Reason::NullNotAllowed:
-        return QStringLiteral("the column may not hold NULL");
+        return QStringLiteral("This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.");
     }
     return {};
 }
@@ -145,9 +145,9 @@ QStringList ValidationResult::failingMembers() const
 
 static QString invalidDataMessage(const QString &objectText, const QList<FieldFailure> &failures)
 {
-    QString message = QStringLiteral("Invalid data in ") + objectText + QLatin1Char(':');
+    QString message = QStringLiteral("Sorry, ") + objectText + QStringLiteral(" cannot be used for that because: \n");
     for (const FieldFailure &failure : failures)
-        message += QStringLiteral("\n  ") + failure.member + QStringLiteral(": ") + failure.reasonText();
+        message += QStringLiteral("\u2022 ") + failure.member + QStringLiteral(": ") + failure.reasonText() + QLatin1Char('\n');
     return message;
 }
 

@@ -655,3 +655,31 @@ TEST_F(TablesTest, SingleRowsUpsertOnIdAndLedgersNeverReuseIds)
     runOk(schema.linkedFolderFiles().insert(file("f2")));
     EXPECT_FALSE(db.run(schema.linkedFolderFiles().insert(file("f1"))));
 }
+
+TEST_F(TablesTest, RefusedWritesNameTheObjectAndEachFailingFieldOnItsOwnLine)
+{
+    BookmarksCompanion bookmark;
+    bookmark.novelKey = QStringLiteral("n");
+    bookmark.chapterIdx = qint64(3);
+    bookmark.createdAt = at("2026-03-01T10:00:00");
+    try {
+        (void)schema.bookmarks().insert(bookmark);
+        FAIL() << "an insert without scrollPercent was built";
+    } catch (const InvalidDataError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Sorry, ") + bookmark.toString()
+                                       + QStringLiteral(" cannot be used for that because: \n"
+                                                        "\u2022 scrollPercent: This value was required, but isn't present\n"));
+    }
+    EXPECT_NO_THROW((void)schema.bookmarks().update(bookmark, SqlFilter{}));
+
+    bookmark.label = std::nullopt; // NOT NULL with a default: an explicit NULL is still refused
+    try {
+        (void)schema.bookmarks().update(bookmark, SqlFilter{});
+        FAIL() << "an update writing NULL into label was built";
+    } catch (const InvalidDataError &error) {
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral(
+            "\u2022 label: This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.\n")))
+            << qPrintable(error.message());
+    }
+    EXPECT_EQ(db.count("bookmarks"), 0);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Safety caps of the book readers. A file or archive past one of them is refused with the reader's
+// malformed error before the work that it would blow up is done. Kept together so the importer can pass
+// other values (tests use small ones).
+struct BookParseLimits
+{
+    // Whole files, checked before anything is read.
+    qint64 maxTextFileBytes = 64ll << 20;
+    qint64 maxEpubFileBytes = 1ll << 30;
+    qint64 maxDocxFileBytes = 512ll << 20;
+    qint64 maxMobiFileBytes = 256ll << 20;
+    qint64 maxPdfFileBytes = 2ll << 30;
+
+    // ZIP containers (EPUB, DOCX).
+    qint64 maxZipEntries = 50000;
+    qint64 maxZipEntryBytes = 256ll << 20;      // one entry, uncompressed
+    qint64 maxZipTotalBytes = 1ll << 30;        // all entries read during one parse, uncompressed
+    qint64 maxZipRatio = 200;                   // uncompressed ÷ compressed, for entries above 1 MiB
+    qint64 ratioFloorBytes = 1ll << 20;
+
+    static const BookParseLimits &defaults()
+    {
+        static const BookParseLimits limits;
+        return limits;
+    }
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// Page-entry and image-header tests shared by the comic readers and the EPUB reader's image filter.
+
+struct ComicImageSize
+{
+    int width = 0;
+    int height = 0;
+    bool operator==(const ComicImageSize &) const = default;
+};
+
+// True when an archive path can be a page: no "__MACOSX" or hidden segment, an image file ending.
+bool isComicPageEntry(const QString &path);
+// "jpg", "png", "webp", "gif" or "bmp" from the first bytes, or nullopt.
+std::optional<QString> comicImageExtOf(QByteArrayView bytes);
+// Pixel size from the image header, without decoding; nullopt when it cannot be read.
+std::optional<ComicImageSize> comicImageSizeOf(QByteArrayView bytes);

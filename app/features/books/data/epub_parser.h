@@ -1,0 +1,12 @@
+#pragma once
+
+#include "features/books/data/book_parse_limits.h"
+#include "features/books/data/local_import_result.h"
+
+#include <QCoroTask>
+
+// Reads an EPUB file into the parsed-book model in a worker thread. Errors: EpubMalformedError,
+// EpubEmptyError, EpubDrmError; BookFileError when the file cannot be read.
+QCoro::Task<LocalImportResult> parseEpubAtPath(QString path, BookParseLimits limits = BookParseLimits::defaults());
+LocalImportResult parseEpubFile(const QString &path, const BookParseLimits &limits = BookParseLimits::defaults());
+LocalImportResult parseEpubBytes(const QByteArray &bytes, const BookParseLimits &limits = BookParseLimits::defaults());

@@ -1,0 +1,434 @@
+#include "features/books/data/nav_markers.h"
+
+#include <algorithm>
+
+using namespace navmark;
+
+bool navmark::isSpace(char16_t c)
+{
+    if (c <= 0x20)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    if (c < 0xA0)
+        return false;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+QString navmark::trimmed(const QString &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && isSpace(s.at(a).unicode()))
+        ++a;
+    while (b > a && isSpace(s.at(b - 1).unicode()))
+        --b;
+    return (a == 0 && b == s.size()) ? s : s.mid(a, b - a);
+}
+
+namespace {
+
+QString payload(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (isSpace(c.unicode()))
+            out += QLatin1String("%20");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Finds the next occurrence of a closer at or after `from`, remembering the last answer so that a text full
+// of openers without closers is still scanned in linear time.
+struct NextFinder
+{
+    char16_t ch;
+    qsizetype cached = -2;  // -2 unknown, -1 none at or after the last query
+    qsizetype find(const QString &s, qsizetype from)
+    {
+        if (cached == -1)
+            return -1;
+        if (cached >= from)
+            return cached;
+        cached = s.indexOf(QChar(ch), from);
+        return cached;
+    }
+};
+
+// End (exclusive) of the whole marker that starts at i, or -1 when none starts there.
+struct MarkerScanner
+{
+    NextFinder anchorEnd{kAnchorEnd}, linkEnd{kLinkOpenEnd}, imageEnd{kImageEnd};
+    qsizetype markerEnd(const QString &s, qsizetype i)
+    {
+        switch (s.at(i).unicode()) {
+        case kAnchorOpen: {
+            qsizetype e = anchorEnd.find(s, i + 1);
+            return e < 0 ? -1 : e + 1;
+        }
+        case kLinkOpen: {
+            qsizetype e = linkEnd.find(s, i + 1);
+            return e < 0 ? -1 : e + 1;
+        }
+        case kLinkClose: return i + 1;
+        case kImageOpen: {
+            qsizetype e = imageEnd.find(s, i + 1);
+            return e < 0 ? -1 : e + 1;
+        }
+        default: return -1;
+        }
+    }
+};
+
+bool hasVisible(const QString &marked)
+{
+    return !navmark::trimmed(stripNavMarkers(marked)).isEmpty();
+}
+
+int parseIndex(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 9)
+        return -1;
+    bool ok = false;
+    int v = digits.toInt(&ok);
+    return ok ? v : -1;
+}
+
+}  // namespace
+
+QString navAnchorMarker(const QString &id, bool isNote)
+{
+    QString s{QChar(kAnchorOpen)};
+    if (isNote)
+        s += u'*';
+    s += payload(id);
+    s += QChar(kAnchorEnd);
+    return s;
+}
+
+QString navLinkOpenMarker(const QString &target, bool isNoteRef)
+{
+    QString s{QChar(kLinkOpen)};
+    if (isNoteRef)
+        s += u'*';
+    s += payload(target);
+    s += QChar(kLinkOpenEnd);
+    return s;
+}
+
+QString navImageMarker(int index)
+{
+    return QChar(kImageOpen) + QString::number(index) + QChar(kImageEnd);
+}
+
+QString remapImageMarkers(const QString &text, const std::function<std::optional<int>(int)> &mapIndex)
+{
+    if (!text.contains(QChar(kImageOpen)))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        char16_t c = text.at(i).unicode();
+        if (c == kImageOpen) {
+            qsizetype j = i + 1;
+            while (j < n && text.at(j).unicode() >= u'0' && text.at(j).unicode() <= u'9')
+                ++j;
+            if (j < n && text.at(j).unicode() == kImageEnd) {
+                std::optional<int> mapped = mapIndex(parseIndex(QStringView(text).mid(i + 1, j - i - 1)));
+                if (mapped)
+                    out += navImageMarker(*mapped);
+                i = j + 1;
+                continue;
+            }
+        }
+        out += QChar(c);
+        ++i;
+    }
+    return out;
+}
+
+bool hasNavMarkers(const QString &text)
+{
+    for (QChar c : text)
+        if (isNonCharacter(c.unicode()))
+            return true;
+    return false;
+}
+
+QString stripNavMarkers(const QString &text)
+{
+    if (!hasNavMarkers(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    MarkerScanner scan;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype e = scan.markerEnd(text, i);
+        if (e > 0) {
+            i = e;
+        } else {
+            out += text.at(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString stripNonCharacters(const QString &text)
+{
+    if (!hasNavMarkers(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!isNonCharacter(c.unicode()))
+            out += c;
+    return out;
+}
+
+QString anchorMarkersOf(const QString &text)
+{
+    QString out;
+    qsizetype i = text.indexOf(QChar(kAnchorOpen));
+    NextFinder close{kAnchorEnd};
+    while (i >= 0) {
+        qsizetype e = close.find(text, i + 1);
+        if (e < 0)
+            break;
+        out += QStringView(text).mid(i, e + 1 - i);
+        i = text.indexOf(QChar(kAnchorOpen), e + 1);
+    }
+    return out;
+}
+
+QString collapseMarkedParagraph(const QString &paragraph)
+{
+    QString collapsed;
+    collapsed.reserve(paragraph.size());
+    bool inSpace = false;
+    for (QChar c : paragraph) {
+        if (isSpace(c.unicode())) {
+            if (!inSpace)
+                collapsed += u' ';
+            inSpace = true;
+        } else {
+            collapsed += c;
+            inSpace = false;
+        }
+    }
+    if (!hasNavMarkers(collapsed))
+        return navmark::trimmed(collapsed);
+
+    enum Kind { Marker, Space, Other };
+    struct Token { qsizetype start, len; Kind kind; };
+    QList<Token> tokens;
+    MarkerScanner scan;
+    const qsizetype n = collapsed.size();
+    for (qsizetype i = 0; i < n;) {
+        char16_t c = collapsed.at(i).unicode();
+        if (c == kAnchorOpen || c == kLinkOpen || c == kImageOpen) {
+            qsizetype e = scan.markerEnd(collapsed, i);
+            if (e < 0)
+                e = i + 1;
+            tokens.append({i, e - i, Marker});
+            i = e;
+        } else if (c == kLinkClose) {
+            tokens.append({i, 1, Marker});
+            ++i;
+        } else if (c == u' ') {
+            tokens.append({i, 1, Space});
+            ++i;
+        } else {
+            tokens.append({i, 1, Other});
+            ++i;
+        }
+    }
+    QList<bool> keep(tokens.size(), true);
+    bool lastWasSpaceOrNone = true;
+    qsizetype lastKeptSpace = -1;
+    for (qsizetype t = 0; t < tokens.size(); ++t) {
+        switch (tokens[t].kind) {
+        case Space:
+            if (!lastWasSpaceOrNone)
+                lastKeptSpace = t;
+            else
+                keep[t] = false;
+            lastWasSpaceOrNone = true;
+            break;
+        case Other:
+            lastWasSpaceOrNone = false;
+            lastKeptSpace = -1;
+            break;
+        case Marker: break;
+        }
+    }
+    if (lastKeptSpace >= 0)
+        keep[lastKeptSpace] = false;
+    QString out;
+    out.reserve(n);
+    for (qsizetype t = 0; t < tokens.size(); ++t)
+        if (keep[t])
+            out += QStringView(collapsed).mid(tokens[t].start, tokens[t].len);
+    return out;
+}
+
+QString joinMarkedParagraphs(const QStringList &paragraphs, const QString &separator)
+{
+    QStringList emitted;
+    QString pending;
+    for (const QString &p : paragraphs) {
+        if (p.isEmpty())
+            continue;
+        if (!stripNavMarkers(p).isEmpty()) {
+            emitted.append(pending + p);
+            pending.clear();
+        } else {
+            pending += p;
+        }
+    }
+    if (!pending.isEmpty()) {
+        if (emitted.isEmpty())
+            return pending;
+        emitted.last() += pending;
+    }
+    return emitted.join(separator);
+}
+
+QList<MarkedPiece> splitAtImageMarkers(const QString &text)
+{
+    QList<MarkedPiece> pieces;
+    if (!text.contains(QChar(kImageOpen))) {
+        pieces.append({QString(), std::nullopt, text});
+        return pieces;
+    }
+    const qsizetype n = text.size();
+    qsizetype prevEnd = 0;
+    qsizetype i = text.indexOf(QChar(kImageOpen));
+    while (i >= 0) {
+        qsizetype j = i + 1;
+        while (j < n && text.at(j).unicode() >= u'0' && text.at(j).unicode() <= u'9')
+            ++j;
+        if (j >= n || text.at(j).unicode() != kImageEnd) {
+            i = text.indexOf(QChar(kImageOpen), i + 1);
+            continue;
+        }
+        QString before = text.mid(prevEnd, i - prevEnd);
+        QString carried;
+        if (hasVisible(before)) {
+            qsizetype sep = before.lastIndexOf(QLatin1String("\n\n"));
+            if (sep >= 0) {
+                QString last = before.mid(sep + 2);
+                if (!hasVisible(last)) {
+                    carried = anchorMarkersOf(last);
+                    before.truncate(sep);
+                }
+            }
+        } else {
+            carried = anchorMarkersOf(before);
+            before.clear();
+        }
+        QString t = navmark::trimmed(before);
+        if (!t.isEmpty())
+            pieces.append({QString(), std::nullopt, t});
+        pieces.append({carried, parseIndex(QStringView(text).mid(i + 1, j - i - 1)), std::nullopt});
+        prevEnd = j + 1;
+        i = text.indexOf(QChar(kImageOpen), prevEnd);
+    }
+    QString rest = navmark::trimmed(text.mid(prevEnd));
+    if (!rest.isEmpty())
+        pieces.append({QString(), std::nullopt, rest});
+    return pieces;
+}
+
+QList<QStringList> markedParagraphsFor(const QList<QStringList> &sections, const QStringList &plain,
+                                       const QStringList &marked)
+{
+    QList<QStringList> out;
+    out.reserve(sections.size());
+    qsizetype cursor = 0;
+    for (const QStringList &section : sections) {
+        QStringList mapped;
+        mapped.reserve(section.size());
+        for (const QString &p : section) {
+            qsizetype k = -1;
+            for (qsizetype x = cursor; x < plain.size(); ++x)
+                if (plain[x] == p) {
+                    k = x;
+                    break;
+                }
+            if (k < 0 || k >= marked.size()) {
+                mapped.append(p);
+                continue;
+            }
+            QString lead;
+            for (qsizetype x = cursor; x < k; ++x)
+                lead += anchorMarkersOf(marked[x]);
+            mapped.append(lead + marked[k]);
+            cursor = k + 1;
+        }
+        out.append(mapped);
+    }
+    return out;
+}
+
+NavMarkedText extractNavMarkers(const QString &text)
+{
+    NavMarkedText r;
+    if (!hasNavMarkers(text)) {
+        r.text = text;
+        return r;
+    }
+    struct Open { QString target; int start; bool note; };
+    QList<Open> stack;
+    QString &out = r.text;
+    out.reserve(text.size());
+    NextFinder anchorEnd{kAnchorEnd}, linkEnd{kLinkOpenEnd}, imageEnd{kImageEnd};
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = text.at(i).unicode();
+        if (c == kImageOpen) {
+            qsizetype e = imageEnd.find(text, i + 1);
+            i = e < 0 ? i + 1 : e + 1;
+        } else if (c == kAnchorOpen || c == kLinkOpen) {
+            qsizetype e = (c == kAnchorOpen ? anchorEnd : linkEnd).find(text, i + 1);
+            if (e < 0) {
+                ++i;
+                continue;
+            }
+            QString p = text.mid(i + 1, e - i - 1);
+            bool flag = p.startsWith(u'*');
+            if (flag)
+                p.remove(0, 1);
+            if (c == kAnchorOpen)
+                r.anchors.append({p, int(out.size()), flag});
+            else
+                stack.append({p, int(out.size()), flag});
+            i = e + 1;
+        } else if (c == kLinkClose) {
+            if (!stack.isEmpty()) {
+                Open o = stack.takeLast();
+                if (out.size() > o.start)
+                    r.links.append({o.start, int(out.size()), o.target, o.note});
+            }
+            ++i;
+        } else if (isNonCharacter(c)) {
+            ++i;
+        } else {
+            out += QChar(c);
+            ++i;
+        }
+    }
+    std::stable_sort(r.links.begin(), r.links.end(),
+                     [](const LocalImportLink &a, const LocalImportLink &b) { return a.start < b.start; });
+    return r;
+}
+
+LocalImportBlock navTextBlock(const QString &text)
+{
+    NavMarkedText m = extractNavMarkers(text);
+    return LocalImportBlock(std::move(m.text), std::move(m.anchors), std::move(m.links));
+}

@@ -1,0 +1,92 @@
+#include "features/books/data/xml_util.h"
+
+#include <QByteArray>
+
+namespace xmlu {
+
+QString parse(pugi::xml_document &doc, const QByteArray &utf8)
+{
+    const pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
+                                                     pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    if (r)
+        return QString();
+    return QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(r.description())).arg(qint64(r.offset));
+}
+
+QString localName(const pugi::xml_node &n)
+{
+    const QString name = qname(n);
+    const qsizetype colon = name.lastIndexOf(u':');
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+void forEachElement(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &fn)
+{
+    pugi::xml_node n = root.first_child();
+    while (n && n != root) {
+        bool descend = true;
+        if (n.type() == pugi::node_element)
+            descend = fn(n);
+        if (descend && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
+
+pugi::xml_node firstElement(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &pred)
+{
+    pugi::xml_node found;
+    forEachElement(root, [&](const pugi::xml_node &n) {
+        if (!found && pred(n))
+            found = n;
+        return !found;
+    });
+    return found;
+}
+
+pugi::xml_node firstChildByQName(const pugi::xml_node &parent, const char *qname)
+{
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(c.name(), qname) == 0)
+            return c;
+    return {};
+}
+
+QString innerText(const pugi::xml_node &root)
+{
+    QByteArray out;
+    pugi::xml_node n = root.first_child();
+    while (n && n != root) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            out += n.value();
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return QString::fromUtf8(out);
+}
+
+pugi::xml_attribute attrByLocalName(const pugi::xml_node &n, const char *local)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char *name = a.name();
+        const char *colon = std::strrchr(name, ':');
+        if (std::strcmp(colon ? colon + 1 : name, local) == 0)
+            return a;
+    }
+    return {};
+}
+
+}  // namespace xmlu

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <functional>
+
+// Small helpers over pugixml for the container readers. Every walk is iterative: a document nested ten
+// thousand levels deep costs no stack. pugixml never loads a DTD or expands entities beyond the five
+// predefined ones and numeric references.
+namespace xmlu {
+
+// Parses UTF-8 bytes; returns the parser's description on failure, an empty string on success.
+QString parse(pugi::xml_document &doc, const QByteArray &utf8);
+
+inline QString qname(const pugi::xml_node &n) { return QString::fromUtf8(n.name()); }
+QString localName(const pugi::xml_node &n);
+inline bool hasLocalName(const pugi::xml_node &n, const char *local)
+{
+    const char *name = n.name();
+    const char *colon = std::strrchr(name, ':');
+    return std::strcmp(colon ? colon + 1 : name, local) == 0;
+}
+
+// Pre-order walk over the element descendants of `root` (not root itself). Return false from `fn` to skip
+// an element's subtree.
+void forEachElement(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &fn);
+pugi::xml_node firstElement(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &pred);
+inline pugi::xml_node firstByQName(const pugi::xml_node &root, const char *qname)
+{
+    return firstElement(root, [qname](const pugi::xml_node &n) { return std::strcmp(n.name(), qname) == 0; });
+}
+inline pugi::xml_node firstByLocalName(const pugi::xml_node &root, const char *local)
+{
+    return firstElement(root, [local](const pugi::xml_node &n) { return hasLocalName(n, local); });
+}
+pugi::xml_node firstChildByQName(const pugi::xml_node &parent, const char *qname);
+
+// Concatenation of every descendant text and CDATA node.
+QString innerText(const pugi::xml_node &n);
+
+inline bool hasAttr(const pugi::xml_node &n, const char *qname) { return bool(n.attribute(qname)); }
+inline QString attr(const pugi::xml_node &n, const char *qname)
+{
+    return QString::fromUtf8(n.attribute(qname).value());
+}
+// An attribute by its local name in any namespace (the first one found).
+pugi::xml_attribute attrByLocalName(const pugi::xml_node &n, const char *local);
+
+}  // namespace xmlu

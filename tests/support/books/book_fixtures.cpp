@@ -1,0 +1,225 @@
+#include "support/books/book_fixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+#include <unicode/ucnv.h>
+#include <zip.h>
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write fixture " + path.toStdString());
+}
+
+QString writeTemp(const QByteArray &bytes, const QString &suffix)
+{
+    static QTemporaryDir dir;
+    static int counter = 0;
+    const QString path = dir.filePath(QStringLiteral("fixture-%1%2").arg(++counter).arg(suffix));
+    writeFile(path, bytes);
+    return path;
+}
+
+QByteArray buildZip(const QList<std::pair<QString, QByteArray>> &entries, bool stored)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    if (!z)
+        throw std::runtime_error("zip open");
+    zip_source_keep(out);
+    for (const auto &[name, data] : entries) {
+        zip_source_t *src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0)
+            throw std::runtime_error("zip add");
+        zip_set_file_compression(z, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+    }
+    if (zip_close(z) != 0)
+        throw std::runtime_error("zip close");
+    zip_source_open(out);
+    zip_source_seek(out, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(out);
+    zip_source_seek(out, 0, SEEK_SET);
+    QByteArray bytes(size, '\0');
+    zip_source_read(out, bytes.data(), zip_uint64_t(size));
+    zip_source_close(out);
+    zip_source_free(out);
+    return bytes;
+}
+
+QByteArray encodeAs(const char *encoding, const QString &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *conv = ucnv_open(encoding, &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error("no converter");
+    QByteArray out(text.size() * 4 + 16, '\0');
+    const int32_t n = ucnv_fromUChars(conv, out.data(), int32_t(out.size()), reinterpret_cast<const UChar *>(text.utf16()),
+                                      int32_t(text.size()), &status);
+    ucnv_close(conv);
+    if (U_FAILURE(status))
+        throw std::runtime_error("encode failed");
+    out.truncate(n);
+    return out;
+}
+
+QString xhtml(const QString &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+           "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>t</title></head><body>"
+        + body + "</body></html>";
+}
+
+QByteArray pngBytes(int width, int height)
+{
+    QByteArray b("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+    for (quint32 v : {quint32(width), quint32(height)})
+        for (int s = 24; s >= 0; s -= 8)
+            b += char((v >> s) & 0xFF);
+    b += QByteArray(20, '\0');
+    return b;
+}
+
+QByteArray EpubFixture::build() const
+{
+    const QString prefix = opfDir.isEmpty() ? QString() : opfDir + "/";
+    QList<std::pair<QString, QByteArray>> entries;
+    entries.append({QString("mimetype"), QByteArray("application/epub+zip")});
+    entries.append({QString("META-INF/container.xml"),
+                    QString("<?xml version=\"1.0\"?><container version=\"1.0\" "
+                            "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+                            "full-path=\"%1content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles>"
+                            "</container>")
+                        .arg(prefix)
+                        .toUtf8()});
+    QString manifest, spine;
+    for (const EpubDoc &d : docs) {
+        manifest += QString("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>").arg(d.id, d.href);
+        spine += QString("<itemref idref=\"%1\"/>").arg(d.id);
+        entries.append({prefix + d.href, xhtml(d.body).toUtf8()});
+    }
+    if (!navBody.isEmpty()) {
+        manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+        entries.append({prefix + "nav.xhtml", xhtml(navBody).toUtf8()});
+    }
+    manifest += extraManifest.join("");
+    const QString opf = QString("<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+                                "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>"
+                                "<dc:creator>%2</dc:creator>%3</metadata><manifest>%4</manifest><spine>%5</spine>"
+                                "</package>")
+                            .arg(title, author, extraMetadata, manifest, spine);
+    entries.append({prefix + "content.opf", opf.toUtf8()});
+    entries += extraFiles;
+    return buildZip(entries);
+}
+
+QByteArray palmDocCompress(const QByteArray &in)
+{
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < in.size()) {
+        // Longest earlier match of 3..10 bytes within 2047 bytes.
+        int bestLen = 0, bestDist = 0;
+        for (int dist = 1; dist <= 2047 && dist <= i; ++dist) {
+            int len = 0;
+            while (len < 10 && i + len < in.size() && in[i + len] == in[i - dist + len])
+                ++len;
+            if (len > bestLen) {
+                bestLen = len;
+                bestDist = dist;
+            }
+        }
+        if (bestLen >= 3) {
+            const quint16 v = quint16(0x8000 | (bestDist << 3) | (bestLen - 3));
+            out += char(v >> 8);
+            out += char(v & 0xFF);
+            i += bestLen;
+            continue;
+        }
+        const quint8 b = quint8(in[i]);
+        if (b == ' ' && i + 1 < in.size() && quint8(in[i + 1]) >= 0x40 && quint8(in[i + 1]) <= 0x7F) {
+            out += char(quint8(in[i + 1]) ^ 0x80);
+            i += 2;
+        } else if (b == 0 || (b >= 0x09 && b <= 0x7F)) {
+            out += char(b);
+            ++i;
+        } else {
+            out += char(1);
+            out += char(b);
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+void putBe(QByteArray &b, qsizetype at, quint32 v, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        b[at + k] = char((v >> (8 * (bytes - 1 - k))) & 0xFF);
+}
+}  // namespace
+
+QByteArray MobiFixture::build() const
+{
+    QList<QByteArray> textRecords;
+    for (qsizetype at = 0; at < text.size(); at += 4096) {
+        const QByteArray chunk = text.mid(at, 4096);
+        textRecords.append((compression == 2 ? palmDocCompress(chunk) : chunk) + trailing);
+    }
+    QByteArray r0(16, '\0');
+    putBe(r0, 0, compression, 2);
+    putBe(r0, 4, quint32(text.size()), 4);
+    putBe(r0, 8, quint32(textRecords.size()), 2);
+    putBe(r0, 10, 4096, 2);
+    putBe(r0, 12, encryption, 2);
+    if (mobiHeader) {
+        const quint32 L = 232;
+        QByteArray m(L, '\0');
+        m.replace(0, 4, "MOBI");
+        putBe(m, 4, L, 4);
+        putBe(m, 12, encoding, 4);
+        putBe(m, 92, quint32(1 + textRecords.size()), 4);  // first image record (offset 108 in record 0)
+        putBe(m, 112, exth.isEmpty() ? 0 : 0x40, 4);
+        putBe(m, 226, extraFlags, 2);
+        r0 += m;
+        if (!exth.isEmpty()) {
+            QByteArray e("EXTH");
+            QByteArray records;
+            for (const auto &[type, payload] : exth) {
+                QByteArray rec(8, '\0');
+                putBe(rec, 0, type, 4);
+                putBe(rec, 4, quint32(8 + payload.size()), 4);
+                records += rec + payload;
+            }
+            QByteArray head(8, '\0');
+            putBe(head, 0, quint32(12 + records.size()), 4);
+            putBe(head, 4, quint32(exth.size()), 4);
+            r0 += e + head + records;
+        }
+        const QByteArray name = fullName.toUtf8();
+        putBe(r0, 84, quint32(r0.size()), 4);
+        putBe(r0, 88, quint32(name.size()), 4);
+        r0 += name;
+    }
+    QList<QByteArray> records = {r0};
+    records += textRecords;
+    records += images;
+    QByteArray db(78 + 8 * records.size() + 2, '\0');
+    db.replace(0, 9, "fixture\0\0");
+    db.replace(60, 8, mobiHeader ? "BOOKMOBI" : "TEXtREAd");
+    putBe(db, 76, quint32(records.size()), 2);
+    qint64 offset = db.size();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        putBe(db, 78 + 8 * i, quint32(offset), 4);
+        offset += records[i].size();
+    }
+    for (const QByteArray &r : records)
+        db += r;
+    return db;
+}

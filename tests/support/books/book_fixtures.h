@@ -1,0 +1,62 @@
+#pragma once
+
+// Builders of small book files for the reader tests: ZIP containers (EPUB, DOCX), Palm databases with
+// PalmDOC compression, legacy-encoded text and PDFs.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+void writeFile(const QString &path, const QByteArray &bytes);
+// A file in a directory that lives as long as the test program.
+QString writeTemp(const QByteArray &bytes, const QString &suffix = QString());
+
+// A ZIP archive of the entries in order (deflated unless `stored`).
+QByteArray buildZip(const QList<std::pair<QString, QByteArray>> &entries, bool stored = false);
+
+// Text in a legacy encoding through ICU ("Shift_JIS", "EUC-KR", "GBK", "windows-1258", ...).
+QByteArray encodeAs(const char *encoding, const QString &text);
+
+// A small EPUB: container, package document (in `opfDir`), the documents in spine order, an optional
+// navigation document and any extra files (pictures ...).
+struct EpubDoc
+{
+    QString id, href, body;  // body: the XHTML body content
+};
+
+struct EpubFixture
+{
+    QString title = "A Book", author = "An Author";
+    QString opfDir = "OEBPS";
+    QList<EpubDoc> docs;
+    QString navBody;                                        // nav.xhtml body when not empty
+    QStringList extraManifest;                              // raw <item .../> elements
+    QString extraMetadata;                                  // raw elements inside <metadata>
+    QList<std::pair<QString, QByteArray>> extraFiles;       // archive path → bytes
+    QByteArray build() const;
+};
+
+QString xhtml(const QString &body);
+// A PNG header of the given size (enough for size sniffing).
+QByteArray pngBytes(int width, int height);
+
+// PalmDOC (LZ77) compression: literals, back-references of 3 to 10 bytes, space-plus-letter bytes.
+QByteArray palmDocCompress(const QByteArray &input);
+
+struct MobiFixture
+{
+    quint16 compression = 2;
+    quint16 encryption = 0;
+    bool mobiHeader = true;
+    quint32 encoding = 65001;
+    QString fullName = "Full Name";
+    QList<std::pair<quint32, QByteArray>> exth;  // type, payload
+    quint16 extraFlags = 0;
+    QByteArray text;                              // the book's HTML bytes, split into 4096-byte records
+    QByteArray trailing;                          // appended to every text record (extra data)
+    QList<QByteArray> images;                     // records after the text
+    QByteArray build() const;
+};
