@@ -497,7 +497,7 @@ QCoro::Task<> catchUpToLastChapter(AppDatabase &db, QString novelKey)
         co_return;
     }
     const qint64 last = novel->chapterCount - 1;
-    logLine(tag, QStringLiteral("%1 — cursor → ch.%2").arg(novelKey).arg(last));
+    logLine(tag, QStringLiteral("%1 — cursor → ch.%2").arg(novelKey, QString::number(last)));
     const QDateTime nowUtc = AppScope::instance().clock().nowUtc();
     auto write = db.runInTransaction([novelKey, last, nowUtc](SqlConnection &conn) {
         conn.execute(QStringLiteral(

@@ -4,7 +4,7 @@
 
 QString LibrarySourceFacet::toString() const
 {
-    return QStringLiteral("LibrarySourceFacet(%1, %2, %3)").arg(source).arg(novelCount).arg(downloadedCount);
+    return QStringLiteral("LibrarySourceFacet(%1, %2, %3)").arg(source, QString::number(novelCount), QString::number(downloadedCount));
 }
 
 size_t qHash(const LibrarySourceFacet &facet, size_t seed)

@@ -5,7 +5,7 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
-#include "l10n/localizations.h"
+#include "l10n/gen/keys/library.h"
 
 #include <QGuiApplication>
 
@@ -139,12 +139,11 @@ void removeNovelsWithUndo(PendingNovelRemovals &removals, SnackBarHost *host, co
     const int batch = removals.schedule(keys);
     if (!host)
         return;
-    const AppLocalizations &texts = AppLocalizations::of();
-    const QString message = keys.size() == 1 && title ? texts.libraryNovelRemoved(*title)
-                                                       : texts.libraryNovelsRemoved(int(keys.size()));
+    const QString message = keys.size() == 1 && title ? L10n::libraryNovelRemoved(QVariant(*title))
+                                                       : L10n::libraryNovelsRemoved(qint64(keys.size()));
     QPointer<PendingNovelRemovals> target(&removals);
     host->hideCurrent();
-    host->show(message, texts.libraryRemoveUndo(), std::chrono::milliseconds(6000), [target, batch] {
+    host->show(message, L10n::libraryRemoveUndo(), std::chrono::milliseconds(6000), [target, batch] {
         if (target)
             target->undo(batch);
     });
