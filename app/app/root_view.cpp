@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/theme/theme_qml.h"
+#include "features/library/presentation/library_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 
@@ -20,6 +21,7 @@ RootView::RootView(QQuickWindow *window) : m_window(window)
     registerThemeQml();
     registerL10nQml();
     registerComponentsQml();
+    registerLibraryQml();
     qml_register_types_Velmora_App();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
