@@ -2,6 +2,7 @@
 
 #include "features/library/data/translated_titles_watch.h"
 #include "features/library/domain/view_options.h"
+#include "features/library/presentation/providers/current_read_watch.h"
 #include "features/library/presentation/providers/library_notifier.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
@@ -285,4 +286,28 @@ TEST_F(NotifierTest, TranslatedTitlesFollowTheTargetLanguage)
     runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1"));
     ASSERT_TRUE(changed.wait(2000));
     EXPECT_EQ(titles.titles().value("n"), QStringLiteral("Quelle"));
+}
+
+TEST_F(NotifierTest, CurrentReadFollowsPendingRemovalsAndIgnoresTinyProgress)
+{
+    NovelsCompanion n = novel("n", "Novel", 50);
+    n.chapterCount = 10;
+    insert(n);
+    setProgress("n", 2, 0.5);
+    CurrentReadWatch watch(db(), pending);
+    QSignalSpy changed(&watch, &CurrentReadWatch::changed);
+    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(watch.value());
+    EXPECT_EQ(watch.value()->key, QStringLiteral("n"));
+
+    setProgress("n", 2, 0.501); // less than half a percent of the whole novel
+    settle();
+    EXPECT_EQ(changed.count(), 1);
+
+    const int batch = pending.schedule({"n"});
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_FALSE(watch.value());
+    pending.undo(batch);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_TRUE(watch.value());
 }
