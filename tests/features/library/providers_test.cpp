@@ -4,6 +4,9 @@
 #include "features/library/domain/view_options.h"
 #include "features/library/presentation/providers/current_read_watch.h"
 #include "features/library/presentation/providers/library_notifier.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
+#include "features/library/presentation/providers/library_shelf_state.h"
+#include "core/config/preference_store.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 
@@ -310,4 +313,52 @@ TEST_F(NotifierTest, CurrentReadFollowsPendingRemovalsAndIgnoresTinyProgress)
     pending.undo(batch);
     ASSERT_TRUE(changed.wait(2000));
     EXPECT_TRUE(watch.value());
+}
+
+TEST_F(NotifierTest, ShelfStateCountsCategoriesAndFacetsOfTheSelectedCategory)
+{
+    addCategory("c1", false, 0);
+    addCategory("h", true, 1);
+    addNovel("a", "A", 0, 0, "https://one.com/a");
+    addNovel("b", "B", 0, 0, "https://two.com/b");
+    addNovel("c", "C", 0, 0, "https://one.com/c");
+    addMember("a", "c1");
+    addMember("c", "c1");
+    addMember("c", "h");
+    addChapter("a", 0, true);
+    LibraryShelfState state(service(), options);
+    QSignalSpy changed(&state, &LibraryShelfState::changed);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(state.categories().size(), 2);
+    EXPECT_EQ(state.visibleCategories().size(), 1);
+    EXPECT_EQ(state.uncategorizedCount(), 1);
+    EXPECT_EQ(state.categoryCounts().value("c1"), 1); // c also sits in a hidden category
+    EXPECT_EQ(state.categoryCounts().value("h"), 1);
+    EXPECT_EQ(state.shelfFacets(), (QList<LibrarySourceFacet>{{"one.com", 1, 1}, {"two.com", 1, 0}}));
+    EXPECT_EQ(state.sourceFacets().size(), 2);
+
+    options.selectCategory(QStringLiteral("c1"));
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(state.shelfFacets(), (QList<LibrarySourceFacet>{{"one.com", 1, 1}}));
+    EXPECT_TRUE(state.sourceFacets().isEmpty());
+    EXPECT_EQ(state.railOrder(QStringLiteral("h")), (QStringList{"c1", kUncategorizedCategory}));
+}
+
+TEST_F(NotifierTest, ShelfPreferencesRestoreUnlessSetMeanwhile)
+{
+    PreferenceStore &prefs = AppScope::instance().prefs();
+    prefs.setBool("library_keep_current_on_shelf", true);
+    prefs.setBool("library_show_status_ribbons", false);
+    prefs.setString("library_uncategorized_after", "");
+    LibraryShelfPreferences shelf;
+    EXPECT_TRUE(shelf.showRibbons());
+    shelf.setShowRibbons(true);
+    shelf.restore();
+    EXPECT_TRUE(shelf.keepCurrentOnShelf());
+    EXPECT_TRUE(shelf.showRibbons()); // the user's choice wins over the late saved value
+    EXPECT_FALSE(shelf.uncategorizedAnchor()); // an empty saved anchor counts as none
+    shelf.placeUncategorizedAfter(QStringLiteral("c1"));
+    EXPECT_EQ(prefs.getString("library_uncategorized_after"), QStringLiteral("c1"));
+    shelf.placeUncategorizedAfter(std::nullopt);
+    EXPECT_FALSE(prefs.containsKey("library_uncategorized_after"));
 }

@@ -54,10 +54,16 @@ void applyNovelSort(QList<NovelLocal> &novels, const QString &sort)
         std::sort(novels.begin(), novels.end(),
                   [](const NovelLocal &a, const NovelLocal &b) { return a.addedAt > b.addedAt; });
     } else if (sort == titleAZ) {
-        // Plain code units: upper-case initials come before lower-case ones.
-        std::sort(novels.begin(), novels.end(), [](const NovelLocal &a, const NovelLocal &b) {
-            return QString::compare(NovelDisplay::displayTitle(a), NovelDisplay::displayTitle(b), Qt::CaseSensitive) < 0;
+        // Plain code units: upper-case initials come before lower-case ones. Titles computed once per novel.
+        QList<std::pair<QString, NovelLocal>> keyed;
+        keyed.reserve(novels.size());
+        for (NovelLocal &novel : novels)
+            keyed.append({NovelDisplay::displayTitle(novel), std::move(novel)});
+        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
         });
+        for (qsizetype i = 0; i < keyed.size(); ++i)
+            novels[i] = std::move(keyed[i].second);
     } else if (sort == source) {
         // Keys and lower-cased titles computed once per novel, not once per comparison.
         struct Keyed {
