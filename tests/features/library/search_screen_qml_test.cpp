@@ -2,6 +2,7 @@
 #include "core/platform/clock.h"
 #include "core/theme/theme_qml.h"
 #include "features/library/presentation/library_qml.h"
+#include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "l10n/localizations.h"
 #include "support/fake_clock.h"
@@ -54,4 +55,15 @@ TEST_F(SearchScreenQmlTest, ShowsTheControllersRowsAndForwardsTyping)
     QTest::qWait(20);
     EXPECT_EQ(list->property("count").toInt(), 1); // the introduction
     objects.clear(); // the view goes before the controller it binds to
+}
+
+TEST_F(SearchScreenQmlTest, StatusButtonLabels)
+{
+    QObject *none = loadObject("import Velmora.Library\nReadingStatusButton { status: \"paused\" }");
+    QObject *set = loadObject("import Velmora.Library\nReadingStatusButton { status: \" plan \" }");
+    ASSERT_TRUE(none && set);
+    EXPECT_FALSE(none->property("hasStatus").toBool());
+    EXPECT_TRUE(set->property("hasStatus").toBool());
+    EXPECT_EQ(LibraryRules::statusButtonA11y(" plan "), QStringLiteral("Reading status: Plan to read. Change"));
+    EXPECT_EQ(LibraryRules::statusButtonA11y(""), QStringLiteral("Set status"));
 }

@@ -163,3 +163,35 @@ TEST(SearchScreenRulesTest, TitleFaceAndHighlightParts)
     EXPECT_EQ(markedParts("abc", TextRange{5, 1}), (QStringList{"abc", "", ""}));
     EXPECT_EQ(markedParts("abc", std::nullopt), (QStringList{"abc", "", ""}));
 }
+
+TEST_F(SearchScreenTest, TermRulesThatNeverArriveCountAsNoneAfterThreeSeconds)
+{
+    addNovel("n", "N", 5);
+    addChapter("n", 0, true, "c", file("n", 0, "the Hero speaks"));
+    // A lookup that never completes (its provider hangs), and one that fails.
+    auto never = std::make_shared<FakeClock>();
+    const TermRulesLookup hanging = [never](QString) -> QCoro::Task<QList<TermRule>> {
+        auto wait = never->delay(std::chrono::hours(1));
+        co_await wait;
+        co_return QList<TermRule>{{"Hero", "needle", true}};
+    };
+    LibrarySearchController controller(db(), hanging);
+    runTask(controller.open());
+    controller.submit("hero");
+    settle();
+    EXPECT_FALSE(controller.textProgress()->done);
+    m_clock->advance(std::chrono::seconds(3));
+    waitDone(controller);
+    ASSERT_TRUE(controller.textProgress()->done);
+    ASSERT_EQ(controller.textProgress()->groups.size(), 1); // searched without the rule
+
+    const TermRulesLookup failing = [](QString) -> QCoro::Task<QList<TermRule>> {
+        throw std::runtime_error("rules unreadable");
+        co_return {};
+    };
+    LibrarySearchController second(db(), failing);
+    runTask(second.open());
+    second.submit("hero");
+    waitDone(second);
+    EXPECT_EQ(second.textProgress()->groups.size(), 1);
+}
