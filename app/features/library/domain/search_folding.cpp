@@ -1,0 +1,163 @@
+#include "features/library/domain/search_folding.h"
+
+#include <QRegularExpression>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+bool isCombiningMark(char32_t cp)
+{
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x1DC0 && cp <= 0x1DFF)
+        || (cp >= 0x20D0 && cp <= 0x20FF) || (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
+// The fold of one code point (UTF-16 units).
+QString foldCodePoint(char32_t cp)
+{
+    if (cp < 0x80) {
+        const char16_t c = char16_t(cp);
+        return QString(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c));
+    }
+    switch (cp) {
+    case 0x00A0: case 0x202F: case 0x3000:
+        return QStringLiteral(" ");
+    case 0x00D0: case 0x00F0: case 0x0110: case 0x0111:
+        return QStringLiteral("d");
+    case 0x00D8: case 0x00F8:
+        return QStringLiteral("o");
+    case 0x00DF:
+        return QStringLiteral("ss");
+    case 0x0141: case 0x0142:
+        return QStringLiteral("l");
+    case 0x02BC: case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032:
+        return QStringLiteral("'");
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033:
+        return QStringLiteral("\"");
+    default:
+        break;
+    }
+    if (cp >= 0xFF01 && cp <= 0xFF5E)
+        return foldCodePoint(cp - 0xFEE0);
+    const char32_t lower = QChar::toLower(cp);
+    const QString lowered = QString::fromUcs4(&lower, 1);
+    if (!(lower <= 0x058F || (lower >= 0x1E00 && lower <= 0x1FFF)))
+        return lowered;
+    const QString decomposed = lowered.normalized(QString::NormalizationForm_D);
+    QString out;
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        char32_t c = decomposed.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < decomposed.size()) {
+            c = QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1));
+            ++i;
+        }
+        if (!isCombiningMark(c)) {
+            const char32_t one = c;
+            out += QString::fromUcs4(&one, 1);
+        }
+    }
+    return out;
+}
+
+// The folds of every BMP code point, built once: one pool of units and, per code point, where its fold lies.
+struct BmpFoldTable
+{
+    std::vector<char16_t> pool;
+    std::vector<quint32> start; // 65537 entries: fold of cp is pool[start[cp] .. start[cp + 1])
+};
+
+const BmpFoldTable &bmpTable()
+{
+    static BmpFoldTable table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        table.start.resize(0x10001);
+        table.pool.reserve(0x11000);
+        for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+            table.start[cp] = quint32(table.pool.size());
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                table.pool.push_back(char16_t(cp)); // a lone surrogate stays as it is
+                continue;
+            }
+            const QString fold = foldCodePoint(cp);
+            for (QChar c : fold)
+                table.pool.push_back(c.unicode());
+        }
+        table.start[0x10000] = quint32(table.pool.size());
+    });
+    return table;
+}
+
+template <class Sink>
+void foldEach(QStringView text, Sink sink)
+{
+    const BmpFoldTable &table = bmpTable();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            sink(unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit, int(i), int(i + 1));
+            ++i;
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
+            const char32_t lower = QChar::toLower(cp);
+            sink(QChar::highSurrogate(lower), int(i), int(i + 2));
+            sink(QChar::lowSurrogate(lower), int(i), int(i + 2));
+            i += 2;
+            continue;
+        }
+        for (quint32 k = table.start[unit]; k < table.start[unit + 1]; ++k)
+            sink(table.pool[k], int(i), int(i + 1));
+        ++i;
+    }
+}
+
+} // namespace
+
+QString normalizeSearchQuery(const QString &text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    QString out = text;
+    out.replace(lineBreaks, QStringLiteral(" "));
+    return out.trimmed();
+}
+
+bool isSearchableQuery(const QString &text)
+{
+    const QString normalized = normalizeSearchQuery(text);
+    if (normalized.isEmpty())
+        return false;
+    int codePoints = 0;
+    for (char32_t cp : normalized.toUcs4()) {
+        ++codePoints;
+        if ((cp >= 0x0E00 && cp <= 0x0EFF) || (cp >= 0x1000 && cp <= 0x109F) || (cp >= 0x1780 && cp <= 0x17FF)
+            || (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF)
+            || (cp >= 0xF900 && cp <= 0xFAFF))
+            return true;
+    }
+    return codePoints >= 2;
+}
+
+FoldedText foldForSearch(QStringView text)
+{
+    FoldedText out;
+    out.text.reserve(text.size());
+    out.starts.reserve(text.size());
+    out.ends.reserve(text.size());
+    foldEach(text, [&](char16_t unit, int start, int end) {
+        out.text.append(QChar(unit));
+        out.starts.append(start);
+        out.ends.append(end);
+    });
+    return out;
+}
+
+QString foldTextOnly(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    foldEach(text, [&](char16_t unit, int, int) { out.append(QChar(unit)); });
+    return out;
+}

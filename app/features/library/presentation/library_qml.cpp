@@ -1,0 +1,17 @@
+#include "features/library/presentation/library_qml.h"
+
+#include "features/library/presentation/library_rules.h"
+#include "features/library/presentation/screens/library_search_controller.h"
+
+#include <QQmlEngine>
+
+extern void qml_register_types_Velmora_Library();
+
+void registerLibraryQml()
+{
+    qml_register_types_Velmora_Library();
+    qmlRegisterUncreatableType<LibrarySearchController>("Velmora.Library", 1, 0, "LibrarySearchController",
+                                                        QStringLiteral("made by C++ for each opened search"));
+    qmlRegisterSingletonType<LibraryRules>("Velmora.Library", 1, 0, "LibraryRules",
+                                           [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryRules(); });
+}

@@ -1,0 +1,58 @@
+#include "features/library/presentation/library_rules.h"
+
+#include "features/library/domain/reading_status.h"
+#include "l10n/gen/keys/reading.h"
+
+namespace {
+std::optional<ReadingStatus> parse(const QString &id)
+{
+    return ReadingStatuses::fromId(id.isNull() ? std::nullopt : std::optional<QString>(id));
+}
+} // namespace
+
+bool LibraryRules::hasStatus(const QString &id)
+{
+    return parse(id).has_value();
+}
+
+QString LibraryRules::statusLabel(const QString &id)
+{
+    const auto status = parse(id);
+    if (!status)
+        return {};
+    switch (*status) {
+    case ReadingStatus::reading:
+        return L10n::readingStatusReading();
+    case ReadingStatus::marinating:
+        return L10n::readingStatusMarinating();
+    case ReadingStatus::plan:
+        return L10n::readingStatusPlan();
+    case ReadingStatus::finished:
+        return L10n::readingStatusFinished();
+    case ReadingStatus::dropped:
+        return L10n::readingStatusDropped();
+    }
+    return {};
+}
+
+QColor LibraryRules::statusColour(const QString &id)
+{
+    const auto status = parse(id);
+    return status ? QColor::fromRgba(ReadingStatuses::colour(*status)) : QColor(Qt::transparent);
+}
+
+QString LibraryRules::statusIcon(const QString &id)
+{
+    const auto status = parse(id);
+    return status ? ReadingStatuses::iconName(*status) : QStringLiteral("bookmark_add");
+}
+
+QString LibraryRules::statusButtonLabel(const QString &id)
+{
+    return hasStatus(id) ? statusLabel(id) : L10n::readingStatusSetButton();
+}
+
+QString LibraryRules::statusButtonA11y(const QString &id)
+{
+    return hasStatus(id) ? L10n::readingStatusButtonA11y(statusLabel(id)) : L10n::readingStatusSetButton();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+// The status texts and colours the library's views bind to (QML singleton LibraryRules): ids are the stored
+// status texts; anything unrecognised reads as no status.
+class LibraryRules : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LibraryRules(QObject *parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE static bool hasStatus(const QString &id);
+    Q_INVOKABLE static QString statusLabel(const QString &id);
+    Q_INVOKABLE static QColor statusColour(const QString &id);
+    Q_INVOKABLE static QString statusIcon(const QString &id);
+    // The status button: its label ("Set status" without a status) and its one screen-reader label.
+    Q_INVOKABLE static QString statusButtonLabel(const QString &id);
+    Q_INVOKABLE static QString statusButtonA11y(const QString &id);
+};

@@ -1,0 +1,150 @@
+#include "features/library/presentation/providers/pending_novel_removals.h"
+
+#include "features/library/data/library_service.h"
+
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "l10n/gen/keys/library.h"
+
+#include <QGuiApplication>
+
+namespace {
+const QString kTag = QStringLiteral("PendingNovelRemovals");
+}
+
+PendingNovelRemovals::PendingNovelRemovals(LibraryService &service, std::function<std::optional<bool>()> accountIsGuest,
+                                           QObject *parent)
+    : QObject(parent), m_service(service), m_accountIsGuest(std::move(accountIsGuest))
+{
+}
+
+PendingNovelRemovals::~PendingNovelRemovals()
+{
+    // Open batches are forgotten: their windows find nothing to do when they end.
+    *m_alive = false;
+    QObject::disconnect(m_lifecycle);
+}
+
+QStringList PendingNovelRemovals::keyList() const
+{
+    QStringList keys(m_state.begin(), m_state.end());
+    keys.sort();
+    return keys;
+}
+
+int PendingNovelRemovals::schedule(const QStringList &keys)
+{
+    QStringList unique = keys;
+    unique.removeDuplicates();
+    const int batch = m_nextBatch++;
+    if (!m_lifecycle && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_lifecycle = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden)
+                onPaused();
+        });
+    }
+    m_batches.insert(batch, unique);
+    for (const QString &key : unique)
+        m_state.insert(key);
+    emit stateChanged();
+    logLine(kTag, QStringLiteral("scheduled #%1 %2 novel(s)").arg(batch).arg(unique.size()));
+    QCoro::Task<> window = runWindow(batch);
+    Q_UNUSED(window);
+    return batch;
+}
+
+QCoro::Task<> PendingNovelRemovals::runWindow(int batch)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    auto wait = AppScope::instance().clock().delay(kWindow);
+    co_await wait;
+    if (!*alive)
+        co_return;
+    auto work = commit(batch);
+    co_await work;
+}
+
+bool PendingNovelRemovals::undo(int batch)
+{
+    const auto it = m_batches.find(batch);
+    if (it == m_batches.end())
+        return false;
+    const QStringList keys = *it;
+    m_batches.erase(it);
+    dropKeys(keys);
+    logLine(kTag, QStringLiteral("undone #%1").arg(batch));
+    return true;
+}
+
+void PendingNovelRemovals::dropKeys(const QStringList &keys)
+{
+    // A key another open batch still holds stays hidden.
+    QSet<QString> stillPending;
+    for (const QStringList &open : std::as_const(m_batches)) {
+        for (const QString &key : open)
+            stillPending.insert(key);
+    }
+    for (const QString &key : keys) {
+        if (!stillPending.contains(key))
+            m_state.remove(key);
+    }
+    emit stateChanged();
+}
+
+QCoro::Task<> PendingNovelRemovals::commit(int batch)
+{
+    // Taken out before the first wait: a batch is carried out at most once.
+    const auto it = m_batches.find(batch);
+    if (it == m_batches.end())
+        co_return;
+    const QStringList keys = *it;
+    m_batches.erase(it);
+    std::shared_ptr<bool> alive = m_alive;
+    const std::optional<bool> guest = m_accountIsGuest ? m_accountIsGuest() : std::nullopt;
+    const bool isAuthed = guest.has_value() && !*guest;
+    try {
+        auto removal = m_service.removeNovels(keys, isAuthed);
+        co_await removal;
+    } catch (...) {
+        logLine(kTag, QStringLiteral("commit #%1 failed: %2").arg(batch).arg(describeException(std::current_exception())));
+    }
+    if (*alive)
+        dropKeys(keys);
+}
+
+QCoro::Task<> PendingNovelRemovals::flush()
+{
+    const QList<int> open = m_batches.keys();
+    std::shared_ptr<bool> alive = m_alive;
+    for (int batch : open) {
+        if (!*alive)
+            co_return;
+        auto work = commit(batch);
+        co_await work;
+    }
+}
+
+void PendingNovelRemovals::onPaused()
+{
+    QCoro::Task<> work = flush();
+    Q_UNUSED(work);
+}
+
+void removeNovelsWithUndo(PendingNovelRemovals &removals, SnackBarHost *host, const QStringList &keys,
+                          const std::optional<QString> &title)
+{
+    if (keys.isEmpty())
+        return;
+    const int batch = removals.schedule(keys);
+    if (!host)
+        return;
+    const QString message = keys.size() == 1 && title ? L10n::libraryNovelRemoved(QVariant(*title))
+                                                       : L10n::libraryNovelsRemoved(qint64(keys.size()));
+    QPointer<PendingNovelRemovals> target(&removals);
+    host->hideCurrent();
+    host->show(message, L10n::libraryRemoveUndo(), std::chrono::milliseconds(6000), [target, batch] {
+        if (target)
+            target->undo(batch);
+    });
+}

@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Library
+
+// The library search: a search field with a Cancel button over one list of sections, rows and notes that
+// the controller builds (every text comes from it); taps go back to the controller.
+Item {
+    id: root
+    required property LibrarySearchController controller
+
+    Connections {
+        target: root.controller
+        function onFocusField() { field.forceActiveFocus() }
+        function onUnfocusField() { field.focus = false }
+        function onTextChanged() {
+            if (field.text !== root.controller.text)
+                field.text = root.controller.text
+        }
+    }
+
+    component Marked: Text {
+        property var parts: ["", "", ""]
+        textFormat: Text.StyledText
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        color: AppColors.text
+        function esc(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+        text: esc(parts[0]) + (parts[1].length > 0
+              ? "<font color=\"" + AppColors.accent + "\"><b>" + esc(parts[1]) + "</b></font>" : "") + esc(parts[2])
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            TextField {
+                id: field
+                objectName: "librarySearchField"
+                Layout.fillWidth: true
+                placeholderText: AppLocalizations.of.tr("librarySearchHint")
+                inputMethodHints: Qt.ImhNoPredictiveText
+                onTextEdited: root.controller.textEdited(text)
+                onAccepted: root.controller.submit(text)
+            }
+            ToolButton {
+                visible: field.text.length > 0
+                icon.name: "edit-clear"
+                onClicked: root.controller.clearField()
+            }
+            Button {
+                flat: true
+                text: AppLocalizations.of.tr("backupCancel")
+                onClicked: root.controller.closeRequested()
+            }
+        }
+
+        ProgressBar {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 2
+            opacity: root.controller.progressVisible ? 1 : 0
+            value: root.controller.progressValue
+        }
+
+        ListView {
+            id: list
+            objectName: "librarySearchList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: root.controller.rows
+            onMovementStarted: field.focus = false
+            delegate: Loader {
+                required property var modelData
+                width: ListView.view.width
+                sourceComponent: {
+                    switch (modelData.kind) {
+                    case "section": case "recentHeader": return sectionRow
+                    case "entry": return entryRow
+                    case "chapter": return chapterRow
+                    case "groupHeader": return groupRow
+                    case "hit": return hitRow
+                    case "seeAll": return seeAllRow
+                    case "recent": return recentRow
+                    default: return noteRow
+                    }
+                }
+                property var row: modelData
+            }
+        }
+    }
+
+    Component {
+        id: sectionRow
+        RowLayout {
+            width: parent ? parent.width : 0
+            Label {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                text: row.text
+                color: AppColors.textMuted
+                font.bold: true
+                Accessible.role: Accessible.Heading
+            }
+            Button {
+                visible: row.kind === "recentHeader"
+                flat: true
+                text: row.action || ""
+                onClicked: root.controller.clearRecents()
+            }
+        }
+    }
+    Component {
+        id: noteRow
+        Label {
+            width: parent ? parent.width : 0
+            padding: 12
+            wrapMode: Text.Wrap
+            text: row.text
+            color: AppColors.textMuted
+        }
+    }
+    Component {
+        id: recentRow
+        ItemDelegate {
+            width: parent ? parent.width : 0
+            text: row.text
+            onClicked: root.controller.useRecent(row.text)
+        }
+    }
+    Component {
+        id: entryRow
+        ItemDelegate {
+            width: parent ? parent.width : 0
+            Accessible.name: row.a11y
+            onClicked: root.controller.openEntry(row.index)
+            contentItem: Column {
+                Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
+                Row {
+                    Marked { parts: row.author; color: AppColors.textMuted }
+                    Label { text: row.kindLabel; color: AppColors.textMuted }
+                }
+            }
+        }
+    }
+    Component {
+        id: chapterRow
+        ItemDelegate {
+            width: parent ? parent.width : 0
+            Accessible.name: row.a11y
+            onClicked: root.controller.openChapter(row.index)
+            contentItem: Column {
+                Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
+                Label { text: row.detail; color: AppColors.textMuted }
+            }
+        }
+    }
+    Component {
+        id: groupRow
+        RowLayout {
+            width: parent ? parent.width : 0
+            Accessible.role: Accessible.Heading
+            Accessible.name: row.a11y
+            Label {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                text: row.title
+                elide: Text.ElideRight
+                font.italic: row.serif
+                font.pixelSize: row.serif ? 19 : 16
+                font.weight: row.serif ? Font.Medium : Font.DemiBold
+            }
+            Label { text: row.count; color: AppColors.textMuted; Layout.rightMargin: 12 }
+        }
+    }
+    Component {
+        id: hitRow
+        ItemDelegate {
+            width: parent ? parent.width : 0
+            Accessible.name: row.a11y
+            onClicked: root.controller.openHit(row.group, row.hit)
+            contentItem: RowLayout {
+                Label { text: row.chapter; color: AppColors.textMuted; Layout.preferredWidth: 56 }
+                Marked { Layout.fillWidth: true; parts: row.snippet; maximumLineCount: 3 }
+            }
+        }
+    }
+    Component {
+        id: seeAllRow
+        Button {
+            flat: true
+            text: row.text
+            onClicked: root.controller.seeAll(row.group)
+        }
+    }
+}

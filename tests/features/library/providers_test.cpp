@@ -1,0 +1,364 @@
+#include "library_fixture.h"
+
+#include "features/library/data/translated_titles_watch.h"
+#include "features/library/domain/view_options.h"
+#include "features/library/presentation/providers/current_read_watch.h"
+#include "features/library/presentation/providers/library_notifier.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
+#include "features/library/presentation/providers/library_shelf_state.h"
+#include "core/config/preference_store.h"
+#include "features/library/presentation/providers/library_view_options.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
+
+#include <QTest>
+
+namespace {
+
+class RemovalsTest : public LibraryFixture
+{
+protected:
+    std::optional<bool> guest = true;
+    PendingNovelRemovals removals{service(), [this] { return guest; }};
+
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QTest::qWait(5);
+    }
+    qint64 novels() { return count("SELECT COUNT(*) FROM novels"); }
+};
+
+struct FakeSnackBar : SnackBarHost
+{
+    QString message;
+    QString action;
+    std::chrono::milliseconds duration{0};
+    std::function<void()> onAction;
+    int hides = 0;
+    void hideCurrent() override { ++hides; }
+    void show(const QString &m, const QString &a, std::chrono::milliseconds d, std::function<void()> cb) override
+    {
+        message = m;
+        action = a;
+        duration = d;
+        onAction = std::move(cb);
+    }
+};
+
+class NotifierTest : public LibraryFixture
+{
+protected:
+    LibraryViewOptions options{db()};
+    PendingNovelRemovals pending{service(), [] { return std::optional<bool>(true); }};
+
+    QStringList waitForRows(LibraryNotifier &notifier)
+    {
+        for (int i = 0; i < 300 && (notifier.loading() || !notifier.hasValue()); ++i)
+            QTest::qWait(5);
+        EXPECT_FALSE(notifier.loading());
+        return keysOf(notifier.rows());
+    }
+    void settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            QTest::qWait(5);
+    }
+};
+
+LibraryCategoryLocal category(const QString &uuid, bool hidden)
+{
+    LibraryCategoryLocal c;
+    c.uuid = uuid;
+    c.isHidden = hidden;
+    return c;
+}
+
+} // namespace
+
+TEST_F(RemovalsTest, UndoWithinTheWindowKeepsEverything)
+{
+    addNovel("a", "A");
+    const int batch = removals.schedule({"a", "a"});
+    EXPECT_EQ(removals.state(), QSet<QString>{"a"});
+    m_clock->advance(std::chrono::seconds(5));
+    EXPECT_TRUE(removals.undo(batch));
+    EXPECT_TRUE(removals.state().isEmpty());
+    m_clock->advance(std::chrono::seconds(10));
+    settle();
+    EXPECT_EQ(novels(), 1);
+    EXPECT_FALSE(removals.undo(batch));
+}
+
+TEST_F(RemovalsTest, EachBatchEndsAtItsOwnTime)
+{
+    addNovel("a", "A");
+    addNovel("b", "B");
+    LogCapture logs;
+    const int first = removals.schedule({"a"});
+    m_clock->advance(std::chrono::seconds(3));
+    const int second = removals.schedule({"b"});
+    EXPECT_EQ(second, first + 1);
+    EXPECT_TRUE(logs.contains(QStringLiteral("[PendingNovelRemovals] scheduled #%1 1 novel(s)").arg(second)));
+    EXPECT_TRUE(removals.undo(second));
+    m_clock->advance(std::chrono::seconds(5));
+    settle();
+    EXPECT_EQ(novels(), 1);
+    EXPECT_EQ(removals.state(), QSet<QString>{});
+    EXPECT_EQ(std::get<QString>(value("SELECT novel_key FROM novels")), QStringLiteral("b"));
+}
+
+TEST_F(RemovalsTest, PauseCarriesOutAtOnceAndTheWindowThenDoesNothing)
+{
+    addNovel("a", "A");
+    addNovel("b", "B");
+    removals.schedule({"a"});
+    removals.schedule({"b"});
+    m_clock->advance(std::chrono::seconds(2));
+    removals.onPaused();
+    settle();
+    EXPECT_EQ(novels(), 0);
+    EXPECT_TRUE(removals.state().isEmpty());
+    m_clock->advance(std::chrono::seconds(10));
+    settle();
+}
+
+TEST_F(RemovalsTest, ClosingDuringTheWindowLosesNothing)
+{
+    addNovel("a", "A");
+    {
+        PendingNovelRemovals shortLived(service(), [] { return std::optional<bool>(false); });
+        shortLived.schedule({"a"});
+    }
+    m_clock->advance(std::chrono::seconds(10));
+    settle();
+    EXPECT_EQ(novels(), 1);
+}
+
+TEST_F(RemovalsTest, FailedCommitShowsTheNovelAgain)
+{
+    addNovel("a", "A");
+    runTask(db().execute("CREATE TRIGGER boom BEFORE DELETE ON novels BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    LogCapture logs;
+    const int batch = removals.schedule({"a"});
+    runTask(removals.commit(batch));
+    EXPECT_TRUE(logs.contains(QStringLiteral("[PendingNovelRemovals] commit #%1 failed: ").arg(batch)));
+    EXPECT_TRUE(removals.state().isEmpty());
+    EXPECT_EQ(novels(), 1);
+}
+
+TEST_F(RemovalsTest, SnackBarMessages)
+{
+    FakeSnackBar bar;
+    addNovel("a", "A");
+    removeNovelsWithUndo(removals, &bar, {"a"}, QStringLiteral("Dune"));
+    EXPECT_EQ(bar.message, QStringLiteral("Removed “Dune”"));
+    EXPECT_EQ(bar.action, QStringLiteral("Undo"));
+    EXPECT_EQ(bar.duration, std::chrono::milliseconds(6000));
+    EXPECT_EQ(bar.hides, 1);
+    bar.onAction();
+    EXPECT_TRUE(removals.state().isEmpty());
+    removeNovelsWithUndo(removals, &bar, {"a", "b", "c"});
+    EXPECT_EQ(bar.message, QStringLiteral("Removed 3 novels"));
+    removeNovelsWithUndo(removals, &bar, {"a"});
+    EXPECT_EQ(bar.message, QStringLiteral("Removed 1 novel"));
+    removeNovelsWithUndo(removals, nullptr, {});
+}
+
+TEST_F(NotifierTest, ListFollowsFiltersPendingRemovalsAndTableWrites)
+{
+    addNovel("a", "A", 3);
+    addNovel("b", "B", 2);
+    runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'b'"));
+    LibraryNotifier notifier(service(), options, pending);
+    EXPECT_EQ(waitForRows(notifier), (QStringList{"a", "b"}));
+
+    options.setStatusFilter({"none"});
+    settle();
+    EXPECT_EQ(waitForRows(notifier), QStringList{"b"});
+    options.clearStatusFilter();
+
+    const int batch = pending.schedule({"a"});
+    settle();
+    EXPECT_EQ(waitForRows(notifier), QStringList{"b"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novels"), 2);
+    pending.undo(batch);
+    settle();
+    EXPECT_EQ(waitForRows(notifier), (QStringList{"a", "b"}));
+
+    // Progress alone does not rebuild; a novels write rebuilds once.
+    const int builds = notifier.builds();
+    setProgress("a", 4);
+    settle();
+    EXPECT_EQ(notifier.builds(), builds);
+    addNovel("c", "C", 9);
+    settle();
+    EXPECT_EQ(notifier.builds(), builds + 1);
+    EXPECT_EQ(waitForRows(notifier), (QStringList{"c", "a", "b"}));
+}
+
+TEST_F(NotifierTest, DownloadedOnlyWaitsForTheDownloadedSet)
+{
+    addNovel("a", "A");
+    addNovel("b", "B");
+    addChapter("b", 0, true);
+    LibraryNotifier notifier(service(), options, pending);
+    waitForRows(notifier);
+    options.setDownloadedOnly(true);
+    EXPECT_EQ(waitForRows(notifier), QStringList{"b"});
+}
+
+TEST_F(NotifierTest, RestoredSortIgnoredWhenTheUserChoseFirst)
+{
+    runTask(db().execute("UPDATE reader_prefs SET library_sort = 'titleAZ', library_group_series = 1 WHERE id = 1"));
+    LogCapture logs;
+    runTask(options.restore());
+    EXPECT_EQ(options.sort(), QStringLiteral("titleAZ"));
+    EXPECT_TRUE(options.groupSeries());
+    EXPECT_TRUE(logs.contains("[LibrarySort] restoring saved sort titleAZ"));
+
+    LibraryViewOptions chosen(db());
+    chosen.selectSort(QStringLiteral("source"));
+    runTask(chosen.restore());
+    EXPECT_EQ(chosen.sort(), QStringLiteral("source"));
+    EXPECT_EQ(std::get<QString>(value("SELECT library_sort FROM reader_prefs")), QStringLiteral("source"));
+}
+
+TEST(ViewRulesTest, RailAndChips)
+{
+    using namespace LibraryViewRules;
+    const QString u = kUncategorizedCategory;
+    EXPECT_EQ(railOrder({}, false, std::nullopt), QStringList{u});
+    const QList<LibraryCategoryLocal> three{category("1", false), category("2", false), category("3", false)};
+    EXPECT_EQ(railOrder(three, false, QStringLiteral("2")), (QStringList{"1", "2", u, "3"}));
+    const QList<LibraryCategoryLocal> hiddenAnchor{category("1", false), category("2", true), category("3", false)};
+    EXPECT_EQ(railOrder(hiddenAnchor, false, QStringLiteral("2")), (QStringList{"1", u, "3"}));
+    EXPECT_EQ(railOrder(hiddenAnchor, true, QStringLiteral("2")), (QStringList{"1", "2", u, "3"}));
+    const QList<LibraryCategoryLocal> firstHidden{category("1", true), category("2", false)};
+    EXPECT_EQ(railOrder(firstHidden, false, QStringLiteral("1")), (QStringList{u, "2"}));
+    EXPECT_EQ(railOrder(three, false, QStringLiteral("gone")), (QStringList{u, "1", "2", "3"}));
+
+    EXPECT_TRUE(showsUncategorizedChip(0, u));
+    EXPECT_FALSE(showsUncategorizedChip(0, std::nullopt));
+    EXPECT_TRUE(showsUncategorizedChip(3, QStringLiteral("x")));
+    EXPECT_EQ(viewMode(""), QStringLiteral("grid"));
+    EXPECT_EQ(viewMode("status"), QStringLiteral("status"));
+    EXPECT_TRUE(sourceFacets({{"a", 1, 0}}).isEmpty());
+    EXPECT_EQ(sourceFacets({{"a", 1, 0}, {"", 1, 0}}).size(), 2);
+}
+
+TEST(TranslatedTitlesTest, WhichTranslationsShow)
+{
+    EXPECT_EQ(aiSourceHash(""), QString());
+    EXPECT_EQ(aiSourceHash("  a \n b "), aiSourceHash("a b"));
+    EXPECT_EQ(aiSourceHash("a b").size(), 16);
+    const QString hash = aiSourceHash("Source");
+    const QList<TranslatedTitleRow> rows{
+        {"plain", " Titre ", "", "Changed later", std::nullopt, std::nullopt, true}, // no hash: always shown
+        {"hashed", "Titre", hash, "Source", std::nullopt, true, false},
+        {"stale", "Titre", hash, "Other", std::nullopt, true, false},
+        {"custom", "Titre", "", "Source", QStringLiteral("Mine"), true, false},
+        {"blankCustom", "Titre", "", "Source", QStringLiteral("  "), true, false},
+        {"off", "Titre", "", "Source", std::nullopt, false, true},
+        {"blank", "   ", "", "Source", std::nullopt, true, false},
+        {"twice", "First", "", "Source", std::nullopt, true, false},
+        {"twice", "Second", "", "Source", std::nullopt, true, false},
+    };
+    const QHash<QString, QString> map = translatedTitleMap(rows);
+    const QHash<QString, QString> expected{
+        {"plain", "Titre"}, {"hashed", "Titre"}, {"blankCustom", "Titre"}, {"twice", "Second"}};
+    EXPECT_EQ(map, expected);
+    NovelLocal novel;
+    novel.novelKey = "x";
+    novel.title = "Own";
+    EXPECT_EQ(shownNovelTitle(map, novel), QStringLiteral("Own"));
+    novel.novelKey = "plain";
+    EXPECT_EQ(shownNovelTitle(map, novel), QStringLiteral("Titre"));
+}
+
+TEST_F(NotifierTest, TranslatedTitlesFollowTheTargetLanguage)
+{
+    addNovel("n", "Source");
+    runTask(db().execute("INSERT INTO novel_ai_prefs (novel_key, auto_translate, updated_at) VALUES ('n', 1, 0)"));
+    runTask(db().execute("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, content_text, source_hash, "
+                         "created_at) VALUES ('n', -1, 'novel_title', 'de', 'Quelle', '', 0)"));
+    runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'fr' WHERE id = 1"));
+    TranslatedNovelTitles titles(db());
+    QSignalSpy changed(&titles, &TranslatedNovelTitles::changed);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_TRUE(titles.titles().isEmpty());
+    runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1"));
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(titles.titles().value("n"), QStringLiteral("Quelle"));
+}
+
+TEST_F(NotifierTest, CurrentReadFollowsPendingRemovalsAndIgnoresTinyProgress)
+{
+    NovelsCompanion n = novel("n", "Novel", 50);
+    n.chapterCount = 10;
+    insert(n);
+    setProgress("n", 2, 0.5);
+    CurrentReadWatch watch(db(), pending);
+    QSignalSpy changed(&watch, &CurrentReadWatch::changed);
+    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(watch.value());
+    EXPECT_EQ(watch.value()->key, QStringLiteral("n"));
+
+    setProgress("n", 2, 0.501); // less than half a percent of the whole novel
+    settle();
+    EXPECT_EQ(changed.count(), 1);
+
+    const int batch = pending.schedule({"n"});
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_FALSE(watch.value());
+    pending.undo(batch);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_TRUE(watch.value());
+}
+
+TEST_F(NotifierTest, ShelfStateCountsCategoriesAndFacetsOfTheSelectedCategory)
+{
+    addCategory("c1", false, 0);
+    addCategory("h", true, 1);
+    addNovel("a", "A", 0, 0, "https://one.com/a");
+    addNovel("b", "B", 0, 0, "https://two.com/b");
+    addNovel("c", "C", 0, 0, "https://one.com/c");
+    addMember("a", "c1");
+    addMember("c", "c1");
+    addMember("c", "h");
+    addChapter("a", 0, true);
+    LibraryShelfState state(service(), options);
+    QSignalSpy changed(&state, &LibraryShelfState::changed);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(state.categories().size(), 2);
+    EXPECT_EQ(state.visibleCategories().size(), 1);
+    EXPECT_EQ(state.uncategorizedCount(), 1);
+    EXPECT_EQ(state.categoryCounts().value("c1"), 1); // c also sits in a hidden category
+    EXPECT_EQ(state.categoryCounts().value("h"), 1);
+    EXPECT_EQ(state.shelfFacets(), (QList<LibrarySourceFacet>{{"one.com", 1, 1}, {"two.com", 1, 0}}));
+    EXPECT_EQ(state.sourceFacets().size(), 2);
+
+    options.selectCategory(QStringLiteral("c1"));
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(state.shelfFacets(), (QList<LibrarySourceFacet>{{"one.com", 1, 1}}));
+    EXPECT_TRUE(state.sourceFacets().isEmpty());
+    EXPECT_EQ(state.railOrder(QStringLiteral("h")), (QStringList{"c1", kUncategorizedCategory}));
+}
+
+TEST_F(NotifierTest, ShelfPreferencesRestoreUnlessSetMeanwhile)
+{
+    PreferenceStore &prefs = AppScope::instance().prefs();
+    prefs.setBool("library_keep_current_on_shelf", true);
+    prefs.setBool("library_show_status_ribbons", false);
+    prefs.setString("library_uncategorized_after", "");
+    LibraryShelfPreferences shelf;
+    EXPECT_TRUE(shelf.showRibbons());
+    shelf.setShowRibbons(true);
+    shelf.restore();
+    EXPECT_TRUE(shelf.keepCurrentOnShelf());
+    EXPECT_TRUE(shelf.showRibbons()); // the user's choice wins over the late saved value
+    EXPECT_FALSE(shelf.uncategorizedAnchor()); // an empty saved anchor counts as none
+    shelf.placeUncategorizedAfter(QStringLiteral("c1"));
+    EXPECT_EQ(prefs.getString("library_uncategorized_after"), QStringLiteral("c1"));
+    shelf.placeUncategorizedAfter(std::nullopt);
+    EXPECT_FALSE(prefs.containsKey("library_uncategorized_after"));
+}
