@@ -244,4 +244,51 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("en")->localeName(), "en");
     EXPECT_EQ(catalogue("de")->localeName(), "de");
     EXPECT_EQ(catalogue("es")->localeName(), "es");
+    EXPECT_EQ(catalogue("fr")->localeName(), "fr");
+}
+
+// French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
+// other form; a zero form or a one form still wins for exactly 0 or 1.
+TEST(FrenchCatalogue, PluralFormsFollowTheFrenchRules)
+{
+    const auto fr = catalogue("fr");
+    const QString one = QStringLiteral("Nouvelle réponse à votre commentaire");
+    const QString other = QStringLiteral("Nouvelles réponses à votre commentaire");
+    const struct
+    {
+        qint64 count;
+        bool one;
+    } counts[] = {{0, true},    {1, true},     {2, false},    {3, false},  {5, false},  {11, false},
+                  {21, false},  {22, false},   {25, false},   {101, false}, {1234, false}, {1000000, false},
+                  {2000000, false}, {-1, false}};
+    for (const auto &c : counts)
+        EXPECT_EQ(fr->text(L10n::notifCommentReplyTitle, c.count), c.one ? one : other) << c.count;
+
+    // a one form written without the count serves 0 as well
+    EXPECT_EQ(fr->text(L10n::desktopDropQueued, 0), QStringLiteral("Import d’un livre"));
+    EXPECT_EQ(fr->text(L10n::desktopDropQueued, 7), QStringLiteral("Import de 7 livres"));
+    // a zero form comes first
+    EXPECT_EQ(fr->text(L10n::desktopDropSkipped, 0, "a.xyz"), QStringLiteral("Pas un fichier de livre : a.xyz"));
+    EXPECT_EQ(fr->text(L10n::desktopDropSkipped, 1, "a.xyz"), QStringLiteral("Import d’un livre · ignoré a.xyz"));
+    // two plurals, each on its own count
+    EXPECT_EQ(fr->text(L10n::downloadsSpendConfirm, 1, 5),
+              QStringLiteral("Dépenser 1 pièce pour télécharger 5 chapitres ?"));
+    EXPECT_EQ(fr->text(L10n::notifNewChapterBody1, 1000000), QStringLiteral("1000000 nouveaux chapitres sont prêts"));
+}
+
+TEST(FrenchCatalogue, NumbersSpacesAndArgumentOrder)
+{
+    const auto fr = catalogue("fr");
+    // the grouped pattern with a narrow no-break space; a plain placeholder never groups
+    EXPECT_EQ(fr->text(L10n::epubExportDownloadedOf, 1234, 56789),
+              QStringLiteral("1\u202F234 chapitres sur 56\u202F789 téléchargés"));
+    EXPECT_EQ(fr->text(L10n::desktopUpdateDownloading, 42), QStringLiteral("Téléchargement… 42 %"));
+    EXPECT_EQ(fr->text(L10n::timeHoursShort, 5), QStringLiteral("5 h"));
+    EXPECT_EQ(fr->text(L10n::timeMonthsShort, 5), QStringLiteral("5mois"));
+    // the plural in the middle, the title after it
+    EXPECT_EQ(fr->text(L10n::notifDownloadCompleteBody6, "Dune", 3),
+              QStringLiteral("Appuyez pour plonger dans 3 chapitres hors ligne de « Dune »"));
+    EXPECT_EQ(fr->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("Chapitre 12"));
+    // a text argument goes in unchanged, marks and line breaks included
+    EXPECT_EQ(fr->text(L10n::notifReadingReminderBodyTitled7, "« a »\nb"), QStringLiteral("« « a »\nb » vous attend"));
 }

@@ -28,6 +28,8 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
     for (const char *name : {"es", "es_MX", "es_419"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "es") << name;
     EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString("en_Latn_GB"))->localeName(), "en");
+    for (const char *name : {"fr", "fr_CA", "fr_BE", "fr-Latn-CH"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "fr") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -60,10 +62,10 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
     }
 }
 
-TEST(LanguageLookup, OnlyEnglishGermanAndSpanishAreOfferedForNow)
+TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es"}));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr"}));
     // Indonesian (also under its old code) waits for its data and is unsupported until then.
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));

@@ -8,6 +8,7 @@
 extern const L10nLanguageData l10nLanguage_de;
 extern const L10nLanguageData l10nLanguage_en;
 extern const L10nLanguageData l10nLanguage_es;
+extern const L10nLanguageData l10nLanguage_fr;
 
 namespace {
 
@@ -4465,7 +4466,7 @@ const std::uint16_t kindOffsets[] = {
     3, 3,
 };
 
-const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es};
+const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es, &l10nLanguage_fr};
 
 } // namespace
 
@@ -4474,7 +4475,7 @@ extern const L10nKeyIndex l10nKeyIndex = {3806, names, nameOffsets, kinds, kindO
 // The offered catalogue languages, in lookup order (declared in l10n/localizations.h).
 QStringList l10nOfferedLanguageCodes()
 {
-    return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es")};
+    return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr")};
 }
 
 const L10nLanguageData *l10nLanguageData(const QString &code)
