@@ -245,6 +245,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("de")->localeName(), "de");
     EXPECT_EQ(catalogue("es")->localeName(), "es");
     EXPECT_EQ(catalogue("fr")->localeName(), "fr");
+    EXPECT_EQ(catalogue("id")->localeName(), "id");
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
@@ -291,4 +292,28 @@ TEST(FrenchCatalogue, NumbersSpacesAndArgumentOrder)
     EXPECT_EQ(fr->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("Chapitre 12"));
     // a text argument goes in unchanged, marks and line breaks included
     EXPECT_EQ(fr->text(L10n::notifReadingReminderBodyTitled7, "« a »\nb"), QStringLiteral("« « a »\nb » vous attend"));
+}
+
+// Indonesian has one plural category: a one form serves exactly 1, a zero form exactly 0, every other count
+// (0 included when there is no zero form) takes the other form.
+TEST(IndonesianCatalogue, PluralFormsAndNumbers)
+{
+    const auto id = catalogue("id");
+    const struct
+    {
+        qint64 count;
+        const char *text;
+    } cases[] = {{0, "Belum ada yang dipilih"}, {1, "Salin 1 penanda"},     {2, "Salin 2 penanda"},
+                 {3, "Salin 3 penanda"},        {5, "Salin 5 penanda"},     {11, "Salin 11 penanda"},
+                 {21, "Salin 21 penanda"},      {22, "Salin 22 penanda"},   {25, "Salin 25 penanda"},
+                 {101, "Salin 101 penanda"},    {1234, "Salin 1234 penanda"}, {-1, "Salin -1 penanda"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(id->text(L10n::bookmarkTransferAction, c.count), QString::fromUtf8(c.text)) << c.count;
+    // a text with only the other form prints the count for 1 and for 0 alike
+    EXPECT_EQ(id->text(L10n::desktopDropQueued, 0), QStringLiteral("Mengimpor 0 buku"));
+    EXPECT_EQ(id->text(L10n::desktopDropQueued, 1), QStringLiteral("Mengimpor 1 buku"));
+    EXPECT_EQ(id->text(L10n::epubExportDownloadedOf, 1234, 56789),
+              QStringLiteral("1.234 dari 56.789 bab terunduh"));
+    EXPECT_EQ(id->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("Bab 12"));
+    EXPECT_EQ(id->text(L10n::desktopUpdateDownloading, 42), QStringLiteral("Mengunduh… 42%"));
 }

@@ -30,6 +30,9 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
     EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString("en_Latn_GB"))->localeName(), "en");
     for (const char *name : {"fr", "fr_CA", "fr_BE", "fr-Latn-CH"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "fr") << name;
+    // the older code "in" still reaches the Indonesian catalogue, which names itself "id"
+    for (const char *name : {"id", "id_ID", "in", "in_ID"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "id") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -64,10 +67,10 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 
 TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr"}));
-    // Indonesian (also under its old code) waits for its data and is unsupported until then.
-    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id"}));
+    EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
+    // a language whose data is not written yet stays unsupported
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
 }
 
