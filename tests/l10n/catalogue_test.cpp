@@ -246,6 +246,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("es")->localeName(), "es");
     EXPECT_EQ(catalogue("fr")->localeName(), "fr");
     EXPECT_EQ(catalogue("id")->localeName(), "id");
+    EXPECT_EQ(catalogue("ja")->localeName(), "ja");
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
@@ -316,4 +317,18 @@ TEST(IndonesianCatalogue, PluralFormsAndNumbers)
               QStringLiteral("1.234 dari 56.789 bab terunduh"));
     EXPECT_EQ(id->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("Bab 12"));
     EXPECT_EQ(id->text(L10n::desktopUpdateDownloading, 42), QStringLiteral("Mengunduh… 42%"));
+}
+
+TEST(JapaneseCatalogue, CountersNumbersAndArgumentOrder)
+{
+    const auto ja = catalogue("ja");
+    // one category only: the count follows the counter's place in every form
+    for (qint64 count : {0, 1, 2, 21, 1000000})
+        EXPECT_EQ(ja->text(L10n::desktopDropQueued, count), QString::number(count) + QStringLiteral(" 冊を読み込み中"));
+    EXPECT_EQ(ja->text(L10n::bookmarkTransferAction, 0), QStringLiteral("選択なし"));
+    EXPECT_EQ(ja->text(L10n::epubExportDownloadedOf, 1234, 56789), QStringLiteral("56,789 章中 1,234 章をダウンロード済み"));
+    EXPECT_EQ(ja->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("第12話"));
+    // the total comes first
+    EXPECT_EQ(ja->text(L10n::readerFilterCountOf, 3, 12), QStringLiteral("12件中3件"));
+    EXPECT_EQ(ja->text(L10n::coinsEarned, 5), QStringLiteral("+5コイン獲得!"));
 }

@@ -10,6 +10,7 @@ extern const L10nLanguageData l10nLanguage_en;
 extern const L10nLanguageData l10nLanguage_es;
 extern const L10nLanguageData l10nLanguage_fr;
 extern const L10nLanguageData l10nLanguage_id;
+extern const L10nLanguageData l10nLanguage_ja;
 
 namespace {
 
@@ -4467,7 +4468,7 @@ const std::uint16_t kindOffsets[] = {
     3, 3,
 };
 
-const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es, &l10nLanguage_fr, &l10nLanguage_id};
+const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es, &l10nLanguage_fr, &l10nLanguage_id, &l10nLanguage_ja};
 
 } // namespace
 
@@ -4476,7 +4477,7 @@ extern const L10nKeyIndex l10nKeyIndex = {3806, names, nameOffsets, kinds, kindO
 // The offered catalogue languages, in lookup order (declared in l10n/localizations.h).
 QStringList l10nOfferedLanguageCodes()
 {
-    return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("id")};
+    return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("id"), QStringLiteral("ja")};
 }
 
 const L10nLanguageData *l10nLanguageData(const QString &code)
