@@ -62,7 +62,8 @@ bool has(L10nPluralForms forms, L10nPluralForm form)
 
 QString categoryOf(const icu::PluralRules *rules, qint64 count)
 {
-    if (!rules)
+    // The rules read the absolute value, which would put -1 with 1; a negative count is never "one of".
+    if (!rules || count < 0)
         return QStringLiteral("other");
     return fromIcu(rules->select(static_cast<double>(count)));
 }

@@ -50,9 +50,9 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3743);
-    EXPECT_EQ(fixed, 3040);
-    EXPECT_EQ(keys.size() - fixed, 703);
+    EXPECT_EQ(keys.size(), 3806);
+    EXPECT_EQ(fixed, 3098);
+    EXPECT_EQ(keys.size() - fixed, 708);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }
@@ -244,4 +244,91 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("en")->localeName(), "en");
     EXPECT_EQ(catalogue("de")->localeName(), "de");
     EXPECT_EQ(catalogue("es")->localeName(), "es");
+    EXPECT_EQ(catalogue("fr")->localeName(), "fr");
+    EXPECT_EQ(catalogue("id")->localeName(), "id");
+    EXPECT_EQ(catalogue("ja")->localeName(), "ja");
+}
+
+// French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
+// other form; a zero form or a one form still wins for exactly 0 or 1.
+TEST(FrenchCatalogue, PluralFormsFollowTheFrenchRules)
+{
+    const auto fr = catalogue("fr");
+    const QString one = QStringLiteral("Nouvelle réponse à votre commentaire");
+    const QString other = QStringLiteral("Nouvelles réponses à votre commentaire");
+    const struct
+    {
+        qint64 count;
+        bool one;
+    } counts[] = {{0, true},    {1, true},     {2, false},    {3, false},  {5, false},  {11, false},
+                  {21, false},  {22, false},   {25, false},   {101, false}, {1234, false}, {1000000, false},
+                  {2000000, false}, {-1, false}};
+    for (const auto &c : counts)
+        EXPECT_EQ(fr->text(L10n::notifCommentReplyTitle, c.count), c.one ? one : other) << c.count;
+
+    // a one form written without the count serves 0 as well
+    EXPECT_EQ(fr->text(L10n::desktopDropQueued, 0), QStringLiteral("Import d’un livre"));
+    EXPECT_EQ(fr->text(L10n::desktopDropQueued, 7), QStringLiteral("Import de 7 livres"));
+    // a zero form comes first
+    EXPECT_EQ(fr->text(L10n::desktopDropSkipped, 0, "a.xyz"), QStringLiteral("Pas un fichier de livre : a.xyz"));
+    EXPECT_EQ(fr->text(L10n::desktopDropSkipped, 1, "a.xyz"), QStringLiteral("Import d’un livre · ignoré a.xyz"));
+    // two plurals, each on its own count
+    EXPECT_EQ(fr->text(L10n::downloadsSpendConfirm, 1, 5),
+              QStringLiteral("Dépenser 1 pièce pour télécharger 5 chapitres ?"));
+    EXPECT_EQ(fr->text(L10n::notifNewChapterBody1, 1000000), QStringLiteral("1000000 nouveaux chapitres sont prêts"));
+}
+
+TEST(FrenchCatalogue, NumbersSpacesAndArgumentOrder)
+{
+    const auto fr = catalogue("fr");
+    // the grouped pattern with a narrow no-break space; a plain placeholder never groups
+    EXPECT_EQ(fr->text(L10n::epubExportDownloadedOf, 1234, 56789),
+              QStringLiteral("1\u202F234 chapitres sur 56\u202F789 téléchargés"));
+    EXPECT_EQ(fr->text(L10n::desktopUpdateDownloading, 42), QStringLiteral("Téléchargement… 42 %"));
+    EXPECT_EQ(fr->text(L10n::timeHoursShort, 5), QStringLiteral("5 h"));
+    EXPECT_EQ(fr->text(L10n::timeMonthsShort, 5), QStringLiteral("5mois"));
+    // the plural in the middle, the title after it
+    EXPECT_EQ(fr->text(L10n::notifDownloadCompleteBody6, "Dune", 3),
+              QStringLiteral("Appuyez pour plonger dans 3 chapitres hors ligne de « Dune »"));
+    EXPECT_EQ(fr->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("Chapitre 12"));
+    // a text argument goes in unchanged, marks and line breaks included
+    EXPECT_EQ(fr->text(L10n::notifReadingReminderBodyTitled7, "« a »\nb"), QStringLiteral("« « a »\nb » vous attend"));
+}
+
+// Indonesian has one plural category: a one form serves exactly 1, a zero form exactly 0, every other count
+// (0 included when there is no zero form) takes the other form.
+TEST(IndonesianCatalogue, PluralFormsAndNumbers)
+{
+    const auto id = catalogue("id");
+    const struct
+    {
+        qint64 count;
+        const char *text;
+    } cases[] = {{0, "Belum ada yang dipilih"}, {1, "Salin 1 penanda"},     {2, "Salin 2 penanda"},
+                 {3, "Salin 3 penanda"},        {5, "Salin 5 penanda"},     {11, "Salin 11 penanda"},
+                 {21, "Salin 21 penanda"},      {22, "Salin 22 penanda"},   {25, "Salin 25 penanda"},
+                 {101, "Salin 101 penanda"},    {1234, "Salin 1234 penanda"}, {-1, "Salin -1 penanda"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(id->text(L10n::bookmarkTransferAction, c.count), QString::fromUtf8(c.text)) << c.count;
+    // a text with only the other form prints the count for 1 and for 0 alike
+    EXPECT_EQ(id->text(L10n::desktopDropQueued, 0), QStringLiteral("Mengimpor 0 buku"));
+    EXPECT_EQ(id->text(L10n::desktopDropQueued, 1), QStringLiteral("Mengimpor 1 buku"));
+    EXPECT_EQ(id->text(L10n::epubExportDownloadedOf, 1234, 56789),
+              QStringLiteral("1.234 dari 56.789 bab terunduh"));
+    EXPECT_EQ(id->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("Bab 12"));
+    EXPECT_EQ(id->text(L10n::desktopUpdateDownloading, 42), QStringLiteral("Mengunduh… 42%"));
+}
+
+TEST(JapaneseCatalogue, CountersNumbersAndArgumentOrder)
+{
+    const auto ja = catalogue("ja");
+    // one category only: the count follows the counter's place in every form
+    for (qint64 count : {0, 1, 2, 21, 1000000})
+        EXPECT_EQ(ja->text(L10n::desktopDropQueued, count), QString::number(count) + QStringLiteral(" 冊を読み込み中"));
+    EXPECT_EQ(ja->text(L10n::bookmarkTransferAction, 0), QStringLiteral("選択なし"));
+    EXPECT_EQ(ja->text(L10n::epubExportDownloadedOf, 1234, 56789), QStringLiteral("56,789 章中 1,234 章をダウンロード済み"));
+    EXPECT_EQ(ja->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("第12話"));
+    // the total comes first
+    EXPECT_EQ(ja->text(L10n::readerFilterCountOf, 3, 12), QStringLiteral("12件中3件"));
+    EXPECT_EQ(ja->text(L10n::coinsEarned, 5), QStringLiteral("+5コイン獲得!"));
 }

@@ -28,6 +28,13 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
     for (const char *name : {"es", "es_MX", "es_419"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "es") << name;
     EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString("en_Latn_GB"))->localeName(), "en");
+    for (const char *name : {"fr", "fr_CA", "fr_BE", "fr-Latn-CH"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "fr") << name;
+    // the older code "in" still reaches the Indonesian catalogue, which names itself "id"
+    for (const char *name : {"id", "id_ID", "in", "in_ID"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "id") << name;
+    for (const char *name : {"ja", "ja_JP"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "ja") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -60,12 +67,12 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
     }
 }
 
-TEST(LanguageLookup, OnlyEnglishGermanAndSpanishAreOfferedForNow)
+TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es"}));
-    // Indonesian (also under its old code) waits for its data and is unsupported until then.
-    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja"}));
+    EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
+    // a language whose data is not written yet stays unsupported
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
 }
 
@@ -124,6 +131,9 @@ TEST(CurrentLanguage, ContextFreeAccessorNeverFails)
     ScopedAppScope scope;
     CurrentLocalizations &current = CurrentLocalizations::instance();
     current.setSystemLocale(L10nLocale::fromString("ja_JP"));
+    EXPECT_EQ(appLocalizations()->localeName(), "ja");
+    // a language whose catalogue is not written yet falls to English
+    current.setSystemLocale(L10nLocale::fromString("ko_KR"));
     EXPECT_EQ(appLocalizations()->localeName(), "en");
     current.setChosenLanguage("iw");
     EXPECT_EQ(appLocalizations()->localeName(), "en");

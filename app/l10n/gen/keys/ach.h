@@ -26,108 +26,111 @@ inline constexpr L10nKey<> achGroupExplore{12};
 inline constexpr L10nKey<> achGroupHabits{13};
 inline constexpr L10nKey<> achGroupHidden{14};
 inline constexpr L10nKey<> achGroupNotes{15};
-inline constexpr L10nKey<> achHiddenHint{16};
-inline constexpr L10nKey<> achHiddenName{17};
-inline constexpr L10nKey<> achHiddenRule{18};
-inline constexpr L10nKey<> achIntroBody{19};
-inline constexpr L10nKey<> achIntroEyebrow{20};
-inline constexpr L10nKey<qint64> achIntroTitle{21}; // (count)
-inline constexpr L10nKey<> achLater{22};
-inline constexpr L10nKey<> achMetalBronze{23};
-inline constexpr L10nKey<> achMetalGilded{24};
-inline constexpr L10nKey<> achMetalGold{25};
-inline constexpr L10nKey<> achMetalSilver{26};
-inline constexpr L10nKey<> achNameActiveDays{27};
-inline constexpr L10nKey<> achNameAllHallows{28};
-inline constexpr L10nKey<> achNameAnniversary{29};
-inline constexpr L10nKey<> achNameBooksFinished{30};
-inline constexpr L10nKey<> achNameClassics{31};
-inline constexpr L10nKey<> achNameDevoured{32};
-inline constexpr L10nKey<> achNameDuskToDawn{33};
-inline constexpr L10nKey<> achNameEarlyBird{34};
-inline constexpr L10nKey<> achNameFirstLight{35};
-inline constexpr L10nKey<> achNameFormats{36};
-inline constexpr L10nKey<> achNameGenres{37};
-inline constexpr L10nKey<> achNameHighlights{38};
-inline constexpr L10nKey<> achNameImports{39};
-inline constexpr L10nKey<> achNameJuggler{40};
-inline constexpr L10nKey<> achNameLeapDay{41};
-inline constexpr L10nKey<> achNameListenHours{42};
-inline constexpr L10nKey<> achNameLongHaul{43};
-inline constexpr L10nKey<> achNameLostInIt{44};
-inline constexpr L10nKey<> achNameNightOwl{45};
-inline constexpr L10nKey<> achNameNotes{46};
-inline constexpr L10nKey<> achNameOneSitting{47};
-inline constexpr L10nKey<> achNameRainbow{48};
-inline constexpr L10nKey<> achNameSavedWords{49};
-inline constexpr L10nKey<> achNameSlowBurn{50};
-inline constexpr L10nKey<> achNameSources{51};
-inline constexpr L10nKey<> achNameStreak{52};
-inline constexpr L10nKey<> achNameUnluckyDay{53};
-inline constexpr L10nKey<> achNameWelcomeBack{54};
-inline constexpr L10nKey<> achNameWinterTale{55};
-inline constexpr L10nKey<> achNameWordsRead{56};
-inline constexpr L10nKey<> achNeverTaken{57};
-inline constexpr L10nKey<> achNew{58};
-inline constexpr L10nKey<const QVariant &> achNext{59}; // (amount)
-inline constexpr L10nKey<> achNotYet{60};
-inline constexpr L10nKey<> achRuleActiveDays{61};
-inline constexpr L10nKey<> achRuleAllHallows{62};
-inline constexpr L10nKey<> achRuleAnniversary{63};
-inline constexpr L10nKey<> achRuleBooksFinished{64};
-inline constexpr L10nKey<> achRuleClassics{65};
-inline constexpr L10nKey<> achRuleDevoured{66};
-inline constexpr L10nKey<> achRuleDuskToDawn{67};
-inline constexpr L10nKey<> achRuleEarlyBird{68};
-inline constexpr L10nKey<> achRuleFirstLight{69};
-inline constexpr L10nKey<> achRuleFormats{70};
-inline constexpr L10nKey<> achRuleGenres{71};
-inline constexpr L10nKey<> achRuleHighlights{72};
-inline constexpr L10nKey<> achRuleImports{73};
-inline constexpr L10nKey<> achRuleJuggler{74};
-inline constexpr L10nKey<> achRuleLeapDay{75};
-inline constexpr L10nKey<> achRuleListenHours{76};
-inline constexpr L10nKey<> achRuleLongHaul{77};
-inline constexpr L10nKey<> achRuleLostInIt{78};
-inline constexpr L10nKey<> achRuleNightOwl{79};
-inline constexpr L10nKey<> achRuleNotes{80};
-inline constexpr L10nKey<> achRuleOneSitting{81};
-inline constexpr L10nKey<> achRuleRainbow{82};
-inline constexpr L10nKey<> achRuleSavedWords{83};
-inline constexpr L10nKey<> achRuleSlowBurn{84};
-inline constexpr L10nKey<> achRuleSources{85};
-inline constexpr L10nKey<> achRuleStreak{86};
-inline constexpr L10nKey<> achRuleUnluckyDay{87};
-inline constexpr L10nKey<> achRuleWelcomeBack{88};
-inline constexpr L10nKey<> achRuleWinterTale{89};
-inline constexpr L10nKey<> achRuleWordsRead{90};
-inline constexpr L10nKey<> achSeeAll{91};
-inline constexpr L10nKey<> achShareTitle{92};
-inline constexpr L10nKey<const QString &, qint64> achTierOf{93}; // (tier, tiers)
-inline constexpr L10nKey<> achTitle{94};
-inline constexpr L10nKey<> achUnitAnniversary{95};
-inline constexpr L10nKey<qint64> achUnitBooks{96}; // (count)
-inline constexpr L10nKey<qint64> achUnitBooksInDay{97}; // (count)
-inline constexpr L10nKey<const QString &> achUnitChapters{98}; // (count)
-inline constexpr L10nKey<qint64> achUnitChaptersInDay{99}; // (count)
-inline constexpr L10nKey<> achUnitChristmas{100};
-inline constexpr L10nKey<qint64> achUnitClassics{101}; // (count)
-inline constexpr L10nKey<qint64> achUnitColors{102}; // (count)
-inline constexpr L10nKey<qint64> achUnitDaysAway{103}; // (days)
-inline constexpr L10nKey<qint64> achUnitFormats{104}; // (count)
-inline constexpr L10nKey<> achUnitFridayThirteenth{105};
-inline constexpr L10nKey<qint64> achUnitGenres{106}; // (count)
-inline constexpr L10nKey<> achUnitHalloween{107};
-inline constexpr L10nKey<qint64> achUnitHighlights{108}; // (count)
-inline constexpr L10nKey<qint64> achUnitHours{109}; // (count)
-inline constexpr L10nKey<> achUnitLeapDay{110};
-inline constexpr L10nKey<qint64> achUnitMornings{111}; // (count)
-inline constexpr L10nKey<> achUnitNewYear{112};
-inline constexpr L10nKey<qint64> achUnitNights{113}; // (count)
-inline constexpr L10nKey<qint64> achUnitNotes{114}; // (count)
-inline constexpr L10nKey<qint64> achUnitSavedWords{115}; // (count)
-inline constexpr L10nKey<qint64> achUnitSources{116}; // (count)
-inline constexpr L10nKey<qint64> achUnitTitlesInDay{117}; // (count)
-inline constexpr L10nKey<const QString &> achUnitWordsInDay{118}; // (count)
+inline constexpr L10nKey<> achGroupReading{16};
+inline constexpr L10nKey<> achHiddenHint{17};
+inline constexpr L10nKey<> achHiddenName{18};
+inline constexpr L10nKey<> achHiddenRule{19};
+inline constexpr L10nKey<> achIntroBody{20};
+inline constexpr L10nKey<> achIntroEyebrow{21};
+inline constexpr L10nKey<qint64> achIntroTitle{22}; // (count)
+inline constexpr L10nKey<> achLater{23};
+inline constexpr L10nKey<> achMetalBronze{24};
+inline constexpr L10nKey<> achMetalGilded{25};
+inline constexpr L10nKey<> achMetalGold{26};
+inline constexpr L10nKey<> achMetalSilver{27};
+inline constexpr L10nKey<> achNameActiveDays{28};
+inline constexpr L10nKey<> achNameAllHallows{29};
+inline constexpr L10nKey<> achNameAnniversary{30};
+inline constexpr L10nKey<> achNameBooksFinished{31};
+inline constexpr L10nKey<> achNameClassics{32};
+inline constexpr L10nKey<> achNameDevoured{33};
+inline constexpr L10nKey<> achNameDuskToDawn{34};
+inline constexpr L10nKey<> achNameEarlyBird{35};
+inline constexpr L10nKey<> achNameFirstLight{36};
+inline constexpr L10nKey<> achNameFormats{37};
+inline constexpr L10nKey<> achNameGenres{38};
+inline constexpr L10nKey<> achNameHighlights{39};
+inline constexpr L10nKey<> achNameImports{40};
+inline constexpr L10nKey<> achNameJuggler{41};
+inline constexpr L10nKey<> achNameLeapDay{42};
+inline constexpr L10nKey<> achNameListenHours{43};
+inline constexpr L10nKey<> achNameLongHaul{44};
+inline constexpr L10nKey<> achNameLostInIt{45};
+inline constexpr L10nKey<> achNameNightOwl{46};
+inline constexpr L10nKey<> achNameNotes{47};
+inline constexpr L10nKey<> achNameOneSitting{48};
+inline constexpr L10nKey<> achNameRainbow{49};
+inline constexpr L10nKey<> achNameSavedWords{50};
+inline constexpr L10nKey<> achNameSlowBurn{51};
+inline constexpr L10nKey<> achNameSources{52};
+inline constexpr L10nKey<> achNameStreak{53};
+inline constexpr L10nKey<> achNameUnluckyDay{54};
+inline constexpr L10nKey<> achNameWelcomeBack{55};
+inline constexpr L10nKey<> achNameWinterTale{56};
+inline constexpr L10nKey<> achNameWordsRead{57};
+inline constexpr L10nKey<> achNeverTaken{58};
+inline constexpr L10nKey<> achNew{59};
+inline constexpr L10nKey<const QVariant &> achNext{60}; // (amount)
+inline constexpr L10nKey<> achNotYet{61};
+inline constexpr L10nKey<> achRuleActiveDays{62};
+inline constexpr L10nKey<> achRuleAllHallows{63};
+inline constexpr L10nKey<> achRuleAnniversary{64};
+inline constexpr L10nKey<> achRuleBooksFinished{65};
+inline constexpr L10nKey<> achRuleClassics{66};
+inline constexpr L10nKey<> achRuleDevoured{67};
+inline constexpr L10nKey<> achRuleDuskToDawn{68};
+inline constexpr L10nKey<> achRuleEarlyBird{69};
+inline constexpr L10nKey<> achRuleFirstLight{70};
+inline constexpr L10nKey<> achRuleFormats{71};
+inline constexpr L10nKey<> achRuleGenres{72};
+inline constexpr L10nKey<> achRuleHighlights{73};
+inline constexpr L10nKey<> achRuleImports{74};
+inline constexpr L10nKey<> achRuleJuggler{75};
+inline constexpr L10nKey<> achRuleLeapDay{76};
+inline constexpr L10nKey<> achRuleListenHours{77};
+inline constexpr L10nKey<> achRuleLongHaul{78};
+inline constexpr L10nKey<> achRuleLostInIt{79};
+inline constexpr L10nKey<> achRuleNightOwl{80};
+inline constexpr L10nKey<> achRuleNotes{81};
+inline constexpr L10nKey<> achRuleOneSitting{82};
+inline constexpr L10nKey<> achRuleRainbow{83};
+inline constexpr L10nKey<> achRuleSavedWords{84};
+inline constexpr L10nKey<> achRuleSlowBurn{85};
+inline constexpr L10nKey<> achRuleSources{86};
+inline constexpr L10nKey<> achRuleStreak{87};
+inline constexpr L10nKey<> achRuleUnluckyDay{88};
+inline constexpr L10nKey<> achRuleWelcomeBack{89};
+inline constexpr L10nKey<> achRuleWinterTale{90};
+inline constexpr L10nKey<> achRuleWordsRead{91};
+inline constexpr L10nKey<> achSeeAll{92};
+inline constexpr L10nKey<> achShareTitle{93};
+inline constexpr L10nKey<const QString &, qint64> achTierOf{94}; // (tier, tiers)
+inline constexpr L10nKey<> achTitle{95};
+inline constexpr L10nKey<> achUnitAnniversary{96};
+inline constexpr L10nKey<qint64> achUnitBooks{97}; // (count)
+inline constexpr L10nKey<qint64> achUnitBooksInDay{98}; // (count)
+inline constexpr L10nKey<const QString &> achUnitChapters{99}; // (count)
+inline constexpr L10nKey<qint64> achUnitChaptersInDay{100}; // (count)
+inline constexpr L10nKey<> achUnitChristmas{101};
+inline constexpr L10nKey<qint64> achUnitClassics{102}; // (count)
+inline constexpr L10nKey<qint64> achUnitColors{103}; // (count)
+inline constexpr L10nKey<qint64> achUnitDays{104}; // (count)
+inline constexpr L10nKey<qint64> achUnitDaysAway{105}; // (days)
+inline constexpr L10nKey<qint64> achUnitFormats{106}; // (count)
+inline constexpr L10nKey<> achUnitFridayThirteenth{107};
+inline constexpr L10nKey<qint64> achUnitGenres{108}; // (count)
+inline constexpr L10nKey<> achUnitHalloween{109};
+inline constexpr L10nKey<qint64> achUnitHighlights{110}; // (count)
+inline constexpr L10nKey<qint64> achUnitHours{111}; // (count)
+inline constexpr L10nKey<> achUnitLeapDay{112};
+inline constexpr L10nKey<qint64> achUnitMornings{113}; // (count)
+inline constexpr L10nKey<> achUnitNewYear{114};
+inline constexpr L10nKey<qint64> achUnitNights{115}; // (count)
+inline constexpr L10nKey<qint64> achUnitNotes{116}; // (count)
+inline constexpr L10nKey<qint64> achUnitSavedWords{117}; // (count)
+inline constexpr L10nKey<qint64> achUnitSources{118}; // (count)
+inline constexpr L10nKey<qint64> achUnitTitlesInDay{119}; // (count)
+inline constexpr L10nKey<const QString &> achUnitWords{120}; // (count)
+inline constexpr L10nKey<const QString &> achUnitWordsInDay{121}; // (count)
 
 } // namespace L10n

@@ -8,19 +8,19 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> adFreeActiveDays{119}; // (days, hours)
-inline constexpr L10nKey<qint64, qint64> adFreeActiveHours{120}; // (hours, minutes)
-inline constexpr L10nKey<> adFreeBenefitFullscreen{121};
-inline constexpr L10nKey<> adFreeBenefitInline{122};
-inline constexpr L10nKey<> adFreeBenefitRewarded{123};
-inline constexpr L10nKey<> adFreeBestValue{124};
-inline constexpr L10nKey<qint64> adFreeCtaEarn{125}; // (coins)
-inline constexpr L10nKey<qint64> adFreeErrorStackLimit{126}; // (days)
-inline constexpr L10nKey<> adFreeExtendNote{127};
-inline constexpr L10nKey<> adFreeInlineCta{128};
-inline constexpr L10nKey<qint64> adFreeOptionDays{129}; // (count)
-inline constexpr L10nKey<qint64> adFreeOptionHours{130}; // (count)
-inline constexpr L10nKey<> adFreeSheetTitle{131};
-inline constexpr L10nKey<const QString &> adFreeSuccess{132}; // (until)
+inline constexpr L10nKey<qint64, qint64> adFreeActiveDays{122}; // (days, hours)
+inline constexpr L10nKey<qint64, qint64> adFreeActiveHours{123}; // (hours, minutes)
+inline constexpr L10nKey<> adFreeBenefitFullscreen{124};
+inline constexpr L10nKey<> adFreeBenefitInline{125};
+inline constexpr L10nKey<> adFreeBenefitRewarded{126};
+inline constexpr L10nKey<> adFreeBestValue{127};
+inline constexpr L10nKey<qint64> adFreeCtaEarn{128}; // (coins)
+inline constexpr L10nKey<qint64> adFreeErrorStackLimit{129}; // (days)
+inline constexpr L10nKey<> adFreeExtendNote{130};
+inline constexpr L10nKey<> adFreeInlineCta{131};
+inline constexpr L10nKey<qint64> adFreeOptionDays{132}; // (count)
+inline constexpr L10nKey<qint64> adFreeOptionHours{133}; // (count)
+inline constexpr L10nKey<> adFreeSheetTitle{134};
+inline constexpr L10nKey<const QString &> adFreeSuccess{135}; // (until)
 
 } // namespace L10n

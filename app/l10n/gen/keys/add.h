@@ -8,44 +8,44 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> addNovelAddedToLibrary{133};
-inline constexpr L10nKey<> addNovelAdding{134};
-inline constexpr L10nKey<> addNovelBackgroundLoadingAdded{135};
-inline constexpr L10nKey<> addNovelBackgroundLoadingPreview{136};
-inline constexpr L10nKey<> addNovelChapterUrlErrorTip{137};
-inline constexpr L10nKey<> addNovelChapterUrlInlineHint{138};
-inline constexpr L10nKey<qint64> addNovelChaptersLoadingCount{139}; // (count)
-inline constexpr L10nKey<qint64> addNovelCoinsEarned{140}; // (count)
-inline constexpr L10nKey<> addNovelConfirmCoachMark{141};
-inline constexpr L10nKey<> addNovelErrorTitle{142};
-inline constexpr L10nKey<> addNovelGo{143};
-inline constexpr L10nKey<const QString &> addNovelIncompleteBody{144}; // (missing)
-inline constexpr L10nKey<> addNovelIncompleteTitle{145};
-inline constexpr L10nKey<> addNovelLoadingChapters{146};
-inline constexpr L10nKey<> addNovelLoadingHint{147};
-inline constexpr L10nKey<> addNovelLoadingShort{148};
-inline constexpr L10nKey<> addNovelNoSources{149};
-inline constexpr L10nKey<> addNovelOpenBrowser{150};
-inline constexpr L10nKey<> addNovelOpenNovel{151};
-inline constexpr L10nKey<> addNovelOrStartHere{152};
-inline constexpr L10nKey<> addNovelPasteToStart{153};
-inline constexpr L10nKey<> addNovelPasteTooltip{154};
-inline constexpr L10nKey<> addNovelPickSource{155};
-inline constexpr L10nKey<> addNovelPickSourceCoachMark{156};
-inline constexpr L10nKey<> addNovelReport{157};
-inline constexpr L10nKey<const QString &> addNovelReportResolveErrorMessage{158}; // (error)
-inline constexpr L10nKey<> addNovelReportTitle{159};
-inline constexpr L10nKey<> addNovelSourcePickerCoachMark{160};
-inline constexpr L10nKey<> addNovelStatusConnecting{161};
-inline constexpr L10nKey<> addNovelStatusFetching{162};
-inline constexpr L10nKey<> addNovelStatusReadingMetadata{163};
-inline constexpr L10nKey<> addNovelTitle{164};
-inline constexpr L10nKey<> addNovelUrlHint{165};
-inline constexpr L10nKey<> addNovelWrongPageBody{166};
-inline constexpr L10nKey<> addNovelWrongPageTitle{167};
-inline constexpr L10nKey<> addNovelWrongUrlTitle{168};
-inline constexpr L10nKey<> addPanelBrowserHint{169};
-inline constexpr L10nKey<> addPanelPickSourceHint{170};
-inline constexpr L10nKey<> addPanelSearchHint{171};
+inline constexpr L10nKey<> addNovelAddedToLibrary{136};
+inline constexpr L10nKey<> addNovelAdding{137};
+inline constexpr L10nKey<> addNovelBackgroundLoadingAdded{138};
+inline constexpr L10nKey<> addNovelBackgroundLoadingPreview{139};
+inline constexpr L10nKey<> addNovelChapterUrlErrorTip{140};
+inline constexpr L10nKey<> addNovelChapterUrlInlineHint{141};
+inline constexpr L10nKey<qint64> addNovelChaptersLoadingCount{142}; // (count)
+inline constexpr L10nKey<qint64> addNovelCoinsEarned{143}; // (count)
+inline constexpr L10nKey<> addNovelConfirmCoachMark{144};
+inline constexpr L10nKey<> addNovelErrorTitle{145};
+inline constexpr L10nKey<> addNovelGo{146};
+inline constexpr L10nKey<const QString &> addNovelIncompleteBody{147}; // (missing)
+inline constexpr L10nKey<> addNovelIncompleteTitle{148};
+inline constexpr L10nKey<> addNovelLoadingChapters{149};
+inline constexpr L10nKey<> addNovelLoadingHint{150};
+inline constexpr L10nKey<> addNovelLoadingShort{151};
+inline constexpr L10nKey<> addNovelNoSources{152};
+inline constexpr L10nKey<> addNovelOpenBrowser{153};
+inline constexpr L10nKey<> addNovelOpenNovel{154};
+inline constexpr L10nKey<> addNovelOrStartHere{155};
+inline constexpr L10nKey<> addNovelPasteToStart{156};
+inline constexpr L10nKey<> addNovelPasteTooltip{157};
+inline constexpr L10nKey<> addNovelPickSource{158};
+inline constexpr L10nKey<> addNovelPickSourceCoachMark{159};
+inline constexpr L10nKey<> addNovelReport{160};
+inline constexpr L10nKey<const QString &> addNovelReportResolveErrorMessage{161}; // (error)
+inline constexpr L10nKey<> addNovelReportTitle{162};
+inline constexpr L10nKey<> addNovelSourcePickerCoachMark{163};
+inline constexpr L10nKey<> addNovelStatusConnecting{164};
+inline constexpr L10nKey<> addNovelStatusFetching{165};
+inline constexpr L10nKey<> addNovelStatusReadingMetadata{166};
+inline constexpr L10nKey<> addNovelTitle{167};
+inline constexpr L10nKey<> addNovelUrlHint{168};
+inline constexpr L10nKey<> addNovelWrongPageBody{169};
+inline constexpr L10nKey<> addNovelWrongPageTitle{170};
+inline constexpr L10nKey<> addNovelWrongUrlTitle{171};
+inline constexpr L10nKey<> addPanelBrowserHint{172};
+inline constexpr L10nKey<> addPanelPickSourceHint{173};
+inline constexpr L10nKey<> addPanelSearchHint{174};
 
 } // namespace L10n

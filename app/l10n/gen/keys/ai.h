@@ -8,154 +8,157 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> aiApiKeyHint{172};
-inline constexpr L10nKey<> aiApiKeyLabel{173};
-inline constexpr L10nKey<> aiApiKeyRemove{174};
-inline constexpr L10nKey<> aiApiKeySaved{175};
-inline constexpr L10nKey<> aiApiKeyValid{176};
-inline constexpr L10nKey<> aiApiKeyValidate{177};
-inline constexpr L10nKey<> aiAutoTranslate{178};
-inline constexpr L10nKey<> aiAutoTranslateAhead{179};
-inline constexpr L10nKey<> aiBaseUrlHint{180};
-inline constexpr L10nKey<> aiBaseUrlLabel{181};
-inline constexpr L10nKey<> aiBulkPolish{182};
-inline constexpr L10nKey<> aiBulkTranslate{183};
-inline constexpr L10nKey<qint64> aiBulkTranslateDone{184}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateFootnote{185};
-inline constexpr L10nKey<> aiBulkTranslateNothingDownloaded{186};
-inline constexpr L10nKey<qint64, qint64> aiBulkTranslateProgress{187}; // (done, total)
-inline constexpr L10nKey<> aiBulkTranslateQueued{188};
-inline constexpr L10nKey<> aiBulkTranslateRangeAll{189};
-inline constexpr L10nKey<qint64, qint64> aiBulkTranslateRangeAvailable{190}; // (first, last)
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeCta{191}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeFromHere{192};
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeNext{193}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeNone{194};
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeSkipping{195}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeTitle{196};
-inline constexpr L10nKey<qint64> aiBulkTranslateSkipped{197}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateStop{198};
-inline constexpr L10nKey<> aiBulkTranslateStopped{199};
-inline constexpr L10nKey<> aiCachedBadge{200};
-inline constexpr L10nKey<> aiCopied{201};
-inline constexpr L10nKey<> aiDeletePolished{202};
-inline constexpr L10nKey<> aiDeleteTranslation{203};
-inline constexpr L10nKey<> aiEngineDevice{204};
-inline constexpr L10nKey<> aiEngineDeviceNote{205};
-inline constexpr L10nKey<> aiEngineGoogle{206};
-inline constexpr L10nKey<> aiEngineGoogleAction{207};
-inline constexpr L10nKey<> aiEngineGoogleNote{208};
-inline constexpr L10nKey<> aiEngineGoogleShort{209};
-inline constexpr L10nKey<> aiErrorGeneric{210};
-inline constexpr L10nKey<> aiErrorInvalidKey{211};
-inline constexpr L10nKey<> aiErrorNetwork{212};
-inline constexpr L10nKey<> aiErrorNoKey{213};
-inline constexpr L10nKey<> aiErrorNoModel{214};
-inline constexpr L10nKey<> aiErrorOverloaded{215};
-inline constexpr L10nKey<> aiErrorRateLimited{216};
-inline constexpr L10nKey<> aiErrorSafetyBlocked{217};
-inline constexpr L10nKey<> aiErrorTooLong{218};
-inline constexpr L10nKey<> aiErrorUntranslated{219};
-inline constexpr L10nKey<const QString &> aiGetKeyFor{220}; // (provider)
-inline constexpr L10nKey<> aiHighlightsUnavailable{221};
-inline constexpr L10nKey<> aiInstructionsAppliesNext{222};
-inline constexpr L10nKey<> aiInstructionsHint{223};
-inline constexpr L10nKey<> aiInstructionsOnBadge{224};
-inline constexpr L10nKey<> aiInstructionsSubtitle{225};
-inline constexpr L10nKey<> aiInstructionsTitle{226};
-inline constexpr L10nKey<> aiLayoutBilingual{227};
-inline constexpr L10nKey<> aiLayoutPolishedFirst{228};
-inline constexpr L10nKey<> aiLayoutTranslationFirst{229};
-inline constexpr L10nKey<> aiModePolish{230};
-inline constexpr L10nKey<> aiModeTranslate{231};
-inline constexpr L10nKey<> aiModelChooseFromList{232};
-inline constexpr L10nKey<> aiModelEnterManually{233};
-inline constexpr L10nKey<> aiModelHint{234};
-inline constexpr L10nKey<> aiModelLabel{235};
-inline constexpr L10nKey<> aiNoKeyCta{236};
-inline constexpr L10nKey<> aiNoKeyCtaSubtitle{237};
-inline constexpr L10nKey<> aiPolishChapter{238};
-inline constexpr L10nKey<> aiPolishLayout{239};
-inline constexpr L10nKey<> aiPolishModeSubtitle{240};
-inline constexpr L10nKey<const QString &> aiPolishSuggestion{241}; // (language)
-inline constexpr L10nKey<> aiPolishSuggestionAction{242};
-inline constexpr L10nKey<> aiPolishedLabel{243};
-inline constexpr L10nKey<qint64, qint64> aiPolishingChip{244}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> aiPolishingPart{245}; // (part, parts)
-inline constexpr L10nKey<> aiPrivacyNote{246};
-inline constexpr L10nKey<> aiProviderLabel{247};
-inline constexpr L10nKey<> aiRegenerate{248};
-inline constexpr L10nKey<> aiRepolishChapter{249};
-inline constexpr L10nKey<> aiRetranslateChapter{250};
-inline constexpr L10nKey<> aiSettingsSubtitle{251};
-inline constexpr L10nKey<> aiSettingsTitle{252};
-inline constexpr L10nKey<> aiSheetAllChapters{253};
-inline constexpr L10nKey<> aiSheetAutoPolish{254};
-inline constexpr L10nKey<> aiSheetAutoSubtitle{255};
-inline constexpr L10nKey<> aiSheetAutoTranslate{256};
-inline constexpr L10nKey<> aiSheetBulkDone{257};
-inline constexpr L10nKey<qint64> aiSheetBulkLeft{258}; // (count)
-inline constexpr L10nKey<> aiSheetChapterInto{259};
-inline constexpr L10nKey<> aiSheetFootOndrel{260};
-inline constexpr L10nKey<> aiSheetFootOwnKey{261};
-inline constexpr L10nKey<> aiSheetForThisNovel{262};
-inline constexpr L10nKey<> aiSheetGlossarySubtitle{263};
-inline constexpr L10nKey<> aiSheetInstructions{264};
-inline constexpr L10nKey<> aiSheetInstructionsSubtitle{265};
-inline constexpr L10nKey<> aiSheetMetadataSubtitle{266};
-inline constexpr L10nKey<> aiSheetMore{267};
-inline constexpr L10nKey<> aiSheetShowOriginal{268};
-inline constexpr L10nKey<> aiSheetShowPolished{269};
-inline constexpr L10nKey<> aiSheetShowTranslation{270};
-inline constexpr L10nKey<> aiSheetSummarize{271};
-inline constexpr L10nKey<> aiSheetThisChapter{272};
-inline constexpr L10nKey<> aiSheetTranslatedInto{273};
-inline constexpr L10nKey<> aiSummarizeChapter{274};
-inline constexpr L10nKey<> aiSummaryTitle{275};
-inline constexpr L10nKey<> aiTargetLanguage{276};
-inline constexpr L10nKey<> aiTranslateChapter{277};
-inline constexpr L10nKey<> aiTranslateMetadata{278};
-inline constexpr L10nKey<const QString &> aiTranslatedChip{279}; // (language)
-inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{280}; // (language)
-inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{281}; // (language, done, total)
-inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{282}; // (part, parts)
-inline constexpr L10nKey<> aiViewOriginal{283};
-inline constexpr L10nKey<const QString &> aiWaitTipAmbience{284}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{285}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{286}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBackup{287}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBilingual{288}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{289}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{290}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{291}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCinematic{292}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCurl{293}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipDictionary{294}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipEink{295}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFolder{296}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFonts{297}; // (label)
-inline constexpr L10nKey<> aiWaitTipFootnotes{298};
-inline constexpr L10nKey<const QString &> aiWaitTipGlossary{299}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{300}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipHighlight{301}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipImport{302}; // (label)
-inline constexpr L10nKey<> aiWaitTipLabel{303};
-inline constexpr L10nKey<> aiWaitTipLibrarySearch{304};
-inline constexpr L10nKey<> aiWaitTipListen{305};
-inline constexpr L10nKey<const QString &> aiWaitTipMetadata{306}; // (label)
-inline constexpr L10nKey<> aiWaitTipOffline{307};
-inline constexpr L10nKey<> aiWaitTipPinch{308};
-inline constexpr L10nKey<const QString &> aiWaitTipPolish{309}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipRecap{310}; // (label)
-inline constexpr L10nKey<> aiWaitTipReplacements{311};
-inline constexpr L10nKey<const QString &> aiWaitTipSearch{312}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{313}; // (label)
-inline constexpr L10nKey<> aiWaitTipSleepTimer{314};
-inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{315}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSummarize{316}; // (label)
-inline constexpr L10nKey<> aiWaitTipSwipeTabs{317};
-inline constexpr L10nKey<> aiWaitTipTapParagraph{318};
-inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{319}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{320}; // (label)
+inline constexpr L10nKey<> aiApiKeyHint{175};
+inline constexpr L10nKey<> aiApiKeyLabel{176};
+inline constexpr L10nKey<> aiApiKeyRemove{177};
+inline constexpr L10nKey<> aiApiKeySaved{178};
+inline constexpr L10nKey<> aiApiKeyValid{179};
+inline constexpr L10nKey<> aiApiKeyValidate{180};
+inline constexpr L10nKey<> aiAutoTranslate{181};
+inline constexpr L10nKey<> aiAutoTranslateAhead{182};
+inline constexpr L10nKey<> aiBaseUrlHint{183};
+inline constexpr L10nKey<> aiBaseUrlLabel{184};
+inline constexpr L10nKey<> aiBulkPolish{185};
+inline constexpr L10nKey<> aiBulkTranslate{186};
+inline constexpr L10nKey<qint64> aiBulkTranslateDone{187}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateFootnote{188};
+inline constexpr L10nKey<> aiBulkTranslateNothingDownloaded{189};
+inline constexpr L10nKey<qint64, qint64> aiBulkTranslateProgress{190}; // (done, total)
+inline constexpr L10nKey<> aiBulkTranslateQueued{191};
+inline constexpr L10nKey<> aiBulkTranslateRangeAll{192};
+inline constexpr L10nKey<qint64, qint64> aiBulkTranslateRangeAvailable{193}; // (first, last)
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeCta{194}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeFromHere{195};
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeNext{196}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeNone{197};
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeSkipping{198}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeTitle{199};
+inline constexpr L10nKey<qint64> aiBulkTranslateSkipped{200}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateStop{201};
+inline constexpr L10nKey<> aiBulkTranslateStopped{202};
+inline constexpr L10nKey<> aiCachedBadge{203};
+inline constexpr L10nKey<> aiCopied{204};
+inline constexpr L10nKey<> aiDeletePolished{205};
+inline constexpr L10nKey<> aiDeleteTranslation{206};
+inline constexpr L10nKey<> aiEngineAi{207};
+inline constexpr L10nKey<> aiEngineDevice{208};
+inline constexpr L10nKey<> aiEngineDeviceNote{209};
+inline constexpr L10nKey<> aiEngineGoogle{210};
+inline constexpr L10nKey<> aiEngineGoogleAction{211};
+inline constexpr L10nKey<> aiEngineGoogleNote{212};
+inline constexpr L10nKey<> aiEngineGoogleShort{213};
+inline constexpr L10nKey<> aiErrorGeneric{214};
+inline constexpr L10nKey<> aiErrorInvalidKey{215};
+inline constexpr L10nKey<> aiErrorNetwork{216};
+inline constexpr L10nKey<> aiErrorNoKey{217};
+inline constexpr L10nKey<> aiErrorNoModel{218};
+inline constexpr L10nKey<> aiErrorOverloaded{219};
+inline constexpr L10nKey<> aiErrorRateLimited{220};
+inline constexpr L10nKey<> aiErrorSafetyBlocked{221};
+inline constexpr L10nKey<> aiErrorTooLong{222};
+inline constexpr L10nKey<> aiErrorUntranslated{223};
+inline constexpr L10nKey<const QString &> aiGetKeyFor{224}; // (provider)
+inline constexpr L10nKey<> aiHighlightsUnavailable{225};
+inline constexpr L10nKey<> aiInstructionsAppliesNext{226};
+inline constexpr L10nKey<> aiInstructionsHint{227};
+inline constexpr L10nKey<> aiInstructionsOnBadge{228};
+inline constexpr L10nKey<> aiInstructionsSubtitle{229};
+inline constexpr L10nKey<> aiInstructionsTitle{230};
+inline constexpr L10nKey<> aiLayoutBilingual{231};
+inline constexpr L10nKey<> aiLayoutPolishedFirst{232};
+inline constexpr L10nKey<> aiLayoutTranslationFirst{233};
+inline constexpr L10nKey<> aiModePolish{234};
+inline constexpr L10nKey<> aiModeTranslate{235};
+inline constexpr L10nKey<> aiModelChooseFromList{236};
+inline constexpr L10nKey<> aiModelEnterManually{237};
+inline constexpr L10nKey<> aiModelHint{238};
+inline constexpr L10nKey<> aiModelLabel{239};
+inline constexpr L10nKey<> aiNoKeyCta{240};
+inline constexpr L10nKey<> aiNoKeyCtaSubtitle{241};
+inline constexpr L10nKey<> aiPolishChapter{242};
+inline constexpr L10nKey<> aiPolishLayout{243};
+inline constexpr L10nKey<> aiPolishModeSubtitle{244};
+inline constexpr L10nKey<const QString &> aiPolishSuggestion{245}; // (language)
+inline constexpr L10nKey<> aiPolishSuggestionAction{246};
+inline constexpr L10nKey<> aiPolishedLabel{247};
+inline constexpr L10nKey<qint64, qint64> aiPolishingChip{248}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> aiPolishingPart{249}; // (part, parts)
+inline constexpr L10nKey<> aiPrivacyNote{250};
+inline constexpr L10nKey<> aiProviderLabel{251};
+inline constexpr L10nKey<> aiRegenerate{252};
+inline constexpr L10nKey<> aiRepolishChapter{253};
+inline constexpr L10nKey<> aiRetranslateChapter{254};
+inline constexpr L10nKey<> aiSettingsSubtitle{255};
+inline constexpr L10nKey<> aiSettingsTitle{256};
+inline constexpr L10nKey<> aiSheetAllChapters{257};
+inline constexpr L10nKey<> aiSheetAutoPolish{258};
+inline constexpr L10nKey<> aiSheetAutoSubtitle{259};
+inline constexpr L10nKey<> aiSheetAutoTranslate{260};
+inline constexpr L10nKey<> aiSheetBulkDone{261};
+inline constexpr L10nKey<qint64> aiSheetBulkLeft{262}; // (count)
+inline constexpr L10nKey<> aiSheetChapterInto{263};
+inline constexpr L10nKey<> aiSheetFootOndrel{264};
+inline constexpr L10nKey<> aiSheetFootOwnKey{265};
+inline constexpr L10nKey<> aiSheetForThisNovel{266};
+inline constexpr L10nKey<> aiSheetGlossarySubtitle{267};
+inline constexpr L10nKey<> aiSheetInstructions{268};
+inline constexpr L10nKey<> aiSheetInstructionsSubtitle{269};
+inline constexpr L10nKey<> aiSheetMetadataSubtitle{270};
+inline constexpr L10nKey<> aiSheetMore{271};
+inline constexpr L10nKey<> aiSheetPolishedHeading{272};
+inline constexpr L10nKey<> aiSheetShowOriginal{273};
+inline constexpr L10nKey<> aiSheetShowPolished{274};
+inline constexpr L10nKey<> aiSheetShowTranslation{275};
+inline constexpr L10nKey<> aiSheetSummarize{276};
+inline constexpr L10nKey<> aiSheetThisChapter{277};
+inline constexpr L10nKey<> aiSheetTitle{278};
+inline constexpr L10nKey<> aiSheetTranslatedInto{279};
+inline constexpr L10nKey<> aiSummarizeChapter{280};
+inline constexpr L10nKey<> aiSummaryTitle{281};
+inline constexpr L10nKey<> aiTargetLanguage{282};
+inline constexpr L10nKey<> aiTranslateChapter{283};
+inline constexpr L10nKey<> aiTranslateMetadata{284};
+inline constexpr L10nKey<const QString &> aiTranslatedChip{285}; // (language)
+inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{286}; // (language)
+inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{287}; // (language, done, total)
+inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{288}; // (part, parts)
+inline constexpr L10nKey<> aiViewOriginal{289};
+inline constexpr L10nKey<const QString &> aiWaitTipAmbience{290}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{291}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{292}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBackup{293}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBilingual{294}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{295}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{296}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{297}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCinematic{298}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCurl{299}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipDictionary{300}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipEink{301}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFolder{302}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFonts{303}; // (label)
+inline constexpr L10nKey<> aiWaitTipFootnotes{304};
+inline constexpr L10nKey<const QString &> aiWaitTipGlossary{305}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{306}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipHighlight{307}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipImport{308}; // (label)
+inline constexpr L10nKey<> aiWaitTipLabel{309};
+inline constexpr L10nKey<> aiWaitTipLibrarySearch{310};
+inline constexpr L10nKey<> aiWaitTipListen{311};
+inline constexpr L10nKey<const QString &> aiWaitTipMetadata{312}; // (label)
+inline constexpr L10nKey<> aiWaitTipOffline{313};
+inline constexpr L10nKey<> aiWaitTipPinch{314};
+inline constexpr L10nKey<const QString &> aiWaitTipPolish{315}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipRecap{316}; // (label)
+inline constexpr L10nKey<> aiWaitTipReplacements{317};
+inline constexpr L10nKey<const QString &> aiWaitTipSearch{318}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{319}; // (label)
+inline constexpr L10nKey<> aiWaitTipSleepTimer{320};
+inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{321}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSummarize{322}; // (label)
+inline constexpr L10nKey<> aiWaitTipSwipeTabs{323};
+inline constexpr L10nKey<> aiWaitTipTapParagraph{324};
+inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{325}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{326}; // (label)
 
 } // namespace L10n

@@ -10,19 +10,19 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> altSourcesBrokenBadge{321};
-inline constexpr L10nKey<qint64> altSourcesChaptersApprox{322}; // (count)
-inline constexpr L10nKey<> altSourcesLoadError{323};
-inline constexpr L10nKey<qint64> altSourcesMoreChapters{324}; // (count)
-inline constexpr L10nKey<> altSourcesRefresh{325};
-inline constexpr L10nKey<> altSourcesSectionLabel{326};
-inline constexpr L10nKey<> altSourcesSheetSubtitle{327};
-inline constexpr L10nKey<> altSourcesStaleNote{328};
-inline constexpr L10nKey<const QString &> altSourcesUpdated{329}; // (when)
-inline constexpr L10nKey<> altSwitchConfirmAction{330};
-inline constexpr L10nKey<> altSwitchConfirmBody{331};
-inline constexpr L10nKey<> altSwitchConfirmOffset{332};
-inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{333}; // (source)
-inline constexpr L10nKey<> altSwitchFailed{334};
+inline constexpr L10nKey<> altSourcesBrokenBadge{327};
+inline constexpr L10nKey<qint64> altSourcesChaptersApprox{328}; // (count)
+inline constexpr L10nKey<> altSourcesLoadError{329};
+inline constexpr L10nKey<qint64> altSourcesMoreChapters{330}; // (count)
+inline constexpr L10nKey<> altSourcesRefresh{331};
+inline constexpr L10nKey<> altSourcesSectionLabel{332};
+inline constexpr L10nKey<> altSourcesSheetSubtitle{333};
+inline constexpr L10nKey<> altSourcesStaleNote{334};
+inline constexpr L10nKey<const QString &> altSourcesUpdated{335}; // (when)
+inline constexpr L10nKey<> altSwitchConfirmAction{336};
+inline constexpr L10nKey<> altSwitchConfirmBody{337};
+inline constexpr L10nKey<> altSwitchConfirmOffset{338};
+inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{339}; // (source)
+inline constexpr L10nKey<> altSwitchFailed{340};
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ambienceAmbientSection{335};
-inline constexpr L10nKey<> ambienceAutoStart{336};
-inline constexpr L10nKey<> ambienceAutoStartSubtitle{337};
-inline constexpr L10nKey<> ambienceDeleteDownloads{338};
-inline constexpr L10nKey<> ambienceDuckUnderTts{339};
-inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{340};
-inline constexpr L10nKey<> ambienceLicenseSection{341};
-inline constexpr L10nKey<> ambienceLicenseSubtitle{342};
-inline constexpr L10nKey<> ambienceLoadFailed{343};
-inline constexpr L10nKey<> ambienceMusicSection{344};
-inline constexpr L10nKey<> ambienceNothingPlaying{345};
-inline constexpr L10nKey<> ambienceOffline{346};
-inline constexpr L10nKey<qint64> ambienceResetTo{347}; // (percent)
-inline constexpr L10nKey<> ambienceShuffle{348};
-inline constexpr L10nKey<> ambienceShuffleSubtitle{349};
-inline constexpr L10nKey<> ambienceStorageSubtitle{350};
-inline constexpr L10nKey<> ambienceTitle{351};
-inline constexpr L10nKey<> ambienceTrackBreeze{352};
-inline constexpr L10nKey<> ambienceTrackCave{353};
-inline constexpr L10nKey<> ambienceTrackFireplace{354};
-inline constexpr L10nKey<> ambienceTrackForest{355};
-inline constexpr L10nKey<> ambienceTrackRain{356};
-inline constexpr L10nKey<> ambienceTrackWind{357};
-inline constexpr L10nKey<> ambienceWifiOnly{358};
+inline constexpr L10nKey<> ambienceAmbientSection{341};
+inline constexpr L10nKey<> ambienceAutoStart{342};
+inline constexpr L10nKey<> ambienceAutoStartSubtitle{343};
+inline constexpr L10nKey<> ambienceDeleteDownloads{344};
+inline constexpr L10nKey<> ambienceDuckUnderTts{345};
+inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{346};
+inline constexpr L10nKey<> ambienceLicenseSection{347};
+inline constexpr L10nKey<> ambienceLicenseSubtitle{348};
+inline constexpr L10nKey<> ambienceLoadFailed{349};
+inline constexpr L10nKey<> ambienceMusicSection{350};
+inline constexpr L10nKey<> ambienceNothingPlaying{351};
+inline constexpr L10nKey<> ambienceOffline{352};
+inline constexpr L10nKey<qint64> ambienceResetTo{353}; // (percent)
+inline constexpr L10nKey<> ambienceShuffle{354};
+inline constexpr L10nKey<> ambienceShuffleSubtitle{355};
+inline constexpr L10nKey<> ambienceStorageSubtitle{356};
+inline constexpr L10nKey<> ambienceTitle{357};
+inline constexpr L10nKey<> ambienceTrackBreeze{358};
+inline constexpr L10nKey<> ambienceTrackCave{359};
+inline constexpr L10nKey<> ambienceTrackFireplace{360};
+inline constexpr L10nKey<> ambienceTrackForest{361};
+inline constexpr L10nKey<> ambienceTrackRain{362};
+inline constexpr L10nKey<> ambienceTrackWind{363};
+inline constexpr L10nKey<> ambienceWifiOnly{364};
 
 } // namespace L10n

@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> appIconBookmark{359};
-inline constexpr L10nKey<> appIconChangeFailed{360};
-inline constexpr L10nKey<> appIconClassic{361};
-inline constexpr L10nKey<> appIconGilded{362};
-inline constexpr L10nKey<const QString &> appIconInUseSemantics{363}; // (name)
-inline constexpr L10nKey<> appIconIvory{364};
-inline constexpr L10nKey<> appIconLibrary{365};
-inline constexpr L10nKey<> appIconMidnight{366};
-inline constexpr L10nKey<> appIconNoteIos{367};
-inline constexpr L10nKey<> appIconOnHomeScreen{368};
-inline constexpr L10nKey<> appIconOrbit{369};
-inline constexpr L10nKey<> appIconOxblood{370};
-inline constexpr L10nKey<> appIconPreviewing{371};
-inline constexpr L10nKey<> appIconSeal{372};
-inline constexpr L10nKey<> appIconTitle{373};
+inline constexpr L10nKey<> appIconBookmark{365};
+inline constexpr L10nKey<> appIconChangeFailed{366};
+inline constexpr L10nKey<> appIconClassic{367};
+inline constexpr L10nKey<> appIconGilded{368};
+inline constexpr L10nKey<const QString &> appIconInUseSemantics{369}; // (name)
+inline constexpr L10nKey<> appIconIvory{370};
+inline constexpr L10nKey<> appIconLibrary{371};
+inline constexpr L10nKey<> appIconMidnight{372};
+inline constexpr L10nKey<> appIconNoteIos{373};
+inline constexpr L10nKey<> appIconOnHomeScreen{374};
+inline constexpr L10nKey<> appIconOrbit{375};
+inline constexpr L10nKey<> appIconOxblood{376};
+inline constexpr L10nKey<> appIconPreviewing{377};
+inline constexpr L10nKey<> appIconSeal{378};
+inline constexpr L10nKey<> appIconTitle{379};
 
 } // namespace L10n

@@ -10,35 +10,35 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> audiobookBack30{374};
-inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{375}; // (title)
-inline constexpr L10nKey<> audiobookCatalogDownloadFailed{376};
-inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{377};
-inline constexpr L10nKey<> audiobookCatalogLoadFailed{378};
-inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{379}; // (size)
-inline constexpr L10nKey<> audiobookCatalogMoreSites{380};
-inline constexpr L10nKey<> audiobookCatalogNoAudio{381};
-inline constexpr L10nKey<> audiobookCatalogNoResults{382};
-inline constexpr L10nKey<qint64> audiobookCatalogSections{383}; // (count)
-inline constexpr L10nKey<> audiobookCatalogSourceNote{384};
-inline constexpr L10nKey<> audiobookCatalogTitle{385};
-inline constexpr L10nKey<qint64> audiobookChapters{386}; // (count)
-inline constexpr L10nKey<> audiobookDownloadAgain{387};
-inline constexpr L10nKey<> audiobookForward30{388};
-inline constexpr L10nKey<> audiobookImportAgain{389};
-inline constexpr L10nKey<> audiobookListenContinue{390};
-inline constexpr L10nKey<> audiobookListenStart{391};
-inline constexpr L10nKey<> audiobookMissingDownloadBody{392};
-inline constexpr L10nKey<> audiobookMissingFileBody{393};
-inline constexpr L10nKey<> audiobookMissingFileTitle{394};
-inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{395}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{396}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{397}; // (done, total)
-inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{398}; // (percent, chapter, total)
-inline constexpr L10nKey<> audiobookSourcesInstruction{399};
-inline constexpr L10nKey<> audiobookSourcesTitle{400};
-inline constexpr L10nKey<> audiobookStopDownload{401};
-inline constexpr L10nKey<> audiobookStreamFailed{402};
-inline constexpr L10nKey<> audiobookUnreadable{403};
+inline constexpr L10nKey<> audiobookBack30{380};
+inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{381}; // (title)
+inline constexpr L10nKey<> audiobookCatalogDownloadFailed{382};
+inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{383};
+inline constexpr L10nKey<> audiobookCatalogLoadFailed{384};
+inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{385}; // (size)
+inline constexpr L10nKey<> audiobookCatalogMoreSites{386};
+inline constexpr L10nKey<> audiobookCatalogNoAudio{387};
+inline constexpr L10nKey<> audiobookCatalogNoResults{388};
+inline constexpr L10nKey<qint64> audiobookCatalogSections{389}; // (count)
+inline constexpr L10nKey<> audiobookCatalogSourceNote{390};
+inline constexpr L10nKey<> audiobookCatalogTitle{391};
+inline constexpr L10nKey<qint64> audiobookChapters{392}; // (count)
+inline constexpr L10nKey<> audiobookDownloadAgain{393};
+inline constexpr L10nKey<> audiobookForward30{394};
+inline constexpr L10nKey<> audiobookImportAgain{395};
+inline constexpr L10nKey<> audiobookListenContinue{396};
+inline constexpr L10nKey<> audiobookListenStart{397};
+inline constexpr L10nKey<> audiobookMissingDownloadBody{398};
+inline constexpr L10nKey<> audiobookMissingFileBody{399};
+inline constexpr L10nKey<> audiobookMissingFileTitle{400};
+inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{401}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{402}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{403}; // (done, total)
+inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{404}; // (percent, chapter, total)
+inline constexpr L10nKey<> audiobookSourcesInstruction{405};
+inline constexpr L10nKey<> audiobookSourcesTitle{406};
+inline constexpr L10nKey<> audiobookStopDownload{407};
+inline constexpr L10nKey<> audiobookStreamFailed{408};
+inline constexpr L10nKey<> audiobookUnreadable{409};
 
 } // namespace L10n

@@ -8,30 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{436};
-inline constexpr L10nKey<> autoBackupDescriptionDesktop{437};
-inline constexpr L10nKey<const QString &> autoBackupDownloading{438}; // (percent)
-inline constexpr L10nKey<> autoBackupFrequency{439};
-inline constexpr L10nKey<> autoBackupFrequencyDaily{440};
-inline constexpr L10nKey<> autoBackupFrequencyWeekly{441};
-inline constexpr L10nKey<> autoBackupIncludeBooks{442};
-inline constexpr L10nKey<> autoBackupIncludeBooksDescription{443};
-inline constexpr L10nKey<const QString &> autoBackupLastAt{444}; // (date)
-inline constexpr L10nKey<> autoBackupNever{445};
-inline constexpr L10nKey<> autoBackupNowCta{446};
-inline constexpr L10nKey<> autoBackupSignInRequired{447};
-inline constexpr L10nKey<qint64> autoBackupSkippedBooks{448}; // (count)
-inline constexpr L10nKey<> autoBackupTitle{449};
-inline constexpr L10nKey<> autoBackupToggle{450};
-inline constexpr L10nKey<const QString &> autoBackupUploading{451}; // (percent)
-inline constexpr L10nKey<> autoBackupWifiOnly{452};
-inline constexpr L10nKey<> autoBackupWifiOnlyDescription{453};
-inline constexpr L10nKey<qint64> autoDownloadAheadValue{454}; // (count)
-inline constexpr L10nKey<qint64> autoDownloadKeepValue{455}; // (count)
-inline constexpr L10nKey<> autoDownloadNewOn{456};
-inline constexpr L10nKey<> autoDownloadOff{457};
-inline constexpr L10nKey<> autoDownloadSheetSubtitle{458};
-inline constexpr L10nKey<> autoDownloadSheetTitle{459};
-inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{460}; // (value)
+inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{442};
+inline constexpr L10nKey<> autoBackupDescriptionDesktop{443};
+inline constexpr L10nKey<const QString &> autoBackupDownloading{444}; // (percent)
+inline constexpr L10nKey<> autoBackupFrequency{445};
+inline constexpr L10nKey<> autoBackupFrequencyDaily{446};
+inline constexpr L10nKey<> autoBackupFrequencyMonthly{447};
+inline constexpr L10nKey<> autoBackupFrequencyWeekly{448};
+inline constexpr L10nKey<> autoBackupIncludeBooks{449};
+inline constexpr L10nKey<> autoBackupIncludeBooksDescription{450};
+inline constexpr L10nKey<const QString &> autoBackupLastAt{451}; // (date)
+inline constexpr L10nKey<> autoBackupNever{452};
+inline constexpr L10nKey<> autoBackupNowCta{453};
+inline constexpr L10nKey<> autoBackupSignInRequired{454};
+inline constexpr L10nKey<qint64> autoBackupSkippedBooks{455}; // (count)
+inline constexpr L10nKey<> autoBackupTitle{456};
+inline constexpr L10nKey<> autoBackupToggle{457};
+inline constexpr L10nKey<const QString &> autoBackupUploading{458}; // (percent)
+inline constexpr L10nKey<> autoBackupWifiOnly{459};
+inline constexpr L10nKey<> autoBackupWifiOnlyDescription{460};
+inline constexpr L10nKey<qint64> autoDownloadAheadValue{461}; // (count)
+inline constexpr L10nKey<qint64> autoDownloadKeepValue{462}; // (count)
+inline constexpr L10nKey<> autoDownloadNewOn{463};
+inline constexpr L10nKey<> autoDownloadOff{464};
+inline constexpr L10nKey<> autoDownloadSheetSubtitle{465};
+inline constexpr L10nKey<> autoDownloadSheetTitle{466};
+inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{467}; // (value)
 
 } // namespace L10n

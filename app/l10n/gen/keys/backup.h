@@ -10,66 +10,72 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> backupBackUpSelected{461};
-inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{462}; // (count, size)
-inline constexpr L10nKey<qint64> backupBooksRestored{463}; // (count)
-inline constexpr L10nKey<> backupBooksTabNote{464};
-inline constexpr L10nKey<> backupBusyWarning{465};
-inline constexpr L10nKey<> backupCancel{466};
-inline constexpr L10nKey<qint64, const QString &> backupChapterCount{467}; // (count, size)
-inline constexpr L10nKey<> backupChooseItems{468};
-inline constexpr L10nKey<> backupChooseItemsTitle{469};
-inline constexpr L10nKey<> backupChooseNovelsSubtitle{470};
-inline constexpr L10nKey<> backupCreateCta{471};
-inline constexpr L10nKey<> backupCreateDescription{472};
-inline constexpr L10nKey<> backupCreateTitle{473};
-inline constexpr L10nKey<> backupEmptyBooks{474};
-inline constexpr L10nKey<> backupEmptyLibrary{475};
-inline constexpr L10nKey<> backupErrorCorrupt{476};
-inline constexpr L10nKey<> backupErrorDiskFull{477};
-inline constexpr L10nKey<> backupErrorNotBackup{478};
-inline constexpr L10nKey<> backupErrorTooNew{479};
-inline constexpr L10nKey<> backupIncludeAudiobooks{480};
-inline constexpr L10nKey<> backupIncludeAudiobooksDescription{481};
-inline constexpr L10nKey<const QString &> backupLastAt{482}; // (date)
-inline constexpr L10nKey<> backupModeMergeDescription{483};
-inline constexpr L10nKey<> backupModeReplaceDescription{484};
-inline constexpr L10nKey<> backupNever{485};
-inline constexpr L10nKey<> backupNoBookContent{486};
-inline constexpr L10nKey<> backupNoChaptersDownloaded{487};
-inline constexpr L10nKey<> backupPartialNotice{488};
-inline constexpr L10nKey<qint64> backupPreviewBooksExisting{489}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewBooksNew{490}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewChapters{491}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{492}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{493}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{494}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{495};
-inline constexpr L10nKey<const QString &> backupReadySize{496}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{497};
-inline constexpr L10nKey<> backupReminderBody{498};
-inline constexpr L10nKey<> backupReminderTitle{499};
-inline constexpr L10nKey<> backupReminderToggle{500};
-inline constexpr L10nKey<> backupReminderToggleDescription{501};
-inline constexpr L10nKey<> backupReplaceWarning{502};
-inline constexpr L10nKey<> backupRestoreConfirm{503};
-inline constexpr L10nKey<> backupRestoreCta{504};
-inline constexpr L10nKey<> backupRestoreDescription{505};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{506}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{507};
-inline constexpr L10nKey<> backupRestorePrefsDescription{508};
-inline constexpr L10nKey<> backupRestorePrefsLabel{509};
-inline constexpr L10nKey<> backupRestoreTitle{510};
-inline constexpr L10nKey<> backupSelectNone{511};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{512}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{513};
-inline constexpr L10nKey<qint64> backupSkippedFiles{514}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{515};
-inline constexpr L10nKey<> backupStageFinalizing{516};
-inline constexpr L10nKey<> backupStageRestoring{517};
-inline constexpr L10nKey<> backupStageWritingData{518};
-inline constexpr L10nKey<> backupTabBooks{519};
-inline constexpr L10nKey<> backupTitle{520};
-inline constexpr L10nKey<qint64> backupTtsReinstall{521}; // (count)
+inline constexpr L10nKey<> backupBackUpSelected{468};
+inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{469}; // (count, size)
+inline constexpr L10nKey<qint64> backupBooksRestored{470}; // (count)
+inline constexpr L10nKey<> backupBooksTabNote{471};
+inline constexpr L10nKey<> backupBusyWarning{472};
+inline constexpr L10nKey<> backupCancel{473};
+inline constexpr L10nKey<qint64, const QString &> backupChapterCount{474}; // (count, size)
+inline constexpr L10nKey<> backupChooseItems{475};
+inline constexpr L10nKey<> backupChooseItemsTitle{476};
+inline constexpr L10nKey<> backupChooseNovelsSubtitle{477};
+inline constexpr L10nKey<> backupCreateCta{478};
+inline constexpr L10nKey<> backupCreateDescription{479};
+inline constexpr L10nKey<> backupCreateTitle{480};
+inline constexpr L10nKey<> backupEmptyBooks{481};
+inline constexpr L10nKey<> backupEmptyLibrary{482};
+inline constexpr L10nKey<> backupErrorCorrupt{483};
+inline constexpr L10nKey<> backupErrorDiskFull{484};
+inline constexpr L10nKey<> backupErrorGeneric{485};
+inline constexpr L10nKey<> backupErrorNotBackup{486};
+inline constexpr L10nKey<> backupErrorTooNew{487};
+inline constexpr L10nKey<> backupIncludeAudiobooks{488};
+inline constexpr L10nKey<> backupIncludeAudiobooksDescription{489};
+inline constexpr L10nKey<const QString &> backupLastAt{490}; // (date)
+inline constexpr L10nKey<> backupModeMerge{491};
+inline constexpr L10nKey<> backupModeMergeDescription{492};
+inline constexpr L10nKey<> backupModeReplace{493};
+inline constexpr L10nKey<> backupModeReplaceDescription{494};
+inline constexpr L10nKey<> backupNever{495};
+inline constexpr L10nKey<> backupNoBookContent{496};
+inline constexpr L10nKey<> backupNoChaptersDownloaded{497};
+inline constexpr L10nKey<> backupPartialNotice{498};
+inline constexpr L10nKey<qint64> backupPreviewBooksExisting{499}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewBooksNew{500}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewChapters{501}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{502}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{503}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{504}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{505};
+inline constexpr L10nKey<const QString &> backupReadySize{506}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{507};
+inline constexpr L10nKey<> backupReminderBody{508};
+inline constexpr L10nKey<> backupReminderTitle{509};
+inline constexpr L10nKey<> backupReminderToggle{510};
+inline constexpr L10nKey<> backupReminderToggleDescription{511};
+inline constexpr L10nKey<> backupReplaceWarning{512};
+inline constexpr L10nKey<> backupRestoreConfirm{513};
+inline constexpr L10nKey<> backupRestoreCta{514};
+inline constexpr L10nKey<> backupRestoreDescription{515};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{516}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{517};
+inline constexpr L10nKey<> backupRestorePrefsDescription{518};
+inline constexpr L10nKey<> backupRestorePrefsLabel{519};
+inline constexpr L10nKey<> backupRestoreTitle{520};
+inline constexpr L10nKey<> backupSelectAll{521};
+inline constexpr L10nKey<> backupSelectNone{522};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{523}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{524};
+inline constexpr L10nKey<qint64> backupSkippedFiles{525}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{526};
+inline constexpr L10nKey<> backupStageFinalizing{527};
+inline constexpr L10nKey<> backupStagePreparing{528};
+inline constexpr L10nKey<> backupStageRestoring{529};
+inline constexpr L10nKey<> backupStageWritingData{530};
+inline constexpr L10nKey<> backupTabBooks{531};
+inline constexpr L10nKey<> backupTabNovels{532};
+inline constexpr L10nKey<> backupTitle{533};
+inline constexpr L10nKey<qint64> backupTtsReinstall{534}; // (count)
 
 } // namespace L10n

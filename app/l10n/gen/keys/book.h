@@ -10,37 +10,37 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> bookCloudAutoNote{533};
-inline constexpr L10nKey<> bookCloudCardBody{534};
-inline constexpr L10nKey<> bookCloudCardTitle{535};
-inline constexpr L10nKey<> bookCloudListEmpty{536};
-inline constexpr L10nKey<> bookCloudListTitle{537};
-inline constexpr L10nKey<> bookCloudLoadFailed{538};
-inline constexpr L10nKey<> bookCloudPending{539};
-inline constexpr L10nKey<> bookCloudRemove{540};
-inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{541}; // (title)
-inline constexpr L10nKey<> bookCloudRemoveFailed{542};
-inline constexpr L10nKey<> bookCloudRemoveTitle{543};
-inline constexpr L10nKey<> bookCloudUnknownTitle{544};
-inline constexpr L10nKey<qint64, qint64> bookCloudUploading{545}; // (current, total)
-inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{546}; // (usedSize, quotaSize)
-inline constexpr L10nKey<> bookContentsTitle{547};
-inline constexpr L10nKey<> bookNotesSectionTitle{548};
-inline constexpr L10nKey<> bookRemoteDownloadNow{549};
-inline constexpr L10nKey<qint64> bookRemoteDownloading{550}; // (percent)
-inline constexpr L10nKey<> bookRemoteDownloadingStart{551};
-inline constexpr L10nKey<> bookRemoteFree{552};
-inline constexpr L10nKey<> bookRemoteNotReadyBody{553};
-inline constexpr L10nKey<> bookRemoteNotSynced{554};
-inline constexpr L10nKey<> bookRemoteReady{555};
-inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{556}; // (title)
-inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{557}; // (title)
-inline constexpr L10nKey<> bookRemoteWaiting{558};
-inline constexpr L10nKey<> bookSyncDownloadFailed{559};
-inline constexpr L10nKey<> bookSyncImportFile{560};
-inline constexpr L10nKey<> bookSyncMarkNotFound{561};
-inline constexpr L10nKey<> bookSyncRemove{562};
-inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{563}; // (title)
-inline constexpr L10nKey<> bookSyncRemoveTitle{564};
+inline constexpr L10nKey<> bookCloudAutoNote{546};
+inline constexpr L10nKey<> bookCloudCardBody{547};
+inline constexpr L10nKey<> bookCloudCardTitle{548};
+inline constexpr L10nKey<> bookCloudListEmpty{549};
+inline constexpr L10nKey<> bookCloudListTitle{550};
+inline constexpr L10nKey<> bookCloudLoadFailed{551};
+inline constexpr L10nKey<> bookCloudPending{552};
+inline constexpr L10nKey<> bookCloudRemove{553};
+inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{554}; // (title)
+inline constexpr L10nKey<> bookCloudRemoveFailed{555};
+inline constexpr L10nKey<> bookCloudRemoveTitle{556};
+inline constexpr L10nKey<> bookCloudUnknownTitle{557};
+inline constexpr L10nKey<qint64, qint64> bookCloudUploading{558}; // (current, total)
+inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{559}; // (usedSize, quotaSize)
+inline constexpr L10nKey<> bookContentsTitle{560};
+inline constexpr L10nKey<> bookNotesSectionTitle{561};
+inline constexpr L10nKey<> bookRemoteDownloadNow{562};
+inline constexpr L10nKey<qint64> bookRemoteDownloading{563}; // (percent)
+inline constexpr L10nKey<> bookRemoteDownloadingStart{564};
+inline constexpr L10nKey<> bookRemoteFree{565};
+inline constexpr L10nKey<> bookRemoteNotReadyBody{566};
+inline constexpr L10nKey<> bookRemoteNotSynced{567};
+inline constexpr L10nKey<> bookRemoteReady{568};
+inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{569}; // (title)
+inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{570}; // (title)
+inline constexpr L10nKey<> bookRemoteWaiting{571};
+inline constexpr L10nKey<> bookSyncDownloadFailed{572};
+inline constexpr L10nKey<> bookSyncImportFile{573};
+inline constexpr L10nKey<> bookSyncMarkNotFound{574};
+inline constexpr L10nKey<> bookSyncRemove{575};
+inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{576}; // (title)
+inline constexpr L10nKey<> bookSyncRemoveTitle{577};
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> bookmarkTransferAction{565}; // (count)
-inline constexpr L10nKey<qint64> bookmarkTransferDone{566}; // (count)
-inline constexpr L10nKey<> bookmarkTransferEarlier{567};
-inline constexpr L10nKey<> bookmarkTransferEntry{568};
-inline constexpr L10nKey<> bookmarkTransferGuessed{569};
-inline constexpr L10nKey<const QString &> bookmarkTransferIntro{570}; // (source)
-inline constexpr L10nKey<> bookmarkTransferLater{571};
-inline constexpr L10nKey<> bookmarkTransferNoChapters{572};
-inline constexpr L10nKey<> bookmarkTransferShiftAll{573};
-inline constexpr L10nKey<> bookmarkTransferTitle{574};
+inline constexpr L10nKey<qint64> bookmarkTransferAction{578}; // (count)
+inline constexpr L10nKey<qint64> bookmarkTransferDone{579}; // (count)
+inline constexpr L10nKey<> bookmarkTransferEarlier{580};
+inline constexpr L10nKey<> bookmarkTransferEntry{581};
+inline constexpr L10nKey<> bookmarkTransferGuessed{582};
+inline constexpr L10nKey<const QString &> bookmarkTransferIntro{583}; // (source)
+inline constexpr L10nKey<> bookmarkTransferLater{584};
+inline constexpr L10nKey<> bookmarkTransferNoChapters{585};
+inline constexpr L10nKey<> bookmarkTransferShiftAll{586};
+inline constexpr L10nKey<> bookmarkTransferTitle{587};
 
 } // namespace L10n

@@ -10,120 +10,121 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{575};
-inline constexpr L10nKey<> booksBeginImport{576};
-inline constexpr L10nKey<> booksBrowseFreeBraries{577};
-inline constexpr L10nKey<> booksBrowseWeb{578};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{579};
-inline constexpr L10nKey<qint64> booksCardPercentRead{580}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{581};
-inline constexpr L10nKey<> booksComic7zError{582};
-inline constexpr L10nKey<> booksComicEmptyError{583};
-inline constexpr L10nKey<> booksComicEncryptedError{584};
-inline constexpr L10nKey<> booksComicMalformedError{585};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{586}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{587};
-inline constexpr L10nKey<> booksComicPasswordShow{588};
-inline constexpr L10nKey<> booksComicPasswordTitle{589};
-inline constexpr L10nKey<> booksComicPasswordUnlock{590};
-inline constexpr L10nKey<> booksComicPasswordWrongError{591};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{592};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{593}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{594};
-inline constexpr L10nKey<> booksDetailContents{595};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{596};
-inline constexpr L10nKey<> booksDetailNotFound{597};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{598}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{599};
-inline constexpr L10nKey<qint64> booksDetailSections{600}; // (count)
-inline constexpr L10nKey<> booksDetailStart{601};
-inline constexpr L10nKey<> booksDirectLinksHint{602};
-inline constexpr L10nKey<> booksDownloadError{603};
-inline constexpr L10nKey<> booksDownloadImportInstruction{604};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{605}; // (percent)
-inline constexpr L10nKey<> booksDrmError{606};
-inline constexpr L10nKey<> booksEmptyDescription{607};
-inline constexpr L10nKey<> booksEmptyDropHint{608};
-inline constexpr L10nKey<> booksEpubEmptyError{609};
-inline constexpr L10nKey<> booksEpubMalformedFileError{610};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{611};
-inline constexpr L10nKey<> booksEpubSupportedHint{612};
-inline constexpr L10nKey<qint64> booksFeaturedSection{613}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{614}; // (number, total)
-inline constexpr L10nKey<> booksFilterAllFormats{615};
-inline constexpr L10nKey<> booksFilterFormat{616};
-inline constexpr L10nKey<> booksFinishing{617};
-inline constexpr L10nKey<> booksFolderAdd{618};
-inline constexpr L10nKey<qint64> booksFolderBookCount{619}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{620};
-inline constexpr L10nKey<> booksFolderEntry{621};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{622};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{623}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{624};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{625};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{626}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{627};
-inline constexpr L10nKey<> booksFolderNeverSynced{628};
-inline constexpr L10nKey<> booksFolderNoBooks{629};
-inline constexpr L10nKey<> booksFolderPickAgain{630};
-inline constexpr L10nKey<qint64> booksFolderResult{631}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{632};
-inline constexpr L10nKey<> booksFolderStillLoading{633};
-inline constexpr L10nKey<> booksFolderSync{634};
-inline constexpr L10nKey<> booksFolderSyncAll{635};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{636}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{637};
-inline constexpr L10nKey<> booksFolderUnlink{638};
-inline constexpr L10nKey<> booksFolderUnlinkBody{639};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{640}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{641};
-inline constexpr L10nKey<> booksFromComputer{642};
-inline constexpr L10nKey<qint64> booksHeaderImports{643}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{644}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{645}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{646}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{647};
-inline constexpr L10nKey<> booksImportCancelling{648};
-inline constexpr L10nKey<> booksImportFailed{649};
-inline constexpr L10nKey<> booksImportFromWebHeading{650};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{651};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{652}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{653}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{654};
-inline constexpr L10nKey<qint64> booksImportedCount{655}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{656}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{657}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{658};
-inline constexpr L10nKey<> booksInProgress{659};
-inline constexpr L10nKey<> booksLegacyOfficeError{660};
-inline constexpr L10nKey<> booksLibraryServer{661};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{662};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{663};
-inline constexpr L10nKey<const QString &> booksNoMatches{664}; // (query)
-inline constexpr L10nKey<> booksParsingOnDevice{665};
-inline constexpr L10nKey<> booksPasteLink{666};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{667};
-inline constexpr L10nKey<> booksPdfEncryptedError{668};
-inline constexpr L10nKey<> booksPdfMalformedFileError{669};
-inline constexpr L10nKey<> booksPdfScannedError{670};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{671}; // (number)
-inline constexpr L10nKey<> booksPickFile{672};
-inline constexpr L10nKey<> booksPickFileSubtitle{673};
-inline constexpr L10nKey<> booksPreparingEpub{674};
-inline constexpr L10nKey<> booksPublicDomainLibraries{675};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{676};
-inline constexpr L10nKey<> booksReadFileError{677};
-inline constexpr L10nKey<> booksReadingFile{678};
-inline constexpr L10nKey<> booksSearchHint{679};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{680};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{681};
-inline constexpr L10nKey<> booksStatusCataloguing{682};
-inline constexpr L10nKey<> booksStatusImportFailed{683};
-inline constexpr L10nKey<> booksUnknownAuthor{684};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{685};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{686};
-inline constexpr L10nKey<qint64> booksUploadingProgress{687}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{688};
-inline constexpr L10nKey<qint64> booksWritingSections{689}; // (percent)
+inline constexpr L10nKey<> booksAddBook{588};
+inline constexpr L10nKey<> booksBeginImport{589};
+inline constexpr L10nKey<> booksBrowseFreeBraries{590};
+inline constexpr L10nKey<> booksBrowseWeb{591};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{592};
+inline constexpr L10nKey<qint64> booksCardPercentRead{593}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{594};
+inline constexpr L10nKey<> booksComic7zError{595};
+inline constexpr L10nKey<> booksComicEmptyError{596};
+inline constexpr L10nKey<> booksComicEncryptedError{597};
+inline constexpr L10nKey<> booksComicMalformedError{598};
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{599}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{600};
+inline constexpr L10nKey<> booksComicPasswordShow{601};
+inline constexpr L10nKey<> booksComicPasswordTitle{602};
+inline constexpr L10nKey<> booksComicPasswordUnlock{603};
+inline constexpr L10nKey<> booksComicPasswordWrongError{604};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{605};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{606}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{607};
+inline constexpr L10nKey<> booksDetailContents{608};
+inline constexpr L10nKey<> booksDetailContinue{609};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{610};
+inline constexpr L10nKey<> booksDetailNotFound{611};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{612}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{613};
+inline constexpr L10nKey<qint64> booksDetailSections{614}; // (count)
+inline constexpr L10nKey<> booksDetailStart{615};
+inline constexpr L10nKey<> booksDirectLinksHint{616};
+inline constexpr L10nKey<> booksDownloadError{617};
+inline constexpr L10nKey<> booksDownloadImportInstruction{618};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{619}; // (percent)
+inline constexpr L10nKey<> booksDrmError{620};
+inline constexpr L10nKey<> booksEmptyDescription{621};
+inline constexpr L10nKey<> booksEmptyDropHint{622};
+inline constexpr L10nKey<> booksEpubEmptyError{623};
+inline constexpr L10nKey<> booksEpubMalformedFileError{624};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{625};
+inline constexpr L10nKey<> booksEpubSupportedHint{626};
+inline constexpr L10nKey<qint64> booksFeaturedSection{627}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{628}; // (number, total)
+inline constexpr L10nKey<> booksFilterAllFormats{629};
+inline constexpr L10nKey<> booksFilterFormat{630};
+inline constexpr L10nKey<> booksFinishing{631};
+inline constexpr L10nKey<> booksFolderAdd{632};
+inline constexpr L10nKey<qint64> booksFolderBookCount{633}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{634};
+inline constexpr L10nKey<> booksFolderEntry{635};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{636};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{637}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{638};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{639};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{640}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{641};
+inline constexpr L10nKey<> booksFolderNeverSynced{642};
+inline constexpr L10nKey<> booksFolderNoBooks{643};
+inline constexpr L10nKey<> booksFolderPickAgain{644};
+inline constexpr L10nKey<qint64> booksFolderResult{645}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{646};
+inline constexpr L10nKey<> booksFolderStillLoading{647};
+inline constexpr L10nKey<> booksFolderSync{648};
+inline constexpr L10nKey<> booksFolderSyncAll{649};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{650}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{651};
+inline constexpr L10nKey<> booksFolderUnlink{652};
+inline constexpr L10nKey<> booksFolderUnlinkBody{653};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{654}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{655};
+inline constexpr L10nKey<> booksFromComputer{656};
+inline constexpr L10nKey<qint64> booksHeaderImports{657}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{658}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{659}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{660}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{661};
+inline constexpr L10nKey<> booksImportCancelling{662};
+inline constexpr L10nKey<> booksImportFailed{663};
+inline constexpr L10nKey<> booksImportFromWebHeading{664};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{665};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{666}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{667}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{668};
+inline constexpr L10nKey<qint64> booksImportedCount{669}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{670}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{671}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{672};
+inline constexpr L10nKey<> booksInProgress{673};
+inline constexpr L10nKey<> booksLegacyOfficeError{674};
+inline constexpr L10nKey<> booksLibraryServer{675};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{676};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{677};
+inline constexpr L10nKey<const QString &> booksNoMatches{678}; // (query)
+inline constexpr L10nKey<> booksParsingOnDevice{679};
+inline constexpr L10nKey<> booksPasteLink{680};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{681};
+inline constexpr L10nKey<> booksPdfEncryptedError{682};
+inline constexpr L10nKey<> booksPdfMalformedFileError{683};
+inline constexpr L10nKey<> booksPdfScannedError{684};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{685}; // (number)
+inline constexpr L10nKey<> booksPickFile{686};
+inline constexpr L10nKey<> booksPickFileSubtitle{687};
+inline constexpr L10nKey<> booksPreparingEpub{688};
+inline constexpr L10nKey<> booksPublicDomainLibraries{689};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{690};
+inline constexpr L10nKey<> booksReadFileError{691};
+inline constexpr L10nKey<> booksReadingFile{692};
+inline constexpr L10nKey<> booksSearchHint{693};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{694};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{695};
+inline constexpr L10nKey<> booksStatusCataloguing{696};
+inline constexpr L10nKey<> booksStatusImportFailed{697};
+inline constexpr L10nKey<> booksUnknownAuthor{698};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{699};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{700};
+inline constexpr L10nKey<qint64> booksUploadingProgress{701}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{702};
+inline constexpr L10nKey<qint64> booksWritingSections{703}; // (percent)
 
 } // namespace L10n

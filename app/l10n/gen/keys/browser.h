@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{690};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{691};
-inline constexpr L10nKey<> browserAdBlockOnToast{692};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{693};
-inline constexpr L10nKey<> browserAdBlockedOpen{694};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{695}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{696};
-inline constexpr L10nKey<> browserUnavailableTitle{697};
+inline constexpr L10nKey<> browserAdBlockOffToast{704};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{705};
+inline constexpr L10nKey<> browserAdBlockOnToast{706};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{707};
+inline constexpr L10nKey<> browserAdBlockedOpen{708};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{709}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{710};
+inline constexpr L10nKey<> browserUnavailableTitle{711};
 
 } // namespace L10n

@@ -8,17 +8,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{698};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{699}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{700}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{701}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{702};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{703}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{704};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{705};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{706}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{707};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{708};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{709};
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{712};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{713}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{714}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{715}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{716};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{717}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{718};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{719};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{720}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{721};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{722};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{723};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{710};
-inline constexpr L10nKey<> calibreGuideFootnote{711};
-inline constexpr L10nKey<> calibreGuideIntro{712};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{713}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{714}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{715}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{716};
-inline constexpr L10nKey<> calibreGuideTitleItalic{717};
+inline constexpr L10nKey<> calibreGuideDone{724};
+inline constexpr L10nKey<> calibreGuideFootnote{725};
+inline constexpr L10nKey<> calibreGuideIntro{726};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{727}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{728}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{729}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{730};
+inline constexpr L10nKey<> calibreGuideTitleItalic{731};
 
 } // namespace L10n

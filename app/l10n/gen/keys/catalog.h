@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{718};
-inline constexpr L10nKey<> catalogAllLanguages{719};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{720}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{721}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{722};
-inline constexpr L10nKey<> catalogDownloading{723};
-inline constexpr L10nKey<qint64> catalogDownloads{724}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{725};
-inline constexpr L10nKey<> catalogInLibrary{726};
-inline constexpr L10nKey<> catalogLoadFailed{727};
-inline constexpr L10nKey<> catalogNoEpub{728};
-inline constexpr L10nKey<> catalogNoResults{729};
-inline constexpr L10nKey<> catalogPopular{730};
-inline constexpr L10nKey<> catalogResults{731};
-inline constexpr L10nKey<> catalogSearchHint{732};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{733}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{734};
-inline constexpr L10nKey<> catalogTitle{735};
+inline constexpr L10nKey<> catalogAdd{732};
+inline constexpr L10nKey<> catalogAllLanguages{733};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{734}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{735}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{736};
+inline constexpr L10nKey<> catalogDownloading{737};
+inline constexpr L10nKey<qint64> catalogDownloads{738}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{739};
+inline constexpr L10nKey<> catalogInLibrary{740};
+inline constexpr L10nKey<> catalogLoadFailed{741};
+inline constexpr L10nKey<> catalogNoEpub{742};
+inline constexpr L10nKey<> catalogNoResults{743};
+inline constexpr L10nKey<> catalogPopular{744};
+inline constexpr L10nKey<> catalogResults{745};
+inline constexpr L10nKey<> catalogSearchHint{746};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{747}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{748};
+inline constexpr L10nKey<> catalogTitle{749};
 
 } // namespace L10n

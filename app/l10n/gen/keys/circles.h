@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{745};
-inline constexpr L10nKey<> circlesAllLit{746};
-inline constexpr L10nKey<> circlesAsk{747};
-inline constexpr L10nKey<> circlesAskNote{748};
-inline constexpr L10nKey<> circlesBadgeOpen{749};
-inline constexpr L10nKey<> circlesBadgeRequest{750};
-inline constexpr L10nKey<> circlesBanMember{751};
-inline constexpr L10nKey<> circlesBanned{752};
-inline constexpr L10nKey<const QString &> circlesBlock{753}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{754};
-inline constexpr L10nKey<> circlesChange{755};
-inline constexpr L10nKey<qint64> circlesCountries{756}; // (count)
-inline constexpr L10nKey<> circlesCreate{757};
-inline constexpr L10nKey<> circlesCreateNote{758};
-inline constexpr L10nKey<> circlesCreatePrivate{759};
-inline constexpr L10nKey<> circlesDecline{760};
-inline constexpr L10nKey<> circlesDeclined{761};
-inline constexpr L10nKey<> circlesDiscoverEmpty{762};
-inline constexpr L10nKey<> circlesEdit{763};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{764}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{765};
-inline constexpr L10nKey<> circlesEntryTitle{766};
-inline constexpr L10nKey<> circlesErrorBadWord{767};
-inline constexpr L10nKey<> circlesErrorFull{768};
-inline constexpr L10nKey<> circlesErrorGeneric{769};
-inline constexpr L10nKey<> circlesErrorLoad{770};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{771}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{772}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{773}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{774}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{775}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{776};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{777}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{778};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{779}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{780};
-inline constexpr L10nKey<> circlesJoin{781};
-inline constexpr L10nKey<qint64> circlesLampsLit{782}; // (count)
-inline constexpr L10nKey<> circlesLeave{783};
-inline constexpr L10nKey<> circlesLeaveBody{784};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{785}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{786};
-inline constexpr L10nKey<> circlesLineHint{787};
-inline constexpr L10nKey<> circlesLineLeave{788};
-inline constexpr L10nKey<> circlesLineMenuReport{789};
-inline constexpr L10nKey<> circlesLinePosted{790};
-inline constexpr L10nKey<> circlesLineShowIn{791};
-inline constexpr L10nKey<> circlesLineSkip{792};
-inline constexpr L10nKey<> circlesLineSub{793};
-inline constexpr L10nKey<> circlesLineTitle{794};
-inline constexpr L10nKey<> circlesLinkNew{795};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{796}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{797};
-inline constexpr L10nKey<> circlesMakeMod{798};
-inline constexpr L10nKey<qint64> circlesMembers{799}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{800};
-inline constexpr L10nKey<> circlesModHeader{801};
-inline constexpr L10nKey<> circlesModeOpen{802};
-inline constexpr L10nKey<> circlesModeOpenSub{803};
-inline constexpr L10nKey<> circlesModePrivate{804};
-inline constexpr L10nKey<> circlesModePrivateSub{805};
-inline constexpr L10nKey<> circlesModeRequest{806};
-inline constexpr L10nKey<> circlesModeRequestSub{807};
-inline constexpr L10nKey<> circlesMyLanguage{808};
-inline constexpr L10nKey<> circlesName{809};
-inline constexpr L10nKey<> circlesNotLit{810};
-inline constexpr L10nKey<> circlesOpen{811};
-inline constexpr L10nKey<> circlesPassSpark{812};
-inline constexpr L10nKey<> circlesPrivacyJoin{813};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{814}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{815};
-inline constexpr L10nKey<> circlesRemoveMember{816};
-inline constexpr L10nKey<> circlesReportCircle{817};
-inline constexpr L10nKey<qint64> circlesRequestMeta{818}; // (count)
-inline constexpr L10nKey<> circlesRequested{819};
-inline constexpr L10nKey<> circlesRequestsEmpty{820};
-inline constexpr L10nKey<> circlesRequestsNote{821};
-inline constexpr L10nKey<qint64> circlesRequestsRow{822}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{823};
-inline constexpr L10nKey<> circlesReview{824};
-inline constexpr L10nKey<> circlesRoleMod{825};
-inline constexpr L10nKey<> circlesRoleOwner{826};
-inline constexpr L10nKey<> circlesSearch{827};
-inline constexpr L10nKey<> circlesShowBook{828};
-inline constexpr L10nKey<> circlesSignIn{829};
-inline constexpr L10nKey<> circlesSignInButton{830};
-inline constexpr L10nKey<const QString &> circlesSparkDone{831}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{832}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{833}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{834};
-inline constexpr L10nKey<qint64> circlesSparksLeft{835}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{836};
-inline constexpr L10nKey<> circlesSparksSwitchSub{837};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{838}; // (name)
-inline constexpr L10nKey<> circlesTabFind{839};
-inline constexpr L10nKey<> circlesTabStart{840};
-inline constexpr L10nKey<> circlesTonight{841};
-inline constexpr L10nKey<> circlesUpTo{842};
-inline constexpr L10nKey<qint64> circlesUpToN{843}; // (count)
-inline constexpr L10nKey<> circlesWelcome{844};
-inline constexpr L10nKey<> circlesWelcomed{845};
-inline constexpr L10nKey<> circlesWhoJoins{846};
-inline constexpr L10nKey<> circlesWordGoodNight{847};
-inline constexpr L10nKey<> circlesWordKeepGoing{848};
-inline constexpr L10nKey<> circlesWordSameBook{849};
-inline constexpr L10nKey<> circlesWordWarm{850};
-inline constexpr L10nKey<> circlesYours{851};
+inline constexpr L10nKey<> circlesAbout{760};
+inline constexpr L10nKey<> circlesAllLit{761};
+inline constexpr L10nKey<> circlesAsk{762};
+inline constexpr L10nKey<> circlesAskNote{763};
+inline constexpr L10nKey<> circlesBadgeOpen{764};
+inline constexpr L10nKey<> circlesBadgeRequest{765};
+inline constexpr L10nKey<> circlesBanMember{766};
+inline constexpr L10nKey<> circlesBanned{767};
+inline constexpr L10nKey<const QString &> circlesBlock{768}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{769};
+inline constexpr L10nKey<> circlesChange{770};
+inline constexpr L10nKey<qint64> circlesCountries{771}; // (count)
+inline constexpr L10nKey<> circlesCreate{772};
+inline constexpr L10nKey<> circlesCreateNote{773};
+inline constexpr L10nKey<> circlesCreatePrivate{774};
+inline constexpr L10nKey<> circlesDecline{775};
+inline constexpr L10nKey<> circlesDeclined{776};
+inline constexpr L10nKey<> circlesDiscoverEmpty{777};
+inline constexpr L10nKey<> circlesEdit{778};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{779}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{780};
+inline constexpr L10nKey<> circlesEntryTitle{781};
+inline constexpr L10nKey<> circlesErrorBadWord{782};
+inline constexpr L10nKey<> circlesErrorFull{783};
+inline constexpr L10nKey<> circlesErrorGeneric{784};
+inline constexpr L10nKey<> circlesErrorLoad{785};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{786}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{787}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{788}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{789}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{790}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{791};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{792}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{793};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{794}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{795};
+inline constexpr L10nKey<> circlesJoin{796};
+inline constexpr L10nKey<qint64> circlesLampsLit{797}; // (count)
+inline constexpr L10nKey<> circlesLeave{798};
+inline constexpr L10nKey<> circlesLeaveBody{799};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{800}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{801};
+inline constexpr L10nKey<> circlesLineHint{802};
+inline constexpr L10nKey<> circlesLineLeave{803};
+inline constexpr L10nKey<> circlesLineMenuReport{804};
+inline constexpr L10nKey<> circlesLinePosted{805};
+inline constexpr L10nKey<> circlesLineShowIn{806};
+inline constexpr L10nKey<> circlesLineSkip{807};
+inline constexpr L10nKey<> circlesLineSub{808};
+inline constexpr L10nKey<> circlesLineTitle{809};
+inline constexpr L10nKey<> circlesLinkNew{810};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{811}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{812};
+inline constexpr L10nKey<> circlesMakeMod{813};
+inline constexpr L10nKey<qint64> circlesMembers{814}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{815};
+inline constexpr L10nKey<> circlesModHeader{816};
+inline constexpr L10nKey<> circlesModeOpen{817};
+inline constexpr L10nKey<> circlesModeOpenSub{818};
+inline constexpr L10nKey<> circlesModePrivate{819};
+inline constexpr L10nKey<> circlesModePrivateSub{820};
+inline constexpr L10nKey<> circlesModeRequest{821};
+inline constexpr L10nKey<> circlesModeRequestSub{822};
+inline constexpr L10nKey<> circlesMyLanguage{823};
+inline constexpr L10nKey<> circlesName{824};
+inline constexpr L10nKey<> circlesNotLit{825};
+inline constexpr L10nKey<> circlesOpen{826};
+inline constexpr L10nKey<> circlesPassSpark{827};
+inline constexpr L10nKey<> circlesPrivacyJoin{828};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{829}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{830};
+inline constexpr L10nKey<> circlesRemoveMember{831};
+inline constexpr L10nKey<> circlesReportCircle{832};
+inline constexpr L10nKey<qint64> circlesRequestMeta{833}; // (count)
+inline constexpr L10nKey<> circlesRequested{834};
+inline constexpr L10nKey<> circlesRequestsEmpty{835};
+inline constexpr L10nKey<> circlesRequestsNote{836};
+inline constexpr L10nKey<qint64> circlesRequestsRow{837}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{838};
+inline constexpr L10nKey<> circlesReview{839};
+inline constexpr L10nKey<> circlesRoleMod{840};
+inline constexpr L10nKey<> circlesRoleOwner{841};
+inline constexpr L10nKey<> circlesSearch{842};
+inline constexpr L10nKey<> circlesShowBook{843};
+inline constexpr L10nKey<> circlesSignIn{844};
+inline constexpr L10nKey<> circlesSignInButton{845};
+inline constexpr L10nKey<const QString &> circlesSparkDone{846}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{847}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{848}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{849};
+inline constexpr L10nKey<qint64> circlesSparksLeft{850}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{851};
+inline constexpr L10nKey<> circlesSparksSwitchSub{852};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{853}; // (name)
+inline constexpr L10nKey<> circlesTabFind{854};
+inline constexpr L10nKey<> circlesTabStart{855};
+inline constexpr L10nKey<> circlesTonight{856};
+inline constexpr L10nKey<> circlesUpTo{857};
+inline constexpr L10nKey<qint64> circlesUpToN{858}; // (count)
+inline constexpr L10nKey<> circlesWelcome{859};
+inline constexpr L10nKey<> circlesWelcomed{860};
+inline constexpr L10nKey<> circlesWhoJoins{861};
+inline constexpr L10nKey<> circlesWordGoodNight{862};
+inline constexpr L10nKey<> circlesWordKeepGoing{863};
+inline constexpr L10nKey<> circlesWordSameBook{864};
+inline constexpr L10nKey<> circlesWordWarm{865};
+inline constexpr L10nKey<> circlesYours{866};
 
 } // namespace L10n

@@ -8,14 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{852};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{853};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{854};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{855};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{856};
-inline constexpr L10nKey<> cloudBackupMilestone{857};
-inline constexpr L10nKey<> cloudBackupRestoreCta{858};
-inline constexpr L10nKey<qint64> cloudBackupsKept{859}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{860};
+inline constexpr L10nKey<> cloudBackupDelete{867};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{868};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{869};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{870};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{871};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{872};
+inline constexpr L10nKey<> cloudBackupMilestone{873};
+inline constexpr L10nKey<> cloudBackupRestoreCta{874};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{875}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{876}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{877};
 
 } // namespace L10n

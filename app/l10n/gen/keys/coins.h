@@ -8,74 +8,74 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{861}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{862};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{863};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{864}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{865};
-inline constexpr L10nKey<> coinsBadgeCoins{866};
-inline constexpr L10nKey<> coinsCheckInDismiss{867};
-inline constexpr L10nKey<qint64> coinsCheckInNext{868}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{869}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{870};
-inline constexpr L10nKey<> coinsCheckInWeekDone{871};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{872}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{873}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{874}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{875};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{876};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{877}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{878}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{879};
-inline constexpr L10nKey<> coinsDailyTitle{880};
-inline constexpr L10nKey<> coinsEarn{881};
-inline constexpr L10nKey<> coinsEarnMoreCoins{882};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{883};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{884};
-inline constexpr L10nKey<> coinsEarnSheetTitle{885};
-inline constexpr L10nKey<qint64> coinsEarned{886}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{887}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{888};
-inline constexpr L10nKey<> coinsGuestSignIn{889};
-inline constexpr L10nKey<> coinsGuestWarning{890};
-inline constexpr L10nKey<> coinsHistory{891};
-inline constexpr L10nKey<> coinsHistoryEmpty{892};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{893};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{894}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{895};
-inline constexpr L10nKey<> coinsLoadingAd{896};
-inline constexpr L10nKey<> coinsReadAllClaimed{897};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{898}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{899};
-inline constexpr L10nKey<> coinsRewardClaimed{900};
-inline constexpr L10nKey<> coinsStatsHave{901};
-inline constexpr L10nKey<> coinsStatsNeeded{902};
-inline constexpr L10nKey<> coinsStatsRequired{903};
-inline constexpr L10nKey<qint64> coinsStreakDays{904}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{905}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{906};
-inline constexpr L10nKey<> coinsTransAdCapped{907};
-inline constexpr L10nKey<> coinsTransAdFree{908};
-inline constexpr L10nKey<> coinsTransDaily{909};
-inline constexpr L10nKey<> coinsTransDownload{910};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{911}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{912};
-inline constexpr L10nKey<> coinsTransProgressReward{913};
-inline constexpr L10nKey<> coinsTransReading{914};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{915}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{916};
-inline constexpr L10nKey<> coinsTransTts{917};
-inline constexpr L10nKey<> coinsTransUnlock{918};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{919}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{920};
-inline constexpr L10nKey<> coinsViewWallet{921};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{922}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{923};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{924}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{925};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{926}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{927}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{928};
-inline constexpr L10nKey<> coinsWelcomeTitle{929};
+inline constexpr L10nKey<const QString &> coinsAdError{878}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{879};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{880};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{881}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{882};
+inline constexpr L10nKey<> coinsBadgeCoins{883};
+inline constexpr L10nKey<> coinsCheckInDismiss{884};
+inline constexpr L10nKey<qint64> coinsCheckInNext{885}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{886}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{887};
+inline constexpr L10nKey<> coinsCheckInWeekDone{888};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{889}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{890}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{891}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{892};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{893};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{894}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{895}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{896};
+inline constexpr L10nKey<> coinsDailyTitle{897};
+inline constexpr L10nKey<> coinsEarn{898};
+inline constexpr L10nKey<> coinsEarnMoreCoins{899};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{900};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{901};
+inline constexpr L10nKey<> coinsEarnSheetTitle{902};
+inline constexpr L10nKey<qint64> coinsEarned{903}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{904}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{905};
+inline constexpr L10nKey<> coinsGuestSignIn{906};
+inline constexpr L10nKey<> coinsGuestWarning{907};
+inline constexpr L10nKey<> coinsHistory{908};
+inline constexpr L10nKey<> coinsHistoryEmpty{909};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{910};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{911}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{912};
+inline constexpr L10nKey<> coinsLoadingAd{913};
+inline constexpr L10nKey<> coinsReadAllClaimed{914};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{915}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{916};
+inline constexpr L10nKey<> coinsRewardClaimed{917};
+inline constexpr L10nKey<> coinsStatsHave{918};
+inline constexpr L10nKey<> coinsStatsNeeded{919};
+inline constexpr L10nKey<> coinsStatsRequired{920};
+inline constexpr L10nKey<qint64> coinsStreakDays{921}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{922}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{923};
+inline constexpr L10nKey<> coinsTransAdCapped{924};
+inline constexpr L10nKey<> coinsTransAdFree{925};
+inline constexpr L10nKey<> coinsTransDaily{926};
+inline constexpr L10nKey<> coinsTransDownload{927};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{928}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{929};
+inline constexpr L10nKey<> coinsTransProgressReward{930};
+inline constexpr L10nKey<> coinsTransReading{931};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{932}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{933};
+inline constexpr L10nKey<> coinsTransTts{934};
+inline constexpr L10nKey<> coinsTransUnlock{935};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{936}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{937};
+inline constexpr L10nKey<> coinsViewWallet{938};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{939}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{940};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{941}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{942};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{943}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{944}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{945};
+inline constexpr L10nKey<> coinsWelcomeTitle{946};
 
 } // namespace L10n

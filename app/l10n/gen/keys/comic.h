@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{930};
-inline constexpr L10nKey<> comicCatalogMoreSites{931};
-inline constexpr L10nKey<> comicCatalogPcCredit{932};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{933}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{934};
-inline constexpr L10nKey<> comicCatalogTitle{935};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{936}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{937};
-inline constexpr L10nKey<> comicModeRtl{938};
-inline constexpr L10nKey<> comicModeVertical{939};
-inline constexpr L10nKey<qint64> comicPageCount{940}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{941}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{942};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{943}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{944};
-inline constexpr L10nKey<> comicSourcesInstruction{945};
-inline constexpr L10nKey<> comicSourcesTitle{946};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{947};
+inline constexpr L10nKey<> comicCatalogMoreSites{948};
+inline constexpr L10nKey<> comicCatalogPcCredit{949};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{950}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{951};
+inline constexpr L10nKey<> comicCatalogTitle{952};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{953}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{954};
+inline constexpr L10nKey<> comicModeRtl{955};
+inline constexpr L10nKey<> comicModeVertical{956};
+inline constexpr L10nKey<qint64> comicPageCount{957}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{958}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{959};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{960}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{961};
+inline constexpr L10nKey<> comicSourcesInstruction{962};
+inline constexpr L10nKey<> comicSourcesTitle{963};
 
 } // namespace L10n

@@ -8,20 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{947};
-inline constexpr L10nKey<> commonCopied{948};
-inline constexpr L10nKey<> commonCopiedTitle{949};
-inline constexpr L10nKey<> commonDone{950};
-inline constexpr L10nKey<> commonEdit{951};
-inline constexpr L10nKey<> commonError{952};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{953}; // (detail)
-inline constexpr L10nKey<> commonOk{954};
-inline constexpr L10nKey<> commonRefresh{955};
-inline constexpr L10nKey<> commonRemove{956};
-inline constexpr L10nKey<> commonRetry{957};
-inline constexpr L10nKey<> commonSave{958};
-inline constexpr L10nKey<> commonSelect{959};
-inline constexpr L10nKey<> commonView{960};
-inline constexpr L10nKey<> commonZoom{961};
+inline constexpr L10nKey<> commonAdd{964};
+inline constexpr L10nKey<> commonCancel{965};
+inline constexpr L10nKey<> commonCopied{966};
+inline constexpr L10nKey<> commonCopiedTitle{967};
+inline constexpr L10nKey<> commonDelete{968};
+inline constexpr L10nKey<> commonDone{969};
+inline constexpr L10nKey<> commonEdit{970};
+inline constexpr L10nKey<> commonError{971};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{972}; // (detail)
+inline constexpr L10nKey<> commonOk{973};
+inline constexpr L10nKey<> commonRefresh{974};
+inline constexpr L10nKey<> commonRemove{975};
+inline constexpr L10nKey<> commonRetry{976};
+inline constexpr L10nKey<> commonSave{977};
+inline constexpr L10nKey<> commonSelect{978};
+inline constexpr L10nKey<> commonView{979};
+inline constexpr L10nKey<> commonZoom{980};
 
 } // namespace L10n

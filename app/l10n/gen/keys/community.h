@@ -10,70 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{962};
-inline constexpr L10nKey<> communityBeFirstToComment{963};
-inline constexpr L10nKey<const QString &> communityBlockAction{964}; // (name)
-inline constexpr L10nKey<> communityBlockBody{965};
-inline constexpr L10nKey<const QString &> communityBlockTitle{966}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{967}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{968};
-inline constexpr L10nKey<> communityBlockedReadersTitle{969};
-inline constexpr L10nKey<const QString &> communityBlockedToast{970}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{971}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{972}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{973}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{974}; // (chapter, total)
-inline constexpr L10nKey<> communityCommentAction{975};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{976}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{977};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{978};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{979};
-inline constexpr L10nKey<> communityEmptyStateBody{980};
-inline constexpr L10nKey<> communityEmptyStateTitle{981};
-inline constexpr L10nKey<> communityEndOfDispatches{982};
-inline constexpr L10nKey<qint64> communityEntriesCount{983}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{984};
-inline constexpr L10nKey<> communityErrorCommentTooLong{985};
-inline constexpr L10nKey<> communityErrorDeleteComment{986};
-inline constexpr L10nKey<> communityErrorLoadAvatars{987};
-inline constexpr L10nKey<> communityErrorLoadComments{988};
-inline constexpr L10nKey<> communityErrorNotAllowed{989};
-inline constexpr L10nKey<> communityErrorReplyTooLong{990};
-inline constexpr L10nKey<> communityErrorStateTitle{991};
-inline constexpr L10nKey<> communityErrorTooManyComments{992};
-inline constexpr L10nKey<> communityHideReplies{993};
-inline constexpr L10nKey<> communityHintShareThought{994};
-inline constexpr L10nKey<> communityInLibraryTooltip{995};
-inline constexpr L10nKey<> communityLatestEntriesLabel{996};
-inline constexpr L10nKey<> communityLoadingLabel{997};
-inline constexpr L10nKey<> communityMoreReplies{998};
-inline constexpr L10nKey<> communityNoChaptersAvailable{999};
-inline constexpr L10nKey<> communityNoCommentsYet{1000};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1001};
-inline constexpr L10nKey<> communityPickAvatarTitle{1002};
-inline constexpr L10nKey<> communityPickChapterTitle{1003};
-inline constexpr L10nKey<> communityPostAction{1004};
-inline constexpr L10nKey<> communityPullToCheckAgain{1005};
-inline constexpr L10nKey<> communityPullToRefreshHint{1006};
-inline constexpr L10nKey<qint64> communityReplyCount{1007}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1008};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1009}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1010}; // (name)
-inline constexpr L10nKey<> communityReportAction{1011};
-inline constexpr L10nKey<> communityReportFailed{1012};
-inline constexpr L10nKey<> communityReportNoteHint{1013};
-inline constexpr L10nKey<> communityReportReasonChild{1014};
-inline constexpr L10nKey<> communityReportReasonHarassment{1015};
-inline constexpr L10nKey<> communityReportReasonOther{1016};
-inline constexpr L10nKey<> communityReportReasonSexual{1017};
-inline constexpr L10nKey<> communityReportReasonSpam{1018};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1019};
-inline constexpr L10nKey<> communityReportSend{1020};
-inline constexpr L10nKey<> communityReportSent{1021};
-inline constexpr L10nKey<> communityReportTitle{1022};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1023};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1024}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1025};
-inline constexpr L10nKey<> communityViewAllAction{1026};
+inline constexpr L10nKey<> communityAddCommentTitle{981};
+inline constexpr L10nKey<> communityBeFirstToComment{982};
+inline constexpr L10nKey<const QString &> communityBlockAction{983}; // (name)
+inline constexpr L10nKey<> communityBlockBody{984};
+inline constexpr L10nKey<const QString &> communityBlockTitle{985}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{986}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{987};
+inline constexpr L10nKey<> communityBlockedReadersTitle{988};
+inline constexpr L10nKey<const QString &> communityBlockedToast{989}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{990}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{991}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{992}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{993}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{994}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{995};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{996}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{997};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{998};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{999};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1000};
+inline constexpr L10nKey<> communityDiscussionsTitle{1001};
+inline constexpr L10nKey<> communityEmptyStateBody{1002};
+inline constexpr L10nKey<> communityEmptyStateTitle{1003};
+inline constexpr L10nKey<> communityEndOfDispatches{1004};
+inline constexpr L10nKey<qint64> communityEntriesCount{1005}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1006};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1007};
+inline constexpr L10nKey<> communityErrorDeleteComment{1008};
+inline constexpr L10nKey<> communityErrorGeneric{1009};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1010};
+inline constexpr L10nKey<> communityErrorLoadComments{1011};
+inline constexpr L10nKey<> communityErrorNotAllowed{1012};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1013};
+inline constexpr L10nKey<> communityErrorStateTitle{1014};
+inline constexpr L10nKey<> communityErrorTooManyComments{1015};
+inline constexpr L10nKey<> communityFeedTitle{1016};
+inline constexpr L10nKey<> communityHideReplies{1017};
+inline constexpr L10nKey<> communityHintShareThought{1018};
+inline constexpr L10nKey<> communityInLibraryTooltip{1019};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1020};
+inline constexpr L10nKey<> communityLoadingLabel{1021};
+inline constexpr L10nKey<> communityMoreReplies{1022};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1023};
+inline constexpr L10nKey<> communityNoCommentsYet{1024};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1025};
+inline constexpr L10nKey<> communityOpenAction{1026};
+inline constexpr L10nKey<> communityPickAvatarTitle{1027};
+inline constexpr L10nKey<> communityPickChapterTitle{1028};
+inline constexpr L10nKey<> communityPostAction{1029};
+inline constexpr L10nKey<> communityPullToCheckAgain{1030};
+inline constexpr L10nKey<> communityPullToRefreshHint{1031};
+inline constexpr L10nKey<qint64> communityReplyCount{1032}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1033};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1034}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1035}; // (name)
+inline constexpr L10nKey<> communityReportAction{1036};
+inline constexpr L10nKey<> communityReportFailed{1037};
+inline constexpr L10nKey<> communityReportNoteHint{1038};
+inline constexpr L10nKey<> communityReportReasonChild{1039};
+inline constexpr L10nKey<> communityReportReasonHarassment{1040};
+inline constexpr L10nKey<> communityReportReasonOther{1041};
+inline constexpr L10nKey<> communityReportReasonSexual{1042};
+inline constexpr L10nKey<> communityReportReasonSpam{1043};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1044};
+inline constexpr L10nKey<> communityReportSend{1045};
+inline constexpr L10nKey<> communityReportSent{1046};
+inline constexpr L10nKey<> communityReportTitle{1047};
+inline constexpr L10nKey<> communityRetryAction{1048};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1049};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1050}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1051};
+inline constexpr L10nKey<> communityViewAllAction{1052};
 
 } // namespace L10n

@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1141};
-inline constexpr L10nKey<> deviceLangManagedByIos{1142};
-inline constexpr L10nKey<> deviceLangOpen{1143};
-inline constexpr L10nKey<> deviceLangTitle{1144};
+inline constexpr L10nKey<> deviceLangIosManaged{1169};
+inline constexpr L10nKey<> deviceLangManagedByIos{1170};
+inline constexpr L10nKey<> deviceLangOpen{1171};
+inline constexpr L10nKey<> deviceLangTitle{1172};
 
 } // namespace L10n

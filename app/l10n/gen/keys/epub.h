@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1313};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1314}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1315};
-inline constexpr L10nKey<qint64> epubExportDone{1316}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1317};
-inline constexpr L10nKey<> epubExportDownloadMore{1318};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1319}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1320};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1321};
-inline constexpr L10nKey<> epubExportErrorIo{1322};
-inline constexpr L10nKey<> epubExportFrom{1323};
-inline constexpr L10nKey<> epubExportIncludeCover{1324};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1325}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1326};
-inline constexpr L10nKey<> epubExportNoticeBody{1327};
-inline constexpr L10nKey<> epubExportNoticeTitle{1328};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1329}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1330};
-inline constexpr L10nKey<> epubExportRangeCustom{1331};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1332}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1333};
-inline constexpr L10nKey<qint64> epubExportSkipped{1334}; // (count)
-inline constexpr L10nKey<> epubExportTo{1335};
+inline constexpr L10nKey<> epubExportAction{1341};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1342}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1343};
+inline constexpr L10nKey<qint64> epubExportDone{1344}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1345};
+inline constexpr L10nKey<> epubExportDownloadMore{1346};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1347}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1348};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1349};
+inline constexpr L10nKey<> epubExportErrorIo{1350};
+inline constexpr L10nKey<> epubExportFrom{1351};
+inline constexpr L10nKey<> epubExportIncludeCover{1352};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1353}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1354};
+inline constexpr L10nKey<> epubExportNoticeBody{1355};
+inline constexpr L10nKey<> epubExportNoticeTitle{1356};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1357}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1358};
+inline constexpr L10nKey<> epubExportRangeCustom{1359};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1360}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1361};
+inline constexpr L10nKey<qint64> epubExportSkipped{1362}; // (count)
+inline constexpr L10nKey<> epubExportTo{1363};
 
 } // namespace L10n

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportSavedTo{1336}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1337};
+inline constexpr L10nKey<const QString &> exportSavedTo{1364}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1365};
 
 } // namespace L10n

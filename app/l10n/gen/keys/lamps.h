@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1448};
-inline constexpr L10nKey<> lampsAskBody{1449};
-inline constexpr L10nKey<> lampsAskChange{1450};
-inline constexpr L10nKey<> lampsBookNone{1451};
-inline constexpr L10nKey<> lampsBookPickerTitle{1452};
-inline constexpr L10nKey<> lampsBrightest{1453};
-inline constexpr L10nKey<> lampsCardReady{1454};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1455}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1456}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1457};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1458}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1459};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1460}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1461};
-inline constexpr L10nKey<> lampsErrorLimit{1462};
-inline constexpr L10nKey<> lampsErrorLoad{1463};
-inline constexpr L10nKey<> lampsEyebrow{1464};
-inline constexpr L10nKey<> lampsFoldNote{1465};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1466};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1467}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1468};
-inline constexpr L10nKey<> lampsKeepHolding{1469};
-inline constexpr L10nKey<> lampsLeaveDone{1470};
-inline constexpr L10nKey<> lampsLeaveSub{1471};
-inline constexpr L10nKey<> lampsLeaveTitle{1472};
-inline constexpr L10nKey<const QString &> lampsLitAt{1473}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1474}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1475};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1476}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1477}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1478};
-inline constexpr L10nKey<qint64> lampsNotYet{1479}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1480};
-inline constexpr L10nKey<qint64> lampsReadToday{1481}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1482}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1483}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1484}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1485};
-inline constexpr L10nKey<> lampsRegionList{1486};
-inline constexpr L10nKey<> lampsRegionNone{1487};
-inline constexpr L10nKey<> lampsRegionNoneSub{1488};
-inline constexpr L10nKey<> lampsRegionPrivacy{1489};
-inline constexpr L10nKey<> lampsRegionSearch{1490};
-inline constexpr L10nKey<> lampsRegionSuggested{1491};
-inline constexpr L10nKey<> lampsRowCta{1492};
-inline constexpr L10nKey<> lampsRowLight{1493};
-inline constexpr L10nKey<qint64> lampsRowRead{1494}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1495};
-inline constexpr L10nKey<> lampsSeeProvinces{1496};
-inline constexpr L10nKey<> lampsSemanticsLight{1497};
-inline constexpr L10nKey<> lampsSettingsBook{1498};
-inline constexpr L10nKey<> lampsSettingsCountry{1499};
-inline constexpr L10nKey<> lampsSettingsRegion{1500};
-inline constexpr L10nKey<> lampsSettingsTitle{1501};
-inline constexpr L10nKey<> lampsSettingsTooltip{1502};
-inline constexpr L10nKey<> lampsShareBookSwitch{1503};
-inline constexpr L10nKey<> lampsShareFooter{1504};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1505}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1506};
-inline constexpr L10nKey<> lampsTitle{1507};
-inline constexpr L10nKey<qint64> lampsUnplaced{1508}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1478};
+inline constexpr L10nKey<> lampsAskBody{1479};
+inline constexpr L10nKey<> lampsAskChange{1480};
+inline constexpr L10nKey<> lampsBookNone{1481};
+inline constexpr L10nKey<> lampsBookPickerTitle{1482};
+inline constexpr L10nKey<> lampsBrightest{1483};
+inline constexpr L10nKey<> lampsCardReady{1484};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1485}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1486}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1487};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1488}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1489};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1490}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1491};
+inline constexpr L10nKey<> lampsErrorLimit{1492};
+inline constexpr L10nKey<> lampsErrorLoad{1493};
+inline constexpr L10nKey<> lampsEyebrow{1494};
+inline constexpr L10nKey<> lampsFoldNote{1495};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1496};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1497}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1498};
+inline constexpr L10nKey<> lampsKeepHolding{1499};
+inline constexpr L10nKey<> lampsLeaveDone{1500};
+inline constexpr L10nKey<> lampsLeaveSub{1501};
+inline constexpr L10nKey<> lampsLeaveTitle{1502};
+inline constexpr L10nKey<const QString &> lampsLitAt{1503}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1504}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1505};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1506}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1507}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1508};
+inline constexpr L10nKey<qint64> lampsNotYet{1509}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1510};
+inline constexpr L10nKey<qint64> lampsReadToday{1511}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1512}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1513}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1514}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1515};
+inline constexpr L10nKey<> lampsRegionList{1516};
+inline constexpr L10nKey<> lampsRegionNone{1517};
+inline constexpr L10nKey<> lampsRegionNoneSub{1518};
+inline constexpr L10nKey<> lampsRegionPrivacy{1519};
+inline constexpr L10nKey<> lampsRegionSearch{1520};
+inline constexpr L10nKey<> lampsRegionSuggested{1521};
+inline constexpr L10nKey<> lampsRowCta{1522};
+inline constexpr L10nKey<> lampsRowLight{1523};
+inline constexpr L10nKey<qint64> lampsRowRead{1524}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1525};
+inline constexpr L10nKey<> lampsSeeProvinces{1526};
+inline constexpr L10nKey<> lampsSemanticsLight{1527};
+inline constexpr L10nKey<> lampsSettingsBook{1528};
+inline constexpr L10nKey<> lampsSettingsCountry{1529};
+inline constexpr L10nKey<> lampsSettingsRegion{1530};
+inline constexpr L10nKey<> lampsSettingsTitle{1531};
+inline constexpr L10nKey<> lampsSettingsTooltip{1532};
+inline constexpr L10nKey<> lampsShareBookSwitch{1533};
+inline constexpr L10nKey<> lampsShareFooter{1534};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1535}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1536};
+inline constexpr L10nKey<> lampsTitle{1537};
+inline constexpr L10nKey<qint64> lampsUnplaced{1538}; // (count)
 
 } // namespace L10n

@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1767};
-inline constexpr L10nKey<> nameEffectCelestial{1768};
-inline constexpr L10nKey<> nameEffectEclipse{1769};
-inline constexpr L10nKey<> nameEffectEmber{1770};
-inline constexpr L10nKey<> nameEffectFrost{1771};
-inline constexpr L10nKey<> nameEffectHolographic{1772};
-inline constexpr L10nKey<> nameEffectInkBloom{1773};
-inline constexpr L10nKey<> nameEffectLantern{1774};
-inline constexpr L10nKey<> nameEffectLiquidGold{1775};
-inline constexpr L10nKey<> nameEffectNameplate{1776};
-inline constexpr L10nKey<> nameEffectSakura{1777};
-inline constexpr L10nKey<> nameEffectStorm{1778};
-inline constexpr L10nKey<> nameEffectsGroupInk{1779};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1780};
-inline constexpr L10nKey<> nameEffectsGroupNature{1781};
-inline constexpr L10nKey<> nameEffectsGroupSky{1782};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1783};
-inline constexpr L10nKey<> nameEffectsModeStill{1784};
-inline constexpr L10nKey<> nameEffectsNone{1785};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1786}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1787};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1788};
-inline constexpr L10nKey<> nameEffectsRowHint{1789};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1790};
-inline constexpr L10nKey<> nameEffectsSubtitle{1791};
-inline constexpr L10nKey<> nameEffectsTitle{1792};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1798};
+inline constexpr L10nKey<> nameEffectCelestial{1799};
+inline constexpr L10nKey<> nameEffectEclipse{1800};
+inline constexpr L10nKey<> nameEffectEmber{1801};
+inline constexpr L10nKey<> nameEffectFrost{1802};
+inline constexpr L10nKey<> nameEffectHolographic{1803};
+inline constexpr L10nKey<> nameEffectInkBloom{1804};
+inline constexpr L10nKey<> nameEffectLantern{1805};
+inline constexpr L10nKey<> nameEffectLiquidGold{1806};
+inline constexpr L10nKey<> nameEffectNameplate{1807};
+inline constexpr L10nKey<> nameEffectSakura{1808};
+inline constexpr L10nKey<> nameEffectStorm{1809};
+inline constexpr L10nKey<> nameEffectsGroupInk{1810};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1811};
+inline constexpr L10nKey<> nameEffectsGroupNature{1812};
+inline constexpr L10nKey<> nameEffectsGroupSky{1813};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1814};
+inline constexpr L10nKey<> nameEffectsModeStill{1815};
+inline constexpr L10nKey<> nameEffectsNone{1816};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1817}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1818};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1819};
+inline constexpr L10nKey<> nameEffectsRowHint{1820};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1821};
+inline constexpr L10nKey<> nameEffectsSubtitle{1822};
+inline constexpr L10nKey<> nameEffectsTitle{1823};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1803};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1804};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1805};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1806};
-inline constexpr L10nKey<> notifChannelDownloadsName{1807};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1808};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1809};
-inline constexpr L10nKey<> notifCoinReminderBody1{1810};
-inline constexpr L10nKey<> notifCoinReminderBody2{1811};
-inline constexpr L10nKey<> notifCoinReminderBody3{1812};
-inline constexpr L10nKey<> notifCoinReminderBody4{1813};
-inline constexpr L10nKey<> notifCoinReminderBody5{1814};
-inline constexpr L10nKey<> notifCoinReminderBody6{1815};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1816};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1817};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1818};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1819};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1820};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1821};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1822};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1823}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1824}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1825}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1826};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1827};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1828};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1829};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1830};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1831};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1832};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1833};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1834};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1835};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1836}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1837}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1838}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1839}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1840}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1841}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1842};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1843};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1844};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1845};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1846};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1847}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1848};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1849}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1850}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1851}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1852}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1853}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1854}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1855}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1856}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1857};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1858};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1859};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1860};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1861};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1862};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1863};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1864};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1865};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1866};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1867}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1868}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1869}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1870}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1871}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1872}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1873}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1874}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1875}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1876}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1877};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1878};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1879};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1880};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1881};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1882};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1883};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1884};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1885};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1886};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1834};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1835};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1836};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1837};
+inline constexpr L10nKey<> notifChannelDownloadsName{1838};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1839};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1840};
+inline constexpr L10nKey<> notifCoinReminderBody1{1841};
+inline constexpr L10nKey<> notifCoinReminderBody2{1842};
+inline constexpr L10nKey<> notifCoinReminderBody3{1843};
+inline constexpr L10nKey<> notifCoinReminderBody4{1844};
+inline constexpr L10nKey<> notifCoinReminderBody5{1845};
+inline constexpr L10nKey<> notifCoinReminderBody6{1846};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1847};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1848};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1849};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1850};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1851};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1852};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1853};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1854}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1855}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1856}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1857};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1858};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1859};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1860};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1861};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1862};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1863};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1864};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1865};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1866};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1867}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1868}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1869}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1870}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1871}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1872}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1873};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1874};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1875};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1876};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1877};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1878}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1879};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1880}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1881}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1882}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1883}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1884}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1885}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1886}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1887}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1888};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1889};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1890};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1891};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1892};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1893};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1894};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1895};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1896};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1897};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1898}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1899}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1900}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1901}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1902}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1903}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1904}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1905}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1906}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1907}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1908};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1909};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1910};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1911};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1912};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1913};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1914};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1915};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1916};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1917};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{1967};
-inline constexpr L10nKey<> paletteFooterMove{1968};
-inline constexpr L10nKey<> paletteFooterOpen{1969};
-inline constexpr L10nKey<> paletteGroupChapters{1970};
-inline constexpr L10nKey<> paletteGroupCommands{1971};
-inline constexpr L10nKey<> paletteGroupContinue{1972};
-inline constexpr L10nKey<> paletteGroupLibrary{1973};
-inline constexpr L10nKey<> paletteGroupText{1974};
-inline constexpr L10nKey<> paletteHint{1975};
-inline constexpr L10nKey<> paletteNoResults{1976};
-inline constexpr L10nKey<const QString &> paletteSearchText{1977}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{1998};
+inline constexpr L10nKey<> paletteFooterMove{1999};
+inline constexpr L10nKey<> paletteFooterOpen{2000};
+inline constexpr L10nKey<> paletteGroupChapters{2001};
+inline constexpr L10nKey<> paletteGroupCommands{2002};
+inline constexpr L10nKey<> paletteGroupContinue{2003};
+inline constexpr L10nKey<> paletteGroupLibrary{2004};
+inline constexpr L10nKey<> paletteGroupText{2005};
+inline constexpr L10nKey<> paletteHint{2006};
+inline constexpr L10nKey<> paletteNoResults{2007};
+inline constexpr L10nKey<const QString &> paletteSearchText{2008}; // (query)
 
 } // namespace L10n

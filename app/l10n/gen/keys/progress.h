@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{1978};
-inline constexpr L10nKey<> progressAllRanksCultivation{1979};
-inline constexpr L10nKey<> progressAllRanksJourney{1980};
-inline constexpr L10nKey<> progressBoardAllTime{1981};
-inline constexpr L10nKey<> progressBoardEmpty{1982};
-inline constexpr L10nKey<> progressBoardEmptyWeek{1983};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{1984}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{1985}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{1986};
-inline constexpr L10nKey<> progressBoardError{1987};
-inline constexpr L10nKey<const QString &> progressBoardGap{1988}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{1989};
-inline constexpr L10nKey<> progressBoardHiddenNote{1990};
-inline constexpr L10nKey<> progressBoardHideMe{1991};
-inline constexpr L10nKey<> progressBoardLastWeek{1992};
-inline constexpr L10nKey<> progressBoardLeading{1993};
-inline constexpr L10nKey<> progressBoardNoPoints{1994};
-inline constexpr L10nKey<qint64> progressBoardPlace{1995}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{1996};
-inline constexpr L10nKey<qint64> progressBoardReaders{1997}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{1998};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{1999}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2000};
-inline constexpr L10nKey<> progressBoardTitle{2001};
-inline constexpr L10nKey<> progressBoardWeek{2002};
-inline constexpr L10nKey<> progressCapReached{2003};
-inline constexpr L10nKey<> progressClaim{2004};
-inline constexpr L10nKey<> progressClaimFailed{2005};
-inline constexpr L10nKey<> progressClaimSignIn{2006};
-inline constexpr L10nKey<> progressClaimed{2007};
-inline constexpr L10nKey<> progressCompletedCultivation{2008};
-inline constexpr L10nKey<> progressCompletedJourney{2009};
-inline constexpr L10nKey<> progressFrameTile{2010};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2011}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2012}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2013};
-inline constexpr L10nKey<> progressHideInCommunityBody{2014};
-inline constexpr L10nKey<> progressKeepReading{2015};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2016}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2017}; // (level)
-inline constexpr L10nKey<> progressMaxed{2018};
-inline constexpr L10nKey<> progressPath{2019};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2020}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2021}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2022};
-inline constexpr L10nKey<> progressPointsLabelJourney{2023};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2024}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2025}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2026};
-inline constexpr L10nKey<> progressRankCultivation2{2027};
-inline constexpr L10nKey<> progressRankCultivation3{2028};
-inline constexpr L10nKey<> progressRankCultivation4{2029};
-inline constexpr L10nKey<> progressRankCultivation5{2030};
-inline constexpr L10nKey<> progressRankCultivation6{2031};
-inline constexpr L10nKey<> progressRankCultivation7{2032};
-inline constexpr L10nKey<> progressRankCultivation8{2033};
-inline constexpr L10nKey<> progressRankCultivation9{2034};
-inline constexpr L10nKey<> progressRankJourney1{2035};
-inline constexpr L10nKey<> progressRankJourney2{2036};
-inline constexpr L10nKey<> progressRankJourney3{2037};
-inline constexpr L10nKey<> progressRankJourney4{2038};
-inline constexpr L10nKey<> progressRankJourney5{2039};
-inline constexpr L10nKey<> progressRankJourney6{2040};
-inline constexpr L10nKey<> progressRankJourney7{2041};
-inline constexpr L10nKey<> progressRankJourney8{2042};
-inline constexpr L10nKey<> progressRankJourney9{2043};
-inline constexpr L10nKey<> progressRankUpCultivation{2044};
-inline constexpr L10nKey<> progressRankUpJourney{2045};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2046};
-inline constexpr L10nKey<> progressRanksTitleJourney{2047};
-inline constexpr L10nKey<const QString &> progressReached{2048}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2049};
-inline constexpr L10nKey<> progressRevealTitle{2050};
-inline constexpr L10nKey<qint64> progressRewardCoins{2051}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2052};
-inline constexpr L10nKey<> progressRewards{2053};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2054}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2055};
-inline constexpr L10nKey<> progressSettingsTile{2056};
-inline constexpr L10nKey<> progressShareCard{2057};
-inline constexpr L10nKey<> progressShareImage{2058};
-inline constexpr L10nKey<> progressShowGainInReader{2059};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2060};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2061}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2062}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2063};
-inline constexpr L10nKey<qint64> progressStreakDays{2064}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2065};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2066}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2067};
-inline constexpr L10nKey<> progressStreakTop{2068};
-inline constexpr L10nKey<> progressStyleBody{2069};
-inline constexpr L10nKey<> progressStyleCommunityNote{2070};
-inline constexpr L10nKey<> progressStyleCultivationBody{2071};
-inline constexpr L10nKey<> progressStyleCultivationName{2072};
-inline constexpr L10nKey<> progressStyleJourneyBody{2073};
-inline constexpr L10nKey<> progressStyleJourneyName{2074};
-inline constexpr L10nKey<> progressStyleOffBody{2075};
-inline constexpr L10nKey<> progressStyleTitle{2076};
-inline constexpr L10nKey<> progressTitleCultivation1{2077};
-inline constexpr L10nKey<> progressTitleCultivation2{2078};
-inline constexpr L10nKey<> progressTitleCultivation3{2079};
-inline constexpr L10nKey<> progressTitleCultivation4{2080};
-inline constexpr L10nKey<> progressTitleCultivation5{2081};
-inline constexpr L10nKey<> progressTitleCultivation6{2082};
-inline constexpr L10nKey<> progressTitleCultivation7{2083};
-inline constexpr L10nKey<> progressTitleCultivation8{2084};
-inline constexpr L10nKey<> progressTitleCultivation9{2085};
-inline constexpr L10nKey<> progressTitleJourney1{2086};
-inline constexpr L10nKey<> progressTitleJourney2{2087};
-inline constexpr L10nKey<> progressTitleJourney3{2088};
-inline constexpr L10nKey<> progressTitleJourney4{2089};
-inline constexpr L10nKey<> progressTitleJourney5{2090};
-inline constexpr L10nKey<> progressTitleJourney6{2091};
-inline constexpr L10nKey<> progressTitleJourney7{2092};
-inline constexpr L10nKey<> progressTitleJourney8{2093};
-inline constexpr L10nKey<> progressTitleJourney9{2094};
-inline constexpr L10nKey<> progressTitleTile{2095};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2096}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2097}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2098}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2099};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2100};
-inline constexpr L10nKey<> progressUnlockTitle{2101};
+inline constexpr L10nKey<> progressActiveDaysLabel{2009};
+inline constexpr L10nKey<> progressAllRanksCultivation{2010};
+inline constexpr L10nKey<> progressAllRanksJourney{2011};
+inline constexpr L10nKey<> progressBoardAllTime{2012};
+inline constexpr L10nKey<> progressBoardEmpty{2013};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2014};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2015}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2016}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2017};
+inline constexpr L10nKey<> progressBoardError{2018};
+inline constexpr L10nKey<const QString &> progressBoardGap{2019}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2020};
+inline constexpr L10nKey<> progressBoardHiddenNote{2021};
+inline constexpr L10nKey<> progressBoardHideMe{2022};
+inline constexpr L10nKey<> progressBoardLastWeek{2023};
+inline constexpr L10nKey<> progressBoardLeading{2024};
+inline constexpr L10nKey<> progressBoardNoPoints{2025};
+inline constexpr L10nKey<qint64> progressBoardPlace{2026}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2027};
+inline constexpr L10nKey<qint64> progressBoardReaders{2028}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2029};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2030}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2031};
+inline constexpr L10nKey<> progressBoardTitle{2032};
+inline constexpr L10nKey<> progressBoardWeek{2033};
+inline constexpr L10nKey<> progressCapReached{2034};
+inline constexpr L10nKey<> progressClaim{2035};
+inline constexpr L10nKey<> progressClaimFailed{2036};
+inline constexpr L10nKey<> progressClaimSignIn{2037};
+inline constexpr L10nKey<> progressClaimed{2038};
+inline constexpr L10nKey<> progressCompletedCultivation{2039};
+inline constexpr L10nKey<> progressCompletedJourney{2040};
+inline constexpr L10nKey<> progressFrameTile{2041};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2042}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2043}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2044};
+inline constexpr L10nKey<> progressHideInCommunityBody{2045};
+inline constexpr L10nKey<> progressKeepReading{2046};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2047}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2048}; // (level)
+inline constexpr L10nKey<> progressMaxed{2049};
+inline constexpr L10nKey<> progressPath{2050};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2051}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2052}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2053};
+inline constexpr L10nKey<> progressPointsLabelJourney{2054};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2055}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2056}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2057};
+inline constexpr L10nKey<> progressRankCultivation2{2058};
+inline constexpr L10nKey<> progressRankCultivation3{2059};
+inline constexpr L10nKey<> progressRankCultivation4{2060};
+inline constexpr L10nKey<> progressRankCultivation5{2061};
+inline constexpr L10nKey<> progressRankCultivation6{2062};
+inline constexpr L10nKey<> progressRankCultivation7{2063};
+inline constexpr L10nKey<> progressRankCultivation8{2064};
+inline constexpr L10nKey<> progressRankCultivation9{2065};
+inline constexpr L10nKey<> progressRankJourney1{2066};
+inline constexpr L10nKey<> progressRankJourney2{2067};
+inline constexpr L10nKey<> progressRankJourney3{2068};
+inline constexpr L10nKey<> progressRankJourney4{2069};
+inline constexpr L10nKey<> progressRankJourney5{2070};
+inline constexpr L10nKey<> progressRankJourney6{2071};
+inline constexpr L10nKey<> progressRankJourney7{2072};
+inline constexpr L10nKey<> progressRankJourney8{2073};
+inline constexpr L10nKey<> progressRankJourney9{2074};
+inline constexpr L10nKey<> progressRankUpCultivation{2075};
+inline constexpr L10nKey<> progressRankUpJourney{2076};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2077};
+inline constexpr L10nKey<> progressRanksTitleJourney{2078};
+inline constexpr L10nKey<const QString &> progressReached{2079}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2080};
+inline constexpr L10nKey<> progressRevealTitle{2081};
+inline constexpr L10nKey<qint64> progressRewardCoins{2082}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2083};
+inline constexpr L10nKey<> progressRewards{2084};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2085}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2086};
+inline constexpr L10nKey<> progressSettingsTile{2087};
+inline constexpr L10nKey<> progressShareCard{2088};
+inline constexpr L10nKey<> progressShareImage{2089};
+inline constexpr L10nKey<> progressShowGainInReader{2090};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2091};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2092}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2093}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2094};
+inline constexpr L10nKey<qint64> progressStreakDays{2095}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2096};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2097}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2098};
+inline constexpr L10nKey<> progressStreakTop{2099};
+inline constexpr L10nKey<> progressStyleBody{2100};
+inline constexpr L10nKey<> progressStyleCommunityNote{2101};
+inline constexpr L10nKey<> progressStyleCultivationBody{2102};
+inline constexpr L10nKey<> progressStyleCultivationName{2103};
+inline constexpr L10nKey<> progressStyleJourneyBody{2104};
+inline constexpr L10nKey<> progressStyleJourneyName{2105};
+inline constexpr L10nKey<> progressStyleOffBody{2106};
+inline constexpr L10nKey<> progressStyleTitle{2107};
+inline constexpr L10nKey<> progressTitleCultivation1{2108};
+inline constexpr L10nKey<> progressTitleCultivation2{2109};
+inline constexpr L10nKey<> progressTitleCultivation3{2110};
+inline constexpr L10nKey<> progressTitleCultivation4{2111};
+inline constexpr L10nKey<> progressTitleCultivation5{2112};
+inline constexpr L10nKey<> progressTitleCultivation6{2113};
+inline constexpr L10nKey<> progressTitleCultivation7{2114};
+inline constexpr L10nKey<> progressTitleCultivation8{2115};
+inline constexpr L10nKey<> progressTitleCultivation9{2116};
+inline constexpr L10nKey<> progressTitleJourney1{2117};
+inline constexpr L10nKey<> progressTitleJourney2{2118};
+inline constexpr L10nKey<> progressTitleJourney3{2119};
+inline constexpr L10nKey<> progressTitleJourney4{2120};
+inline constexpr L10nKey<> progressTitleJourney5{2121};
+inline constexpr L10nKey<> progressTitleJourney6{2122};
+inline constexpr L10nKey<> progressTitleJourney7{2123};
+inline constexpr L10nKey<> progressTitleJourney8{2124};
+inline constexpr L10nKey<> progressTitleJourney9{2125};
+inline constexpr L10nKey<> progressTitleTile{2126};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2127}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2128}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2129}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2130};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2131};
+inline constexpr L10nKey<> progressUnlockTitle{2132};
 
 } // namespace L10n

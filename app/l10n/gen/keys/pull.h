@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> pullReleaseToRefresh{2102};
-inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2103};
-inline constexpr L10nKey<> pullReleaseToSearch{2104};
+inline constexpr L10nKey<> pullReleaseToRefresh{2133};
+inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2134};
+inline constexpr L10nKey<> pullReleaseToSearch{2135};
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2550};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2551}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2552}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2553}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2554}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2555};
-inline constexpr L10nKey<> readingStatusDroppedHint{2556};
-inline constexpr L10nKey<> readingStatusFinished{2557};
-inline constexpr L10nKey<> readingStatusFinishedHint{2558};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2559};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2560};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2561}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2562};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2563};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2564}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2565}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2566};
-inline constexpr L10nKey<> readingStatusNoneHint{2567};
-inline constexpr L10nKey<> readingStatusPlan{2568};
-inline constexpr L10nKey<> readingStatusPlanHint{2569};
-inline constexpr L10nKey<> readingStatusReading{2570};
-inline constexpr L10nKey<> readingStatusReadingHint{2571};
-inline constexpr L10nKey<> readingStatusSetButton{2572};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2573};
-inline constexpr L10nKey<> readingStatusTitle{2574};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2594};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2595}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2596}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2597}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2598}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2599};
+inline constexpr L10nKey<> readingStatusDroppedHint{2600};
+inline constexpr L10nKey<> readingStatusFinished{2601};
+inline constexpr L10nKey<> readingStatusFinishedHint{2602};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2603};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2604};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2605}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2606};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2607};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2608}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2609}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2610};
+inline constexpr L10nKey<> readingStatusNoneHint{2611};
+inline constexpr L10nKey<> readingStatusPlan{2612};
+inline constexpr L10nKey<> readingStatusPlanHint{2613};
+inline constexpr L10nKey<> readingStatusReading{2614};
+inline constexpr L10nKey<> readingStatusReadingHint{2615};
+inline constexpr L10nKey<> readingStatusSetButton{2616};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2617};
+inline constexpr L10nKey<> readingStatusTitle{2618};
 
 } // namespace L10n

@@ -8,54 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2575};
-inline constexpr L10nKey<> rsvpAccentGreen{2576};
-inline constexpr L10nKey<> rsvpAccentOrange{2577};
-inline constexpr L10nKey<> rsvpAccentPink{2578};
-inline constexpr L10nKey<> rsvpAccentRed{2579};
-inline constexpr L10nKey<> rsvpAccentTheme{2580};
-inline constexpr L10nKey<> rsvpAccentViolet{2581};
-inline constexpr L10nKey<> rsvpBackSentence{2582};
-inline constexpr L10nKey<> rsvpBackToReader{2583};
-inline constexpr L10nKey<> rsvpChangeSpeed{2584};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2585}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2586}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2587};
-inline constexpr L10nKey<> rsvpClose{2588};
-inline constexpr L10nKey<> rsvpForwardSentence{2589};
-inline constexpr L10nKey<> rsvpIntroBody{2590};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2591};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2592};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2593};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2594}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2595};
-inline constexpr L10nKey<> rsvpIntroTitle{2596};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2597};
-inline constexpr L10nKey<> rsvpLastChapter{2598};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2599}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2600}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2601};
-inline constexpr L10nKey<> rsvpNextUnavailable{2602};
-inline constexpr L10nKey<> rsvpPause{2603};
-inline constexpr L10nKey<> rsvpPaused{2604};
-inline constexpr L10nKey<> rsvpPicture{2605};
-inline constexpr L10nKey<> rsvpPlay{2606};
-inline constexpr L10nKey<> rsvpReadOnNow{2607};
-inline constexpr L10nKey<> rsvpRestEyes{2608};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2609};
-inline constexpr L10nKey<> rsvpSettingsAccent{2610};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2611};
-inline constexpr L10nKey<> rsvpSettingsChunk{2612};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2613};
-inline constexpr L10nKey<> rsvpSettingsNote{2614};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2615};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2616};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2617};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2618};
-inline constexpr L10nKey<> rsvpSettingsTitle{2619};
-inline constexpr L10nKey<> rsvpUpNext{2620};
-inline constexpr L10nKey<> rsvpUpNextHeld{2621};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2622};
-inline constexpr L10nKey<qint64> rsvpWpm{2623}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2619};
+inline constexpr L10nKey<> rsvpAccentGreen{2620};
+inline constexpr L10nKey<> rsvpAccentOrange{2621};
+inline constexpr L10nKey<> rsvpAccentPink{2622};
+inline constexpr L10nKey<> rsvpAccentRed{2623};
+inline constexpr L10nKey<> rsvpAccentTheme{2624};
+inline constexpr L10nKey<> rsvpAccentViolet{2625};
+inline constexpr L10nKey<> rsvpBackSentence{2626};
+inline constexpr L10nKey<> rsvpBackToReader{2627};
+inline constexpr L10nKey<> rsvpChangeSpeed{2628};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2629}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2630}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2631};
+inline constexpr L10nKey<> rsvpClose{2632};
+inline constexpr L10nKey<> rsvpForwardSentence{2633};
+inline constexpr L10nKey<> rsvpIntroBody{2634};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2635};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2636};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2637};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2638}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2639};
+inline constexpr L10nKey<> rsvpIntroTitle{2640};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2641};
+inline constexpr L10nKey<> rsvpLastChapter{2642};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2643}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2644}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2645};
+inline constexpr L10nKey<> rsvpNextUnavailable{2646};
+inline constexpr L10nKey<> rsvpPause{2647};
+inline constexpr L10nKey<> rsvpPaused{2648};
+inline constexpr L10nKey<> rsvpPicture{2649};
+inline constexpr L10nKey<> rsvpPlay{2650};
+inline constexpr L10nKey<> rsvpReadOnNow{2651};
+inline constexpr L10nKey<> rsvpRestEyes{2652};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2653};
+inline constexpr L10nKey<> rsvpSettingsAccent{2654};
+inline constexpr L10nKey<> rsvpSettingsAuto{2655};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2656};
+inline constexpr L10nKey<> rsvpSettingsChunk{2657};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2658};
+inline constexpr L10nKey<> rsvpSettingsNote{2659};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2660};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2661};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2662};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2663};
+inline constexpr L10nKey<> rsvpSettingsTitle{2664};
+inline constexpr L10nKey<> rsvpUpNext{2665};
+inline constexpr L10nKey<> rsvpUpNextHeld{2666};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2667};
+inline constexpr L10nKey<qint64> rsvpWpm{2668}; // (speed)
 
 } // namespace L10n

@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2624}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2625};
-inline constexpr L10nKey<> rulePackCommunityPosted{2626};
-inline constexpr L10nKey<> rulePackCommunityShare{2627};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2628};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2629}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2630};
-inline constexpr L10nKey<> rulePackCopied{2631};
-inline constexpr L10nKey<> rulePackCopyLink{2632};
-inline constexpr L10nKey<> rulePackCopyText{2633};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2634}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2635}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2636};
-inline constexpr L10nKey<> rulePackErrorFileRead{2637};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2638};
-inline constexpr L10nKey<> rulePackErrorNotJson{2639};
-inline constexpr L10nKey<> rulePackErrorVersion{2640};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2641};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2642};
-inline constexpr L10nKey<> rulePackExportAction{2643};
-inline constexpr L10nKey<> rulePackExportEmpty{2644};
-inline constexpr L10nKey<> rulePackExportTitle{2645};
-inline constexpr L10nKey<> rulePackImportAction{2646};
-inline constexpr L10nKey<> rulePackImportIntro{2647};
-inline constexpr L10nKey<> rulePackImportTitle{2648};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2649}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2650}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2651};
-inline constexpr L10nKey<> rulePackLinkCopied{2652};
-inline constexpr L10nKey<> rulePackLinkInvalid{2653};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2654};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2655};
-inline constexpr L10nKey<> rulePackMerge{2656};
-inline constexpr L10nKey<> rulePackNameHint{2657};
-inline constexpr L10nKey<> rulePackNameLabel{2658};
-inline constexpr L10nKey<qint64> rulePackNewCount{2659}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2660};
-inline constexpr L10nKey<> rulePackNothingSelected{2661};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2662}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2663};
-inline constexpr L10nKey<> rulePackPostBadge{2664};
-inline constexpr L10nKey<> rulePackReplaceAll{2665};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2666}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2667};
-inline constexpr L10nKey<> rulePackReview{2668};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2669}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2670};
-inline constexpr L10nKey<> rulePackSelectNone{2671};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2672}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2673};
-inline constexpr L10nKey<> rulePackUndone{2674};
-inline constexpr L10nKey<> rulePackUnnamed{2675};
+inline constexpr L10nKey<const QString &> rulePackBy{2669}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2670};
+inline constexpr L10nKey<> rulePackCommunityPosted{2671};
+inline constexpr L10nKey<> rulePackCommunityShare{2672};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2673};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2674}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2675};
+inline constexpr L10nKey<> rulePackCopied{2676};
+inline constexpr L10nKey<> rulePackCopyLink{2677};
+inline constexpr L10nKey<> rulePackCopyText{2678};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2679}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2680}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2681};
+inline constexpr L10nKey<> rulePackErrorFileRead{2682};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2683};
+inline constexpr L10nKey<> rulePackErrorNotJson{2684};
+inline constexpr L10nKey<> rulePackErrorVersion{2685};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2686};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2687};
+inline constexpr L10nKey<> rulePackExportAction{2688};
+inline constexpr L10nKey<> rulePackExportEmpty{2689};
+inline constexpr L10nKey<> rulePackExportTitle{2690};
+inline constexpr L10nKey<> rulePackImportAction{2691};
+inline constexpr L10nKey<> rulePackImportIntro{2692};
+inline constexpr L10nKey<> rulePackImportTitle{2693};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2694}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2695}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2696};
+inline constexpr L10nKey<> rulePackLinkCopied{2697};
+inline constexpr L10nKey<> rulePackLinkInvalid{2698};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2699};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2700};
+inline constexpr L10nKey<> rulePackMerge{2701};
+inline constexpr L10nKey<> rulePackNameHint{2702};
+inline constexpr L10nKey<> rulePackNameLabel{2703};
+inline constexpr L10nKey<qint64> rulePackNewCount{2704}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2705};
+inline constexpr L10nKey<> rulePackNothingSelected{2706};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2707}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2708};
+inline constexpr L10nKey<> rulePackPostBadge{2709};
+inline constexpr L10nKey<> rulePackReplaceAll{2710};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2711}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2712};
+inline constexpr L10nKey<> rulePackReview{2713};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2714}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2715};
+inline constexpr L10nKey<> rulePackSelectNone{2716};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2717}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2718};
+inline constexpr L10nKey<> rulePackUndone{2719};
+inline constexpr L10nKey<> rulePackUnnamed{2720};
 
 } // namespace L10n

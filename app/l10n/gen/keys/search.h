@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2676}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2677};
-inline constexpr L10nKey<> searchInBookHint{2678};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2679}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2680}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2681}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2682};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2683}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2684}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2685};
-inline constexpr L10nKey<> searchInBookOriginalNote{2686};
-inline constexpr L10nKey<> searchInBookPrevMatch{2687};
-inline constexpr L10nKey<> searchInBookRecent{2688};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2689}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2690}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2691};
-inline constexpr L10nKey<> searchInBookTabBook{2692};
-inline constexpr L10nKey<> searchInBookTabWeb{2693};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2694};
-inline constexpr L10nKey<> searchInBookTypeFirst{2695};
-inline constexpr L10nKey<> searchMatchAnyCase{2696};
-inline constexpr L10nKey<> searchMatchExact{2697};
-inline constexpr L10nKey<> searchMatchWholeWord{2698};
+inline constexpr L10nKey<qint64> searchInBookCapped{2721}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2722};
+inline constexpr L10nKey<> searchInBookHint{2723};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2724}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2725}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2726}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2727};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2728}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2729}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2730};
+inline constexpr L10nKey<> searchInBookOriginalNote{2731};
+inline constexpr L10nKey<> searchInBookPrevMatch{2732};
+inline constexpr L10nKey<> searchInBookRecent{2733};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2734}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2735}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2736};
+inline constexpr L10nKey<> searchInBookTabBook{2737};
+inline constexpr L10nKey<> searchInBookTabWeb{2738};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2739};
+inline constexpr L10nKey<> searchInBookTypeFirst{2740};
+inline constexpr L10nKey<> searchMatchAnyCase{2741};
+inline constexpr L10nKey<> searchMatchExact{2742};
+inline constexpr L10nKey<> searchMatchWholeWord{2743};
 
 } // namespace L10n

@@ -10,59 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3375};
-inline constexpr L10nKey<qint64> storyAskEmpty{3376}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3377};
-inline constexpr L10nKey<> storyAskLastChapter{3378};
-inline constexpr L10nKey<> storyAskRetry{3379};
-inline constexpr L10nKey<> storyAskSend{3380};
-inline constexpr L10nKey<> storyAskThinking{3381};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3382}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3383}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3384};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3385}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3386}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3387}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3388}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3389};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3390}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3391}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3392};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3393}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3394};
-inline constexpr L10nKey<> storyCodexFactions{3395};
-inline constexpr L10nKey<> storyCodexFirstMet{3396};
-inline constexpr L10nKey<> storyCodexOftenWith{3397};
-inline constexpr L10nKey<> storyCodexOther{3398};
-inline constexpr L10nKey<> storyCodexPeople{3399};
-inline constexpr L10nKey<> storyCodexPlaces{3400};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3401}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3402};
-inline constexpr L10nKey<> storyCodexSortRecent{3403};
-inline constexpr L10nKey<> storyCodexTechniques{3404};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3405}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3406};
-inline constexpr L10nKey<> storyCodexWriting{3407};
-inline constexpr L10nKey<> storyEmpty{3408};
-inline constexpr L10nKey<qint64> storyGoToChapter{3409}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3410}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3411};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3412}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3413};
-inline constexpr L10nKey<> storyLastTimeListen{3414};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3415}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3416};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3417}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3418};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3419}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3420};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3421}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3422};
-inline constexpr L10nKey<> storySkimLabel{3423};
-inline constexpr L10nKey<> storySoFarTitle{3424};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3425}; // (chapter)
-inline constexpr L10nKey<> storyTabAsk{3426};
-inline constexpr L10nKey<> storyTabPeople{3427};
-inline constexpr L10nKey<> storyTabRecap{3428};
+inline constexpr L10nKey<> storyAskClear{3427};
+inline constexpr L10nKey<qint64> storyAskEmpty{3428}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3429};
+inline constexpr L10nKey<> storyAskLastChapter{3430};
+inline constexpr L10nKey<> storyAskRetry{3431};
+inline constexpr L10nKey<> storyAskSend{3432};
+inline constexpr L10nKey<> storyAskThinking{3433};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3434}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3435}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3436};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3437}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3438}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3439}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3440}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3441};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3442}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3443}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3444};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3445}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3446};
+inline constexpr L10nKey<> storyCodexFactions{3447};
+inline constexpr L10nKey<> storyCodexFirstMet{3448};
+inline constexpr L10nKey<> storyCodexOftenWith{3449};
+inline constexpr L10nKey<> storyCodexOther{3450};
+inline constexpr L10nKey<> storyCodexPeople{3451};
+inline constexpr L10nKey<> storyCodexPlaces{3452};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3453}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3454};
+inline constexpr L10nKey<> storyCodexSortRecent{3455};
+inline constexpr L10nKey<> storyCodexTechniques{3456};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3457}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3458};
+inline constexpr L10nKey<> storyCodexWriting{3459};
+inline constexpr L10nKey<> storyEmpty{3460};
+inline constexpr L10nKey<qint64> storyGoToChapter{3461}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3462}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3463};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3464}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3465};
+inline constexpr L10nKey<> storyLastTimeListen{3466};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3467}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3468};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3469}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3470};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3471}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3472};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3473}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3474};
+inline constexpr L10nKey<> storySkimLabel{3475};
+inline constexpr L10nKey<> storySoFarTitle{3476};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3477}; // (chapter)
+inline constexpr L10nKey<> storyStop{3478};
+inline constexpr L10nKey<> storyTabAsk{3479};
+inline constexpr L10nKey<> storyTabPeople{3480};
+inline constexpr L10nKey<> storyTabRecap{3481};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3437}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3438}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3439}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3440}; // (count)
-inline constexpr L10nKey<> timeNow{3441};
-inline constexpr L10nKey<qint64> timeYearsShort{3442}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3490}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3491}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3492}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3493}; // (count)
+inline constexpr L10nKey<> timeNow{3494};
+inline constexpr L10nKey<qint64> timeYearsShort{3495}; // (count)
 
 } // namespace L10n

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3696};
-inline constexpr L10nKey<> whatsNewSeeEarlier{3697};
+inline constexpr L10nKey<> whatsNewGotIt{3759};
+inline constexpr L10nKey<> whatsNewSeeEarlier{3760};
 
 } // namespace L10n

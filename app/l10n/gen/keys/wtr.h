@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3736};
-inline constexpr L10nKey<> wtrLabLoginBack{3737};
-inline constexpr L10nKey<> wtrLabLoginHint{3738};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3739};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3740};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3741};
-inline constexpr L10nKey<> wtrLabLoginTitle{3742};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3799};
+inline constexpr L10nKey<> wtrLabLoginBack{3800};
+inline constexpr L10nKey<> wtrLabLoginHint{3801};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3802};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3803};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3804};
+inline constexpr L10nKey<> wtrLabLoginTitle{3805};
 
 } // namespace L10n
