@@ -222,3 +222,20 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
     b.result.carryOut = b.planner.carryOut();
     co_return b.result;
 }
+
+PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
+                         const QColor &text, ReaderTextAlign align, Qt::LayoutDirection chapterDirection)
+{
+    PageStyles s;
+    s.body.family = family;
+    s.body.fontSize = fontSize;
+    s.body.lineHeight = lineHeight;
+    s.body.color = text;
+    s.quote = s.body.withItalic(italicQuotes);
+    s.translation = s.body;
+    s.translation.fontSize = fontSize * 0.9;
+    s.translationQuote = s.translation.withItalic(italicQuotes);
+    s.align = align;
+    s.chapterDirection = chapterDirection;
+    return s;
+}

@@ -63,3 +63,8 @@ QList<ParagraphSlice> splitOversizedSlice(const ParagraphSlice &slice, const Par
 
 // The piece of a slice between two offsets of its text, trimmed.
 ParagraphSlice subSlice(const ParagraphSlice &slice, int a, int b);
+
+// The styles of a chapter from the reader's typography: quotes italic when asked, translation lines at 0.9 of
+// the body size in the same face. Both the page layout and the painted paragraphs use it.
+PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
+                         const QColor &text, ReaderTextAlign align, Qt::LayoutDirection chapterDirection);
