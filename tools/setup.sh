@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
   fonts-inter fonts-jetbrains-mono
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins
+  qt6-shadertools-dev qt6-shader-baker
 )
 
 missing=()

@@ -1,0 +1,241 @@
+#include "features/reader/layout/pagination.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+#include <chrono>
+
+ParagraphSpec paragraphSpecFor(const ParagraphSlice &slice, const PageStyles &styles, double width,
+                               double indent)
+{
+    ParagraphSpec spec;
+    spec.text = slice.text;
+    spec.style = slice.isTranslationLine ? styles.translation : styles.body;
+    spec.quoteStyle = slice.isTranslationLine ? styles.translationQuote : styles.quote;
+    spec.align = styles.align;
+    spec.direction = paragraphDirection(slice.text, styles.chapterDirection);
+    spec.width = width;
+    spec.indent = indent;
+    spec.continued = slice.continued;
+    return spec;
+}
+
+ParagraphSlice subSlice(const ParagraphSlice &slice, int a, int b)
+{
+    const QString raw = slice.text.mid(a, b - a);
+    const int lead = leadingWhiteSpace(raw);
+    ParagraphSlice piece;
+    piece.text = trimReaderWhiteSpace(raw);
+    piece.start = slice.start + a + lead;
+    piece.end = piece.start + int(piece.text.size());
+    piece.isTranslationLine = slice.isTranslationLine;
+    piece.continued = slice.continued || a > 0;
+    return piece;
+}
+
+QList<ParagraphSlice> splitOversizedSlice(const ParagraphSlice &slice, const ParagraphLayout &measured,
+                                          double pageHeight, std::optional<double> firstPageHeight,
+                                          int minHeadLines, int minTailLines)
+{
+    const QList<ParagraphLine> &lines = measured.lines();
+    const int count = int(lines.size());
+    if (count < 2)
+        return {slice};
+    const int length = int(slice.text.size());
+    auto startOf = [&](int k) { return k <= 0 ? 0 : (k < count ? lines.at(k).start : length); };
+    auto nonEmpty = [&](int a, int b) { return leadingWhiteSpace(slice.text, a, b) < b - a; };
+
+    QList<ParagraphSlice> pieces;
+    int cut = 0;
+    if (firstPageHeight) {
+        int j = 0;
+        double sum = 0;
+        while (j < count && sum + lines.at(j).height <= *firstPageHeight + 0.5) {
+            sum += lines.at(j).height;
+            ++j;
+        }
+        const int head = std::min(j, count - minTailLines);
+        if (head < minHeadLines || !nonEmpty(0, startOf(head)))
+            return {slice};
+        pieces.append(subSlice(slice, 0, startOf(head)));
+        cut = head;
+    }
+    int pieceStart = cut;
+    double sum = 0;
+    for (int k = cut; k < count; ++k) {
+        const double h = lines.at(k).height;
+        if (sum + h > pageHeight + 0.5 && k > pieceStart) {
+            if (nonEmpty(startOf(pieceStart), startOf(k)))
+                pieces.append(subSlice(slice, startOf(pieceStart), startOf(k)));
+            pieceStart = k;
+            sum = h;
+        } else {
+            sum += h;
+        }
+    }
+    if (nonEmpty(startOf(pieceStart), length))
+        pieces.append(subSlice(slice, startOf(pieceStart), length));
+    if (pieces.isEmpty())
+        return {slice};
+    return pieces;
+}
+
+namespace {
+
+// The state of one run: closed pages, the open page with its spacings, heights and slice indexes.
+struct PageBuilder {
+    PaginationLayout result;
+    ReaderPage open;
+    QList<double> spacings;
+    QList<double> heights;
+    QList<int> indexes;
+    double running = 0;
+    InlineAdPlanner planner;
+    int interval;
+
+    PageBuilder(int carryIn, int interval) : planner(carryIn, interval), interval(interval) {}
+
+    void markAdDue()
+    {
+        if (!result.pages.isEmpty() && interval > 0 && planner.due()) {
+            planner.place();
+            result.adAfterPages.insert(int(result.pages.size()));
+        }
+    }
+    void flush()
+    {
+        if (open.isEmpty())
+            return;
+        result.pages.append(open);
+        open.clear();
+        spacings.clear();
+        heights.clear();
+        indexes.clear();
+        running = 0;
+    }
+    void push(const ParagraphSlice &slice, double spacing, double height, int index, bool allowAd = true,
+              bool countChars = true)
+    {
+        if (open.isEmpty() && allowAd)
+            markAdDue();
+        open.append(slice);
+        spacings.append(spacing);
+        heights.append(height);
+        indexes.append(index);
+        running += spacing + height;
+        if (countChars && !slice.isTranslationLine)
+            planner.feed(int(slice.text.size()));
+    }
+};
+
+} // namespace
+
+QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
+{
+    const int interval = in.adInterval;
+    if (in.slices.isEmpty()) {
+        PaginationLayout empty;
+        empty.pages.append(ReaderPage{});
+        empty.carryOut = InlineAdPlanner(in.carryIn, interval).carryOut();
+        co_return empty;
+    }
+    PageBuilder b(in.carryIn, interval);
+    const bool bilingual = in.indexMap.isBilingual();
+    const double limit = in.pageHeight + 0.5;
+    auto fits = [&](double h) { return h <= limit; };
+    auto measure = [&](const ParagraphSlice &slice) {
+        return ParagraphLayout(paragraphSpecFor(slice, in.styles, in.textWidth, in.indent));
+    };
+    auto sameSource = [&](int i) {
+        return bilingual && i > 0 && in.indexMap.toMono(i) == in.indexMap.toMono(i - 1);
+    };
+
+    for (int i = 0; i < in.slices.size(); ++i) {
+        if (i > 0 && i % 64 == 0) {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await qCoro(turn).waitForTimeout();
+            if (in.onYield)
+                in.onYield();
+            if (!in.stillWanted || !in.stillWanted())
+                co_return PaginationLayout{{}, {}, in.carryIn};
+        }
+        const ParagraphSlice &slice = in.slices.at(i);
+        if (slice.isImage()) {
+            b.flush();
+            b.markAdDue();
+            b.result.pages.append(ReaderPage{slice});
+            continue;
+        }
+        if (in.breakBefore && i == *in.breakBefore)
+            b.flush();
+        const double spacing = b.open.isEmpty() ? 0 : (sameSource(i) ? in.pairSpacing : in.paragraphSpacing);
+        const ParagraphLayout layout = measure(slice);
+        const double h = layout.height();
+        if (fits(b.running + spacing + h)) {
+            b.push(slice, spacing, h, i);
+            continue;
+        }
+        if (!b.open.isEmpty() && !bilingual) {
+            const QList<ParagraphSlice> pieces = splitOversizedSlice(
+                slice, layout, in.pageHeight, in.pageHeight - b.running - spacing, 2, 2);
+            if (pieces.size() >= 2) {
+                b.push(pieces.first(), spacing, measure(pieces.first()).height(), -1, true, false);
+                if (!slice.isTranslationLine && interval > 0)
+                    b.planner.feed(int(slice.text.size()));
+                b.flush();
+                for (int k = 1; k + 1 < pieces.size(); ++k)
+                    b.result.pages.append(ReaderPage{pieces.at(k)});
+                b.push(pieces.last(), 0, measure(pieces.last()).height(), -1, false, false);
+                continue;
+            }
+        }
+        if (!fits(h)) {
+            b.flush();
+            b.markAdDue();
+            const QList<ParagraphSlice> pieces = splitOversizedSlice(slice, layout, in.pageHeight);
+            for (int k = 0; k + 1 < pieces.size(); ++k)
+                b.result.pages.append(ReaderPage{pieces.at(k)});
+            if (!slice.isTranslationLine && interval > 0)
+                b.planner.feed(int(slice.text.size()));
+            const ParagraphSlice &last = pieces.last();
+            const double lastHeight = pieces.size() == 1 ? h : measure(last).height();
+            b.push(last, 0, lastHeight, -1, false, false);
+            continue;
+        }
+        if (sameSource(i) && !b.open.isEmpty() && b.indexes.last() == i - 1
+            && fits(b.heights.last() + in.pairSpacing + h)) {
+            const ParagraphSlice taken = b.open.takeLast();
+            const double takenSpacing = b.spacings.takeLast();
+            const double takenHeight = b.heights.takeLast();
+            b.indexes.removeLast();
+            b.running -= takenSpacing + takenHeight;
+            b.flush();
+            b.push(taken, 0, takenHeight, i - 1, true, false);
+            b.push(slice, in.pairSpacing, h, i);
+            continue;
+        }
+        b.flush();
+        b.push(slice, 0, h, i);
+    }
+    b.flush();
+    b.result.carryOut = b.planner.carryOut();
+    co_return b.result;
+}
+
+PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
+                         const QColor &text, ReaderTextAlign align, Qt::LayoutDirection chapterDirection)
+{
+    PageStyles s;
+    s.body.family = family;
+    s.body.fontSize = fontSize;
+    s.body.lineHeight = lineHeight;
+    s.body.color = text;
+    s.quote = s.body.withItalic(italicQuotes);
+    s.translation = s.body;
+    s.translation.fontSize = fontSize * 0.9;
+    s.translationQuote = s.translation.withItalic(italicQuotes);
+    s.align = align;
+    s.chapterDirection = chapterDirection;
+    return s;
+}

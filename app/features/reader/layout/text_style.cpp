@@ -1,0 +1,73 @@
+#include "features/reader/layout/text_style.h"
+
+#include <QImage>
+#include <QRegularExpression>
+
+const QPaintDevice *readerLayoutDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(3780); // 96 dots per inch
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    return &device;
+}
+
+QFont ReaderTextStyle::font() const
+{
+    QFont f(family);
+    // Points at 96 dpi: a fractional pixel size is kept exactly.
+    f.setPointSizeF(fontSize * 72.0 / 96.0);
+    f.setItalic(italic);
+    f.setWeight(QFont::Weight(weight));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    f.setKerning(true);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return QFont(f, readerLayoutDevice());
+}
+
+ReaderTextAlign readerTextAlignFromKey(const QString &key)
+{
+    if (key == QLatin1String("justify"))
+        return ReaderTextAlign::justify;
+    if (key == QLatin1String("right"))
+        return ReaderTextAlign::right;
+    if (key == QLatin1String("center"))
+        return ReaderTextAlign::center;
+    return ReaderTextAlign::left;
+}
+
+bool isFullQuote(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first == QChar(0x2014))
+        return true;
+    const QChar last = text.back();
+    return (first == QLatin1Char('"') || first == QChar(0x201C))
+        && (last == QLatin1Char('"') || last == QChar(0x201D));
+}
+
+static const QRegularExpression &quoteRe()
+{
+    static const QRegularExpression re(QStringLiteral("[\"\\x{201C}][^\"\\x{201D}]*[\"\\x{201D}]"));
+    return re;
+}
+
+bool hasMixedQuotes(const QString &text)
+{
+    return quoteRe().match(text).hasMatch();
+}
+
+QList<std::pair<int, int>> quotedRanges(const QString &text)
+{
+    QList<std::pair<int, int>> ranges;
+    auto it = quoteRe().globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        ranges.append({int(m.capturedStart()), int(m.capturedEnd())});
+    }
+    return ranges;
+}

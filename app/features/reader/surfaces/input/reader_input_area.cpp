@@ -1,0 +1,88 @@
+#include "features/reader/surfaces/input/reader_input_area.h"
+
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+ReaderInputArea::ReaderInputArea(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFiltersChildMouseEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_clock.start();
+}
+
+bool ReaderInputArea::childMouseEventFilter(QQuickItem *item, QEvent *event)
+{
+    Q_UNUSED(item);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF local = mapFromScene(mouse->scenePosition());
+        if (event->type() == QEvent::MouseButtonPress)
+            pressed(local);
+        else
+            released(local);
+    }
+    return false; // watch only: the paragraph keeps its press
+}
+
+void ReaderInputArea::mousePressEvent(QMouseEvent *event)
+{
+    pressed(event->position());
+    event->accept();
+}
+
+void ReaderInputArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    released(event->position());
+}
+
+void ReaderInputArea::pressed(QPointF local)
+{
+    m_serial = ReaderPointerSerial::nextPress();
+    m_origin = local;
+    m_watch.start();
+}
+
+void ReaderInputArea::released(QPointF local)
+{
+    if (!m_origin)
+        return;
+    const QPointF origin = *m_origin;
+    m_origin.reset();
+    const double dx = local.x() - origin.x();
+    const double dy = local.y() - origin.y();
+    if (isEdgeSwipe(dx, dy, width())) {
+        emit edgeSwiped(dx < 0, origin.y());
+        m_toolbarGate.reset();
+        return;
+    }
+    if (m_serial == ReaderPointerSerial::lastLinkPointer() || !isReaderTap(m_watch.elapsed(), dx, dy)) {
+        m_toolbarGate.reset();
+        m_doubleGate.reset();
+        return;
+    }
+    const qint64 now = m_clock.elapsed();
+    const bool doubleTap = m_doubleGate.registerTap(local, now);
+    const PageTapZone zone = pageTapZone(local.x(), width(), m_tapZoneMode);
+    if (zone == PageTapZone::middle) {
+        emit middleTapped(local.x(), local.y(), doubleTap);
+        if (m_toolbarGate.registerTap(m_toolbarTapCount, now))
+            emit toolbarToggleRequested();
+        return;
+    }
+    m_toolbarGate.reset();
+    if (!doubleTap)
+        emit turnRequested(zone == PageTapZone::forward, local.y());
+}
+
+void ReaderInputArea::wheelEvent(QWheelEvent *event)
+{
+    const QPointF d = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0 * (100.0 / 15.0) / 10.0
+                                                   : QPointF(event->pixelDelta());
+    const double delta = std::abs(d.y()) >= std::abs(d.x()) ? -d.y() : -d.x();
+    const int turn = m_wheel.add(qint64(event->timestamp()), delta);
+    if (turn != 0)
+        emit wheelTurned(turn > 0);
+    event->accept();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "features/reader/surfaces/input/page_input.h"
+#include "features/reader/surfaces/input/tap_gates.h"
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+// The raw pointer listener around a reading surface: it watches presses and releases of everything inside
+// (without taking them from the paragraphs) and reports taps, edge swipes and wheel turns. Zones are measured
+// against this item's own width, not the window's. The release of a press that went down on a link is no tap.
+class ReaderInputArea : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY settingsChanged)
+    Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY settingsChanged)
+public:
+    explicit ReaderInputArea(QQuickItem *parent = nullptr);
+
+signals:
+    void settingsChanged();
+    void turnRequested(bool forward, double grabY); // a side-zone tap (not the second of a double tap)
+    void middleTapped(double x, double y, bool doubleTap);
+    void toolbarToggleRequested();
+    void edgeSwiped(bool leftward, double grabY);
+    void wheelTurned(bool forward);
+
+protected:
+    bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void pressed(QPointF local);
+    void released(QPointF local);
+
+    QString m_tapZoneMode = QStringLiteral("bottomOnly");
+    int m_toolbarTapCount = 1;
+    std::optional<QPointF> m_origin;
+    quint64 m_serial = 0;
+    QElapsedTimer m_watch;
+    QElapsedTimer m_clock;
+    ToolbarTapGate m_toolbarGate;
+    DoubleTapGate m_doubleGate;
+    WheelPageTurner m_wheel;
+};

@@ -1,0 +1,294 @@
+#include "features/reader/surfaces/paginated/paginated_reader_model.h"
+
+#include "features/reader/surfaces/input/page_input.h"
+#include "shared/layout/breakpoints.h"
+
+#include <QTimer>
+#include <cmath>
+
+PaginatedReaderModel::PaginatedReaderModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &PaginatedReaderModel::typographyChanged, this, [this] { layoutInputsChanged(false); });
+}
+
+PaginatedReaderModel::~PaginatedReaderModel()
+{
+    *m_alive = false;
+}
+
+void PaginatedReaderModel::setContent(const QString &c)
+{
+    if (c == m_content)
+        return;
+    m_content = c;
+    emit chapterChanged();
+    layoutInputsChanged(true);
+}
+
+void PaginatedReaderModel::setChapterIdx(int idx)
+{
+    if (idx == m_chapterIdx)
+        return;
+    m_chapterIdx = idx;
+    // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
+    m_anchorOffset.reset();
+    m_interimPages.clear();
+    m_positioned = false;
+    m_pages.clear();
+    m_layoutSize = {};
+    ++m_epoch;
+    m_currentSheet = 0;
+    m_progress = 0;
+    emit chapterChanged();
+    emit pagesChanged();
+    emit currentSheetChanged();
+    scheduleLayout();
+}
+
+void PaginatedReaderModel::setFontFamily(const QString &f)
+{
+    if (f != m_family) {
+        m_family = f;
+        emit typographyChanged();
+    }
+}
+
+void PaginatedReaderModel::setFontSize(double s)
+{
+    if (s != m_fontSize) {
+        m_fontSize = s;
+        emit typographyChanged();
+    }
+}
+
+void PaginatedReaderModel::setLineHeight(double h)
+{
+    if (h != m_lineHeight) {
+        m_lineHeight = h;
+        emit typographyChanged();
+    }
+}
+
+void PaginatedReaderModel::setViewSize(QSizeF size)
+{
+    if (size == m_viewSize)
+        return;
+    m_viewSize = size;
+    emit viewSizeChanged();
+    scheduleLayout();
+}
+
+std::optional<int> PaginatedReaderModel::pageAnchor() const
+{
+    if (m_pages.isEmpty() || m_currentSheet <= 0)
+        return std::nullopt;
+    const int first = firstPageOfSheet(m_currentSheet, m_columns);
+    for (int p = first; p < first + m_columns && p < m_pages.size(); ++p)
+        for (const ParagraphSlice &s : m_pages.at(p))
+            if (!s.isTranslationLine)
+                return s.start;
+    return std::nullopt;
+}
+
+void PaginatedReaderModel::layoutInputsChanged(bool contentEdit)
+{
+    // Keep the place: the first paragraph of the shown sheet heads the view after the new layout.
+    if (!contentEdit || m_anchorOffset == std::nullopt)
+        m_anchorOffset = pageAnchor() ? pageAnchor() : m_anchorOffset;
+    if (!m_pages.isEmpty()) {
+        m_interimPages = m_pages;
+        m_interimSize = m_layoutSize;
+    }
+    m_positioned = contentEdit ? !m_anchorOffset.has_value() && m_positioned : false;
+    m_pages.clear();
+    m_layoutSize = {};
+    ++m_epoch;
+    scheduleLayout();
+}
+
+void PaginatedReaderModel::scheduleLayout()
+{
+    if (m_scheduled || m_viewSize.isEmpty())
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        if (m_viewSize.isEmpty() || (m_layoutSize == m_viewSize && !m_pages.isEmpty()))
+            return;
+        const std::pair<int, QSizeF> key{m_epoch, m_viewSize};
+        if (m_inFlight == key)
+            return;
+        m_inFlight = key;
+        auto task = runLayout(m_viewSize, m_epoch);
+        Q_UNUSED(task);
+    });
+}
+
+void PaginatedReaderModel::computeGeometry(QSizeF size, int *columns, double *textWidth, double *pageHeight,
+                                           QMarginsF *pad) const
+{
+    *columns = readerSpreadColumns(size, m_spreadMode);
+    const double columnWidth = size.width() / *columns;
+    const double maxText = 720;
+    double side = m_margin;
+    if (columnWidth - 2 * side > maxText)
+        side = (columnWidth - maxText) / 2;
+    QMarginsF insets(side, 28, side, 28);
+    if (*columns > 1) {
+        insets.setLeft(std::max(insets.left(), 56.0) + 28);
+        insets.setRight(std::max(insets.right(), 56.0) + 8);
+    }
+    if (!m_showNumber)
+        insets.setBottom(std::max(insets.bottom(), 8.0));
+    if (!m_showHeader)
+        insets.setTop(std::max(insets.top(), 8.0));
+    if (m_bottomInset > 0)
+        insets.setBottom(std::max(insets.bottom(), m_bottomInset + 8));
+    *pad = insets;
+    *textWidth = std::max(1.0, columnWidth - insets.left() - insets.right());
+    *pageHeight = std::max(1.0, size.height() - insets.top() - insets.bottom() - (m_showHeader ? 36 : 0)
+                                    - (m_showNumber ? 20 : 0));
+}
+
+QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
+{
+    const int g = ++m_generation;
+    ++m_runsStarted;
+    const std::optional<int> anchor = m_anchorOffset;
+    int columns = 1;
+    double textWidth = 1, pageHeight = 1;
+    QMarginsF pad;
+    computeGeometry(size, &columns, &textWidth, &pageHeight, &pad);
+
+    PaginationInput in;
+    in.slices = sliceParagraphs(m_content);
+    in.textWidth = textWidth;
+    in.pageHeight = pageHeight;
+    in.paragraphSpacing = m_paragraphSpacing;
+    in.pairSpacing = m_paragraphSpacing * 0.35;
+    in.indent = m_paragraphIndent ? m_fontSize * 1.5 : 0;
+    in.styles = pageStylesFor(m_family, m_fontSize, m_lineHeight, m_italicQuotes, m_textColor,
+                              readerTextAlignFromKey(m_align), paragraphDirection(m_content.left(2000), Qt::LeftToRight));
+    // A run for a size or typography the view no longer has stops at its next yield.
+    std::weak_ptr<bool> alive = m_alive;
+    in.stillWanted = [this, alive, size, epoch] {
+        const auto a = alive.lock();
+        return a && *a && m_viewSize == size && m_epoch == epoch;
+    };
+    std::shared_ptr<bool> keep = m_alive;
+    auto task = paginateSlicesWithAds(std::move(in));
+    const PaginationLayout layout = co_await task;
+    if (!*keep)
+        co_return;
+    if (m_inFlight && m_inFlight->first == epoch && m_inFlight->second == size)
+        m_inFlight.reset();
+    if (layout.pages.isEmpty() || g < m_appliedGeneration || m_viewSize != size || m_epoch != epoch)
+        co_return;
+
+    m_appliedGeneration = g;
+    const std::optional<double> resume =
+        m_pages.isEmpty() && !m_interimPages.isEmpty() && m_interimSize != size && m_progress > 0
+            ? std::optional<double>(m_progress)
+            : std::nullopt;
+    m_pages = QList<ReaderPage>{ReaderPage{}} + layout.pages;
+    m_interimPages.clear();
+    m_layoutSize = size;
+    m_columns = columns;
+    m_textWidth = textWidth;
+    m_pageHeight = pageHeight;
+    m_pad = pad;
+    const int contentPages = int(layout.pages.size());
+    int sheet = 0;
+    if (anchor && contentPages > 0) {
+        m_positioned = true;
+        sheet = sheetOfPage(firstPageEndingAfter(*anchor));
+        m_anchorOffset.reset();
+    } else if (resume && contentPages > 0) {
+        m_positioned = true;
+        sheet = sheetOfPage(std::clamp(int(std::lround(*resume * contentPages)), 1, contentPages));
+    } else if (!m_positioned && m_savedPercent > 0 && contentPages > 0) {
+        m_positioned = true;
+        sheet = sheetOfPage(std::clamp(int(std::lround(m_savedPercent * contentPages)), 1, contentPages));
+    } else {
+        m_positioned = true;
+    }
+    emit pagesChanged();
+    m_currentSheet = -1;
+    setCurrentSheet(sheet);
+}
+
+int PaginatedReaderModel::firstPageEndingAfter(int offset) const
+{
+    for (int p = 1; p < m_pages.size(); ++p)
+        if (!m_pages.at(p).isEmpty() && m_pages.at(p).last().end > offset)
+            return p;
+    return int(m_pages.size()) - 1;
+}
+
+int PaginatedReaderModel::sheetOfPage(int page) const
+{
+    return ::sheetOfPage(page, m_columns);
+}
+
+int PaginatedReaderModel::sheetCount() const
+{
+    return ::sheetCount(int(m_pages.size()), m_columns);
+}
+
+void PaginatedReaderModel::setCurrentSheet(int sheet)
+{
+    sheet = std::clamp(sheet, 0, std::max(0, sheetCount() - 1));
+    if (sheet == m_currentSheet)
+        return;
+    m_currentSheet = sheet;
+    const int pages = int(m_pages.size());
+    const int last = sheet == 0 ? 0 : std::min(firstPageOfSheet(sheet, m_columns) + m_columns - 1, pages - 1);
+    const int denominator = pages - 1;
+    m_progress = denominator > 0 ? std::clamp(double(last) / denominator, 0.0, 1.0) : 0;
+    emit currentSheetChanged();
+    emit progressReported(m_progress);
+}
+
+void PaginatedReaderModel::jumpToPercent(double fraction)
+{
+    const int contentPages = int(m_pages.size()) - 1;
+    int page = 0;
+    if (fraction > 0 && contentPages > 0)
+        page = std::clamp(int(std::lround(fraction * contentPages)), 1, contentPages);
+    setCurrentSheet(sheetOfPage(page));
+}
+
+static QVariantMap sliceToMap(const ParagraphSlice &s)
+{
+    return {{QStringLiteral("text"), s.text},
+            {QStringLiteral("start"), s.start},
+            {QStringLiteral("end"), s.end},
+            {QStringLiteral("translation"), s.isTranslationLine},
+            {QStringLiteral("continued"), s.continued},
+            {QStringLiteral("imageRef"), s.imageRef.value_or(QString())},
+            {QStringLiteral("imageUrl"), s.imageUrl.value_or(QString())}};
+}
+
+QVariantList PaginatedReaderModel::pagesForView() const
+{
+    QVariantList out;
+    const QList<ReaderPage> &pages = m_pages.isEmpty() ? m_interimPages : m_pages;
+    for (const ReaderPage &page : pages) {
+        QVariantList slices;
+        for (const ParagraphSlice &s : page)
+            slices.append(sliceToMap(s));
+        out.append(QVariant(slices));
+    }
+    return out;
+}
+
+QVariantList PaginatedReaderModel::sheetPages(int sheet) const
+{
+    QVariantList out;
+    if (sheet <= 0)
+        return {0};
+    const int first = firstPageOfSheet(sheet, m_columns);
+    for (int i = 0; i < m_columns; ++i)
+        out.append(first + i < m_pages.size() ? first + i : -1);
+    return out;
+}

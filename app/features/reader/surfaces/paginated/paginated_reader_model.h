@@ -1,0 +1,149 @@
+#pragma once
+
+#include "features/reader/layout/pagination.h"
+
+#include <QColor>
+#include <QObject>
+#include <QSizeF>
+#include <QVariantList>
+#include <optional>
+#include <QtQml/qqmlregistration.h>
+
+// The paginated reader's state: numbered layout runs for the view's size, interim pages while a new layout is
+// computed, the anchor that keeps the reader's place across a repagination, sheets of one or two columns and
+// the progress of the shown sheet. Ads are disabled for every user here, so layouts plan with interval 0.
+class PaginatedReaderModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // Chapter.
+    Q_PROPERTY(QString content MEMBER m_content WRITE setContent NOTIFY chapterChanged)
+    Q_PROPERTY(int chapterIdx MEMBER m_chapterIdx WRITE setChapterIdx NOTIFY chapterChanged)
+    Q_PROPERTY(QString chapterTitle MEMBER m_chapterTitle NOTIFY chapterChanged)
+    Q_PROPERTY(int chapterCount MEMBER m_chapterCount NOTIFY chapterChanged)
+    Q_PROPERTY(double savedScrollPercent MEMBER m_savedPercent NOTIFY chapterChanged)
+    // Typography and page furniture (a change lays the chapter out again).
+    Q_PROPERTY(QString fontFamily MEMBER m_family WRITE setFontFamily NOTIFY typographyChanged)
+    Q_PROPERTY(double fontSize MEMBER m_fontSize WRITE setFontSize NOTIFY typographyChanged)
+    Q_PROPERTY(double lineHeight MEMBER m_lineHeight WRITE setLineHeight NOTIFY typographyChanged)
+    Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes NOTIFY typographyChanged)
+    Q_PROPERTY(QString textAlign MEMBER m_align NOTIFY typographyChanged)
+    Q_PROPERTY(double paragraphSpacing MEMBER m_paragraphSpacing NOTIFY typographyChanged)
+    Q_PROPERTY(double margin MEMBER m_margin NOTIFY typographyChanged)
+    Q_PROPERTY(bool paragraphIndent MEMBER m_paragraphIndent NOTIFY typographyChanged)
+    Q_PROPERTY(QString spreadMode MEMBER m_spreadMode NOTIFY typographyChanged)
+    Q_PROPERTY(bool showPageHeader MEMBER m_showHeader NOTIFY typographyChanged)
+    Q_PROPERTY(bool showPageNumber MEMBER m_showNumber NOTIFY typographyChanged)
+    Q_PROPERTY(double bottomInset MEMBER m_bottomInset NOTIFY typographyChanged)
+    // Colours never lay anything out again.
+    Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY colorsChanged)
+    Q_PROPERTY(QSizeF viewSize READ viewSize WRITE setViewSize NOTIFY viewSizeChanged)
+    // Outputs.
+    Q_PROPERTY(QVariantList pages READ pagesForView NOTIFY pagesChanged)
+    Q_PROPERTY(int columns READ columns NOTIFY pagesChanged)
+    Q_PROPERTY(int sheetCount READ sheetCount NOTIFY pagesChanged)
+    Q_PROPERTY(bool laidOut READ laidOut NOTIFY pagesChanged)
+    Q_PROPERTY(double textWidth READ textWidth NOTIFY pagesChanged)
+    Q_PROPERTY(double pageHeight READ pageHeight NOTIFY pagesChanged)
+    Q_PROPERTY(double padLeft READ padLeft NOTIFY pagesChanged)
+    Q_PROPERTY(double padRight READ padRight NOTIFY pagesChanged)
+    Q_PROPERTY(double padTop READ padTop NOTIFY pagesChanged)
+    Q_PROPERTY(double padBottom READ padBottom NOTIFY pagesChanged)
+    Q_PROPERTY(double indentWidth READ indentWidth NOTIFY pagesChanged)
+    Q_PROPERTY(int currentSheet READ currentSheet WRITE setCurrentSheet NOTIFY currentSheetChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY currentSheetChanged)
+    Q_PROPERTY(int layoutRuns READ layoutRuns NOTIFY pagesChanged)
+public:
+    explicit PaginatedReaderModel(QObject *parent = nullptr);
+    ~PaginatedReaderModel() override;
+
+    void setContent(const QString &c);
+    void setChapterIdx(int idx);
+    void setFontFamily(const QString &f);
+    void setFontSize(double s);
+    void setLineHeight(double h);
+    QSizeF viewSize() const { return m_viewSize; }
+    void setViewSize(QSizeF size);
+
+    // Content pages with the title page in front (page 0, empty).
+    const QList<ReaderPage> &pages() const { return m_pages; }
+    QVariantList pagesForView() const;
+    int columns() const { return m_columns; }
+    int sheetCount() const;
+    bool laidOut() const { return !m_pages.isEmpty(); }
+    double textWidth() const { return m_textWidth; }
+    double pageHeight() const { return m_pageHeight; }
+    double padLeft() const { return m_pad.left(); }
+    double padRight() const { return m_pad.right(); }
+    double padTop() const { return m_pad.top(); }
+    double padBottom() const { return m_pad.bottom(); }
+    double indentWidth() const { return m_paragraphIndent ? m_fontSize * 1.5 : 0; }
+    int currentSheet() const { return m_currentSheet; }
+    void setCurrentSheet(int sheet);
+    double progress() const { return m_progress; }
+    int layoutRuns() const { return m_runsStarted; }
+    // The start of the first non-translation paragraph on the shown sheet (none on the title sheet).
+    std::optional<int> pageAnchor() const;
+    Q_INVOKABLE int sheetOfPage(int page) const;
+    Q_INVOKABLE QVariantList sheetPages(int sheet) const;
+    // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
+    Q_INVOKABLE void jumpToPercent(double fraction);
+
+signals:
+    void chapterChanged();
+    void typographyChanged();
+    void colorsChanged();
+    void viewSizeChanged();
+    void pagesChanged();
+    void currentSheetChanged();
+    void progressReported(double fraction);
+    void nextChapterRequested();
+    void previousChapterRequested();
+
+private:
+    void layoutInputsChanged(bool contentEdit);
+    void scheduleLayout();
+    QCoro::Task<> runLayout(QSizeF size, int epoch);
+    void computeGeometry(QSizeF size, int *columns, double *textWidth, double *pageHeight, QMarginsF *pad) const;
+    int firstPageEndingAfter(int offset) const;
+
+    QString m_content;
+    int m_chapterIdx = 0;
+    QString m_chapterTitle;
+    int m_chapterCount = 1;
+    double m_savedPercent = 0;
+    QString m_family = QStringLiteral("Newsreader");
+    double m_fontSize = 20;
+    double m_lineHeight = 1.75;
+    bool m_italicQuotes = true;
+    QString m_align = QStringLiteral("left");
+    double m_paragraphSpacing = 16;
+    double m_margin = 24;
+    bool m_paragraphIndent = false;
+    QString m_spreadMode = QStringLiteral("auto");
+    bool m_showHeader = true;
+    bool m_showNumber = true;
+    double m_bottomInset = 0;
+    QColor m_textColor = Qt::black;
+    QSizeF m_viewSize;
+
+    QList<ReaderPage> m_pages;
+    QList<ReaderPage> m_interimPages;
+    QSizeF m_layoutSize;
+    QSizeF m_interimSize;
+    int m_columns = 1;
+    double m_textWidth = 1;
+    double m_pageHeight = 1;
+    QMarginsF m_pad;
+    int m_currentSheet = 0;
+    double m_progress = 0;
+    bool m_positioned = false;
+    std::optional<int> m_anchorOffset;
+    int m_generation = 0;
+    int m_appliedGeneration = 0;
+    int m_epoch = 0;
+    std::optional<std::pair<int, QSizeF>> m_inFlight;
+    bool m_scheduled = false;
+    int m_runsStarted = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,247 @@
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+
+#include "features/reader/layout/pagination.h"
+#include "shared/components/link_segments.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QUrl>
+
+ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
+{
+    const QString address = normalizeLinkUrl(linkText.trimmed());
+    if (normalized)
+        *normalized = address;
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("quillnest") && url.isValid())
+        return ReaderLinkKind::appLink;
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.isValid()
+        && !url.host().isEmpty())
+        return ReaderLinkKind::web;
+    return ReaderLinkKind::refused;
+}
+
+ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAntialiasing(true);
+    setFlag(ItemIsFocusScope, false);
+    setActiveFocusOnTab(false);
+    connect(this, &ReaderParagraphItem::styleChanged, this, &ReaderParagraphItem::invalidate);
+    connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::invalidate);
+}
+
+ReaderParagraphItem::~ReaderParagraphItem()
+{
+    if (m_registry && m_selStart >= 0)
+        m_registry->remove(m_chapterIdx, m_sliceStart);
+}
+
+void ReaderParagraphItem::setText(const QString &t)
+{
+    if (t == m_text)
+        return;
+    m_text = t;
+    m_links.clear();
+    int pos = 0;
+    for (const LinkSegment &segment : parseLinkSegments(m_text)) {
+        if (segment.isLink)
+            m_links.append({pos, pos + int(segment.text.size()), segment.text});
+        pos += int(segment.text.size());
+    }
+    m_selStart = m_selEnd = -1;
+    emit textChanged();
+}
+
+ParagraphSpec ReaderParagraphItem::currentSpec() const
+{
+    const PageStyles styles = pageStylesFor(m_family, m_fontSize, m_lineHeight, m_italicQuotes, m_textColor,
+                                            readerTextAlignFromKey(m_align),
+                                            m_chapterRtl ? Qt::RightToLeft : Qt::LeftToRight);
+    ParagraphSlice slice;
+    slice.text = m_text;
+    slice.isTranslationLine = m_translationLine;
+    slice.continued = m_continued;
+    ParagraphSpec spec = paragraphSpecFor(slice, styles, std::max(1.0, width()), m_indent);
+    // The drop cap never sits on a paragraph that starts with a link, nor on a full quote.
+    spec.dropCap = m_dropCap && !(m_links.size() && m_links.first().start == 0) && !isFullQuote(m_text);
+    spec.accent = m_accent;
+    for (const LinkRun &l : m_links)
+        spec.runs.append({l.start, l.end, true, {}});
+    for (const QVariant &v : m_highlights) {
+        const QVariantMap h = v.toMap();
+        QColor color(h.value(QStringLiteral("color")).toString());
+        if (!color.isValid())
+            continue; // a key that names no colour is not drawn
+        const int a = std::clamp(h.value(QStringLiteral("start")).toInt() - m_sliceStart, 0, int(m_text.size()));
+        const int b = std::clamp(h.value(QStringLiteral("end")).toInt() - m_sliceStart, 0, int(m_text.size()));
+        if (b > a)
+            spec.runs.append({a, b, false, color});
+    }
+    return spec;
+}
+
+const ParagraphLayout &ReaderParagraphItem::ensureLayout() const
+{
+    if (!m_layout)
+        m_layout = std::make_unique<ParagraphLayout>(currentSpec());
+    return *m_layout;
+}
+
+const ParagraphLayout *ReaderParagraphItem::layout() const
+{
+    return &ensureLayout();
+}
+
+double ReaderParagraphItem::layoutHeight() const
+{
+    return ensureLayout().height();
+}
+
+void ReaderParagraphItem::invalidate()
+{
+    m_layout.reset();
+    setImplicitHeight(layoutHeight());
+    setOpacity(m_dimmed ? 0.4 : 1.0);
+    emit layoutChanged();
+    update();
+}
+
+void ReaderParagraphItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        invalidate();
+}
+
+void ReaderParagraphItem::paint(QPainter *painter)
+{
+    const ParagraphLayout &layout = ensureLayout();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_spoken) {
+        QColor fill = m_textColor;
+        fill.setAlphaF(0.08f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(-6, -3, width() + 12, layout.height() + 6), 4, 4);
+    }
+    if (m_wordStart >= 0 && m_wordEnd > m_wordStart) {
+        QColor mark = m_accent;
+        mark.setAlphaF(0.24f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mark);
+        for (const QRectF &r : layout.rangeRects(m_wordStart - m_sliceStart, m_wordEnd - m_sliceStart))
+            painter->drawRoundedRect(r.adjusted(-2, 2, 2, -2), 4, 4);
+    }
+    if (m_selStart >= 0 && m_selEnd > m_selStart) {
+        QColor sel = m_accent;
+        sel.setAlphaF(0.34f);
+        for (const QRectF &r : layout.rangeRects(m_selStart, m_selEnd))
+            painter->fillRect(r, sel);
+    }
+    layout.draw(painter, QPointF(0, 0));
+}
+
+int ReaderParagraphItem::offsetAt(double x, double y) const
+{
+    return ensureLayout().offsetAt(QPointF(x, y));
+}
+
+int ReaderParagraphItem::linkAt(int offset) const
+{
+    for (int i = 0; i < m_links.size(); ++i)
+        if (offset >= m_links[i].start && offset < m_links[i].end)
+            return i;
+    return -1;
+}
+
+void ReaderParagraphItem::mousePressEvent(QMouseEvent *event)
+{
+    const int offset = offsetAt(event->position().x(), event->position().y());
+    m_pressLink = linkAt(offset);
+    if (m_pressLink >= 0)
+        ReaderPointerSerial::setLastLinkPointer(ReaderPointerSerial::current());
+    m_anchor = offset;
+    m_dragged = false;
+    forceActiveFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void ReaderParagraphItem::mouseMoveEvent(QMouseEvent *event)
+{
+    const int offset = offsetAt(event->position().x(), event->position().y());
+    if (m_anchor < 0 || offset == m_anchor)
+        return;
+    m_dragged = true;
+    m_pressLink = -1;
+    select(std::min(m_anchor, offset), std::max(m_anchor, offset));
+}
+
+void ReaderParagraphItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    if (!m_dragged) {
+        if (m_selStart >= 0)
+            select(-1, -1);
+        if (m_pressLink >= 0 && m_pressLink < m_links.size()) {
+            QString url;
+            const ReaderLinkKind kind = classifyReaderLink(m_links[m_pressLink].url, &url);
+            if (kind != ReaderLinkKind::refused)
+                emit linkActivated(url, kind == ReaderLinkKind::appLink);
+        }
+    }
+    m_anchor = -1;
+    m_pressLink = -1;
+}
+
+void ReaderParagraphItem::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy) && copySelection()) {
+        event->accept();
+        return;
+    }
+    QQuickPaintedItem::keyPressEvent(event);
+}
+
+void ReaderParagraphItem::select(int start, int end)
+{
+    start = std::clamp(start, -1, int(m_text.size()));
+    end = std::clamp(end, -1, int(m_text.size()));
+    m_selStart = start;
+    m_selEnd = end;
+    reportSelection();
+    update();
+}
+
+void ReaderParagraphItem::reportSelection()
+{
+    if (!m_registry)
+        return;
+    if (m_selStart < 0 || m_selStart >= m_selEnd) {
+        m_registry->remove(m_chapterIdx, m_sliceStart);
+        return;
+    }
+    ParagraphSlice slice;
+    slice.text = m_text;
+    slice.start = m_sliceStart;
+    slice.end = m_sliceStart + int(m_text.size());
+    slice.continued = m_continued;
+    slice.isTranslationLine = m_translationLine;
+    m_registry->update({m_chapterIdx, slice, m_selStart, m_selEnd});
+}
+
+bool ReaderParagraphItem::copySelection() const
+{
+    QString text;
+    if (m_registry && !m_registry->isEmpty())
+        text = m_registry->selectedText();
+    else if (m_selStart >= 0 && m_selEnd > m_selStart)
+        text = m_text.mid(m_selStart, m_selEnd - m_selStart);
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "features/reader/layout/paragraph_layout.h"
+#include "features/reader/surfaces/paragraph/reader_selection_registry.h"
+
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QVariantList>
+#include <memory>
+#include <QtQml/qqmlregistration.h>
+
+// The pointer bookkeeping the reading surfaces share. Qt gives every mouse press the same pointer id, so each
+// press gets its own serial; a paragraph records the serial of a press that went down on one of its links,
+// and the surfaces' tap handling ignores the release of that press.
+class ReaderPointerSerial
+{
+public:
+    static quint64 nextPress() { return ++s_current; }
+    static quint64 current() { return s_current; }
+    static quint64 lastLinkPointer() { return s_lastLink; }
+    static void setLastLinkPointer(quint64 serial) { s_lastLink = serial; }
+
+private:
+    static inline quint64 s_current = 0;
+    static inline quint64 s_lastLink = 0;
+};
+
+// A link of a paragraph as the reader may open it: http(s) addresses open as they are; an address of the
+// application's own scheme is site content and runs only after the user confirms; anything else is refused.
+enum class ReaderLinkKind { web, appLink, refused };
+ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized = nullptr);
+
+// One paragraph of either reader, painted through ParagraphLayout so that what the page layout measured is
+// exactly what is drawn: quote runs, the drop cap, the first-line indent, highlights, links, the spoken word
+// and its paragraph box. Its own selection (press and drag) goes into a ReaderSelectionRegistry.
+class ReaderParagraphItem : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(int sliceStart MEMBER m_sliceStart NOTIFY textChanged)
+    Q_PROPERTY(bool continued MEMBER m_continued NOTIFY styleChanged)
+    Q_PROPERTY(bool translationLine MEMBER m_translationLine NOTIFY styleChanged)
+    Q_PROPERTY(int chapterIdx MEMBER m_chapterIdx NOTIFY textChanged)
+    Q_PROPERTY(QString fontFamily MEMBER m_family NOTIFY styleChanged)
+    Q_PROPERTY(double fontSize MEMBER m_fontSize NOTIFY styleChanged)
+    Q_PROPERTY(double lineHeight MEMBER m_lineHeight NOTIFY styleChanged)
+    Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes NOTIFY styleChanged)
+    Q_PROPERTY(QString textAlign MEMBER m_align NOTIFY styleChanged)
+    Q_PROPERTY(bool chapterRightToLeft MEMBER m_chapterRtl NOTIFY styleChanged)
+    Q_PROPERTY(double indent MEMBER m_indent NOTIFY styleChanged)
+    Q_PROPERTY(bool dropCap MEMBER m_dropCap NOTIFY styleChanged)
+    Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor accentColor MEMBER m_accent NOTIFY styleChanged)
+    Q_PROPERTY(QVariantList highlights MEMBER m_highlights NOTIFY styleChanged)
+    Q_PROPERTY(bool spoken MEMBER m_spoken NOTIFY styleChanged)
+    Q_PROPERTY(bool dimmed MEMBER m_dimmed NOTIFY styleChanged)
+    Q_PROPERTY(int spokenWordStart MEMBER m_wordStart NOTIFY styleChanged) // chapter offsets, −1 none
+    Q_PROPERTY(int spokenWordEnd MEMBER m_wordEnd NOTIFY styleChanged)
+    Q_PROPERTY(ReaderSelectionRegistry *registry MEMBER m_registry NOTIFY textChanged)
+    Q_PROPERTY(double layoutHeight READ layoutHeight NOTIFY layoutChanged)
+public:
+    explicit ReaderParagraphItem(QQuickItem *parent = nullptr);
+    ~ReaderParagraphItem() override;
+
+    QString text() const { return m_text; }
+    void setText(const QString &t);
+    double layoutHeight() const;
+    // The spec the item paints with (for tests and the layout's callers).
+    ParagraphSpec currentSpec() const;
+    const ParagraphLayout *layout() const;
+
+    void paint(QPainter *painter) override;
+    Q_INVOKABLE bool copySelection() const;
+    // Offset in the paragraph text under a point of the item.
+    Q_INVOKABLE int offsetAt(double x, double y) const;
+    Q_INVOKABLE void select(int start, int end);
+
+signals:
+    void textChanged();
+    void styleChanged();
+    void layoutChanged();
+    // A link was clicked; an application link waits for the user's confirmation before it runs.
+    void linkActivated(const QString &url, bool needsConfirmation);
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void invalidate();
+    const ParagraphLayout &ensureLayout() const;
+    int linkAt(int offset) const;
+    void reportSelection();
+
+    QString m_text;
+    int m_sliceStart = 0;
+    bool m_continued = false;
+    bool m_translationLine = false;
+    int m_chapterIdx = 0;
+    QString m_family = QStringLiteral("Newsreader");
+    double m_fontSize = 20;
+    double m_lineHeight = 1.75;
+    bool m_italicQuotes = true;
+    QString m_align = QStringLiteral("left");
+    bool m_chapterRtl = false;
+    double m_indent = 0;
+    bool m_dropCap = false;
+    QColor m_textColor = Qt::black;
+    QColor m_accent = QColor(0xD4, 0xA5, 0x74);
+    QVariantList m_highlights;
+    bool m_spoken = false;
+    bool m_dimmed = false;
+    int m_wordStart = -1;
+    int m_wordEnd = -1;
+    QPointer<ReaderSelectionRegistry> m_registry;
+
+    struct LinkRun {
+        int start;
+        int end;
+        QString url;
+    };
+    QList<LinkRun> m_links;
+    mutable std::unique_ptr<ParagraphLayout> m_layout;
+    int m_selStart = -1;
+    int m_selEnd = -1;
+    int m_anchor = -1;
+    int m_pressLink = -1;
+    bool m_dragged = false;
+};

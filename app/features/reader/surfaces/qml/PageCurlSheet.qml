@@ -1,0 +1,64 @@
+import QtQuick
+import Velmora.Reader.Surfaces
+
+// One sheet that can take part in a page curl. While its sheet turns, its content is held as an image and drawn
+// through the curl shader (or the crease drawing where shaders cannot run); while it only lies beneath a
+// spread's turning leaf it offers nothing but its image. Otherwise the content shows live.
+Item {
+    id: root
+    property PageCurl curl
+    property int sheetIndex: 0
+    property color paperColor: "white"
+    default property alias content: holder.data
+    readonly property bool turning: curl !== null && curl.active && curl.turnSheet === sheetIndex
+    readonly property bool beneath: curl !== null && curl.active && curl.leafLeft > 0 && curl.turnSheet === sheetIndex - 1
+    readonly property bool useShader: CurlSupport.shaderAvailable(root)
+    property var backSheet: null
+
+    Item { id: holder; anchors.fill: parent }
+
+    ShaderEffectSource {
+        id: snapshot
+        sourceItem: holder
+        hideSource: root.turning
+        live: root.turning
+        visible: false
+        width: root.width; height: root.height
+    }
+
+    ShaderEffect {
+        anchors.fill: parent
+        visible: root.turning && root.useShader
+        property variant source: snapshot
+        property variant backSource: root.backSheet ? root.backSheet : snapshot
+        property real leafW: root.curl ? root.curl.leafWidth : 0
+        property real leafH: root.curl ? root.curl.leafHeight : 0
+        property real sheetW: width
+        property real sheetH: height
+        property real leafLeft: root.curl ? root.curl.leafLeft : 0
+        property real foldX: root.curl && root.curl.hasFold ? root.curl.foldX : 1e6
+        property real foldY: root.curl ? root.curl.foldY : 0
+        property real normalX: root.curl ? root.curl.normalX : 1
+        property real normalY: root.curl ? root.curl.normalY : 0
+        property real radius: root.curl ? root.curl.radius : 0.5
+        readonly property color back: root.curl ? root.curl.backColor(root.paperColor) : root.paperColor
+        property real bgR: root.paperColor.r
+        property real bgG: root.paperColor.g
+        property real bgB: root.paperColor.b
+        property real backR: back.r
+        property real backG: back.g
+        property real backB: back.b
+        property real one: 1.0
+        property real hasBack: root.backSheet ? 1.0 : 0.0
+        fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/page_curl.frag.qsb"
+    }
+
+    PageCurlCrease {
+        id: crease
+        anchors.fill: parent
+        visible: root.turning && !root.useShader
+        curl: root.curl
+        paperColor: root.paperColor
+    }
+    onTurningChanged: if (turning && !useShader) holder.grabToImage(function(r) { crease.setSnapshot(r.image) })
+}

@@ -1,0 +1,187 @@
+import QtQuick
+import Velmora.Reader.Surfaces
+
+// The sheet pager of the paginated reader: the title sheet, then one or two pages per sheet. Taps in the side
+// zones, wheel turns and key commands turn sheets with the chosen style; in the curl style the turn is drawn by
+// the page curl, with the following sheet revealed beneath through the lifted area.
+Item {
+    id: reader
+    property alias model: pager.readerModel
+    property string turnStyle: "curl"
+    property bool eink: false
+    property color paperColor: "#F4ECD8"
+    property color textColor: "#3B2F25"
+    property color accentColor: "#9C6B3B"
+    readonly property PageCurl curl: curlObject
+    property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
+
+    PageCurl {
+        id: curlObject
+        onSettled: sheet => pager.currentIndex = Math.min(sheet, pager.count - 1)
+    }
+
+    function leaf() {
+        const two = pager.readerModel.columns > 1
+        return { w: two ? width / 2 : width, h: height, left: two ? width / 2 : 0 }
+    }
+    function turnPage(forward, grabY) {
+        curlObject.finishNow()
+        const cur = pager.currentIndex
+        const target = forward ? cur + 1 : cur - 1
+        if (target < 0 || target >= pager.count) {
+            if (forward) pager.readerModel.nextChapterRequested(); else pager.readerModel.previousChapterRequested()
+            return
+        }
+        if (eink) { pager.positionViewAtIndex(target, ListView.Beginning); pager.currentIndex = target; return }
+        if (turnStyle === "curl") {
+            const l = leaf()
+            curlObject.animate(forward, forward ? cur : cur - 1, l.w, l.h, l.left, grabY > 0 ? grabY : l.h * 0.85)
+            if (!forward) pager.currentIndex = target
+            return
+        }
+        pager.currentIndex = target
+    }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Right || event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) { turnPage(true, 0); event.accepted = true }
+        else if (event.key === Qt.Key_Left || event.key === Qt.Key_PageUp) { turnPage(false, 0); event.accepted = true }
+        else if (event.matches(StandardKey.Copy)) { event.accepted = true }
+    }
+    focus: true
+
+    Rectangle { anchors.fill: parent; color: reader.paperColor }
+
+    // The sheet beneath a forward curl, shown only where the leaf has lifted off.
+    Loader {
+        id: beneath
+        anchors.fill: parent
+        active: curlObject.active && curlObject.turnForward && curlObject.turnSheet + 1 < pager.count
+        sourceComponent: Item {
+            ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet; hideSource: true; visible: false }
+            SheetView { id: beneathSheet; width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
+            ShaderEffect {
+                anchors.fill: parent
+                property variant source: beneathSource
+                property real sheetW: width
+                property real sheetH: height
+                property real leafLeft: curlObject.leafLeft
+                property real foldX: curlObject.foldX
+                property real foldY: curlObject.foldY
+                property real normalX: curlObject.normalX
+                property real normalY: curlObject.normalY
+                property real hasFold: curlObject.hasFold ? 1 : 0
+                fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/curl_reveal.frag.qsb"
+            }
+        }
+    }
+
+    component SheetView: Item {
+        id: sheetView
+        property int sheet: 0
+        readonly property var pageIndexes: pager.readerModel.sheetPages(sheet)
+        Rectangle { anchors.fill: parent; color: reader.paperColor }
+        // The title sheet.
+        Column {
+            visible: sheetView.sheet === 0
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 20
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: pager.readerModel.chapterTitle
+                font.family: pager.readerModel.fontFamily; font.pixelSize: 26; font.italic: true; font.letterSpacing: -0.4
+                lineHeight: 1.35
+                color: reader.textColor
+            }
+            Rectangle {
+                visible: pager.readerModel.chapterTitle.length > 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 56; height: 0.5
+                color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.18)
+            }
+        }
+        Row {
+            visible: sheetView.sheet > 0
+            anchors.fill: parent
+            Repeater {
+                model: sheetView.sheet > 0 ? sheetView.pageIndexes : []
+                delegate: ReaderPageColumn {
+                    required property var modelData
+                    required property int index
+                    width: sheetView.width / pager.readerModel.columns
+                    height: sheetView.height
+                    model: pager.readerModel
+                    mirrored: index > 0
+                    slices: modelData >= 0 ? pager.readerModel.pages[modelData] : []
+                    visible: modelData >= 0
+                    pageIndex: modelData
+                    pageCount: pager.readerModel.pages.length - 1
+                    textColor: reader.textColor
+                    accentColor: reader.accentColor
+                    registry: reader.registry
+                }
+            }
+        }
+        // The fold between the two pages of a spread.
+        Row {
+            visible: sheetView.sheet > 0 && pager.readerModel.columns > 1
+            x: parent.width / 2 - 22; height: parent.height
+            Rectangle {
+                width: 22; height: parent.height
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0) }
+                    GradientStop { position: 0.65; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07 * 0.35) }
+                    GradientStop { position: 1.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07) }
+                }
+            }
+            Rectangle {
+                width: 22; height: parent.height
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07) }
+                    GradientStop { position: 0.35; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07 * 0.35) }
+                    GradientStop { position: 1.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0) }
+                }
+            }
+        }
+    }
+
+    ReaderInputArea {
+        id: input
+        anchors.fill: parent
+        onTurnRequested: (forward, grabY) => reader.turnPage(forward, grabY)
+        onWheelTurned: forward => reader.turnPage(forward, 0)
+        onEdgeSwiped: (leftward, grabY) => {
+            if (leftward && pager.currentIndex >= pager.count - 1) pager.readerModel.nextChapterRequested()
+            else if (!leftward && pager.currentIndex <= 0) pager.readerModel.previousChapterRequested()
+        }
+
+        ListView {
+            id: pager
+            property PaginatedReaderModel readerModel
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            highlightRangeMode: ListView.StrictlyEnforceRange
+            highlightMoveDuration: reader.eink ? 0 : 200
+            interactive: reader.turnStyle !== "curl"
+            boundsBehavior: Flickable.StopAtBounds
+            model: readerModel ? readerModel.sheetCount : 0
+            currentIndex: readerModel ? readerModel.currentSheet : 0
+            onCurrentIndexChanged: if (readerModel) readerModel.currentSheet = currentIndex
+            cacheBuffer: width
+            delegate: PageCurlSheet {
+                required property int index
+                width: pager.width
+                height: pager.height
+                curl: curlObject
+                sheetIndex: index
+                paperColor: reader.paperColor
+                SheetView { anchors.fill: parent; sheet: index }
+            }
+        }
+    }
+    Component.onCompleted: forceActiveFocus()
+}

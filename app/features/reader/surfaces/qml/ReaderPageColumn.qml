@@ -1,0 +1,92 @@
+import QtQuick
+import Velmora.Reader.Surfaces
+
+// One page: running header, the page's paragraphs painted by ReaderParagraphItem with their spacing, and the
+// page number. The text column is exactly what the layout measured.
+Item {
+    id: page
+    property PaginatedReaderModel model
+    property var slices: []
+    property int pageIndex: 0
+    property int pageCount: 1
+    property bool mirrored: false
+    property color textColor: "#222"
+    property color accentColor: "#b07a45"
+    property ReaderSelectionRegistry registry
+    readonly property real leftPad: mirrored ? model.padRight : model.padLeft
+    readonly property real rightPad: mirrored ? model.padLeft : model.padRight
+    clip: true
+
+    Column {
+        x: page.leftPad
+        y: page.model.padTop
+        width: page.width - page.leftPad - page.rightPad
+        Item {
+            visible: page.model.showPageHeader
+            width: parent.width; height: 36
+            Text {
+                anchors.bottom: rule.top; anchors.bottomMargin: 8
+                width: parent.width
+                elide: Text.ElideRight
+                text: page.model.chapterTitle.length > 0
+                      ? "CH " + (page.model.chapterIdx + 1) + "  ·  " + page.model.chapterTitle.toUpperCase()
+                      : "CH " + (page.model.chapterIdx + 1)
+                font.family: "JetBrains Mono"; font.pointSize: 6.375; font.letterSpacing: 0.8
+                color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.28)
+            }
+            Rectangle {
+                id: rule
+                anchors.bottom: parent.bottom; width: parent.width; height: 0.5
+                color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.1)
+            }
+        }
+        Item {
+            width: parent.width
+            height: page.model.pageHeight
+            clip: true
+            Column {
+                width: parent.width
+                Repeater {
+                    model: page.slices
+                    delegate: Item {
+                        required property var modelData
+                        required property int index
+                        readonly property bool pair: index > 0 && modelData.translation
+                        width: parent.width
+                        height: para.height + (index > 0 ? (pair ? page.model.paragraphSpacing * 0.35 : page.model.paragraphSpacing) : 0)
+                        ReaderParagraphItem {
+                            id: para
+                            y: parent.height - height
+                            width: parent.width
+                            height: layoutHeight
+                            text: modelData.text
+                            sliceStart: modelData.start
+                            continued: modelData.continued
+                            translationLine: modelData.translation
+                            chapterIdx: page.model.chapterIdx
+                            fontFamily: page.model.fontFamily
+                            fontSize: page.model.fontSize
+                            lineHeight: page.model.lineHeight
+                            italicQuotes: page.model.italicQuotes
+                            textAlign: page.model.textAlign
+                            indent: page.model.indentWidth
+                            textColor: page.textColor
+                            accentColor: page.accentColor
+                            registry: page.registry
+                        }
+                    }
+                }
+            }
+        }
+        Item {
+            visible: page.model.showPageNumber
+            width: parent.width; height: 20
+            Text {
+                anchors.centerIn: parent
+                text: page.pageIndex + " / " + page.pageCount
+                font.family: "JetBrains Mono"; font.pixelSize: 9; font.letterSpacing: 1.0
+                color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.25)
+            }
+        }
+    }
+}

@@ -1,0 +1,222 @@
+#include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/curl/page_curl_controller.h"
+#include "features/reader/surfaces/input/page_input.h"
+#include "features/reader/surfaces/input/tap_gates.h"
+#include "reader_fonts.h"
+
+#include <gtest/gtest.h>
+
+TEST(PageInput, TapZonesTapsAndSwipesUseTheViewWidth)
+{
+    struct Case {
+        double x;
+        QString mode;
+        PageTapZone zone;
+    } cases[] = {
+        {299.9, "bottomOnly", PageTapZone::back}, {300, "bottomOnly", PageTapZone::middle},
+        {700, "bottomOnly", PageTapZone::middle}, {700.1, "bottomOnly", PageTapZone::forward},
+        {10, "off", PageTapZone::middle},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pageTapZone(c.x, 1000, c.mode), c.zone) << c.x;
+    EXPECT_TRUE(isReaderTap(250, 18, -18));
+    EXPECT_FALSE(isReaderTap(251, 0, 0));
+    EXPECT_FALSE(isReaderTap(10, 18.5, 0));
+    EXPECT_TRUE(isEdgeSwipe(-161, 10, 1000));
+    EXPECT_FALSE(isEdgeSwipe(-160, 0, 1000));
+    EXPECT_FALSE(isEdgeSwipe(200, 150, 1000));
+    EXPECT_TRUE(isSecondFinger(1000, 1200));
+    EXPECT_FALSE(isSecondFinger(1000, 1250));
+}
+
+TEST(PageInput, GatesCountTapsInTime)
+{
+    ToolbarTapGate toolbar;
+    EXPECT_TRUE(toolbar.registerTap(1, 0));
+    EXPECT_FALSE(toolbar.registerTap(2, 0));
+    EXPECT_FALSE(toolbar.registerTap(2, 400)); // more than 350 ms: counting starts again
+    EXPECT_TRUE(toolbar.registerTap(2, 700));
+    DoubleTapGate dbl;
+    EXPECT_FALSE(dbl.registerTap({10, 10}, 0));
+    EXPECT_TRUE(dbl.registerTap({30, 20}, 299));
+    EXPECT_FALSE(dbl.registerTap({30, 20}, 400)); // the pair was consumed
+    EXPECT_FALSE(dbl.registerTap({30, 60}, 450)); // too far
+}
+
+TEST(WheelPageTurner, GathersDropsAndCoolsDown)
+{
+    WheelPageTurner w;
+    EXPECT_EQ(w.add(0, 10), 0);
+    EXPECT_EQ(w.add(100, 10), 0);
+    EXPECT_EQ(w.add(179, 10), 1);
+    EXPECT_EQ(w.add(300, 500), 0) << "within 450 ms of a turn";
+
+    WheelPageTurner reversal;
+    reversal.add(0, 20);
+    EXPECT_EQ(reversal.add(50, -5), 0);
+    EXPECT_DOUBLE_EQ(reversal.sum(), -5);
+
+    WheelPageTurner slow;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(slow.add(i * 200, 25), 0);
+}
+
+TEST(Sheets, ArithmeticAndStyles)
+{
+    EXPECT_EQ(sheetCount(1, 2), 1);
+    EXPECT_EQ(sheetCount(4, 2), 3);
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_EQ(sheetOfPage(k, 2), (k - 1) / 2 + 1);
+    EXPECT_EQ(firstPageOfSheet(3, 2), 5);
+    EXPECT_EQ(effectiveTurnStyle("curl", true, false), "slide");
+    EXPECT_EQ(effectiveTurnStyle("curl", false, true), "fade");
+    EXPECT_EQ(effectiveTurnStyle("cover", false, false), "cover");
+    EXPECT_DOUBLE_EQ(transformForStyle("fade", 0.375).opacity, 1.0);
+    EXPECT_LT(transformForStyle("fade", 0.5).opacity, 1.0);
+    const SheetTransform cover = transformForStyle("cover", 0.5);
+    EXPECT_DOUBLE_EQ(cover.scale, 0.96);
+    EXPECT_DOUBLE_EQ(cover.veil, 0.14);
+    EXPECT_DOUBLE_EQ(transformForStyle("cover", -0.5).translateX, 0);
+}
+
+TEST(CurlGeometry, RadiusProgressAndClamp)
+{
+    for (const auto &[w, r] : {std::pair{150.0, 14.0}, {400.0, 30.0}, {800.0, 40.0}})
+        EXPECT_DOUBLE_EQ(maxCurlRadius(w), r);
+    const QSizeF leaf(400, 600);
+    const auto fold = curlFold(leaf, {400, 300}, {300, 300});
+    ASSERT_TRUE(fold);
+    EXPECT_NEAR(fold->radius, 19.1, 0.01);
+    EXPECT_DOUBLE_EQ(curlFold(leaf, {400, 300}, {399, 300})->radius, 0.5);
+    EXPECT_FALSE(curlFold(leaf, {400, 300}, {399.6, 300}));
+    EXPECT_DOUBLE_EQ(curlProgress(leaf, {400, 0}), 0);
+    EXPECT_DOUBLE_EQ(curlProgress(leaf, {0, 0}), 0.5);
+    EXPECT_DOUBLE_EQ(curlProgress(leaf, {-400, 0}), 1);
+    EXPECT_DOUBLE_EQ(curlProgress({0, 100}, {0, 0}), 0);
+    // Far past the spine the corner is pulled back onto the circle of the spine end it lies outside.
+    const QPointF anchor(400, 510);
+    const QPointF c = clampCurlCorner(leaf, anchor, {-900, -400});
+    EXPECT_LE(QLineF(QPointF(0, 0), c).length(), QLineF(QPointF(0, 0), anchor).length() + 1e-6);
+    EXPECT_LE(QLineF(QPointF(0, 600), c).length(), QLineF(QPointF(0, 600), anchor).length() + 1e-6);
+    EXPECT_FALSE(relativeLuminance(QColor::fromRgbF(0.5, 0.5, 0.5)) > 0.5);
+}
+
+TEST(CurlController, SettleTimesAndSheets)
+{
+    std::vector<int> settled;
+    PageCurlController c([&](int s) { settled.push_back(s); });
+    const QSizeF leaf(400, 600);
+
+    c.begin(true, 3, leaf, 0, 300);
+    c.dragTo({0, 300});
+    c.release(true);
+    EXPECT_EQ(c.durationMs(), 270);
+    c.advance(269);
+    EXPECT_TRUE(settled.empty());
+    c.advance(2);
+    EXPECT_EQ(settled, std::vector<int>{4});
+
+    c.begin(true, 3, leaf, 0, 300);
+    c.release(true);
+    EXPECT_EQ(c.durationMs(), 400);
+    c.finishNow();
+    EXPECT_EQ(settled.back(), 4) << "a running settle keeps its goal";
+
+    c.begin(true, 5, leaf, 0, 300);
+    c.dragTo({0, 300});
+    c.finishNow();
+    EXPECT_EQ(settled.back(), 5) << "exactly half way goes back flat";
+
+    c.begin(true, 5, leaf, 0, 300);
+    c.dragTo({-399.5, 300});
+    const size_t before = settled.size();
+    c.release(true);
+    EXPECT_EQ(settled.size(), before + 1) << "within 0.002 of the goal: no animation";
+
+    c.animate(false, 2, leaf, 0, 510);
+    EXPECT_EQ(c.durationMs(), 400);
+    c.advance(200);
+    EXPECT_LT(c.corner().y(), 510) << "the animated corner bows towards the middle";
+    c.advance(200);
+    EXPECT_EQ(settled.back(), 2);
+    c.animate(true, 2, leaf, 0, 510, true);
+    c.advance(400);
+    EXPECT_EQ(settled.back(), 2);
+
+    c.animate(true, 7, leaf, 0, 100);
+    const size_t n = settled.size();
+    c.abort();
+    EXPECT_EQ(settled.size(), n);
+    EXPECT_FALSE(c.active());
+    c.dragTo({1, 1});
+    c.release(true);
+    c.finishNow();
+    EXPECT_EQ(settled.size(), n);
+}
+
+TEST(CurlController, BeneathOnlyInASpreadAndDragRelease)
+{
+    PageCurlController c({});
+    c.begin(true, 4, {400, 600}, 0, 100);
+    for (int s = 0; s < 8; ++s)
+        EXPECT_FALSE(c.isBeneath(s));
+    c.begin(true, 4, {400, 600}, 400, 100);
+    EXPECT_TRUE(c.isBeneath(5));
+    EXPECT_TRUE(c.isTurning(4));
+    EXPECT_TRUE(curlDragCompletes(true, false, -351, 0));
+    EXPECT_FALSE(curlDragCompletes(true, false, 351, 0.9));
+    // The release flag is "ends turned over": a backward turn completes by coming back flat.
+    EXPECT_FALSE(curlDragCompletes(false, false, 400, 0.9));
+    EXPECT_TRUE(curlDragCompletes(true, false, 0, 0.21));
+    EXPECT_FALSE(curlDragCompletes(true, true, 0, 0.3));
+    EXPECT_DOUBLE_EQ(curlDragGain(false, true, 400, 100), 2);
+    EXPECT_DOUBLE_EQ(curlDragGain(true, true, 400, 400), 2);
+}
+
+TEST(ContinuousRules, PercentsTapsAndAutoScroll)
+{
+    EXPECT_DOUBLE_EQ(continuousScrollPercent(false, 10, 3), 0.3);
+    EXPECT_DOUBLE_EQ(continuousScrollPercent(true, 10, 3), 1);
+    EXPECT_DOUBLE_EQ(continuousScrollPercent(false, 0, 3), 0);
+    EXPECT_EQ(paragraphIdxFromPercent(100, 0.29), 29);
+    EXPECT_EQ(paragraphIdxFromPercent(10, 0.3), 3);
+    EXPECT_EQ(paragraphIdxFromPercent(10, 0.999), 9);
+    EXPECT_EQ(paragraphIdxFromPercent(10, 1), 9);
+    EXPECT_EQ(paragraphIdxFromPercent(0, 0.5), 0);
+    EXPECT_DOUBLE_EQ(scrollOffsetForChapterStart(40, 1000, 5000, 0), 948);
+    EXPECT_DOUBLE_EQ(scrollOffsetForChapterStart(0, 5, 5000, 0), 0);
+    EXPECT_DOUBLE_EQ(scrollOffsetForChapterStart(0, std::nan(""), 5000, 0), 5000);
+    EXPECT_DOUBLE_EQ(appendTriggerDistance(800), 1200);
+    EXPECT_DOUBLE_EQ(appendTriggerDistance(std::nullopt), 1200);
+    EXPECT_TRUE(pullArmedFor(100));
+    EXPECT_FALSE(pullArmedFor(60));
+    EXPECT_DOUBLE_EQ(pullProgressFor(60), 0.6);
+
+    const QSizeF view(1000, 1000);
+    EXPECT_EQ(continuousTapAction({500, 800}, view, "bottomOnly"), ContinuousTapAction::forward);
+    EXPECT_EQ(continuousTapAction({500, 100}, view, "bottomOnly"), ContinuousTapAction::toggleBars);
+    EXPECT_EQ(continuousTapAction({500, 100}, view, "topBottom"), ContinuousTapAction::back);
+    EXPECT_EQ(continuousTapAction({100, 500}, view, "bottomOnly"), ContinuousTapAction::nothing);
+    EXPECT_EQ(continuousTapAction({500, 900}, view, "off"), ContinuousTapAction::toggleBars);
+
+    AutoScrollStepper stepper;
+    int moved = 0;
+    for (int frame = 1; frame <= 61; ++frame)
+        moved += stepper.step(frame * 1000 / 60, 30, false);
+    EXPECT_EQ(moved, 30);
+    EXPECT_EQ(stepper.step(2000, 30, true), 0);
+    EXPECT_DOUBLE_EQ(stepper.carry(), 0);
+
+    EXPECT_EQ(autoScrollWpm(30, 0.05), 90);
+    EXPECT_EQ(autoScrollWpm(55, 0.033), 110);
+    EXPECT_EQ(countWords("two  words "), 2);
+    EXPECT_EQ(countWords(QString::fromUtf8("ひらがな漢字かな字")), 5);
+    EXPECT_EQ(countWords(QString::fromUtf8("ひらがな漢字かな")), 4);
+    loadReaderTestFonts();
+    ReaderTextStyle style;
+    EXPECT_FALSE(autoScrollWordsPerPixel("text", style, 0, 16));
+    EXPECT_FALSE(autoScrollWordsPerPixel(" \n \n", style, 300, 16));
+    const auto wpp = autoScrollWordsPerPixel("one two three\nfour", style, 600, 16);
+    ASSERT_TRUE(wpp);
+    EXPECT_NEAR(*wpp, 4 / (2 * (20 * 1.75 + 16)), 1e-9);
+}

@@ -1,0 +1,98 @@
+#include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "reader_fonts.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+QString chapter(int paragraphs)
+{
+    QStringList p;
+    for (int i = 0; i < paragraphs; ++i)
+        p << QStringLiteral("Paragraph %1 of the river story, with enough words to fill a line or two of a page.").arg(i);
+    return p.join(QLatin1Char('\n'));
+}
+
+bool waitLaidOut(PaginatedReaderModel &m)
+{
+    return QTest::qWaitFor([&] { return m.laidOut(); }, 5000);
+}
+} // namespace
+
+TEST(PaginatedReaderModel, OpensAtSavedFractionKeepsItsPlaceAndIgnoresColours)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setProperty("savedScrollPercent", 0.5);
+    m.setContent(chapter(200));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    const int contentPages = int(m.pages().size()) - 1;
+    EXPECT_EQ(m.currentSheet(), m.sheetOfPage(int(std::lround(0.5 * contentPages))));
+
+    m.setCurrentSheet(10);
+    const int firstOnSheet = *m.pageAnchor();
+    const int runs = m.layoutRuns();
+    m.setProperty("textColor", QColor(Qt::red));
+    QTest::qWait(20);
+    EXPECT_EQ(m.layoutRuns(), runs) << "a colour change starts no layout run";
+
+    m.setFontSize(24);
+    ASSERT_TRUE(waitLaidOut(m));
+    const ReaderPage &shown = m.pages().at(m.sheetOfPage(m.currentSheet()) == m.currentSheet()
+                                               ? (m.currentSheet() - 1) * m.columns() + 1 : 0);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.first().start, firstOnSheet);
+    EXPECT_GT(shown.last().end, firstOnSheet) << "the first paragraph of sheet 10 is still shown";
+
+    m.jumpToPercent(1.0);
+    EXPECT_EQ(m.currentSheet(), m.sheetCount() - 1);
+    m.jumpToPercent(0);
+    EXPECT_EQ(m.currentSheet(), 0);
+}
+
+TEST(PaginatedReaderModel, ResizingStopsOldRuns)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setContent(chapter(600));
+    m.setViewSize(QSizeF(420, 820));
+    QTest::qWait(1); // the first run starts and yields
+    m.setViewSize(QSizeF(1200, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    EXPECT_EQ(m.columns(), 2);
+    EXPECT_EQ(m.sheetCount(), (int(m.pages().size()) - 1 + 1) / 2 + 1);
+}
+
+TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)
+{
+    EXPECT_EQ(classifyReaderLink("https://a.b/c"), ReaderLinkKind::web);
+    QString normalized;
+    EXPECT_EQ(classifyReaderLink("www.a.b", &normalized), ReaderLinkKind::web);
+    EXPECT_EQ(normalized, "https://www.a.b");
+    EXPECT_EQ(classifyReaderLink("quillnest://novel/1"), ReaderLinkKind::appLink);
+    EXPECT_EQ(classifyReaderLink("javascript:alert(1)"), ReaderLinkKind::refused);
+
+    loadReaderTestFonts();
+    ReaderParagraphItem item;
+    item.setWidth(300);
+    item.setText(QStringLiteral("see https://a.b/c. and the rest of a sentence that wraps onto more lines here"));
+    const PageStyles styles = pageStylesFor("Newsreader", 20, 1.75, true, Qt::black, ReaderTextAlign::left,
+                                            Qt::LeftToRight);
+    ParagraphSlice slice;
+    slice.text = item.text();
+    EXPECT_DOUBLE_EQ(item.layoutHeight(), ParagraphLayout(paragraphSpecFor(slice, styles, 300, 0)).height());
+    const auto runs = item.currentSpec().runs;
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(slice.text.mid(runs[0].start, runs[0].end - runs[0].start), "https://a.b/c");
+
+    ReaderSelectionRegistry registry;
+    item.setProperty("registry", QVariant::fromValue(&registry));
+    item.select(0, 3);
+    ASSERT_TRUE(registry.entryFor(0, 0));
+    EXPECT_EQ(registry.selectedText(), "see");
+    item.select(2, 2);
+    EXPECT_TRUE(registry.isEmpty());
+}

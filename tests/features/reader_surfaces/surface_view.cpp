@@ -1,0 +1,90 @@
+// A test view of the reading surfaces: shows the paginated reader over a sample chapter and writes a screenshot.
+// Usage: reader_surface_view <width> <height> <sepia|dark> <sheet> <curl progress 0..1> <out.png>
+#include "features/reader/surfaces/curl/page_curl.h"
+#include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "reader_fonts.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+static QString sampleChapter()
+{
+    QStringList p;
+    p << QStringLiteral("The lanterns of Veyl were lit one by one as the river fog came in, and Mara counted them the way her mother had taught her, under her breath, so that the night would not notice.");
+    p << QString(QChar(0x201C)) + QStringLiteral("You are late,") + QChar(0x201D) + QStringLiteral(" said the ferryman, without turning. ") + QChar(0x201C) + QStringLiteral("The tide does not wait for apprentices.") + QChar(0x201D);
+    p << QString(QChar(0x2014)) + QStringLiteral("Then let it go without me, she answered, and stepped onto the boat anyway.");
+    p << QStringLiteral("See https://velmora.app/notes. for the map of the old quarter; the bridges are marked in red.");
+    for (int i = 0; i < 40; ++i)
+        p << QStringLiteral("Far below, the water moved like a slow thought, carrying leaves and the reflections of windows where other people were still awake, still arguing, still writing letters they would never send. The boat rocked once, twice, and settled.");
+    return p.join(QLatin1Char('\n'));
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    loadReaderTestFonts();
+    registerReaderSurfacesQml();
+    const QStringList args = app.arguments();
+    const int w = args.value(1, "420").toInt();
+    const int h = args.value(2, "820").toInt();
+    const bool dark = args.value(3) == "dark";
+    const int sheet = args.value(4, "1").toInt();
+    const double curlAt = args.value(5, "0").toDouble();
+    const QString out = args.value(6, "surface.png");
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            property alias reader: reader
+            property alias model: model
+            visible: true
+            PaginatedReaderModel { id: model; chapterTitle: "The Ferryman of Veyl"; chapterIdx: 2; chapterCount: 9
+                                   fontFamily: "Newsreader"; fontSize: 19; lineHeight: 1.6; paragraphIndent: true }
+            PaginatedReader { id: reader; anchors.fill: parent; model: model }
+        })", QUrl(QStringLiteral("qrc:/view/Main.qml")));
+    QObject *root = component.create();
+    if (!root) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return 1;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    window->resize(w, h);
+    auto *reader = root->property("reader").value<QQuickItem *>();
+    auto *model = root->property("model").value<PaginatedReaderModel *>();
+    reader->setProperty("paperColor", dark ? QColor("#17171A") : QColor("#F4ECD8"));
+    reader->setProperty("textColor", dark ? QColor("#EDEAE3") : QColor("#3B2F25"));
+    reader->setProperty("accentColor", dark ? QColor("#D4A574") : QColor("#9C6B3B"));
+    model->setContent(sampleChapter());
+    model->setViewSize(QSizeF(w, h));
+    QObject::connect(model, &PaginatedReaderModel::pagesChanged, [&] {
+        if (!model->laidOut())
+            return;
+        QTimer::singleShot(300, [&] {
+            model->setCurrentSheet(sheet);
+            QTimer::singleShot(300, [&] {
+                if (curlAt > 0) {
+                    auto *curl = reader->property("curl").value<PageCurl *>();
+                    const bool two = model->columns() > 1;
+                    const double lw = two ? w / 2.0 : w;
+                    curl->begin(true, sheet, lw, h, two ? w / 2.0 : 0, h * 0.85);
+                    curl->dragTo(lw - 2 * lw * curlAt, h * 0.7);
+                }
+                QTimer::singleShot(400, [&] {
+                    window->grabWindow().save(out);
+                    app.quit();
+                });
+            });
+        });
+    });
+    QTimer::singleShot(15000, &app, [&] { app.exit(2); });
+    return app.exec();
+}
