@@ -170,11 +170,15 @@ QStringList createMissingTables(SqlConnection &conn, const QString &filePath, bo
     QStringList created;
     try {
         const QSet<QString> before = existingTables(conn);
-        for (const SchemaTable &table : schemaTables()) {
-            conn.execute(table.createSql);
-            if (!before.contains(table.name))
-                created << table.name;
-        }
+        // One transaction: a new file is written (and flushed) once instead of once per table, and a failing
+        // CREATE leaves no partial schema behind.
+        conn.transaction([&] {
+            for (const SchemaTable &table : schemaTables()) {
+                conn.execute(table.createSql);
+                if (!before.contains(table.name))
+                    created << table.name;
+            }
+        });
     } catch (const DatabaseError &error) {
         if (newFile)
             throw DatabaseError(DatabaseErrorKind::CreateFailed,
@@ -182,6 +186,7 @@ QStringList createMissingTables(SqlConnection &conn, const QString &filePath, bo
                                 error.sqliteCode());
         logLine(QStringLiteral("beforeOpen"), QStringLiteral("creating missing tables failed (continuing): ")
                                                   + error.message());
+        created.clear(); // rolled back: nothing was created, so nothing is seeded
     }
     return created;
 }
