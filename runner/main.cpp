@@ -95,11 +95,13 @@ int main(int argc, char **argv)
     context.arguments = arguments;
     context.window = window.window();
     context.messenger = channels.appEnd();
+    // Before the application starts: its start-up begins writing (storage roots, the database) at once, and a
+    // termination request from then on must go through its shut-down, not end the process mid-write.
+    closeWindowOnSignals(window);
     if (library.entryPoint()(&context) != 0) {
         std::fprintf(stderr, "velmora: the application could not start\n");
         return 1;
     }
-    closeWindowOnSignals(window);
     window.show();
     return app.exec();
 }

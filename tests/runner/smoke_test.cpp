@@ -129,8 +129,9 @@ TEST_F(SmokeTest, StartUpReportsItsPhasesAndStepsInTheirOrder)
     QHash<QString, int> doneAt;
     for (int i = 0; i < resolved.size(); ++i) {
         doneAt.insert(resolved[i].first, resolved[i].second);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(resolved[i - 1].second, resolved[i].second) << "sorted by time";
+        }
     }
     // The pool is built only after configuration, address override, store and e-ink detection are in.
     for (const char *before : {"remote_config", "api_override", "shared_prefs", "eink_detect"})
@@ -188,6 +189,26 @@ TEST_F(SmokeTest, StartsHandsOverLinksAndShutsDownCleanly)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << log.constData();
     EXPECT_TRUE(log.contains("[main] shutting down")) << log.constData();
+}
+
+// A termination request while the start-up is still running (storage roots made, database not yet open; then
+// database open, first frame not yet drawn) ends the program normally through its shut-down, within the bound.
+TEST_F(SmokeTest, TerminationDuringStartUpShutsDownCleanly)
+{
+    for (const QByteArray &fragment : {QByteArray("[ChapterStorage] base="), QByteArray("[main] DB init done")}) {
+        QTemporaryDir data;
+        QProcess process;
+        process.setProcessEnvironment(environment(data.path()));
+        process.start(kProgram, {});
+        QByteArray log;
+        ASSERT_TRUE(waitForLine(process, log, fragment)) << log.constData();
+        ::kill(pid_t(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(10000)) << fragment.constData();
+        log += process.readAllStandardError();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << log.constData();
+        EXPECT_EQ(process.exitCode(), 0) << log.constData();
+        EXPECT_TRUE(log.contains("[main] shutting down")) << log.constData();
+    }
 }
 
 TEST_F(SmokeTest, ADatabaseFileThatIsNotSqliteIsLoggedKeptAndTheUiStillStarts)

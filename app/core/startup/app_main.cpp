@@ -224,6 +224,8 @@ QCoro::Task<> AppMain::run()
     co_await std::move(storageRoots);
     co_await std::move(database);
     co_await std::move(supabase);
+    if (m_shuttingDown)
+        co_return;
     trace.mark(QStringLiteral("data"));
 
     const std::optional<QString> version = co_await std::move(packageInfo);
@@ -236,6 +238,8 @@ QCoro::Task<> AppMain::run()
     const bool skipResume = shared.has_value() || m_updateDecision == AppUpdateDecision::ForcedUpdate;
     auto resume = resolveResumeStack(prefs, skipResume);
     m_resumeStack = co_await resume;
+    if (m_shuttingDown)
+        co_return;
     trace.mark(QStringLiteral("resume"));
 
     startUi();
@@ -243,7 +247,7 @@ QCoro::Task<> AppMain::run()
 
 void AppMain::startUi()
 {
-    if (!m_window)
+    if (!m_window || m_shuttingDown)
         return;
     m_window->setColor(ActiveTheme::instance().shownColors().background);
     // The router starts at "/"; the redirect moves it where it belongs once the onboarding row is known.
@@ -291,6 +295,7 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 void AppMain::shutdown()
 {
     logRaw(QStringLiteral("[main] shutting down"));
+    m_shuttingDown = true;
     m_rootView.reset();
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));

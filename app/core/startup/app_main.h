@@ -50,6 +50,8 @@ private:
     QStringList m_arguments;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<RootView> m_rootView;
+    // Set when shut-down begins: a start-up still in flight stops at its next step and builds no view.
+    bool m_shuttingDown = false;
     AppUpdateDecision m_updateDecision = AppUpdateDecision::NoUpdate;
     QStringList m_resumeStack;
     std::optional<QCoro::Task<>> m_running;
