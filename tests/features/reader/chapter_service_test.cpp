@@ -10,6 +10,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "features/reader/data/chapter_service.h"
+#include "features/reader/data/downloaded_chapter_source.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -248,4 +249,29 @@ TEST_F(ChapterServiceTest, ChapterListsFromEndpointCacheAndRows)
     m_api.failNext(0, FakeHttpReply::json(QJsonObject(), 500));
     EXPECT_THROW(runTask(m_service->getChapterList("broken")), HttpRequestError);
     EXPECT_TRUE(runTask(m_service->getChapterList("local:none")).isEmpty());
+}
+
+TEST_F(ChapterServiceTest, DownloadedChaptersAndFlatText)
+{
+    storeRow("d", 0, "Zero", "zero");
+    storeRow("d", 1, "One", "one", "webplus");
+    storeRow("d", 2, "   ", "");
+    storeRow("d", 3, "Three", "three", "nonsense");
+    exec("UPDATE chapters SET is_downloaded = 1 WHERE novel_key = 'd' AND idx IN (0, 2, 3)");
+    DownloadedChapterSource source;
+    EXPECT_EQ(runTask(source.downloadedIndexes("d")), (QList<int>{0, 3}));
+    QList<int> web;
+    for (const auto &file : runTask(source.searchableFiles("d", ContentVariant::web)))
+        web << file.idx;
+    EXPECT_EQ(web, (QList<int>{0, 3}));
+    EXPECT_EQ(runTask(source.searchableFiles("d")).size(), 3);
+    const QMap<int, QString> titles = runTask(source.chapterTitles("d", {0, 2, 9}));
+    EXPECT_EQ(titles, (QMap<int, QString>{{0, "Zero"}}));
+    EXPECT_EQ(runTask(source.readChapter("d", 1)), "one");
+    QFile::remove(ChapterStorage::resolve(row("d", 1)->contentPath));
+    EXPECT_EQ(runTask(source.readChapter("d", 1)), std::nullopt);
+
+    EXPECT_FALSE(chapterLooksFlat(QString(2000, 'a')));
+    EXPECT_TRUE(chapterLooksFlat("\n " + QString(2001, 'a') + " \n"));
+    EXPECT_FALSE(chapterLooksFlat(QString(3000, 'a') + "\n" + QString(3000, 'a')));
 }
