@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Components
+import Velmora.App
 
-// The plain root of the window until the shell with its tabs arrives. It carries the theme to every control
-// below it.
+// The root of the window: the theme for every control below, the root navigator with the tab shell, the
+// messages that belong to no screen, and the splash over everything while the app starts.
 Rectangle {
     id: root
     color: AppColors.background
@@ -13,11 +15,31 @@ Rectangle {
     Material.background: AppColors.background
     Material.foreground: AppColors.text
 
-    Label {
-        anchors.centerIn: parent
-        text: "Velmora"
-        font.family: AppTheme.serifFamily
-        font.pixelSize: 34
-        color: AppColors.text
+    RootNavigator {
+        id: navigator
+        anchors.fill: parent
+    }
+
+    MessageBar {
+        id: messages
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96
+    }
+
+    Connections {
+        target: RootShell
+        function onHintRequested() {
+            messages.show(RootShell.hintText, RootShell.hintAction, 6000, false, () => RootShell.openTabBarSettings())
+        }
+    }
+    Connections {
+        target: LifecycleConductor
+        function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }
+    }
+
+    SplashLayer {
+        anchors.fill: parent
     }
 }

@@ -1,9 +1,12 @@
 #include "app/root_view.h"
 
+#include "app/splash_gate.h"
+#include "core/router/app_router.h"
+#include "shared/navigation/navigation_requests.h"
+
+#include "app/qml_modules.h"
 #include "core/logging/log.h"
-#include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
-#include "shared/components/ui_switches.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -12,26 +15,54 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
-void qml_register_types_Velmora_App();
-
-RootView::RootView(QQuickWindow *window) : m_window(window)
+RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(window)
 {
+    m_splash = std::make_unique<SplashGate>();
+    m_splash->setResumeStack(std::move(resumeStack));
+    if (window) {
+        // The resume is pushed after the frame in which the decision was made.
+        m_splash->setAfterFrame([window](std::function<void()> action) {
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, action] {
+                QObject::disconnect(*connection);
+                action();
+            }, Qt::QueuedConnection);
+            window->update();
+        });
+    }
+    qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Router", &AppRouter::instance());
+    qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Splash", m_splash.get());
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    registerThemeQml();
-    registerL10nQml();
-    registerComponentsQml();
-    qml_register_types_Velmora_App();
+    // Every area's QML module (this view's Velmora.App included); a new area needs no line here.
+    registerQmlModules();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Texts the toolkit translates (qsTranslate) follow a change of the interface language.
     QObject::connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, m_engine.get(),
                      [engine = m_engine.get()] { engine->retranslate(); });
+
+    // Shared views ask for navigation through the seam; the router does it and reports where it is.
+    NavigationRequests &requests = NavigationRequests::instance();
+    AppRouter &router = AppRouter::instance();
+    QObject::connect(&requests, &NavigationRequests::pushRequested, m_engine.get(),
+                     [](const QString &location) { AppRouter::instance().push(location); });
+    QObject::connect(&requests, &NavigationRequests::pushCoverZoomRequested, m_engine.get(),
+                     [](const QString &location, const QString &tag, const QRectF &rect, double radius) {
+                         AppRouter::instance().push(location, QVariantMap{{QStringLiteral("coverZoomTag"), tag},
+                                                                          {QStringLiteral("launchRect"), rect},
+                                                                          {QStringLiteral("launchRadius"), radius}});
+                     });
+    QObject::connect(&requests, &NavigationRequests::backRequested, m_engine.get(), [] { AppRouter::instance().pop(); });
+    QObject::connect(&router, &AppRouter::locationChanged, m_engine.get(),
+                     [] { NavigationRequests::instance().setCurrentLocation(AppRouter::instance().location()); });
+    requests.setCurrentLocation(router.location());
 }
 
 RootView::~RootView()
 {
     delete m_root.data();
     m_engine.reset();
+    m_splash.reset();
 }
 
 bool RootView::load()

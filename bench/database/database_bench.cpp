@@ -3,6 +3,8 @@
 // watched query takes to deliver a committed change.
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/app_database_tables.h"
 #include "support/run_task.h"
 #include "core/database/schema.h"
 #include "core/storage/app_paths.h"

@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_opening.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
@@ -8,6 +9,7 @@
 #include "core/storage/chapter_storage.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDateTime>
 #include <QDir>
 
 namespace {
@@ -21,6 +23,14 @@ QString defaultFilePath()
         throw DatabaseError(DatabaseErrorKind::DirectoryUnavailable, error.message());
     }
     return base + QLatin1Char('/') + AppDatabase::fileName();
+}
+
+constexpr std::chrono::milliseconds kExitBound(2000);
+
+void logCloseTimeOut(std::chrono::milliseconds waited)
+{
+    logLine(QStringLiteral("DatabaseService"),
+            QStringLiteral("closeForExit: the database worker did not end within %1 ms").arg(waited.count()));
 }
 
 } // namespace
@@ -43,7 +53,43 @@ AppDatabase::AppDatabase(const QString &filePath) : m_filePath(filePath)
 
 AppDatabase::~AppDatabase()
 {
-    m_worker.reset(); // closes after the queued jobs and joins the thread
+    cancelBackgroundWork();
+    const bool ended = m_worker->finishWithin(kExitBound);
+    // Every job of the background work is answered by now (run, or refused once the queue was abandoned).
+    joinBackgroundWork();
+    if (!ended) {
+        // Stuck outside SQLite even after the interrupt: destroying a running thread would abort the process,
+        // and waiting would never end. It is left to the process's end.
+        logLine(QStringLiteral("DatabaseService"),
+                QStringLiteral("the database worker did not end within %1 ms; it is left running")
+                    .arg((2 * kExitBound).count()));
+        (void)m_worker.release();
+    }
+}
+
+int AppDatabase::addBackgroundWork(BackgroundWork work)
+{
+    const int id = m_nextWorkId++;
+    m_backgroundWork.emplace_back(id, std::move(work));
+    return id;
+}
+
+void AppDatabase::removeBackgroundWork(int id)
+{
+    std::erase_if(m_backgroundWork, [id](const auto &entry) { return entry.first == id; });
+}
+
+void AppDatabase::cancelBackgroundWork()
+{
+    for (const auto &entry : m_backgroundWork)
+        entry.second.cancel();
+}
+
+void AppDatabase::joinBackgroundWork()
+{
+    const auto work = std::exchange(m_backgroundWork, {});
+    for (const auto &entry : work)
+        entry.second.join();
 }
 
 QCoro::Task<QList<SqlRow>> AppDatabase::select(const QString &sql, const QList<SqlValue> &params)
@@ -76,14 +122,23 @@ QCoro::Task<> AppDatabase::close(std::chrono::milliseconds bound)
     // bounds (closing the file, then the worker's exit). Every caller waits for the same close.
     const bool first = !m_closeRequested;
     m_closeRequested = true;
+    cancelBackgroundWork();
     m_worker->requestClose();
-    if (m_worker->isFinished())
-        co_return;
-    auto exited = qCoro(m_worker.get(), &QThread::finished, 2 * bound);
-    const auto finished = co_await exited;
-    if (first && !finished && !m_worker->isFinished())
-        logLine(QStringLiteral("DatabaseService"),
-                QStringLiteral("closeForExit: the database worker did not end within %1 ms").arg((2 * bound).count()));
+    if (!m_worker->hasEnded()) {
+        // ended() is delivered through this thread's event loop after hasEnded() turns true, so it cannot slip
+        // by between the check above and the connection made here.
+        QPointer<AppDatabase> self(this);
+        auto ended = qCoro(m_worker.get(), &DatabaseWorker::ended, 2 * bound);
+        const auto signalled = co_await ended;
+        if (!self)
+            co_return;
+        if (!signalled && !m_worker->hasEnded()) {
+            if (first)
+                logCloseTimeOut(2 * bound);
+            m_worker->abandonPendingWork();
+        }
+    }
+    joinBackgroundWork();
 }
 
 QDateTime AppDatabase::now()

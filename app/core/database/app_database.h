@@ -1,27 +1,32 @@
 #pragma once
 
 #include "core/database/database_error.h"
-#include "core/database/database_worker.h"
 #include "core/database/query_watcher.h"
-#include "core/database/sql_connection.h"
 #include "core/database/tables/generated/app_database_schema.h"
+#include "core/database/tables/sql_value.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSet>
-#include <atomic>
+#include <QString>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <coroutine>
-#include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
+#include <vector>
+
+class QDateTime;
+class DatabaseWorker;
+class SqlConnection;
+struct NotificationLocal;
+struct NotificationsCompanion;
+struct NotificationPrefsLocal;
+struct NovelLocal;
+struct OnboardingStateLocal;
+struct SourceFavoriteLocal;
 
 // The application's database: one SQLite file (`quill_nest.sqlite` in the base directory) served by one
 // worker thread that owns the connection and runs every statement of the process in arrival order. Callers on
@@ -32,8 +37,14 @@
 // used (not SQLite, read-only, from a newer version) fails the opening with a DatabaseError and is left as it
 // was; every job then fails with that error.
 //
-// The table objects (notifications(), chapters(), ...) come from the generated base class; their statements
-// run inside jobs: `co_await db.run([st = db.chapters().upsert(c)](SqlConnection &conn) { return conn.execute(st); })`.
+// This header stays light: the table types are only declared here. Code that builds statements includes the
+// generated header of its table (core/database/tables/generated/<table>_table.h); code that runs jobs of its
+// own (run, runInTransaction, runBlocking, writeBatch, watch) includes core/database/app_database_jobs.h.
+// A job's statement is built before the co_await, and the task is awaited from a named local:
+//
+//     const SqlStatement statement = db.chapters().upsert(chapter);
+//     auto task = db.run([statement](SqlConnection &conn) { return conn.execute(statement); });
+//     co_await task;
 class AppDatabase : public QObject, public AppDatabaseSchema
 {
     Q_OBJECT
@@ -45,6 +56,8 @@ public:
     AppDatabase();
     // A file at an explicit path (tests, tools, benchmarks).
     explicit AppDatabase(const QString &filePath);
+    // Ends the background work and the worker within a bound (see close()); a worker stuck in a job even
+    // after its statement was interrupted is logged and left to the process's end instead of waited for.
     ~AppDatabase() override;
 
     // Runs `job(SqlConnection&)` on the worker; the task yields what the job returns or throws what it throws.
@@ -52,11 +65,9 @@ public:
     auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>;
     // The same, inside one transaction: committed when the job returns, rolled back when it throws.
     template <class F>
-    auto runInTransaction(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
-    {
-        return run([job = std::move(job)](SqlConnection &conn) mutable { return conn.transaction([&] { return job(conn); }); });
-    }
+    auto runInTransaction(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>;
     // For background threads other than the UI thread and the worker: runs the job and blocks until it is done.
+    // Such a thread registers itself with addBackgroundWork first.
     template <class F>
     auto runBlocking(F job) -> std::invoke_result_t<F &, SqlConnection &>;
 
@@ -74,14 +85,24 @@ public:
     // A watched query over `tables`; the watcher belongs to the caller (or to `parent`).
     template <class T>
     std::unique_ptr<QueryWatcher<T>> watch(QSet<QString> tables, typename QueryWatcher<T>::Query query,
-                                           QObject *parent = nullptr)
-    {
-        return std::make_unique<QueryWatcher<T>>(*this, std::move(tables), std::move(query), parent);
-    }
+                                           QObject *parent = nullptr);
+
+    // Work on a thread of its own that calls runBlocking (the chapter-cache eviction). close() and the
+    // destructor first `cancel` every registered work, then end the worker (its jobs answered or refused
+    // within the bound), then `join` it, so no such thread outlives the connection or the object. `cancel`
+    // must not block; `join` returns once the thread has ended. UI thread only.
+    struct BackgroundWork {
+        std::function<void()> cancel;
+        std::function<void()> join;
+    };
+    int addBackgroundWork(BackgroundWork work);
+    // Unregisters work that ended by itself (nothing when close() already took it).
+    void removeBackgroundWork(int id);
 
     // Closes the connection after the jobs already queued and waits, at most `bound` for the close and at
     // most `bound` again for the worker to end. Never fails: a time-out is logged as
-    // "[DatabaseService] closeForExit: ..." and the call completes.
+    // "[DatabaseService] closeForExit: ..." and the call completes; the jobs still queued are then refused and
+    // the statement running is interrupted.
     QCoro::Task<> close(std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
     bool isClosed() const { return m_closeRequested; }
 
@@ -135,201 +156,12 @@ private:
     class Call;
     // The current time from the application clock (taken on the calling thread).
     static QDateTime now();
+    void cancelBackgroundWork();
+    void joinBackgroundWork();
 
     QString m_filePath;
     std::unique_ptr<DatabaseWorker> m_worker;
     bool m_closeRequested = false;
+    int m_nextWorkId = 1;
+    std::vector<std::pair<int, BackgroundWork>> m_backgroundWork;
 };
-
-// The awaitable behind run(): hands the job to the worker when the caller suspends and resumes the caller on
-// the UI thread with the job's result.
-template <class R>
-class AppDatabase::Call
-{
-public:
-    Call(DatabaseWorker &worker, std::function<R(SqlConnection &)> job)
-        : m_worker(worker), m_job(std::move(job)), m_state(std::make_shared<State>())
-    {
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> awaiting)
-    {
-        m_worker.enqueue([state = m_state, job = std::move(m_job), awaiting](
-                             SqlConnection *conn, std::exception_ptr openError) -> std::function<void()> {
-            if (!conn) {
-                state->error = openError;
-            } else {
-                try {
-                    if constexpr (std::is_void_v<R>)
-                        job(*conn);
-                    else
-                        state->value.emplace(job(*conn));
-                } catch (...) {
-                    state->error = std::current_exception();
-                }
-            }
-            return [awaiting] { awaiting.resume(); };
-        });
-    }
-    R await_resume()
-    {
-        if (m_state->error)
-            std::rethrow_exception(m_state->error);
-        if constexpr (!std::is_void_v<R>)
-            return std::move(*m_state->value);
-    }
-
-private:
-    struct Value {
-        std::optional<R> value;
-    };
-    struct Empty {
-    };
-    struct State : std::conditional_t<std::is_void_v<R>, Empty, Value> {
-        std::exception_ptr error;
-    };
-    DatabaseWorker &m_worker;
-    std::function<R(SqlConnection &)> m_job;
-    std::shared_ptr<State> m_state;
-};
-
-template <class F>
-auto AppDatabase::run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
-{
-    using R = std::invoke_result_t<F &, SqlConnection &>;
-    // Awaited operands are named: GCC 12 destroys temporaries of a co_await expression twice.
-    std::function<R(SqlConnection &)> work(std::move(job));
-    Call<R> call(*m_worker, std::move(work));
-    if constexpr (std::is_void_v<R>)
-        co_await call;
-    else
-        co_return co_await call;
-}
-
-// The hand-over between a batch's producer (calling thread) and its writer (the worker's job).
-class BatchChannel
-{
-public:
-    void push(QList<SqlStatement> chunk)
-    {
-        std::lock_guard lock(m_mutex);
-        m_chunks.push_back(std::move(chunk));
-        m_wake.notify_one();
-    }
-    void close(std::exception_ptr failure = nullptr)
-    {
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_failure = failure;
-        m_wake.notify_one();
-    }
-    // The next chunk, or nothing once closed; throws the producer's failure.
-    std::optional<QList<SqlStatement>> pop()
-    {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return !m_chunks.empty() || m_closed; });
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-        if (m_chunks.empty())
-            return std::nullopt;
-        QList<SqlStatement> chunk = std::move(m_chunks.front());
-        m_chunks.pop_front();
-        return chunk;
-    }
-    void abandon() { m_abandoned.store(true); }
-    bool abandoned() const { return m_abandoned.load(); }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<QList<SqlStatement>> m_chunks;
-    bool m_closed = false;
-    std::exception_ptr m_failure;
-    std::atomic<bool> m_abandoned{false};
-};
-
-template <class T, class Build>
-QCoro::Task<int> AppDatabase::writeBatch(const QList<T> &items, Build build)
-{
-    constexpr qsizetype kChunk = 256;
-    auto channel = std::make_shared<BatchChannel>();
-    auto writer = [channel](SqlConnection &conn) {
-        try {
-            return conn.transaction([&] {
-                int changed = 0;
-                while (auto chunk = channel->pop()) {
-                    for (const SqlStatement &statement : *chunk)
-                        changed += conn.execute(statement);
-                }
-                return changed;
-            });
-        } catch (...) {
-            channel->abandon();
-            throw;
-        }
-    };
-    // Tasks start at once: the writer's job is queued before the first chunk is built.
-    auto task = run(std::move(writer));
-    try {
-        QList<SqlStatement> chunk;
-        chunk.reserve(kChunk);
-        for (const T &item : items) {
-            if (channel->abandoned())
-                break;
-            chunk << build(item);
-            if (chunk.size() == kChunk) {
-                channel->push(std::move(chunk));
-                chunk = QList<SqlStatement>();
-                chunk.reserve(kChunk);
-            }
-        }
-        if (!chunk.isEmpty())
-            channel->push(std::move(chunk));
-        channel->close();
-    } catch (...) {
-        channel->close(std::current_exception());
-    }
-    co_return co_await task;
-}
-
-template <class F>
-auto AppDatabase::runBlocking(F job) -> std::invoke_result_t<F &, SqlConnection &>
-{
-    using R = std::invoke_result_t<F &, SqlConnection &>;
-    if (QThread::currentThread() == m_worker.get())
-        throw DatabaseError(DatabaseErrorKind::Sql, QStringLiteral("runBlocking called on the database worker itself"));
-    std::promise<std::conditional_t<std::is_void_v<R>, int, R>> promise;
-    auto result = promise.get_future();
-    m_worker->enqueue([&promise, &job](SqlConnection *conn, std::exception_ptr openError) -> std::function<void()> {
-        try {
-            if (!conn)
-                std::rethrow_exception(openError);
-            if constexpr (std::is_void_v<R>) {
-                job(*conn);
-                promise.set_value(0);
-            } else {
-                promise.set_value(job(*conn));
-            }
-        } catch (...) {
-            promise.set_exception(std::current_exception());
-        }
-        return {};
-    });
-    if constexpr (std::is_void_v<R>)
-        result.get();
-    else
-        return result.get();
-}
-
-template <class T>
-QCoro::Task<> QueryWatcher<T>::runQuery()
-{
-    const OwnerGuard<QueryWatcherBase> self(this);
-    Query query = m_query;
-    auto task = database().run(std::move(query));
-    T value = co_await task;
-    if (!self)
-        co_return;
-    m_value = std::move(value);
-    setHasValue();
-}

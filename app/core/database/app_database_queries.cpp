@@ -2,6 +2,16 @@
 
 #include "core/database/app_database.h"
 
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/browser_session_table.h"
+#include "core/database/tables/generated/notification_prefs_table.h"
+#include "core/database/tables/generated/notifications_table.h"
+#include "core/database/tables/generated/novels_table.h"
+#include "core/database/tables/generated/onboarding_state_table.h"
+#include "core/database/tables/generated/source_favorites_table.h"
+
+#include <QDateTime>
+
 namespace {
 
 const QString kNotifications = QStringLiteral("notifications");

@@ -1,6 +1,20 @@
 #include "core/database/database_worker.h"
 
+#include "core/database/sql_connection.h"
+
+#include <QDeadlineTimer>
 #include <QMetaObject>
+#include <sqlite3.h>
+
+namespace {
+
+std::exception_ptr closedError()
+{
+    return std::make_exception_ptr(
+        DatabaseError(DatabaseErrorKind::Closed, QStringLiteral("the database connection is closed")));
+}
+
+} // namespace
 
 DatabaseWorker::DatabaseWorker(Opener opener, QObject *context)
     : m_opener(std::move(opener)), m_context(context)
@@ -18,16 +32,15 @@ void DatabaseWorker::enqueue(Job job)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_ended) {
+        if (!m_ended && !m_abandoned) {
             m_queue.push_back(std::move(job));
             m_wake.notify_one();
             return;
         }
     }
-    const auto closedError = std::make_exception_ptr(
-        DatabaseError(DatabaseErrorKind::Closed, QStringLiteral("the database connection is closed")));
-    if (auto continuation = job(nullptr, closedError))
-        QMetaObject::invokeMethod(m_context, std::move(continuation), Qt::QueuedConnection);
+    std::deque<Job> late;
+    late.push_back(std::move(job));
+    answerClosed(late);
 }
 
 void DatabaseWorker::requestClose()
@@ -43,13 +56,53 @@ bool DatabaseWorker::closeRequested() const
     return m_closeRequested;
 }
 
+bool DatabaseWorker::hasEnded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+void DatabaseWorker::abandonPendingWork()
+{
+    std::deque<Job> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closeRequested = true;
+        m_abandoned = true; // from now on every new job is refused at once
+        pending.swap(m_queue);
+        // Safe from another thread while the connection is open; the worker clears m_running (under the
+        // same lock) before it closes the connection.
+        if (m_running)
+            sqlite3_interrupt(m_running);
+        m_wake.notify_one();
+    }
+    answerClosed(pending);
+}
+
+bool DatabaseWorker::finishWithin(std::chrono::milliseconds bound)
+{
+    requestClose();
+    if (wait(QDeadlineTimer(bound.count())))
+        return true;
+    abandonPendingWork();
+    return wait(QDeadlineTimer(bound.count()));
+}
+
+void DatabaseWorker::answerClosed(std::deque<Job> &jobs)
+{
+    const auto error = closedError();
+    for (Job &job : jobs) {
+        if (auto continuation = job(nullptr, error))
+            QMetaObject::invokeMethod(m_context, std::move(continuation), Qt::QueuedConnection);
+    }
+    jobs.clear();
+}
+
 void DatabaseWorker::run()
 {
     SqlConnection conn;
     bool opened = false;
     std::exception_ptr openError;
-    const auto closedError = std::make_exception_ptr(
-        DatabaseError(DatabaseErrorKind::Closed, QStringLiteral("the database connection is closed")));
 
     for (;;) {
         Job job;
@@ -70,6 +123,8 @@ void DatabaseWorker::run()
             try {
                 m_opener(conn);
                 opened = true;
+                std::lock_guard lock(m_mutex);
+                m_running = conn.handle();
             } catch (...) {
                 conn.close();
                 openError = std::current_exception();
@@ -90,6 +145,10 @@ void DatabaseWorker::run()
             Qt::QueuedConnection);
     }
 
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = nullptr;
+    }
     conn.close();
     // Jobs that arrived after the close request still get an answer.
     std::deque<Job> late;
@@ -98,8 +157,7 @@ void DatabaseWorker::run()
         late.swap(m_queue);
         m_ended = true;
     }
-    for (Job &job : late) {
-        if (auto continuation = job(nullptr, closedError))
-            QMetaObject::invokeMethod(m_context, std::move(continuation), Qt::QueuedConnection);
-    }
+    answerClosed(late);
+    // Queued to this object's own thread: whoever checks hasEnded() there and then connects cannot miss it.
+    QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection);
 }

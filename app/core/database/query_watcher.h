@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/database/sql_connection.h"
 #include "core/state/owner_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -9,14 +8,15 @@
 #include <QSet>
 #include <QString>
 #include <functional>
-#include <optional>
 
 class AppDatabase;
+class SqlConnection;
 
 // A watched query: runs its query at once and again after every committed change to one of the tables it
 // reads, and announces each new result with updated() (or failed() when the query throws). Changes that
 // arrive while a run is queued or in flight are folded into one more run, so a burst of commits costs at most
-// one extra query. Lives on the UI thread; deleting it stops the watching.
+// one extra query. Lives on the UI thread; deleting it stops the watching, also while a run is in flight (its
+// result is dropped).
 class QueryWatcherBase : public QObject
 {
     Q_OBJECT
@@ -57,6 +57,8 @@ private:
     QString m_error;
 };
 
+// T must be default-constructible: value() answers a default T until the first result arrives. The query
+// runs through AppDatabase::watch (core/database/app_database_jobs.h).
 template <class T>
 class QueryWatcher final : public QueryWatcherBase
 {
@@ -69,13 +71,13 @@ public:
         start();
     }
 
-    // The latest result; only meaningful once hasValue() is true.
-    const T &value() const { return *m_value; }
+    // The latest result; a default T before the first one (hasValue() tells them apart).
+    const T &value() const { return m_value; }
 
 protected:
     QCoro::Task<> runQuery() override;
 
 private:
     Query m_query;
-    std::optional<T> m_value;
+    T m_value{};
 };

@@ -1,6 +1,7 @@
 #include "core/database/schema.h"
 
 #include "core/database/tables/generated/app_database_schema.h"
+#include "core/database/tables/table_support.h"
 
 const QList<SchemaTable> &schemaTables()
 {

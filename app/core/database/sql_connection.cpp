@@ -50,8 +50,10 @@ void SqlConnection::open(const QString &filePath)
 void SqlConnection::close()
 {
     for (Statement *statement : std::as_const(m_cache)) {
-        sqlite3_finalize(statement->m_stmt);
-        delete statement;
+        if (statement->m_inUse)
+            statement->m_cached = false; // finalized when its use ends
+        else
+            destroy(statement);
     }
     m_cache.clear();
     if (m_db) {
@@ -86,15 +88,45 @@ void SqlConnection::throwError(int code, const QString &context) const
                         code & 0xff);
 }
 
-SqlConnection::Statement &SqlConnection::prepare(const QString &sql)
+SqlConnection::StatementUse::~StatementUse()
+{
+    if (m_statement)
+        m_statement->m_conn->release(m_statement);
+}
+
+SqlConnection::StatementUse SqlConnection::prepare(const QString &sql)
 {
     if (!m_db)
         throw DatabaseError(DatabaseErrorKind::Closed, QStringLiteral("the database connection is closed"));
-    if (Statement *cached = m_cache.value(sql)) {
+    Statement *cached = m_cache.value(sql);
+    if (cached && !cached->m_inUse) {
         sqlite3_reset(cached->m_stmt);
         sqlite3_clear_bindings(cached->m_stmt);
-        return *cached;
+        cached->m_inUse = true;
+        return StatementUse(cached);
     }
+    Statement *statement = compile(sql);
+    statement->m_inUse = true;
+    if (cached)
+        return StatementUse(statement); // the cached one is busy further up: this one lives for this use only
+    if (m_cache.size() >= kCacheSize) {
+        // Only statements nobody is using are dropped; one in use stays until its use ends.
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            if (it.value()->m_inUse) {
+                ++it;
+            } else {
+                destroy(it.value());
+                it = m_cache.erase(it);
+            }
+        }
+    }
+    statement->m_cached = true;
+    m_cache.insert(sql, statement);
+    return StatementUse(statement);
+}
+
+SqlConnection::Statement *SqlConnection::compile(const QString &sql)
+{
     auto statement = std::make_unique<Statement>();
     statement->m_conn = this;
     statement->m_sql = sql;
@@ -103,21 +135,31 @@ SqlConnection::Statement &SqlConnection::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                       &statement->m_stmt, nullptr);
     m_recordingWrites = nullptr;
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement->m_stmt);
         throwError(rc, QString());
+    }
     const int count = sqlite3_column_count(statement->m_stmt);
     for (int i = 0; i < count; ++i)
         statement->m_columns << QString::fromUtf8(sqlite3_column_name(statement->m_stmt, i));
-    if (m_cache.size() >= 256) {
-        for (Statement *old : std::as_const(m_cache)) {
-            sqlite3_finalize(old->m_stmt);
-            delete old;
-        }
-        m_cache.clear();
+    return statement.release();
+}
+
+void SqlConnection::release(Statement *statement)
+{
+    statement->m_inUse = false;
+    if (!statement->m_cached) {
+        destroy(statement);
+        return;
     }
-    Statement *raw = statement.release();
-    m_cache.insert(sql, raw);
-    return *raw;
+    // A statement left mid-way (an early return, an exception) would hold its read transaction open.
+    sqlite3_reset(statement->m_stmt);
+}
+
+void SqlConnection::destroy(Statement *statement)
+{
+    sqlite3_finalize(statement->m_stmt);
+    delete statement;
 }
 
 void SqlConnection::Statement::bindAll(const QList<SqlValue> &params)
@@ -168,9 +210,9 @@ void SqlConnection::afterStep(Statement &statement, qint64 changesBefore)
 
 int SqlConnection::execute(const QString &sql, const QList<SqlValue> &params)
 {
-    Statement &statement = prepare(sql);
-    statement.bindAll(params);
-    while (statement.step()) {
+    StatementUse statement = prepare(sql);
+    statement->bindAll(params);
+    while (statement->step()) {
     }
     return sqlite3_changes(m_db);
 }
@@ -183,14 +225,14 @@ qint64 SqlConnection::insert(const QString &sql, const QList<SqlValue> &params)
 
 QList<SqlRow> SqlConnection::select(const QString &sql, const QList<SqlValue> &params)
 {
-    Statement &statement = prepare(sql);
-    statement.bindAll(params);
+    StatementUse statement = prepare(sql);
+    statement->bindAll(params);
     QList<SqlRow> rows;
-    const int count = statement.columnCount();
-    while (statement.step()) {
+    const int count = statement->columnCount();
+    while (statement->step()) {
         SqlRow row;
         for (int i = 0; i < count; ++i)
-            row.append(statement.m_columns.at(i), statement.column(i));
+            row.append(statement->m_columns.at(i), statement->column(i));
         rows << std::move(row);
     }
     return rows;
@@ -198,13 +240,11 @@ QList<SqlRow> SqlConnection::select(const QString &sql, const QList<SqlValue> &p
 
 SqlValue SqlConnection::selectValue(const QString &sql, const QList<SqlValue> &params)
 {
-    Statement &statement = prepare(sql);
-    statement.bindAll(params);
+    StatementUse statement = prepare(sql);
+    statement->bindAll(params);
     SqlValue value;
-    if (statement.step()) {
-        value = statement.column(0);
-        sqlite3_reset(statement.m_stmt);
-    }
+    if (statement->step())
+        value = statement->column(0);
     return value;
 }
 

@@ -36,7 +36,7 @@ public:
     sqlite3 *handle() const { return m_db; }
     QString filePath() const { return m_filePath; }
 
-    // A prepared statement from the cache, reset and with its bindings cleared.
+    // A prepared statement, reset and with its bindings cleared.
     class Statement
     {
     public:
@@ -54,8 +54,29 @@ public:
         QString m_sql;
         QSet<QString> m_writes;
         QStringList m_columns;
+        bool m_inUse = false;
+        bool m_cached = false;
     };
-    Statement &prepare(const QString &sql);
+    // The use of one prepared statement; while it lives the cache never resets or finalizes that statement.
+    // A statement whose text is already in use further up (a nested use of the same SQL) is prepared afresh
+    // for this use and finalized when the use ends.
+    class StatementUse
+    {
+    public:
+        StatementUse(StatementUse &&other) noexcept : m_statement(std::exchange(other.m_statement, nullptr)) {}
+        StatementUse(const StatementUse &) = delete;
+        StatementUse &operator=(const StatementUse &) = delete;
+        StatementUse &operator=(StatementUse &&) = delete;
+        ~StatementUse();
+        Statement *operator->() const { return m_statement; }
+        Statement &operator*() const { return *m_statement; }
+
+    private:
+        friend class SqlConnection;
+        explicit StatementUse(Statement *statement) : m_statement(statement) {}
+        Statement *m_statement;
+    };
+    StatementUse prepare(const QString &sql);
 
     // Runs a statement to completion; the number of rows it changed.
     int execute(const QString &sql, const QList<SqlValue> &params = {});
@@ -69,12 +90,12 @@ public:
     template <class Table>
     auto selectRows(const Table &table, const QString &sql, const QList<SqlValue> &params = {})
     {
-        Statement &statement = prepare(sql);
-        statement.bindAll(params);
-        const StatementColumns columns = table.statementColumns(statement.raw());
-        QList<decltype(table.readRow(statement.raw(), columns))> rows;
-        while (statement.step())
-            rows << table.readRow(statement.raw(), columns);
+        StatementUse statement = prepare(sql);
+        statement->bindAll(params);
+        const StatementColumns columns = table.statementColumns(statement->raw());
+        QList<decltype(table.readRow(statement->raw(), columns))> rows;
+        while (statement->step())
+            rows << table.readRow(statement->raw(), columns);
         return rows;
     }
     // The first column of the first row, or NULL when there is no row.
@@ -116,11 +137,15 @@ public:
     [[noreturn]] void throwError(int code, const QString &context) const;
 
 private:
+    static constexpr int kCacheSize = 256;
     struct DepthGuard {
         SqlConnection *conn;
         ~DepthGuard() { --conn->m_transactionDepth; }
     };
     void rollbackQuietly();
+    Statement *compile(const QString &sql);
+    void release(Statement *statement);
+    static void destroy(Statement *statement);
     void afterStep(Statement &statement, qint64 changesBefore);
     static int authorize(void *self, int action, const char *a, const char *b, const char *c, const char *d);
     static void onRollback(void *self);

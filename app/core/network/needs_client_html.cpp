@@ -175,9 +175,8 @@ QCoro::Task<ErrorAction> NeedsClientHtmlInterceptor::onError(HttpRequestError er
         co_return ErrorAction::reject(HttpRequestError(HttpErrorKind::BadResponse, error.request(), error.response(),
                                                        message, std::move(exception)));
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("NeedsClientHtmlInterceptor"),
-                QStringLiteral("parse failure: ") + QString::fromUtf8(e.what())
-                    + QStringLiteral("\n#0 NeedsClientHtmlInterceptor::onError (reading the client-fetch answer)"));
+        // The message only: there is no stack trace to give here, and a made-up frame would mislead.
+        logLine(QStringLiteral("NeedsClientHtmlInterceptor"), QStringLiteral("parse failure: ") + QString::fromUtf8(e.what()));
     }
     co_return ErrorAction::next(std::move(error));
 }

@@ -13,7 +13,14 @@
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
 #include "core/remote_config/remote_config_manager.h"
+#include "app/lifecycle_conductor.h"
+#include "core/router/app_locale.h"
+#include "core/router/app_router.h"
+#include "core/router/launch_resume.h"
+#include "core/router/nav_prefs.h"
+#include "core/router/onboarding_status.h"
 #include "core/router/resume_last_read_notifier.h"
+#include "app/root_shell.h"
 #include "core/startup/startup_trace.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
@@ -194,9 +201,13 @@ QCoro::Task<> AppMain::run()
     AppAmoledModeNotifier::load(prefs);
     setInitialAppAccent(AppAccentNotifier::load(prefs));
     // The interface language: a language code, or follow the system when absent or "system".
-    const QString locale = prefs.getString(QStringLiteral("app_locale")).value_or(QString());
-    CurrentLocalizations::instance().setChosenLanguage(locale == QLatin1String("system") ? QString() : locale);
+    CurrentLocalizations::instance().setChosenLanguage(AppLocaleNotifier::load(prefs));
     ResumeLastReadNotifier::load(prefs);
+    NavTabsNotifier::load(prefs);
+    NavStyleNotifier::load(prefs);
+    HomeGesturesNotifier::load(prefs);
+    RootShell::instance().setSidebarPreferenceCollapsed(
+        prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     trace.mark(QStringLiteral("prefs"));
 
     co_await std::move(remoteConfig);
@@ -221,8 +232,10 @@ QCoro::Task<> AppMain::run()
     m_updateDecision = AppUpdateDecision::NoUpdate;
 
     const std::optional<QString> shared = co_await std::move(sharedIntent);
-    Q_UNUSED(shared);
-    m_resumeStack.clear();
+    // Resume is skipped for a shared item or a forced update.
+    const bool skipResume = shared.has_value() || m_updateDecision == AppUpdateDecision::ForcedUpdate;
+    auto resume = resolveResumeStack(prefs, skipResume);
+    m_resumeStack = co_await resume;
     trace.mark(QStringLiteral("resume"));
 
     startUi();
@@ -233,7 +246,14 @@ void AppMain::startUi()
     if (!m_window)
         return;
     m_window->setColor(ActiveTheme::instance().shownColors().background);
-    m_rootView = std::make_unique<RootView>(m_window);
+    // The router starts at "/"; the redirect moves it where it belongs once the onboarding row is known.
+    AppRouter &router = AppRouter::instance();
+    router.setUpdateDecision(m_updateDecision);
+    OnboardingStatus::instance().watchDatabase();
+    router.followOnboarding();
+    router.go(QStringLiteral("/"));
+    LifecycleConductor::instance().attach(m_window);
+    m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, resumed] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/router/app_update_decision.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -10,9 +12,6 @@
 class QQuickWindow;
 class RootView;
 
-// The outcome of the launch-time update check. Updates are decided by the desktop update layer; until it
-// is consulted the decision is NoUpdate.
-enum class AppUpdateDecision { NoUpdate, OptionalUpdate, ForcedUpdate };
 
 // The application's start-up: every independent initialisation is started at once and timed, then exactly
 // what the first frame needs is awaited in a fixed order; the UI starts, and once the first frame is drawn

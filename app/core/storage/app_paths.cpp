@@ -25,9 +25,16 @@ std::optional<QString> g_documents;
 
 void ensureParent(const QString &finalPath)
 {
-    const QString parent = QFileInfo(finalPath).absolutePath();
-    if (!QDir().mkpath(parent))
-        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(parent));
+    AppPaths::makeDirectory(QFileInfo(finalPath).absolutePath());
+}
+
+// Writes all of `bytes` into the open `file` and flushes them to the device.
+void writeSynced(QFile &file, const QString &path, const QByteArray &bytes)
+{
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        throw StorageError(StorageErrorKind::Io,
+                           QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    file.close();
 }
 
 // Writes a new file at `path`. Whatever was there is unlinked first and the file is created exclusively, so a
@@ -39,10 +46,7 @@ void writeFresh(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw StorageError(StorageErrorKind::Io,
                            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        throw StorageError(StorageErrorKind::Io,
-                           QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    file.close();
+    writeSynced(file, path, bytes);
 }
 
 void writeFlushed(const QString &path, const QByteArray &bytes)
@@ -51,10 +55,7 @@ void writeFlushed(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw StorageError(StorageErrorKind::Io,
                            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        throw StorageError(StorageErrorKind::Io,
-                           QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    file.close();
+    writeSynced(file, path, bytes);
 }
 
 } // namespace
@@ -73,6 +74,20 @@ QString AppPaths::documentsPath()
                            QStringLiteral("cannot create the application-data directory %1").arg(dir));
     g_documents = dir;
     return dir;
+}
+
+void AppPaths::makeDirectory(const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(dir));
+}
+
+QString AppPaths::readUtf8File(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return QString::fromUtf8(file.readAll());
 }
 
 QCoro::Task<QString> AppPaths::documents()

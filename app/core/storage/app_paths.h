@@ -59,6 +59,10 @@ public:
     // Removes a file, a link (the link itself, never what it points to) or a directory with everything inside
     // (links inside are removed, not followed). Nothing when nothing is there. Throws StorageError(Io).
     static void removeTree(const QString &path);
+    // Creates a directory and its parents; throws StorageError when it cannot.
+    static void makeDirectory(const QString &dir);
+    // A whole file as UTF-8 text; throws StorageError when it cannot be read.
+    static QString readUtf8File(const QString &path);
 
     // The JSON object stored at `path`; nothing when no file is there. Any other failure (unreadable, invalid
     // JSON, not an object) logs "[<tag>] <what> error: <error>" and gives nothing.

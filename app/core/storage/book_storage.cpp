@@ -50,14 +50,6 @@ QString extension(const QString &ext)
     return ext;
 }
 
-QString readText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return QString::fromUtf8(file.readAll());
-}
-
 QByteArray jsonBytes(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -83,9 +75,7 @@ QCoro::Task<QString> moveIn(QString base, QString target, QString source)
 {
     auto job = StorageIo::run([base, target, source] {
         const QString confined = AppPaths::confine(base, target);
-        const QString parent = QFileInfo(confined).absolutePath();
-        if (!QDir().mkpath(parent))
-            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(parent));
+        AppPaths::makeDirectory(QFileInfo(confined).absolutePath());
         if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(confined).constData()) != 0)
             AppPaths::copyFile(source, confined); // e.g. the source lies on another file system
         return confined;
@@ -173,7 +163,7 @@ QCoro::Task<std::optional<QString>> BookStorage::read(const QString &storedPath)
     auto job = StorageIo::run([base, path]() -> std::optional<QString> {
         if (!QFileInfo(AppPaths::confine(base, path)).isFile())
             return std::nullopt;
-        return readText(path);
+        return AppPaths::readUtf8File(path);
     });
     co_return co_await job;
 }

@@ -38,14 +38,6 @@ QString novelDir(const QString &novelKey)
     return dir;
 }
 
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return QString::fromUtf8(file.readAll());
-}
-
 // One novel directory as the eviction pass sees it.
 struct NovelCacheEntry {
     QFileInfo dir;
@@ -158,7 +150,7 @@ QCoro::Task<std::optional<QString>> ChapterStorage::read(const QString &storedPa
     auto job = StorageIo::run([base, path]() -> std::optional<QString> {
         if (!QFileInfo(AppPaths::confine(base, path)).isFile())
             return std::nullopt;
-        return readAll(path);
+        return AppPaths::readUtf8File(path);
     });
     co_return co_await job;
 }
@@ -293,10 +285,17 @@ QCoro::Task<> ChapterStorage::deleteAiFiles(const QString &novelKey, const QStri
     co_await job;
 }
 
-ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const BeforeEvict &beforeEvict)
+ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const BeforeEvict &beforeEvict,
+                                                     const std::atomic<bool> *cancel)
 {
     const QString tag = QStringLiteral("[ChapterStorage] ");
     EvictionResult result;
+    const auto cancelled = [&] {
+        if (!cancel || !cancel->load())
+            return false;
+        result.report += tag + QStringLiteral("eviction cancelled");
+        return true;
+    };
     if (!QFileInfo(root).isDir()) {
         result.report = tag + QStringLiteral("no cache dir");
         return result;
@@ -313,11 +312,15 @@ ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const 
     QList<NovelCacheEntry> entries;
     qint64 total = 0;
     for (const QFileInfo &dir : dirs) {
+        if (cancelled())
+            return result;
         NovelCacheEntry entry{dir, 0, epoch};
         const QFileInfoList files = QDir(dir.filePath())
                                         .entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                                                        QDir::NoSort);
         for (const QFileInfo &file : files) {
+            if (cancel && cancel->load())
+                break; // reported by the check of the next directory
             if (!file.filePath().endsWith(QLatin1String(".txt")))
                 continue;
             const qint64 size = file.size();
@@ -331,6 +334,8 @@ ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const 
         total += entry.bytes;
         entries << entry;
     }
+    if (cancelled())
+        return result;
 
     if (total <= kEvictionLimitBytes) {
         result.report = tag + QStringLiteral("cache OK: %1KB / %2KB").arg(total / 1024).arg(kEvictionLimitBytes / 1024);
@@ -343,6 +348,8 @@ ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const 
     for (const NovelCacheEntry &entry : std::as_const(entries)) {
         if (running <= kEvictionLimitBytes)
             break;
+        if (cancelled())
+            return result;
         const QString path = entry.dir.filePath();
         result.report += tag + QStringLiteral("evicting %1 (%2KB, last accessed %3)\n")
                                    .arg(path)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QCoro/QCoroTask>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -77,8 +78,11 @@ public:
     // the root is unset. Answers the deleted directory names.
     static QCoro::Task<QStringList> evictIfNeeded(BeforeEvict beforeEvict = {});
     static QCoro::Task<EvictionResult> evictInBackground(const QString &root, BeforeEvict beforeEvict = {});
-    // The pass itself (blocking; runs in the worker).
-    static EvictionResult evict(const QString &root, const BeforeEvict &beforeEvict = {});
+    // The pass itself (blocking; runs in the worker). When `cancel` turns true the pass stops at its next step
+    // (the next file measured or the next directory to delete), reports "eviction cancelled" and deletes
+    // nothing more.
+    static EvictionResult evict(const QString &root, const BeforeEvict &beforeEvict = {},
+                                const std::atomic<bool> *cancel = nullptr);
 
     static QString aiDirName(const QString &novelKey);
 

@@ -22,8 +22,7 @@ QCoro::Task<> CharacterPortraitStorage::init()
     const QString base = co_await lookup;
     g_root = base + QStringLiteral("/character_portraits");
     auto create = StorageIo::run([root = g_root] {
-        if (!QDir().mkpath(root))
-            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(root));
+        AppPaths::makeDirectory(root);
     });
     co_await create;
 }

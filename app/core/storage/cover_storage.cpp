@@ -34,8 +34,7 @@ QCoro::Task<> NovelCoverStorage::init()
     g_novelRoot = base + QStringLiteral("/novel_covers");
     const QString root = g_novelRoot;
     auto create = StorageIo::run([root] {
-        if (!QDir().mkpath(root))
-            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(root));
+        AppPaths::makeDirectory(root);
     });
     co_await create;
     logLine(QStringLiteral("NovelCoverStorage"), QStringLiteral("base=") + g_novelRoot);

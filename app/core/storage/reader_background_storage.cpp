@@ -19,8 +19,7 @@ QCoro::Task<> ReaderBackgroundStorage::init()
     const QString base = co_await lookup;
     g_root = base + QStringLiteral("/reader_bg");
     auto create = StorageIo::run([root = g_root] {
-        if (!QDir().mkpath(root))
-            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(root));
+        AppPaths::makeDirectory(root);
     });
     co_await create;
     logLine(QStringLiteral("ReaderBackgroundStorage"), QStringLiteral("base=") + g_root);

@@ -65,8 +65,7 @@ QCoro::Task<> ReaderFontStorage::init()
     const QString base = co_await lookup;
     g_root = base + QStringLiteral("/reader_fonts");
     auto create = StorageIo::run([root = g_root] {
-        if (!QDir().mkpath(root))
-            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(root));
+        AppPaths::makeDirectory(root);
     });
     co_await create;
 }
@@ -122,8 +121,7 @@ QCoro::Task<> ReaderFontStorage::save(const CustomFont &font, const QStringList 
     auto job = StorageIo::run([base, dir, font, sourceFiles, targets] {
         try {
             AppPaths::confine(base, dir);
-            if (!QDir().mkpath(dir))
-                throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot create directory %1").arg(dir));
+            AppPaths::makeDirectory(dir);
             for (qsizetype i = 0; i < sourceFiles.size(); ++i)
                 AppPaths::copyFile(sourceFiles[i], AppPaths::confine(base, targets[i]));
             writeMetaIn(base, font); // last: only a complete family has a description

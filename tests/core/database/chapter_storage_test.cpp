@@ -373,8 +373,9 @@ TEST_F(ChapterStorageTest, LinksLeadingOutsideTheRootAreNeverFollowed)
     runTask(db.close());
 
     for (const QString &name : victims) {
-        if (name != QLatin1String("big.txt"))
+        if (name != QLatin1String("big.txt")) {
             EXPECT_EQ(contents(outside + "/" + name), "keep " + name.toUtf8()) << name.toStdString();
+        }
     }
     EXPECT_TRUE(QFileInfo::exists(outside + "/big.txt"));
     EXPECT_FALSE(QFileInfo::exists(outside + "/created.txt"));

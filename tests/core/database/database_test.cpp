@@ -1,4 +1,6 @@
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/app_database_tables.h"
 #include "core/database/chapter_cache_eviction.h"
 #include "core/database/database_opening.h"
 #include "core/database/database_service.h"

@@ -81,8 +81,9 @@ TEST_F(Failover, WhichFailuresMoveToAnotherOrigin)
         if (!c.movesOn && c.fault && c.fault->hang) {
             EXPECT_EQ(outcome.errorAs<HttpRequestError>()->kind(), HttpErrorKind::ReceiveTimeout) << c.name;
         }
-        if (!options.data.isUndefined())
+        if (!options.data.isUndefined()) {
             EXPECT_LE(fresh.requests(0).size(), 1) << c.name << ": a POST with a body is never sent twice";
+        }
     }
 }
 

@@ -91,6 +91,7 @@ TEST_F(ClientFetch, AnswersBecomeTheTypedErrorOrStayThePlainError)
         EXPECT_EQ(api.totalRequests(), 1) << c.name;
         const bool typeFault = QByteArray(c.name).contains("type") || QByteArray(c.name).contains("variants");
         EXPECT_EQ(log.contains("[NeedsClientHtmlInterceptor] parse failure: "), typeFault) << c.name;
+        EXPECT_FALSE(log.contains("#0 ")) << c.name; // no invented stack frame
     }
 }
 

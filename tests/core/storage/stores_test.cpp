@@ -645,9 +645,9 @@ TEST_F(StoresTest, InitSetsEveryRootBelowTheBaseAndCreatesThoseThatSaySo)
                                         "[ReaderBackgroundStorage] base=" + base + "/reader_bg",
                                         "[NovelCoverStorage] base=" + base + "/novel_covers",
                                         "[RemoteBookCoverStorage] base=" + base + "/remote_covers"}));
-    for (const QString &created : {"reader_bg", "reader_fonts", "novel_covers", "character_portraits"})
-        EXPECT_TRUE(QFileInfo(base + "/" + created).isDir()) << created.toStdString();
-    for (const QString &later : {"books", "remote_covers"})
-        EXPECT_FALSE(QFileInfo::exists(base + "/" + later)) << later.toStdString();
+    for (const char *created : {"reader_bg", "reader_fonts", "novel_covers", "character_portraits"})
+        EXPECT_TRUE(QFileInfo(base + "/" + created).isDir()) << created;
+    for (const char *later : {"books", "remote_covers"})
+        EXPECT_FALSE(QFileInfo::exists(base + "/" + later)) << later;
     AppPaths::resetForTests();
 }

@@ -20,6 +20,17 @@ QString quoted(const QString &identifier)
     throw RowReadError(QStringLiteral("%1: column \"%2\" %3").arg(spec.rowClass, spec.columns[column].sqlName, why));
 }
 
+// The whole part of a finite real, or nothing when it lies outside the 64-bit range (converting such a value is
+// undefined behaviour, not a wrap-around). 2^63 itself is already out of range; -2^63 is the least value.
+std::optional<qint64> wholeOf(double d)
+{
+    constexpr double kLimit = 9223372036854775808.0; // 2^63, exact in a double
+    const double whole = std::trunc(d);
+    if (!(whole >= -kLimit && whole < kLimit))
+        return std::nullopt;
+    return qint64(whole);
+}
+
 // Integer form of a stored value; nullopt for NULL.
 std::optional<qint64> integerOf(const SqlValue &v, const TableSpec &spec, int column)
 {
@@ -32,7 +43,9 @@ std::optional<qint64> integerOf(const SqlValue &v, const TableSpec &spec, int co
         const double d = std::get<double>(v);
         if (!std::isfinite(d))
             failRead(spec, column, QStringLiteral("holds a real that is not finite"));
-        return qint64(std::trunc(d));
+        if (const auto whole = wholeOf(d))
+            return *whole;
+        failRead(spec, column, QStringLiteral("holds a real outside the integer range: %1").arg(d, 0, 'g', 17));
     }
     case 3: {
         const QString text = std::get<QString>(v).trimmed();
@@ -41,8 +54,11 @@ std::optional<qint64> integerOf(const SqlValue &v, const TableSpec &spec, int co
         if (ok)
             return i;
         const double d = text.toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return qint64(std::trunc(d));
+        if (ok && std::isfinite(d)) {
+            if (const auto whole = wholeOf(d))
+                return *whole;
+            failRead(spec, column, QStringLiteral("holds a number outside the integer range: \"%1\"").arg(std::get<QString>(v)));
+        }
         failRead(spec, column, QStringLiteral("holds text that is not a number: \"%1\"").arg(std::get<QString>(v)));
     }
     default:

@@ -4,6 +4,7 @@
 // covered once it joins the list below (the first test refuses a list that misses one).
 
 #include "core/database/tables/generated/app_database_schema.h"
+#include "core/database/tables/generated/app_database_tables.h"
 #include "memory_db.h"
 
 #include <QJsonArray>

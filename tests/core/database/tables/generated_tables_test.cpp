@@ -2,10 +2,12 @@
 // upserts on the declared conflict targets, updates with absent and present-null fields, and reading rows.
 
 #include "core/database/tables/generated/app_database_schema.h"
+#include "core/database/tables/generated/app_database_tables.h"
 #include "core/database/tables/table_rules.h"
 #include "memory_db.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -501,6 +503,43 @@ TEST_F(TablesTest, ReadRowHonoursPrefixesAndRefusesBadStoredValues)
     EXPECT_EQ(lenient.id, 12);
     EXPECT_EQ(lenient.chapterIdx, 3);
     EXPECT_DOUBLE_EQ(lenient.scrollPercent, 1.0);
+}
+
+TEST_F(TablesTest, IntegerColumnsReadRealsOnlyWithinTheIntegerRange)
+{
+    // A real (or numeric text) in an INTEGER column reads as its whole part; one outside the 64-bit range fails
+    // the read instead of converting with undefined behaviour.
+    struct Case {
+        const char *name;
+        SqlValue stored;
+        std::optional<qint64> read; // nothing: the read fails
+    };
+    const Case cases[] = {
+        {"least integer", sqlReal(-9223372036854775808.0), std::numeric_limits<qint64>::min()},
+        {"largest real below 2^63", sqlReal(9223372036854774784.0), Q_INT64_C(9223372036854774784)},
+        {"negative fraction", sqlText(QStringLiteral("-3.7")), -3},
+        {"2^63", sqlReal(9223372036854775808.0), std::nullopt},
+        {"huge", sqlReal(1e300), std::nullopt},
+        {"huge negative", sqlReal(-1e19), std::nullopt},
+        {"huge text", sqlText(QStringLiteral("1e19")), std::nullopt},
+        {"infinite", sqlReal(std::numeric_limits<double>::infinity()), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SqlRow row;
+        row.append(QStringLiteral("id"), sqlInt(1));
+        row.append(QStringLiteral("novel_key"), sqlText(QStringLiteral("n")));
+        row.append(QStringLiteral("chapter_idx"), c.stored);
+        row.append(QStringLiteral("scroll_percent"), sqlInt(1));
+        row.append(QStringLiteral("updated_at"), sqlInt(5));
+        try {
+            const ReadingProgressLocal read = schema.readingProgress().readRow(row);
+            ASSERT_TRUE(c.read.has_value()) << c.name << ": read " << read.chapterIdx;
+            EXPECT_EQ(read.chapterIdx, *c.read) << c.name;
+        } catch (const RowReadError &error) {
+            EXPECT_FALSE(c.read.has_value()) << c.name << ": " << error.what();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("chapter_idx"))) << c.name;
+        }
+    }
 }
 
 TEST_F(TablesTest, RowsReadTwiceAreEqualAndListFieldsCompareByValue)

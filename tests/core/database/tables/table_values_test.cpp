@@ -1,6 +1,7 @@
 // Stored value forms, the string list converter, the JSON and backup forms of rows and the text forms.
 
 #include "core/database/tables/generated/app_database_schema.h"
+#include "core/database/tables/generated/app_database_tables.h"
 #include "memory_db.h"
 
 #include <QJsonArray>
@@ -206,6 +207,16 @@ TEST(TextForm, RowsAndCompanionsPrintTheirFieldsInColumnOrder)
     EXPECT_TRUE(job.toString().startsWith(QStringLiteral("DownloadJobLocal(id: 0, jobId: , ")));
     EXPECT_TRUE(job.toString().endsWith(QStringLiteral("orchestration: , variant: null)")));
 }
+
+// A field takes its own type, or a number it holds without loss, implicitly; anything else only when
+// converted explicitly.
+static_assert(std::is_convertible_v<qint64, Value<qint64>> && std::is_convertible_v<QString, Value<QString>>);
+static_assert(std::is_convertible_v<int, Value<qint64>> && std::is_convertible_v<std::nullopt_t, Value<QString>>);
+static_assert(!std::is_convertible_v<double, Value<qint64>> && std::is_constructible_v<Value<qint64>, double>);
+static_assert(!std::is_convertible_v<qint64, Value<int>> && !std::is_convertible_v<int, Value<bool>>);
+static_assert(!std::is_convertible_v<bool, Value<qint64>> && !std::is_convertible_v<qint64, Value<double>>);
+static_assert(!std::is_convertible_v<const char *, Value<QString>> && std::is_constructible_v<Value<QString>, const char *>);
+static_assert(!std::is_assignable_v<Value<bool> &, const char *> && !std::is_assignable_v<Value<qint64> &, double>);
 
 TEST(Companions, RowConversionsTurnNullsIntoAbsentFieldsOnRequest)
 {

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.App
+
+// One tab branch's own navigator, mirrored from its stack in the router.
+StackView {
+    id: nav
+    property int branch: 0
+    // The room the shell's chrome takes at the bottom, handed to the pages.
+    property real chromeInset: 0
+
+    Component {
+        id: pageComponent
+        PageHost { chromeInset: nav.chromeInset }
+    }
+
+    function rebuild() {
+        const entries = Router.entries(branch)
+        const first = depth > 0 ? get(0) : null
+        if (first && entries.length > 0 && first.entry && first.entry.pageKey === entries[0].pageKey) {
+            pop(first, StackView.Immediate)
+            for (let i = 1; i < entries.length; ++i)
+                push(pageComponent, { entry: entries[i] }, StackView.Immediate)
+            return
+        }
+        clear(StackView.Immediate)
+        for (let i = 0; i < entries.length; ++i)
+            push(pageComponent, { entry: entries[i] }, StackView.Immediate)
+    }
+
+    Component.onCompleted: rebuild()
+
+    Connections {
+        target: Router
+        function onPushed(stack, entry) {
+            if (stack === nav.branch)
+                nav.push(pageComponent, { entry: entry })
+        }
+        function onPopped(stack) {
+            if (stack === nav.branch && nav.depth > 1)
+                nav.pop()
+        }
+        function onStackReset(stack) {
+            if (stack === nav.branch)
+                nav.rebuild()
+        }
+    }
+}

@@ -1,0 +1,189 @@
+import QtQuick
+import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects
+import Velmora.Theme
+import Velmora.Components
+
+// The animated brand screen (1050 ms): a warm vignette opens, the icon tile rises into the centre, the mark
+// draws itself inside it, the wordmark and the tagline rise at the bottom. Fixed colours, whatever the theme.
+// Reports completion once; with animations disabled it shows the final picture and reports at once.
+Rectangle {
+    id: screen
+    signal completed()
+    property bool reported: false
+    property real progress: 0
+
+    readonly property color ink: "#0E0E10"
+    readonly property color warm: "#26221C"
+    readonly property color accent: "#D4A574"
+    readonly property color light: "#EDEAE3"
+
+    function interval(a, b) { return Math.max(0, Math.min(1, (progress - a) / (b - a))) }
+    function outCubic(t) { return 1 - Math.pow(1 - t, 3) }
+    function outExpo(t) { return t >= 1 ? 1 : 1 - Math.pow(2, -10 * t) }
+    readonly property real vignette: outExpo(interval(0, 0.57))
+    readonly property real tile: outCubic(interval(0.114, 0.61))
+    readonly property real glyph: outCubic(interval(0.21, 0.686))
+    readonly property real curve: outCubic(interval(0.4, 0.838))
+    readonly property real wordmark: outCubic(interval(0.533, 0.876))
+    readonly property real tagline: outCubic(interval(0.666, 1.0))
+
+    function notifyComplete() {
+        if (reported)
+            return
+        reported = true
+        completed()
+    }
+
+    color: ink
+
+    NumberAnimation {
+        id: run
+        target: screen
+        property: "progress"
+        from: 0
+        to: 1
+        duration: 1050
+        onFinished: screen.notifyComplete()
+    }
+    Component.onCompleted: {
+        if (UiSwitches.animationsDisabled) {
+            progress = 1
+            Qt.callLater(screen.notifyComplete)
+        } else {
+            run.start()
+        }
+    }
+
+    RadialGradient {
+        anchors.fill: parent
+        verticalOffset: -0.16 * height / 2
+        horizontalRadius: (0.45 + 0.15 * screen.vignette) * Math.min(width, height) * 2
+        verticalRadius: horizontalRadius
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.tint(screen.ink, Qt.rgba(screen.warm.r, screen.warm.g, screen.warm.b, screen.vignette)) }
+            GradientStop { position: 0.5; color: screen.ink }
+        }
+    }
+
+    Item {
+        id: tileBox
+        width: 128
+        height: 128
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: 10 * (1 - screen.tile)
+        opacity: screen.tile
+        scale: 0.92 + 0.08 * screen.tile
+
+        RectangularGlow {
+            anchors.fill: face
+            anchors.topMargin: 30
+            anchors.bottomMargin: -30
+            glowRadius: 30
+            cornerRadius: 28 + glowRadius
+            color: "#80000000"
+        }
+        Rectangle {
+            id: face
+            anchors.fill: parent
+            radius: 28
+            color: screen.ink
+            border.width: 0.5
+            border.color: Qt.rgba(screen.accent.r, screen.accent.g, screen.accent.b, 0.18)
+            clip: true
+            RadialGradient {
+                anchors.fill: parent
+                anchors.margins: 1
+                verticalOffset: -0.2 * height / 2
+                horizontalRadius: 0.6 * width
+                verticalRadius: 0.6 * height
+                gradient: Gradient {
+                    GradientStop { position: 0; color: screen.warm }
+                    GradientStop { position: 0.5; color: screen.ink }
+                }
+            }
+        }
+        // The mark, drawn in a 180-unit square.
+        Item {
+            anchors.fill: parent
+            scale: width / 180
+            transformOrigin: Item.TopLeft
+            width: 180
+            height: 180
+            Text {
+                visible: screen.glyph > 0.001
+                text: "O"
+                font.family: AppTheme.serifFamily
+                font.italic: true
+                font.weight: Font.DemiBold
+                font.pixelSize: 160
+                color: screen.accent
+                opacity: screen.glyph
+                width: 180
+                horizontalAlignment: Text.AlignHCenter
+                // Baseline at 138 units, sunk by the remaining drop.
+                y: 138 + 6 * (1 - screen.glyph) - baselineOffset
+            }
+            Shape {
+                visible: screen.curve > 0.001
+                anchors.fill: parent
+                ShapePath {
+                    strokeColor: Qt.rgba(screen.accent.r, screen.accent.g, screen.accent.b, 0.55)
+                    strokeWidth: 1.2
+                    fillColor: "transparent"
+                    capStyle: ShapePath.RoundCap
+                    // The first part of the quadratic curve, up to the curve's progress.
+                    readonly property real t: screen.curve
+                    startX: 48
+                    startY: 148
+                    PathQuad {
+                        // de Casteljau split of (48,148) (90,160) (132,148) at t.
+                        controlX: 48 + (90 - 48) * parent.t
+                        controlY: 148 + (160 - 148) * parent.t
+                        x: (1 - parent.t) * (1 - parent.t) * 48 + 2 * (1 - parent.t) * parent.t * 90 + parent.t * parent.t * 132
+                        y: (1 - parent.t) * (1 - parent.t) * 148 + 2 * (1 - parent.t) * parent.t * 160 + parent.t * parent.t * 148
+                    }
+                }
+            }
+        }
+    }
+
+    Column {
+        width: parent.width
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 48
+        spacing: 14
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            opacity: screen.wordmark
+            transform: Translate { y: 14 * (1 - screen.wordmark) }
+            Text {
+                text: "Vel"
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 22
+                font.weight: Font.Medium
+                font.letterSpacing: -0.3
+                color: screen.light
+            }
+            Text {
+                text: "mora"
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 22
+                font.weight: Font.Medium
+                font.italic: true
+                font.letterSpacing: -0.3
+                color: screen.accent
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            opacity: screen.tagline
+            transform: Translate { y: 10 * (1 - screen.tagline) }
+            text: "A BETTER PLACE TO READ"
+            font.family: AppTheme.monoFamily
+            font.pixelSize: 9
+            font.letterSpacing: 3
+            color: Qt.rgba(screen.light.r, screen.light.g, screen.light.b, 0.32)
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.App
+
+// The root navigator: the tab shell and the pages above it, mirrored from the router's root stack.
+StackView {
+    id: nav
+    readonly property int stackIndex: -1
+    property Item shell: null
+
+    Component {
+        id: shellComponent
+        RootShellView {}
+    }
+    Component {
+        id: pageComponent
+        PageHost {}
+    }
+
+    function itemFor(entry) {
+        if (entry.kind === "shell") {
+            if (!shell)
+                shell = shellComponent.createObject(null)
+            return shell
+        }
+        return pageComponent.createObject(null, { entry: entry })
+    }
+
+    function rebuild() {
+        const entries = Router.entries(stackIndex)
+        clear(StackView.Immediate)
+        for (let i = 0; i < entries.length; ++i)
+            push(itemFor(entries[i]), {}, StackView.Immediate)
+    }
+
+    Component.onCompleted: rebuild()
+
+    Connections {
+        target: Router
+        function onPushed(stack, entry) {
+            if (stack === nav.stackIndex)
+                nav.push(nav.itemFor(entry))
+        }
+        function onPopped(stack) {
+            if (stack === nav.stackIndex && nav.depth > 1)
+                nav.pop()
+        }
+        function onStackReset(stack) {
+            if (stack === nav.stackIndex)
+                nav.rebuild()
+        }
+    }
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.App
+
+// The ten-branch tab shell: the desktop sidebar beside the content from 600 wide; below that the classic tab
+// bar or the floating dock, by the navigation style. Every branch keeps its own navigator; a branch is built
+// the first time it is shown.
+Rectangle {
+    id: shell
+    color: AppColors.background
+
+    readonly property string layout: RootShell.layoutFor(width)
+    readonly property bool sheetOpen: RootShell.sheetCount > 0
+    readonly property bool immersive: RootShell.onImmersivePage
+    readonly property var nowPlaying: pillModel.model
+    readonly property int pillKind: nowPlaying.kind
+    readonly property bool einkMode: AppColors.eink
+
+    // Docked layout.
+    readonly property bool dockShown: !sheetOpen && !immersive
+    readonly property bool scrollCollapsing: dockShown && !einkMode && RootShell.activeSlot !== -1
+    readonly property bool dockCollapsed: scrollCollapsing && RootShell.collapsed
+    readonly property bool pillShown: !sheetOpen && (pillKind === NowPlayingModel.Listening
+                                                    || (pillKind === NowPlayingModel.Reading && dockShown && RootShell.atTabRoot))
+    readonly property bool pillBesideDock: pillShown && dockCollapsed && RootShell.atTabRoot
+    readonly property var geometry: RootShell.dockGeometry(width, 0, dockShown, pillShown, sheetOpen, false, 0)
+    readonly property bool contentFills: RootShell.atTabRoot || RootShell.onChromePage || RootShell.onImmersivePage
+                                         || RootShell.onFloatingPage
+
+    property var visited: [true, false, false, false, false, false, false, false, false, false]
+    Connections {
+        target: Router
+        function onCurrentBranchChanged() {
+            const v = shell.visited.slice()
+            v[Router.currentBranch] = true
+            shell.visited = v
+        }
+    }
+
+    NowReadingPill {
+        id: pillModel
+        visible: false
+    }
+
+    // The branch content with the home gestures.
+    Component {
+        id: branchContent
+        HomeGestureLayer {
+            swipeEnabled: RootShell.swipeTabs && RootShell.atTabRoot && RootShell.sheetCount === 0
+            animateSwitch: !AppColors.eink && !UiSwitches.liteTier
+            swipe: direction => RootShell.swipe(direction)
+            searchEnabled: RootShell.pullSearch
+            searchAllowed: RootShell.atTabRoot && RootShell.sheetCount === 0
+            onSearch: {
+                if (Router.path !== "/library-search")
+                    Router.push("/library-search")
+            }
+            StackLayout {
+                anchors.fill: parent
+                currentIndex: Router.currentBranch
+                Repeater {
+                    model: 10
+                    Loader {
+                        required property int index
+                        active: shell.visited[index]
+                        sourceComponent: BranchNavigator {
+                            branch: index
+                            chromeInset: shell.layout === "docked" && shell.contentFills ? shell.geometry.reservedInset : 0
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Desktop: the sidebar beside the content pane.
+    Row {
+        visible: shell.layout === "desktop"
+        anchors.fill: parent
+        DesktopSidebar {
+            id: sidebar
+            height: parent.height
+            collapsed: RootShell.sidebarCollapsed(shell.width)
+        }
+        Loader {
+            width: parent.width - sidebar.width
+            height: parent.height
+            active: shell.layout === "desktop"
+            sourceComponent: branchContent
+        }
+    }
+
+    // Classic: the content, the mini player and the tab bar (none on the in-app browser).
+    ColumnLayout {
+        visible: shell.layout === "classic"
+        anchors.fill: parent
+        spacing: 0
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: shell.layout === "classic"
+            sourceComponent: branchContent
+        }
+        NowPlayingMiniPlayer {
+            Layout.fillWidth: true
+        }
+        AppTabBar {
+            Layout.fillWidth: true
+            visible: !shell.immersive
+            tabs: RootShell.barTabs
+            activeSlot: RootShell.activeSlot
+        }
+    }
+
+    // Docked: the content under the floating dock, the pill and the mini player.
+    Item {
+        visible: shell.layout === "docked"
+        anchors.fill: parent
+        Loader {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: shell.contentFills ? parent.height : parent.height - shell.geometry.reservedInset
+            active: shell.layout === "docked"
+            sourceComponent: branchContent
+        }
+        Rectangle {
+            // The band that fades the content out under the dock.
+            visible: !shell.einkMode && shell.contentFills
+            opacity: shell.dockShown ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 140 } }
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: shell.geometry.reservedInset + 24
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0) }
+                GradientStop { position: 0.75; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.9) }
+                GradientStop { position: 1; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.9) }
+            }
+        }
+        NowPlayingMiniPlayer {
+            visible: shell.pillKind === NowPlayingModel.None
+            opacity: shell.sheetOpen ? 0 : 1
+            x: 12
+            width: parent.width - 24
+            y: parent.height - shell.geometry.stackBase - height
+        }
+        NowReadingPill {
+            visible: shell.pillKind !== NowPlayingModel.None
+            opacity: shell.pillShown ? 1 : 0
+            enabled: shell.pillShown
+            collapsed: shell.pillBesideDock
+            x: shell.pillBesideDock ? 76 : 12
+            width: parent.width - 2 * x
+            height: shell.pillBesideDock ? 52 : 56
+            y: parent.height - (shell.pillBesideDock ? shell.geometry.dockBottom + 4 : shell.geometry.stackBase) - height
+            Behavior on x { NumberAnimation { duration: shell.dockCollapsed ? 240 : 320; easing.type: Easing.OutCubic } }
+            Behavior on opacity { NumberAnimation { duration: 140 } }
+        }
+        FloatingDock {
+            x: 16
+            y: parent.height - shell.geometry.dockBottom - 60 + (shell.dockShown ? 0 : 24)
+            opacity: shell.dockShown ? 1 : 0
+            enabled: shell.dockShown
+            Behavior on opacity { NumberAnimation { duration: 140 } }
+            Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+            tabs: RootShell.barTabs
+            activeSlot: RootShell.activeSlot
+            collapsed: shell.dockCollapsed
+            labelMaxWidth: shell.geometry.labelWidth
+        }
+    }
+}

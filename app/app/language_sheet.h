@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The language sheet's rows and texts: the system row first, then the twelve languages; exactly the row of the
+// current override is selected.
+class AppLanguage : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString systemLabel READ systemLabel NOTIFY changed)
+    Q_PROPERTY(bool systemSelected READ systemSelected NOTIFY changed)
+    // The settings row's text: flag, two spaces and the native name, or the system default text.
+    Q_PROPERTY(QString currentLabel READ currentLabel NOTIFY changed)
+public:
+    static AppLanguage &instance();
+    static AppLanguage *create(QQmlEngine *, QJSEngine *);
+    AppLanguage();
+
+    QVariantList rows() const;
+    QString title() const;
+    QString systemLabel() const;
+    bool systemSelected() const;
+    QString currentLabel() const;
+    // "" chooses the system row. The change does not wait for the store.
+    Q_INVOKABLE void choose(const QString &code);
+
+signals:
+    void changed();
+};

@@ -1,0 +1,124 @@
+#include "app/lifecycle_conductor.h"
+
+#include "core/deep_links/deep_link_service.h"
+#include "core/router/app_router.h"
+#include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+LifecycleConductor &LifecycleConductor::instance()
+{
+    return AppScope::instance().get<LifecycleConductor>();
+}
+
+LifecycleConductor *LifecycleConductor::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton(instance());
+}
+
+LifecycleConductor::LifecycleConductor()
+{
+    // Decoded pictures are released while the window is away; the window rebuilds what it shows.
+    onPause([this] {
+        if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
+            quick->releaseResources();
+    });
+}
+
+LifecycleConductor::~LifecycleConductor() = default;
+
+void LifecycleConductor::attach(QWindow *window)
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    m_window = window;
+    if (window)
+        connect(window, &QWindow::visibilityChanged, this, &LifecycleConductor::evaluate);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LifecycleConductor::evaluate);
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { changeState(State::detached); });
+
+    // Links: circle invitations open on top of the current page, everything else replaces it.
+    DeepLinkService &links = DeepLinkService::instance();
+    QPointer<LifecycleConductor> self(this);
+    links.onNavigate = [self](const QString &location) {
+        if (!self)
+            return;
+        if (location.startsWith(QLatin1String("/circles/")))
+            AppRouter::instance().push(location);
+        else
+            AppRouter::instance().go(location);
+    };
+    links.onAuthError = [self](const QString &message) {
+        if (self)
+            emit self->authLinkError(message);
+    };
+    links.setAfterFrame([self](std::function<void()> action) {
+        QQuickWindow *quick = self ? qobject_cast<QQuickWindow *>(self->m_window.data()) : nullptr;
+        if (!quick) {
+            QTimer::singleShot(0, qApp, std::move(action));
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(quick, &QQuickWindow::frameSwapped, qApp, [connection, action] {
+            QObject::disconnect(*connection);
+            action();
+        }, Qt::QueuedConnection);
+        quick->update();
+    });
+    AppRouter::instance().setForeignLinkHandler([](const QString &link) { DeepLinkService::instance().handleUri(link); });
+    links.start();
+}
+
+void LifecycleConductor::evaluate()
+{
+    if (m_state == State::detached)
+        return;
+    const QWindow::Visibility visibility = m_window ? m_window->visibility() : QWindow::Windowed;
+    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) {
+        changeState(State::hidden);
+        return;
+    }
+    switch (QGuiApplication::applicationState()) {
+    case Qt::ApplicationActive: changeState(State::resumed); break;
+    case Qt::ApplicationInactive: changeState(State::inactive); break;
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended: changeState(State::paused); break;
+    }
+}
+
+void LifecycleConductor::changeState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    switch (state) {
+    case State::hidden:
+    case State::paused:
+        // Leaving the window may report both; every step tolerates running twice.
+        if (m_foreground) {
+            m_foreground = false;
+            emit foregroundChanged();
+        }
+        for (const auto &step : m_pauseSteps)
+            step();
+        break;
+    case State::detached:
+        for (const auto &step : m_detachSteps)
+            step();
+        break;
+    case State::resumed:
+        if (!m_foreground) {
+            m_foreground = true;
+            emit foregroundChanged();
+        }
+        for (const auto &step : m_resumeSteps)
+            step();
+        break;
+    case State::inactive:
+        break;
+    }
+}

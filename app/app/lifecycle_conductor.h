@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+class QWindow;
+
+// The application's reaction to pause and resume, and the one place that wires the application-wide
+// listeners once the root exists (link handling among them). Pause is the window being minimised or hidden;
+// resume is the application becoming active again with its window shown. Each subsystem's background work
+// joins through onPause/onResume as its area arrives.
+class LifecycleConductor : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool foreground READ foreground NOTIFY foregroundChanged)
+public:
+    enum class State { resumed, inactive, hidden, paused, detached };
+
+    static LifecycleConductor &instance();
+    static LifecycleConductor *create(QQmlEngine *, QJSEngine *);
+    LifecycleConductor();
+    ~LifecycleConductor() override;
+
+    // Follows the window and the application state; wires the links and starts their handling.
+    void attach(QWindow *window);
+    bool attached() const { return m_attached; }
+
+    // True while the application is in the foreground (the reader reads it).
+    bool foreground() const { return m_foreground; }
+    State state() const { return m_state; }
+
+    // A lifecycle change as the platform reports it (public for the platform glue and for tests).
+    void changeState(State state);
+
+    void onPause(std::function<void()> step) { m_pauseSteps.push_back(std::move(step)); }
+    void onResume(std::function<void()> step) { m_resumeSteps.push_back(std::move(step)); }
+    void onDetach(std::function<void()> step) { m_detachSteps.push_back(std::move(step)); }
+
+signals:
+    void foregroundChanged();
+    // A failed sign-in link: the root shows the message.
+    void authLinkError(const QString &message);
+
+private:
+    void evaluate();
+
+    QPointer<QWindow> m_window;
+    bool m_attached = false;
+    bool m_foreground = true;
+    State m_state = State::resumed;
+    std::vector<std::function<void()>> m_pauseSteps;
+    std::vector<std::function<void()>> m_resumeSteps;
+    std::vector<std::function<void()>> m_detachSteps;
+};

@@ -1,0 +1,310 @@
+#include "app/root_shell.h"
+
+#include "core/platform/clock.h"
+#include "core/router/app_router.h"
+#include "core/router/branch_sheets.h"
+#include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
+#include "core/state/qml_singleton.h"
+#include "l10n/gen/keys/discover.h"
+#include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+
+#include <QTimer>
+
+RootShell &RootShell::instance()
+{
+    return AppScope::instance().get<RootShell>();
+}
+
+RootShell *RootShell::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton(instance());
+}
+
+RootShell::RootShell()
+{
+    m_lastTabs = NavTabsNotifier::instance().state();
+    AppRouter &router = AppRouter::instance();
+    // Route changes are taken after the frame in which they happened, never during a build.
+    const auto queueRoute = [this] {
+        if (m_routeUpdateQueued)
+            return;
+        m_routeUpdateQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_routeUpdateQueued = false;
+            updateRouteFlags();
+        });
+    };
+    connect(&router, &AppRouter::locationChanged, this, queueRoute);
+    connect(&router, &AppRouter::currentBranchChanged, this, queueRoute);
+    connect(&router, &AppRouter::currentBranchChanged, this, &RootShell::barChanged);
+    connect(&NavTabsNotifier::instance(), &NavTabsNotifier::stateChanged, this, &RootShell::onTabsChanged);
+    connect(&NavStyleNotifier::instance(), &NavStyleNotifier::stateChanged, this, [this] {
+        if (classic())
+            setCollapsed(false);
+        emit preferencesChanged();
+    });
+    connect(&HomeGesturesNotifier::instance(), &HomeGesturesNotifier::stateChanged, this,
+            &RootShell::preferencesChanged);
+    connect(&BranchSheetCount::instance(), &BranchSheetCount::changed, this, &RootShell::sheetCountChanged);
+    connect(&UiSwitches::instance(), &UiSwitches::changed, this, &RootShell::collapsedChanged);
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
+        emit textsChanged();
+        emit barChanged();
+    });
+}
+
+RootShell::~RootShell() = default;
+
+namespace {
+
+QVariantMap tabMap(AppTab tab, int position)
+{
+    const AppLocalizations &l10n = AppLocalizations::of();
+    return {{QStringLiteral("id"), AppTabs::id(tab)},
+            {QStringLiteral("branch"), AppTabs::branch(tab)},
+            {QStringLiteral("position"), position},
+            {QStringLiteral("label"), AppTabs::label(tab, l10n)},
+            {QStringLiteral("description"), AppTabs::description(tab, l10n)},
+            {QStringLiteral("icon"), AppTabs::icon(tab)},
+            {QStringLiteral("selectedIcon"), AppTabs::selectedIcon(tab)},
+            {QStringLiteral("discover"), tab == AppTab::discover},
+            {QStringLiteral("changeable"), tab != AppTab::library && tab != AppTab::settings}};
+}
+
+} // namespace
+
+QVariantList RootShell::barTabs() const
+{
+    QVariantList out;
+    const QList<AppTab> tabs = NavTabsNotifier::instance().state().tabs();
+    for (int i = 0; i < tabs.size(); ++i)
+        out.append(tabMap(tabs[i], i));
+    return out;
+}
+
+QVariantList RootShell::allTabs() const
+{
+    QVariantList out;
+    for (AppTab tab : AppTabs::all())
+        out.append(tabMap(tab, -1));
+    return out;
+}
+
+int RootShell::activeSlot() const
+{
+    return activeSlotFor(NavTabsNotifier::instance().state().tabs(), currentBranch());
+}
+
+int RootShell::currentBranch() const
+{
+    return AppRouter::instance().currentBranch();
+}
+
+bool RootShell::classic() const
+{
+    return NavStyleNotifier::instance().state() == NavStyle::classic;
+}
+
+void RootShell::setSidebarPreferenceCollapsed(bool collapsed)
+{
+    if (m_sidebarCollapsedPreference == collapsed)
+        return;
+    m_sidebarCollapsedPreference = collapsed;
+    emit preferencesChanged();
+}
+
+bool RootShell::swipeTabs() const
+{
+    return HomeGesturesNotifier::instance().state().swipeTabs;
+}
+
+bool RootShell::pullSearch() const
+{
+    return HomeGesturesNotifier::instance().state().pullSearch;
+}
+
+int RootShell::sheetCount() const
+{
+    return BranchSheetCount::instance().value();
+}
+
+bool RootShell::collapsed() const
+{
+    return UiSwitches::instance().navChromeCollapsed();
+}
+
+QString RootShell::hintText() const
+{
+    return AppLocalizations::of().text(L10n::settingsTabBarLongPressTip);
+}
+
+QString RootShell::hintAction() const
+{
+    return AppLocalizations::of().text(L10n::settingsTabBarCustomize);
+}
+
+QString RootShell::searchActionText() const
+{
+    return AppLocalizations::of().text(L10n::discoverSearchNovels);
+}
+
+QString RootShell::changeTabActionText() const
+{
+    return AppLocalizations::of().text(L10n::settingsTabBarChangeAction);
+}
+
+QString RootShell::layoutFor(double windowWidth) const
+{
+    switch (shellLayoutFor(windowWidth, NavStyleNotifier::instance().state())) {
+    case ShellLayout::desktop: return QStringLiteral("desktop");
+    case ShellLayout::classic: return QStringLiteral("classic");
+    case ShellLayout::docked: return QStringLiteral("docked");
+    }
+    return QStringLiteral("docked");
+}
+
+bool RootShell::sidebarCollapsed(double windowWidth) const
+{
+    return sidebarCollapsedFor(windowWidth, m_sidebarCollapsedPreference);
+}
+
+QVariantMap RootShell::dockGeometry(double windowWidth, double bottomInset, bool dockShown, bool pillShown,
+                                    bool sheetOpen, bool audiobookActive, double miniPlayerHeight) const
+{
+    const DockedGeometry g =
+        dockedGeometry({windowWidth, bottomInset, dockShown, pillShown, sheetOpen, audiobookActive, miniPlayerHeight});
+    return {{QStringLiteral("dockBottom"), g.dockBottom}, {QStringLiteral("stackBase"), g.stackBase},
+            {QStringLiteral("extra"), g.extra},           {QStringLiteral("stackTop"), g.stackTop},
+            {QStringLiteral("reservedInset"), g.reservedInset}, {QStringLiteral("labelWidth"), g.labelWidth}};
+}
+
+void RootShell::tap(int position, bool accessibleNavigation)
+{
+    const QList<AppTab> tabs = NavTabsNotifier::instance().state().tabs();
+    if (position < 0 || position >= tabs.size())
+        return;
+    const AppTab tab = tabs[position];
+    const bool doubleTap = m_taps.registerTap(AppTabs::branch(tab), AppScope::instance().clock().monotonicMs());
+    if (doubleTap && tab == AppTab::discover && !accessibleNavigation) {
+        openSearch();
+        return;
+    }
+    select(position, QStringLiteral("tap"));
+}
+
+void RootShell::openSearch()
+{
+    AppRouter &router = AppRouter::instance();
+    if (router.path() == QLatin1String("/discover/search"))
+        return;
+    router.push(QStringLiteral("/discover/search"));
+}
+
+void RootShell::changeTab(int position)
+{
+    if (position == 1 || position == 2)
+        emit slotPickerRequested(position);
+}
+
+void RootShell::select(int position, const QString &via)
+{
+    Q_UNUSED(via); // the tab-selection event goes to analytics, which records nothing in this build
+    const QList<AppTab> tabs = NavTabsNotifier::instance().state().tabs();
+    const AppTab tab = tabs[position];
+    if (AppTabs::branch(tab) != currentBranch())
+        maybeShowHint(tab);
+    AppRouter::instance().selectBranch(AppTabs::branch(tab));
+}
+
+QCoro::Task<> RootShell::maybeShowHint(AppTab tab)
+{
+    if (tab == AppTab::library || tab == AppTab::settings || !NavTabsNotifier::instance().state().isDefault())
+        co_return;
+    const OwnerGuard self(this);
+    bool claimed = false;
+    try {
+        auto claim = NavTabsHint::claim();
+        claimed = co_await claim;
+    } catch (...) {
+        co_return; // a failed claim simply shows no hint
+    }
+    if (self && claimed)
+        emit hintRequested();
+}
+
+bool RootShell::swipe(int offset)
+{
+    const int active = activeSlot();
+    if (active < 0 || active + offset < 0 || active + offset > 3)
+        return false;
+    select(active + offset, QStringLiteral("swipe"));
+    return true;
+}
+
+void RootShell::selectFromSidebar(int branch, bool keepCategory)
+{
+    Q_UNUSED(keepCategory); // the library's category selection belongs to the library area
+    AppRouter::instance().selectBranch(branch);
+}
+
+void RootShell::setCollapsed(bool collapsed)
+{
+    if (classic())
+        collapsed = false;
+    if (UiSwitches::instance().navChromeCollapsed() != collapsed)
+        UiSwitches::instance().setNavChromeCollapsed(collapsed);
+}
+
+void RootShell::scrolled(double delta, double offset)
+{
+    if (const std::optional<bool> next = m_scroll.onScroll(delta, offset, m_chrome))
+        setCollapsed(*next);
+}
+
+void RootShell::openTabBarSettings()
+{
+    AppRouter::instance().push(QStringLiteral("/settings/tab-bar"));
+}
+
+void RootShell::onTabsChanged()
+{
+    const NavTabsConfig now = NavTabsNotifier::instance().state();
+    const int branch = currentBranch();
+    const bool wasInBar = activeSlotFor(m_lastTabs.tabs(), branch) >= 0;
+    m_lastTabs = now;
+    if (wasInBar && activeSlotFor(now.tabs(), branch) < 0)
+        AppRouter::instance().selectBranch(0);
+    emit barChanged();
+}
+
+void RootShell::updateRouteFlags()
+{
+    AppRouter &router = AppRouter::instance();
+    const bool atRoot = !router.branchCanPop(router.currentBranch());
+    const QString path = router.path();
+    const bool chrome = !atRoot && isChromePagePath(path);
+    const bool immersive = !atRoot && isImmersivePagePath(path);
+    const bool floating = !atRoot && isFloatingPagePath(path);
+    if (atRoot != m_atTabRoot || chrome != m_chrome || immersive != m_immersive || floating != m_floating) {
+        m_atTabRoot = atRoot;
+        m_chrome = chrome;
+        m_immersive = immersive;
+        m_floating = floating;
+        emit routeFlagsChanged();
+    }
+    m_scroll.reset();
+    setCollapsed(m_chrome);
+}
+
+ScreenRegistry &ScreenRegistry::instance()
+{
+    return AppScope::instance().get<ScreenRegistry>();
+}
+
+ScreenRegistry *ScreenRegistry::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton(instance());
+}

@@ -1,0 +1,117 @@
+#include "app/splash_gate.h"
+
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/router/app_router.h"
+#include "core/router/launch_resume.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
+
+#include <QTimer>
+
+SplashGate::SplashGate(QObject *parent) : QObject(parent)
+{
+    m_afterFrame = [this](std::function<void()> action) { QTimer::singleShot(0, this, std::move(action)); };
+}
+
+SplashGate::~SplashGate()
+{
+    disconnect(m_onboarding);
+}
+
+void SplashGate::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    scheduleResume();
+    // No advertisement ever holds the splash in this build, and the tracking-permission flow has no prompt
+    // on this platform: only the animation and the two timers decide.
+    m_timersLive = true;
+    fallbackTimer(m_generation);
+    ceilingTimer(m_generation);
+}
+
+QCoro::Task<> SplashGate::fallbackTimer(quint64 generation)
+{
+    const OwnerGuard self(this);
+    auto wait = AppScope::instance().clock().delay(kFallback);
+    co_await wait;
+    if (!self || !m_timersLive || generation != m_generation)
+        co_return;
+    if (!m_animationDone) {
+        logRaw(QStringLiteral("[SplashGate] animation never reported done — treating as done"));
+        m_animationDone = true;
+        maybeDismiss();
+    }
+}
+
+QCoro::Task<> SplashGate::ceilingTimer(quint64 generation)
+{
+    const OwnerGuard self(this);
+    auto wait = AppScope::instance().clock().delay(kCeiling);
+    co_await wait;
+    if (!self || !m_timersLive || generation != m_generation)
+        co_return;
+    logRaw(QStringLiteral("[SplashGate] hard ceiling reached — force-dismissing"));
+    dismiss();
+}
+
+void SplashGate::animationComplete()
+{
+    m_animationDone = true;
+    maybeDismiss();
+}
+
+void SplashGate::maybeDismiss()
+{
+    if (m_animationDone)
+        dismiss();
+}
+
+void SplashGate::dismiss()
+{
+    // Both timers are cancelled and forgotten.
+    m_timersLive = false;
+    ++m_generation;
+    if (!m_visible)
+        return;
+    m_visible = false;
+    emit visibleChanged();
+}
+
+void SplashGate::fadeFinished()
+{
+    if (m_visible || !m_present)
+        return;
+    m_present = false;
+    emit presentChanged();
+}
+
+void SplashGate::scheduleResume()
+{
+    if (m_resumeStack.isEmpty())
+        return;
+    m_onboarding = connect(&OnboardingStatus::instance(), &OnboardingStatus::changed, this, &SplashGate::onOnboarding);
+    onOnboarding();
+}
+
+void SplashGate::onOnboarding()
+{
+    if (m_resumeDecided)
+        return;
+    const std::optional<bool> completed = OnboardingStatus::instance().completed();
+    if (!completed)
+        return; // no row yet: wait for the next value
+    m_resumeDecided = true;
+    disconnect(m_onboarding);
+    if (!*completed)
+        return; // the resume is dropped
+    const QStringList stack = m_resumeStack;
+    m_afterFrame([this, stack] {
+        logRaw(QStringLiteral("[App] resuming into ") + bracketList(stack));
+        for (const QString &location : stack)
+            AppRouter::instance().push(location);
+    });
+}

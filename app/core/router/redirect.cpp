@@ -1,0 +1,28 @@
+#include "core/router/redirect.h"
+
+RedirectResult globalRedirect(const RedirectContext &context, const QString &location)
+{
+    const QUrl url(location, QUrl::TolerantMode);
+    QString loc = url.path();
+    if (loc.isEmpty())
+        loc = QStringLiteral("/");
+    const QString forceUpdate = QStringLiteral("/force-update");
+
+    if (context.decision == AppUpdateDecision::ForcedUpdate)
+        return loc == forceUpdate && url.scheme().isEmpty() ? RedirectResult{} : RedirectResult{false, forceUpdate};
+    if (loc == forceUpdate)
+        return {false, QStringLiteral("/")};
+    if (context.onboardingLoading)
+        return {};
+    const QString scheme = url.scheme();
+    if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {true, QStringLiteral("/")};
+    if (loc.startsWith(QLatin1String("/auth/")))
+        return {};
+    const bool atOnboarding = loc.startsWith(QLatin1String("/onboarding"));
+    if (!context.onboarded && !atOnboarding)
+        return {false, QStringLiteral("/onboarding")};
+    if (context.onboarded && atOnboarding)
+        return {false, QStringLiteral("/")};
+    return {};
+}

@@ -1,0 +1,215 @@
+#include "core/router/app_router.h"
+#include "core/router/branch_sheets.h"
+#include "core/router/onboarding_status.h"
+#include "core/router/redirect.h"
+#include "core/router/route_table.h"
+#include "core/state/app_scope.h"
+#include "support/run_task.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(GlobalRedirect, Rules)
+{
+    using D = AppUpdateDecision;
+    const RedirectContext done{D::NoUpdate, false, true};
+    const RedirectContext fresh{D::NoUpdate, false, false};
+    const RedirectContext loading{D::NoUpdate, true, false};
+    const RedirectContext forced{D::ForcedUpdate, false, true};
+    const auto to = [](const char *l) { return RedirectResult{false, QString::fromLatin1(l)}; };
+    const struct {
+        RedirectContext context;
+        const char *location;
+        RedirectResult expected;
+    } cases[] = {
+        {done, "/onboarding", to("/")},
+        {done, "/novel/abc", {}},
+        {fresh, "/novel/abc", to("/onboarding")},
+        {fresh, "/onboarding", {}},
+        {fresh, "/auth/reset-password", {}},
+        {loading, "/novel/abc", {}},
+        {loading, "/force-update", to("/")},
+        {forced, "/auth/reset-password", to("/force-update")},
+        {forced, "/onboarding", to("/force-update")},
+        {forced, "/force-update", {}},
+        {done, "/force-update", to("/")},
+        {done, "quillnest://novel/abc", {true, QStringLiteral("/")}},
+        {fresh, "file:///tmp/a.epub", {true, QStringLiteral("/")}},
+        {done, "https://example.com/x", {}},
+        {fresh, "https://example.com/x", to("/onboarding")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(globalRedirect(c.context, c.location), c.expected) << c.location;
+}
+
+TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
+{
+    const struct {
+        const char *location;
+        const char *pattern;
+        int branch;
+    } cases[] = {
+        {"/", "/", 0},
+        {"/novel/abc", "/novel/:key", 0},
+        {"/novel/abc/reader/4", "/novel/:key/reader/:idx", -1},
+        {"/novel/abc/comments", "/novel/:key/comments", -1},
+        {"/books/servers/add?edit=7", "/books/servers/add", 4},
+        {"/books/servers/calibre", "/books/servers/calibre", 4},
+        {"/books/servers/7", "/books/servers/:id", 4},
+        {"/books/shelf/reading", "/books/shelf/:status", 4},
+        {"/books/wifi", "/books/wifi", 4},
+        {"/settings/reader-prefs/gestures", "/settings/reader-prefs/gestures", 3},
+        {"/settings/feedback/12", "/settings/feedback/:id", 3},
+        {"/discover/search?q=x", "/discover/search", 1},
+        {"/tab/vocabulary", "/tab/vocabulary", 9},
+        {"/circles/join/AB%2FCD", "/circles/join/:code", -1},
+    };
+    for (const auto &c : cases) {
+        const auto m = RouteTable::match(c.location);
+        ASSERT_TRUE(m) << c.location;
+        EXPECT_EQ(m->route->pattern, c.pattern) << c.location;
+        EXPECT_EQ(m->route->branch, c.branch) << c.location;
+    }
+    EXPECT_FALSE(RouteTable::match("/nowhere"));
+    EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
+        << "an encoded slash stays inside the parameter";
+    EXPECT_EQ(RouteTable::routes().size(), 22 + 51);
+}
+
+TEST(RouteTable, ScreenArguments)
+{
+    const auto args = [](const char *location, const QVariant &extra = {}) {
+        return RouteTable::screenArguments(*RouteTable::match(location), extra);
+    };
+    QVariantMap a = args("/book/k?idx=x&pct=0.5");
+    EXPECT_EQ(a["index"], -1);
+    EXPECT_FALSE(a["scrollFraction"].isValid()) << "no fraction without a section";
+    a = args("/book/k?idx=2&pct=1.7&hl=12");
+    EXPECT_EQ(a["index"], 2);
+    EXPECT_EQ(a["scrollFraction"], 1.0);
+    EXPECT_EQ(a["highlightOffset"], 12);
+    EXPECT_TRUE(args("/novel/k/reader/4?listen=1")["listen"].toBool());
+    EXPECT_FALSE(args("/novel/k/reader/4?listen=true")["listen"].toBool());
+    EXPECT_FALSE(args("/novel/k/reader/4?hl=-3")["highlightOffset"].isValid());
+    EXPECT_EQ(args("/discover/browser?url=https://a.b&sourceId=s")["target"], "https://a.b");
+    EXPECT_EQ(args("/discover/browser?sourceId=s")["target"], "s");
+    EXPECT_FALSE(args("/discover/browser?epubOnly=1")["epubOnly"].toBool());
+    a = args("/notebook");
+    EXPECT_EQ(a["novelKey"], "");
+    EXPECT_FALSE(a["chapter"].isValid());
+    EXPECT_EQ(args("/books/servers/add?edit=7")["editId"], "7");
+    EXPECT_EQ(args("/audiobook/k?ch=3&play=1")["chapter"], 3);
+    EXPECT_TRUE(args("/novel/k?scrollToFirstNew=1")["scrollToFirstNew"].toBool());
+    EXPECT_EQ(args("/tts-voices", QStringLiteral("en_US"))["focusId"], "en_US");
+    EXPECT_EQ(args("/tts-voices", QVariantMap{{"downloadVoicesArgs", true}, {"focusId", "m1"}, {"castOnly", true}})["castOnly"],
+              true);
+    EXPECT_EQ(args("/rules/import")["payload"], "");
+}
+
+namespace {
+struct RouterFixture : ::testing::Test {
+    ScopedAppScope scope;
+    AppRouter &router = AppRouter::instance();
+    OnboardingStatus &onboarding = OnboardingStatus::instance();
+    QStringList handedOff;
+    RouterFixture()
+    {
+        router.setForeignLinkHandler([this](const QString &l) { handedOff << l; });
+        router.followOnboarding();
+    }
+    QStringList locations(int stack) const
+    {
+        QStringList out;
+        for (const AppRouter::Entry &e : router.stack(stack))
+            out << (e.kind == QLatin1String("page") ? e.location : e.kind);
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(RouterFixture, OnboardingRefreshMovesTheApp)
+{
+    router.go("/novel/abc");
+    EXPECT_EQ(router.location(), "/novel/abc") << "let through while onboarding loads";
+    onboarding.setRow(false);
+    EXPECT_EQ(router.location(), "/onboarding");
+    EXPECT_EQ(locations(AppRouter::kRootStack), QStringList{"/onboarding"}) << "the shell is gone";
+    onboarding.setRow(true);
+    EXPECT_EQ(router.location(), "/");
+    EXPECT_EQ(locations(AppRouter::kRootStack), QStringList{"shell"});
+}
+
+TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)
+{
+    onboarding.setRow(true);
+    router.go("/settings/reader-prefs/gestures");
+    EXPECT_EQ(router.currentBranch(), 3);
+    EXPECT_EQ(locations(3), (QStringList{"/settings", "/settings/reader-prefs", "/settings/reader-prefs/gestures"}));
+    router.go("/settings/profile");
+    EXPECT_EQ(router.location(), "/settings/account") << "the profile route only redirects";
+
+    router.go("/");
+    router.push("/novel/abc");
+    router.push("/novel/abc/reader/3");
+    EXPECT_EQ(locations(0), (QStringList{"/", "/novel/abc"}));
+    EXPECT_EQ(locations(AppRouter::kRootStack), (QStringList{"shell", "/novel/abc/reader/3"}));
+    EXPECT_TRUE(router.canPop());
+    router.pop();
+    EXPECT_EQ(router.location(), "/novel/abc");
+    router.pop();
+    EXPECT_EQ(router.location(), "/");
+    EXPECT_FALSE(router.canPop());
+
+    router.push("/books/servers/7");
+    EXPECT_EQ(router.currentBranch(), 4) << "a push onto another branch shows that branch";
+    EXPECT_EQ(locations(4), (QStringList{"/tab/books", "/books/servers/7"}));
+    router.selectBranch(4);
+    EXPECT_EQ(locations(4), QStringList{"/tab/books"}) << "selecting the current tab returns to its first page";
+
+    router.push("quillnest://novel/xyz");
+    EXPECT_EQ(handedOff, QStringList{"quillnest://novel/xyz"});
+    EXPECT_EQ(router.path(), "/");
+    router.push("/nowhere");
+    EXPECT_EQ(router.stack(AppRouter::kRootStack).last().kind, "notFound");
+}
+
+TEST_F(RouterFixture, ForcedUpdatePinsEveryLocation)
+{
+    router.setUpdateDecision(AppUpdateDecision::ForcedUpdate);
+    onboarding.setRow(false);
+    for (const char *l : {"/", "/auth/reset-password", "/onboarding", "/novel/a/reader/1"}) {
+        router.go(l);
+        EXPECT_EQ(router.location(), "/force-update") << l;
+    }
+}
+
+TEST_F(RouterFixture, BookRouteAwaitsItsOwnRedirect)
+{
+    onboarding.setRow(true);
+    router.setBookRedirect([](QString key, QString location) -> QCoro::Task<std::optional<QString>> {
+        co_return key == QLatin1String("audio") ? std::optional<QString>(QStringLiteral("/audiobook/audio?ch=3"))
+                                                : std::nullopt;
+        Q_UNUSED(location);
+    });
+    router.push("/book/audio?idx=3");
+    EXPECT_EQ(router.location(), "/audiobook/audio?ch=3");
+    router.push("/book/text");
+    EXPECT_EQ(router.location(), "/book/text");
+}
+
+TEST(BranchSheets, CountsSheetsAndDialogsOnly)
+{
+    ScopedAppScope scope;
+    BranchSheetObserver a, b;
+    a.didPush(BranchRouteKind::dialog);
+    b.didPush(BranchRouteKind::modalSheet);
+    a.didPush(BranchRouteKind::page);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 2);
+    a.didReplace(BranchRouteKind::dialog, BranchRouteKind::dialog);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 2);
+    a.didPop(BranchRouteKind::dialog);
+    b.didRemove(BranchRouteKind::modalSheet);
+    b.didPop(BranchRouteKind::modalSheet);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 0) << "never below 0";
+}
