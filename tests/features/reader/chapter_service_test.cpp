@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/chapters_table.h"
 #include "core/database/tables/generated/novels_table.h"

@@ -1,5 +1,6 @@
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/chapters_table.h"
 #include "core/database/tables/generated/highlights_table.h"

@@ -1,6 +1,7 @@
 #include "features/auth/data/progress_flusher.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"

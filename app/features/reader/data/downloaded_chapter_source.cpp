@@ -1,6 +1,7 @@
 #include "features/reader/data/downloaded_chapter_source.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"

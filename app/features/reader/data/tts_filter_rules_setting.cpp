@@ -1,6 +1,7 @@
 #include "features/reader/data/tts_filter_rules_setting.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"

@@ -1,6 +1,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
