@@ -242,6 +242,16 @@ void ReaderPrefsNotifier::update(const QVariantMap &changes)
                 QStringLiteral("update"));
 }
 
+void ReaderPrefsNotifier::setTheme(const QString &key)
+{
+    startLogged(pickTheme(key), QStringLiteral("theme pick"));
+}
+
+void ReaderPrefsNotifier::switchDayNight()
+{
+    startLogged(toggleDayNight(), QStringLiteral("day/night switch"));
+}
+
 // ---- Reader actions ----
 
 QCoro::Task<> ReaderPrefsNotifier::setReaderActions(QList<ReaderAction> actions)

@@ -84,8 +84,8 @@ public:
 
     // From QML: plain fields by name (numbers, texts, flags); the write is not awaited, a failure is logged.
     Q_INVOKABLE void update(const QVariantMap &changes);
-    Q_INVOKABLE void setTheme(const QString &key) { pickTheme(key); }
-    Q_INVOKABLE void switchDayNight() { toggleDayNight(); }
+    Q_INVOKABLE void setTheme(const QString &key);
+    Q_INVOKABLE void switchDayNight();
 
 signals:
     void prefsChanged();
