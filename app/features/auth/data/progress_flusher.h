@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class AppScope;
+
+// The server copy of reading positions. The accounts area installs the real exchange; until then nothing is
+// sent and nothing newer is ever found, as for a guest.
+class ProgressSyncService
+{
+public:
+    virtual ~ProgressSyncService() = default;
+    static ProgressSyncService &instance();
+    static std::unique_ptr<ProgressSyncService> create(AppScope &);
+    virtual QCoro::Task<bool> postProgress(int chapterIdx, QDateTime clientTime, QString novelKey, double fraction);
+};
+
+// When a novel reader's scroll position reaches the database: not before 5 s in the chapter or 5 % of
+// scrolling, then at most every 30 s and only after a move of 0.05; forced on flush and on shut-down. One per
+// open novel reader. Times come from the application clock.
+class ProgressFlusher : public QObject
+{
+    Q_OBJECT
+public:
+    ProgressFlusher(QString novelKey, AppDatabase &db, bool mayPush, QObject *parent = nullptr);
+    ~ProgressFlusher() override;
+
+    void onEnterChapter(int idx);
+    void onScroll(int idx, double fraction);
+    void seedSaved(int idx, double fraction, bool overwrite = false);
+    QCoro::Task<> flushNow();
+    // Stops the timers and, when activated, persists a pending position that differs from the one sent.
+    QCoro::Task<> shutdown();
+
+    bool activated() const { return m_activated; }
+    bool isShutDown() const { return m_shutDown; }
+
+signals:
+    // After each local write (tests, quick actions).
+    void persisted(int idx, double fraction);
+
+private:
+    QCoro::Task<> runDwell(quint64 generation);
+    QCoro::Task<> runThrottle(quint64 generation);
+    void trySend();
+    bool movedEnough(double minimumMove) const;
+    QCoro::Task<> persist(bool force);
+
+    QString m_key;
+    AppDatabase &m_db;
+    bool m_mayPush = false;
+    bool m_activated = false;
+    bool m_scrolled = false;
+    bool m_shutDown = false;
+    double m_furthest = 0;
+    std::optional<int> m_pendingIdx;
+    double m_pendingPct = 0;
+    std::optional<int> m_sentIdx;
+    double m_sentPct = 0;
+    std::optional<qint64> m_lastPersistMs;
+    quint64 m_dwellGeneration = 0;
+    quint64 m_throttleGeneration = 0;
+};
+
+// Family keys with an open reader: positions pulled by the library sync are not applied to them.
+class ReaderPlaceHolds
+{
+public:
+    static void hold(const QString &familyKey);
+    static void release(const QString &familyKey);
+    static bool isHeld(const QString &familyKey);
+};

@@ -1,0 +1,103 @@
+#include "features/byo/domain/client_fetch.h"
+
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+
+HtmlFetcher &HtmlFetcher::instance()
+{
+    return AppScope::instance().get<HtmlFetcher>();
+}
+
+std::unique_ptr<HtmlFetcher> HtmlFetcher::create(AppScope &)
+{
+    return std::make_unique<HtmlFetcher>();
+}
+
+bool HtmlFetcher::hasWarmCookiesFor(const QString &) const
+{
+    return false;
+}
+
+QCoro::Task<QString> HtmlFetcher::fetchHidden(QString, bool)
+{
+    throw ClientFetchUnavailableError();
+    co_return QString();
+}
+
+QCoro::Task<std::optional<QString>> HtmlFetcher::snoop(QString)
+{
+    co_return std::nullopt;
+}
+
+ByoHtmlService &ByoHtmlService::instance()
+{
+    return AppScope::instance().get<ByoHtmlService>();
+}
+
+std::unique_ptr<ByoHtmlService> ByoHtmlService::create(AppScope &)
+{
+    return std::make_unique<ByoHtmlService>();
+}
+
+QCoro::Task<ParseBodyResponse> ByoHtmlService::parseBody(int, QString, QString, QString, QString,
+                                                         std::optional<QJsonObject>)
+{
+    throw ClientFetchUnavailableError();
+    co_return ParseBodyResponse();
+}
+
+QCoro::Task<QJsonArray> ByoHtmlService::parseChapterList(QString, QString, int, QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return QJsonArray();
+}
+
+RecipeChapterResolver &RecipeChapterResolver::instance()
+{
+    return AppScope::instance().get<RecipeChapterResolver>();
+}
+
+std::unique_ptr<RecipeChapterResolver> RecipeChapterResolver::create(AppScope &)
+{
+    return std::make_unique<RecipeChapterResolver>();
+}
+
+bool RecipeChapterResolver::recipeFirst() const
+{
+    return true;
+}
+
+bool RecipeChapterResolver::hasRecipeFor(const QString &, const QString &, int) const
+{
+    return false;
+}
+
+QString RecipeChapterResolver::chapterKey(const QString &novelKey, int idx)
+{
+    return novelKey + QLatin1Char('#') + QString::number(idx);
+}
+
+void RecipeChapterResolver::markFallback(const QString &novelKey, int idx)
+{
+    m_fallbacks.insert(chapterKey(novelKey, idx), true);
+}
+
+bool RecipeChapterResolver::fellBack(const QString &novelKey, int idx) const
+{
+    return m_fallbacks.contains(chapterKey(novelKey, idx));
+}
+
+void RecipeChapterResolver::forceFailure(const QString &novelKey, int idx, int version)
+{
+    markFallback(novelKey, idx);
+    m_forced.insert(chapterKey(novelKey, idx),
+                    QJsonObject{{QStringLiteral("version"), version}, {QStringLiteral("reason"), QStringLiteral("user_reload")}});
+}
+
+std::optional<QJsonObject> RecipeChapterResolver::consumeForcedFailure(const QString &novelKey, int idx)
+{
+    const QString key = chapterKey(novelKey, idx);
+    if (!m_forced.contains(key))
+        return std::nullopt;
+    return m_forced.take(key);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "shared/utils/content_variant.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class AppScope;
+class HttpClient;
+
+// The answer of a chapter load.
+struct ChapterResult {
+    QString content;
+    bool fromCache = false;
+    QString title;
+    bool operator==(const ChapterResult &) const = default;
+};
+
+// One entry of a chapter list (zero-based index).
+struct ChapterInfo {
+    int idx = 0;
+    QString title;
+    bool isDownloaded = false;
+    bool operator==(const ChapterInfo &) const = default;
+};
+
+// A body the client extracted from a fetched page, to be stored with its neighbours' page addresses.
+struct ParsedChapterBody {
+    QString novelKey;
+    int idx = 0;
+    QString content;
+    std::optional<QString> title;
+    std::optional<QString> chapterUrl;
+    std::optional<QString> nextUrl;
+    std::optional<QString> prevUrl;
+    ContentVariant variant = ContentVariant::web;
+    std::optional<QString> contentSource;
+};
+
+// The text of one chapter of a web novel and its local copy (a chapter file and a `chapters` row): from the
+// stored file when it holds the wanted variant, from the welcome novel's assets, else from the chapter CDN and
+// then the service's chapter endpoint. Also the variant of each novel, the chapter list (with its meta.json
+// cache) and the small row operations the reader and the novel page use.
+//
+// Novel keys go into service paths with "/", "?", "#", "%" and blanks percent-encoded, so a key can never
+// change which request is made. A stored `content_path` that leads outside the chapter store is treated as no
+// stored body: it is never read or deleted.
+class ChapterService : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options {
+        std::chrono::milliseconds cdnTimeout{30000};
+    };
+
+    static ChapterService &instance();
+    static std::unique_ptr<ChapterService> create(AppScope &);
+    // `db` null: the database of DatabaseService, looked up when first needed.
+    explicit ChapterService(HttpClient &api, AppDatabase *db = nullptr);
+    ChapterService(HttpClient &api, AppDatabase *db, Options options);
+    ~ChapterService() override;
+
+    HttpClient &api() { return m_api; }
+    // The plain CDN client: no base address, no interceptors, its own time-outs.
+    HttpClient &cdn() { return *m_cdn; }
+
+    QCoro::Task<ChapterResult> getContent(QString novelKey, int idx, std::optional<ContentVariant> variant = {});
+    QCoro::Task<ContentVariant> variantFor(QString novelKey);
+    QCoro::Task<> setNovelVariant(QString novelKey, ContentVariant variant);
+    QCoro::Task<ChapterResult> persistFromParseBody(ParsedChapterBody body);
+    QCoro::Task<bool> hasLocalContent(QString novelKey, int idx);
+    // The content source the row had (none when there is no row or it was NULL).
+    QCoro::Task<std::optional<QString>> dropLocalBody(QString novelKey, int idx);
+    QCoro::Task<> setCustomTitle(QString novelKey, int idx, std::optional<QString> title);
+    // Keys in order: novel_key, chapter_idx (one-based), content_source, chapter_url (only when known), loaded.
+    QCoro::Task<QList<QPair<QString, QVariant>>> reportContext(QString novelKey, int idx);
+    QCoro::Task<QList<ChapterInfo>> getChapterList(QString novelKey);
+    // The list built from stored rows and the novel's chapter count.
+    QCoro::Task<QList<ChapterInfo>> rowBuiltChapterList(QString novelKey);
+
+    AppDatabase &db();
+
+private:
+    QCoro::Task<QString> fetchText(QString url, int *status);
+
+    HttpClient &m_api;
+    AppDatabase *m_db = nullptr;
+    std::unique_ptr<HttpClient> m_cdn;
+    QHash<QString, ContentVariant> m_variants;
+};
+
+// The title kept for a chapter: a stored title that is not generic wins, then the incoming title, then the
+// stored generic title, then "Chapter <n>".
+QString mergeChapterTitle(const std::optional<QString> &stored, int idx, const std::optional<QString> &incoming);
+bool isGenericChapterTitle(const QString &text);
+// A novel key as one path segment of a service address: "/", "?", "#", "%" and white space percent-encoded,
+// everything else (":" included) as it is.
+QString novelKeyPathSegment(const QString &novelKey);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "shared/utils/content_variant.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+class AppDatabase;
+
+// The chapter texts stored on the device, for novel keys (chapters rows and files) and "book:" keys
+// (book_sections rows and files) alike. Never touches the network. Paths a store refuses are no stored text.
+class DownloadedChapterSource
+{
+public:
+    struct StoredFile {
+        int idx = 0;
+        QString path;
+        bool operator==(const StoredFile &) const = default;
+    };
+
+    // `db` null: the application's database.
+    explicit DownloadedChapterSource(AppDatabase *db = nullptr) : m_db(db) {}
+
+    QCoro::Task<QList<int>> downloadedIndexes(QString key);
+    QCoro::Task<QMap<int, QString>> chapterTitles(QString key, QList<int> indexes);
+    QCoro::Task<std::optional<QString>> readChapter(QString key, int idx);
+    QCoro::Task<QList<StoredFile>> searchableFiles(QString key, std::optional<ContentVariant> variant = std::nullopt);
+
+private:
+    AppDatabase &db();
+    AppDatabase *m_db;
+};
+
+// A chapter flattened into one line: more than 2,000 characters after trimming and no line feed.
+bool chapterLooksFlat(const QString &text);

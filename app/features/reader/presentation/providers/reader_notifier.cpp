@@ -1,0 +1,1234 @@
+#include "features/reader/presentation/providers/reader_notifier.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/generated/chapters_table.h"
+#include "core/logging/log.h"
+#include "core/network/chapter_cdn.h"
+#include "core/network/http_client.h"
+#include "core/network/needs_client_html.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/state/novel_key.h"
+#include "core/state/owner_guard.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "features/auth/data/progress_flusher.h"
+#include "features/auth/domain/account_state.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/downloads/data/chapter_listing_service.h"
+#include "features/reader/domain/chapter_parse.h"
+#include "features/reader/domain/reader_neighbours.h"
+
+#include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUuid>
+#include <cmath>
+
+namespace {
+
+const QString kTag = QStringLiteral("ReaderNotifier");
+
+void log(const QString &message)
+{
+    logLine(kTag, message);
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ChapterParseException &e) {
+        return e.toString();
+    } catch (const HttpRequestError &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QDateTime utcNow()
+{
+    return AppScope::instance().clock().nowUtc();
+}
+
+qint64 sqlInt(const SqlValue &value)
+{
+    if (const qint64 *i = std::get_if<qint64>(&value))
+        return *i;
+    if (const double *d = std::get_if<double>(&value))
+        return qint64(*d);
+    return 0;
+}
+
+double sqlReal(const SqlValue &value)
+{
+    if (const double *d = std::get_if<double>(&value))
+        return *d;
+    if (const qint64 *i = std::get_if<qint64>(&value))
+        return double(*i);
+    return 0;
+}
+
+QString sqlText(const SqlValue &value)
+{
+    const QString *text = std::get_if<QString>(&value);
+    return text ? *text : QString();
+}
+
+const QString kLiveHighlights = QStringLiteral(
+    "SELECT * FROM highlights WHERE novel_key = ? AND chapter_idx = ? AND deleted_at IS NULL "
+    "AND (text_rev IS NULL OR text_rev = '')");
+
+// Progress rows written for a family key (novel or book) in one transaction; shared by the notifier and the
+// hand-over that runs after it is gone.
+QCoro::Task<> writeProgressRow(AppDatabase &db, bool isBook, QString key, int idx, double fraction)
+{
+    const QDateTime utc = utcNow();
+    const qint64 now = utc.toSecsSinceEpoch();
+    if (isBook) {
+        auto write = db.runInTransaction([key, idx, fraction, now](SqlConnection &conn) {
+            conn.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at, "
+                                        "client_updated_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(book_key) DO UPDATE SET "
+                                        "section_idx = excluded.section_idx, scroll_pct = excluded.scroll_pct, "
+                                        "updated_at = excluded.updated_at, client_updated_at = excluded.client_updated_at"),
+                         {key, qint64(idx), fraction, now, now});
+            conn.execute(QStringLiteral("UPDATE user_books SET last_read_at = ? WHERE book_key = ?"), {now, key});
+        });
+        co_await write;
+    } else {
+        auto write = db.runInTransaction([key, idx, fraction, now](SqlConnection &conn) {
+            conn.execute(QStringLiteral("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at, "
+                                        "client_updated_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(novel_key) DO UPDATE SET "
+                                        "chapter_idx = excluded.chapter_idx, scroll_percent = excluded.scroll_percent, "
+                                        "updated_at = excluded.updated_at, client_updated_at = excluded.client_updated_at"),
+                         {key, qint64(idx), fraction, now, now});
+            conn.execute(QStringLiteral("UPDATE novels SET last_read_at = ? WHERE novel_key = ?"), {now, key});
+        });
+        co_await write;
+    }
+    ReaderNeighbours::instance().rescheduleReadingReminder();
+}
+
+void startLogged(QCoro::Task<> task, QString what)
+{
+    [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &e) {
+            log(label + QString::fromUtf8(e.what()));
+        }
+    }(std::move(task), std::move(what));
+}
+
+struct PhaseReset {
+    ~PhaseReset() { ReaderFetchSignals::instance().setPhase(std::nullopt); }
+};
+
+} // namespace
+
+// ---- Registry ----
+
+ReaderNotifiers &ReaderNotifiers::instance()
+{
+    return AppScope::instance().get<ReaderNotifiers>();
+}
+
+std::unique_ptr<ReaderNotifiers> ReaderNotifiers::create(AppScope &)
+{
+    return std::make_unique<ReaderNotifiers>();
+}
+
+ReaderNotifiers::ReaderNotifiers()
+    : m_registry([](const Key &key) { return std::make_unique<ReaderNotifier>(key.first, key.second); })
+{
+}
+
+std::shared_ptr<ReaderNotifier> ReaderNotifiers::acquire(const QString &familyKey, int initialIdx)
+{
+    return m_registry.acquire({familyKey, initialIdx});
+}
+
+std::shared_ptr<ReaderNotifier> ReaderNotifiers::peek(const QString &familyKey, int initialIdx) const
+{
+    return m_registry.peek({familyKey, initialIdx});
+}
+
+// ---- Life ----
+
+ReaderNotifier::ReaderNotifier(QString familyKey, int initialIdx, AppDatabase *db, ChapterService *service,
+                               QObject *parent)
+    : QObject(parent), m_familyKey(std::move(familyKey)), m_initialIdx(initialIdx), m_db(db), m_service(service),
+      m_prefetchCancel(std::make_shared<CancelToken>())
+{
+    m_isBook = m_familyKey.startsWith(QLatin1String("book:"));
+    m_key = m_isBook ? m_familyKey.mid(5) : m_familyKey;
+    start();
+}
+
+ReaderNotifier::~ReaderNotifier()
+{
+    ++m_buildSerial;
+    m_prefetchCancel->cancel(QStringLiteral("reader closed"));
+    ReaderPlaceHolds::release(m_familyKey);
+    if (m_bookSaveTimer)
+        m_bookSaveTimer->stop();
+    if (m_isBook) {
+        if (m_pendingIdx && m_pendingPct && !TtsProgressOwner::owns(m_familyKey))
+            startLogged(writeProgressRow(db(), true, m_key, *m_pendingIdx, *m_pendingPct),
+                        QStringLiteral("progress hand-over failed: "));
+    } else if (m_flusher) {
+        // The flusher outlives the reader until its last write is done.
+        ProgressFlusher *flusher = m_flusher.release();
+        flusher->setParent(nullptr);
+        [](ProgressFlusher *f) -> QCoro::Task<> {
+            auto task = f->shutdown();
+            co_await task;
+            delete f;
+        }(flusher);
+    }
+}
+
+AppDatabase &ReaderNotifier::db()
+{
+    return m_db ? *m_db : DatabaseService::instance().db();
+}
+
+ChapterService &ReaderNotifier::service()
+{
+    return m_service ? *m_service : ChapterService::instance();
+}
+
+void ReaderNotifier::start()
+{
+    ReaderPlaceHolds::hold(m_familyKey);
+    if (!m_isBook) {
+        m_flusher = std::make_unique<ProgressFlusher>(m_key, db(), AccountStateSource::instance().current().signedIn());
+        m_flusher->onEnterChapter(m_initialIdx);
+        [](ReaderNotifier *self, QString key) -> QCoro::Task<> {
+            const OwnerGuard owner(self);
+            try {
+                auto read = self->db().run([key](SqlConnection &conn) {
+                    return conn.select(QStringLiteral("SELECT chapter_idx, scroll_percent FROM reading_progress WHERE novel_key = ?"),
+                                       {key});
+                });
+                const QList<SqlRow> rows = co_await read;
+                if (owner && !rows.isEmpty() && owner->m_flusher) {
+                    const SqlRow &row = rows.first();
+                    owner->m_flusher->seedSaved(int(sqlInt(row.values().at(0))), sqlReal(row.values().at(1)));
+                }
+            } catch (...) {
+            }
+        }(this, m_key);
+    }
+    log(QStringLiteral("build() familyKey=%1 isBook=%2 initialIdx=%3").arg(m_familyKey, boolText(m_isBook), QString::number(m_initialIdx)));
+    ReaderNeighbours::instance().logReaderOpen(m_initialIdx, m_familyKey);
+    runBuild(++m_buildSerial, m_initialIdx, true, std::nullopt, std::nullopt, false);
+}
+
+void ReaderNotifier::invalidate()
+{
+    m_state.reset();
+    runBuild(++m_buildSerial, m_initialIdx, true, std::nullopt, std::nullopt, false);
+}
+
+void ReaderNotifier::setLoading()
+{
+    m_status = Status::loading;
+    emit stateChanged();
+}
+
+void ReaderNotifier::setData(ReaderChapterState state)
+{
+    m_state = std::move(state);
+    m_status = Status::data;
+    m_error = nullptr;
+    m_errorMessage.clear();
+    m_errorIdx = -1;
+    emit stateChanged();
+}
+
+void ReaderNotifier::setError(std::exception_ptr error, int idx)
+{
+    m_status = Status::error;
+    m_error = error;
+    m_errorMessage = describe(error);
+    m_errorIdx = idx;
+    emit stateChanged();
+}
+
+QCoro::Task<> ReaderNotifier::settled()
+{
+    const OwnerGuard self(this);
+    while (self && m_status == Status::loading) {
+        auto signal = qCoro(this, &ReaderNotifier::stateChanged);
+        co_await signal;
+    }
+    co_return;
+}
+
+QCoro::Task<> ReaderNotifier::runBuild(quint64 serial, int idx, bool restoreScroll, std::optional<double> overrideScroll,
+                                       std::optional<int> pendingHighlight, bool explicitNav)
+{
+    const OwnerGuard self(this);
+    setLoading();
+    std::optional<ReaderChapterState> built;
+    std::exception_ptr failure;
+    try {
+        auto task = m_isBook ? buildBookState(idx, restoreScroll, overrideScroll, pendingHighlight, explicitNav)
+                             : buildState(idx, restoreScroll, overrideScroll, pendingHighlight, explicitNav);
+        built = co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || serial != m_buildSerial)
+        co_return; // a later request took over
+    if (failure)
+        setError(failure, idx);
+    else
+        setData(std::move(*built));
+}
+
+QCoro::Task<QList<HighlightLocal>> ReaderNotifier::liveHighlights(int idx)
+{
+    auto read = db().run([table = db().highlights(), key = m_familyKey, idx](SqlConnection &conn) {
+        return conn.selectRows(table, kLiveHighlights, {key, qint64(idx)});
+    });
+    QList<HighlightLocal> rows = co_await read;
+    co_return rows;
+}
+
+QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
+                                                           std::optional<int> pendingHighlight, bool explicitNav)
+{
+    QElapsedTimer timer;
+    timer.start();
+    log(QStringLiteral("▶ _buildState() idx=%1 restoreScroll=%2 override=%3 isBook=false")
+            .arg(QString::number(idx), boolText(restoreScroll),
+                 overrideScroll ? QString::number(*overrideScroll) : QStringLiteral("null")));
+    try {
+        struct NovelInfo {
+            int chapterCount = 0;
+            QString sourceUrl;
+            bool byo = false;
+            bool exists = false;
+        };
+        auto novelTask = db().run([key = m_key](SqlConnection &conn) {
+            const QList<SqlRow> rows = conn.select(
+                QStringLiteral("SELECT chapter_count, source_url, is_byo_html FROM novels WHERE novel_key = ?"), {key});
+            NovelInfo info;
+            if (!rows.isEmpty()) {
+                info.exists = true;
+                info.chapterCount = int(sqlInt(rows.first().values().at(0)));
+                info.sourceUrl = sqlText(rows.first().values().at(1));
+                info.byo = sqlInt(rows.first().values().at(2)) != 0;
+            }
+            return info;
+        });
+        auto highlightsTask = liveHighlights(idx);
+        auto progressTask = db().run([key = m_key, restoreScroll](SqlConnection &conn) {
+            return restoreScroll
+                ? conn.select(QStringLiteral("SELECT chapter_idx, scroll_percent, updated_at FROM reading_progress WHERE novel_key = ?"),
+                              {key})
+                : QList<SqlRow>();
+        });
+        auto contentTask = resolveChapterContent(idx);
+        const ChapterResult result = co_await contentTask;
+        const NovelInfo novel = co_await novelTask;
+        QList<HighlightLocal> highlights = co_await highlightsTask;
+        const QList<SqlRow> progress = co_await progressTask;
+        auto urlTask = db().run([key = m_key, idx](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT source_chapter_url FROM chapters WHERE novel_key = ? AND idx = ?"),
+                                    {key, qint64(idx)});
+        });
+        const SqlValue url = co_await urlTask;
+        const QString *urlText = std::get_if<QString>(&url);
+        log(QStringLiteral("open chapter idx=%1 url=%2").arg(QString::number(idx), urlText ? *urlText : QStringLiteral("(none)")));
+        log(QStringLiteral("all futures resolved: %1ms fromCache=%2 chapterCount=%3")
+                .arg(QString::number(timer.elapsed()), boolText(result.fromCache), QString::number(novel.chapterCount)));
+
+        double position = 0;
+        bool showRecap = false;
+        if (overrideScroll) {
+            log(QStringLiteral("override scroll=%1").arg(*overrideScroll));
+            position = *overrideScroll;
+        } else if (restoreScroll && !progress.isEmpty() && sqlInt(progress.first().values().at(0)) == idx) {
+            position = sqlReal(progress.first().values().at(1));
+            log(QStringLiteral("restoring scroll=%1").arg(position));
+            const qint64 savedAt = sqlInt(progress.first().values().at(2));
+            const qint64 hours = (utcNow().toSecsSinceEpoch() - savedAt) / 3600;
+            showRecap = hours > 23;
+            if (showRecap)
+                log(QStringLiteral("showRecap=true (gap=%1h)").arg(hours));
+        }
+        handOffPrefetch(idx);
+        ReaderChapterState state;
+        state.familyKey = m_familyKey;
+        state.chapterIdx = idx;
+        state.chapterTitle = result.title;
+        state.content = result.content;
+        state.fromCache = result.fromCache;
+        state.highlights = highlights;
+        state.chapterCount = novel.chapterCount;
+        state.savedScrollPercent = position;
+        state.showRecap = showRecap;
+        state.pendingHighlightOffset = pendingHighlight;
+        state.explicitNav = explicitNav;
+        log(QStringLiteral("✓ state built: title=\"%1\" contentLen=%2 total=%3ms")
+                .arg(state.chapterTitle, QString::number(state.content.size()), QString::number(timer.elapsed())));
+        co_return state;
+    } catch (const ChapterParseException &e) {
+        if (!(e.reason == ChapterParseFailure::serverError && !e.cached))
+            ChapterParseFailureCache::instance().record(m_key, idx, e);
+        log(QStringLiteral("_buildState() error after %1ms: %2\n").arg(QString::number(timer.elapsed()), e.toString()));
+        throw;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("_buildState() error after %1ms: %2\n").arg(QString::number(timer.elapsed()), QString::fromUtf8(e.what())));
+        throw;
+    }
+}
+
+QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
+{
+    if (const auto pinned = ChapterParseFailureCache::instance().get(m_key, idx)) {
+        log(QStringLiteral("short-circuit cached parse failure idx=%1 reason=%2 (pinned, no rebuild)")
+                .arg(QString::number(idx), toString(pinned->reason)));
+        throw *pinned;
+    }
+    auto variantTask = variantForRead(idx);
+    const ContentVariant variant = co_await variantTask;
+    // Recipe-first loading asks the resolver; until client fetching exists it offers no recipe.
+    std::optional<NeedsClientHtmlException> needsClient;
+    try {
+        auto content = service().getContent(m_key, idx, variant);
+        ChapterResult result = co_await content;
+        co_return result;
+    } catch (const HttpRequestError &e) {
+        const auto *exception = e.errorAs<NeedsClientHtmlException>();
+        if (!exception)
+            throw;
+        needsClient = *exception;
+    }
+    const NeedsClientHtmlException &e = *needsClient;
+    log(QStringLiteral("resolve idx=%1 → 422 needs_client_html: hasReaderApi=%2 readerApiUrl=%3 hasListApi=%4 listApiUrl=%5 "
+                       "listApiMethod=%6 discoverUrl=%7 discoverPageNum=%8 hintUrl=%9")
+            .arg(QString::number(idx), boolText(e.readerApiUrl && !e.readerApiUrl->isEmpty()),
+                 e.readerApiUrl.value_or(QStringLiteral("null")), boolText(e.listApiUrl && !e.listApiUrl->isEmpty()),
+                 e.listApiUrl.value_or(QStringLiteral("null")), e.listApiMethod.value_or(QStringLiteral("null")),
+                 e.discoverUrl.value_or(QStringLiteral("null")),
+                 e.discoverPageNum ? QString::number(*e.discoverPageNum) : QStringLiteral("null"), e.hintUrl));
+    auto byo = resolveViaByoHtml(e, idx, variant);
+    ChapterResult result = co_await byo;
+    co_return result;
+}
+
+void ReaderNotifier::backfillNovelByoFields(QString sourceUrl)
+{
+    [](AppDatabase &database, QString key, QString url) -> QCoro::Task<> {
+        try {
+            auto write = database.run([key, url](SqlConnection &conn) -> QString {
+                const QList<SqlRow> rows =
+                    conn.select(QStringLiteral("SELECT source_url, is_byo_html FROM novels WHERE novel_key = ?"), {key});
+                if (rows.isEmpty())
+                    return QString();
+                const bool setSource = !url.isEmpty() && sqlText(rows.first().values().at(0)).isEmpty();
+                const bool setByo = sqlInt(rows.first().values().at(1)) == 0;
+                if (!setSource && !setByo)
+                    return QString();
+                if (setSource)
+                    conn.execute(QStringLiteral("UPDATE novels SET source_url = ? WHERE novel_key = ?"), {url, key});
+                if (setByo)
+                    conn.execute(QStringLiteral("UPDATE novels SET is_byo_html = 1 WHERE novel_key = ?"), {key});
+                return QStringLiteral("backfilled BYO fields sourceUrl=%1 isByoHtml=%2").arg(boolText(setSource), boolText(setByo));
+            });
+            const QString line = co_await write;
+            if (!line.isEmpty())
+                log(line);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("backfill BYO fields failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(db(), m_key, sourceUrl);
+}
+
+QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlException exception, int idx,
+                                                             ContentVariant variant)
+{
+    backfillNovelByoFields(exception.sourceUrl);
+    ReaderFetchSignals &signals_ = ReaderFetchSignals::instance();
+    std::optional<ChapterResult> answer;
+    bool fallBack = false;
+    {
+        PhaseReset reset;
+        try {
+            HtmlFetcher &fetcher = HtmlFetcher::instance();
+            if (exception.discoverUrl && exception.discoverPageNum) {
+                log(QStringLiteral("BYO discover_url=%1 page=%2").arg(*exception.discoverUrl, QString::number(*exception.discoverPageNum)));
+                signals_.setPhase(QStringLiteral("discovering"));
+                auto fetch = fetcher.fetchHidden(*exception.discoverUrl);
+                const QString html = co_await fetch;
+                auto parse = ByoHtmlService::instance().parseChapterList(html, m_key, *exception.discoverPageNum, exception.sourceUrl);
+                const QJsonArray chapters = co_await parse;
+                QList<ChapterListingEntry> entries;
+                for (const QJsonValue &value : chapters) {
+                    const QJsonObject entry = value.toObject();
+                    entries << ChapterListingEntry{entry.value(QStringLiteral("idx")).toInt(), entry.value(QStringLiteral("title")).toString(),
+                                                   entry.value(QStringLiteral("url")).toString(), QString()};
+                }
+                ChapterListingService::instance().mergeSeed(m_key, entries, variant);
+                try {
+                    auto again = service().getContent(m_key, idx, variant);
+                    answer = co_await again;
+                } catch (const HttpRequestError &e) {
+                    const auto *next = e.errorAs<NeedsClientHtmlException>();
+                    if (!next)
+                        throw;
+                    exception = *next;
+                }
+            }
+            if (!answer) {
+                const QString url = exception.hintUrl;
+                signals_.setPhase(fetcher.hasWarmCookiesFor(url) ? QStringLiteral("extracting") : QStringLiteral("cf_challenge"));
+                const std::optional<QJsonObject> forced = RecipeChapterResolver::instance().consumeForcedFailure(m_key, idx);
+                auto fetch = fetcher.fetchHidden(url);
+                const QString html = co_await fetch;
+                signals_.setPhase(QStringLiteral("extracting"));
+                const QString key = m_key;
+                const QString sourceUrl = exception.sourceUrl;
+                auto attempts = runParseAttempts(
+                    [=]() { return ByoHtmlService::instance().parseBody(idx + 1, url, html, key, sourceUrl, forced); }, url, idx);
+                const ParseBodyResponse response = co_await attempts;
+                const QString title = response.title && !response.title->isEmpty() ? *response.title
+                                                                                   : QStringLiteral("Chapter %1").arg(idx + 1);
+                const ContentVariant parsed = contentVariantFromStored(response.variant.value_or(QString()));
+                if (parsed != variant) {
+                    log(QStringLiteral("⚠ variant mismatch idx=%1 — asked for %2, server parsed %3; chapterUrl=%4")
+                            .arg(QString::number(idx), contentVariantToken(variant), contentVariantToken(parsed), response.chapterUrl));
+                }
+                auto persist = service().persistFromParseBody({m_key, idx, response.content, title, response.chapterUrl,
+                                                                response.nextUrl, response.prevUrl, parsed, std::nullopt});
+                answer = co_await persist;
+            }
+        } catch (const ChapterParseException &e) {
+            if (e.reason != ChapterParseFailure::emptyBody || variant == ContentVariant::web)
+                throw;
+            log(QStringLiteral("idx=%1 empty_body on %2 — falling back to default variant").arg(QString::number(idx), contentVariantToken(variant)));
+            fallBack = true;
+        }
+    }
+    if (fallBack) {
+        auto fallback = fallBackToDefaultVariant(idx, variant);
+        ChapterResult result = co_await fallback;
+        co_return result;
+    }
+    co_return *answer;
+}
+
+QCoro::Task<ContentVariant> ReaderNotifier::variantForRead(int idx)
+{
+    auto variantTask = service().variantFor(m_key);
+    const ContentVariant variant = co_await variantTask;
+    if (variant == ContentVariant::web)
+        co_return variant;
+    auto read = db().run([key = m_key, idx](SqlConnection &conn) {
+        return conn.selectValue(QStringLiteral("SELECT variant_fallback_from FROM chapters WHERE novel_key = ? AND idx = ?"),
+                                {key, qint64(idx)});
+    });
+    const SqlValue from = co_await read;
+    const QString *token = std::get_if<QString>(&from);
+    if (token && *token == contentVariantToken(variant)) {
+        log(QStringLiteral("idx=%1 previously fell back from %2 → reading default").arg(QString::number(idx), *token));
+        co_return ContentVariant::web;
+    }
+    co_return variant;
+}
+
+QCoro::Task<ChapterResult> ReaderNotifier::fallBackToDefaultVariant(int idx, ContentVariant variant)
+{
+    const QString token = contentVariantToken(variant);
+    const qint64 now = utcNow().toSecsSinceEpoch();
+    auto write = db().run([key = m_key, idx, token, now](SqlConnection &conn) {
+        return conn.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at, variant_fallback_from) "
+                                           "VALUES (?, ?, ?, ?, ?) ON CONFLICT(novel_key, idx) DO UPDATE SET "
+                                           "variant_fallback_from = excluded.variant_fallback_from"),
+                            {key, qint64(idx), QStringLiteral("Chapter %1").arg(idx + 1), now, token});
+    });
+    co_await write;
+    log(QStringLiteral("idx=%1 fallback %2 → default").arg(QString::number(idx), token));
+    ReaderFetchSignals::instance().setVariantFallbackNotice(idx);
+    ChapterParseFailureCache::instance().clear(m_key, idx);
+    auto again = resolveChapterContent(idx);
+    ChapterResult result = co_await again;
+    co_return result;
+}
+
+QCoro::Task<std::optional<QPair<QString, QString>>> ReaderNotifier::readCachedBody(int idx)
+{
+    auto read = db().run([table = db().chapters(), key = m_key, idx](SqlConnection &conn) {
+        const auto rows = conn.selectRows(table, QStringLiteral("SELECT * FROM chapters WHERE novel_key = ? AND idx = ?"),
+                                          {key, qint64(idx)});
+        return rows.isEmpty() ? std::nullopt : std::optional<ChapterLocal>(rows.first());
+    });
+    const std::optional<ChapterLocal> row = co_await read;
+    if (!row || row->contentPath.isEmpty())
+        co_return std::nullopt;
+    auto variantTask = service().variantFor(m_key);
+    const ContentVariant wanted = co_await variantTask;
+    if (contentVariantFromStored(row->variant.value_or(QString())) != wanted) {
+        log(QStringLiteral("cached body idx=%1 is variant=%2 want=%3 — treat as uncached")
+                .arg(QString::number(idx), row->variant.value_or(QStringLiteral("web")), contentVariantToken(wanted)));
+        co_return std::nullopt;
+    }
+    std::optional<QString> text;
+    try {
+        auto body = ChapterStorage::read(row->contentPath);
+        text = co_await body;
+    } catch (const std::exception &) {
+        text.reset(); // a path the store refuses is no stored body
+    }
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    co_return QPair<QString, QString>{*text, row->title};
+}
+
+QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
+                                                               std::optional<int> pendingHighlight, bool explicitNav)
+{
+    QList<SqlRow> progress;
+    if (restoreScroll) {
+        auto read = db().run([key = m_key](SqlConnection &conn) {
+            return conn.select(QStringLiteral("SELECT section_idx, scroll_pct, updated_at FROM book_progresses WHERE book_key = ?"), {key});
+        });
+        progress = co_await read;
+    }
+    const int requested = idx;
+    double position = 0;
+    bool showRecap = false;
+    auto takeRow = [&] {
+        position = sqlReal(progress.first().values().at(1));
+        showRecap = (utcNow().toSecsSinceEpoch() - sqlInt(progress.first().values().at(2))) / 3600 > 23;
+    };
+    if (overrideScroll) {
+        idx = std::max(idx, 0);
+        position = *overrideScroll;
+    } else if (restoreScroll && !progress.isEmpty()) {
+        const int saved = int(sqlInt(progress.first().values().at(0)));
+        if (idx < 0) {
+            idx = saved;
+            takeRow();
+        } else if (idx == saved) {
+            takeRow();
+        }
+    }
+    idx = std::max(idx, 0);
+    log(QStringLiteral("book auto-resume requested=%1 → idx=%2 scrollPercent=%3 (progress=%4)")
+            .arg(QString::number(requested), QString::number(idx), QString::number(position),
+                 progress.isEmpty() ? QStringLiteral("null") : QString::number(sqlInt(progress.first().values().at(0)))));
+    if (!m_marksReanchored) {
+        m_marksReanchored = true;
+        try {
+            auto reanchor = ReaderNeighbours::instance().reanchorBookMarks(m_key);
+            co_await reanchor;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("re-anchoring marks failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    auto sectionTask = db().run([key = m_key, idx](SqlConnection &conn) {
+        return conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
+                           {key, qint64(idx)});
+    });
+    auto bookTask = db().run([key = m_key](SqlConnection &conn) {
+        return conn.select(QStringLiteral("SELECT title, section_count, cover_url, custom_cover_path FROM user_books WHERE book_key = ?"), {key});
+    });
+    auto highlightsTask = liveHighlights(idx);
+    const QList<SqlRow> section = co_await sectionTask;
+    const QList<SqlRow> book = co_await bookTask;
+    QList<HighlightLocal> highlights = co_await highlightsTask;
+    std::optional<QString> text;
+    if (!section.isEmpty()) {
+        const QString path = sqlText(section.first().values().at(1));
+        if (!path.isEmpty()) {
+            try {
+                auto read = BookStorage::read(path);
+                text = co_await read;
+            } catch (const std::exception &) {
+                text.reset();
+            }
+        }
+    }
+    if (!text)
+        throw std::runtime_error(QStringLiteral("Local book section file is missing — bookKey=%1 idx=%2").arg(m_key, QString::number(idx)).toStdString());
+    ReaderNeighbours::instance().prefetchBookSections(m_key, idx);
+    const QString *title = std::get_if<QString>(&section.first().values().at(0));
+    ReaderChapterState state;
+    state.familyKey = m_familyKey;
+    state.chapterIdx = idx;
+    state.chapterTitle = title && !title->trimmed().isEmpty() ? *title : QStringLiteral("Section %1").arg(idx + 1);
+    state.content = *text;
+    state.fromCache = true;
+    state.highlights = highlights;
+    state.savedScrollPercent = position;
+    state.showRecap = showRecap;
+    if (!book.isEmpty()) {
+        state.bookTitle = sqlText(book.first().values().at(0));
+        state.chapterCount = int(sqlInt(book.first().values().at(1)));
+        const QString *custom = std::get_if<QString>(&book.first().values().at(3));
+        const QString *cover = std::get_if<QString>(&book.first().values().at(2));
+        if (custom && !custom->isEmpty())
+            state.coverUri = QStringLiteral("file://") + *custom;
+        else if (cover && !cover->isEmpty())
+            state.coverUri = *cover;
+    }
+    state.pendingHighlightOffset = pendingHighlight;
+    state.explicitNav = explicitNav;
+    co_return state;
+}
+
+// ---- Navigation ----
+
+void ReaderNotifier::autoMarkRead(int idx)
+{
+    if (idx >= 0)
+        ReaderNeighbours::instance().markReadFromReader(idx, m_familyKey);
+}
+
+QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollPercent, std::optional<int> pendingHighlightOffset,
+                                          bool jump)
+{
+    log(QStringLiteral("goToChapter() idx=%1 scrollPercent=%2 pendingHighlightOffset=%3")
+            .arg(QString::number(idx), scrollPercent ? QString::number(*scrollPercent) : QStringLiteral("null"),
+                 pendingHighlightOffset ? QString::number(*pendingHighlightOffset) : QStringLiteral("null")));
+    ReaderNeighbours &neighbours = ReaderNeighbours::instance();
+    if (m_state) {
+        const int old = m_state->chapterIdx;
+        if (old < idx && !jump) {
+            const bool firstTime = !m_ratedChapters.contains(old);
+            m_ratedChapters.insert(old);
+            const int words = estimateWordCount(m_state->content);
+            neighbours.onChapterCompleted(firstTime, m_state->familyKey, words);
+            neighbours.commitChapter(old, m_familyKey, words);
+            autoMarkRead(old);
+        } else if (old != idx) {
+            neighbours.takeBankedReadingTime();
+        }
+    }
+    neighbours.logReaderChapterChange(idx, m_familyKey);
+    if (!scrollPercent && m_scrollByChapter.contains(idx))
+        scrollPercent = m_scrollByChapter.value(idx);
+    m_seamlessAdvance = false;
+    const quint64 serial = ++m_buildSerial;
+    auto build = runBuild(serial, idx, false, scrollPercent, pendingHighlightOffset, true);
+    const double opening = scrollPercent.value_or(0);
+    m_scrollByChapter.insert(idx, opening);
+    if (!TtsProgressOwner::owns(m_familyKey)) {
+        m_pendingIdx = idx;
+        m_pendingPct = opening;
+        startLogged(writeProgressToDb(idx, opening), QStringLiteral("progress write failed: "));
+    }
+    if (m_flusher)
+        m_flusher->onEnterChapter(idx);
+    co_await build;
+}
+
+QCoro::Task<> ReaderNotifier::jumpToHighlight(int idx, int offset, bool jump)
+{
+    if (!m_state || m_state->chapterIdx != idx) {
+        auto go = goToChapter(idx, std::nullopt, offset, jump);
+        co_await go;
+        co_return;
+    }
+    ReaderChapterState next = *m_state;
+    next.pendingHighlightOffset = offset;
+    setData(next);
+}
+
+void ReaderNotifier::setActiveChapter(int idx, QString content, bool fromCache, QList<HighlightLocal> highlights, QString title)
+{
+    if (!m_state || m_state->chapterIdx == idx)
+        return;
+    ReaderNeighbours &neighbours = ReaderNeighbours::instance();
+    const int old = m_state->chapterIdx;
+    if (old < idx) {
+        const int words = estimateWordCount(m_state->content);
+        if (!m_seamlessCredited.contains(old)) {
+            m_seamlessCredited.insert(old);
+            const bool firstTime = !m_ratedChapters.contains(old);
+            m_ratedChapters.insert(old);
+            neighbours.onChapterCompleted(firstTime, m_state->familyKey, words);
+        }
+        neighbours.commitChapter(old, m_familyKey, words);
+        autoMarkRead(old);
+    } else {
+        neighbours.takeBankedReadingTime();
+    }
+    m_seamlessAdvance = true;
+    ReaderChapterState next = *m_state;
+    next.chapterIdx = idx;
+    next.chapterTitle = title;
+    next.content = content;
+    next.highlights = highlights;
+    next.fromCache = fromCache;
+    next.savedScrollPercent = 0;
+    next.showRecap = false;
+    next.pendingHighlightOffset.reset();
+    setData(next);
+    if (m_flusher)
+        m_flusher->onEnterChapter(idx);
+    m_pendingIdx = idx;
+    m_pendingPct = 0;
+    startLogged(writeProgressToDb(idx, 0), QStringLiteral("progress write failed: "));
+    neighbours.logReaderChapterChange(idx, m_familyKey);
+}
+
+bool ReaderNotifier::takeSeamlessAdvance()
+{
+    return std::exchange(m_seamlessAdvance, false);
+}
+
+QCoro::Task<std::optional<CachedChapter>> ReaderNotifier::peekCachedChapter(int idx)
+{
+    if (idx < 0)
+        co_return std::nullopt;
+    std::optional<QPair<QString, QString>> body;
+    if (m_isBook) {
+        auto read = db().run([key = m_key, idx](SqlConnection &conn) {
+            return conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
+                               {key, qint64(idx)});
+        });
+        const QList<SqlRow> rows = co_await read;
+        if (!rows.isEmpty() && !sqlText(rows.first().values().at(1)).isEmpty()) {
+            std::optional<QString> text;
+            try {
+                auto file = BookStorage::read(sqlText(rows.first().values().at(1)));
+                text = co_await file;
+            } catch (const std::exception &) {
+            }
+            const QString *title = std::get_if<QString>(&rows.first().values().at(0));
+            if (text && !text->isEmpty())
+                body = QPair<QString, QString>{*text, title ? *title : QString()};
+        }
+    } else {
+        auto cached = readCachedBody(idx);
+        body = co_await cached;
+    }
+    if (!body)
+        co_return std::nullopt;
+    auto highlights = liveHighlights(idx);
+    QList<HighlightLocal> rows = co_await highlights;
+    co_return CachedChapter{body->first, true, rows, body->second};
+}
+
+void ReaderNotifier::noteChapterListened(int idx)
+{
+    if (m_ratedChapters.contains(idx))
+        return;
+    m_ratedChapters.insert(idx);
+    ReaderNeighbours::instance().onChapterListened();
+}
+
+void ReaderNotifier::clearParseFailureCache()
+{
+    ChapterParseFailureCache::instance().clearNovel(m_key);
+}
+
+// ---- Position ----
+
+void ReaderNotifier::saveProgress(int idx, double fraction)
+{
+    m_scrollByChapter.insert(idx, fraction);
+    if (TtsProgressOwner::owns(m_familyKey))
+        return;
+    if (m_flusher) {
+        m_flusher->onScroll(idx, fraction);
+        return;
+    }
+    m_pendingIdx = idx;
+    m_pendingPct = fraction;
+    if (m_bookSaveTimer && m_bookSaveTimer->isActive())
+        return;
+    startLogged(writeProgressToDb(idx, fraction), QStringLiteral("progress write failed: "));
+    // A one-second window: later calls only update the pending pair, written when the window closes.
+    [](ReaderNotifier *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        if (!self->m_bookSaveTimer) {
+            self->m_bookSaveTimer = new QTimer(self);
+            self->m_bookSaveTimer->setSingleShot(true);
+        }
+        self->m_bookSaveTimer->start(1000000); // marks the window open; the application clock closes it
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(1));
+        co_await wait;
+        if (!owner)
+            co_return;
+        owner->m_bookSaveTimer->stop();
+        if (owner->m_pendingIdx && owner->m_pendingPct)
+            startLogged(owner->writeProgressToDb(*owner->m_pendingIdx, *owner->m_pendingPct), QStringLiteral("progress write failed: "));
+    }(this);
+}
+
+QCoro::Task<> ReaderNotifier::flushProgress()
+{
+    if (TtsProgressOwner::owns(m_familyKey)) {
+        log(QStringLiteral("flushProgress skipped — TTS owns ") + m_familyKey);
+        co_return;
+    }
+    if (m_flusher) {
+        auto flush = m_flusher->flushNow();
+        co_await flush;
+        co_return;
+    }
+    if (m_pendingIdx && m_pendingPct) {
+        auto write = writeProgressToDb(*m_pendingIdx, *m_pendingPct);
+        co_await write;
+    }
+    auto sync = ReaderNeighbours::instance().flushBookSync();
+    co_await sync;
+}
+
+QCoro::Task<> ReaderNotifier::writeProgressToDb(int idx, double fraction)
+{
+    if (TtsProgressOwner::owns(m_familyKey)) {
+        log(QStringLiteral("progress write skipped (idx=%1 pct=%2) — TTS owns %3").arg(QString::number(idx), QString::number(fraction), m_familyKey));
+        co_return;
+    }
+    auto write = writeProgressRow(db(), m_isBook, m_key, idx, fraction);
+    co_await write;
+}
+
+QCoro::Task<std::optional<RemoteReadingPosition>> ReaderNotifier::checkRemoteProgress()
+{
+    // The server exchange of positions belongs to the accounts area; without it nothing newer is ever found.
+    if (!AccountStateSource::instance().current().signedIn() || TtsProgressOwner::owns(m_familyKey))
+        co_return std::nullopt;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ReaderNotifier::goToRemotePosition(RemoteReadingPosition position)
+{
+    if (!m_state || m_state->chapterIdx != position.index) {
+        auto go = goToChapter(position.index, position.fraction, std::nullopt, true);
+        co_await go;
+    } else {
+        m_scrollByChapter.insert(position.index, position.fraction);
+        jumpToScrollPercent(position.fraction);
+    }
+    if (m_flusher)
+        m_flusher->seedSaved(position.index, position.fraction, true);
+}
+
+void ReaderNotifier::jumpToScrollPercent(double fraction)
+{
+    if (!m_state)
+        return;
+    ReaderChapterState next = *m_state;
+    next.savedScrollPercent = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    next.scrollJumpSerial += 1;
+    setData(next);
+}
+
+// ---- Highlights ----
+
+QCoro::Task<QList<HighlightLocal>> ReaderNotifier::loadHighlights(int idx)
+{
+    auto read = liveHighlights(idx);
+    QList<HighlightLocal> rows = co_await read;
+    co_return rows;
+}
+
+QCoro::Task<> ReaderNotifier::addHighlight(int idx, int start, int end, QString color, std::optional<QString> note)
+{
+    QString snippet;
+    if (m_state && m_state->chapterIdx == idx) {
+        const QString text = ReaderNeighbours::instance().applyTextRules(m_familyKey, m_state->content);
+        const int s = std::clamp(start, 0, int(text.size()));
+        const int e = std::clamp(end, s, int(text.size()));
+        snippet = text.mid(s, e - s).left(240);
+    }
+    const QDateTime utc = utcNow();
+    auto insert = db().run([key = m_familyKey, idx, start, end, color, note, snippet, utc](SqlConnection &conn) {
+        return conn.insert(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, note, "
+                                          "created_at, snippet, uuid, client_updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                           {key, qint64(idx), qint64(start), qint64(end), color, note.value_or(QString()),
+                            utc.toSecsSinceEpoch(), snippet, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                            utc.toSecsSinceEpoch()});
+    });
+    co_await insert;
+    auto refresh = refreshHighlights(idx);
+    co_await refresh;
+    if (AccountStateSource::instance().current().signedIn())
+        ReaderNeighbours::instance().pushAnnotations();
+}
+
+QCoro::Task<> ReaderNotifier::updateHighlight(qint64 id, std::optional<QString> color, std::optional<QString> note)
+{
+    if (!color && !note)
+        co_return;
+    const qint64 now = utcNow().toSecsSinceEpoch();
+    auto write = db().run([id, color, note, now](SqlConnection &conn) -> std::optional<int> {
+        const SqlValue chapter = conn.selectValue(QStringLiteral("SELECT chapter_idx FROM highlights WHERE id = ?"), {id});
+        const qint64 *idx = std::get_if<qint64>(&chapter);
+        if (!idx)
+            return std::nullopt;
+        if (color)
+            conn.execute(QStringLiteral("UPDATE highlights SET color = ? WHERE id = ?"), {*color, id});
+        if (note)
+            conn.execute(QStringLiteral("UPDATE highlights SET note = ? WHERE id = ?"), {*note, id});
+        conn.execute(QStringLiteral("UPDATE highlights SET client_updated_at = ? WHERE id = ?"), {now, id});
+        return int(*idx);
+    });
+    const std::optional<int> idx = co_await write;
+    if (!idx)
+        co_return;
+    auto refresh = refreshHighlights(*idx);
+    co_await refresh;
+    if (AccountStateSource::instance().current().signedIn())
+        ReaderNeighbours::instance().pushAnnotations();
+}
+
+QCoro::Task<> ReaderNotifier::removeHighlight(qint64 id)
+{
+    const qint64 now = utcNow().toSecsSinceEpoch();
+    auto write = db().run([id, now](SqlConnection &conn) -> std::optional<int> {
+        const SqlValue chapter = conn.selectValue(QStringLiteral("SELECT chapter_idx FROM highlights WHERE id = ?"), {id});
+        const qint64 *idx = std::get_if<qint64>(&chapter);
+        if (!idx)
+            return std::nullopt;
+        conn.execute(QStringLiteral("UPDATE highlights SET deleted_at = ?, client_updated_at = ? WHERE id = ?"), {now, now, id});
+        return int(*idx);
+    });
+    const std::optional<int> idx = co_await write;
+    if (!idx)
+        co_return;
+    auto refresh = refreshHighlights(*idx);
+    co_await refresh;
+    if (AccountStateSource::instance().current().signedIn())
+        ReaderNeighbours::instance().pushAnnotations();
+}
+
+QCoro::Task<> ReaderNotifier::refreshHighlights(int idx)
+{
+    const OwnerGuard self(this);
+    if (!m_state || m_state->chapterIdx != idx)
+        co_return;
+    // The live filter: rows of another text revision are never drawn on this text.
+    auto read = liveHighlights(idx);
+    QList<HighlightLocal> rows = co_await read;
+    if (!self || !m_state || m_state->chapterIdx != idx)
+        co_return;
+    ReaderChapterState next = *m_state;
+    next.highlights = rows;
+    setData(next);
+}
+
+QCoro::Task<> ReaderNotifier::refreshCurrentHighlights()
+{
+    if (!m_state)
+        co_return;
+    auto refresh = refreshHighlights(m_state->chapterIdx);
+    co_await refresh;
+}
+
+void ReaderNotifier::clearPendingHighlight()
+{
+    if (!m_state || !m_state->pendingHighlightOffset)
+        return;
+    ReaderChapterState next = *m_state;
+    next.pendingHighlightOffset.reset();
+    setData(next);
+}
+
+// ---- Chapter text ----
+
+QCoro::Task<QList<QPair<QString, QVariant>>> ReaderNotifier::chapterReportContext(int idx)
+{
+    auto context = service().reportContext(m_key, idx);
+    QList<QPair<QString, QVariant>> result = co_await context;
+    co_return result;
+}
+
+QCoro::Task<> ReaderNotifier::reloadChapterFromServer(int idx)
+{
+    const OwnerGuard self(this);
+    const bool open = m_state && m_state->chapterIdx == idx;
+    const QString key = m_key;
+    ChapterService &chapters = service();
+    auto drop = chapters.dropLocalBody(key, idx);
+    const std::optional<QString> source = co_await drop;
+    auto artefacts = ReaderNeighbours::instance().deleteChapterTextArtifacts(key, idx);
+    co_await artefacts;
+    ChapterParseFailureCache::instance().clearNovel(key);
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    const QStringList parts = source.value_or(QString()).split(QLatin1Char(':'));
+    if (source && source->startsWith(QLatin1String("recipe:")) && parts.size() >= 3) {
+        bool ok = false;
+        const int version = parts.at(2).toInt(&ok);
+        resolver.forceFailure(key, idx, ok ? version : 1);
+    } else {
+        resolver.markFallback(key, idx);
+    }
+    if (!open) {
+        try {
+            auto fetch = chapters.getContent(key, idx);
+            co_await fetch;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("chapterReload"),
+                    QStringLiteral("refetch %1#%2 failed: %3").arg(key, QString::number(idx), QString::fromUtf8(e.what())));
+        }
+    }
+    if (!self)
+        co_return;
+    ReaderNeighbours::instance().forgetTranslatedChapter(m_familyKey, idx);
+    if (open)
+        invalidate();
+}
+
+// ---- Prefetch ----
+
+void ReaderNotifier::handOffPrefetch(int idx)
+{
+    [](ReaderNotifier *self, QString key, int index) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        bool taken = false;
+        try {
+            auto offer = AutoDownloadManager::instance().onReaderChapter(key, index);
+            taken = co_await offer;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("auto-download hand-off failed: ") + QString::fromUtf8(e.what()));
+        }
+        if (owner && !taken)
+            owner->prefetchAdjacent(index);
+    }(this, m_key, idx);
+}
+
+QCoro::Task<> ReaderNotifier::prefetchFrom(int idx)
+{
+    if (m_isBook) {
+        ReaderNeighbours::instance().prefetchBookSections(m_key, idx);
+        co_return;
+    }
+    prefetchAdjacent(idx);
+}
+
+QCoro::Task<> ReaderNotifier::prefetchAdjacent(int idx)
+{
+    const OwnerGuard self(this);
+    try {
+        auto variantTask = service().variantFor(m_key);
+        const ContentVariant variant = co_await variantTask;
+        if (!self)
+            co_return;
+        // Two chapters, strictly one after the other.
+        auto first = prefetchOne(idx + 1, variant);
+        co_await first;
+        if (!self)
+            co_return;
+        auto second = prefetchOne(idx + 2, variant);
+        co_await second;
+    } catch (const std::exception &e) {
+        if (self)
+            log(QStringLiteral("mirror prefetch failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> ReaderNotifier::prefetchOne(int j, ContentVariant variant)
+{
+    const OwnerGuard self(this);
+    if (j < 0)
+        co_return;
+    const QString prefix = QStringLiteral("mirror prefetch dbIdx=%1 ").arg(j);
+    if (m_prefetching.contains(j)) {
+        log(prefix + QStringLiteral("already in flight — skip"));
+        co_return;
+    }
+    m_prefetching.insert(j);
+    const std::shared_ptr<CancelToken> cancel = m_prefetchCancel;
+    const QString key = m_key;
+    AppDatabase &database = db();
+    ChapterService &chapters = service();
+    try {
+        auto cachedTask = readCachedBody(j);
+        const auto cached = co_await cachedTask;
+        if (!self)
+            co_return;
+        if (cached) {
+            log(prefix + QStringLiteral("cached"));
+            m_prefetching.remove(j);
+            co_return;
+        }
+        std::optional<ChapterListingResponse> listing;
+        try {
+            auto fetch = ChapterListingService::instance().fetch(key, variant);
+            listing = co_await fetch;
+        } catch (const HttpRequestError &e) {
+            if (e.errorAs<NeedsClientHtmlException>())
+                log(prefix + QStringLiteral("BYO discover did not yield chapters"));
+            else
+                log(prefix + QStringLiteral("listing fetch failed: ") + e.toString());
+        }
+        if (!self)
+            co_return;
+        std::optional<ChapterListingEntry> entry;
+        if (listing) {
+            for (const ChapterListingEntry &candidate : listing->chapters) {
+                if (candidate.idx == j + 1) {
+                    entry = candidate;
+                    break;
+                }
+            }
+            if (!entry)
+                log(prefix + QStringLiteral("no listing entry"));
+        }
+        if (entry) {
+            bool stored = false;
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                RequestOptions options;
+                options.responseType = ResponseType::Plain;
+                options.connectTimeout = std::chrono::seconds(30);
+                options.receiveTimeout = std::chrono::seconds(30);
+                options.cancelToken = cancel;
+                auto get = chapters.cdn().get(chapterCdnUrl(key, entry->idx, variant), options);
+                const HttpResponse response = co_await get;
+                const QString text = response.text();
+                if (text.isEmpty()) {
+                    log(prefix + QStringLiteral("CDN empty body"));
+                } else {
+                    auto write = ChapterStorage::write(key, j, text);
+                    const QString path = co_await write;
+                    const qint64 now = utcNow().toSecsSinceEpoch();
+                    const SqlValue variantValue = variant == ContentVariant::web ? SqlValue() : SqlValue(contentVariantToken(variant));
+                    auto upsert = database.run([key, j, title = entry->title, path, now, variantValue](SqlConnection &conn) {
+                        return conn.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, "
+                                                           "cached_at, variant) VALUES (?, ?, ?, ?, 1, ?, ?) ON CONFLICT(novel_key, idx) "
+                                                           "DO UPDATE SET title = excluded.title, content_path = excluded.content_path, "
+                                                           "is_downloaded = 1, cached_at = excluded.cached_at, variant = excluded.variant"),
+                                            {key, qint64(j), title, path, now, variantValue});
+                    });
+                    co_await upsert;
+                    log(prefix + QStringLiteral("CDN ✓ %1B in %2ms").arg(QString::number(text.size()), QString::number(timer.elapsed())));
+                    stored = true;
+                }
+            } catch (const std::exception &e) {
+                log(prefix + QStringLiteral("CDN fail: ") + QString::fromUtf8(e.what()));
+            }
+            if (!stored && !cancel->isCancelled()) {
+                if (entry->url.isEmpty())
+                    log(prefix + QStringLiteral("listing entry has no url + no cdn_url"));
+                else
+                    log(prefix + QStringLiteral("source fail: ") + QString::fromUtf8(ClientFetchUnavailableError().what()));
+            }
+        }
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (self)
+        m_prefetching.remove(j);
+}

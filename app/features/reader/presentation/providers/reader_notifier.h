@@ -1,0 +1,199 @@
+#pragma once
+
+#include "core/database/tables/generated/highlights_table.h"
+#include "core/state/keyed_registry.h"
+#include "features/reader/data/chapter_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class AppScope;
+class CancelToken;
+class ChapterService;
+class NeedsClientHtmlException;
+class ProgressFlusher;
+class QTimer;
+
+// The chapter a reader shows.
+struct ReaderChapterState {
+    QString familyKey;
+    int chapterIdx = 0;
+    QString chapterTitle;
+    QString content;
+    bool fromCache = false;
+    QList<HighlightLocal> highlights;
+    int chapterCount = 0;
+    double savedScrollPercent = 0;
+    bool showRecap = false;
+    std::optional<QString> bookTitle;
+    std::optional<QString> coverUri;
+    std::optional<int> pendingHighlightOffset;
+    bool explicitNav = false;
+    int scrollJumpSerial = 0;
+};
+
+// A stored chapter that can be shown without the network.
+struct CachedChapter {
+    QString content;
+    bool fromCache = true;
+    QList<HighlightLocal> highlights;
+    QString title;
+};
+
+// A reading position from another device.
+struct RemoteReadingPosition {
+    int index = 0;
+    double fraction = 0;
+    QDateTime clientTime;
+};
+
+// The state of one open reader: a web novel (family key = novel key) or an imported book ("book:" + book key).
+// It opens the first chapter (restoring the saved place), finds each chapter's body in the order of its
+// sources, moves between chapters, saves the reading position and holds the open chapter's highlights.
+//
+// Overlapping chapter requests: the latest one wins; an earlier build that finishes later is dropped.
+// Position writes go to the one database worker in call order.
+class ReaderNotifier : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY stateChanged)
+    Q_PROPERTY(int chapterIdx READ shownChapterIdx NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(int errorChapterIdx READ errorChapterIdx NOTIFY stateChanged)
+
+public:
+    enum class Status { loading, data, error };
+    Q_ENUM(Status)
+
+    // `db` and `service` null: the application's.
+    ReaderNotifier(QString familyKey, int initialIdx, AppDatabase *db = nullptr, ChapterService *service = nullptr,
+                   QObject *parent = nullptr);
+    ~ReaderNotifier() override;
+
+    QString familyKey() const { return m_familyKey; }
+    bool isBook() const { return m_isBook; }
+    QString key() const { return m_key; }
+
+    Status status() const { return m_status; }
+    const std::optional<ReaderChapterState> &state() const { return m_state; }
+    std::exception_ptr error() const { return m_error; }
+    QString errorMessage() const { return m_errorMessage; }
+    // The chapter whose build failed (-1 without an error).
+    int errorChapterIdx() const { return m_errorIdx; }
+    int shownChapterIdx() const { return m_state ? m_state->chapterIdx : -1; }
+    // Completes when the current build has ended (data or error).
+    QCoro::Task<> settled();
+
+    // Navigation.
+    QCoro::Task<> goToChapter(int idx, std::optional<double> scrollPercent = std::nullopt,
+                              std::optional<int> pendingHighlightOffset = std::nullopt, bool jump = false);
+    QCoro::Task<> jumpToHighlight(int idx, int offset, bool jump = false);
+    void setActiveChapter(int idx, QString content, bool fromCache, QList<HighlightLocal> highlights, QString title);
+    bool takeSeamlessAdvance();
+    QCoro::Task<std::optional<CachedChapter>> peekCachedChapter(int idx);
+    void noteChapterListened(int idx);
+    void clearParseFailureCache();
+    // Rebuilds the reader from its first chapter request (after a reload or a retry).
+    void invalidate();
+
+    // Position.
+    void saveProgress(int idx, double fraction);
+    QCoro::Task<> flushProgress();
+    QCoro::Task<> writeProgressToDb(int idx, double fraction);
+    QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress();
+    QCoro::Task<> goToRemotePosition(RemoteReadingPosition position);
+    void jumpToScrollPercent(double fraction);
+
+    // Highlights.
+    QCoro::Task<QList<HighlightLocal>> loadHighlights(int idx);
+    QCoro::Task<> addHighlight(int idx, int start, int end, QString color, std::optional<QString> note = std::nullopt);
+    QCoro::Task<> updateHighlight(qint64 id, std::optional<QString> color, std::optional<QString> note);
+    QCoro::Task<> removeHighlight(qint64 id);
+    QCoro::Task<> refreshCurrentHighlights();
+    void clearPendingHighlight();
+
+    // Chapter text.
+    QCoro::Task<QList<QPair<QString, QVariant>>> chapterReportContext(int idx);
+    QCoro::Task<> reloadChapterFromServer(int idx);
+    // Prefetches the two chapters after `idx` (the continuous reader, after appending).
+    QCoro::Task<> prefetchFrom(int idx);
+    // Chapter indexes whose prefetch is running.
+    QSet<int> prefetchesInFlight() const { return m_prefetching; }
+
+signals:
+    void stateChanged();
+
+private:
+    AppDatabase &db();
+    ChapterService &service();
+    void start();
+    void setLoading();
+    void setData(ReaderChapterState state);
+    void setError(std::exception_ptr error, int idx);
+    QCoro::Task<> runBuild(quint64 serial, int idx, bool restoreScroll, std::optional<double> overrideScroll,
+                           std::optional<int> pendingHighlight, bool explicitNav);
+    QCoro::Task<ReaderChapterState> buildState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
+                                               std::optional<int> pendingHighlight, bool explicitNav);
+    QCoro::Task<ReaderChapterState> buildBookState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
+                                                   std::optional<int> pendingHighlight, bool explicitNav);
+    QCoro::Task<ChapterResult> resolveChapterContent(int idx);
+    QCoro::Task<ChapterResult> resolveViaByoHtml(NeedsClientHtmlException exception, int idx, ContentVariant variant);
+    QCoro::Task<ContentVariant> variantForRead(int idx);
+    QCoro::Task<ChapterResult> fallBackToDefaultVariant(int idx, ContentVariant variant);
+    QCoro::Task<std::optional<QPair<QString, QString>>> readCachedBody(int idx);
+    QCoro::Task<QList<HighlightLocal>> liveHighlights(int idx);
+    QCoro::Task<> refreshHighlights(int idx);
+    void creditChapterLeft(int oldIdx, bool countSeamless);
+    void autoMarkRead(int idx);
+    void handOffPrefetch(int idx);
+    QCoro::Task<> prefetchAdjacent(int idx);
+    QCoro::Task<> prefetchOne(int j, ContentVariant variant);
+    void backfillNovelByoFields(QString sourceUrl);
+
+    QString m_familyKey;
+    bool m_isBook = false;
+    QString m_key;
+    int m_initialIdx = 0;
+    AppDatabase *m_db = nullptr;
+    ChapterService *m_service = nullptr;
+
+    Status m_status = Status::loading;
+    std::optional<ReaderChapterState> m_state;
+    std::exception_ptr m_error;
+    QString m_errorMessage;
+    int m_errorIdx = -1;
+    quint64 m_buildSerial = 0;
+
+    QHash<int, double> m_scrollByChapter;
+    QSet<int> m_ratedChapters;
+    QSet<int> m_seamlessCredited;
+    bool m_seamlessAdvance = false;
+    bool m_marksReanchored = false;
+    std::unique_ptr<ProgressFlusher> m_flusher;
+    std::optional<int> m_pendingIdx;
+    std::optional<double> m_pendingPct;
+    QTimer *m_bookSaveTimer = nullptr;
+    QSet<int> m_prefetching;
+    std::shared_ptr<CancelToken> m_prefetchCancel;
+};
+
+// One reader per (family key, initial chapter index) while something holds it.
+class ReaderNotifiers
+{
+public:
+    using Key = QPair<QString, int>;
+    static ReaderNotifiers &instance();
+    static std::unique_ptr<ReaderNotifiers> create(AppScope &);
+    ReaderNotifiers();
+    std::shared_ptr<ReaderNotifier> acquire(const QString &familyKey, int initialIdx);
+    std::shared_ptr<ReaderNotifier> peek(const QString &familyKey, int initialIdx) const;
+
+private:
+    KeyedRegistry<Key, ReaderNotifier> m_registry;
+};

@@ -1,0 +1,136 @@
+// Opening a stored 200 KB chapter through ChapterService against the same row read through the sqlite3 API
+// and the file read with QFile; one settings change through ReaderPrefsNotifier::updatePrefs against one raw
+// upsert of the whole row. Both pairs run in the same process, on the same files.
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
+#include "core/network/http_client.h"
+#include "core/state/app_scope.h"
+#include "core/storage/chapter_storage.h"
+#include "features/reader/data/chapter_service.h"
+#include "features/reader/data/reader_prefs_row.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kNovel = QStringLiteral("src:bench");
+constexpr int kIdx = 7;
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString dbPath()
+{
+    return scratch().filePath(QStringLiteral("reader_bench.sqlite"));
+}
+
+AppDatabase &database()
+{
+    static AppDatabase *db = [] {
+        ChapterStorage::setRootForTests(scratch().filePath(QStringLiteral("chapters")));
+        auto *made = new AppDatabase(dbPath());
+        QString body;
+        while (body.size() < 200 * 1024)
+            body += QStringLiteral("A line of an ordinary chapter, long enough to be typical of web novels.\n");
+        const QString path = runTask(ChapterStorage::write(kNovel, kIdx, body));
+        runTask(made->execute(QStringLiteral("INSERT OR REPLACE INTO chapters (novel_key, idx, title, content_path, "
+                                             "is_downloaded, cached_at) VALUES (?, ?, 'Seven', ?, 1, 0)"),
+                              {kNovel, qint64(kIdx), path}));
+        runTask(made->execute(QStringLiteral("INSERT OR IGNORE INTO novels (novel_key, title, author, added_at, last_read_at) "
+                                             "VALUES (?, 'B', 'A', 0, 0)"), {kNovel}));
+        return made;
+    }();
+    return *db;
+}
+
+void BM_OpenStoredChapter_Service(benchmark::State &state)
+{
+    AppDatabase &db = database();
+    HttpClient api;
+    ChapterService service(api, &db);
+    for (auto _ : state) {
+        const ChapterResult result = runTask(service.getContent(kNovel, kIdx, ContentVariant::web));
+        benchmark::DoNotOptimize(result.content.size());
+    }
+}
+BENCHMARK(BM_OpenStoredChapter_Service)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenStoredChapter_RawSqliteAndQFile(benchmark::State &state)
+{
+    database();
+    sqlite3 *raw = nullptr;
+    sqlite3_open(dbPath().toUtf8().constData(), &raw);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT * FROM chapters WHERE novel_key = ? AND idx = ?", -1, &stmt, nullptr);
+    const QByteArray key = kNovel.toUtf8();
+    for (auto _ : state) {
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, kIdx);
+        sqlite3_step(stmt);
+        const QString path = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 4)));
+        QFile file(ChapterStorage::resolve(path));
+        file.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(file.readAll());
+        benchmark::DoNotOptimize(text.size());
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+}
+BENCHMARK(BM_OpenStoredChapter_RawSqliteAndQFile)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdatePrefs_Notifier(benchmark::State &state)
+{
+    AppDatabase &db = database();
+    ReaderPrefsNotifier notifier(&db);
+    runTask(notifier.whenLoaded());
+    double size = 18;
+    for (auto _ : state) {
+        size = size > 30 ? 18 : size + 0.5;
+        runTask(notifier.updatePrefs([size](const ReaderPrefs &p) { return p.copyWith({.fontSize = size}); }));
+    }
+}
+BENCHMARK(BM_UpdatePrefs_Notifier)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdatePrefs_RawUpsert(benchmark::State &state)
+{
+    database();
+    // The same full-row statement the notifier writes, prepared and bound directly.
+    const SqlStatement statement = database().readerPrefs().upsert(readerPrefsCompanion(ReaderPrefs()));
+    sqlite3 *raw = nullptr;
+    sqlite3_open(dbPath().toUtf8().constData(), &raw);
+    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(raw, statement.sql.toUtf8().constData(), -1, &stmt, nullptr);
+    for (auto _ : state) {
+        sqlite3_reset(stmt);
+        bindAll(stmt, statement.args);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+}
+BENCHMARK(BM_UpdatePrefs_RawUpsert)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ScopedAppScope scope;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
