@@ -3710,6 +3710,7 @@ const char names[] =
     "wardrobeWearFailed\0"
     "wardrobeWearing\0"
     "whatsNewGotIt\0"
+    "whatsNewReleaseLabel\0"
     "whatsNewSeeEarlier\0"
     "wifiPageChoose\0"
     "wifiPageDropHint\0"
@@ -4066,10 +4067,10 @@ const std::uint32_t nameOffsets[] = {
     81972, 81991, 82009, 82020, 82035, 82047, 82062, 82084, 82101, 82114, 82133, 82151,
     82168, 82187, 82204, 82222, 82238, 82257, 82276, 82298, 82318, 82339, 82358, 82375,
     82392, 82407, 82427, 82448, 82470, 82489, 82508, 82526, 82542, 82556, 82569, 82588,
-    82604, 82618, 82637, 82652, 82669, 82685, 82700, 82713, 82729, 82745, 82759, 82779,
-    82798, 82822, 82845, 82870, 82890, 82909, 82928, 82952, 82971, 82991, 83018, 83038,
-    83057, 83081, 83104, 83132, 83157, 83185, 83213, 83248, 83274, 83292, 83310, 83328,
-    83348, 83366, 83390, 83405, 83419, 83447, 83463, 83479, 83505, 83529, 83554,
+    82604, 82618, 82639, 82658, 82673, 82690, 82706, 82721, 82734, 82750, 82766, 82780,
+    82800, 82819, 82843, 82866, 82891, 82911, 82930, 82949, 82973, 82992, 83012, 83039,
+    83059, 83078, 83102, 83125, 83153, 83178, 83206, 83234, 83269, 83295, 83313, 83331,
+    83349, 83369, 83387, 83411, 83426, 83440, 83468, 83484, 83500, 83526, 83550, 83575,
 };
 
 // The argument kinds of each key, one letter an argument: i(nt), s(tring), o(bject).
@@ -4384,17 +4385,17 @@ const std::uint16_t kindOffsets[] = {
     3, 3, 3, 3, 4, 3, 8, 3, 3, 3, 3, 8,
     3, 4, 3, 3, 4, 3, 3, 3, 3, 8, 3, 3,
     3, 3, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3,
+    3, 4, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+    3, 8, 8, 8, 3, 3, 3, 3, 3, 3, 3, 3,
+    3, 3, 3, 3, 3, 3, 8, 3, 3, 3, 3, 3,
     3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-    8, 8, 8, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-    3, 3, 3, 3, 3, 8, 3, 3, 3, 3, 3, 3,
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
 };
 
 const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es};
 
 } // namespace
 
-extern const L10nKeyIndex l10nKeyIndex = {3743, names, nameOffsets, kinds, kindOffsets};
+extern const L10nKeyIndex l10nKeyIndex = {3744, names, nameOffsets, kinds, kindOffsets};
 
 // The offered catalogue languages, in lookup order (declared in l10n/localizations.h).
 QStringList l10nOfferedLanguageCodes()

@@ -9,6 +9,7 @@
 namespace L10n {
 
 inline constexpr L10nKey<> whatsNewGotIt{3696};
-inline constexpr L10nKey<> whatsNewSeeEarlier{3697};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3697}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3698};
 
 } // namespace L10n

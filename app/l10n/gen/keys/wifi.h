@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3698};
-inline constexpr L10nKey<> wifiPageDropHint{3699};
-inline constexpr L10nKey<> wifiPageEyebrow{3700};
-inline constexpr L10nKey<> wifiPageFooter{3701};
-inline constexpr L10nKey<> wifiPageLost{3702};
-inline constexpr L10nKey<> wifiPageSending{3703};
-inline constexpr L10nKey<> wifiPageSession{3704};
-inline constexpr L10nKey<> wifiPageTitle{3705};
-inline constexpr L10nKey<> wifiPageTitleItalic{3706};
-inline constexpr L10nKey<> wifiTransferCopied{3707};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3708}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3709}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3710}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3711};
-inline constexpr L10nKey<> wifiTransferHideQr{3712};
-inline constexpr L10nKey<> wifiTransferNoWifi{3713};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3714};
-inline constexpr L10nKey<> wifiTransferOnWifi{3715};
-inline constexpr L10nKey<> wifiTransferPrivacy{3716};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3717};
-inline constexpr L10nKey<> wifiTransferRestart{3718};
-inline constexpr L10nKey<> wifiTransferShowQr{3719};
-inline constexpr L10nKey<> wifiTransferStartFailed{3720};
-inline constexpr L10nKey<> wifiTransferStatusDone{3721};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3722};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3723};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3724};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3725}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3726};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3727};
-inline constexpr L10nKey<> wifiTransferStep1{3728};
-inline constexpr L10nKey<> wifiTransferStep2{3729};
-inline constexpr L10nKey<> wifiTransferStep3{3730};
-inline constexpr L10nKey<> wifiTransferStopped{3731};
-inline constexpr L10nKey<> wifiTransferTitle{3732};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3733};
+inline constexpr L10nKey<> wifiPageChoose{3699};
+inline constexpr L10nKey<> wifiPageDropHint{3700};
+inline constexpr L10nKey<> wifiPageEyebrow{3701};
+inline constexpr L10nKey<> wifiPageFooter{3702};
+inline constexpr L10nKey<> wifiPageLost{3703};
+inline constexpr L10nKey<> wifiPageSending{3704};
+inline constexpr L10nKey<> wifiPageSession{3705};
+inline constexpr L10nKey<> wifiPageTitle{3706};
+inline constexpr L10nKey<> wifiPageTitleItalic{3707};
+inline constexpr L10nKey<> wifiTransferCopied{3708};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3709}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3710}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3711}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3712};
+inline constexpr L10nKey<> wifiTransferHideQr{3713};
+inline constexpr L10nKey<> wifiTransferNoWifi{3714};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3715};
+inline constexpr L10nKey<> wifiTransferOnWifi{3716};
+inline constexpr L10nKey<> wifiTransferPrivacy{3717};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3718};
+inline constexpr L10nKey<> wifiTransferRestart{3719};
+inline constexpr L10nKey<> wifiTransferShowQr{3720};
+inline constexpr L10nKey<> wifiTransferStartFailed{3721};
+inline constexpr L10nKey<> wifiTransferStatusDone{3722};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3723};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3724};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3725};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3726}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3727};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3728};
+inline constexpr L10nKey<> wifiTransferStep1{3729};
+inline constexpr L10nKey<> wifiTransferStep2{3730};
+inline constexpr L10nKey<> wifiTransferStep3{3731};
+inline constexpr L10nKey<> wifiTransferStopped{3732};
+inline constexpr L10nKey<> wifiTransferTitle{3733};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3734};
 
 } // namespace L10n

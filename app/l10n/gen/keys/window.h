@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> windowMaximize{3734};
-inline constexpr L10nKey<> windowRestore{3735};
+inline constexpr L10nKey<> windowMaximize{3735};
+inline constexpr L10nKey<> windowRestore{3736};
 
 } // namespace L10n

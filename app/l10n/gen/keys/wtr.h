@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3736};
-inline constexpr L10nKey<> wtrLabLoginBack{3737};
-inline constexpr L10nKey<> wtrLabLoginHint{3738};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3739};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3740};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3741};
-inline constexpr L10nKey<> wtrLabLoginTitle{3742};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3737};
+inline constexpr L10nKey<> wtrLabLoginBack{3738};
+inline constexpr L10nKey<> wtrLabLoginHint{3739};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3740};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3741};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3742};
+inline constexpr L10nKey<> wtrLabLoginTitle{3743};
 
 } // namespace L10n
