@@ -39,6 +39,26 @@ Rectangle {
         function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }
     }
 
+    // Launch prompts and the settings' entry open the release notes here, over the whole window.
+    Component {
+        id: whatsNewContent
+        WhatsNewSheetView {}
+    }
+    Connections {
+        target: WhatsNewSheet
+        function onOpenRequested() {
+            const popup = Sheets.showAdaptiveSheet(navigator, whatsNewContent, {
+                backgroundColor: "transparent",
+                isScrollControlled: true,
+                constraints: { maxWidth: 460 },
+                barrierColor: Qt.rgba(0, 0, 0, 0.55)
+            })
+            popup.finished.connect(() => WhatsNewSheet.finish())
+        }
+    }
+    Component.onCompleted: WhatsNewSheet.presenterReady = true
+    Component.onDestruction: WhatsNewSheet.presenterReady = false
+
     SplashLayer {
         anchors.fill: parent
     }

@@ -16,6 +16,11 @@ AppLanguage *AppLanguage::create(QQmlEngine *, QJSEngine *)
     return qmlSingleton(instance());
 }
 
+std::unique_ptr<AppLanguage> AppLanguage::create(AppScope &)
+{
+    return std::unique_ptr<AppLanguage>(new AppLanguage());
+}
+
 AppLanguage::AppLanguage()
 {
     connect(&AppLocaleNotifier::instance(), &AppLocaleNotifier::stateChanged, this, &AppLanguage::changed);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
@@ -23,7 +25,8 @@ class AppLanguage : public QObject
 public:
     static AppLanguage &instance();
     static AppLanguage *create(QQmlEngine *, QJSEngine *);
-    AppLanguage();
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<AppLanguage> create(AppScope &);
 
     QVariantList rows() const;
     QString title() const;
@@ -35,4 +38,7 @@ public:
 
 signals:
     void changed();
+
+private:
+    AppLanguage();
 };

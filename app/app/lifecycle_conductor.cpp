@@ -19,6 +19,11 @@ LifecycleConductor *LifecycleConductor::create(QQmlEngine *, QJSEngine *)
     return qmlSingleton(instance());
 }
 
+std::unique_ptr<LifecycleConductor> LifecycleConductor::create(AppScope &)
+{
+    return std::unique_ptr<LifecycleConductor>(new LifecycleConductor());
+}
+
 LifecycleConductor::LifecycleConductor()
 {
     // Decoded pictures are released while the window is away; the window rebuilds what it shows.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 class QWindow;
@@ -24,7 +26,8 @@ public:
 
     static LifecycleConductor &instance();
     static LifecycleConductor *create(QQmlEngine *, QJSEngine *);
-    LifecycleConductor();
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<LifecycleConductor> create(AppScope &);
     ~LifecycleConductor() override;
 
     // Follows the window and the application state; wires the links and starts their handling.
@@ -48,6 +51,7 @@ signals:
     void authLinkError(const QString &message);
 
 private:
+    LifecycleConductor();
     void evaluate();
 
     QPointer<QWindow> m_window;
