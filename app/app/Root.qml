@@ -39,7 +39,8 @@ Rectangle {
         function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }
     }
 
-    // Launch prompts and the settings' entry open the release notes here, over the whole window.
+    // Sheets that belong to no screen open here, over the whole window: the release notes (launch prompts and
+    // the settings' entry) and the language sheet.
     Component {
         id: whatsNewContent
         WhatsNewSheetView {}
@@ -54,6 +55,20 @@ Rectangle {
                 barrierColor: Qt.rgba(0, 0, 0, 0.55)
             })
             popup.finished.connect(() => WhatsNewSheet.finish())
+        }
+    }
+    Component {
+        id: languageContent
+        AppLanguageSheet {}
+    }
+    Connections {
+        target: AppLanguage
+        function onSheetRequested() {
+            const popup = Sheets.showAdaptiveSheet(navigator, languageContent, {
+                backgroundColor: "transparent",
+                isScrollControlled: true
+            })
+            popup.finished.connect(() => AppLanguage.sheetClosed())
         }
     }
     Component.onCompleted: WhatsNewSheet.presenterReady = true

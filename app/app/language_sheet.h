@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <memory>
 #include <QVariantList>
@@ -36,9 +37,21 @@ public:
     // "" chooses the system row. The change does not wait for the store.
     Q_INVOKABLE void choose(const QString &code);
 
+    // Presents the sheet over the root view and completes when it closes (at once when no view presents it).
+    QCoro::Task<> showSheet();
+    // The same for QML callers, which do not wait.
+    Q_INVOKABLE void openSheet();
+    bool sheetOpen() const { return m_sheetOpen; }
+    // The view reports that the sheet closed, by any means.
+    Q_INVOKABLE void sheetClosed();
+
 signals:
     void changed();
+    // The root view opens the sheet.
+    void sheetRequested();
+    void sheetDone();
 
 private:
     AppLanguage();
+    bool m_sheetOpen = false;
 };

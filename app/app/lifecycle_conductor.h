@@ -44,15 +44,27 @@ public:
     void onPause(std::function<void()> step) { m_pauseSteps.push_back(std::move(step)); }
     void onResume(std::function<void()> step) { m_resumeSteps.push_back(std::move(step)); }
     void onDetach(std::function<void()> step) { m_detachSteps.push_back(std::move(step)); }
+    // The system's light or dark look changed while the application is resumed.
+    void onBrightnessChange(std::function<void()> step) { m_brightnessSteps.push_back(std::move(step)); }
+    // The interface language changed: the system's languages, or the user's override to another value.
+    void onLocaleChange(std::function<void()> step) { m_localeSteps.push_back(std::move(step)); }
+
+    // Platform notices (public for the platform glue and for tests).
+    void platformBrightnessChanged();
+    void platformLocalesChanged();
 
 signals:
     void foregroundChanged();
     // A failed sign-in link: the root shows the message.
     void authLinkError(const QString &message);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     LifecycleConductor();
     void evaluate();
+    void runLocaleSteps();
 
     QPointer<QWindow> m_window;
     bool m_attached = false;
@@ -61,4 +73,7 @@ private:
     std::vector<std::function<void()>> m_pauseSteps;
     std::vector<std::function<void()>> m_resumeSteps;
     std::vector<std::function<void()>> m_detachSteps;
+    std::vector<std::function<void()>> m_brightnessSteps;
+    std::vector<std::function<void()>> m_localeSteps;
+    QString m_lastOverride;
 };

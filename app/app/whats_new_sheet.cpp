@@ -1,5 +1,6 @@
 #include "app/whats_new_sheet.h"
 
+#include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 #include "l10n/gen/keys/settings.h"
@@ -26,6 +27,7 @@ std::unique_ptr<WhatsNewSheet> WhatsNewSheet::create(AppScope &)
 WhatsNewSheet::WhatsNewSheet()
 {
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &WhatsNewSheet::changed);
+    connect(&AppLocaleNotifier::instance(), &AppLocaleNotifier::stateChanged, this, &WhatsNewSheet::changed);
 }
 
 void WhatsNewSheet::setPresenterReady(bool ready)
@@ -104,7 +106,9 @@ bool WhatsNewSheet::canExpand() const
 
 QVariantList WhatsNewSheet::releases() const
 {
-    const QString language = AppLocalizations::of().localeName();
+    // The interface's language as the view resolves it: a supported language, else English.
+    const QString effective = canonicalLanguageCode(effectiveAppLocale());
+    const QString language = appSupportedLocales().contains(effective) ? effective : QStringLiteral("en");
     const QList<WhatsNewRelease> shown = shownReleases();
     QVariantList out;
     for (const WhatsNewRelease &release : shown) {

@@ -13,6 +13,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
+#include "l10n/localizations.h"
 #include "shared/components/now_playing.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
@@ -250,4 +251,88 @@ TEST_F(ShellSingletons, QmlSeesTheScopesInstances)
     EXPECT_EQ(probe->property("conductor").value<QObject *>(), &LifecycleConductor::instance());
     EXPECT_EQ(probe->property("language").value<QObject *>(), &AppLanguage::instance());
     EXPECT_EQ(probe->property("whatsNew").value<QObject *>(), &WhatsNewSheet::instance());
+}
+
+namespace {
+
+QCoro::Task<> showLanguageAndFlag(bool *done)
+{
+    auto sheet = AppLanguage::instance().showSheet();
+    co_await sheet;
+    *done = true;
+}
+
+} // namespace
+
+// The language sheet in dark and light; choosing a language switches the interface at once, stores the
+// choice and closes the sheet.
+TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
+                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
+                               : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
+    QDir().mkpath(outDir);
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(400);
+
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                     ? AppThemeModeNotifier::Dark
+                                                     : AppThemeModeNotifier::Light);
+        bool done = false;
+        auto showing = showLanguageAndFlag(&done);
+        QTest::qWait(400);
+        ASSERT_TRUE(AppLanguage::instance().sheetOpen());
+        window.grabWindow().save(outDir + QStringLiteral("/language-800-%1.png").arg(QLatin1String(theme)));
+        QQuickItem *title = findByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("Language"));
+        QQuickItem *system = findByName(window.contentItem(), QStringLiteral("languageRow-system"));
+        ASSERT_TRUE(system);
+        EXPECT_TRUE(system->property("selected").toBool());
+        if (QLatin1String(theme) == QLatin1String("light")) {
+            QQuickItem *german = findByName(window.contentItem(), QStringLiteral("languageRow-de"));
+            ASSERT_TRUE(german);
+            clickItem(window, german);
+        } else {
+            QTest::keyClick(&window, Qt::Key_Escape);
+        }
+        QTest::qWait(400);
+        EXPECT_TRUE(done) << theme << ": closing the sheet completes the show";
+        runTask(showing);
+    }
+    // The interface follows at once; the choice is stored.
+    EXPECT_EQ(AppLocalizations::of().localeName(), QStringLiteral("de"));
+    EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("app_locale")), QStringLiteral("de"));
+    EXPECT_EQ(AppLanguage::instance().title(), QStringLiteral("Sprache"));
+    bool reopenedDone = false;
+    auto reopened = showLanguageAndFlag(&reopenedDone);
+    QTest::qWait(400);
+    EXPECT_EQ(findByName(window.contentItem(), QStringLiteral("languageSheetTitle"))->property("text").toString(),
+              QStringLiteral("Sprache"));
+    EXPECT_TRUE(findByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
+    window.grabWindow().save(outDir + QStringLiteral("/language-800-light-german.png"));
+    QQuickItem *system = findByName(window.contentItem(), QStringLiteral("languageRow-system"));
+    clickItem(window, system);
+    QTest::qWait(400);
+    runTask(reopened);
+    EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("app_locale")), QStringLiteral("system"));
+    EXPECT_EQ(AppLocalizations::of().localeName(), QStringLiteral("en"));
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
