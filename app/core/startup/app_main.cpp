@@ -247,6 +247,7 @@ void AppMain::startUi()
     if (!m_window)
         return;
     m_window->setColor(ActiveTheme::instance().shownColors().background);
+    m_window->setTitle(QStringLiteral("Velmora"));
     // The router starts at "/"; the redirect moves it where it belongs once the onboarding row is known.
     AppRouter &router = AppRouter::instance();
     router.setUpdateDecision(m_updateDecision);
