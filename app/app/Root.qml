@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
@@ -70,6 +71,9 @@ Rectangle {
             })
             popup.finished.connect(() => AppLanguage.sheetClosed())
         }
+    }
+    BranchSheetTracker {
+        overlay: root.Overlay.overlay
     }
     Component.onCompleted: WhatsNewSheet.presenterReady = true
     Component.onDestruction: WhatsNewSheet.presenterReady = false

@@ -10,6 +10,7 @@
 #include "app/whats_new.h"
 #include "app/whats_new_sheet.h"
 #include "core/router/app_router.h"
+#include "core/router/branch_sheets.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
@@ -21,6 +22,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -335,4 +339,60 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
     EXPECT_EQ(AppLocalizations::of().localeName(), QStringLiteral("en"));
     qInstallMessageHandler(g_previous);
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+namespace {
+
+QObject *makePopup(QQmlEngine *engine, QQuickItem *owner)
+{
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nimport QtQuick.Controls\nPopup { modal: true; width: 200; height: 120 }",
+                      QUrl(QStringLiteral("qrc:/test/Popup.qml")));
+    QObject *popup = component.beginCreate(engine->rootContext());
+    EXPECT_TRUE(popup) << component.errorString().toStdString();
+    popup->setParent(owner);
+    component.completeCreate();
+    return popup;
+}
+
+} // namespace
+
+// A modal sheet opened from a branch page counts as an open sheet while it is open; one opened from outside
+// the branches does not.
+TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(300);
+    QQuickItem *branch = findByName(view.rootItem(), QStringLiteral("branchNavigator"));
+    ASSERT_TRUE(branch);
+
+    QObject *fromBranch = makePopup(view.engine(), branch);
+    QObject *fromRoot = makePopup(view.engine(), view.rootItem());
+    QMetaObject::invokeMethod(fromRoot, "open");
+    QTest::qWait(300);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 0);
+    QMetaObject::invokeMethod(fromBranch, "open");
+    QTest::qWait(300);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 1);
+    EXPECT_EQ(RootShell::instance().sheetCount(), 1);
+    QMetaObject::invokeMethod(fromBranch, "close");
+    QTest::qWait(500);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 0);
+    QMetaObject::invokeMethod(fromBranch, "open");
+    QTest::qWait(300);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 1);
+    delete fromBranch;
+    QTest::qWait(100);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 0) << "a popup destroyed while open no longer counts";
+    delete fromRoot;
 }
