@@ -6,60 +6,70 @@ import Velmora.App
 
 // The app language sheet: follow the system, or one of the twelve languages. A choice applies at once and
 // closes the sheet; the interface switches language behind it.
-Column {
+Rectangle {
     id: sheet
     width: parent ? parent.width : 400
-    // The popup that shows this content (the adaptive sheet sets it); closed after a choice.
-    property var popup: null
+    implicitHeight: column.implicitHeight + 12
+    // The sheet is opened with a transparent background; the content carries the surface.
+    color: AppColors.surface
 
-    SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
-    Row {
-        x: 20
-        height: 52
-        spacing: 10
-        AppIcon {
-            name: "translate"
-            size: 20
-            color: AppColors.accent
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        Label {
-            text: AppLanguage.title
-            font.family: AppTheme.serifFamily
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-            color: AppColors.text
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
-    Rectangle {
-        width: parent.width
-        height: 0.5
-        color: AppColors.hairline
-    }
-    LanguageRow {
+    Column {
+        id: column
         width: sheet.width
-        label: AppLanguage.systemLabel
-        iconName: "public"
-        selected: AppLanguage.systemSelected
-        onChosen: sheet.choose("")
-    }
-    Repeater {
-        model: AppLanguage.rows
+        topPadding: 12
+
+        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+        Row {
+            x: 20
+            height: 52
+            spacing: 10
+            AppIcon {
+                name: "translate"
+                size: 20
+                color: AppColors.accent
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                objectName: "languageSheetTitle"
+                text: AppLanguage.title
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: AppColors.text
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Rectangle {
+            width: parent.width
+            height: 0.5
+            color: AppColors.hairline
+        }
+        Item { width: 1; height: 6 }
         LanguageRow {
-            required property var modelData
+            objectName: "languageRow-system"
             width: sheet.width
-            label: modelData.name
-            flag: modelData.flag
-            code: modelData.code
-            selected: modelData.selected
-            onChosen: sheet.choose(modelData.code)
+            label: AppLanguage.systemLabel
+            iconName: "public"
+            selected: AppLanguage.systemSelected
+            onChosen: sheet.choose("")
+        }
+        Repeater {
+            model: AppLanguage.rows
+            LanguageRow {
+                required property var modelData
+                objectName: "languageRow-" + modelData.code
+                width: sheet.width
+                label: modelData.name
+                flag: modelData.flag
+                code: modelData.code
+                selected: modelData.selected
+                onChosen: sheet.choose(modelData.code)
+            }
         }
     }
 
     function choose(code) {
         AppLanguage.choose(code)
-        if (popup)
-            popup.done(null)
+        Sheets.close(sheet, null)
     }
 }

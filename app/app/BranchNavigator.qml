@@ -5,6 +5,8 @@ import Velmora.App
 // One tab branch's own navigator, mirrored from its stack in the router.
 StackView {
     id: nav
+    // Sheets opened from this branch's pages count as open sheets for the shell.
+    objectName: "branchNavigator"
     property int branch: 0
     // The room the shell's chrome takes at the bottom, handed to the pages.
     property real chromeInset: 0

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
@@ -38,6 +39,44 @@ Rectangle {
         target: LifecycleConductor
         function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }
     }
+
+    // Sheets that belong to no screen open here, over the whole window: the release notes (launch prompts and
+    // the settings' entry) and the language sheet.
+    Component {
+        id: whatsNewContent
+        WhatsNewSheetView {}
+    }
+    Connections {
+        target: WhatsNewSheet
+        function onOpenRequested() {
+            const popup = Sheets.showAdaptiveSheet(navigator, whatsNewContent, {
+                backgroundColor: "transparent",
+                isScrollControlled: true,
+                constraints: { maxWidth: 460 },
+                barrierColor: Qt.rgba(0, 0, 0, 0.55)
+            })
+            popup.finished.connect(() => WhatsNewSheet.finish())
+        }
+    }
+    Component {
+        id: languageContent
+        AppLanguageSheet {}
+    }
+    Connections {
+        target: AppLanguage
+        function onSheetRequested() {
+            const popup = Sheets.showAdaptiveSheet(navigator, languageContent, {
+                backgroundColor: "transparent",
+                isScrollControlled: true
+            })
+            popup.finished.connect(() => AppLanguage.sheetClosed())
+        }
+    }
+    BranchSheetTracker {
+        overlay: root.Overlay.overlay
+    }
+    Component.onCompleted: WhatsNewSheet.presenterReady = true
+    Component.onDestruction: WhatsNewSheet.presenterReady = false
 
     SplashLayer {
         anchors.fill: parent

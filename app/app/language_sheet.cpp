@@ -6,6 +6,9 @@
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 
+#include <QCoro/QCoroSignal>
+#include <QMetaMethod>
+
 AppLanguage &AppLanguage::instance()
 {
     return AppScope::instance().get<AppLanguage>();
@@ -14,6 +17,11 @@ AppLanguage &AppLanguage::instance()
 AppLanguage *AppLanguage::create(QQmlEngine *, QJSEngine *)
 {
     return qmlSingleton(instance());
+}
+
+std::unique_ptr<AppLanguage> AppLanguage::create(AppScope &)
+{
+    return std::unique_ptr<AppLanguage>(new AppLanguage());
 }
 
 AppLanguage::AppLanguage()
@@ -59,4 +67,29 @@ QString AppLanguage::currentLabel() const
 void AppLanguage::choose(const QString &code)
 {
     AppLocaleNotifier::instance().setLocale(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+}
+
+QCoro::Task<> AppLanguage::showSheet()
+{
+    if (m_sheetOpen || !isSignalConnected(QMetaMethod::fromSignal(&AppLanguage::sheetRequested)))
+        co_return;
+    m_sheetOpen = true;
+    emit sheetRequested();
+    while (m_sheetOpen) {
+        auto closing = qCoro(this, &AppLanguage::sheetDone);
+        co_await closing;
+    }
+}
+
+void AppLanguage::openSheet()
+{
+    showSheet();
+}
+
+void AppLanguage::sheetClosed()
+{
+    if (!m_sheetOpen)
+        return;
+    m_sheetOpen = false;
+    emit sheetDone();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <memory>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
@@ -23,7 +26,8 @@ class AppLanguage : public QObject
 public:
     static AppLanguage &instance();
     static AppLanguage *create(QQmlEngine *, QJSEngine *);
-    AppLanguage();
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<AppLanguage> create(AppScope &);
 
     QVariantList rows() const;
     QString title() const;
@@ -33,6 +37,21 @@ public:
     // "" chooses the system row. The change does not wait for the store.
     Q_INVOKABLE void choose(const QString &code);
 
+    // Presents the sheet over the root view and completes when it closes (at once when no view presents it).
+    QCoro::Task<> showSheet();
+    // The same for QML callers, which do not wait.
+    Q_INVOKABLE void openSheet();
+    bool sheetOpen() const { return m_sheetOpen; }
+    // The view reports that the sheet closed, by any means.
+    Q_INVOKABLE void sheetClosed();
+
 signals:
     void changed();
+    // The root view opens the sheet.
+    void sheetRequested();
+    void sheetDone();
+
+private:
+    AppLanguage();
+    bool m_sheetOpen = false;
 };

@@ -1,9 +1,11 @@
 #include "app/lifecycle_conductor.h"
 
 #include "core/deep_links/deep_link_service.h"
+#include "core/router/app_locale.h"
 #include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "l10n/localizations.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -19,12 +21,26 @@ LifecycleConductor *LifecycleConductor::create(QQmlEngine *, QJSEngine *)
     return qmlSingleton(instance());
 }
 
+std::unique_ptr<LifecycleConductor> LifecycleConductor::create(AppScope &)
+{
+    return std::unique_ptr<LifecycleConductor>(new LifecycleConductor());
+}
+
 LifecycleConductor::LifecycleConductor()
 {
     // Decoded pictures are released while the window is away; the window rebuilds what it shows.
     onPause([this] {
         if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
             quick->releaseResources();
+    });
+    // A new interface language override (not a write of the same value) counts as a language change.
+    m_lastOverride = AppLocaleNotifier::instance().state();
+    connect(&AppLocaleNotifier::instance(), &AppLocaleNotifier::stateChanged, this, [this] {
+        const QString current = AppLocaleNotifier::instance().state();
+        if (current == m_lastOverride)
+            return;
+        m_lastOverride = current;
+        runLocaleSteps();
     });
 }
 
@@ -40,6 +56,8 @@ void LifecycleConductor::attach(QWindow *window)
         connect(window, &QWindow::visibilityChanged, this, &LifecycleConductor::evaluate);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &LifecycleConductor::evaluate);
     connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { changeState(State::detached); });
+    // The system's look and languages reach the application object as events.
+    qGuiApp->installEventFilter(this);
 
     // Links: circle invitations open on top of the current page, everything else replaces it.
     DeepLinkService &links = DeepLinkService::instance();
@@ -92,7 +110,8 @@ void LifecycleConductor::evaluate()
 
 void LifecycleConductor::changeState(State state)
 {
-    if (state == m_state)
+    // A detached application has shut its services down; late window notices change nothing.
+    if (state == m_state || m_state == State::detached)
         return;
     m_state = state;
     switch (state) {
@@ -121,4 +140,37 @@ void LifecycleConductor::changeState(State state)
     case State::inactive:
         break;
     }
+}
+
+bool LifecycleConductor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qGuiApp) {
+        switch (event->type()) {
+        case QEvent::ApplicationPaletteChange: platformBrightnessChanged(); break;
+        case QEvent::LocaleChange: platformLocalesChanged(); break;
+        default: break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LifecycleConductor::platformBrightnessChanged()
+{
+    if (m_state != State::resumed)
+        return;
+    for (const auto &step : m_brightnessSteps)
+        step();
+}
+
+void LifecycleConductor::platformLocalesChanged()
+{
+    // Following the system, the interface takes the system's new language.
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale::fromQLocale(QLocale::system()));
+    runLocaleSteps();
+}
+
+void LifecycleConductor::runLocaleSteps()
+{
+    for (const auto &step : m_localeSteps)
+        step();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 class QWindow;
@@ -24,7 +26,8 @@ public:
 
     static LifecycleConductor &instance();
     static LifecycleConductor *create(QQmlEngine *, QJSEngine *);
-    LifecycleConductor();
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<LifecycleConductor> create(AppScope &);
     ~LifecycleConductor() override;
 
     // Follows the window and the application state; wires the links and starts their handling.
@@ -41,14 +44,27 @@ public:
     void onPause(std::function<void()> step) { m_pauseSteps.push_back(std::move(step)); }
     void onResume(std::function<void()> step) { m_resumeSteps.push_back(std::move(step)); }
     void onDetach(std::function<void()> step) { m_detachSteps.push_back(std::move(step)); }
+    // The system's light or dark look changed while the application is resumed.
+    void onBrightnessChange(std::function<void()> step) { m_brightnessSteps.push_back(std::move(step)); }
+    // The interface language changed: the system's languages, or the user's override to another value.
+    void onLocaleChange(std::function<void()> step) { m_localeSteps.push_back(std::move(step)); }
+
+    // Platform notices (public for the platform glue and for tests).
+    void platformBrightnessChanged();
+    void platformLocalesChanged();
 
 signals:
     void foregroundChanged();
     // A failed sign-in link: the root shows the message.
     void authLinkError(const QString &message);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    LifecycleConductor();
     void evaluate();
+    void runLocaleSteps();
 
     QPointer<QWindow> m_window;
     bool m_attached = false;
@@ -57,4 +73,7 @@ private:
     std::vector<std::function<void()>> m_pauseSteps;
     std::vector<std::function<void()>> m_resumeSteps;
     std::vector<std::function<void()>> m_detachSteps;
+    std::vector<std::function<void()>> m_brightnessSteps;
+    std::vector<std::function<void()>> m_localeSteps;
+    QString m_lastOverride;
 };

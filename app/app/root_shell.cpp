@@ -23,6 +23,11 @@ RootShell *RootShell::create(QQmlEngine *, QJSEngine *)
     return qmlSingleton(instance());
 }
 
+std::unique_ptr<RootShell> RootShell::create(AppScope &)
+{
+    return std::unique_ptr<RootShell>(new RootShell());
+}
+
 RootShell::RootShell()
 {
     m_lastTabs = NavTabsNotifier::instance().state();
@@ -297,6 +302,11 @@ void RootShell::updateRouteFlags()
     }
     m_scroll.reset();
     setCollapsed(m_chrome);
+}
+
+std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
+{
+    return std::unique_ptr<ScreenRegistry>(new ScreenRegistry());
 }
 
 ScreenRegistry &ScreenRegistry::instance()

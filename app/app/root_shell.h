@@ -3,10 +3,12 @@
 #include "app/shell_rules.h"
 
 #include <QObject>
+#include <memory>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
@@ -39,7 +41,8 @@ class RootShell : public QObject
 public:
     static RootShell &instance();
     static RootShell *create(QQmlEngine *, QJSEngine *);
-    RootShell();
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<RootShell> create(AppScope &);
     ~RootShell() override;
 
     QVariantList barTabs() const;
@@ -99,6 +102,7 @@ signals:
     void slotPickerRequested(int slot);
 
 private:
+    RootShell();
     void select(int position, const QString &via);
     QCoro::Task<> maybeShowHint(AppTab tab);
     void onTabsChanged();
@@ -124,9 +128,11 @@ class ScreenRegistry : public QObject
 public:
     static ScreenRegistry &instance();
     static ScreenRegistry *create(QQmlEngine *, QJSEngine *);
+    static std::unique_ptr<ScreenRegistry> create(AppScope &);
     void registerScreen(const QString &screen, const QUrl &component) { m_screens.insert(screen, component); }
     Q_INVOKABLE QUrl urlFor(const QString &screen) const { return m_screens.value(screen); }
 
 private:
+    ScreenRegistry() = default;
     QHash<QString, QUrl> m_screens;
 };

@@ -32,7 +32,12 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     }
     qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Router", &AppRouter::instance());
     qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Splash", m_splash.get());
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The style can be chosen only before the first engine of the process loads controls.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     // Every area's QML module (this view's Velmora.App included); a new area needs no line here.
     registerQmlModules();
     m_engine = std::make_unique<QQmlEngine>();

@@ -1,18 +1,30 @@
 // Renders the shell at 420, 800 and 1400 logical pixels wide in dark and light, and fails on any QML warning.
 // The pictures land in $VELMORA_SHELL_DIR (default: shell/ beside the test binary); run under xvfb-run for the
 // GPU path (blur, shadows).
+#include "app/language_sheet.h"
+#include "app/lifecycle_conductor.h"
+#include "app/qml_modules.h"
 #include "app/root_shell.h"
 #include "app/root_view.h"
 #include "app/splash_gate.h"
+#include "app/whats_new.h"
+#include "app/whats_new_sheet.h"
 #include "core/router/app_router.h"
+#include "core/router/branch_sheets.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
+#include "l10n/localizations.h"
 #include "shared/components/now_playing.h"
+#include "support/qml_fixture.h"
+#include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -121,4 +133,266 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
         focused->setFocus(false);
     qInstallMessageHandler(g_previous);
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+namespace {
+
+QQuickItem *findByName(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findByName(child, name))
+            return found;
+    return nullptr;
+}
+
+void clickItem(QQuickWindow &window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Parameters, not lambda captures: the coroutine outlives the expression that starts it.
+QCoro::Task<> showAndFlag(QList<WhatsNewRelease> releases, QList<WhatsNewRelease> all, bool *done)
+{
+    auto sheet = WhatsNewSheet::instance().show(std::move(releases), std::move(all));
+    co_await sheet;
+    *done = true;
+}
+
+} // namespace
+
+// The release notes over the shell, in dark and light; "See earlier versions" appends, "Got it" closes and
+// completes the show.
+TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
+                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
+                               : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
+    QDir().mkpath(outDir);
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(400);
+    ASSERT_TRUE(WhatsNewSheet::instance().presenterReady());
+
+    const QList<WhatsNewRelease> all = whatsNewReleasesFor(whatsNewAllReleases(), QStringLiteral("windows"));
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                     ? AppThemeModeNotifier::Dark
+                                                     : AppThemeModeNotifier::Light);
+        bool done = false;
+        auto showing = showAndFlag({all[0]}, all, &done);
+        QTest::qWait(400);
+        ASSERT_TRUE(WhatsNewSheet::instance().isOpen());
+        window.grabWindow().save(outDir + QStringLiteral("/whats-new-800-%1.png").arg(QLatin1String(theme)));
+
+        QQuickItem *overlay = window.contentItem();
+        QQuickItem *earlier = findByName(overlay, QStringLiteral("whatsNewSeeEarlier"));
+        QQuickItem *gotIt = findByName(overlay, QStringLiteral("whatsNewGotIt"));
+        ASSERT_TRUE(earlier && gotIt);
+        EXPECT_EQ(findByName(overlay, QStringLiteral("whatsNewReleaseLabel"))->isVisible(), false);
+        clickItem(window, earlier);
+        QTest::qWait(200);
+        EXPECT_TRUE(WhatsNewSheet::instance().expanded());
+        EXPECT_FALSE(earlier->isVisible());
+        window.grabWindow().save(outDir + QStringLiteral("/whats-new-800-%1-expanded.png").arg(QLatin1String(theme)));
+        // The expanded list is long: the dialog scrolls to its end to reach the button.
+        for (QQuickItem *p = gotIt; p; p = p->parentItem()) {
+            if (QString::fromLatin1(p->metaObject()->className()).startsWith(QLatin1String("QQuickFlickable"))) {
+                p->setProperty("contentY", p->property("contentHeight").toReal() - p->height());
+                break;
+            }
+        }
+        QTest::qWait(100);
+        window.grabWindow().save(outDir + QStringLiteral("/whats-new-800-%1-end.png").arg(QLatin1String(theme)));
+        clickItem(window, gotIt);
+        QTest::qWait(400);
+        EXPECT_TRUE(done) << "closing the sheet completes the show";
+        EXPECT_FALSE(WhatsNewSheet::instance().isOpen());
+        runTask(showing);
+    }
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+// QML must reach the very objects C++ drives: a type QML could build on its own would give the view a
+// second, silent copy.
+class ShellSingletons : public QmlFixture
+{
+protected:
+    void registerModules() override { registerQmlModules(); }
+};
+
+TEST_F(ShellSingletons, QmlSeesTheScopesInstances)
+{
+    QObject *probe = loadObject(R"(
+        import QtQml
+        import Velmora.App
+        QtObject {
+            property var shell: RootShell
+            property var screens: ScreenRegistry
+            property var conductor: LifecycleConductor
+            property var language: AppLanguage
+            property var whatsNew: WhatsNewSheet
+        }
+    )");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->property("shell").value<QObject *>(), &RootShell::instance());
+    EXPECT_EQ(probe->property("screens").value<QObject *>(), &ScreenRegistry::instance());
+    EXPECT_EQ(probe->property("conductor").value<QObject *>(), &LifecycleConductor::instance());
+    EXPECT_EQ(probe->property("language").value<QObject *>(), &AppLanguage::instance());
+    EXPECT_EQ(probe->property("whatsNew").value<QObject *>(), &WhatsNewSheet::instance());
+}
+
+namespace {
+
+QCoro::Task<> showLanguageAndFlag(bool *done)
+{
+    auto sheet = AppLanguage::instance().showSheet();
+    co_await sheet;
+    *done = true;
+}
+
+} // namespace
+
+// The language sheet in dark and light; choosing a language switches the interface at once, stores the
+// choice and closes the sheet.
+TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
+                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
+                               : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
+    QDir().mkpath(outDir);
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(400);
+
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                     ? AppThemeModeNotifier::Dark
+                                                     : AppThemeModeNotifier::Light);
+        bool done = false;
+        auto showing = showLanguageAndFlag(&done);
+        QTest::qWait(400);
+        ASSERT_TRUE(AppLanguage::instance().sheetOpen());
+        window.grabWindow().save(outDir + QStringLiteral("/language-800-%1.png").arg(QLatin1String(theme)));
+        QQuickItem *title = findByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("Language"));
+        QQuickItem *system = findByName(window.contentItem(), QStringLiteral("languageRow-system"));
+        ASSERT_TRUE(system);
+        EXPECT_TRUE(system->property("selected").toBool());
+        if (QLatin1String(theme) == QLatin1String("light")) {
+            QQuickItem *german = findByName(window.contentItem(), QStringLiteral("languageRow-de"));
+            ASSERT_TRUE(german);
+            clickItem(window, german);
+        } else {
+            QTest::keyClick(&window, Qt::Key_Escape);
+        }
+        QTest::qWait(400);
+        EXPECT_TRUE(done) << theme << ": closing the sheet completes the show";
+        runTask(showing);
+    }
+    // The interface follows at once; the choice is stored.
+    EXPECT_EQ(AppLocalizations::of().localeName(), QStringLiteral("de"));
+    EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("app_locale")), QStringLiteral("de"));
+    EXPECT_EQ(AppLanguage::instance().title(), QStringLiteral("Sprache"));
+    bool reopenedDone = false;
+    auto reopened = showLanguageAndFlag(&reopenedDone);
+    QTest::qWait(400);
+    EXPECT_EQ(findByName(window.contentItem(), QStringLiteral("languageSheetTitle"))->property("text").toString(),
+              QStringLiteral("Sprache"));
+    EXPECT_TRUE(findByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
+    window.grabWindow().save(outDir + QStringLiteral("/language-800-light-german.png"));
+    QQuickItem *system = findByName(window.contentItem(), QStringLiteral("languageRow-system"));
+    clickItem(window, system);
+    QTest::qWait(400);
+    runTask(reopened);
+    EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("app_locale")), QStringLiteral("system"));
+    EXPECT_EQ(AppLocalizations::of().localeName(), QStringLiteral("en"));
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+namespace {
+
+QObject *makePopup(QQmlEngine *engine, QQuickItem *owner)
+{
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nimport QtQuick.Controls\nPopup { modal: true; width: 200; height: 120 }",
+                      QUrl(QStringLiteral("qrc:/test/Popup.qml")));
+    QObject *popup = component.beginCreate(engine->rootContext());
+    EXPECT_TRUE(popup) << component.errorString().toStdString();
+    popup->setParent(owner);
+    component.completeCreate();
+    return popup;
+}
+
+} // namespace
+
+// A modal sheet opened from a branch page counts as an open sheet while it is open; one opened from outside
+// the branches does not.
+TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(300);
+    QQuickItem *branch = findByName(view.rootItem(), QStringLiteral("branchNavigator"));
+    ASSERT_TRUE(branch);
+
+    QObject *fromBranch = makePopup(view.engine(), branch);
+    QObject *fromRoot = makePopup(view.engine(), view.rootItem());
+    QMetaObject::invokeMethod(fromRoot, "open");
+    QTest::qWait(300);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 0);
+    QMetaObject::invokeMethod(fromBranch, "open");
+    QTest::qWait(300);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 1);
+    EXPECT_EQ(RootShell::instance().sheetCount(), 1);
+    QMetaObject::invokeMethod(fromBranch, "close");
+    QTest::qWait(500);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 0);
+    QMetaObject::invokeMethod(fromBranch, "open");
+    QTest::qWait(300);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 1);
+    delete fromBranch;
+    QTest::qWait(100);
+    EXPECT_EQ(BranchSheetCount::instance().value(), 0) << "a popup destroyed while open no longer counts";
+    delete fromRoot;
 }

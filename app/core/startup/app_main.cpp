@@ -13,6 +13,7 @@
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
 #include "core/remote_config/remote_config_manager.h"
+#include "app/launch_prompts.h"
 #include "app/lifecycle_conductor.h"
 #include "core/router/app_locale.h"
 #include "core/router/app_router.h"
@@ -250,6 +251,7 @@ void AppMain::startUi()
     if (!m_window || m_shuttingDown)
         return;
     m_window->setColor(ActiveTheme::instance().shownColors().background);
+    m_window->setTitle(QStringLiteral("Velmora"));
     // The router starts at "/"; the redirect moves it where it belongs once the onboarding row is known.
     AppRouter &router = AppRouter::instance();
     router.setUpdateDecision(m_updateDecision);
@@ -288,6 +290,8 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto sweep = CharacterPortraitStorage::sweep(std::move(files));
         co_await sweep;
     }));
+    // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
+    m_background.push_back(LaunchPrompts::instance().run());
     emit deferredInitDone();
     co_return;
 }

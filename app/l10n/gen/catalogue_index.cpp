@@ -3776,6 +3776,7 @@ const char names[] =
     "wardrobeWearFailed\0"
     "wardrobeWearing\0"
     "whatsNewGotIt\0"
+    "whatsNewReleaseLabel\0"
     "whatsNewSeeEarlier\0"
     "wifiPageChoose\0"
     "wifiPageDropHint\0"
@@ -4137,11 +4138,11 @@ const std::uint32_t nameOffsets[] = {
     83136, 83157, 83176, 83194, 83205, 83220, 83232, 83247, 83269, 83286, 83299, 83318,
     83336, 83353, 83372, 83389, 83402, 83420, 83436, 83455, 83474, 83496, 83516, 83537,
     83556, 83573, 83590, 83605, 83626, 83646, 83667, 83689, 83708, 83727, 83745, 83761,
-    83775, 83788, 83807, 83823, 83837, 83856, 83871, 83888, 83904, 83919, 83932, 83948,
-    83964, 83978, 83998, 84017, 84041, 84064, 84089, 84109, 84128, 84147, 84171, 84190,
-    84210, 84237, 84257, 84276, 84300, 84323, 84351, 84376, 84404, 84432, 84467, 84493,
-    84511, 84529, 84547, 84567, 84585, 84609, 84624, 84638, 84666, 84682, 84698, 84724,
-    84748, 84773,
+    83775, 83788, 83807, 83823, 83837, 83858, 83877, 83892, 83909, 83925, 83940, 83953,
+    83969, 83985, 83999, 84019, 84038, 84062, 84085, 84110, 84130, 84149, 84168, 84192,
+    84211, 84231, 84258, 84278, 84297, 84321, 84344, 84372, 84397, 84425, 84453, 84488,
+    84514, 84532, 84550, 84568, 84588, 84606, 84630, 84645, 84659, 84687, 84703, 84719,
+    84745, 84769, 84794,
 };
 
 // The argument kinds of each key, one letter an argument: i(nt), s(tring), o(bject).
@@ -4461,18 +4462,18 @@ const std::uint16_t kindOffsets[] = {
     3, 3, 3, 3, 3, 4, 3, 8, 3, 3, 3, 3,
     8, 3, 4, 3, 3, 3, 4, 3, 3, 3, 3, 8,
     3, 3, 3, 3, 3, 4, 4, 3, 3, 3, 3, 3,
+    3, 3, 3, 3, 4, 3, 3, 3, 3, 3, 3, 3,
+    3, 3, 3, 3, 8, 8, 8, 3, 3, 3, 3, 3,
+    3, 3, 3, 3, 3, 3, 3, 3, 3, 8, 3, 3,
     3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-    3, 3, 3, 8, 8, 8, 3, 3, 3, 3, 3, 3,
-    3, 3, 3, 3, 3, 3, 3, 3, 8, 3, 3, 3,
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-    3, 3,
+    3, 3, 3,
 };
 
 const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es, &l10nLanguage_fr, &l10nLanguage_id, &l10nLanguage_ja};
 
 } // namespace
 
-extern const L10nKeyIndex l10nKeyIndex = {3806, names, nameOffsets, kinds, kindOffsets};
+extern const L10nKeyIndex l10nKeyIndex = {3807, names, nameOffsets, kinds, kindOffsets};
 
 // The offered catalogue languages, in lookup order (declared in l10n/localizations.h).
 QStringList l10nOfferedLanguageCodes()

@@ -9,6 +9,7 @@
 namespace L10n {
 
 inline constexpr L10nKey<> whatsNewGotIt{3759};
-inline constexpr L10nKey<> whatsNewSeeEarlier{3760};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3760}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3761};
 
 } // namespace L10n

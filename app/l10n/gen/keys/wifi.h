@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3761};
-inline constexpr L10nKey<> wifiPageDropHint{3762};
-inline constexpr L10nKey<> wifiPageEyebrow{3763};
-inline constexpr L10nKey<> wifiPageFooter{3764};
-inline constexpr L10nKey<> wifiPageLost{3765};
-inline constexpr L10nKey<> wifiPageSending{3766};
-inline constexpr L10nKey<> wifiPageSession{3767};
-inline constexpr L10nKey<> wifiPageTitle{3768};
-inline constexpr L10nKey<> wifiPageTitleItalic{3769};
-inline constexpr L10nKey<> wifiTransferCopied{3770};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3771}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3772}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3773}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3774};
-inline constexpr L10nKey<> wifiTransferHideQr{3775};
-inline constexpr L10nKey<> wifiTransferNoWifi{3776};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3777};
-inline constexpr L10nKey<> wifiTransferOnWifi{3778};
-inline constexpr L10nKey<> wifiTransferPrivacy{3779};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3780};
-inline constexpr L10nKey<> wifiTransferRestart{3781};
-inline constexpr L10nKey<> wifiTransferShowQr{3782};
-inline constexpr L10nKey<> wifiTransferStartFailed{3783};
-inline constexpr L10nKey<> wifiTransferStatusDone{3784};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3785};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3786};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3787};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3788}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3789};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3790};
-inline constexpr L10nKey<> wifiTransferStep1{3791};
-inline constexpr L10nKey<> wifiTransferStep2{3792};
-inline constexpr L10nKey<> wifiTransferStep3{3793};
-inline constexpr L10nKey<> wifiTransferStopped{3794};
-inline constexpr L10nKey<> wifiTransferTitle{3795};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3796};
+inline constexpr L10nKey<> wifiPageChoose{3762};
+inline constexpr L10nKey<> wifiPageDropHint{3763};
+inline constexpr L10nKey<> wifiPageEyebrow{3764};
+inline constexpr L10nKey<> wifiPageFooter{3765};
+inline constexpr L10nKey<> wifiPageLost{3766};
+inline constexpr L10nKey<> wifiPageSending{3767};
+inline constexpr L10nKey<> wifiPageSession{3768};
+inline constexpr L10nKey<> wifiPageTitle{3769};
+inline constexpr L10nKey<> wifiPageTitleItalic{3770};
+inline constexpr L10nKey<> wifiTransferCopied{3771};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3772}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3773}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3774}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3775};
+inline constexpr L10nKey<> wifiTransferHideQr{3776};
+inline constexpr L10nKey<> wifiTransferNoWifi{3777};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3778};
+inline constexpr L10nKey<> wifiTransferOnWifi{3779};
+inline constexpr L10nKey<> wifiTransferPrivacy{3780};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3781};
+inline constexpr L10nKey<> wifiTransferRestart{3782};
+inline constexpr L10nKey<> wifiTransferShowQr{3783};
+inline constexpr L10nKey<> wifiTransferStartFailed{3784};
+inline constexpr L10nKey<> wifiTransferStatusDone{3785};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3786};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3787};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3788};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3789}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3790};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3791};
+inline constexpr L10nKey<> wifiTransferStep1{3792};
+inline constexpr L10nKey<> wifiTransferStep2{3793};
+inline constexpr L10nKey<> wifiTransferStep3{3794};
+inline constexpr L10nKey<> wifiTransferStopped{3795};
+inline constexpr L10nKey<> wifiTransferTitle{3796};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3797};
 
 } // namespace L10n

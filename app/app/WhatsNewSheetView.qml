@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.App
+
+// The release notes the user has not seen: a header with the newest listed version, one block per section,
+// the earlier releases on request, and "Got it". Closing it by any means counts as seen.
+Rectangle {
+    id: sheet
+    width: parent ? parent.width : 460
+    implicitHeight: body.implicitHeight + 16
+    color: AppColors.surface
+    // Shown as a dialog here: square corners, no cap of its own (the dialog scrolls what does not fit).
+    radius: ComponentRules.isDialog(sheet) ? 0 : 24
+
+    function textAlpha(alpha) { return Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, alpha) }
+
+    Column {
+        id: body
+        x: 22
+        width: sheet.width - 44
+        topPadding: 12
+
+        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+
+        Row {
+            spacing: 12
+            bottomPadding: 18
+            Rectangle {
+                width: 44
+                height: 44
+                radius: 12
+                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "auto_awesome"
+                    size: 22
+                    color: AppColors.accent
+                }
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Label {
+                    objectName: "whatsNewTitle"
+                    text: WhatsNewSheet.title
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 18
+                    font.weight: Font.DemiBold
+                    color: AppColors.text
+                }
+                Label {
+                    objectName: "whatsNewHeaderVersion"
+                    visible: WhatsNewSheet.headerVersion.length > 0
+                    text: "v" + WhatsNewSheet.headerVersion
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 11
+                    font.letterSpacing: 0.6
+                    color: sheet.textAlpha(0.38)
+                }
+            }
+        }
+
+        Repeater {
+            model: WhatsNewSheet.releases
+            Column {
+                required property var modelData
+                required property int index
+                width: body.width
+                Item {
+                    visible: modelData.showLabel
+                    width: 1
+                    height: index > 0 ? 20 : 0
+                }
+                Label {
+                    objectName: "whatsNewReleaseLabel"
+                    visible: modelData.showLabel
+                    text: modelData.label
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 11
+                    font.letterSpacing: 0.6
+                    color: sheet.textAlpha(0.38)
+                    bottomPadding: 10
+                }
+                Repeater {
+                    model: modelData.sections
+                    WhatsNewSectionView {
+                        required property var modelData
+                        width: body.width
+                        icon: modelData.icon
+                        title: modelData.title
+                        bullets: modelData.bullets
+                    }
+                }
+            }
+        }
+
+        AbstractButton {
+            id: earlier
+            objectName: "whatsNewSeeEarlier"
+            visible: WhatsNewSheet.canExpand
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: visible ? 40 : 0
+            onClicked: WhatsNewSheet.expand()
+            contentItem: Row {
+                spacing: 6
+                AppIcon {
+                    name: "history"
+                    size: 16
+                    color: sheet.textAlpha(0.38)
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: WhatsNewSheet.seeEarlierText
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: sheet.textAlpha(0.38)
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            background: null
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+
+        Item { width: 1; height: 8 }
+
+        AbstractButton {
+            id: gotIt
+            objectName: "whatsNewGotIt"
+            width: body.width
+            height: 46
+            onClicked: Sheets.close(sheet, null)
+            contentItem: Label {
+                text: WhatsNewSheet.gotItText
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: AppColors.onAccent
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 12
+                color: gotIt.down ? AppColors.accentDim : AppColors.accent
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+    }
+}

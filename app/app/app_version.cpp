@@ -1,0 +1,18 @@
+#include "app/app_version.h"
+
+#include <QCoreApplication>
+#include <optional>
+#include <stdexcept>
+
+QCoro::Task<AppVersionInfo> appVersionProvider()
+{
+    static std::optional<AppVersionInfo> cached;
+    if (!cached) {
+        const QString version = QCoreApplication::applicationVersion();
+        if (version.isEmpty())
+            throw std::runtime_error("the package carries no version");
+        // The package has no separate build number on this platform.
+        cached = AppVersionInfo{version, QString()};
+    }
+    co_return *cached;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/app_version.h"
+#include "app/whats_new.h"
+
+#include <QObject>
+#include <functional>
+#include <vector>
+
+// The prompts offered once per launch after the first frame: the optional update, the desktop update and
+// what's new, at most one of them, then the launch slots (daily check-in, celebrations) in the order they
+// were added. The update prompts and the slots belong to other areas and join through the setters; until
+// then the update prompts show nothing.
+class LaunchPrompts : public QObject
+{
+    Q_OBJECT
+public:
+    using Prompt = std::function<QCoro::Task<bool>()>;
+    using Slot = std::function<QCoro::Task<>()>;
+
+    static LaunchPrompts &instance();
+    LaunchPrompts();
+
+    // Each returns whether it showed its prompt.
+    void setOptionalUpdatePrompt(Prompt prompt) { m_optionalUpdate = std::move(prompt); }
+    void setDesktopUpdatePrompt(Prompt prompt) { m_desktopUpdate = std::move(prompt); }
+    void addLaunchSlot(Slot slot) { m_slots.push_back(std::move(slot)); }
+
+    // Where the release notes and the installed version come from (tests replace them).
+    void setReleasesSource(std::function<QCoro::Task<QList<WhatsNewRelease>>()> source)
+    {
+        m_releases = std::move(source);
+    }
+    void setVersionSource(std::function<QCoro::Task<AppVersionInfo>()> source) { m_version = std::move(source); }
+    // Whether the root view is there to show a prompt (default: the sheet presenter is ready).
+    void setMounted(std::function<bool()> mounted) { m_mounted = std::move(mounted); }
+
+    // The whole chain; run once per launch.
+    QCoro::Task<> run();
+    // Shows the unseen release notes and marks the installed version seen once the sheet closed.
+    QCoro::Task<> maybePromptWhatsNew();
+    // The optional update's own first step: it waits before it decides, so no prompt covers the first seconds.
+    static constexpr std::chrono::milliseconds optionalUpdateDelay{6000};
+
+private:
+    bool mounted() const { return m_mounted(); }
+
+    Prompt m_optionalUpdate;
+    Prompt m_desktopUpdate;
+    std::vector<Slot> m_slots;
+    std::function<QCoro::Task<QList<WhatsNewRelease>>()> m_releases;
+    std::function<QCoro::Task<AppVersionInfo>()> m_version;
+    std::function<bool()> m_mounted;
+};

@@ -1,0 +1,57 @@
+// Pause, resume, detach, the system's look and the interface language as the conductor hands them on.
+#include "app/lifecycle_conductor.h"
+#include "core/router/app_locale.h"
+#include "core/state/app_scope.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+TEST(Lifecycle, PauseResumeAndDetachRunTheirStepsAndTrackTheForeground)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    LifecycleConductor &conductor = LifecycleConductor::instance();
+    QStringList log;
+    conductor.onPause([&] { log << "pause"; });
+    conductor.onResume([&] { log << "resume"; });
+    conductor.onDetach([&] { log << "detach"; });
+    conductor.onBrightnessChange([&] { log << "brightness"; });
+    QSignalSpy foreground(&conductor, &LifecycleConductor::foregroundChanged);
+
+    // Minimising reports hidden, then paused: the same steps run for both.
+    conductor.changeState(LifecycleConductor::State::inactive);
+    conductor.changeState(LifecycleConductor::State::hidden);
+    EXPECT_FALSE(conductor.foreground());
+    conductor.changeState(LifecycleConductor::State::paused);
+    conductor.changeState(LifecycleConductor::State::paused);
+    conductor.platformBrightnessChanged();
+    EXPECT_EQ(log, QStringList({"pause", "pause"})) << "a repeated state is no change; brightness waits for resume";
+    conductor.changeState(LifecycleConductor::State::resumed);
+    EXPECT_TRUE(conductor.foreground());
+    EXPECT_EQ(foreground.count(), 2);
+    conductor.platformBrightnessChanged();
+    conductor.changeState(LifecycleConductor::State::detached);
+    conductor.changeState(LifecycleConductor::State::resumed);
+    EXPECT_EQ(log, QStringList({"pause", "pause", "resume", "brightness", "detach"})) << "nothing after detach";
+}
+
+TEST(Lifecycle, LanguageStepsRunForARealOverrideChangeAndForTheSystemsLanguages)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    LifecycleConductor &conductor = LifecycleConductor::instance();
+    int changes = 0;
+    conductor.onLocaleChange([&] { ++changes; });
+    auto german = AppLocaleNotifier::instance().setLocale(QStringLiteral("de"));
+    runTask(german);
+    auto again = AppLocaleNotifier::instance().setLocale(QStringLiteral("de"));
+    runTask(again);
+    EXPECT_EQ(changes, 1) << "the same override again is no change";
+    auto system = AppLocaleNotifier::instance().setLocale(std::nullopt);
+    runTask(system);
+    EXPECT_EQ(changes, 2);
+    conductor.platformLocalesChanged();
+    EXPECT_EQ(changes, 3);
+}
