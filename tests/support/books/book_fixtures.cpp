@@ -223,3 +223,46 @@ QByteArray MobiFixture::build() const
         db += r;
     return db;
 }
+
+namespace {
+const char *kWordNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+}
+
+QString docxRun(const QString &text)
+{
+    return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+QString docxPara(const QString &runs, const QString &style)
+{
+    const QString ppr = style.isEmpty() ? QString() : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>";
+    return "<w:p>" + ppr + runs + "</w:p>";
+}
+
+QByteArray DocxFixture::build() const
+{
+    QList<std::pair<QString, QByteArray>> entries;
+    entries.append({QStringLiteral("[Content_Types].xml"), QByteArray("<?xml version=\"1.0\"?><Types/>")});
+    entries.append({"word/document.xml", (QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document ") + kWordNs
+                                          + "><w:body>" + body + "<w:sectPr/></w:body></w:document>")
+                                             .toUtf8()});
+    if (!title.isEmpty() || !creator.isEmpty())
+        entries.append({"docProps/core.xml",
+                        ("<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"urn:cp\" "
+                         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>"
+                         + title + "</dc:title><dc:creator>" + creator + "</dc:creator></cp:coreProperties>")
+                            .toUtf8()});
+    if (!relationships.isEmpty())
+        entries.append({"word/_rels/document.xml.rels",
+                        ("<?xml version=\"1.0\"?><Relationships xmlns=\"urn:rels\">" + relationships.join("")
+                         + "</Relationships>")
+                            .toUtf8()});
+    if (!footnotes.isEmpty())
+        entries.append({"word/footnotes.xml", (QString("<w:footnotes ") + kWordNs + ">" + footnotes + "</w:footnotes>").toUtf8()});
+    if (!endnotes.isEmpty())
+        entries.append({"word/endnotes.xml", (QString("<w:endnotes ") + kWordNs + ">" + endnotes + "</w:endnotes>").toUtf8()});
+    entries += extraFiles;
+    return buildZip(entries);
+}

@@ -60,3 +60,18 @@ struct MobiFixture
     QList<QByteArray> images;                     // records after the text
     QByteArray build() const;
 };
+
+// A small Word document: the body's paragraph XML (the "w:" and "r:" prefixes are declared), optional core
+// properties, relationships (raw <Relationship .../> elements), note parts and extra package files.
+struct DocxFixture
+{
+    QString body;
+    QString title, creator;          // core properties written when either is set
+    QStringList relationships;       // raw Relationship elements
+    QString footnotes, endnotes;     // raw note elements; the part is written when not empty
+    QList<std::pair<QString, QByteArray>> extraFiles;
+    QByteArray build() const;
+};
+// One paragraph: an optional style id and its runs' inner XML.
+QString docxPara(const QString &runs, const QString &style = QString());
+QString docxRun(const QString &text);
