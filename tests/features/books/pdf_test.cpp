@@ -157,11 +157,11 @@ TEST(PdfParser, OutlineLinksMetadataAndCover)
                QStringList{"Part Two", "go back to start", "two line link", "continues here"} + kFiller,
                QStringList{"Appendix"} + kFiller};
     f.links = {{{1, 0, 8, 1, 1, {}},                                     // "Part Two" -> page 1
-                {2, 8, 8, 1, -1, "https://example.org/site"},          // "web site"
-                {2, 17, 3, 1, -1, "javascript:alert(1)"}},             // dropped
+                {2, 8, 8, 1, -1, "https://example.org/site", false, false},          // "web site"
+                {2, 17, 3, 1, -1, "javascript:alert(1)", false, false}},             // dropped
                {{1, 0, 7, 1, 0, {}, true},                             // named destination
                 {2, 9, 10, 2, 2, {}, false, true},                     // GoTo action over two lines
-                {1, 8, 4, 1, 7}}};                                     // a page past the last: dropped
+                {1, 8, 4, 1, 7, {}}}};                                  // a page past the last: dropped
     f.outline = {{"Contents", 0, 0}, {"Grouping", -1, 0}, {"Part Two", 1, 1}, {QString(210, u'A'), 2, 0}};
     const LocalImportResult r = parsePdfBytes(f.build(), "Fallback");
 

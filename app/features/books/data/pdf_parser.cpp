@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/nav_markers.h"
+#include "features/books/data/pdf_link_annotations.h"
 #include "features/books/domain/book_nav.h"
 
 #include <QBuffer>
@@ -18,8 +19,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
 
 #include <cmath>
 #include <memory>
@@ -34,117 +33,6 @@ struct LinkArea
 {
     QString target;
     QList<QRectF> rects;  // top-left page points
-};
-
-// Link annotations, read with qpdf because Qt PDF has no public link annotations. One instance per
-// parse; a document qpdf cannot read simply has no links.
-class PdfLinkReader
-{
-public:
-    explicit PdfLinkReader(const QByteArray &bytes)
-    {
-        try {
-            m_pdf.setSuppressWarnings(true);
-            m_pdf.processMemoryFile("book", bytes.constData(), size_t(bytes.size()), "");
-            m_pages = m_pdf.getAllPages();
-            m_ok = true;
-        } catch (const std::exception &) {
-            m_ok = false;
-        }
-    }
-
-    // The page's links: destination page numbers from 1 (0 when none) or addresses, with their rectangles
-    // in PDF user space turned into top-left page points with the page height.
-    struct RawLink
-    {
-        int destPage = 0;
-        std::optional<QString> address;
-        QRectF rect;
-    };
-
-    QList<RawLink> linksOf(int page, double pageHeight)
-    {
-        QList<RawLink> out;
-        if (!m_ok || page < 0 || size_t(page) >= m_pages.size())
-            return out;
-        try {
-            QPDFObjectHandle annots = m_pages[size_t(page)].getKey("/Annots");
-            if (!annots.isArray())
-                return out;
-            const int n = annots.getArrayNItems();
-            for (int i = 0; i < n; ++i) {
-                QPDFObjectHandle a = annots.getArrayItem(i);
-                if (!a.isDictionary() || !a.getKey("/Subtype").isNameAndEquals("/Link"))
-                    continue;
-                std::optional<QRectF> rect = rectOf(a.getKey("/Rect"), pageHeight);
-                if (!rect)
-                    continue;
-                RawLink link;
-                link.rect = *rect;
-                QPDFObjectHandle dest = a.getKey("/Dest");
-                QPDFObjectHandle action = a.getKey("/A");
-                if (!dest.isNull()) {
-                    link.destPage = pageNumberOf(dest);
-                } else if (action.isDictionary()) {
-                    QPDFObjectHandle kind = action.getKey("/S");
-                    if (kind.isNameAndEquals("/URI")) {
-                        QPDFObjectHandle uri = action.getKey("/URI");
-                        if (uri.isString())
-                            link.address = QString::fromStdString(uri.getUTF8Value());
-                    } else if (kind.isNameAndEquals("/GoTo")) {
-                        link.destPage = pageNumberOf(action.getKey("/D"));
-                    }
-                }
-                out.append(link);
-            }
-        } catch (const std::exception &) {
-            return {};
-        }
-        return out;
-    }
-
-private:
-    static std::optional<QRectF> rectOf(QPDFObjectHandle r, double pageHeight)
-    {
-        if (!r.isArray() || r.getArrayNItems() != 4)
-            return std::nullopt;
-        double v[4];
-        for (int i = 0; i < 4; ++i) {
-            QPDFObjectHandle item = r.getArrayItem(i);
-            if (!item.isNumber())
-                return std::nullopt;
-            v[i] = item.getNumericValue();
-            if (!std::isfinite(v[i]))
-                return std::nullopt;
-        }
-        const double left = std::min(v[0], v[2]), right = std::max(v[0], v[2]);
-        const double lowY = std::min(v[1], v[3]), highY = std::max(v[1], v[3]);
-        return QRectF(QPointF(left, pageHeight - highY), QPointF(right, pageHeight - lowY));
-    }
-
-    // 1-based page of a destination (an explicit array, or a name or string resolved through the
-    // document's named destinations), 0 when it names no page of this document.
-    int pageNumberOf(QPDFObjectHandle dest)
-    {
-        if (dest.isName() || dest.isString())
-            dest = QPDFOutlineDocumentHelper(m_pdf).resolveNamedDest(dest);
-        if (dest.isDictionary())
-            dest = dest.getKey("/D");
-        if (!dest.isArray() || dest.getArrayNItems() < 1)
-            return 0;
-        QPDFObjectHandle page = dest.getArrayItem(0);
-        if (!page.isDictionary())
-            return 0;
-        try {
-            return m_pdf.findPage(page) + 1;
-        } catch (const std::exception &) {
-            return 0;
-        }
-    }
-
-    QPDF m_pdf;
-    std::vector<QPDFObjectHandle> m_pages;
-    bool m_ok = false;
 };
 
 bool centreInside(const QRectF &box, const QList<QRectF> &rects)
@@ -207,11 +95,11 @@ void markInside(QPdfDocument &doc, int page, int from, int count, const QList<QR
     }
 }
 
-QList<PdfTextLink> textLinks(QPdfDocument &doc, PdfLinkReader &reader, int page, const QString &text, int pageCount)
+QList<PdfTextLink> textLinks(QPdfDocument &doc, PdfLinkAnnotations &reader, int page, const QString &text, int pageCount)
 {
     QList<PdfTextLink> out;
     const double height = doc.pagePointSize(page).height();
-    const QList<PdfLinkReader::RawLink> raw = reader.linksOf(page, height);
+    const QList<PdfRawLink> raw = reader.linksOf(page, height);
     if (raw.isEmpty())
         return out;
     // The boxes must match the text one to one.
@@ -220,7 +108,7 @@ QList<PdfTextLink> textLinks(QPdfDocument &doc, PdfLinkReader &reader, int page,
         return out;
 
     QList<LinkArea> areas;
-    for (const PdfLinkReader::RawLink &l : raw) {
+    for (const PdfRawLink &l : raw) {
         QString target;
         if (l.destPage != 0 || !l.address) {
             const int index = l.destPage - 1;
@@ -337,7 +225,7 @@ LocalImportResult parseOpened(QPdfDocument &doc, const QByteArray &bytes, const 
         throw PdfMalformedError(QStringLiteral("no pages"));
     checkCancelled(hooks);
 
-    PdfLinkReader links(bytes);
+    PdfLinkAnnotations links(bytes);
     PdfPages plain, linked;
     QList<bool> hasLinks;
     for (int page = 0; page < pageCount; ++page) {
