@@ -245,6 +245,11 @@ TEST(PdfParser, PasswordsAndBrokenFiles)
         } catch (const BookParseError &) {
         }
     }
+    // A page tree that contains itself is refused before the engine walks it forever.
+    QByteArray loop = plain;
+    loop.replace("/Kids [5 0 R", "/Kids [2 0 R");
+    EXPECT_THROW(parsePdfBytes(loop, "fb"), PdfMalformedError);
+
     BookParseLimits small;
     small.maxPdfFileBytes = 100;
     EXPECT_THROW(parsePdfFile(writeTemp(plain, ".pdf"), "fb", {}, small), PdfMalformedError);

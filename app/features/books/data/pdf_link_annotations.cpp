@@ -5,6 +5,8 @@
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 struct PdfLinkAnnotations::Impl
 {
@@ -13,11 +15,38 @@ struct PdfLinkAnnotations::Impl
         try {
             m_pdf.setSuppressWarnings(true);
             m_pdf.processMemoryFile("book", bytes.constData(), size_t(bytes.size()), "");
-            m_pages = m_pdf.getAllPages();
-            m_ok = true;
         } catch (const std::exception &) {
-            m_ok = false;
+            return;
         }
+        try {
+            m_broken = treeIsBroken();
+            if (!m_broken) {
+                m_pages = m_pdf.getAllPages();
+                m_ok = true;
+            }
+        } catch (const std::exception &) {
+        }
+    }
+
+    bool treeIsBroken()
+    {
+        std::set<QPDFObjGen> seen;
+        std::vector<QPDFObjectHandle> stack{m_pdf.getRoot().getKey("/Pages")};
+        while (!stack.empty()) {
+            QPDFObjectHandle node = stack.back();
+            stack.pop_back();
+            if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+                return true;
+            if (!node.isDictionary())
+                continue;
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            if (!kids.isArray())
+                continue;
+            const int n = kids.getArrayNItems();
+            for (int i = n - 1; i >= 0; --i)
+                stack.push_back(kids.getArrayItem(i));
+        }
+        return false;
     }
 
     QList<PdfRawLink> linksOf(int page, double pageHeight)
@@ -102,10 +131,16 @@ struct PdfLinkAnnotations::Impl
     QPDF m_pdf;
     std::vector<QPDFObjectHandle> m_pages;
     bool m_ok = false;
+    bool m_broken = false;
 };
 
 PdfLinkAnnotations::PdfLinkAnnotations(const QByteArray &bytes) : d(std::make_unique<Impl>(bytes)) {}
 PdfLinkAnnotations::~PdfLinkAnnotations() = default;
+
+bool PdfLinkAnnotations::pageTreeIsBroken() const
+{
+    return d->m_broken;
+}
 
 QList<PdfRawLink> PdfLinkAnnotations::linksOf(int page, double pageHeight)
 {

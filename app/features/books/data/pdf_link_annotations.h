@@ -25,6 +25,10 @@ class PdfLinkAnnotations
 public:
     explicit PdfLinkAnnotations(const QByteArray &bytes);
     ~PdfLinkAnnotations();
+    // True when the page tree is not a tree (a node reached twice, a loop included). Qt PDF's loader
+    // walks such a tree without end, so the document is refused before it gets there. False when qpdf
+    // cannot read the file at all.
+    bool pageTreeIsBroken() const;
     // Rectangles are turned from PDF user space into top-left page points with the page height.
     QList<PdfRawLink> linksOf(int page, double pageHeight);
 

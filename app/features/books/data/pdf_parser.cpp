@@ -62,29 +62,68 @@ bool withinOne(const QRectF &box, const QList<QRectF> &rects)
     return false;
 }
 
-// Which characters of a page have the centre of their box inside the link's rectangles. Qt PDF gives
-// character boxes only through selections, and every selection loads the page again, so ranges are
-// settled whole where their bounding box lies clear of every rectangle or inside one, and only the rest
-// is split down to single characters.
-void markInside(QPdfDocument &doc, int page, int from, int count, const QList<QRectF> &rects, QList<bool> &inside)
+// Character boxes come from Qt PDF only through selections, and every selection loads the page again.
+// So boxes are asked for sparingly: a range is settled whole where its bounding box lies clear of every
+// rectangle or inside one, only the rest is split down to single characters, answers are kept per page,
+// and one document gets a fixed number of questions; links past that budget are left out, as for a page
+// whose links cannot be loaded (a file built to make every box a question would otherwise run for hours).
+class CharBoxes
+{
+public:
+    CharBoxes(QPdfDocument &doc, int &budget) : m_doc(doc), m_budget(budget) {}
+
+    void startPage(int page)
+    {
+        m_page = page;
+        m_cache.clear();
+    }
+
+    std::optional<QRectF> box(int from, int count)
+    {
+        const quint64 key = (quint64(quint32(from)) << 32) | quint32(count);
+        auto it = m_cache.constFind(key);
+        if (it != m_cache.constEnd())
+            return *it;
+        if (m_budget <= 0)
+            return std::nullopt;
+        --m_budget;
+        const QRectF r = m_doc.getSelectionAtIndex(m_page, from, count).boundingRectangle();
+        m_cache.insert(key, r);
+        return r;
+    }
+
+private:
+    QPdfDocument &m_doc;
+    int &m_budget;
+    int m_page = 0;
+    QHash<quint64, QRectF> m_cache;
+};
+
+constexpr int kBoxQuestionsPerDocument = 4000;
+
+// Which characters have the centre of their box inside the link's rectangles; false when the budget ran
+// out before the answer was known.
+bool markInside(CharBoxes &boxes, int count, const QList<QRectF> &rects, QList<bool> &inside)
 {
     struct Range
     {
         int from, count;
     };
-    QList<Range> work{{from, count}};
+    QList<Range> work{{0, count}};
     while (!work.isEmpty()) {
         const Range r = work.takeLast();
         if (r.count <= 0)
             continue;
-        const QRectF box = doc.getSelectionAtIndex(page, r.from, r.count).boundingRectangle();
+        const std::optional<QRectF> box = boxes.box(r.from, r.count);
+        if (!box)
+            return false;
         if (r.count == 1) {
-            inside[r.from] = centreInside(box, rects);
+            inside[r.from] = centreInside(*box, rects);
             continue;
         }
-        if (box.isNull() || !touchesAny(box, rects))
+        if (box->isNull() || !touchesAny(*box, rects))
             continue;
-        if (withinOne(box, rects)) {
+        if (withinOne(*box, rects)) {
             for (int i = r.from; i < r.from + r.count; ++i)
                 inside[i] = true;
             continue;
@@ -93,15 +132,18 @@ void markInside(QPdfDocument &doc, int page, int from, int count, const QList<QR
         work.append({r.from + half, r.count - half});
         work.append({r.from, half});
     }
+    return true;
 }
 
-QList<PdfTextLink> textLinks(QPdfDocument &doc, PdfLinkAnnotations &reader, int page, const QString &text, int pageCount)
+QList<PdfTextLink> textLinks(QPdfDocument &doc, CharBoxes &boxes, PdfLinkAnnotations &reader, int page,
+                             const QString &text, int pageCount)
 {
     QList<PdfTextLink> out;
     const double height = doc.pagePointSize(page).height();
     const QList<PdfRawLink> raw = reader.linksOf(page, height);
     if (raw.isEmpty())
         return out;
+    boxes.startPage(page);
     // The boxes must match the text one to one.
     const QPdfSelection all = doc.getSelectionAtIndex(page, 0, int(text.size()));
     if (all.text().size() != text.size() || all.endIndex() - all.startIndex() != text.size())
@@ -120,14 +162,13 @@ QList<PdfTextLink> textLinks(QPdfDocument &doc, PdfLinkAnnotations &reader, int 
                 continue;
             target = *l.address;
         }
-        // Annotations of one link target with several rectangles arrive as separate annotations; each
-        // is a link of its own, as the file declares it.
         areas.append({target, {l.rect}});
     }
     const int n = int(text.size());
     for (const LinkArea &area : areas) {
         QList<bool> inside(n, false);
-        markInside(doc, page, 0, n, area.rects, inside);
+        if (!markInside(boxes, n, area.rects, inside))
+            break;
         int start = -1;
         for (int i = 0; i <= n; ++i) {
             const bool in = i < n && inside[i] && text.at(i) != u'\n' && text.at(i) != u'\r';
@@ -217,7 +258,7 @@ void progress(const PdfParseHooks &hooks, double value)
         hooks.onProgress(value);
 }
 
-LocalImportResult parseOpened(QPdfDocument &doc, const QByteArray &bytes, const QString &fallbackTitle,
+LocalImportResult parseOpened(QPdfDocument &doc, PdfLinkAnnotations &links, const QString &fallbackTitle,
                               const PdfParseHooks &hooks)
 {
     const int pageCount = doc.pageCount();
@@ -225,7 +266,8 @@ LocalImportResult parseOpened(QPdfDocument &doc, const QByteArray &bytes, const 
         throw PdfMalformedError(QStringLiteral("no pages"));
     checkCancelled(hooks);
 
-    PdfLinkAnnotations links(bytes);
+    int boxBudget = kBoxQuestionsPerDocument;
+    CharBoxes boxes(doc, boxBudget);
     PdfPages plain, linked;
     QList<bool> hasLinks;
     for (int page = 0; page < pageCount; ++page) {
@@ -234,7 +276,7 @@ LocalImportResult parseOpened(QPdfDocument &doc, const QByteArray &bytes, const 
         plain.append(pdfPageLines(text));
         QList<PdfTextLink> pageLinks;
         if (!text.isEmpty())
-            pageLinks = textLinks(doc, links, page, text, pageCount);
+            pageLinks = textLinks(doc, boxes, links, page, text, pageCount);
         hasLinks.append(!pageLinks.isEmpty());
         linked.append(pageLinks.isEmpty() ? QStringList() : pdfPageLinesWithLinks(text, pageLinks));
         progress(hooks, double(page + 1) * 0.85 / double(pageCount));
@@ -315,6 +357,9 @@ int pdfCoverHeight(double pageWidth, double pageHeight)
 
 LocalImportResult parsePdfBytes(const QByteArray &bytes, const QString &fallbackTitle, const PdfParseHooks &hooks)
 {
+    PdfLinkAnnotations links(bytes);
+    if (links.pageTreeIsBroken())
+        throw PdfMalformedError(QStringLiteral("open: the page tree loops"));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -337,7 +382,7 @@ LocalImportResult parsePdfBytes(const QByteArray &bytes, const QString &fallback
         throw PdfMalformedError(QStringLiteral("open: ") + text);
     }
     // The document closes with `doc` on every way out, a failure or a cancel included.
-    return parseOpened(doc, bytes, fallbackTitle, hooks);
+    return parseOpened(doc, links, fallbackTitle, hooks);
 }
 
 LocalImportResult parsePdfFile(const QString &path, const QString &fallbackTitle, const PdfParseHooks &hooks,
