@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Time-bounded fuzzing of the book readers with libFuzzer, AddressSanitizer and UBSan (clang).
+# Time-bounded fuzzing of the book readers with libFuzzer, AddressSanitizer and UBSan (clang; Debian
+# packages clang and libclang-rt-dev; not run by CI).
 #   tests/features/books/fuzz/run_fuzz.sh [target ...] [-t seconds]
 # Targets: sniff_decode html_to_plain epub mobi docx txt pdf_layout pdf (default: all), 60 s each.
 # Builds in build-fuzz/; the committed corpus is read, new inputs go to build-fuzz/fuzz/corpus/<target>, and
