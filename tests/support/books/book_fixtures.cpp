@@ -223,3 +223,250 @@ QByteArray MobiFixture::build() const
         db += r;
     return db;
 }
+
+namespace {
+const char *kWordNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+}
+
+QString docxRun(const QString &text)
+{
+    return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+QString docxPara(const QString &runs, const QString &style)
+{
+    const QString ppr = style.isEmpty() ? QString() : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>";
+    return "<w:p>" + ppr + runs + "</w:p>";
+}
+
+QByteArray DocxFixture::build() const
+{
+    QList<std::pair<QString, QByteArray>> entries;
+    entries.append({QStringLiteral("[Content_Types].xml"), QByteArray("<?xml version=\"1.0\"?><Types/>")});
+    entries.append({"word/document.xml", (QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document ") + kWordNs
+                                          + "><w:body>" + body + "<w:sectPr/></w:body></w:document>")
+                                             .toUtf8()});
+    if (!title.isEmpty() || !creator.isEmpty())
+        entries.append({"docProps/core.xml",
+                        ("<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"urn:cp\" "
+                         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>"
+                         + title + "</dc:title><dc:creator>" + creator + "</dc:creator></cp:coreProperties>")
+                            .toUtf8()});
+    if (!relationships.isEmpty())
+        entries.append({"word/_rels/document.xml.rels",
+                        ("<?xml version=\"1.0\"?><Relationships xmlns=\"urn:rels\">" + relationships.join("")
+                         + "</Relationships>")
+                            .toUtf8()});
+    if (!footnotes.isEmpty())
+        entries.append({"word/footnotes.xml", (QString("<w:footnotes ") + kWordNs + ">" + footnotes + "</w:footnotes>").toUtf8()});
+    if (!endnotes.isEmpty())
+        entries.append({"word/endnotes.xml", (QString("<w:endnotes ") + kWordNs + ">" + endnotes + "</w:endnotes>").toUtf8()});
+    entries += extraFiles;
+    return buildZip(entries);
+}
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+QByteArray buildQtPdf(const QList<QStringList> &pages, const QString &title, const QString &author,
+                      double pageWidthPt, double pageHeightPt)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QSizeF(pageWidthPt, pageHeightPt), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        writer.setTitle(title);
+        writer.setCreator(author);  // overwritten below: QPdfWriter has no author field
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        painter.setFont(font);
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            double y = 40;
+            for (const QString &line : pages[p]) {
+                painter.drawText(QPointF(40, y), line);
+                y += 14;
+            }
+        }
+    }
+    if (!author.isEmpty()) {
+        // Put the author into the information dictionary through qpdf.
+        QPDF pdf;
+        pdf.processMemoryFile("qt", out.constData(), size_t(out.size()));
+        QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+        if (info.isDictionary())
+            info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(author.toStdString()));
+        QPDFWriter w(pdf);
+        w.setOutputMemory();
+        w.write();
+        std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(b->getBuffer()), qsizetype(b->getSize()));
+    }
+    return out;
+}
+
+namespace {
+QByteArray pdfString(const QString &text)
+{
+    // UTF-16BE with a byte-order mark as a hexadecimal string: any text, nothing to escape.
+    QByteArray hex = "<FEFF";
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper();
+    return hex + ">";
+}
+QByteArray num(double v)
+{
+    return QByteArray::number(v, 'f', 2);
+}
+}  // namespace
+
+QByteArray PdfFixture::build() const
+{
+    // Objects: 1 catalog, 2 pages, 3 font, 4 info, then per page a page and a content stream, then link
+    // annotations, then the outline.
+    QList<QByteArray> objects(4);
+    const int firstPage = 5;
+    auto pageObj = [&](int p) { return firstPage + 2 * p; };
+    const int afterPages = firstPage + 2 * int(pages.size());
+    int next = afterPages;
+    QByteArray kids, dests;
+    QList<QByteArray> extra;  // objects from `afterPages` on
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        kids += QByteArray::number(pageObj(int(p))) + " 0 R ";
+        QByteArray annots;
+        const QList<PdfFixtureLink> pageLinks = p < links.size() ? links[p] : QList<PdfFixtureLink>();
+        for (const PdfFixtureLink &l : pageLinks) {
+            const double x1 = pdfFixtureX(l.firstChar) - 0.5, x2 = pdfFixtureX(l.firstChar + l.chars) + 0.5;
+            const double yTop = pdfFixtureBaseline(l.line) + 10, yBottom = pdfFixtureBaseline(l.line + l.lines - 1) - 3;
+            QByteArray target;
+            if (l.destPage >= 0) {
+                const QByteArray pageRef = l.destPage < pages.size()
+                    ? QByteArray::number(pageObj(l.destPage)) + " 0 R"
+                    : QByteArray("999 0 R");
+                QByteArray dest = "[" + pageRef + " /XYZ 0 792 0]";
+                if (l.named) {
+                    const QByteArray name = "d" + QByteArray::number(next);
+                    dests += "/" + name + " " + dest + " ";
+                    dest = "/" + name;
+                }
+                target = l.action ? "/A << /S /GoTo /D " + dest + " >>" : "/Dest " + dest;
+            } else {
+                target = "/A << /S /URI /URI (" + l.uri.toLatin1() + ") >>";
+            }
+            extra.append("<< /Type /Annot /Subtype /Link /Rect [" + num(x1) + " " + num(yBottom) + " " + num(x2) + " "
+                         + num(yTop) + "] /Border [0 0 0] " + target + " >>");
+            annots += QByteArray::number(next++) + " 0 R ";
+        }
+        QByteArray content = "BT /F1 12 Tf 14 TL 72 720 Td\n";
+        for (const QString &line : pages[p]) {
+            QByteArray escaped = line.toLatin1();
+            escaped.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)");
+            content += "(" + escaped + ") Tj T*\n";
+        }
+        content += "ET\n";
+        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(width) + " " + num(height)
+            + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(pageObj(int(p)) + 1) + " 0 R";
+        if (!annots.isEmpty())
+            page += " /Annots [" + annots + "]";
+        objects.append(page + " >>");
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
+    }
+    objects += extra;
+
+    QByteArray outlineRef;
+    if (!outline.isEmpty()) {
+        // Items as a tree: parent by depth, then First/Last/Next/Prev links.
+        const int root = int(objects.size()) + 1;
+        const int first = root + 1;
+        QList<int> parentOf(outline.size(), root);
+        QList<int> stack;  // indexes of open ancestors
+        for (qsizetype i = 0; i < outline.size(); ++i) {
+            while (stack.size() > outline[i].depth)
+                stack.removeLast();
+            parentOf[i] = stack.isEmpty() ? root : first + stack.last();
+            stack.append(int(i));
+        }
+        auto childrenOf = [&](int parentObj) {
+            QList<int> c;
+            for (qsizetype i = 0; i < outline.size(); ++i)
+                if (parentOf[i] == parentObj)
+                    c.append(int(i));
+            return c;
+        };
+        auto links = [&](int parentObj) {
+            const QList<int> c = childrenOf(parentObj);
+            if (c.isEmpty())
+                return QByteArray();
+            return " /First " + QByteArray::number(first + c.first()) + " 0 R /Last " + QByteArray::number(first + c.last())
+                + " 0 R /Count " + QByteArray::number(c.size());
+        };
+        objects.append("<< /Type /Outlines" + links(root) + " >>");
+        for (qsizetype i = 0; i < outline.size(); ++i) {
+            const QList<int> siblings = childrenOf(parentOf[i]);
+            const qsizetype at = siblings.indexOf(int(i));
+            QByteArray item = "<< /Title " + pdfString(outline[i].title) + " /Parent " + QByteArray::number(parentOf[i]) + " 0 R";
+            if (at > 0)
+                item += " /Prev " + QByteArray::number(first + siblings[at - 1]) + " 0 R";
+            if (at + 1 < siblings.size())
+                item += " /Next " + QByteArray::number(first + siblings[at + 1]) + " 0 R";
+            item += links(first + int(i));
+            if (outline[i].page >= 0)
+                item += " /Dest [" + QByteArray::number(pageObj(outline[i].page)) + " 0 R /XYZ 0 792 0]";
+            objects.append(item + " >>");
+        }
+        outlineRef = " /Outlines " + QByteArray::number(root) + " 0 R /PageMode /UseOutlines";
+    }
+
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R" + outlineRef + (dests.isEmpty() ? QByteArray() : " /Dests << " + dests + ">>")
+        + " >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>";
+    QByteArray info = "<<";
+    if (!title.isEmpty())
+        info += " /Title " + pdfString(title);
+    if (!author.isEmpty())
+        info += " /Author " + pdfString(author);
+    objects[3] = info + " >>";
+
+    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QByteArray encryptPdf(const QByteArray &pdf, const QString &userPassword, const QString &ownerPassword)
+{
+    QPDF q;
+    q.processMemoryFile("fixture", pdf.constData(), size_t(pdf.size()));
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setStaticID(true);
+    w.setR6EncryptionParameters(userPassword.toUtf8().constData(), ownerPassword.toUtf8().constData(), true, true,
+                                true, true, true, true, qpdf_r3p_full, true);
+    w.write();
+    std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(b->getBuffer()), qsizetype(b->getSize()));
+}

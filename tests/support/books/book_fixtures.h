@@ -8,7 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
 #include <utility>
+
+// Readable test failures for texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 void writeFile(const QString &path, const QByteArray &bytes);
 // A file in a directory that lives as long as the test program.
@@ -60,3 +67,54 @@ struct MobiFixture
     QList<QByteArray> images;                     // records after the text
     QByteArray build() const;
 };
+
+// A small Word document: the body's paragraph XML (the "w:" and "r:" prefixes are declared), optional core
+// properties, relationships (raw <Relationship .../> elements), note parts and extra package files.
+struct DocxFixture
+{
+    QString body;
+    QString title, creator;          // core properties written when either is set
+    QStringList relationships;       // raw Relationship elements
+    QString footnotes, endnotes;     // raw note elements; the part is written when not empty
+    QList<std::pair<QString, QByteArray>> extraFiles;
+    QByteArray build() const;
+};
+// One paragraph: an optional style id and its runs' inner XML.
+QString docxPara(const QString &runs, const QString &style = QString());
+QString docxRun(const QString &text);
+
+// A PDF from QPdfWriter: one page per entry, each line drawn in order (a long line is not wrapped).
+QByteArray buildQtPdf(const QList<QStringList> &pages, const QString &title = QString(),
+                      const QString &author = QString(), double pageWidthPt = 595, double pageHeightPt = 842);
+
+// A hand-written PDF in Courier 12 pt (7.2 pt per character): line i of a page has its baseline at
+// y = 720 - 14 * i and starts at x = 72, so a character's box is known to the point.
+struct PdfFixtureLink
+{
+    int line = 0, firstChar = 0, chars = 1;  // the rectangle covers these characters of the line
+    int lines = 1;                           // and this many lines from `line` on
+    int destPage = -1;                       // zero-based; a page past the last gives a dangling reference
+    QString uri;                             // used when destPage < 0
+    bool named = false;                      // the destination goes through a named destination
+    bool action = false;                     // a GoTo action instead of /Dest
+};
+struct PdfFixtureOutline
+{
+    QString title;
+    int page = -1;  // zero-based; -1 for an entry without a destination
+    int depth = 0;
+};
+struct PdfFixture
+{
+    QList<QStringList> pages;
+    QList<QList<PdfFixtureLink>> links;  // per page
+    QList<PdfFixtureOutline> outline;
+    QString title, author;               // the information dictionary
+    double width = 612, height = 792;
+    QByteArray build() const;
+};
+// The PDF encrypted with AES-256 (qpdf); an empty user password opens without asking.
+QByteArray encryptPdf(const QByteArray &pdf, const QString &userPassword, const QString &ownerPassword);
+// Character box of a fixture line: x of a character's left edge and the baseline.
+inline double pdfFixtureX(int ch) { return 72 + 7.2 * ch; }
+inline double pdfFixtureBaseline(int line) { return 720 - 14 * line; }

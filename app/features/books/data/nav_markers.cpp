@@ -162,19 +162,28 @@ QString stripNavMarkers(const QString &text)
 {
     if (!hasNavMarkers(text))
         return text;
+    // Plain runs are copied whole: long texts with a few markers stay cheap.
     QString out;
     out.reserve(text.size());
     MarkerScanner scan;
+    const QStringView view(text);
     const qsizetype n = text.size();
+    qsizetype runStart = 0;
     for (qsizetype i = 0; i < n;) {
-        qsizetype e = scan.markerEnd(text, i);
+        if (!isNonCharacter(text.at(i).unicode())) {
+            ++i;
+            continue;
+        }
+        const qsizetype e = scan.markerEnd(text, i);
         if (e > 0) {
+            out += view.mid(runStart, i - runStart);
             i = e;
+            runStart = e;
         } else {
-            out += text.at(i);
             ++i;
         }
     }
+    out += view.mid(runStart);
     return out;
 }
 

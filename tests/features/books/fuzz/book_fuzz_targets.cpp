@@ -1,0 +1,147 @@
+#include "book_fuzz_targets.h"
+
+#include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/docx_parser.h"
+#include "features/books/data/epub_parser.h"
+#include "features/books/data/html_to_plain.h"
+#include "features/books/data/mobi_parser.h"
+#include "features/books/data/nav_markers.h"
+#include "features/books/data/pdf_parser.h"
+#include "features/books/data/pdf_text_layout.h"
+#include "features/books/data/text_decoding.h"
+#include "features/books/data/txt_parser.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+// Small caps keep a fuzzing run's memory low; the logic past a cap is the same as with the defaults.
+BookParseLimits fuzzLimits()
+{
+    BookParseLimits l;
+    l.maxZipEntryBytes = 8 << 20;
+    l.maxZipTotalBytes = 32 << 20;
+    return l;
+}
+
+template <class Fn>
+void typedErrorsOnly(Fn fn)
+{
+    try {
+        fn();
+    } catch (const BookParseError &) {
+    }
+}
+
+void sniffAndDecode(const QByteArray &bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sniff"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return;
+    f.close();
+    sniffBookFormat(path);
+    looksLikeText(bytes);
+    looksLikeHtml(bytes);
+    isMobiHeader(bytes);
+    const DecodedText decoded = decodeText(bytes);
+    normalizeNfc(decoded.text);
+}
+
+void htmlPlain(const QByteArray &bytes)
+{
+    const QString html = decodeUtf8Lenient(bytes);
+    HtmlLinkScope scope{QStringLiteral("OEBPS/ch.xhtml"), [](const QString &href) -> std::optional<QString> {
+                            if (href.isEmpty())
+                                return std::nullopt;
+                            return QStringLiteral("OEBPS/") + href;
+                        }};
+    const QString marked = htmlToPlain(html, [](const QString &src) -> std::optional<QString> {
+        return src.isEmpty() ? std::nullopt : std::optional<QString>(navImageMarker(int(src.size())));
+    }, &scope);
+    navTextBlock(marked);
+    htmlToPlain(html);
+    imageSourcesOf(html);
+    decodeHtmlEntities(html);
+}
+
+void epub(const QByteArray &bytes)
+{
+    typedErrorsOnly([&] { parseEpubBytes(bytes, fuzzLimits()); });
+}
+
+void mobi(const QByteArray &bytes)
+{
+    typedErrorsOnly([&] { parseMobiBytes(bytes, QStringLiteral("fallback")); });
+}
+
+void docx(const QByteArray &bytes)
+{
+    typedErrorsOnly([&] { parseDocxBytes(bytes, QStringLiteral("fallback"), QStringLiteral("Notes"), fuzzLimits()); });
+}
+
+void txt(const QByteArray &bytes)
+{
+    typedErrorsOnly([&] { parseTxtString(decodeText(bytes).text, QStringLiteral("fallback")); });
+}
+
+// Pages separated by form feeds; the first line of each page that starts with "#" names outline entries
+// ("#<page> <depth> <title>") and links ("@<start> <end> <page>") of that page.
+void pdfLayout(const QByteArray &bytes)
+{
+    const QString text = decodeUtf8Lenient(bytes);
+    PdfPages plain, linked;
+    QList<PdfOutlineEntry> outline;
+    for (const QString &pageText : text.split(u'\f')) {
+        QList<PdfTextLink> links;
+        for (const QString &line : pageText.split(u'\n')) {
+            const QStringList f = line.split(u' ');
+            if (line.startsWith(u'#') && f.size() >= 3)
+                outline.append({f.mid(2).join(u' '), f[0].mid(1).toInt() % 64, f[1].toInt() % 8});
+            else if (line.startsWith(u'@') && f.size() >= 3)
+                links.append({f[0].mid(1).toInt(), f[1].toInt(), QStringLiteral("pdf#p") + f[2]});
+        }
+        plain.append(pdfPageLines(pageText));
+        linked.append(pdfPageLinesWithLinks(pageText, links));
+    }
+    looksLikeScannedPdf(plain);
+    const QSet<QString> furniture = detectPdfPageFurniture(plain);
+    for (QStringList &page : linked)
+        page = stripPdfPageFurniture(page, furniture);
+    for (const QString &line : plain.value(0))
+        isPdfPageNumberLine(line);
+    anchorPdfPages(linked, outline);
+    for (const SectionText &s : sectionsFromPdfOutline(linked, outline))
+        navTextBlock(joinMarkedParagraphs(s.paragraphs));
+    for (const SectionText &s : autoSplitPdfPages(linked, [](int i) { return QString::number(i); }))
+        navTextBlock(joinMarkedParagraphs(s.paragraphs));
+}
+
+void pdf(const QByteArray &bytes)
+{
+    typedErrorsOnly([&] { parsePdfBytes(bytes, QStringLiteral("fallback")); });
+}
+
+}  // namespace
+
+const QList<BookFuzzTarget> &bookFuzzTargets()
+{
+    static const QList<BookFuzzTarget> targets{
+        {"sniff_decode", sniffAndDecode}, {"html_to_plain", htmlPlain}, {"epub", epub},
+        {"mobi", mobi},                   {"docx", docx},               {"txt", txt},
+        {"pdf_layout", pdfLayout},        {"pdf", pdf},
+    };
+    return targets;
+}
+
+const BookFuzzTarget *findBookFuzzTarget(const char *name)
+{
+    for (const BookFuzzTarget &t : bookFuzzTargets())
+        if (std::strcmp(t.name, name) == 0)
+            return &t;
+    return nullptr;
+}
