@@ -1,10 +1,13 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
 #include "core/platform/clock.h"
+#include "core/router/app_router.h"
 #include "core/theme/theme_qml.h"
 #include "features/library/presentation/library_qml.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/screens/library_search_controller.h"
+#include "features/library/presentation/screens/library_search_route.h"
 #include "l10n/localizations.h"
 #include "support/fake_clock.h"
 #include "support/qml_fixture.h"
@@ -67,4 +70,56 @@ TEST_F(SearchScreenQmlTest, StatusButtonLabels)
     EXPECT_TRUE(set->property("hasStatus").toBool());
     EXPECT_EQ(LibraryRules::statusButtonA11y(" plan "), QStringLiteral("Reading status: Plan to read. Change"));
     EXPECT_EQ(LibraryRules::statusButtonA11y(""), QStringLiteral("Set status"));
+}
+
+TEST_F(SearchScreenQmlTest, RouteRunsTheSearchAndSendsItsTapsToTheRouter)
+{
+    AppRouter &router = AppRouter::instance();
+    router.go(QStringLiteral("/"));
+    LibrarySearchRoute::openLibrarySearch();
+    LibrarySearchRoute::openLibrarySearch(); // already on top: not pushed twice
+    EXPECT_EQ(router.path(), "/library-search");
+    runTask(DatabaseService::instance().init());
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES "
+                       "('n k', 'Dragon Harbor', 'A', 0, 0)"));
+
+    // The page makes one controller from the route's initial query, once the host hands it the arguments.
+    QObject *page = loadObject(R"(
+        import QtQuick
+        import Velmora.Library
+        LibrarySearchPage { width: 420; height: 700; Component.onCompleted: args = { initialQuery: "  harbor " } }
+    )");
+    ASSERT_TRUE(page);
+    QTRY_VERIFY(page->property("controller").value<QObject *>());
+    auto *controller = page->property("controller").value<LibrarySearchController *>();
+    QTRY_VERIFY(controller->loaded());
+    QTest::qWait(20);
+    EXPECT_EQ(page->findChildren<LibrarySearchController *>().size(), 1);
+    EXPECT_EQ(controller->text(), "harbor");
+    ASSERT_EQ(controller->entryMatches().size(), 1);
+
+    // A chapter or a hit goes over the search; back returns to it.
+    emit controller->navigate(QStringLiteral("/novel/n%20k/reader/0"));
+    EXPECT_EQ(router.location(), "/novel/n%20k/reader/0");
+    emit controller->closeRequested(); // not on top: nothing is popped
+    EXPECT_EQ(router.location(), "/novel/n%20k/reader/0");
+    router.pop();
+    EXPECT_EQ(router.path(), "/library-search");
+
+    // An entry replaces the search with the item's page.
+    controller->openEntry(0);
+    EXPECT_EQ(router.location(), "/novel/n%20k");
+    router.pop();
+    EXPECT_EQ(router.path(), "/");
+    objects.clear();
+}
+
+TEST_F(SearchScreenQmlTest, TheRegisteredScreenIsTheRoutedPage)
+{
+    const auto screens = libraryScreens();
+    ASSERT_EQ(screens.size(), 1);
+    EXPECT_EQ(screens[0].first, "LibrarySearchScreen"); // the route table's name for "/library-search"
+    QQmlComponent component(engine.get(), screens[0].second);
+    EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
 }

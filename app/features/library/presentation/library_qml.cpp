@@ -2,6 +2,7 @@
 
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/screens/library_search_controller.h"
+#include "features/library/presentation/screens/library_search_route.h"
 
 #include <QQmlEngine>
 
@@ -14,4 +15,7 @@ void registerLibraryQml()
                                                         QStringLiteral("made by C++ for each opened search"));
     qmlRegisterSingletonType<LibraryRules>("Velmora.Library", 1, 0, "LibraryRules",
                                            [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryRules(); });
+    qmlRegisterSingletonType<LibrarySearchRoute>(
+        "Velmora.Library", 1, 0, "LibrarySearchRoute",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibrarySearchRoute(); });
 }

@@ -1,0 +1,53 @@
+#include "features/library/presentation/screens/library_search_route.h"
+
+#include "core/database/database_service.h"
+#include "core/router/app_router.h"
+#include "features/library/presentation/screens/library_search_controller.h"
+
+
+void LibrarySearchRoute::connectToRouter(LibrarySearchController *controller, AppRouter &router)
+{
+    AppRouter *r = &router;
+    // Only close the search while it is on top: a late tap must not pop a page pushed over it.
+    const auto closeSearch = [r] {
+        if (r->path() == QLatin1String(kLocation))
+            r->pop();
+    };
+    QObject::connect(controller, &LibrarySearchController::closeRequested, controller, closeSearch);
+    QObject::connect(controller, &LibrarySearchController::navigate, controller,
+                     [r](const QString &location) { r->push(location); });
+    QObject::connect(controller, &LibrarySearchController::openItemPage, controller,
+                     [r, closeSearch](const QString &location) {
+                         closeSearch();
+                         r->push(location);
+                     });
+}
+
+LibrarySearchController *LibrarySearchRoute::makeController(AppDatabase &db, AppRouter &router,
+                                                            const QString &initialQuery, QObject *owner)
+{
+    auto *controller = new LibrarySearchController(db, {}, owner);
+    connectToRouter(controller, router);
+    // Runs on its own; open() stops at its next step once the page (and so the controller) is gone.
+    QCoro::Task<> opening = controller->open(initialQuery);
+    return controller;
+}
+
+LibrarySearchController *LibrarySearchRoute::open(const QVariant &initialQuery, QObject *owner)
+{
+    const QString q = initialQuery.isNull() ? QString() : initialQuery.toString();
+    return makeController(DatabaseService::instance().db(), AppRouter::instance(), q, owner ? owner : this);
+}
+
+void LibrarySearchRoute::openLibrarySearch()
+{
+    AppRouter &router = AppRouter::instance();
+    if (router.path() != QLatin1String(kLocation))
+        router.push(QString::fromLatin1(kLocation));
+}
+
+QList<QPair<QString, QUrl>> libraryScreens()
+{
+    return {{QStringLiteral("LibrarySearchScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/LibrarySearchPage.qml"))}};
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class AppRouter;
+class AppDatabase;
+class LibrarySearchController;
+
+// The "/library-search" page's link to the rest of the app (QML singleton LibrarySearchRoute): makes the
+// controller of each opened search and sends its navigation to the router.
+class LibrarySearchRoute : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kLocation = "/library-search";
+    static constexpr int kEnterMs = 280;
+    static constexpr int kExitMs = 200;
+
+    explicit LibrarySearchRoute(QObject *parent = nullptr) : QObject(parent) {}
+
+    // A controller for one opened search (owned by `owner`, the page), already loading and, when the trimmed
+    // initial query is not empty, about to run it.
+    Q_INVOKABLE LibrarySearchController *open(const QVariant &initialQuery, QObject *owner);
+    // Pushes the search unless it already is the current location.
+    Q_INVOKABLE static void openLibrarySearch();
+
+    // Wires a controller's navigation to a router (the page uses the app's router).
+    static void connectToRouter(LibrarySearchController *controller, AppRouter &router);
+    static LibrarySearchController *makeController(AppDatabase &db, AppRouter &router, const QString &initialQuery,
+                                                   QObject *owner);
+};
+
+// The screens of the library area, by the names the route table gives them.
+QList<QPair<QString, QUrl>> libraryScreens();
