@@ -8,7 +8,9 @@ Rectangle {
     id: host
     property var entry: ({})
     property real chromeInset: 0
-    color: AppColors.background
+    // A see-through page draws its own backdrop over the page below.
+    readonly property bool seeThrough: entry.pageKind === "librarySearch"
+    color: seeThrough ? "transparent" : AppColors.background
 
     readonly property url screenUrl: entry.screen ? ScreenRegistry.urlFor(entry.screen) : ""
     readonly property real maxWidth: entry.maxWidth || 0

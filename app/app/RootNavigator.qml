@@ -38,8 +38,17 @@ StackView {
     Connections {
         target: Router
         function onPushed(stack, entry) {
-            if (stack === nav.stackIndex)
-                nav.push(nav.itemFor(entry))
+            if (stack !== nav.stackIndex)
+                return
+            const item = nav.itemFor(entry)
+            if (item.seeThrough) {
+                // It animates itself in, and the page below stays drawn under it.
+                nav.push(item, {}, StackView.Immediate)
+                if (nav.depth > 1)
+                    nav.get(nav.depth - 2).visible = true
+            } else {
+                nav.push(item)
+            }
         }
         function onPopped(stack) {
             if (stack === nav.stackIndex && nav.depth > 1)

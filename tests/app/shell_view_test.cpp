@@ -9,6 +9,7 @@
 #include "app/splash_gate.h"
 #include "app/whats_new.h"
 #include "app/whats_new_sheet.h"
+#include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/branch_sheets.h"
 #include "core/router/onboarding_status.h"
@@ -395,4 +396,56 @@ TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
     QTest::qWait(100);
     EXPECT_EQ(BranchSheetCount::instance().value(), 0) << "a popup destroyed while open no longer counts";
     delete fromRoot;
+}
+
+// The search route opens its own page over the shell, which stays drawn below it.
+TEST(ShellView, LibrarySearchOpensOverTheShell)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    runTask(DatabaseService::instance().init());
+    runTask(DatabaseService::instance().db().execute(
+        "INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES "
+        "('a', 'Dragon Harbor', 'Mira Sol', 0, 0), ('b', 'Harbour of Élan', '', 0, 0)"));
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(500);
+
+    AppRouter::instance().push(QStringLiteral("/library-search?q=harbor"));
+    QTest::qWait(600);
+    QQuickItem *root = view.rootItem();
+    QQuickItem *page = findByType(root, "LibrarySearchPage");
+    ASSERT_TRUE(page) << "the registered page, not the placeholder";
+    EXPECT_TRUE(findByType(root, "RootShellView")->isVisible()) << "the shell stays drawn below";
+    auto *controller = page->property("controller").value<QObject *>();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->property("text").toString(), "harbor");
+    QQuickItem *field = nullptr;
+    for (QQuickItem *item : page->findChildren<QQuickItem *>(QStringLiteral("librarySearchField")))
+        field = item;
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "harbor") << "the initial query shows in the field";
+
+    const QString outDir = qEnvironmentVariable("VELMORA_SHELL_DIR");
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        for (int width : {420, 1200}) {
+            window.resize(width, 820);
+            QTest::qWait(300);
+            if (!outDir.isEmpty())
+                window.grabWindow().save(QStringLiteral("%1/search-%2-%3.png")
+                                             .arg(outDir, mode == AppThemeModeNotifier::Dark ? "dark" : "light")
+                                             .arg(width));
+        }
+    }
+    AppRouter::instance().pop();
+    QTRY_VERIFY(!findByType(view.rootItem(), "LibrarySearchPage"));
 }

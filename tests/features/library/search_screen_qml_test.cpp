@@ -9,6 +9,7 @@
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
@@ -26,6 +27,7 @@ protected:
     {
         registerThemeQml();
         registerL10nQml();
+        registerComponentsQml();
         registerLibraryQml();
     }
 };

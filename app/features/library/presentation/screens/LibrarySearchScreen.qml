@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Library
+import Velmora.Components
 
 // The library search: a search field with a Cancel button over one list of sections, rows and notes that
 // the controller builds (every text comes from it); taps go back to the controller.
@@ -19,6 +20,19 @@ Item {
             if (field.text !== root.controller.text)
                 field.text = root.controller.text
         }
+    }
+
+    component Cover: NovelCoverImage {
+        property var source: ({})
+        coverUrl: source.coverUrl || ""
+        cdnCoverUrl: source.cdnCoverUrl || ""
+        localPath: source.localPath || ""
+        title: source.title || ""
+        author: source.author || ""
+        height: width * 1.5
+        cacheWidth: 120
+        iconSize: 16
+        errorIconSize: 14
     }
 
     component Marked: Text {
@@ -45,6 +59,8 @@ Item {
                 Layout.fillWidth: true
                 placeholderText: AppLocalizations.of.tr("librarySearchHint")
                 inputMethodHints: Qt.ImhNoPredictiveText
+                // The controller may hold an initial query from before this view existed.
+                Component.onCompleted: text = root.controller.text
                 onTextEdited: root.controller.textEdited(text)
                 onAccepted: root.controller.submit(text)
             }
@@ -139,11 +155,16 @@ Item {
             width: parent ? parent.width : 0
             Accessible.name: row.a11y
             onClicked: root.controller.openEntry(row.index)
-            contentItem: Column {
-                Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
-                Row {
-                    Marked { parts: row.author; color: AppColors.textMuted }
-                    Label { text: row.kindLabel; color: AppColors.textMuted }
+            contentItem: RowLayout {
+                spacing: 12
+                Cover { source: row.cover; Layout.preferredWidth: 40; Layout.preferredHeight: 60 }
+                Column {
+                    Layout.fillWidth: true
+                    Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
+                    Row {
+                        Marked { parts: row.author; color: AppColors.textMuted }
+                        Text { text: row.kindLabel; color: AppColors.textMuted }
+                    }
                 }
             }
         }
@@ -166,11 +187,14 @@ Item {
             width: parent ? parent.width : 0
             Accessible.role: Accessible.Heading
             Accessible.name: row.a11y
+            Cover { source: row.cover; Layout.leftMargin: 12; Layout.topMargin: 8; Layout.preferredWidth: 24; Layout.preferredHeight: 36 }
             Label {
                 Layout.fillWidth: true
                 Layout.margins: 12
                 text: row.title
                 elide: Text.ElideRight
+                font.family: row.serif ? AppTheme.serifFamily : AppTheme.sansFamily
+                lineHeight: row.serif ? 1.2 : 1
                 font.italic: row.serif
                 font.pixelSize: row.serif ? 19 : 16
                 font.weight: row.serif ? Font.Medium : Font.DemiBold

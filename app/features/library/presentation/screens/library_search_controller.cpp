@@ -34,6 +34,21 @@ QVariantMap row(const QString &kind)
     return map;
 }
 
+// What the shared cover view needs of an item: its sources and the title and author its painted cover shows.
+QVariantMap coverOf(const LibrarySearchEntry &entry)
+{
+    QVariantMap cover{{"title", entry.title}, {"author", entry.author}};
+    if (entry.novel) {
+        cover.insert("coverUrl", entry.novel->coverUrl);
+        cover.insert("cdnCoverUrl", entry.novel->cdnCoverUrl.value_or(QString()));
+        cover.insert("localPath", entry.novel->customCoverPath.value_or(QString()));
+    } else if (entry.book) {
+        cover.insert("coverUrl", entry.book->coverUrl.value_or(QString()));
+        cover.insert("localPath", entry.book->customCoverPath.value_or(QString()));
+    }
+    return cover;
+}
+
 } // namespace
 
 // ---- Recent searches ----
@@ -415,6 +430,7 @@ void LibrarySearchController::rebuildRows()
             const bool onTitle = m.field == LibraryMatchField::title;
             QVariantMap entry = row(QStringLiteral("entry"));
             entry.insert("index", i);
+            entry.insert("cover", coverOf(m.entry));
             entry.insert("title", markedParts(m.entry.title, onTitle ? std::optional(m.range) : std::nullopt));
             entry.insert("author", markedParts(m.entry.author, onTitle ? std::nullopt : std::optional(m.range)));
             entry.insert("kindLabel", m.entry.author.isEmpty() ? kind : QStringLiteral(" · ") + kind);
@@ -451,6 +467,7 @@ void LibrarySearchController::rebuildRows()
             const QString countLabel = group.capped ? L10n::librarySearchMatchesCapped(count) : L10n::searchInBookMatchCount(count);
             QVariantMap header = row(QStringLiteral("groupHeader"));
             header.insert("group", g);
+            header.insert("cover", coverOf(group.entry));
             header.insert("title", group.entry.title);
             header.insert("serif", serifFaceDraws(group.entry.title));
             header.insert("count", countLabel);

@@ -16,12 +16,16 @@ class LibrarySearchController;
 class LibrarySearchRoute : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int enterMs READ enterMs CONSTANT)
+    Q_PROPERTY(int exitMs READ exitMs CONSTANT)
 public:
     static constexpr const char *kLocation = "/library-search";
     static constexpr int kEnterMs = 280;
     static constexpr int kExitMs = 200;
 
     explicit LibrarySearchRoute(QObject *parent = nullptr) : QObject(parent) {}
+    int enterMs() const { return kEnterMs; }
+    int exitMs() const { return kExitMs; }
 
     // A controller for one opened search (owned by `owner`, the page), already loading and, when the trimmed
     // initial query is not empty, about to run it.
