@@ -7,6 +7,7 @@
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/library/presentation/providers/library_shelf_state.h"
 #include "core/config/preference_store.h"
+#include "features/library/presentation/providers/library_view_mode.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 
@@ -361,4 +362,22 @@ TEST_F(NotifierTest, ShelfPreferencesRestoreUnlessSetMeanwhile)
     EXPECT_EQ(prefs.getString("library_uncategorized_after"), QStringLiteral("c1"));
     shelf.placeUncategorizedAfter(std::nullopt);
     EXPECT_FALSE(prefs.containsKey("library_uncategorized_after"));
+}
+
+TEST(LibraryViewModeTest, ChangesOnlyWhenTheDerivedModeChanges)
+{
+    LibraryViewMode mode;
+    QSignalSpy changed(&mode, &LibraryViewMode::viewModeChanged);
+    EXPECT_EQ(mode.viewMode(), "grid");
+    const struct {
+        const char *saved;
+        const char *mode;
+        int notified;
+    } steps[] = {{"", "grid", 0}, {"list", "list", 1}, {"list", "list", 1}, {"status", "status", 2},
+                 {"tiles", "grid", 3}, {"grid", "grid", 3}};
+    for (const auto &s : steps) {
+        mode.follow(QString::fromLatin1(s.saved));
+        EXPECT_EQ(mode.viewMode(), s.mode) << s.saved;
+        EXPECT_EQ(changed.size(), s.notified) << s.saved;
+    }
 }
