@@ -67,7 +67,7 @@ QList<LibrarySearchEntry> LibrarySearchService::sqlLoadEntries(SqlConnection &co
         if (hiddenNovels.contains(novel.novelKey))
             continue;
         entries.append(LibrarySearchEntry{novel.novelKey, NovelDisplay::displayTitle(novel), NovelDisplay::displayAuthor(novel),
-                                          int(novel.chapterCount), novel.lastReadAt, novel, std::nullopt});
+                                          int(novel.chapterCount), novel.lastReadAt, novel, std::nullopt, {}, {}});
     }
     for (const UserBookLocal &book : conn.selectRows(UserBooksTable(), QStringLiteral("SELECT * FROM user_books"))) {
         if (hiddenBooks.contains(book.bookKey))
@@ -76,7 +76,7 @@ QList<LibrarySearchEntry> LibrarySearchService::sqlLoadEntries(SqlConnection &co
                                                                  : book.author.value_or(QString()).trimmed();
         entries.append(LibrarySearchEntry{kBookPrefix + book.bookKey, customOrSource(book.customTitle, book.title), author,
                                           int(book.sectionCount), book.lastReadAt.value_or(book.createdAt), std::nullopt,
-                                          book});
+                                          book, {}, {}});
     }
     std::sort(entries.begin(), entries.end(), [](const LibrarySearchEntry &a, const LibrarySearchEntry &b) {
         return a.lastActivity > b.lastActivity;
