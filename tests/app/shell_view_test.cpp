@@ -33,6 +33,16 @@
 
 namespace {
 
+// Where the screenshots go: $VELMORA_SHELL_DIR, else "shell" beside the test program.
+QString shotDirectory()
+{
+    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
+                            ? qEnvironmentVariable("VELMORA_SHELL_DIR")
+                            : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 QStringList g_messages;
 QtMessageHandler g_previous = nullptr;
 
@@ -68,10 +78,7 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
-    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
-                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
-    QDir().mkpath(outDir);
+    const QString outDir = shotDirectory();
 
     CurrentReadInfo read;
     read.key = QStringLiteral("lantern-keeper");
@@ -170,10 +177,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
-    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
-                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
-    QDir().mkpath(outDir);
+    const QString outDir = shotDirectory();
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
 
@@ -275,10 +279,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
-    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
-                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
-    QDir().mkpath(outDir);
+    const QString outDir = shotDirectory();
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
     CurrentLocalizations::instance().setChosenLanguage(QString());
