@@ -4,6 +4,7 @@
 #include "core/storage/storage_io.h"
 
 #include <QDir>
+#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 
@@ -51,7 +52,22 @@ QCoro::Task<QString> ReaderBackgroundStorage::importFrom(const QString &sourceFi
 {
     const QString base = root();
     const QString path = pathFor(fileName);
-    auto job = StorageIo::run([base, path, sourceFile] { AppPaths::copyFile(sourceFile, AppPaths::confine(base, path)); });
+    // Copied under "<name>.tmp" and renamed over the final name only when complete, so a failed copy never
+    // leaves a half-written picture under a name the reader would show.
+    auto job = StorageIo::run([base, path, sourceFile] {
+        const QString target = AppPaths::confine(base, path);
+        const QString temp = target + QStringLiteral(".tmp");
+        try {
+            AppPaths::copyFile(sourceFile, temp);
+        } catch (...) {
+            QFile::remove(temp);
+            throw;
+        }
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+            QFile::remove(temp);
+            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot rename %1 to %2").arg(temp, target));
+        }
+    });
     co_await job;
     co_return path;
 }
@@ -62,7 +78,11 @@ QCoro::Task<QStringList> ReaderBackgroundStorage::list()
     auto job = StorageIo::run([base] {
         if (!QFileInfo(base).isDir())
             return QStringList();
-        return QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+        QStringList names =
+            QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+        // A copy still under way (or left by a crash) is not a picture yet.
+        names.removeIf([](const QString &name) { return name.endsWith(QLatin1String(".tmp")); });
+        return names;
     });
     co_return co_await job;
 }

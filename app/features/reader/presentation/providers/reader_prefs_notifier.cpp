@@ -34,13 +34,7 @@ QString describe(const std::exception &e)
 // Starts an operation without waiting for it; a failure becomes one log line instead of vanishing.
 void startLogged(QCoro::Task<> task, QString what)
 {
-    [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
-        try {
-            co_await running;
-        } catch (const std::exception &e) {
-            logLine(kTag, label + QStringLiteral(" failed: ") + describe(e));
-        }
-    }(std::move(task), std::move(what));
+    ReaderPrefsNotifier::startLogged(std::move(task), std::move(what));
 }
 
 // Rules with an empty pattern and later repeats of a pattern dropped; the first occurrence wins.
@@ -108,6 +102,17 @@ ReaderPrefsNotifier::ReaderPrefsNotifier(AppDatabase *db, QObject *parent) : QOb
 }
 
 ReaderPrefsNotifier::~ReaderPrefsNotifier() = default;
+
+void ReaderPrefsNotifier::startLogged(QCoro::Task<> task, QString what)
+{
+    [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &e) {
+            logLine(kTag, label + QStringLiteral(" failed: ") + describe(e));
+        }
+    }(std::move(task), std::move(what));
+}
 
 AppDatabase &ReaderPrefsNotifier::db()
 {

@@ -52,6 +52,9 @@ public:
     QCoro::Task<> resetReaderActions();
     QCoro::Task<bool> setSelectionToolbarPlacement(SelectionQuickAction action, SelectionToolbarPlacement placement,
         std::optional<SelectionQuickAction> before = std::nullopt, bool toEnd = false);
+    // Hides or shows one selection-toolbar action. True when the state now matches the request; false for an
+    // action that cannot stand on the toolbar, or when hiding would leave no toolbar action visible.
+    QCoro::Task<bool> setSelectionToolbarActionHidden(SelectionQuickAction action, bool hidden);
 
     // Highlight palette.
     QCoro::Task<> hideBuiltInHighlightColor(QString key);
@@ -65,6 +68,24 @@ public:
     QCoro::Task<> setThemeFollowSystem(bool on);
     QCoro::Task<> saveCustomTheme(CustomReaderTheme theme);
     QCoro::Task<> toggleDayNight();
+    QCoro::Task<> selectCustomThemeById(QString id, std::optional<bool> forDark = std::nullopt);
+    // "ct_" and the clock's time in microseconds since 1970.
+    static QString newCustomThemeId();
+    // Removes a custom theme and repairs the references to it (selection, day and night slots).
+    QCoro::Task<> deleteCustomTheme(QString id);
+
+    // Backgrounds ("" none, "preset:<id>", "file:<name>") and their dimming.
+    QCoro::Task<> clearBackground();
+    QCoro::Task<> setPresetBackground(QString presetId);
+    QCoro::Task<> selectCustomBackground(QString fileName);
+    // Copies a picked picture into the background folder as "custom_<ms>.<ext>" and selects it; `bgImage`
+    // changes only after the copy is complete. False for an empty path (nothing picked).
+    QCoro::Task<bool> setCustomBackgroundFromPath(QString pickedPath);
+    QCoro::Task<> deleteCustomBackground(QString fileName);
+    QCoro::Task<> setBgOpacity(double value);
+    // The stored name of a picked picture: "custom_<ms>." and its lower-cased extension when it is png, jpg,
+    // jpeg or webp, else "jpg".
+    static QString customBackgroundName(const QString &pickedPath, qint64 msSinceEpoch);
 
     // Speech filter rules.
     QCoro::Task<> addTtsFilterRule(TtsFilterRule rule);
@@ -81,6 +102,8 @@ public:
     // scheme when one answers and reads the application palette otherwise.
     static std::function<bool()> &systemDarkProbe();
     static bool platformDark();
+    // Logs a failure of a started, not awaited change.
+    static void startLogged(QCoro::Task<> task, QString what);
 
     // From QML: plain fields by name (numbers, texts, flags); the write is not awaited, a failure is logged.
     Q_INVOKABLE void update(const QVariantMap &changes);
@@ -89,6 +112,8 @@ public:
 
 signals:
     void prefsChanged();
+    // The stored background pictures changed (one added or deleted).
+    void backgroundFilesChanged();
     void stateChanged(const ReaderPrefs &prefs);
 
 private:

@@ -1,0 +1,65 @@
+#include "features/reader/presentation/sheets/sheet_choices.h"
+
+#include "l10n/gen/keys/reader.h"
+#include "l10n/gen/keys/rule.h"
+
+const QList<BuiltInFontChoice> &builtInFontChoices()
+{
+    static const QList<BuiltInFontChoice> fonts{
+        {"newsreader", "Newsreader", "Newsreader", 500},
+        {"lora", "Lora", "Lora", 500},
+        {"quicksand", "Quicksand", "Quicksand", 500},
+        {"merriweather", "Merriweather", "Merriweather", 400},
+        {"playfair", "Playfair", "Playfair Display", 500},
+        {"atkinson", "Atkinson", "Atkinson Hyperlegible", 500},
+        {"literata", "Literata", "Literata", 500},
+        {"garamond", "Garamond", "EB Garamond", 500},
+        {"crimson", "Crimson", "Crimson Pro", 500},
+        {"ptserif", "PT Serif", "PT Serif", 400},
+        {"baskerville", "Baskerville", "Libre Baskerville", 400},
+        {"spectral", "Spectral", "Spectral", 500},
+        {"vollkorn", "Vollkorn", "Vollkorn", 500},
+        {"bitter", "Bitter", "Bitter", 500},
+        {"inter", "Inter", "Inter", 500},
+        {"lexend", "Lexend", "Lexend", 500},
+        {"nunito", "Nunito", "Nunito", 600},
+        {"jetbrains", "JetBrains", "JetBrains Mono", 500},
+    };
+    return fonts;
+}
+
+QList<SelectionChoice> selectionQuickActionChoices()
+{
+    using A = SelectionQuickAction;
+    // The catalogue has no bare "Copy" label; the copy action uses its "Copy text".
+    return {
+        {A::off, "block", L10n::readerSelectionLongPressOff()},
+        {A::highlight, "brush", L10n::readerSelectionHighlight()},
+        {A::copy, "content_copy", L10n::rulePackCopyText()},
+        {A::translate, "translate", L10n::readerTranslate()},
+        {A::quickTranslate, "bolt", L10n::readerSelectionQuickTranslate()},
+        {A::systemTranslate, "language", L10n::readerSelectionSystemTranslate()},
+        {A::dictionary, "menu_book", L10n::readerSelectionDictionary()},
+        {A::characterNote, "badge", L10n::readerSelectionCharacter()},
+        {A::search, "search", L10n::readerActionSearch()},
+        {A::ask, "question_answer", L10n::readerSelectionAskOndrel()},
+        {A::speak, "volume_up", L10n::readerSelectionSpeak()},
+        {A::readFromHere, "play_circle_outline", L10n::readerSelectionReadFromHere()},
+        {A::speedRead, "speed", L10n::readerSelectionSpeedRead()},
+        {A::ttsRule, "record_voice_over", L10n::readerSelectionPronounce()},
+        {A::termRule, "find_replace", L10n::readerTermSelection()},
+    };
+}
+
+QList<SelectionChoice> selectionToolbarActionChoices()
+{
+    const QList<SelectionChoice> all = selectionQuickActionChoices();
+    QList<SelectionChoice> out;
+    for (SelectionQuickAction action : selectionToolbarActions()) {
+        for (const SelectionChoice &choice : all) {
+            if (choice.action == action)
+                out << choice;
+        }
+    }
+    return out;
+}

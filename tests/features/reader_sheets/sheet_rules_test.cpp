@@ -1,0 +1,134 @@
+#include "features/reader/presentation/sheets/settings_sheet_rules.h"
+#include "features/reader/presentation/sheets/sheet_choices.h"
+
+#include <gtest/gtest.h>
+
+using namespace SheetRules;
+
+TEST(SheetRules, SizeRowReadOuts)
+{
+    struct Case {
+        double stored, slider;
+        const char *text;
+    } cases[] = {{72, 60, "72"}, {17.6, 17.6, "18"}, {10, 15, "10"}, {20, 20, "20"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(fontSliderPosition(c.stored), c.slider) << c.stored;
+        EXPECT_EQ(fontSizeText(c.stored), c.text) << c.stored;
+    }
+}
+
+TEST(SheetRules, CustomSpacing)
+{
+    // Tapping Custom on a preset (or on text that is neither) writes the preset's number.
+    struct Tap {
+        SpacingField field;
+        const char *stored;
+        const char *written;
+    } taps[] = {{SpacingField::lineHeight, "normal", "1.75"},   {SpacingField::lineHeight, "relaxed", "2.1"},
+                {SpacingField::paragraphSpacing, "loose", "28"}, {SpacingField::paragraphSpacing, "normal", "16"},
+                {SpacingField::margin, "wide", "40"},           {SpacingField::margin, "bogus", "24"}};
+    for (const Tap &t : taps)
+        EXPECT_EQ(customSpacingFromTap(t.field, t.stored), QString(t.written)) << t.stored;
+    EXPECT_FALSE(customSpacingFromTap(SpacingField::margin, "12.5").has_value());
+
+    EXPECT_EQ(spacingValue(SpacingField::margin, "12.5"), 12.5);
+    EXPECT_EQ(spacingValueText(SpacingField::margin, 12.5), "13 px");
+    EXPECT_EQ(spacingValueText(SpacingField::paragraphSpacing, 28), "28 px");
+    EXPECT_EQ(spacingValueText(SpacingField::lineHeight, 1.8), "1.80");
+    EXPECT_EQ(spacingValue(SpacingField::margin, "80"), 64); // clamped to the slider's range
+    EXPECT_EQ(spacingSpec(SpacingField::lineHeight).divisions, 28);
+}
+
+TEST(SheetRules, FontChipsMarkOlderValues)
+{
+    EXPECT_EQ(builtInFontChoices().size(), 18);
+    EXPECT_TRUE(builtInChipSelected("serif", "lora"));
+    EXPECT_TRUE(builtInChipSelected("default", "newsreader"));
+    EXPECT_TRUE(builtInChipSelected("monospace", "jetbrains"));
+    for (const char *none : {"", "gf:Nope", "lf:", "whatever"}) {
+        for (const BuiltInFontChoice &font : builtInFontChoices())
+            EXPECT_FALSE(builtInChipSelected(none, font.key)) << none << " " << font.key.toStdString();
+    }
+}
+
+TEST(SheetRules, ReadingTabRowsFollowModeWidthAndKind)
+{
+    const ReaderPrefs paged = ReaderPrefs().copyWith({.scrollMode = QStringLiteral("paginated")});
+    const ReadingTabRows narrow = readingTabRows(paged, 799, false, true, true);
+    EXPECT_TRUE(narrow.paged);
+    EXPECT_FALSE(narrow.spread);
+    EXPECT_TRUE(narrow.pageTurnGroup);
+    EXPECT_FALSE(narrow.tapScroll);
+    EXPECT_FALSE(narrow.chapterEndNote);
+    EXPECT_TRUE(readingTabRows(paged, 800, false, true, true).spread);
+
+    // Any other mode counts as continuous.
+    const ReaderPrefs odd = ReaderPrefs().copyWith({.scrollMode = QStringLiteral("sideways")});
+    const ReadingTabRows web = readingTabRows(odd, 1400, false, true, false);
+    EXPECT_FALSE(web.pageTurnGroup);
+    EXPECT_TRUE(web.infiniteScroll);
+    EXPECT_TRUE(web.tapScroll);
+    EXPECT_TRUE(web.chapterEndComments);
+    EXPECT_TRUE(web.chapterLinks);
+
+    const ReadingTabRows book = readingTabRows(odd.copyWith({.tapZoneMode = QStringLiteral("off")}), 1400, true,
+                                               false, false);
+    EXPECT_FALSE(book.tapScroll);
+    EXPECT_FALSE(book.chapterEndComments);
+    EXPECT_TRUE(book.chapterEndNote);
+    EXPECT_FALSE(book.chapterLinks);
+
+    EXPECT_EQ(tapScrollSliderPosition(150), 100);
+    EXPECT_EQ(tapScrollSliderPosition(5), 20);
+}
+
+TEST(SheetRules, ToolbarLinkCountsAvailableActions)
+{
+    using A = ReaderAction;
+    const QList<ReaderAction> visible{A::bookmark, A::comments, A::tts, A::toc, A::display};
+    EXPECT_EQ(visibleToolbarActionCount(visible, false), 4);
+    EXPECT_EQ(visibleToolbarActionCount(visible, true), 3);
+    EXPECT_EQ(availableReaderActions(false).size(), 12);
+    EXPECT_EQ(availableReaderActions(true).size(), 10);
+}
+
+TEST(SheetRules, RowKitArithmetic)
+{
+    EXPECT_DOUBLE_EQ(labelScale(60), 52.0 / 60);
+    EXPECT_EQ(labelScale(52), 1);
+    EXPECT_EQ(labelScale(0), 1);
+
+    EXPECT_EQ(swatchColumns(300, 80, 8), 4);
+    EXPECT_DOUBLE_EQ(swatchTileWidth(300, 4), 67.5);
+    EXPECT_EQ(swatchColumns(1000, 80, 8), 8);
+    EXPECT_EQ(swatchColumns(360, 40, 14), 7);
+
+    EXPECT_EQ(tabThumbX(3, 0), -1);
+    EXPECT_EQ(tabThumbX(3, 1), 0);
+    EXPECT_EQ(tabThumbX(3, 2), 1);
+    EXPECT_EQ(tabThumbX(1, 0), 0);
+
+    // Within half a pixel of an end the edge counts as reached.
+    const FadeEdges top = fadeEdges(0.4, 0, 200);
+    EXPECT_FALSE(top.top);
+    EXPECT_TRUE(top.bottom);
+    const FadeEdges fits = fadeEdges(0, 0, 0);
+    EXPECT_FALSE(fits.top);
+    EXPECT_FALSE(fits.bottom);
+    EXPECT_TRUE(fadeEdges(100, 0, 200).top);
+    EXPECT_FALSE(fadeEdges(199.6, 0, 200).bottom);
+}
+
+TEST(SheetChoices, SelectionOptionsInTheirOrders)
+{
+    const auto picker = selectionQuickActionChoices();
+    ASSERT_EQ(picker.size(), 15);
+    EXPECT_EQ(picker[0].action, SelectionQuickAction::off);
+    EXPECT_EQ(picker[1].action, SelectionQuickAction::highlight);
+    EXPECT_EQ(picker[14].action, SelectionQuickAction::termRule);
+    const auto toolbar = selectionToolbarActionChoices();
+    ASSERT_EQ(toolbar.size(), 12);
+    EXPECT_EQ(toolbar.first().action, SelectionQuickAction::copy);
+    EXPECT_EQ(toolbar.last().action, SelectionQuickAction::highlight);
+    EXPECT_EQ(toolbar.last().icon, "brush");
+}
