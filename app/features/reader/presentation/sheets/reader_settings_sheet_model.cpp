@@ -343,6 +343,14 @@ void ReaderSettingsSheetModel::toggleToolbarAction(const QString &key)
     }(std::move(task));
 }
 
+void ReaderSettingsSheetModel::openReaderActions()
+{
+    QVariantList keys;
+    for (ReaderAction action : SheetRules::availableReaderActions(m_isBook))
+        keys << readerActionKey(action);
+    emit readerActionsRequested(keys);
+}
+
 // ---- Look tab ----
 
 QVariantMap ReaderSettingsSheetModel::lookTab() const

@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE void toggleBatteryPercent();
     Q_INVOKABLE void setLongPressAction(const QString &key);
     Q_INVOKABLE void toggleToolbarAction(const QString &key);
+    // Asks the opener for the reader actions sheet with the actions this reader offers.
+    Q_INVOKABLE void openReaderActions();
     // Look tab.
     Q_INVOKABLE void pickPreset(const QString &key);
     Q_INVOKABLE void pickCustomTheme(const QString &id);

@@ -39,8 +39,11 @@ void TtsFilterRulesModel::setNotifier(ReaderPrefsNotifier *notifier)
 ReaderPrefsNotifier &TtsFilterRulesModel::notifier() const
 {
     if (!m_notifier) {
+        // First use from a binding: connect quietly (a change signal now would loop the binding).
         auto *self = const_cast<TtsFilterRulesModel *>(this);
-        self->setNotifier(&ReaderPrefsNotifier::instance());
+        self->m_notifier = &ReaderPrefsNotifier::instance();
+        connect(self->m_notifier, &ReaderPrefsNotifier::stateChanged, self,
+                [self](const ReaderPrefs &) { emit self->rowsChanged(); });
     }
     return *m_notifier;
 }

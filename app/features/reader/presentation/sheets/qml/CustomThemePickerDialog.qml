@@ -1,2 +1,167 @@
 import QtQuick
-Item {}
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Reader.Sheets
+
+// Create or edit a custom reader theme: name, live preview, which colour to edit, the colour wheel and the hex
+// field. Save stores and selects it; Cancel keeps nothing.
+Column {
+    id: root
+    property var colors
+    property string themeId       // empty: a new theme
+    readonly property var c: colors
+    readonly property var l: AppLocalizations.of
+    readonly property alias model: picker
+    width: parent ? parent.width : 360
+    padding: 20
+    spacing: 14
+
+    CustomThemePickerModel {
+        id: picker
+        onHexTextChanged: if (hexField.text !== hexText) hexField.text = hexText
+    }
+    Component.onCompleted: {
+        picker.start(themeId)
+        nameField.text = picker.name
+        hexField.text = picker.hexText
+    }
+
+    Text {
+        text: picker.isNew ? root.l.tr("readerThemeNewTitle") : root.l.tr("readerThemeEditTitle")
+        font.family: AppTheme.serifFamily
+        font.pixelSize: 22
+        color: root.c.text
+    }
+    TextField {
+        id: nameField
+        width: root.width - 40
+        maximumLength: 24
+        placeholderText: root.l.tr("readerThemeNameHint")
+        inputMethodHints: Qt.ImhNoPredictiveText
+        color: root.c.text
+        onTextEdited: picker.name = text
+        onAccepted: root.save()
+    }
+    Rectangle {
+        width: root.width - 40
+        height: previewText.implicitHeight + 24
+        radius: 12
+        color: picker.bg
+        Column {
+            id: previewText
+            x: 14
+            y: 12
+            width: parent.width - 28
+            spacing: 4
+            Text {
+                text: root.l.tr("readerThemePreviewLabel")
+                font.family: AppTheme.serifFamily
+                font.weight: Font.DemiBold
+                font.pixelSize: 13
+                color: picker.accent
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: root.l.tr("readerThemePreviewSample")
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 15
+                lineHeight: 1.55
+                color: picker.text
+            }
+        }
+    }
+    Row {
+        id: targets
+        spacing: 8
+        readonly property real chipWidth: (root.width - 40 - 16) / 3
+        Repeater {
+            model: [{ label: root.l.tr("readerThemeTargetBackground"), color: picker.bg },
+                    { label: root.l.tr("readerSettingsTabText"), color: picker.text },
+                    { label: root.l.tr("readerThemeTargetAccent"), color: picker.accent }]
+            delegate: Rectangle {
+                id: chip
+                required property var modelData
+                required property int index
+                readonly property bool active: picker.target === index
+                width: targets.chipWidth
+                height: 58
+                radius: 10
+                color: active ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.12) : root.c.surface
+                border.width: active ? 1 : 0.5
+                border.color: active ? root.c.accent : root.c.divider
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 20; height: 20; radius: 10
+                        color: chip.modelData.color
+                        border.width: 0.5
+                        border.color: root.c.border
+                    }
+                    Text {
+                        text: chip.modelData.label
+                        font.pixelSize: 11
+                        color: chip.active ? root.c.accent : root.c.textSecondary
+                    }
+                }
+                MouseArea { anchors.fill: parent; onClicked: picker.selectTarget(chip.index) }
+            }
+        }
+    }
+    Loader {
+        // Rebuilt afresh whenever the edited colour changes.
+        id: wheelLoader
+        property int target: picker.target
+        onTargetChanged: { active = false; active = true }
+        sourceComponent: ColorWheel {
+            color: picker.activeColor
+            onPicked: (value) => picker.wheelChanged(value)
+        }
+    }
+    Row {
+        spacing: 8
+        Text {
+            text: "HEX"
+            font.family: AppTheme.monoFamily
+            font.pixelSize: 11
+            color: root.c.textTertiary
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        TextField {
+            id: hexField
+            width: 140
+            maximumLength: 7
+            placeholderText: "#RRGGBB"
+            font.family: AppTheme.monoFamily
+            color: root.c.text
+            inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            validator: RegularExpressionValidator { regularExpression: /[#0-9a-fA-F]*/ }
+            onTextEdited: picker.hexEdited(text)
+            onAccepted: { picker.hexCommitted(); text = picker.hexText }
+            onActiveFocusChanged: if (!activeFocus) { picker.hexCommitted(); text = picker.hexText }
+        }
+    }
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        spacing: 8
+        Button {
+            flat: true
+            text: root.l.tr("commonCancel")
+            onClicked: Sheets.close(root)
+        }
+        Button {
+            highlighted: true
+            text: root.l.tr("commonSave")
+            onClicked: root.save()
+        }
+    }
+    function save() {
+        picker.save()
+        Sheets.close(root)
+    }
+}

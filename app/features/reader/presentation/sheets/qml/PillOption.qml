@@ -1,2 +1,50 @@
 import QtQuick
-Item {}
+import Velmora.Theme
+import Velmora.Components
+
+// A choice pill: accent fill and outline when selected, raised fill and hairline otherwise.
+Rectangle {
+    id: pill
+    property var c
+    property bool eink: false
+    property string label
+    property string icon
+    property bool selected: false
+    signal tapped()
+
+    implicitHeight: 32
+    radius: 8
+    color: selected ? Qt.rgba(c.accent.r, c.accent.g, c.accent.b, 0.14) : c.surface
+    border.width: selected ? 1 : 0.5
+    border.color: selected ? c.accent : c.divider
+    Behavior on color { ColorAnimation { duration: pill.eink ? 0 : 120 } }
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.checked: selected
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 4
+        scale: Math.min(1, (pill.width - 8) / Math.max(1, implicitWidth))
+        AppIcon {
+            visible: pill.icon !== ""
+            name: pill.icon
+            size: 13
+            color: pill.selected ? pill.c.accent : pill.c.textTertiary
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: pill.label
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 11
+            font.weight: pill.selected ? Font.DemiBold : Font.Normal
+            color: pill.selected ? pill.c.accent : pill.c.textTertiary
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: pill.tapped()
+    }
+}

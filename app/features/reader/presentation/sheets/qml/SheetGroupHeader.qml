@@ -1,2 +1,32 @@
 import QtQuick
-Item {}
+import Velmora.Theme
+
+// A group title followed by a hairline rule; no space above the first group, 22 above the others, 10 below.
+Item {
+    id: header
+    property var c
+    property string title
+    property bool first: false
+    // The spacing of the column the header stands in, already part of the gaps above and below.
+    property real outerSpacing: 0
+    width: parent ? parent.width : 0
+    implicitHeight: label.y + label.implicitHeight + 10 - outerSpacing
+    Accessible.role: Accessible.Heading
+    Accessible.name: title
+    Text {
+        id: label
+        y: header.first ? 0 : 22 - header.outerSpacing
+        text: header.title
+        font.family: AppTheme.sansFamily
+        font.weight: Font.DemiBold
+        font.pixelSize: 12
+        color: header.c.text
+    }
+    Rectangle {
+        x: label.width + 10
+        width: Math.max(0, header.width - x)
+        height: 0.5
+        color: header.c.divider
+        anchors.verticalCenter: label.verticalCenter
+    }
+}

@@ -1,2 +1,77 @@
 import QtQuick
-Item {}
+import Velmora.Theme
+import Velmora.Components
+
+// The segmented tab bar: a track with a sliding thumb and equal cells of icon and label.
+Item {
+    id: bar
+    property var c
+    property var items: []          // [{ icon, label }]
+    property int selectedIndex: 0
+    property int duration: 180
+    signal selected(int index)
+
+    implicitHeight: 30
+    readonly property int count: items.length
+    readonly property real cellWidth: count > 0 ? width / count : width
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: bar.c.surface
+        border.width: 0.5
+        border.color: bar.c.divider
+    }
+    Rectangle {
+        id: thumb
+        width: bar.cellWidth
+        height: bar.height
+        radius: 10
+        color: bar.c.bg
+        border.width: 0.5
+        border.color: bar.c.border
+        x: bar.count > 1 ? bar.selectedIndex * bar.cellWidth : (bar.width - width) / 2
+        Behavior on x { NumberAnimation { duration: bar.duration; easing.type: Easing.OutCubic } }
+    }
+    Row {
+        anchors.fill: parent
+        Repeater {
+            model: bar.items
+            delegate: Item {
+                id: cell
+                required property var modelData
+                required property int index
+                width: bar.cellWidth
+                height: bar.height
+                property real t: index === bar.selectedIndex ? 1 : 0
+                Behavior on t { NumberAnimation { duration: bar.duration; easing.type: Easing.OutCubic } }
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.selected: index === bar.selectedIndex
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 5
+                    AppIcon {
+                        name: cell.modelData.icon
+                        size: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: Qt.tint(bar.c.textTertiary, Qt.rgba(bar.c.accent.r, bar.c.accent.g, bar.c.accent.b, cell.t))
+                    }
+                    Text {
+                        text: cell.modelData.label
+                        font.family: AppTheme.sansFamily
+                        font.weight: Font.DemiBold
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: Qt.tint(bar.c.textTertiary, Qt.rgba(bar.c.text.r, bar.c.text.g, bar.c.text.b, cell.t))
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: bar.selected(cell.index)
+                }
+            }
+        }
+    }
+}

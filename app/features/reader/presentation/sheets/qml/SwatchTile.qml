@@ -1,2 +1,70 @@
 import QtQuick
-Item {}
+import Velmora.Theme
+import Velmora.Components
+
+// A preview tile (themes, the new-theme tile, backgrounds): content on the tile colour, an accent border when
+// selected, an optional badge and caption. One button for screen readers.
+Item {
+    id: tile
+    property var c
+    property bool eink: false
+    property string label
+    property real aspectRatio: 1
+    property bool showCaption: false
+    property bool selected: false
+    property color tileColor: c.surface
+    property string badge
+    property color badgeColor: "transparent"
+    default property alias content: box.data
+    signal tapped()
+    signal longPressed()
+
+    implicitHeight: width / aspectRatio + (showCaption ? 4 + 12 : 0)
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.checked: selected
+
+    Rectangle {
+        id: box
+        width: tile.width
+        height: tile.width / tile.aspectRatio
+        radius: 10
+        clip: true
+        color: tile.tileColor
+    }
+    Rectangle {
+        anchors.fill: box
+        radius: 10
+        color: "transparent"
+        border.width: tile.selected ? 2 : 0.5
+        border.color: tile.selected ? tile.c.accent : tile.c.border
+        Behavior on border.width { NumberAnimation { duration: tile.eink ? 0 : 150 } }
+    }
+    AppIcon {
+        visible: tile.badge !== ""
+        name: tile.badge
+        size: 10
+        color: tile.badgeColor
+        x: box.width - width - 5
+        y: 5
+    }
+    Text {
+        visible: tile.showCaption
+        y: box.height + 4
+        width: tile.width
+        height: 12
+        horizontalAlignment: Text.AlignHCenter
+        text: tile.label
+        elide: Text.ElideRight
+        font.family: AppTheme.sansFamily
+        font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
+        lineHeight: 1.2
+        font.weight: tile.selected ? Font.DemiBold : Font.Normal
+        color: tile.selected ? tile.c.text : tile.c.textTertiary
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: tile.tapped()
+        onPressAndHold: tile.longPressed()
+    }
+}

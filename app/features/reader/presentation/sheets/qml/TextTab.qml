@@ -1,2 +1,216 @@
 import QtQuick
-Item {}
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Reader.Sheets
+
+// The Text tab: size, font, alignment, spacing, line height, margin and the three on/off text styles.
+Column {
+    id: tab
+    property var model          // ReaderSettingsSheetModel
+    readonly property var c: model.colors
+    readonly property var p: model.prefs
+    readonly property var t: model.textTab
+    readonly property var l: AppLocalizations.of
+    width: parent ? parent.width : 0
+
+    function onOff() {
+        return [{ value: true, label: l.tr("readerTextStyleOn") }, { value: false, label: l.tr("readerTextStyleOff") }]
+    }
+
+    SettingRow {
+        c: tab.c
+        label: tab.l.tr("settingsReaderSectionSize").toUpperCase()
+        Item {
+            width: parent.width
+            height: 30
+            Text {
+                id: small
+                text: "A"
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 12
+                color: tab.c.textTertiary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            SheetSlider {
+                id: sizeSlider
+                c: tab.c
+                x: small.width + 6
+                width: parent.width - x - large.width - 8 - 34 - 6
+                anchors.verticalCenter: parent.verticalCenter
+                from: 15
+                to: 60
+                stepSize: 1
+                snapMode: SheetSlider.SnapAlways
+                value: tab.t.fontSlider
+                onMoved: tab.model.setFontSize(value)
+            }
+            Text {
+                id: large
+                x: sizeSlider.x + sizeSlider.width + 6
+                text: "A"
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 20
+                color: tab.c.text
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                x: large.x + large.width + 8
+                width: 34
+                horizontalAlignment: Text.AlignHCenter
+                text: tab.t.fontSizeText
+                font.family: AppTheme.monoFamily
+                font.weight: Font.DemiBold
+                font.pixelSize: 11
+                color: tab.c.accent
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+    Item { width: 1; height: 16 }
+    SettingRow {
+        c: tab.c
+        label: tab.l.tr("settingsReaderSectionFont").toUpperCase()
+        Flow {
+            width: parent.width
+            spacing: 7
+            Repeater {
+                model: tab.t.chips
+                delegate: FontChip {
+                    required property var modelData
+                    c: tab.c
+                    eink: tab.model.eink
+                    label: modelData.label
+                    family: modelData.family
+                    weight: modelData.weight || Font.Normal
+                    selected: modelData.selected
+                    onTapped: {
+                        if (modelData.kind === "builtIn")
+                            tab.model.set("fontFamily", modelData.key)
+                        else if (modelData.kind === "web")
+                            tab.model.webFontPickerRequested()
+                        else
+                            tab.model.localFontPickerRequested()
+                    }
+                }
+            }
+            FontChip {
+                c: tab.c
+                eink: tab.model.eink
+                icon: "add"
+                label: tab.l.tr("readerFontBrowseMore")
+                weight: Font.DemiBold
+                onTapped: tab.model.webFontPickerRequested()
+            }
+            FontChip {
+                c: tab.c
+                eink: tab.model.eink
+                icon: "folder"
+                label: tab.l.tr("readerLocalFontTitle")
+                weight: Font.DemiBold
+                onTapped: tab.model.localFontPickerRequested()
+            }
+        }
+    }
+    Item { width: 1; height: 16 }
+    SettingRow {
+        c: tab.c
+        label: tab.l.tr("settingsReaderSectionAlign").toUpperCase()
+        PillRow {
+            c: tab.c
+            eink: tab.model.eink
+            current: tab.p.textAlign
+            options: [
+                tab.model.rightToLeft ? { value: "left", label: tab.l.tr("readerAlignRight"), icon: "format_align_right" }
+                                      : { value: "left", label: tab.l.tr("settingsReaderAlignLeft"), icon: "format_align_left" },
+                { value: "justify", label: tab.l.tr("settingsReaderAlignJustify"), icon: "format_align_justify" }
+            ]
+            onPicked: (value) => tab.model.set("textAlign", value)
+        }
+    }
+    Item { width: 1; height: 12 }
+    Repeater {
+        model: [
+            { field: "paragraphSpacing", label: tab.l.tr("settingsReaderSectionSpacing").toUpperCase(),
+              presets: [["tight", tab.l.tr("readerLineHeightTight")], ["normal", tab.l.tr("settingsReaderNormal")],
+                        ["loose", tab.l.tr("settingsReaderSpacingLoose")]] },
+            { field: "lineHeight", label: tab.l.tr("readerSectionLineHeight"),
+              presets: [["compact", tab.l.tr("readerLineHeightTight")], ["normal", tab.l.tr("settingsReaderNormal")],
+                        ["relaxed", tab.l.tr("readerLineHeightAiry")]] },
+            { field: "margin", label: tab.l.tr("settingsReaderSectionMargin").toUpperCase(),
+              presets: [["narrow", tab.l.tr("settingsReaderMarginNarrow")], ["normal", tab.l.tr("settingsReaderNormal")],
+                        ["wide", tab.l.tr("settingsReaderMarginWide")]] }
+        ]
+        delegate: Column {
+            id: spacingRow
+            required property var modelData
+            readonly property var row: tab.t[modelData.field]
+            width: tab.width
+            spacing: 12
+            SettingRow {
+                c: tab.c
+                label: spacingRow.modelData.label
+                Row {
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: spacingRow.modelData.presets
+                        delegate: PillOption {
+                            required property var modelData
+                            c: tab.c
+                            eink: tab.model.eink
+                            width: (parent.width - 18) / 4
+                            label: modelData[1]
+                            selected: spacingRow.row.stored === modelData[0]
+                            onTapped: tab.model.set(spacingRow.modelData.field, modelData[0])
+                        }
+                    }
+                    PillOption {
+                        c: tab.c
+                        eink: tab.model.eink
+                        width: (parent.width - 18) / 4
+                        label: tab.l.tr("readerSpacingCustom")
+                        selected: spacingRow.row.custom
+                        onTapped: tab.model.tapCustomSpacing(spacingRow.modelData.field)
+                    }
+                }
+            }
+            Loader {
+                active: spacingRow.row.custom
+                visible: active
+                width: tab.width
+                sourceComponent: SpacingSliderRow {
+                    c: tab.c
+                    rules: tab.model.spacingSlider(spacingRow.modelData.field)
+                    format: spacingRow.modelData.field === "lineHeight"
+                            ? function(v) { return v.toFixed(2) }
+                            : function(v) { return tab.l.tr("readerSpacingPx", Math.round(v)) }
+                }
+            }
+            Item { width: 1; height: 0.01 }
+        }
+    }
+    Repeater {
+        model: [
+            { field: "italicQuotes", label: tab.l.tr("readerSectionItalicQuotes") },
+            { field: "dropCap", label: tab.l.tr("readerSectionDropCap") },
+            { field: "paragraphIndent", label: tab.l.tr("readerSectionParagraphIndent") }
+        ]
+        delegate: Column {
+            required property var modelData
+            required property int index
+            width: tab.width
+            SettingRow {
+                c: tab.c
+                label: modelData.label
+                PillRow {
+                    c: tab.c
+                    eink: tab.model.eink
+                    current: tab.p[modelData.field]
+                    options: tab.onOff()
+                    onPicked: (value) => tab.model.set(modelData.field, value)
+                }
+            }
+            Item { width: 1; height: index < 2 ? 12 : 0 }
+        }
+    }
+}

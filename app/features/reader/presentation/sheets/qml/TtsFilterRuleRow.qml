@@ -1,2 +1,95 @@
 import QtQuick
-Item {}
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+
+// One speech filter rule: "pattern" → replacement (a note under it), a switch and a remove button; with a drag
+// index it starts with a drag handle. The host supplies the actions.
+Item {
+    id: row
+    property var c
+    property var rule: ({})          // pattern, replacement, enabled, description, replacementText
+    property bool draggable: false
+    signal toggled(bool on)
+    signal edit()
+    signal removeAsked()
+    // A drag from the handle ended at this y (row coordinates).
+    signal dragReleased(real y)
+    width: parent ? parent.width : 0
+    implicitHeight: Math.max(48, main.implicitHeight + 16)
+
+    readonly property color ink: rule.enabled ? c.text : Qt.rgba(c.textSecondary.r, c.textSecondary.g, c.textSecondary.b,
+                                                                  c.textSecondary.a * 0.7)
+    MouseArea { anchors.fill: parent; onClicked: row.edit() }
+    AppIcon {
+        id: handle
+        visible: row.draggable
+        width: visible ? 20 : 0
+        name: "drag_indicator"
+        size: 20
+        color: row.c.textTertiary
+        anchors.verticalCenter: parent.verticalCenter
+        MouseArea {
+            anchors.fill: parent
+            preventStealing: true
+            onReleased: (mouse) => row.dragReleased(mapToItem(row, mouse.x, mouse.y).y)
+        }
+    }
+    Column {
+        id: main
+        x: handle.width + (handle.visible ? 8 : 0)
+        width: row.width - x - toggle.width - remove.width - 8
+        anchors.verticalCenter: parent.verticalCenter
+        Row {
+            width: parent.width
+            spacing: 6
+            Text {
+                width: Math.min(implicitWidth, (parent.width - 24) / 2)
+                text: "\"" + row.rule.pattern + "\""
+                elide: Text.ElideRight
+                font.family: AppTheme.monoFamily
+                font.pixelSize: 13
+                color: row.ink
+            }
+            AppIcon { name: "arrow_forward"; size: 14; color: row.c.textTertiary; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                width: Math.min(implicitWidth, (parent.width - 24) / 2)
+                text: row.rule.replacementText || ""
+                elide: Text.ElideRight
+                font.family: AppTheme.monoFamily
+                font.pixelSize: 13
+                color: row.ink
+            }
+        }
+        Text {
+            visible: (row.rule.description || "") !== ""
+            width: parent.width
+            text: row.rule.description || ""
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            color: row.c.textSecondary
+        }
+    }
+    Switch {
+        id: toggle
+        anchors.right: remove.left
+        anchors.verticalCenter: parent.verticalCenter
+        scale: 0.8
+        checked: !!row.rule.enabled
+        Material.accent: row.c.accent
+        onToggled: row.toggled(checked)
+    }
+    ToolButton {
+        id: remove
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        contentItem: AppIcon { name: "close"; size: 16; color: row.c.textSecondary }
+        ToolTip.visible: hovered
+        ToolTip.text: AppLocalizations.of.tr("readerTtsRemoveRule")
+        onClicked: row.removeAsked()
+    }
+}

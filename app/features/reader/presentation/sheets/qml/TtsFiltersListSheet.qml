@@ -1,2 +1,159 @@
 import QtQuick
-Item {}
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Reader.Sheets
+
+// The pronunciation rules in the order they apply: search (from five rules on), add, edit, switch, reorder and
+// remove. The rule-pack menu belongs to the rule packs' area, which fills `packMenu`.
+Item {
+    id: root
+    // The reader's sheet colours unless the opener gives others.
+    property var colors: palette.colors
+    property Component packMenu: null
+    property var speak: null
+    readonly property var c: colors
+    ReaderSettingsSheetModel { id: palette }
+    readonly property var l: AppLocalizations.of
+    readonly property alias model: rules
+    width: parent ? parent.width : 400
+    implicitHeight: (Window.window ? Window.window.height : 800) * 0.75
+
+    TtsFilterRulesModel { id: rules }
+
+    property var editorInitial: ({})
+    property int editingIndex: -1
+    function openEditor(initial, index) {
+        editorInitial = initial
+        editingIndex = index
+        const popup = Sheets.showAdaptiveSheet(root, editorComponent, { backgroundColor: root.c.bg, isScrollControlled: true })
+        popup.finished.connect((result) => {
+            if (result)
+                rules.applyEditorResult(result, index)
+        })
+    }
+    Component {
+        id: editorComponent
+        TtsFilterRuleSheet { colors: root.c; initial: root.editorInitial; speak: root.speak }
+    }
+
+    Column {
+        id: head
+        x: 20
+        width: parent.width - 40
+        topPadding: 10
+        spacing: 10
+        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+        Item {
+            width: parent.width
+            height: title.implicitHeight
+            Text {
+                id: title
+                text: root.l.tr("readerTtsPronunciationRules")
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 22
+                color: root.c.text
+            }
+            Loader {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: root.packMenu
+            }
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: root.l.tr("readerTtsRulesExplainer")
+            font.pixelSize: 12
+            color: root.c.textSecondary
+        }
+        TtsRuleSearchBar {
+            visible: rules.showSearch
+            c: root.c
+            onSearchChanged: (text) => rules.search = text
+        }
+    }
+    ListView {
+        id: list
+        x: 20
+        y: head.height + 8
+        width: parent.width - 40
+        height: parent.height - y - addButton.height - 20
+        clip: true
+        model: rules.rows
+        delegate: TtsFilterRuleRow {
+            id: ruleRow
+            required property var modelData
+            required property int index
+            width: list.width
+            c: root.c
+            rule: modelData
+            draggable: !rules.searching
+            onToggled: (on) => rules.toggle(modelData.index, on)
+            onEdit: root.openEditor(rules.ruleAt(modelData.index), modelData.index)
+            onRemoveAsked: {
+                removeDialog.ruleIndex = modelData.index
+                removeDialog.pattern = modelData.pattern
+                removeDialog.open()
+            }
+            onDragReleased: (y) => {
+                // Dropped before the row under the pointer (after it past its middle).
+                const listY = ruleRow.y + y
+                const at = list.indexAt(10, listY)
+                let slot = list.count
+                if (at >= 0) {
+                    const target = list.itemAtIndex(at)
+                    slot = listY > target.y + target.height / 2 ? at + 1 : at
+                } else if (listY < 0) {
+                    slot = 0
+                }
+                rules.dropAt(modelData.index, slot)
+            }
+        }
+        Text {
+            visible: rules.emptyText !== ""
+            anchors.centerIn: parent
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: rules.emptyText
+            font.pixelSize: 13
+            color: root.c.textSecondary
+        }
+    }
+    Button {
+        id: addButton
+        x: 20
+        y: root.height - height - 12
+        width: root.width - 40
+        flat: true
+        text: root.l.tr("settingsTtsFilterAddRule")
+        palette.buttonText: root.c.accent
+        onClicked: root.openEditor({}, -1)
+    }
+    Dialog {
+        id: removeDialog
+        property int ruleIndex: -1
+        property string pattern
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(360, root.width)
+        title: root.l.tr("readerTtsRemoveRuleTitle")
+        contentItem: Item {
+            implicitHeight: removeBody.implicitHeight
+            Text { id: removeBody; width: parent.width; text: root.l.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
+        }
+        footer: DialogButtonBox {
+            Button { text: root.l.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                text: root.l.tr("commonRemove")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                background: Rectangle { color: "#E57373"; radius: 4 }
+                palette.buttonText: "black"
+            }
+        }
+        onAccepted: rules.remove(ruleIndex)
+    }
+}
