@@ -93,10 +93,7 @@ Rectangle {
                     { icon: "auto_stories", label: sheet.l.tr("readerSettingsTabReading") }]
             selectedIndex: sheetModel.currentTab
             duration: sheetModel.eink ? 0 : 180
-            onSelected: (index) => {
-                if (sheetModel.setTab(index))
-                    pager.currentIndex = index
-            }
+            onSelected: (index) => sheetModel.setTab(index)
         }
         ListView {
             id: pager
@@ -106,12 +103,23 @@ Rectangle {
             orientation: ListView.Horizontal
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
+            preferredHighlightBegin: 0
+            preferredHighlightEnd: width
             highlightMoveDuration: sheetModel.eink ? 0 : 240
             boundsBehavior: Flickable.DragOverBounds
             clip: true
             cacheBuffer: Math.max(0, width * 3)
             currentIndex: sheetModel.currentTab
-            onCurrentIndexChanged: sheetModel.pageChanged(currentIndex)
+            // Only a swipe the user made changes the tab; layout passes never do.
+            onMovementEnded: sheetModel.pageChanged(currentIndex)
+            onWidthChanged: Qt.callLater(() => pager.positionViewAtIndex(sheetModel.currentTab, ListView.Beginning))
+            Connections {
+                target: sheetModel
+                function onCurrentTabChanged() {
+                    if (pager.currentIndex !== sheetModel.currentTab)
+                        pager.currentIndex = sheetModel.currentTab
+                }
+            }
             model: ObjectModel {
                 FadingTabPage {
                     width: pager.width
