@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQml.Models
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -95,32 +94,42 @@ Rectangle {
             duration: sheetModel.eink ? 0 : 180
             onSelected: (index) => sheetModel.setTab(index)
         }
-        ListView {
+        // The horizontal pager: three pages side by side; a swipe settles on the nearest page.
+        Flickable {
             id: pager
             y: tabBar.height + 18
             width: parent.width
             height: parent.height - y
-            orientation: ListView.Horizontal
-            snapMode: ListView.SnapOneItem
-            highlightRangeMode: ListView.StrictlyEnforceRange
-            preferredHighlightBegin: 0
-            preferredHighlightEnd: width
-            highlightMoveDuration: sheetModel.eink ? 0 : 240
+            contentWidth: width * 3
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.DragOverBounds
             clip: true
-            cacheBuffer: Math.max(0, width * 3)
-            currentIndex: sheetModel.currentTab
-            // Only a swipe the user made changes the tab; layout passes never do.
-            onMovementEnded: sheetModel.pageChanged(currentIndex)
-            onWidthChanged: Qt.callLater(() => pager.positionViewAtIndex(sheetModel.currentTab, ListView.Beginning))
+            function showTab(animate) {
+                slide.stop()
+                const target = sheetModel.currentTab * width
+                if (animate && !sheetModel.eink) {
+                    slide.to = target
+                    slide.start()
+                } else {
+                    contentX = target
+                }
+            }
+            NumberAnimation { id: slide; target: pager; property: "contentX"; duration: 240; easing.type: Easing.OutCubic }
+            onMovementEnded: {
+                const page = Math.max(0, Math.min(2, Math.round(contentX / Math.max(1, width))))
+                sheetModel.pageChanged(page)
+                showTab(true)
+            }
+            onContentWidthChanged: Qt.callLater(showTab, false)
             Connections {
                 target: sheetModel
                 function onCurrentTabChanged() {
-                    if (pager.currentIndex !== sheetModel.currentTab)
-                        pager.currentIndex = sheetModel.currentTab
+                    if (!pager.moving)
+                        pager.showTab(true)
                 }
             }
-            model: ObjectModel {
+            Row {
                 FadingTabPage {
                     width: pager.width
                     height: pager.height
