@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -12,7 +13,6 @@ Column {
     property var colors
     property string themeId       // empty: a new theme
     readonly property var c: colors
-    readonly property var l: AppLocalizations.of
     readonly property alias model: picker
     width: parent ? parent.width : 360
     padding: 20
@@ -29,7 +29,7 @@ Column {
     }
 
     Text {
-        text: picker.isNew ? root.l.tr("readerThemeNewTitle") : root.l.tr("readerThemeEditTitle")
+        text: picker.isNew ? AppLocalizations.of.tr("readerThemeNewTitle") : AppLocalizations.of.tr("readerThemeEditTitle")
         font.family: AppTheme.serifFamily
         font.pixelSize: 22
         color: root.c.text
@@ -38,7 +38,7 @@ Column {
         id: nameField
         width: root.width - 40
         maximumLength: 24
-        placeholderText: root.l.tr("readerThemeNameHint")
+        placeholderText: AppLocalizations.of.tr("readerThemeNameHint")
         inputMethodHints: Qt.ImhNoPredictiveText
         color: root.c.text
         onTextEdited: picker.name = text
@@ -56,7 +56,7 @@ Column {
             width: parent.width - 28
             spacing: 4
             Text {
-                text: root.l.tr("readerThemePreviewLabel")
+                text: AppLocalizations.of.tr("readerThemePreviewLabel")
                 font.family: AppTheme.serifFamily
                 font.weight: Font.DemiBold
                 font.pixelSize: 13
@@ -65,7 +65,7 @@ Column {
             Text {
                 width: parent.width
                 wrapMode: Text.WordWrap
-                text: root.l.tr("readerThemePreviewSample")
+                text: AppLocalizations.of.tr("readerThemePreviewSample")
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 15
                 lineHeight: 1.55
@@ -78,9 +78,9 @@ Column {
         spacing: 8
         readonly property real chipWidth: (root.width - 40 - 16) / 3
         Repeater {
-            model: [{ label: root.l.tr("readerThemeTargetBackground"), color: picker.bg },
-                    { label: root.l.tr("readerSettingsTabText"), color: picker.text },
-                    { label: root.l.tr("readerThemeTargetAccent"), color: picker.accent }]
+            model: [{ label: AppLocalizations.of.tr("readerThemeTargetBackground"), color: picker.bg },
+                    { label: AppLocalizations.of.tr("readerSettingsTabText"), color: picker.text },
+                    { label: AppLocalizations.of.tr("readerThemeTargetAccent"), color: picker.accent }]
             delegate: Rectangle {
                 id: chip
                 required property var modelData
@@ -151,12 +151,13 @@ Column {
         spacing: 8
         Button {
             flat: true
-            text: root.l.tr("commonCancel")
+            text: AppLocalizations.of.tr("commonCancel")
             onClicked: Sheets.close(root)
         }
         Button {
             highlighted: true
-            text: root.l.tr("commonSave")
+            Material.accent: root.c.accent
+            text: AppLocalizations.of.tr("commonSave")
             onClicked: root.save()
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -11,7 +12,6 @@ Item {
     property var colors
     property var filePicker: null
     readonly property var c: colors
-    readonly property var l: AppLocalizations.of
     readonly property alias model: picker
     width: parent ? parent.width : 400
     implicitHeight: (Window.window ? Window.window.height : 800) * 0.72
@@ -30,7 +30,7 @@ Item {
         topPadding: 10
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Text {
-            text: root.l.tr("readerLocalFontTitle")
+            text: AppLocalizations.of.tr("readerLocalFontTitle")
             font.family: AppTheme.serifFamily
             font.pixelSize: 22
             color: root.c.text
@@ -38,7 +38,7 @@ Item {
         Text {
             width: parent.width
             wrapMode: Text.WordWrap
-            text: root.l.tr("readerLocalFontSubtitle")
+            text: AppLocalizations.of.tr("readerLocalFontSubtitle")
             font.family: AppTheme.sansFamily
             font.pixelSize: 12
             color: root.c.textSecondary
@@ -66,7 +66,7 @@ Item {
                 }
                 Text {
                     visible: !!picker.selected.broken
-                    text: root.l.tr("readerLocalFontBroken")
+                    text: AppLocalizations.of.tr("readerLocalFontBroken")
                     color: root.c.danger
                     font.pixelSize: 13
                 }
@@ -79,7 +79,7 @@ Item {
                 Text {
                     visible: !!picker.selected.loaded && !picker.selected.broken
                     width: parent.width
-                    text: root.l.tr("readerFontBrowsePreviewSample")
+                    text: AppLocalizations.of.tr("readerFontBrowsePreviewSample")
                     font.family: picker.selected.family || AppTheme.serifFamily
                     font.pixelSize: 18
                     lineHeight: 1.5
@@ -123,7 +123,7 @@ Item {
                         color: row.modelData.selected ? root.c.accent : root.c.text
                     }
                     Text {
-                        text: row.modelData.broken ? root.l.tr("readerLocalFontBroken") : row.modelData.detail
+                        text: row.modelData.broken ? AppLocalizations.of.tr("readerLocalFontBroken") : row.modelData.detail
                         font.pixelSize: 11
                         color: row.modelData.broken ? root.c.danger : root.c.textSecondary
                     }
@@ -145,11 +145,11 @@ Item {
                     Menu {
                         id: rowMenu
                         MenuItem {
-                            text: root.l.tr("libraryServerRename")
+                            text: AppLocalizations.of.tr("libraryServerRename")
                             onTriggered: { renameDialog.fontId = row.modelData.id; renameField.text = row.modelData.name; renameDialog.open() }
                         }
                         MenuItem {
-                            text: root.l.tr("commonDelete")
+                            text: AppLocalizations.of.tr("commonDelete")
                             onTriggered: { deleteDialog.fontId = row.modelData.id; deleteDialog.fontName = row.modelData.name; deleteDialog.open() }
                         }
                     }
@@ -162,7 +162,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: root.l.tr("readerLocalFontEmpty")
+            text: AppLocalizations.of.tr("readerLocalFontEmpty")
             font.pixelSize: 13
             color: root.c.textSecondary
         }
@@ -176,7 +176,7 @@ Item {
         Button {
             width: picker.empty ? root.width - 40 : buttons.half
             enabled: !picker.busy
-            text: root.l.tr("readerLocalFontAdd")
+            text: AppLocalizations.of.tr("readerLocalFontAdd")
             icon.name: ""
             onClicked: {
                 if (root.filePicker)
@@ -188,7 +188,8 @@ Item {
             width: buttons.half
             enabled: picker.canUse
             highlighted: true
-            text: root.l.tr("readerFontBrowseUse")
+            Material.accent: root.c.accent
+            text: AppLocalizations.of.tr("readerFontBrowseUse")
             onClicked: picker.use()
         }
     }
@@ -211,16 +212,16 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        title: root.l.tr("libraryServerRename")
+        title: AppLocalizations.of.tr("libraryServerRename")
         contentItem: TextField {
             id: renameField
             focus: true
-            placeholderText: root.l.tr("readerLocalFontNameHint")
+            placeholderText: AppLocalizations.of.tr("readerLocalFontNameHint")
             onAccepted: { picker.rename(renameDialog.fontId, text); renameDialog.close() }
         }
         footer: DialogButtonBox {
-            Button { text: root.l.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: root.l.tr("commonSave"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonSave"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: picker.rename(fontId, renameField.text)
     }
@@ -237,18 +238,18 @@ Item {
             bottomPadding: 4
             width: deleteDialog.width
             wrapMode: Text.WordWrap
-            text: root.l.tr("readerLocalFontDeleteTitle", deleteDialog.fontName)
+            text: AppLocalizations.of.tr("readerLocalFontDeleteTitle", deleteDialog.fontName)
             font.pixelSize: 16
             font.weight: Font.DemiBold
             color: root.c.text
         }
         contentItem: Item {
             implicitHeight: deleteBody.implicitHeight
-            Text { id: deleteBody; width: parent.width; text: root.l.tr("readerLocalFontDeleteBody"); wrapMode: Text.WordWrap; color: root.c.textSecondary }
+            Text { id: deleteBody; width: parent.width; text: AppLocalizations.of.tr("readerLocalFontDeleteBody"); wrapMode: Text.WordWrap; color: root.c.textSecondary }
         }
         footer: DialogButtonBox {
-            Button { text: root.l.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: root.l.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: picker.remove(fontId)
     }

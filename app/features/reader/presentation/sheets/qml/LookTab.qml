@@ -10,14 +10,13 @@ Column {
     property var model          // ReaderSettingsSheetModel
     readonly property var c: model.colors
     readonly property var lk: model.lookTab
-    readonly property var l: AppLocalizations.of
     signal customThemeMenu(string id, string name, color bg)
     signal deleteBackgroundAsked(string fileName)
     signal addBackgroundAsked()
     width: parent ? parent.width : 0
     spacing: 12
 
-    SheetGroupHeader { outerSpacing: 12; c: tab.c; first: true; title: tab.l.tr("settingsReaderSectionTheme") }
+    SheetGroupHeader { outerSpacing: 12; c: tab.c; first: true; title: AppLocalizations.of.tr("settingsReaderSectionTheme") }
     SwatchGrid {
         id: themeGrid
         preferredWidth: 80
@@ -67,13 +66,13 @@ Column {
             eink: tab.model.eink
             width: themeGrid.tileWidth
             aspectRatio: 1.85
-            label: tab.l.tr("readerThemeNew")
+            label: AppLocalizations.of.tr("readerThemeNew")
             onTapped: tab.model.customThemePickerRequested("")
             Column {
                 anchors.centerIn: parent
                 AppIcon { name: "add"; size: 18; color: tab.c.accent; anchors.horizontalCenter: parent.horizontalCenter }
                 Text {
-                    text: tab.l.tr("readerThemeNew")
+                    text: AppLocalizations.of.tr("readerThemeNew")
                     font.family: AppTheme.sansFamily
                     font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
                     color: tab.c.textTertiary
@@ -83,7 +82,7 @@ Column {
     }
     SwitchRow {
         c: tab.c
-        label: tab.l.tr("readerThemeFollowDevice")
+        label: AppLocalizations.of.tr("readerThemeFollowDevice")
         checked: tab.model.prefs.themeFollowSystem
         onToggled: (on) => tab.model.setFollowDevice(on)
         onRowTapped: tab.model.setFollowDevice(!tab.model.prefs.themeFollowSystem)
@@ -108,7 +107,7 @@ Column {
         }
     }
 
-    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: tab.l.tr("readerGroupBackground") }
+    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: AppLocalizations.of.tr("readerGroupBackground") }
     SwatchGrid {
         id: bgGrid
         preferredWidth: 40
@@ -123,7 +122,7 @@ Column {
                 width: bgGrid.tileWidth
                 aspectRatio: 1
                 showCaption: true
-                label: modelData.kind === "add" ? tab.l.tr("commonAdd") : modelData.label
+                label: modelData.kind === "add" ? AppLocalizations.of.tr("commonAdd") : modelData.label
                 selected: modelData.selected
                 onTapped: {
                     if (modelData.kind === "none")
@@ -165,7 +164,7 @@ Column {
     SettingRow {
         visible: tab.lk.showDim
         c: tab.c
-        label: tab.l.tr("readerSectionDim")
+        label: AppLocalizations.of.tr("readerSectionDim")
         SheetSlider {
             c: tab.c
             width: parent.width

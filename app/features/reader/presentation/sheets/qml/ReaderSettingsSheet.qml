@@ -31,7 +31,6 @@ Rectangle {
     signal readerActionsRequested(var available)
 
     readonly property var c: sheetModel.colors
-    readonly property var l: AppLocalizations.of
     color: c.bg
 
     ReaderSettingsSheetModel {
@@ -87,9 +86,9 @@ Rectangle {
             id: tabBar
             width: parent.width
             c: sheet.c
-            items: [{ icon: "text_fields", label: sheet.l.tr("readerSettingsTabText") },
-                    { icon: "palette", label: sheet.l.tr("readerSettingsTabLook") },
-                    { icon: "auto_stories", label: sheet.l.tr("readerSettingsTabReading") }]
+            items: [{ icon: "text_fields", label: AppLocalizations.of.tr("readerSettingsTabText") },
+                    { icon: "palette", label: AppLocalizations.of.tr("readerSettingsTabLook") },
+                    { icon: "auto_stories", label: AppLocalizations.of.tr("readerSettingsTabReading") }]
             selectedIndex: sheetModel.currentTab
             duration: sheetModel.eink ? 0 : 180
             onSelected: (index) => sheetModel.setTab(index)
@@ -180,7 +179,7 @@ Rectangle {
         header: Text {
             padding: 20
             bottomPadding: 4
-            text: sheet.l.tr("readerDeleteBackgroundTitle")
+            text: AppLocalizations.of.tr("readerDeleteBackgroundTitle")
             font.family: AppTheme.sansFamily
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -191,7 +190,7 @@ Rectangle {
             Text {
                 id: deleteBody
                 width: parent.width
-                text: sheet.l.tr("readerDeleteBackgroundBody")
+                text: AppLocalizations.of.tr("readerDeleteBackgroundBody")
                 wrapMode: Text.WordWrap
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 13
@@ -204,7 +203,7 @@ Rectangle {
             spacing: 8
             Button {
                 flat: true
-                text: sheet.l.tr("commonDelete")
+                text: AppLocalizations.of.tr("commonDelete")
                 font.weight: Font.DemiBold
                 palette.buttonText: sheet.c.danger
                 onClicked: {
@@ -214,7 +213,7 @@ Rectangle {
             }
             Button {
                 flat: true
-                text: sheet.l.tr("commonCancel")
+                text: AppLocalizations.of.tr("commonCancel")
                 palette.buttonText: sheet.c.textSecondary
                 onClicked: deleteBackgroundDialog.close()
             }
@@ -255,7 +254,7 @@ Rectangle {
                 contentItem: Row {
                     spacing: 12
                     AppIcon { name: "edit"; size: 20; color: sheet.c.accent }
-                    Text { text: sheet.l.tr("commonEdit"); font.pixelSize: 14; color: sheet.c.text }
+                    Text { text: AppLocalizations.of.tr("commonEdit"); font.pixelSize: 14; color: sheet.c.text }
                 }
                 onClicked: {
                     const id = menu.info.id
@@ -268,7 +267,7 @@ Rectangle {
                 contentItem: Row {
                     spacing: 12
                     AppIcon { name: "delete"; size: 20; color: sheet.c.danger }
-                    Text { text: sheet.l.tr("commonDelete"); font.pixelSize: 14; color: sheet.c.danger }
+                    Text { text: AppLocalizations.of.tr("commonDelete"); font.pixelSize: 14; color: sheet.c.danger }
                 }
                 onClicked: {
                     const id = menu.info.id

@@ -10,14 +10,13 @@ Column {
     readonly property var c: model.colors
     readonly property var p: model.prefs
     readonly property var r: model.readingTab
-    readonly property var l: AppLocalizations.of
     width: parent ? parent.width : 0
     spacing: 12
 
-    readonly property var showHide: [{ value: true, label: l.tr("readerPageLabelShow") },
-                                     { value: false, label: l.tr("discoverHideAction") }]
-    readonly property var onOff: [{ value: true, label: l.tr("readerTextStyleOn") },
-                                  { value: false, label: l.tr("readerTextStyleOff") }]
+    readonly property var showHide: [{ value: true, label: AppLocalizations.of.tr("readerPageLabelShow") },
+                                     { value: false, label: AppLocalizations.of.tr("discoverHideAction") }]
+    readonly property var onOff: [{ value: true, label: AppLocalizations.of.tr("readerTextStyleOn") },
+                                  { value: false, label: AppLocalizations.of.tr("readerTextStyleOff") }]
 
     component Pills: SettingRow {
         id: pillsRow
@@ -34,62 +33,62 @@ Column {
     }
 
     // Layout
-    SheetGroupHeader { outerSpacing: 12; c: tab.c; first: true; title: tab.l.tr("readerGroupLayout") }
+    SheetGroupHeader { outerSpacing: 12; c: tab.c; first: true; title: AppLocalizations.of.tr("readerGroupLayout") }
     Pills {
-        label: tab.l.tr("settingsReaderSectionMode").toUpperCase()
+        label: AppLocalizations.of.tr("settingsReaderSectionMode").toUpperCase()
         field: "scrollMode"
-        options: [{ value: "continuous", label: tab.l.tr("settingsReaderModeScroll") },
-                  { value: "paginated", label: tab.l.tr("settingsReaderModePages") }]
+        options: [{ value: "continuous", label: AppLocalizations.of.tr("settingsReaderModeScroll") },
+                  { value: "paginated", label: AppLocalizations.of.tr("settingsReaderModePages") }]
     }
     Pills {
         visible: tab.r.spread
-        label: tab.l.tr("readerSectionSpread")
+        label: AppLocalizations.of.tr("readerSectionSpread")
         field: "spreadMode"
-        options: [{ value: "auto", label: tab.l.tr("readerSpreadAuto") }, { value: "one", label: tab.l.tr("readerSpreadOne") },
-                  { value: "two", label: tab.l.tr("readerSpreadTwo") }]
+        options: [{ value: "auto", label: AppLocalizations.of.tr("readerSpreadAuto") }, { value: "one", label: AppLocalizations.of.tr("readerSpreadOne") },
+                  { value: "two", label: AppLocalizations.of.tr("readerSpreadTwo") }]
     }
     Pills {
         visible: tab.r.paged
-        label: tab.l.tr("readerSectionPageHeader")
+        label: AppLocalizations.of.tr("readerSectionPageHeader")
         field: "showPageHeader"
         options: tab.showHide
     }
     Pills {
         visible: tab.r.paged
-        label: tab.l.tr("readerSectionPageNumber")
+        label: AppLocalizations.of.tr("readerSectionPageNumber")
         field: "showPageNumber"
         options: tab.showHide
     }
     Pills {
         visible: tab.r.infiniteScroll
-        label: tab.l.tr("readerSectionInfiniteScroll")
+        label: AppLocalizations.of.tr("readerSectionInfiniteScroll")
         field: "seamlessScroll"
         options: tab.onOff
     }
 
     // Turning pages
-    SheetGroupHeader { outerSpacing: 12; visible: tab.r.pageTurnGroup; c: tab.c; title: tab.l.tr("readerGroupPageTurn") }
+    SheetGroupHeader { outerSpacing: 12; visible: tab.r.pageTurnGroup; c: tab.c; title: AppLocalizations.of.tr("readerGroupPageTurn") }
     Pills {
         visible: tab.r.pageTurnGroup
-        label: tab.l.tr("readerSectionPageFx")
+        label: AppLocalizations.of.tr("readerSectionPageFx")
         field: "pageTurnStyle"
-        options: [{ value: "slide", label: tab.l.tr("readerPageFxSlide") }, { value: "curl", label: tab.l.tr("readerPageFxCurl") },
-                  { value: "fade", label: tab.l.tr("readerPageFxFade") }, { value: "cover", label: tab.l.tr("readerPageFxCover") }]
+        options: [{ value: "slide", label: AppLocalizations.of.tr("readerPageFxSlide") }, { value: "curl", label: AppLocalizations.of.tr("readerPageFxCurl") },
+                  { value: "fade", label: AppLocalizations.of.tr("readerPageFxFade") }, { value: "cover", label: AppLocalizations.of.tr("readerPageFxCover") }]
     }
 
     // Controls
-    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: tab.l.tr("readerGroupControls") }
+    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: AppLocalizations.of.tr("readerGroupControls") }
     Pills {
-        label: tab.l.tr("readerSectionTapZones")
+        label: AppLocalizations.of.tr("readerSectionTapZones")
         field: "tapZoneMode"
-        options: [{ value: "bottomOnly", label: tab.l.tr("readerTapZoneBottomOnly") },
-                  { value: "topBottom", label: tab.l.tr("readerTapZoneTopBottom") },
-                  { value: "off", label: tab.l.tr("readerTextStyleOff") }]
+        options: [{ value: "bottomOnly", label: AppLocalizations.of.tr("readerTapZoneBottomOnly") },
+                  { value: "topBottom", label: AppLocalizations.of.tr("readerTapZoneTopBottom") },
+                  { value: "off", label: AppLocalizations.of.tr("readerTextStyleOff") }]
     }
     SettingRow {
         visible: tab.r.tapScroll
         c: tab.c
-        label: tab.l.tr("readerSectionTapScroll")
+        label: AppLocalizations.of.tr("readerSectionTapScroll")
         Item {
             width: parent.width
             height: 28
@@ -118,52 +117,52 @@ Column {
     }
 
     // On screen
-    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: tab.l.tr("readerGroupOnScreen") }
+    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: AppLocalizations.of.tr("readerGroupOnScreen") }
     Pills {
-        label: tab.l.tr("readerSectionKeepScreenOn")
+        label: AppLocalizations.of.tr("readerSectionKeepScreenOn")
         field: "keepScreenOnMinutes"
-        options: [{ value: 0, label: tab.l.tr("readerTextStyleOff") }, { value: 5, label: tab.r.minutes5 },
-                  { value: 15, label: tab.r.minutes15 }, { value: -1, label: tab.l.tr("readerKeepScreenOnAlways") }]
+        options: [{ value: 0, label: AppLocalizations.of.tr("readerTextStyleOff") }, { value: 5, label: tab.r.minutes5 },
+                  { value: 15, label: tab.r.minutes15 }, { value: -1, label: AppLocalizations.of.tr("readerKeepScreenOnAlways") }]
     }
     Pills {
-        label: tab.l.tr("readerSectionStatusOverlay")
+        label: AppLocalizations.of.tr("readerSectionStatusOverlay")
         field: "statusOverlay"
-        options: [{ value: "off", label: tab.l.tr("readerTextStyleOff") },
-                  { value: "bottom", label: tab.l.tr("readerStatusOverlayBottom") },
-                  { value: "top", label: tab.l.tr("readerStatusOverlayTop") }]
+        options: [{ value: "off", label: AppLocalizations.of.tr("readerTextStyleOff") },
+                  { value: "bottom", label: AppLocalizations.of.tr("readerStatusOverlayBottom") },
+                  { value: "top", label: AppLocalizations.of.tr("readerStatusOverlayTop") }]
     }
     SwitchRow {
         c: tab.c
-        label: tab.l.tr("readerShowBatteryPercent")
+        label: AppLocalizations.of.tr("readerShowBatteryPercent")
         checked: tab.p.showBatteryPercent
         onToggled: (on) => tab.model.set("showBatteryPercent", on)
         onRowTapped: tab.model.toggleBatteryPercent()
     }
     Pills {
-        label: tab.l.tr("readerSectionChapterMetric")
+        label: AppLocalizations.of.tr("readerSectionChapterMetric")
         field: "chapterMetric"
-        options: [{ value: "off", label: tab.l.tr("readerTextStyleOff") },
-                  { value: "words", label: tab.l.tr("readerChapterMetricWords") },
-                  { value: "time", label: tab.l.tr("readerChapterMetricTime") }]
+        options: [{ value: "off", label: AppLocalizations.of.tr("readerTextStyleOff") },
+                  { value: "words", label: AppLocalizations.of.tr("readerChapterMetricWords") },
+                  { value: "time", label: AppLocalizations.of.tr("readerChapterMetricTime") }]
     }
     Pills {
         visible: tab.r.chapterEndComments
-        label: tab.l.tr("readerSectionChapterEndComments")
+        label: AppLocalizations.of.tr("readerSectionChapterEndComments")
         field: "showChapterEndComments"
         options: tab.showHide
     }
     Pills {
         visible: tab.r.chapterEndNote
-        label: tab.l.tr("readerSectionChapterEndNote")
+        label: AppLocalizations.of.tr("readerSectionChapterEndNote")
         field: "showChapterEndNote"
         options: tab.showHide
     }
 
     // Selected text
-    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: tab.l.tr("readerGroupSelection") }
+    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: AppLocalizations.of.tr("readerGroupSelection") }
     SettingRow {
         c: tab.c
-        label: tab.l.tr("readerSectionSelectionLongPress")
+        label: AppLocalizations.of.tr("readerSectionSelectionLongPress")
         PillGrid {
             c: tab.c
             eink: tab.model.eink
@@ -173,7 +172,7 @@ Column {
     }
     SettingRow {
         c: tab.c
-        label: tab.l.tr("readerSectionSelectionToolbar")
+        label: AppLocalizations.of.tr("readerSectionSelectionToolbar")
         PillGrid {
             c: tab.c
             eink: tab.model.eink
@@ -183,25 +182,25 @@ Column {
     }
 
     // Tools
-    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: tab.l.tr("readerGroupTools") }
+    SheetGroupHeader { outerSpacing: 12; c: tab.c; title: AppLocalizations.of.tr("readerGroupTools") }
     SettingRow {
         c: tab.c
-        label: tab.l.tr("readerSectionTerms")
+        label: AppLocalizations.of.tr("readerSectionTerms")
         SheetLinkRow {
             c: tab.c
             icon: "find_replace"
-            title: tab.l.tr("readerTermReplacer")
+            title: AppLocalizations.of.tr("readerTermReplacer")
             value: tab.r.termRulesCount
             onTapped: tab.model.termRulesRequested(tab.model.familyKey)
         }
     }
     SettingRow {
         c: tab.c
-        label: tab.l.tr("readerSectionToolbar")
+        label: AppLocalizations.of.tr("readerSectionToolbar")
         SheetLinkRow {
             c: tab.c
             icon: "tune"
-            title: tab.l.tr("readerToolbarActionsTitle")
+            title: AppLocalizations.of.tr("readerToolbarActionsTitle")
             value: String(tab.r.toolbarCount)
             onTapped: tab.model.openReaderActions()
         }
@@ -209,23 +208,23 @@ Column {
     SettingRow {
         visible: tab.r.chapterLinks
         c: tab.c
-        label: tab.l.tr("readerSectionChapter")
+        label: AppLocalizations.of.tr("readerSectionChapter")
         Column {
             width: parent.width
             SheetLinkRow {
                 visible: tab.r.hasReload
                 c: tab.c
                 icon: "refresh"
-                title: tab.l.tr("readerReloadChapter")
-                hint: tab.l.tr("readerReloadChapterHint")
+                title: AppLocalizations.of.tr("readerReloadChapter")
+                hint: AppLocalizations.of.tr("readerReloadChapterHint")
                 onTapped: tab.model.reloadRequested()
             }
             SheetLinkRow {
                 visible: tab.r.hasReport
                 c: tab.c
                 icon: "flag"
-                title: tab.l.tr("readerReportChapter")
-                hint: tab.l.tr("readerReportChapterHint")
+                title: AppLocalizations.of.tr("readerReportChapter")
+                hint: AppLocalizations.of.tr("readerReportChapterHint")
                 onTapped: tab.model.reportRequested()
             }
         }

@@ -10,16 +10,15 @@ Column {
     readonly property var c: model.colors
     readonly property var p: model.prefs
     readonly property var t: model.textTab
-    readonly property var l: AppLocalizations.of
     width: parent ? parent.width : 0
 
     function onOff() {
-        return [{ value: true, label: l.tr("readerTextStyleOn") }, { value: false, label: l.tr("readerTextStyleOff") }]
+        return [{ value: true, label: AppLocalizations.of.tr("readerTextStyleOn") }, { value: false, label: AppLocalizations.of.tr("readerTextStyleOff") }]
     }
 
     SettingRow {
         c: tab.c
-        label: tab.l.tr("settingsReaderSectionSize").toUpperCase()
+        label: AppLocalizations.of.tr("settingsReaderSectionSize").toUpperCase()
         Item {
             width: parent.width
             height: 30
@@ -69,7 +68,7 @@ Column {
     Item { width: 1; height: 16 }
     SettingRow {
         c: tab.c
-        label: tab.l.tr("settingsReaderSectionFont").toUpperCase()
+        label: AppLocalizations.of.tr("settingsReaderSectionFont").toUpperCase()
         Flow {
             width: parent.width
             spacing: 7
@@ -97,7 +96,7 @@ Column {
                 c: tab.c
                 eink: tab.model.eink
                 icon: "add"
-                label: tab.l.tr("readerFontBrowseMore")
+                label: AppLocalizations.of.tr("readerFontBrowseMore")
                 weight: Font.DemiBold
                 onTapped: tab.model.webFontPickerRequested()
             }
@@ -105,7 +104,7 @@ Column {
                 c: tab.c
                 eink: tab.model.eink
                 icon: "folder"
-                label: tab.l.tr("readerLocalFontTitle")
+                label: AppLocalizations.of.tr("readerLocalFontTitle")
                 weight: Font.DemiBold
                 onTapped: tab.model.localFontPickerRequested()
             }
@@ -114,15 +113,15 @@ Column {
     Item { width: 1; height: 16 }
     SettingRow {
         c: tab.c
-        label: tab.l.tr("settingsReaderSectionAlign").toUpperCase()
+        label: AppLocalizations.of.tr("settingsReaderSectionAlign").toUpperCase()
         PillRow {
             c: tab.c
             eink: tab.model.eink
             current: tab.p.textAlign
             options: [
-                tab.model.rightToLeft ? { value: "left", label: tab.l.tr("readerAlignRight"), icon: "format_align_right" }
-                                      : { value: "left", label: tab.l.tr("settingsReaderAlignLeft"), icon: "format_align_left" },
-                { value: "justify", label: tab.l.tr("settingsReaderAlignJustify"), icon: "format_align_justify" }
+                tab.model.rightToLeft ? { value: "left", label: AppLocalizations.of.tr("readerAlignRight"), icon: "format_align_right" }
+                                      : { value: "left", label: AppLocalizations.of.tr("settingsReaderAlignLeft"), icon: "format_align_left" },
+                { value: "justify", label: AppLocalizations.of.tr("settingsReaderAlignJustify"), icon: "format_align_justify" }
             ]
             onPicked: (value) => tab.model.set("textAlign", value)
         }
@@ -130,15 +129,15 @@ Column {
     Item { width: 1; height: 12 }
     Repeater {
         model: [
-            { field: "paragraphSpacing", label: tab.l.tr("settingsReaderSectionSpacing").toUpperCase(),
-              presets: [["tight", tab.l.tr("readerLineHeightTight")], ["normal", tab.l.tr("settingsReaderNormal")],
-                        ["loose", tab.l.tr("settingsReaderSpacingLoose")]] },
-            { field: "lineHeight", label: tab.l.tr("readerSectionLineHeight"),
-              presets: [["compact", tab.l.tr("readerLineHeightTight")], ["normal", tab.l.tr("settingsReaderNormal")],
-                        ["relaxed", tab.l.tr("readerLineHeightAiry")]] },
-            { field: "margin", label: tab.l.tr("settingsReaderSectionMargin").toUpperCase(),
-              presets: [["narrow", tab.l.tr("settingsReaderMarginNarrow")], ["normal", tab.l.tr("settingsReaderNormal")],
-                        ["wide", tab.l.tr("settingsReaderMarginWide")]] }
+            { field: "paragraphSpacing", label: AppLocalizations.of.tr("settingsReaderSectionSpacing").toUpperCase(),
+              presets: [["tight", AppLocalizations.of.tr("readerLineHeightTight")], ["normal", AppLocalizations.of.tr("settingsReaderNormal")],
+                        ["loose", AppLocalizations.of.tr("settingsReaderSpacingLoose")]] },
+            { field: "lineHeight", label: AppLocalizations.of.tr("readerSectionLineHeight"),
+              presets: [["compact", AppLocalizations.of.tr("readerLineHeightTight")], ["normal", AppLocalizations.of.tr("settingsReaderNormal")],
+                        ["relaxed", AppLocalizations.of.tr("readerLineHeightAiry")]] },
+            { field: "margin", label: AppLocalizations.of.tr("settingsReaderSectionMargin").toUpperCase(),
+              presets: [["narrow", AppLocalizations.of.tr("settingsReaderMarginNarrow")], ["normal", AppLocalizations.of.tr("settingsReaderNormal")],
+                        ["wide", AppLocalizations.of.tr("settingsReaderMarginWide")]] }
         ]
         delegate: Column {
             id: spacingRow
@@ -168,7 +167,7 @@ Column {
                         c: tab.c
                         eink: tab.model.eink
                         width: (parent.width - 18) / 4
-                        label: tab.l.tr("readerSpacingCustom")
+                        label: AppLocalizations.of.tr("readerSpacingCustom")
                         selected: spacingRow.row.custom
                         onTapped: tab.model.tapCustomSpacing(spacingRow.modelData.field)
                     }
@@ -183,7 +182,7 @@ Column {
                     rules: tab.model.spacingSlider(spacingRow.modelData.field)
                     format: spacingRow.modelData.field === "lineHeight"
                             ? function(v) { return v.toFixed(2) }
-                            : function(v) { return tab.l.tr("readerSpacingPx", Math.round(v)) }
+                            : function(v) { return AppLocalizations.of.tr("readerSpacingPx", Math.round(v)) }
                 }
             }
             Item { width: 1; height: 0.01 }
@@ -191,9 +190,9 @@ Column {
     }
     Repeater {
         model: [
-            { field: "italicQuotes", label: tab.l.tr("readerSectionItalicQuotes") },
-            { field: "dropCap", label: tab.l.tr("readerSectionDropCap") },
-            { field: "paragraphIndent", label: tab.l.tr("readerSectionParagraphIndent") }
+            { field: "italicQuotes", label: AppLocalizations.of.tr("readerSectionItalicQuotes") },
+            { field: "dropCap", label: AppLocalizations.of.tr("readerSectionDropCap") },
+            { field: "paragraphIndent", label: AppLocalizations.of.tr("readerSectionParagraphIndent") }
         ]
         delegate: Column {
             required property var modelData

@@ -19,7 +19,6 @@ Column {
     property var speak: null
     readonly property var c: colors
     ReaderSettingsSheetModel { id: palette }
-    readonly property var l: AppLocalizations.of
     readonly property alias model: editor
     width: parent ? parent.width : 400
     padding: 20
@@ -45,13 +44,13 @@ Column {
 
     SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
     Text {
-        text: editor.editMode ? root.l.tr("readerTtsEditRule") : root.l.tr("readerTtsNewRule")
+        text: editor.editMode ? AppLocalizations.of.tr("readerTtsEditRule") : AppLocalizations.of.tr("readerTtsNewRule")
         font.family: AppTheme.serifFamily
         font.pixelSize: 22
         color: root.c.text
     }
     Text {
-        text: root.l.tr("readerTtsPatternLabel")
+        text: AppLocalizations.of.tr("readerTtsPatternLabel")
         font.family: AppTheme.monoFamily
         font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
         font.letterSpacing: 1.2
@@ -61,7 +60,7 @@ Column {
         id: patternField
         width: root.width - 40
         font.family: AppTheme.monoFamily
-        placeholderText: root.l.tr("readerTtsPatternHint")
+        placeholderText: AppLocalizations.of.tr("readerTtsPatternHint")
         onTextEdited: editor.pattern = text
     }
     Item {
@@ -69,7 +68,7 @@ Column {
         height: 26
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.l.tr("readerTtsReplacementLabel")
+            text: AppLocalizations.of.tr("readerTtsReplacementLabel")
             font.family: AppTheme.monoFamily
             font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
             font.letterSpacing: 1.2
@@ -89,7 +88,7 @@ Column {
                 spacing: 4
                 AppIcon { name: "play_arrow"; size: 14; color: editor.previewActive ? root.c.accent : root.c.textSecondary }
                 Text {
-                    text: root.l.tr("readerTtsPreview")
+                    text: AppLocalizations.of.tr("readerTtsPreview")
                     font.pixelSize: 11
                     color: editor.previewActive ? root.c.accent : root.c.textSecondary
                 }
@@ -105,11 +104,11 @@ Column {
         id: replacementField
         width: root.width - 40
         font.family: AppTheme.monoFamily
-        placeholderText: root.l.tr("readerTtsReplacementHint")
+        placeholderText: AppLocalizations.of.tr("readerTtsReplacementHint")
         onTextEdited: editor.replacement = text
     }
     Text {
-        text: root.l.tr("readerRuleNoteLabel")
+        text: AppLocalizations.of.tr("readerRuleNoteLabel")
         font.family: AppTheme.monoFamily
         font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
         font.letterSpacing: 1.2
@@ -119,14 +118,14 @@ Column {
         id: noteField
         width: root.width - 40
         maximumLength: 120
-        placeholderText: root.l.tr("readerRuleNoteHint")
+        placeholderText: AppLocalizations.of.tr("readerRuleNoteHint")
         onTextEdited: editor.note = text
         onAccepted: root.submit()
     }
     SwitchRow {
         width: root.width - 40
         c: root.c
-        label: root.l.tr("readerTermActive")
+        label: AppLocalizations.of.tr("readerTermActive")
         checked: editor.enabled
         onToggled: (on) => editor.enabled = on
         onRowTapped: editor.enabled = !editor.enabled
@@ -136,7 +135,7 @@ Column {
         readonly property real half: (root.width - 40 - 8) / 2
         Button {
             width: parent.half
-            text: root.l.tr("commonCancel")
+            text: AppLocalizations.of.tr("commonCancel")
             onClicked: Sheets.close(root)
         }
         Button {
@@ -144,7 +143,7 @@ Column {
             highlighted: true
             Material.accent: root.c.accent
             enabled: editor.canConfirm
-            text: editor.editMode ? root.l.tr("commonSave") : root.l.tr("commonAdd")
+            text: editor.editMode ? AppLocalizations.of.tr("commonSave") : AppLocalizations.of.tr("commonAdd")
             onClicked: root.submit()
         }
     }

@@ -15,7 +15,6 @@ Item {
     property var speak: null
     readonly property var c: colors
     ReaderSettingsSheetModel { id: palette }
-    readonly property var l: AppLocalizations.of
     readonly property alias model: rules
     width: parent ? parent.width : 400
     implicitHeight: (Window.window ? Window.window.height : 800) * 0.75
@@ -50,7 +49,7 @@ Item {
             height: title.implicitHeight
             Text {
                 id: title
-                text: root.l.tr("readerTtsPronunciationRules")
+                text: AppLocalizations.of.tr("readerTtsPronunciationRules")
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 22
                 color: root.c.text
@@ -64,7 +63,7 @@ Item {
         Text {
             width: parent.width
             wrapMode: Text.WordWrap
-            text: root.l.tr("readerTtsRulesExplainer")
+            text: AppLocalizations.of.tr("readerTtsRulesExplainer")
             font.pixelSize: 12
             color: root.c.textSecondary
         }
@@ -128,7 +127,7 @@ Item {
         y: root.height - height - 12
         width: root.width - 40
         flat: true
-        text: root.l.tr("settingsTtsFilterAddRule")
+        text: AppLocalizations.of.tr("settingsTtsFilterAddRule")
         palette.buttonText: root.c.accent
         onClicked: root.openEditor({}, -1)
     }
@@ -140,15 +139,15 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(360, root.width)
-        title: root.l.tr("readerTtsRemoveRuleTitle")
+        title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
         contentItem: Item {
             implicitHeight: removeBody.implicitHeight
-            Text { id: removeBody; width: parent.width; text: root.l.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
+            Text { id: removeBody; width: parent.width; text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
         }
         footer: DialogButtonBox {
-            Button { text: root.l.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
-                text: root.l.tr("commonRemove")
+                text: AppLocalizations.of.tr("commonRemove")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 background: Rectangle { color: "#E57373"; radius: 4 }
                 palette.buttonText: "black"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -12,7 +13,6 @@ Item {
     property var colors
     property bool eink: false
     readonly property var c: colors
-    readonly property var l: AppLocalizations.of
     readonly property alias model: picker
     width: parent ? parent.width : 400
     implicitHeight: Math.min(640, (Window.window ? Window.window.height : 800) * 0.85)
@@ -31,7 +31,7 @@ Item {
         topPadding: 10
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Text {
-            text: root.l.tr("readerFontBrowseTitle")
+            text: AppLocalizations.of.tr("readerFontBrowseTitle")
             font.family: AppTheme.serifFamily
             font.pixelSize: 22
             color: root.c.text
@@ -48,7 +48,7 @@ Item {
                 width: parent.width - 24
                 spacing: 6
                 Text {
-                    text: picker.selected !== "" ? picker.selected : root.l.tr("readerFontBrowsePreviewEmpty")
+                    text: picker.selected !== "" ? picker.selected : AppLocalizations.of.tr("readerFontBrowsePreviewEmpty")
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
                     font.letterSpacing: 1.2
@@ -56,7 +56,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: root.l.tr("readerFontBrowsePreviewSample")
+                    text: AppLocalizations.of.tr("readerFontBrowsePreviewSample")
                     font.family: picker.selected !== "" ? picker.selected : AppTheme.serifFamily
                     font.pixelSize: 18
                     lineHeight: 1.5
@@ -72,7 +72,7 @@ Item {
                     AppIcon { name: "cloud_off"; size: 14; color: root.c.textSecondary }
                     Text {
                         width: parent.width - 20
-                        text: root.l.tr("readerFontBrowseOffline")
+                        text: AppLocalizations.of.tr("readerFontBrowseOffline")
                         wrapMode: Text.WordWrap
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 11
@@ -94,7 +94,7 @@ Item {
                 x: searchIcon.x + searchIcon.width + 6
                 width: parent.width - x - 8
                 anchors.verticalCenter: parent.verticalCenter
-                placeholderText: root.l.tr("readerFontBrowseSearchHint")
+                placeholderText: AppLocalizations.of.tr("readerFontBrowseSearchHint")
                 placeholderTextColor: root.c.textTertiary
                 color: root.c.text
                 background: null
@@ -184,8 +184,9 @@ Item {
         y: root.height - height - 12
         width: root.width - 40
         enabled: picker.selected !== ""
-        text: root.l.tr("readerFontBrowseUse")
+        text: AppLocalizations.of.tr("readerFontBrowseUse")
         highlighted: true
+        Material.accent: root.c.accent
         onClicked: picker.apply()
     }
 }
