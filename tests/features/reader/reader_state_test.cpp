@@ -16,6 +16,8 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_neighbours.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/reader_data_qml.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -23,6 +25,8 @@
 #include "support/temp_data_dir.h"
 
 #include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -343,4 +347,37 @@ TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)
     runTask(reader->removeHighlight(id));
     EXPECT_TRUE(reader->state()->highlights.isEmpty());
     EXPECT_EQ(select("SELECT deleted_at FROM highlights WHERE id = " + QString::number(id)).size(), 1);
+}
+
+// QML reaches the scope's settings notifier and shares one reader per (family key, index) through a session.
+TEST_F(ReaderStateTest, QmlSessionsShareTheReaderAndSeeItsChapter)
+{
+    registerReaderDataQml();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Data
+        Item {
+            property ReaderSession a: ReaderSession { familyKey: "n"; initialIndex: 3 }
+            property ReaderSession b: ReaderSession { familyKey: "n"; initialIndex: 3 }
+            property var prefs: ReaderPrefsNotifier
+            property string shown: a.notifier ? a.notifier.content : ""
+            property int shownIdx: a.notifier ? a.notifier.chapterIdx : -2
+        })", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *a = root->property("a").value<ReaderSession *>();
+    auto *b = root->property("b").value<ReaderSession *>();
+    ASSERT_TRUE(a->notifier());
+    EXPECT_EQ(a->notifier(), b->notifier());
+    EXPECT_EQ(root->property("prefs").value<QObject *>(), &ReaderPrefsNotifier::instance());
+
+    runTask(a->notifier()->settled());
+    EXPECT_EQ(root->property("shown").toString(), "text of 3");
+    EXPECT_EQ(root->property("shownIdx").toInt(), 3);
+
+    a->setFamilyKey(QString()); // a session without a key holds no reader
+    EXPECT_EQ(a->notifier(), nullptr);
+    EXPECT_EQ(root->property("shownIdx").toInt(), -2);
 }
