@@ -7,6 +7,7 @@
 #include "core/storage/reader_font_storage.h"
 #include "features/reader/data/custom_font_import.h"
 #include "features/reader/data/custom_font_registry.h"
+#include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/custom_fonts_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
@@ -299,4 +301,53 @@ TEST_F(CustomFontsTest, NotifierUsesDeletesAndRenames)
     const CustomFont broken = store("c", {write("n.ttf", "not a font")});
     EXPECT_FALSE(runTask(fonts.use(broken)));
     EXPECT_EQ(settings.state().fontFamily, "newsreader");
+}
+
+TEST(ReaderFonts, BuiltInChoicesAndChosenChip)
+{
+    const QList<ReaderFont> &fonts = readerFonts();
+    ASSERT_EQ(fonts.size(), 18);
+    EXPECT_EQ(fonts.first().key, "newsreader");
+    EXPECT_EQ(fonts.at(4).family, "Playfair Display");
+    EXPECT_EQ(fonts.at(16).previewWeight, 600);
+    EXPECT_EQ(fonts.last().key, "jetbrains");
+    for (const ReaderFont &font : fonts) {
+        // Every chip's family draws the body too, at regular weight.
+        EXPECT_EQ(ReaderTheme::baseStyleFor(font.key).family, font.family) << font.key.toStdString();
+        EXPECT_TRUE(webFontOffered(font.family)) << font.key.toStdString();
+    }
+
+    auto chosen = [&](const QString &value) {
+        QStringList keys;
+        for (const ReaderFont &font : fonts) {
+            if (readerFontChosen(font, value))
+                keys << font.key;
+        }
+        return keys;
+    };
+    EXPECT_EQ(chosen("newsreader"), QStringList{"newsreader"});
+    EXPECT_EQ(chosen("default"), QStringList{"newsreader"});
+    EXPECT_EQ(chosen("serif"), QStringList{"lora"});
+    EXPECT_EQ(chosen("monospace"), QStringList{"jetbrains"});
+    for (const QString value : {"", "unknown", "gf:Nope", "lf:", "lf:not-loaded", "Lora"})
+        EXPECT_TRUE(chosen(value).isEmpty()) << value.toStdString();
+}
+
+// A catalogue family the system lacks is drawn in an installed face of its kind.
+TEST(ReaderFonts, MissingFamiliesResolveToInstalledStandIns)
+{
+    const QStringList fellBack = installReaderFontFallbacks();
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &family : webFontFamilies()) {
+        const QString drawn = QFontInfo(QFont(family)).family();
+        if (installed.contains(family)) {
+            EXPECT_FALSE(fellBack.contains(family)) << family.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(fellBack.contains(family)) << family.toStdString();
+        const QStringList standIns = webFontFallbacksFor(family);
+        if (std::any_of(standIns.begin(), standIns.end(), [&](const QString &s) { return installed.contains(s); }))
+            EXPECT_TRUE(standIns.contains(drawn)) << family.toStdString() << " drawn in " << drawn.toStdString();
+    }
+    EXPECT_EQ(webFontFallbacksFor("JetBrains Mono").first(), "JetBrains Mono");
 }

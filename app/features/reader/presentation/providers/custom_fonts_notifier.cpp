@@ -101,38 +101,44 @@ void CustomFontsNotifier::setFonts(QList<CustomFont> fonts)
     emit activeChanged();
 }
 
+void CustomFontsNotifier::startReading()
+{
+    if (m_fonts || m_reading)
+        return;
+    prefs(); // the active font follows the reader settings from now on
+    m_reading = true;
+    m_error.clear();
+    QPointer<CustomFontsNotifier> self(this);
+    // Runs on by itself; everyone waiting hears its end through fontsChanged.
+    (void)[](QPointer<CustomFontsNotifier> self) -> QCoro::Task<> {
+        QList<CustomFont> read;
+        QString error;
+        try {
+            if (ReaderFontStorage::hasRoot()) {
+                auto listing = ReaderFontStorage::list();
+                read = co_await listing;
+            }
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!self)
+            co_return;
+        self->m_reading = false;
+        if (!error.isEmpty()) {
+            self->m_error = error;
+            emit self->fontsChanged();
+            co_return;
+        }
+        self->setFonts(std::move(read));
+    }(self);
+}
+
 QCoro::Task<QList<CustomFont>> CustomFontsNotifier::fonts()
 {
     // A copy: QCoro moves from a non-const lvalue handed to co_return.
     if (m_fonts)
         co_return QList<CustomFont>(*m_fonts);
-    if (!m_reading) {
-        m_reading = true;
-        m_error.clear();
-        QPointer<CustomFontsNotifier> self(this);
-        // Runs on by itself; everyone waiting hears its end through fontsChanged.
-        (void)[](QPointer<CustomFontsNotifier> self) -> QCoro::Task<> {
-            QList<CustomFont> read;
-            QString error;
-            try {
-                if (ReaderFontStorage::hasRoot()) {
-                    auto listing = ReaderFontStorage::list();
-                    read = co_await listing;
-                }
-            } catch (const std::exception &e) {
-                error = QString::fromUtf8(e.what());
-            }
-            if (!self)
-                co_return;
-            self->m_reading = false;
-            if (!error.isEmpty()) {
-                self->m_error = error;
-                emit self->fontsChanged();
-                co_return;
-            }
-            self->setFonts(std::move(read));
-        }(self);
-    }
+    startReading();
     while (!m_fonts) {
         auto changed = qCoro(this, &CustomFontsNotifier::fontsChanged);
         co_await changed;
@@ -144,6 +150,8 @@ QCoro::Task<QList<CustomFont>> CustomFontsNotifier::fonts()
 
 QVariantList CustomFontsNotifier::fontsList() const
 {
+    // Watching the list from QML is what first reads it.
+    const_cast<CustomFontsNotifier *>(this)->startReading();
     QVariantList out;
     if (!m_fonts)
         return out;

@@ -69,6 +69,7 @@ private:
     CustomFontRegistry &registry();
     ReaderPrefsNotifier &prefs();
     void setFonts(QList<CustomFont> fonts);
+    void startReading();
     void followPrefs();
 
     CustomFontRegistry *m_registry = nullptr;
