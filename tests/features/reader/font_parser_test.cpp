@@ -203,6 +203,12 @@ TEST(FontFileParser, ScriptsFromTheCharacterMap)
     const QByteArray wide = cmapTable({{0, 4, format12({{'A', 'Z'}, {'a', 'z'}, {0x0400, 0x04FF}, {0xAC00, 0xD7A3}})}});
     EXPECT_EQ(scriptsOf(wide), (S{FontScript::Latin, FontScript::Cyrillic, FontScript::Hangul}));
 
+    // The first group in file order decides, even when a later one overlaps it: here 'a' maps to glyph 0.
+    QByteArray overlapping = format12({{'b', 'z'}, {'A', 'Z'}, {'a', 'z'}});
+    qToBigEndian<quint32>('a', overlapping.data() + 16 + 0);
+    qToBigEndian<quint32>(0, overlapping.data() + 16 + 8);
+    EXPECT_EQ(scriptsOf(cmapTable({{3, 10, overlapping}})), S{});
+
     EXPECT_EQ(fontScriptProbe(FontScript::Vietnamese).size(), 6);
     EXPECT_EQ(fontScriptLabel(FontScript::Hangul), QString::fromUtf8("한글"));
 }

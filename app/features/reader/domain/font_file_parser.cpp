@@ -1,6 +1,9 @@
 #include "features/reader/domain/font_file_parser.h"
 
 #include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <vector>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -121,7 +124,10 @@ QString readFamily(const Bytes &b, const Table &name)
     return chosen.trimmed();
 }
 
-// Whether the font maps a code point to a glyph other than glyph 0, through one character-map subtable.
+// Which of a set of code points the font maps to a glyph other than glyph 0, through one character-map
+// subtable. All probes are answered in one pass over the subtable: each code point is decided by the first
+// segment (format 4: whose end code is at least the code point) or group (format 12: that contains it) in
+// file order, as a lookup of that one code point would decide it.
 class CharacterMap
 {
 public:
@@ -158,49 +164,88 @@ public:
         return map;
     }
 
-    bool maps(char32_t cp) const
+    // `probes` sorted ascending, without repeats; answers the mapped ones.
+    QSet<char32_t> mapped(const std::vector<char32_t> &probes) const
     {
-        if (m_format == 12) {
-            for (quint64 g = 0; g < m_groups; ++g) {
-                const quint64 at = m_sub + 16 + g * 12;
-                const quint32 start = m_b.u32(at);
-                const quint32 end = m_b.u32(at + 4);
-                if (start <= cp && cp <= end)
-                    return quint64(m_b.u32(at + 8)) + (cp - start) != 0;
-            }
-            return false;
-        }
-        if (m_format == 4) {
-            if (cp > 0xFFFF)
-                return false;
-            const quint64 seg = m_segments;
-            const quint64 ends = m_sub + 14;
-            const quint64 starts = m_sub + 16 + 2 * seg;
-            const quint64 deltas = starts + 2 * seg;
-            const quint64 ranges = deltas + 2 * seg;
-            for (quint64 i = 0; i < seg; ++i) {
-                if (m_b.u16(ends + 2 * i) < cp)
-                    continue;
-                const quint16 start = m_b.u16(starts + 2 * i);
-                if (start > cp)
-                    return false;
-                const quint16 delta = m_b.u16(deltas + 2 * i);
-                const quint64 rangeAt = ranges + 2 * i;
-                const quint16 range = m_b.u16(rangeAt);
-                if (range == 0)
-                    return quint16(cp + delta) != 0;
-                const quint64 glyphAt = rangeAt + range + 2 * (cp - start);
-                if (!m_b.fits(glyphAt, 2))
-                    return false;
-                const quint16 stored = m_b.u16(glyphAt);
-                return stored != 0 && quint16(stored + delta) != 0;
-            }
-        }
-        return false;
+        QSet<char32_t> out;
+        if (m_format == 12)
+            mapFormat12(probes, out);
+        else if (m_format == 4)
+            mapFormat4(probes, out);
+        return out;
     }
 
 private:
     explicit CharacterMap(const Bytes &b) : m_b(b) {}
+
+    void mapFormat12(const std::vector<char32_t> &probes, QSet<char32_t> &out) const
+    {
+        std::vector<char32_t> open = probes;
+        const uchar *groups = m_b.at(m_sub + 16); // bounds checked when the map was read
+        auto u32 = [](const uchar *p) {
+            return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+        };
+        for (quint64 g = 0; g < m_groups && !open.empty(); ++g) {
+            const uchar *at = groups + g * 12;
+            const quint32 start = u32(at);
+            const quint32 end = u32(at + 4);
+            if (end < open.front() || start > open.back())
+                continue;
+            auto first = std::lower_bound(open.begin(), open.end(), char32_t(start));
+            auto last = std::upper_bound(first, open.end(), char32_t(end));
+            if (first == last)
+                continue;
+            const quint64 startGlyph = u32(at + 8);
+            for (auto it = first; it != last; ++it) {
+                if (startGlyph + (*it - start) != 0)
+                    out.insert(*it);
+            }
+            open.erase(first, last);
+        }
+    }
+
+    void mapFormat4(const std::vector<char32_t> &probes, QSet<char32_t> &out) const
+    {
+        const quint64 seg = m_segments;
+        const quint64 ends = m_sub + 14;
+        const quint64 starts = m_sub + 16 + 2 * seg;
+        const quint64 deltas = starts + 2 * seg;
+        const quint64 ranges = deltas + 2 * seg;
+        // Code points above 0xFFFF are never mapped; the rest are decided in ascending order, each by the first
+        // segment whose end code reaches it.
+        std::vector<char32_t> open;
+        for (char32_t cp : probes) {
+            if (cp <= 0xFFFF)
+                open.push_back(cp);
+        }
+        size_t next = 0;
+        for (quint64 i = 0; i < seg && next < open.size(); ++i) {
+            const quint16 end = m_b.u16(ends + 2 * i);
+            if (end < open[next])
+                continue;
+            const quint16 start = m_b.u16(starts + 2 * i);
+            const quint16 delta = m_b.u16(deltas + 2 * i);
+            const quint64 rangeAt = ranges + 2 * i;
+            const quint16 range = m_b.u16(rangeAt);
+            for (; next < open.size() && open[next] <= end; ++next) {
+                const char32_t cp = open[next];
+                if (start > cp)
+                    continue;
+                if (range == 0) {
+                    if (quint16(cp + delta) != 0)
+                        out.insert(cp);
+                    continue;
+                }
+                const quint64 glyphAt = rangeAt + range + 2 * (cp - start);
+                if (!m_b.fits(glyphAt, 2))
+                    continue;
+                const quint16 stored = m_b.u16(glyphAt);
+                if (stored != 0 && quint16(stored + delta) != 0)
+                    out.insert(cp);
+            }
+        }
+    }
+
     const Bytes &m_b;
     int m_format = 0;
     quint64 m_sub = 0;
@@ -227,6 +272,29 @@ constexpr std::array<ScriptProbe, 11> kProbes{{
     {FontScript::Kana, u"\u304B\u306A", u"\u3042\u30A2"},
     {FontScript::Hangul, u"\uD55C\uAE00", u"\uD55C\uAE00"},
 }};
+
+// The probe texts as code points (surrogate pairs combined): per script, and all of them sorted without repeats.
+struct ProbeCodePoints {
+    std::array<std::vector<char32_t>, 11> perScript;
+    std::vector<char32_t> all;
+};
+
+const ProbeCodePoints &probeCodePoints()
+{
+    static const ProbeCodePoints points = [] {
+        ProbeCodePoints p;
+        for (size_t s = 0; s < kProbes.size(); ++s) {
+            for (char32_t cp : QString::fromUtf16(kProbes[s].probe).toUcs4()) {
+                p.perScript[s].push_back(cp);
+                p.all.push_back(cp);
+            }
+        }
+        std::sort(p.all.begin(), p.all.end());
+        p.all.erase(std::unique(p.all.begin(), p.all.end()), p.all.end());
+        return p;
+    }();
+    return points;
+}
 
 FontFileInfo parseTables(const Bytes &b, FontFileKind kind)
 {
@@ -291,13 +359,11 @@ FontFileInfo parseTables(const Bytes &b, FontFileKind kind)
     }
 
     const CharacterMap cmap = CharacterMap::read(b, tables.value(QStringLiteral("cmap")));
-    for (const ScriptProbe &probe : kProbes) {
-        const QString text = QString::fromUtf16(probe.probe);
-        bool covered = true;
-        for (char32_t cp : text.toUcs4())
-            covered = covered && cmap.maps(cp);
-        if (covered)
-            info.scripts.append(probe.script);
+    const QSet<char32_t> mapped = cmap.mapped(probeCodePoints().all);
+    for (size_t s = 0; s < kProbes.size(); ++s) {
+        const std::vector<char32_t> &needed = probeCodePoints().perScript[s];
+        if (std::all_of(needed.begin(), needed.end(), [&](char32_t cp) { return mapped.contains(cp); }))
+            info.scripts.append(kProbes[s].script);
     }
     return info;
 }
