@@ -12,7 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
-  fonts-inter fonts-jetbrains-mono
+  fonts-inter fonts-jetbrains-mono fonts-ebgaramond fonts-quicksand fonts-vollkorn fonts-inter-variable
+  libfreetype-dev fonts-wqy-microhei
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins
   qt6-shadertools-dev qt6-shader-baker
 )

@@ -1,6 +1,8 @@
 // Opening a stored 200 KB chapter through ChapterService against the same row read through the sqlite3 API
 // and the file read with QFile; one settings change through ReaderPrefsNotifier::updatePrefs against one raw
-// upsert of the whole row. Both pairs run in the same process, on the same files.
+// upsert of the whole row; parsing a collection, a CFF font and a variable font from the system's font
+// packages against FreeType opening the same bytes and reading the family name and the character map for the
+// same probe characters. Each pair runs in the same process, on the same files.
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -10,6 +12,7 @@
 #include "core/storage/chapter_storage.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/data/reader_prefs_row.h"
+#include "features/reader/domain/font_file_parser.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "support/run_task.h"
 
@@ -18,6 +21,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#ifdef VELMORA_BENCH_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
 
 namespace {
 
@@ -122,6 +129,64 @@ void BM_UpdatePrefs_RawUpsert(benchmark::State &state)
     sqlite3_close(raw);
 }
 BENCHMARK(BM_UpdatePrefs_RawUpsert)->Unit(benchmark::kMicrosecond);
+
+// The three font files: a collection, CFF outlines, a weight axis.
+const char *const kFontFiles[] = {
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+    "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
+    "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf",
+};
+
+QByteArray fontBytes(int which)
+{
+    QFile file(QString::fromLatin1(kFontFiles[which]));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void BM_ParseFont_Parser(benchmark::State &state)
+{
+    const QByteArray bytes = fontBytes(int(state.range(0)));
+    if (bytes.isEmpty()) {
+        state.SkipWithError("font file not installed");
+        return;
+    }
+    state.SetLabel(kFontFiles[state.range(0)]);
+    for (auto _ : state) {
+        const FontFileInfo info = parseFontFile(bytes);
+        benchmark::DoNotOptimize(info.scripts.size());
+    }
+}
+BENCHMARK(BM_ParseFont_Parser)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+#ifdef VELMORA_BENCH_FREETYPE
+void BM_ParseFont_FreeType(benchmark::State &state)
+{
+    const QByteArray bytes = fontBytes(int(state.range(0)));
+    if (bytes.isEmpty()) {
+        state.SkipWithError("font file not installed");
+        return;
+    }
+    state.SetLabel(kFontFiles[state.range(0)]);
+    // The same probe code points the parser looks up.
+    QList<uint> probes;
+    for (int s = int(FontScript::Latin); s <= int(FontScript::Hangul); ++s)
+        probes += fontScriptProbe(FontScript(s)).toUcs4();
+    FT_Library library = nullptr;
+    FT_Init_FreeType(&library);
+    for (auto _ : state) {
+        FT_Face face = nullptr;
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(bytes.constData()), FT_Long(bytes.size()), 0, &face);
+        const QString family = QString::fromUtf8(face->family_name);
+        int mapped = 0;
+        for (uint cp : probes)
+            mapped += FT_Get_Char_Index(face, cp) != 0;
+        benchmark::DoNotOptimize(family.size() + mapped);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_ParseFont_FreeType)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+#endif
 
 } // namespace
 

@@ -124,7 +124,7 @@ TEST_F(SmokeTest, StartUpReportsItsPhasesAndStepsInTheirOrder)
     // A fresh store has no e-ink setting, so the detection ran.
     EXPECT_EQ(QSet<QString>(steps.begin(), steps.end()),
               (QSet<QString>{"remote_config", "shared_prefs", "database", "storage_roots", "supabase", "api_override",
-                             "package_info", "shared_intent", "eink_detect", "api_pool"}))
+                             "package_info", "shared_intent", "eink_detect", "api_pool", "custom_font"}))
         << log.constData();
     QHash<QString, int> doneAt;
     for (int i = 0; i < resolved.size(); ++i) {
@@ -140,8 +140,9 @@ TEST_F(SmokeTest, StartUpReportsItsPhasesAndStepsInTheirOrder)
     EXPECT_LE(doneAt["api_pool"], markAt["network"]);
     for (const char *awaited : {"storage_roots", "database", "supabase"})
         EXPECT_LE(doneAt[awaited], markAt["data"]) << awaited;
-    for (const char *awaited : {"package_info", "shared_intent"})
+    for (const char *awaited : {"package_info", "shared_intent", "custom_font"})
         EXPECT_LE(doneAt[awaited], markAt["resume"]) << awaited;
+    EXPECT_GE(doneAt["custom_font"], markAt["data"]); // the reader's font needs the storage and the database
 
     // The network steps' own lines, in the order they ran, all before the first frame.
     const auto at = [&](const QByteArray &fragment) { return log.indexOf(fragment); };

@@ -30,6 +30,8 @@
 #include "core/storage/reader_background_storage.h"
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
+#include "features/reader/data/custom_font_registry.h"
+#include "features/reader/presentation/reader_data_qml.h"
 #include "core/state/app_scope.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -228,6 +230,15 @@ QCoro::Task<> AppMain::run()
     if (m_shuttingDown)
         co_return;
     trace.mark(QStringLiteral("data"));
+
+    // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
+    prepareReaderFonts();
+    auto customFont = trace.timed(QStringLiteral("custom_font"),
+                                  guard(QStringLiteral("CustomFontRegistry.loadActiveCustomFont"),
+                                        [] { return CustomFontRegistry::instance().loadActiveCustomFont(); }));
+    co_await std::move(customFont);
+    if (m_shuttingDown)
+        co_return;
 
     const std::optional<QString> version = co_await std::move(packageInfo);
     // This platform has no store update check: with or without a version the decision is NoUpdate.

@@ -15,7 +15,10 @@
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_neighbours.h"
+#include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/reader_data_qml.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -23,6 +26,8 @@
 #include "support/temp_data_dir.h"
 
 #include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -343,4 +348,84 @@ TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)
     runTask(reader->removeHighlight(id));
     EXPECT_TRUE(reader->state()->highlights.isEmpty());
     EXPECT_EQ(select("SELECT deleted_at FROM highlights WHERE id = " + QString::number(id)).size(), 1);
+}
+
+// QML reaches the scope's settings notifier and shares one reader per (family key, index) through a session.
+TEST_F(ReaderStateTest, QmlSessionsShareTheReaderAndSeeItsChapter)
+{
+    registerReaderDataQml();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Data
+        Item {
+            property ReaderSession a: ReaderSession { familyKey: "n"; initialIndex: 3 }
+            property ReaderSession b: ReaderSession { familyKey: "n"; initialIndex: 3 }
+            property var prefs: ReaderPrefsNotifier
+            property string shown: a.notifier ? a.notifier.content : ""
+            property int shownIdx: a.notifier ? a.notifier.chapterIdx : -2
+            property bool listShared: a.chapterList !== null && a.chapterList === b.chapterList
+            property int builtInFonts: ReaderFonts.builtIn.length
+            property bool fontsReachable: CustomFontsNotifier !== null && CustomFontRegistry.revision >= 0
+        })", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *a = root->property("a").value<ReaderSession *>();
+    auto *b = root->property("b").value<ReaderSession *>();
+    ASSERT_TRUE(a->notifier());
+    EXPECT_EQ(a->notifier(), b->notifier());
+    EXPECT_EQ(root->property("prefs").value<QObject *>(), &ReaderPrefsNotifier::instance());
+    EXPECT_TRUE(root->property("listShared").toBool());
+    EXPECT_EQ(root->property("builtInFonts").toInt(), 18);
+    EXPECT_TRUE(root->property("fontsReachable").toBool());
+
+    runTask(a->notifier()->settled());
+    EXPECT_EQ(root->property("shown").toString(), "text of 3");
+    EXPECT_EQ(root->property("shownIdx").toInt(), 3);
+
+    a->setFamilyKey(QString()); // a session without a key holds no reader
+    EXPECT_EQ(a->notifier(), nullptr);
+    EXPECT_EQ(root->property("shownIdx").toInt(), -2);
+}
+
+// The drawer's list: the service's list while a novel has no rows, then the stored rows as they change.
+TEST_F(ReaderStateTest, ChapterListFollowsRowsAndProgressFollowsItsRow)
+{
+    m_api.on("GET", "/novels/web/chapters", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"chapters", QJsonArray{QJsonObject{{"idx", 1}, {"title", "One"}},
+                                                                       QJsonObject{{"idx", 2}, {"title", "Two"}}}}});
+    });
+    auto waitFor = [](QObject *, const char *, const std::function<bool()> &done) {
+        for (int i = 0; i < 100 && !done(); ++i)
+            QTest::qWait(20);
+        return done();
+    };
+    ReaderChapterList list("web");
+    ASSERT_TRUE(waitFor(&list, "changed", [&] { return list.status() == ReaderChapterList::Status::data; }));
+    EXPECT_EQ(list.chapters(), (QList<ChapterInfo>{{0, "One", false}, {1, "Two", false}}));
+
+    exec("INSERT INTO chapters (novel_key, idx, title, custom_title, content_path, is_downloaded, cached_at) "
+         "VALUES ('web', 1, 'Stored', '  Renamed ', 'x', 1, 0)");
+    ASSERT_TRUE(waitFor(&list, "changed", [&] { return list.count() == 1; }));
+    EXPECT_EQ(list.chapters(), (QList<ChapterInfo>{{1, "Renamed", true}}));
+    exec("INSERT INTO chapters (novel_key, idx, title, custom_title, content_path, is_downloaded, cached_at) "
+         "VALUES ('web', 0, 'First', NULL, 'y', 0, 0)");
+    ASSERT_TRUE(waitFor(&list, "changed", [&] { return list.count() == 2; }));
+    EXPECT_EQ(list.chapters().first(), (ChapterInfo{0, "First", false}));
+
+    // A book's sections, untitled ones named by their position.
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 2, 0)");
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES ('b', 1, ' ', 'p1', 0, 0)");
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES ('b', 0, 'Intro', 'p0', 1, 0)");
+    ReaderChapterList book("book:b");
+    ASSERT_TRUE(waitFor(&book, "changed", [&] { return book.status() == ReaderChapterList::Status::data; }));
+    EXPECT_EQ(book.chapters(), (QList<ChapterInfo>{{0, "Intro", true}, {1, "Section 2", false}}));
+
+    ReadingProgressWatch progress("n");
+    ASSERT_TRUE(waitFor(&progress, "changed", [&] { return progress.ready(); }));
+    EXPECT_EQ(progress.savedChapterIdx(), -1);
+    exec("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at, client_updated_at) "
+         "VALUES ('n', 7, 0.5, 0, 0)");
+    ASSERT_TRUE(waitFor(&progress, "changed", [&] { return progress.savedChapterIdx() == 7; }));
 }

@@ -3,6 +3,7 @@
 #include "core/config/preference_store.h"
 #include "features/reader/data/connectivity_guard.h"
 #include "features/reader/data/google_font_recents.h"
+#include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/sheets/custom_theme_picker_model.h"
 #include "features/reader/presentation/sheets/local_font_picker_model.h"

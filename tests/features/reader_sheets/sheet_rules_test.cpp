@@ -39,18 +39,6 @@ TEST(SheetRules, CustomSpacing)
     EXPECT_EQ(spacingSpec(SpacingField::lineHeight).divisions, 28);
 }
 
-TEST(SheetRules, FontChipsMarkOlderValues)
-{
-    EXPECT_EQ(builtInFontChoices().size(), 18);
-    EXPECT_TRUE(builtInChipSelected("serif", "lora"));
-    EXPECT_TRUE(builtInChipSelected("default", "newsreader"));
-    EXPECT_TRUE(builtInChipSelected("monospace", "jetbrains"));
-    for (const char *none : {"", "gf:Nope", "lf:", "whatever"}) {
-        for (const BuiltInFontChoice &font : builtInFontChoices())
-            EXPECT_FALSE(builtInChipSelected(none, font.key)) << none << " " << font.key.toStdString();
-    }
-}
-
 TEST(SheetRules, ReadingTabRowsFollowModeWidthAndKind)
 {
     const ReaderPrefs paged = ReaderPrefs().copyWith({.scrollMode = QStringLiteral("paginated")});

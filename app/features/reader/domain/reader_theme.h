@@ -80,8 +80,6 @@ public:
 
 // Whether the web-font catalogue offers a family (exact, case-sensitive).
 bool webFontOffered(const QString &family);
-// Every family of the web-font catalogue, sorted by UTF-16 code units; built once.
-const QStringList &webFontFamilies();
 
 // Pure functions that turn reader preferences into colours, paddings and styles.
 class ReaderTheme

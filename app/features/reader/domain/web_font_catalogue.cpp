@@ -1,22 +1,32 @@
+#include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"
 
+#include <QFontDatabase>
+#include <QHash>
 #include <QSet>
-#include <QStringList>
-#include <algorithm>
 
-// The web-font families the reader offers by name ("gf:" values). The catalogue is local: families are
-// resolved by name through the font engine, which falls back to a related face when one is not installed.
 namespace {
 
-const QStringList &catalogueFamilies()
+enum class Kind { serif, sans, rounded, mono };
+
+// The web-font families the reader offers by name ("gf:" values) and their kind. The catalogue is local:
+// families come from the system's installed fonts; one that is missing resolves to an installed stand-in.
+const QHash<QString, Kind> &catalogue()
 {
-    static const QStringList families{
-        "Alegreya", "Alegreya Sans", "Atkinson Hyperlegible", "Bitter", "Cardo", "Cormorant Garamond",
-        "Crimson Pro", "Crimson Text", "EB Garamond", "Fira Sans", "Gentium Book Plus", "IBM Plex Sans",
-        "IBM Plex Serif", "Inter", "JetBrains Mono", "Lato", "Lexend", "Libre Baskerville", "Literata", "Lora",
-        "Merriweather", "Montserrat", "Newsreader", "Noto Sans", "Noto Serif", "Nunito", "Open Sans",
-        "PT Sans", "PT Serif", "Playfair Display", "Quicksand", "Raleway", "Roboto", "Roboto Slab",
-        "Source Sans 3", "Source Serif 4", "Spectral", "Ubuntu", "Vollkorn", "Work Sans",
+    static const QHash<QString, Kind> families{
+        {"Alegreya", Kind::serif}, {"Alegreya Sans", Kind::sans}, {"Atkinson Hyperlegible", Kind::sans},
+        {"Bitter", Kind::serif}, {"Cardo", Kind::serif}, {"Cormorant Garamond", Kind::serif},
+        {"Crimson Pro", Kind::serif}, {"Crimson Text", Kind::serif}, {"EB Garamond", Kind::serif},
+        {"Fira Sans", Kind::sans}, {"Gentium Book Plus", Kind::serif}, {"IBM Plex Sans", Kind::sans},
+        {"IBM Plex Serif", Kind::serif}, {"Inter", Kind::sans}, {"JetBrains Mono", Kind::mono},
+        {"Lato", Kind::sans}, {"Lexend", Kind::sans}, {"Libre Baskerville", Kind::serif},
+        {"Literata", Kind::serif}, {"Lora", Kind::serif}, {"Merriweather", Kind::serif},
+        {"Montserrat", Kind::sans}, {"Newsreader", Kind::serif}, {"Noto Sans", Kind::sans},
+        {"Noto Serif", Kind::serif}, {"Nunito", Kind::rounded}, {"Open Sans", Kind::sans},
+        {"PT Sans", Kind::sans}, {"PT Serif", Kind::serif}, {"Playfair Display", Kind::serif},
+        {"Quicksand", Kind::rounded}, {"Raleway", Kind::sans}, {"Roboto", Kind::sans},
+        {"Roboto Slab", Kind::serif}, {"Source Sans 3", Kind::sans}, {"Source Serif 4", Kind::serif},
+        {"Spectral", Kind::serif}, {"Ubuntu", Kind::sans}, {"Vollkorn", Kind::serif}, {"Work Sans", Kind::sans},
     };
     return families;
 }
@@ -25,19 +35,47 @@ const QStringList &catalogueFamilies()
 
 bool webFontOffered(const QString &family)
 {
-    static const QSet<QString> families(catalogueFamilies().cbegin(), catalogueFamilies().cend());
-    return families.contains(family);
+    return catalogue().contains(family);
 }
 
-const QStringList &webFontFamilies()
+QStringList webFontFamilies()
 {
-    // Sorted by UTF-16 code units, so capitals sort before small letters.
-    static const QStringList sorted = [] {
-        QStringList list = catalogueFamilies();
-        std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
-            return QStringView(a).compare(QStringView(b), Qt::CaseSensitive) < 0;
-        });
-        return list;
-    }();
-    return sorted;
+    QStringList out = catalogue().keys();
+    out.sort();
+    return out;
+}
+
+QStringList webFontFallbacksFor(const QString &family)
+{
+    switch (catalogue().value(family, Kind::serif)) {
+    case Kind::serif: return {"Vollkorn", "EB Garamond", "DejaVu Serif"};
+    case Kind::sans: return {"Inter", "DejaVu Sans"};
+    case Kind::rounded: return {"Quicksand", "Inter", "DejaVu Sans"};
+    case Kind::mono: return {"JetBrains Mono", "DejaVu Sans Mono"};
+    }
+    return {};
+}
+
+QStringList installReaderFontFallbacks()
+{
+    static bool done = false;
+    static QStringList fellBack;
+    if (done)
+        return fellBack;
+    done = true;
+    const QStringList installed = QFontDatabase::families();
+    const QSet<QString> present(installed.begin(), installed.end());
+    for (const QString &family : webFontFamilies()) {
+        if (present.contains(family))
+            continue;
+        QStringList standIns;
+        for (const QString &standIn : webFontFallbacksFor(family)) {
+            if (present.contains(standIn))
+                standIns << standIn;
+        }
+        if (!standIns.isEmpty())
+            QFont::insertSubstitutions(family, standIns);
+        fellBack << family;
+    }
+    return fellBack;
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QVariantList>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -66,6 +67,24 @@ class ReaderNotifier : public QObject
     Q_PROPERTY(int chapterIdx READ shownChapterIdx NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(int errorChapterIdx READ errorChapterIdx NOTIFY stateChanged)
+    // The shown chapter for QML (empty or zero while none is shown).
+    Q_PROPERTY(QString familyKey READ familyKey CONSTANT)
+    Q_PROPERTY(bool isBook READ isBook CONSTANT)
+    Q_PROPERTY(bool hasChapter READ hasChapter NOTIFY stateChanged)
+    Q_PROPERTY(QString chapterTitle READ chapterTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString content READ content NOTIFY stateChanged)
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY stateChanged)
+    Q_PROPERTY(int chapterCount READ chapterCount NOTIFY stateChanged)
+    Q_PROPERTY(double savedScrollPercent READ savedScrollPercent NOTIFY stateChanged)
+    Q_PROPERTY(bool showRecap READ showRecap NOTIFY stateChanged)
+    Q_PROPERTY(QString bookTitle READ bookTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString coverUri READ coverUri NOTIFY stateChanged)
+    // -1 when no highlight waits to be scrolled to.
+    Q_PROPERTY(int pendingHighlightOffset READ pendingHighlightOffset NOTIFY stateChanged)
+    Q_PROPERTY(bool explicitNav READ explicitNav NOTIFY stateChanged)
+    Q_PROPERTY(int scrollJumpSerial READ scrollJumpSerial NOTIFY stateChanged)
+    // Each highlight as {id, start, end, color, note}.
+    Q_PROPERTY(QVariantList highlights READ highlightsList NOTIFY stateChanged)
 
 public:
     enum class Status { loading, data, error };
@@ -125,6 +144,37 @@ public:
     QCoro::Task<> prefetchFrom(int idx);
     // Chapter indexes whose prefetch is running.
     QSet<int> prefetchesInFlight() const { return m_prefetching; }
+
+    // QML face of the shown chapter.
+    bool hasChapter() const { return m_state.has_value(); }
+    QString chapterTitle() const;
+    QString content() const;
+    bool fromCache() const;
+    int chapterCount() const;
+    double savedScrollPercent() const;
+    bool showRecap() const;
+    QString bookTitle() const;
+    QString coverUri() const;
+    int pendingHighlightOffset() const;
+    bool explicitNav() const;
+    int scrollJumpSerial() const;
+    QVariantList highlightsList() const;
+
+    // From QML: the operations are started and not awaited; a failure is logged.
+    Q_INVOKABLE void openChapter(int idx);
+    Q_INVOKABLE void openChapterAt(int idx, double scrollPercent);
+    Q_INVOKABLE void openHighlight(int idx, int offset);
+    Q_INVOKABLE void recordProgress(int idx, double fraction) { saveProgress(idx, fraction); }
+    Q_INVOKABLE void flush();
+    Q_INVOKABLE void jumpToPercent(double fraction) { jumpToScrollPercent(fraction); }
+    Q_INVOKABLE void retry() { invalidate(); }
+    Q_INVOKABLE void prefetchAfter(int idx);
+    Q_INVOKABLE void highlight(int idx, int start, int end, const QString &color);
+    Q_INVOKABLE void recolorHighlight(qint64 id, const QString &color);
+    Q_INVOKABLE void annotateHighlight(qint64 id, const QString &note);
+    Q_INVOKABLE void deleteHighlight(qint64 id);
+    Q_INVOKABLE void pendingHighlightShown() { clearPendingHighlight(); }
+    Q_INVOKABLE void reloadChapter(int idx);
 
 signals:
     void stateChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/reader/data/custom_font_import.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -15,12 +17,6 @@ struct LocalFontEntry {
     bool operator==(const LocalFontEntry &) const = default;
 };
 
-// A file the user picked: the name the dialog reported and its full path.
-struct PickedFontFile {
-    QString name;
-    QString path;
-};
-
 // Why one picked file was refused; `limit` means the limit of imported fonts was reached.
 enum class LocalFontProblem { limit, notAFont, webFont, tooLarge, damaged };
 struct LocalFontFailure {
@@ -33,8 +29,8 @@ struct LocalFontImportResult {
 };
 
 // What the settings sheet and the imported-fonts picker need of the imported fonts: the list, the text
-// engine's registry (loaded, broken, family names) and the list operations. The fonts code installs the
-// application's library; with none installed there are no imported fonts.
+// engine's registry (loaded, broken, family names) and the list operations. A view model without an installed
+// library (tests install fakes) makes an AppLocalFontLibrary of its own over the application's imported fonts.
 class LocalFontLibrary : public QObject
 {
     Q_OBJECT
@@ -56,7 +52,34 @@ public:
     static LocalFontLibrary *current();
     static void install(LocalFontLibrary *library);
 
+    // The installed library, else a new AppLocalFontLibrary owned by `owner`.
+    static LocalFontLibrary *currentOr(QObject *owner);
+
 signals:
     // The list changed, or a font finished loading, failed, or lost its broken mark.
     void changed();
+};
+
+// The application's imported fonts: CustomFontsNotifier's list and CustomFontRegistry, read when it is made.
+class AppLocalFontLibrary : public LocalFontLibrary
+{
+    Q_OBJECT
+public:
+    explicit AppLocalFontLibrary(QObject *parent = nullptr);
+
+    QList<LocalFontEntry> fonts() const override;
+    bool isLoaded(const QString &id) const override;
+    bool isBroken(const QString &id) const override;
+    QString familyFor(const QString &id) const override;
+    QCoro::Task<bool> ensureLoaded(QString id) override;
+    QCoro::Task<> clearBroken(QString id) override;
+    QCoro::Task<LocalFontImportResult> importFiles(QList<PickedFontFile> files) override;
+    QCoro::Task<bool> use(QString id) override;
+    QCoro::Task<> rename(QString id, QString name) override;
+    QCoro::Task<> remove(QString id) override;
+
+private:
+    std::optional<CustomFont> find(const QString &id) const;
+    class CustomFontsNotifier *m_fonts;
+    class CustomFontRegistry *m_registry;
 };

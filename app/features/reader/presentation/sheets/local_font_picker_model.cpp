@@ -10,8 +10,6 @@
 
 namespace {
 
-LocalFontLibrary *g_library = nullptr;
-
 QString failureText(const LocalFontFailure &f)
 {
     switch (f.problem) {
@@ -36,16 +34,6 @@ void logFailure(const char *what, const std::exception &e)
 
 } // namespace
 
-LocalFontLibrary *LocalFontLibrary::current()
-{
-    return g_library;
-}
-
-void LocalFontLibrary::install(LocalFontLibrary *library)
-{
-    g_library = library;
-}
-
 QString localFontImportMessage(const LocalFontImportResult &result)
 {
     const int added = int(result.added.size());
@@ -63,7 +51,7 @@ QString localFontImportMessage(const LocalFontImportResult &result)
 
 LocalFontPickerModel::LocalFontPickerModel(QObject *parent) : QObject(parent)
 {
-    setLibrary(LocalFontLibrary::current());
+    setLibrary(LocalFontLibrary::currentOr(this));
 }
 
 void LocalFontPickerModel::setNotifier(ReaderPrefsNotifier *notifier)

@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "core/storage/reader_background_storage.h"
 #include "features/reader/domain/reader_background.h"
+#include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/domain/reader_theme_grid.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -87,8 +88,23 @@ ReaderSettingsSheetModel::ReaderSettingsSheetModel(QObject *parent)
     connect(this, &ReaderSettingsSheetModel::inputsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
     connect(this, &ReaderSettingsSheetModel::prefsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
     connect(this, &ReaderSettingsSheetModel::prefsChanged, this, &ReaderSettingsSheetModel::lookTabChanged);
-    if (LocalFontLibrary *library = LocalFontLibrary::current())
+}
+
+void ReaderSettingsSheetModel::setFontLibrary(LocalFontLibrary *library)
+{
+    if (m_fontLibrary)
+        disconnect(m_fontLibrary, nullptr, this, nullptr);
+    m_fontLibrary = library;
+    if (library)
         connect(library, &LocalFontLibrary::changed, this, &ReaderSettingsSheetModel::prefsChanged);
+}
+
+LocalFontLibrary *ReaderSettingsSheetModel::fontLibrary() const
+{
+    if (!m_fontLibrary)
+        const_cast<ReaderSettingsSheetModel *>(this)->setFontLibrary(
+            LocalFontLibrary::currentOr(const_cast<ReaderSettingsSheetModel *>(this)));
+    return m_fontLibrary;
 }
 
 ReaderSettingsSheetModel::~ReaderSettingsSheetModel() = default;
@@ -178,17 +194,17 @@ QVariantMap ReaderSettingsSheetModel::textTab() const
 {
     const ReaderPrefs &p = state();
     QVariantList chips;
-    for (const BuiltInFontChoice &font : builtInFontChoices()) {
+    for (const ReaderFont &font : readerFonts()) {
         chips << QVariantMap{{"kind", "builtIn"},
                              {"key", font.key},
                              {"label", font.label},
                              {"family", font.family},
                              {"weight", font.previewWeight},
-                             {"selected", SheetRules::builtInChipSelected(p.fontFamily, font.key)}};
+                             {"selected", readerFontChosen(font, p.fontFamily)}};
     }
     if (const auto web = ReaderTheme::googleFontNameOf(p.fontFamily))
         chips << QVariantMap{{"kind", "web"}, {"label", *web}, {"family", *web}, {"selected", true}};
-    if (LocalFontLibrary *library = LocalFontLibrary::current()) {
+    if (LocalFontLibrary *library = fontLibrary()) {
         const auto id = ReaderTheme::localFontIdOf(p.fontFamily, false);
         if (id && library->isLoaded(*id)) {
             for (const LocalFontEntry &font : library->fonts()) {

@@ -45,6 +45,8 @@ public:
 
     // The notifier written to; by default the application's.
     void setNotifier(ReaderPrefsNotifier *notifier);
+    // The imported fonts (default: the installed library, else the application's).
+    void setFontLibrary(class LocalFontLibrary *library);
 
     int currentTab() const { return m_currentTab; }
     QVariantMap prefs() const;
@@ -111,7 +113,10 @@ private:
     const ReaderPrefs &state() const;
     void connectNotifier();
 
+    class LocalFontLibrary *fontLibrary() const;
+
     mutable QPointer<ReaderPrefsNotifier> m_notifier;
+    mutable class LocalFontLibrary *m_fontLibrary = nullptr;
     QMetaObject::Connection m_connection;
     QMetaObject::Connection m_filesConnection;
     int m_currentTab = 0;

@@ -76,15 +76,6 @@ std::optional<QString> customSpacingFromTap(SpacingField field, const QString &s
     return ReaderTheme::spacingValueString(spacingValue(field, key));
 }
 
-bool builtInChipSelected(const QString &fontFamily, const QString &key)
-{
-    if (fontFamily == key)
-        return true;
-    return (fontFamily == QLatin1String("default") && key == QLatin1String("newsreader"))
-        || (fontFamily == QLatin1String("serif") && key == QLatin1String("lora"))
-        || (fontFamily == QLatin1String("monospace") && key == QLatin1String("jetbrains"));
-}
-
 ReadingTabRows readingTabRows(const ReaderPrefs &prefs, double windowWidth, bool isBook, bool hasReload,
                               bool hasReport)
 {

@@ -35,9 +35,6 @@ QString spacingValueText(SpacingField field, double value);
 // What tapping Custom writes: the preset's number as a custom value; none when the field already is custom.
 std::optional<QString> customSpacingFromTap(SpacingField field, const QString &stored);
 
-// Whether a built-in font chip is marked for a stored font family (older values included).
-bool builtInChipSelected(const QString &fontFamily, const QString &key);
-
 // Which optional rows of the reading tab show.
 struct ReadingTabRows {
     bool paged = false;

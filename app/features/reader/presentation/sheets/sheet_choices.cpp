@@ -3,31 +3,6 @@
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/rule.h"
 
-const QList<BuiltInFontChoice> &builtInFontChoices()
-{
-    static const QList<BuiltInFontChoice> fonts{
-        {"newsreader", "Newsreader", "Newsreader", 500},
-        {"lora", "Lora", "Lora", 500},
-        {"quicksand", "Quicksand", "Quicksand", 500},
-        {"merriweather", "Merriweather", "Merriweather", 400},
-        {"playfair", "Playfair", "Playfair Display", 500},
-        {"atkinson", "Atkinson", "Atkinson Hyperlegible", 500},
-        {"literata", "Literata", "Literata", 500},
-        {"garamond", "Garamond", "EB Garamond", 500},
-        {"crimson", "Crimson", "Crimson Pro", 500},
-        {"ptserif", "PT Serif", "PT Serif", 400},
-        {"baskerville", "Baskerville", "Libre Baskerville", 400},
-        {"spectral", "Spectral", "Spectral", 500},
-        {"vollkorn", "Vollkorn", "Vollkorn", 500},
-        {"bitter", "Bitter", "Bitter", 500},
-        {"inter", "Inter", "Inter", 500},
-        {"lexend", "Lexend", "Lexend", 500},
-        {"nunito", "Nunito", "Nunito", 600},
-        {"jetbrains", "JetBrains", "JetBrains Mono", 500},
-    };
-    return fonts;
-}
-
 QList<SelectionChoice> selectionQuickActionChoices()
 {
     using A = SelectionQuickAction;

@@ -5,17 +5,6 @@
 #include <QList>
 #include <QString>
 
-// One built-in reader font as its chip shows it: the stored key, the chip's label, the family and the weight
-// the chip previews it in.
-struct BuiltInFontChoice {
-    QString key;
-    QString label;
-    QString family;
-    int previewWeight = 500;
-};
-// The eighteen built-in fonts in chip order.
-const QList<BuiltInFontChoice> &builtInFontChoices();
-
 // One selection action as a pill shows it: the action, its icon (a Material icon name) and its label in the
 // language in force.
 struct SelectionChoice {

@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "features/reader/data/connectivity_guard.h"
 #include "features/reader/data/google_font_recents.h"
+#include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/reader.h"
@@ -39,7 +40,7 @@ PreferenceStore &WebFontPickerModel::store() const
 
 QStringList WebFontPickerModel::families() const
 {
-    const QStringList &all = webFontFamilies();
+    const QStringList all = webFontFamilies();
     if (m_query.isEmpty())
         return all;
     QStringList out;

@@ -1,0 +1,100 @@
+// The QML face of ReaderNotifier: read-only views of the shown chapter and fire-and-forget operations.
+#include "core/logging/log.h"
+#include "features/reader/presentation/providers/reader_notifier.h"
+
+#include <QVariantMap>
+
+namespace {
+
+void startLogged(QCoro::Task<> task, QString what)
+{
+    [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderNotifier"), label + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(std::move(task), std::move(what));
+}
+
+} // namespace
+
+QString ReaderNotifier::chapterTitle() const { return m_state ? m_state->chapterTitle : QString(); }
+QString ReaderNotifier::content() const { return m_state ? m_state->content : QString(); }
+bool ReaderNotifier::fromCache() const { return m_state && m_state->fromCache; }
+int ReaderNotifier::chapterCount() const { return m_state ? m_state->chapterCount : 0; }
+double ReaderNotifier::savedScrollPercent() const { return m_state ? m_state->savedScrollPercent : 0; }
+bool ReaderNotifier::showRecap() const { return m_state && m_state->showRecap; }
+QString ReaderNotifier::bookTitle() const { return m_state ? m_state->bookTitle.value_or(QString()) : QString(); }
+QString ReaderNotifier::coverUri() const { return m_state ? m_state->coverUri.value_or(QString()) : QString(); }
+int ReaderNotifier::pendingHighlightOffset() const
+{
+    return m_state ? m_state->pendingHighlightOffset.value_or(-1) : -1;
+}
+bool ReaderNotifier::explicitNav() const { return m_state && m_state->explicitNav; }
+int ReaderNotifier::scrollJumpSerial() const { return m_state ? m_state->scrollJumpSerial : 0; }
+
+QVariantList ReaderNotifier::highlightsList() const
+{
+    QVariantList out;
+    if (!m_state)
+        return out;
+    for (const HighlightLocal &h : m_state->highlights) {
+        out.append(QVariantMap{{QStringLiteral("id"), h.id},
+                               {QStringLiteral("start"), h.startOffset},
+                               {QStringLiteral("end"), h.endOffset},
+                               {QStringLiteral("color"), h.color},
+                               {QStringLiteral("note"), h.note}});
+    }
+    return out;
+}
+
+void ReaderNotifier::openChapter(int idx)
+{
+    startLogged(goToChapter(idx), QStringLiteral("open chapter"));
+}
+
+void ReaderNotifier::openChapterAt(int idx, double scrollPercent)
+{
+    startLogged(goToChapter(idx, scrollPercent, std::nullopt, true), QStringLiteral("open chapter"));
+}
+
+void ReaderNotifier::openHighlight(int idx, int offset)
+{
+    startLogged(jumpToHighlight(idx, offset, true), QStringLiteral("open highlight"));
+}
+
+void ReaderNotifier::flush()
+{
+    startLogged(flushProgress(), QStringLiteral("flush"));
+}
+
+void ReaderNotifier::prefetchAfter(int idx)
+{
+    startLogged(prefetchFrom(idx), QStringLiteral("prefetch"));
+}
+
+void ReaderNotifier::highlight(int idx, int start, int end, const QString &color)
+{
+    startLogged(addHighlight(idx, start, end, color), QStringLiteral("add highlight"));
+}
+
+void ReaderNotifier::recolorHighlight(qint64 id, const QString &color)
+{
+    startLogged(updateHighlight(id, color, std::nullopt), QStringLiteral("update highlight"));
+}
+
+void ReaderNotifier::annotateHighlight(qint64 id, const QString &note)
+{
+    startLogged(updateHighlight(id, std::nullopt, note), QStringLiteral("update highlight"));
+}
+
+void ReaderNotifier::deleteHighlight(qint64 id)
+{
+    startLogged(removeHighlight(id), QStringLiteral("remove highlight"));
+}
+
+void ReaderNotifier::reloadChapter(int idx)
+{
+    startLogged(reloadChapterFromServer(idx), QStringLiteral("reload chapter"));
+}
