@@ -63,6 +63,15 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
         EXPECT_TRUE(model->setTab(tab));
     spin();
 
+    // On e-ink the pager jumps to a chosen tab at once.
+    auto &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.theme = QStringLiteral("eink")}); }));
+    auto *pager = sheet->findChild<QQuickItem *>("pager");
+    ASSERT_TRUE(pager);
+    EXPECT_TRUE(model->setTab(2));
+    EXPECT_DOUBLE_EQ(pager->property("contentX").toDouble(), 2 * pager->width());
+    EXPECT_GT(pager->width(), 0);
+
     emit model->webFontPickerRequested();
     emit model->localFontPickerRequested();
     emit model->customThemePickerRequested(QString());

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Reader.Sheets
 
 // A vertically scrolling page of rows whose top and bottom 7 % fade while content lies beyond that edge.
 Flickable {
@@ -11,8 +12,9 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight
     boundsBehavior: Flickable.StopAtBounds
-    readonly property bool fadeTop: contentY > originY + 0.5
-    readonly property bool fadeBottom: contentY < originY + contentHeight - height - 0.5
+    readonly property real maxExtent: originY + Math.max(0, contentHeight - height)
+    readonly property bool fadeTop: SheetLayout.fadeTop(contentY, originY, maxExtent)
+    readonly property bool fadeBottom: SheetLayout.fadeBottom(contentY, originY, maxExtent)
 
     Column {
         id: column

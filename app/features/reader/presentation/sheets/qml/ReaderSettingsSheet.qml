@@ -96,6 +96,7 @@ Rectangle {
         // The horizontal pager: three pages side by side; a swipe settles on the nearest page.
         Flickable {
             id: pager
+            objectName: "pager"
             y: tabBar.height + 18
             width: parent.width
             height: parent.height - y

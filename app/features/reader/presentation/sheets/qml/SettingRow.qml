@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Reader.Sheets
 
 // A setting: the label in a 52-wide column (its widest word shrinks the type to fit, never broken) beside the
 // control filling the rest.
@@ -25,7 +26,7 @@ Item {
         }
         return widest
     }
-    readonly property real fit: widestWord > 52 ? 52 / widestWord : 1
+    readonly property real fit: SheetLayout.labelScale(widestWord)
 
     Text {
         id: labelText

@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Components
+import Velmora.Reader.Sheets
 
 // The segmented tab bar: a track with a sliding thumb and equal cells of icon and label.
 Item {
@@ -30,7 +31,8 @@ Item {
         color: bar.c.bg
         border.width: 0.5
         border.color: bar.c.border
-        x: bar.count > 1 ? bar.selectedIndex * bar.cellWidth : (bar.width - width) / 2
+        // The rule's position runs from -1 (start) to 1 (end).
+        x: (SheetLayout.tabThumbX(bar.count, bar.selectedIndex) + 1) / 2 * (bar.width - width)
         Behavior on x { NumberAnimation { duration: bar.duration; easing.type: Easing.OutCubic } }
     }
     Row {

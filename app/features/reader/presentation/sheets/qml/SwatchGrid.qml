@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Reader.Sheets
 
 // Tiles in columns of floor((W + 10) / (p + 10)), held between 4 and `maxColumns`, 10 apart, lines 12 apart,
 // in a box exactly W wide.
@@ -9,6 +10,6 @@ Grid {
     width: parent ? parent.width : 0
     columnSpacing: 10
     rowSpacing: 12
-    columns: Math.max(4, Math.min(Math.max(4, maxColumns), Math.floor((width + 10) / (preferredWidth + 10))))
-    readonly property real tileWidth: (width - (columns - 1) * 10) / columns
+    columns: SheetLayout.swatchColumns(width, preferredWidth, maxColumns)
+    readonly property real tileWidth: SheetLayout.swatchTileWidth(width, columns)
 }
