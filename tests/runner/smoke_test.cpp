@@ -159,7 +159,7 @@ TEST_F(SmokeTest, StartUpReportsItsPhasesAndStepsInTheirOrder)
     }
     const QByteArray again = startUntilReported(m_root.filePath("data"));
     const QStringList againSteps = labels(entries(lineAfter(again, "[startup]   resolved at: "), R"((\w+)=(\d+)ms)"));
-    EXPECT_EQ(againSteps.size(), 9) << again.constData();
+    EXPECT_EQ(againSteps.size(), 10) << again.constData();
     EXPECT_FALSE(againSteps.contains("eink_detect")) << again.constData();
 }
 

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace font_fixtures;
@@ -196,6 +197,22 @@ TEST_F(CustomFontsTest, StartUpStepChecksTheActiveFont)
             EXPECT_TRUE(registry.isBroken(*c.loadingMarker));
         if (c.logged)
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.lines().join('\n').toStdString();
+    }
+
+    // A slow load keeps the setting: the step stops waiting, the load goes on and finishes later.
+    {
+        QDir(ReaderFontStorage::root()).removeRecursively();
+        QDir().mkpath(ReaderFontStorage::root());
+        prefs().remove("reader_custom_font_loading");
+        prefs().setStringList("reader_custom_font_broken", {});
+        store("f1", {face});
+        setFontFamilyRow("lf:f1");
+        CustomFontRegistry registry;
+        runTask(registry.loadActiveCustomFont(std::chrono::milliseconds(0)));
+        EXPECT_EQ(fontFamilyRow(), "lf:f1");
+        for (int i = 0; i < 100 && !registry.isLoaded("f1"); ++i)
+            QTest::qWait(20);
+        EXPECT_TRUE(registry.isLoaded("f1"));
     }
 
     // A font that is not installed, or a built-in family, is left as it is.

@@ -18,6 +18,7 @@
 #include "features/onboarding/domain/welcome_novel.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -69,6 +70,40 @@ QCoro::Task<std::optional<QString>> readStored(QString contentPath)
         logLine(kTag, QStringLiteral("refused stored path: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
+}
+
+// A chapter row and, when it names a stored body of the wanted variant, that body: read in the same job on the
+// database worker, so opening a stored chapter crosses threads once. A path the chapter store refuses is no
+// body, never read.
+struct StoredChapter {
+    std::optional<ChapterLocal> row;
+    std::optional<QString> text;
+    QString refused;
+};
+
+std::function<StoredChapter(SqlConnection &)> storedChapterJob(const ChaptersTable &table, const QString &key, int idx,
+                                                               ContentVariant wanted)
+{
+    return [table, key, idx, wanted](SqlConnection &conn) {
+        StoredChapter out;
+        const QList<ChapterLocal> rows = conn.selectRows(
+            table, QStringLiteral("SELECT * FROM chapters WHERE novel_key = ? AND idx = ?"), {key, qint64(idx)});
+        if (rows.isEmpty())
+            return out;
+        out.row = rows.first();
+        const ChapterLocal &row = *out.row;
+        if (row.contentPath.isEmpty() || contentVariantFromStored(row.variant.value_or(QString())) != wanted)
+            return out;
+        try {
+            const QString base = ChapterStorage::root();
+            const QString path = ChapterStorage::resolve(row.contentPath);
+            if (QFileInfo(AppPaths::confine(base, path)).isFile())
+                out.text = AppPaths::readUtf8File(path);
+        } catch (const StorageError &e) {
+            out.refused = QString::fromUtf8(e.what());
+        }
+        return out;
+    };
 }
 
 std::function<std::optional<ChapterLocal>(SqlConnection &)> chapterRowJob(const ChaptersTable &table,
@@ -185,9 +220,12 @@ QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx,
     const ContentVariant wanted = *variant;
     log(QStringLiteral("▶ getContent() novelKey=%1 idx=%2 variant=%3").arg(novelKey, QString::number(idx), contentVariantToken(wanted)));
 
-    auto rowTask = db().run(chapterRowJob(db().chapters(), novelKey, idx));
-    const std::optional<ChapterLocal> row = co_await rowTask;
+    auto rowTask = db().run(storedChapterJob(db().chapters(), novelKey, idx, wanted));
+    const StoredChapter found = co_await rowTask;
+    const std::optional<ChapterLocal> &row = found.row;
     log(QStringLiteral("DB lookup: %1ms").arg(total.elapsed()));
+    if (!found.refused.isEmpty())
+        logLine(kTag, QStringLiteral("refused stored path: ") + found.refused);
 
     const ContentVariant stored = row ? contentVariantFromStored(row->variant.value_or(QString())) : ContentVariant::web;
     if (row && stored != wanted) {
@@ -195,8 +233,7 @@ QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx,
                 .arg(contentVariantToken(stored), contentVariantToken(wanted)));
     }
     if (row && !row->contentPath.isEmpty() && stored == wanted) {
-        auto read = readStored(row->contentPath);
-        const std::optional<QString> text = co_await read;
+        const std::optional<QString> &text = found.text;
         if (text && !text->isEmpty()) {
             log(QStringLiteral("✓ file cache hit — %1 chars total=%2ms").arg(text->size()).arg(total.elapsed()));
             if (!row->isDownloaded) {

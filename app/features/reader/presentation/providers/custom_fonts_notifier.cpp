@@ -192,6 +192,8 @@ std::optional<CustomFont> CustomFontsNotifier::activeCustomFont() const
 
 QString CustomFontsNotifier::activeFontId() const
 {
+    // Asked from QML before anything else: the list and the settings are followed from now on.
+    const_cast<CustomFontsNotifier *>(this)->startReading();
     const std::optional<CustomFont> font = activeCustomFont();
     return font ? font->id : QString();
 }
