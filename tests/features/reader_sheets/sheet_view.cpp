@@ -1,7 +1,7 @@
 // A test view of the reader settings sheet: the sheet docked at the end of a window of the given width over a
 // page in the reader's colours, on one tab (or with one picker open), written as a screenshot.
 // Usage: reader_sheet_view <width> <height> <sepia|dark> <text|look|reading|webfonts|localfonts|theme|rules|rule>
-//        <out.png>
+//        <out.png> [custom: font size 72, a 12.5 margin, paged]
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     const bool dark = args.value(3) == "dark";
     const QString view = args.value(4, "text");
     const QString out = args.value(5, "sheet.png");
+    const bool custom = args.value(6) == "custom";
 
     const QDir fonts(QStringLiteral(VELMORA_SOURCE_DIR "/app/assets/fonts/newsreader"));
     for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}))
@@ -53,6 +54,12 @@ int main(int argc, char **argv)
                            .bgImage = QStringLiteral("preset:linen")});
     }));
 
+    if (custom) {
+        runTask(prefs->updatePrefs([](const ReaderPrefs &p) {
+            return p.copyWith({.fontSize = 72.0, .margin = QStringLiteral("12.5"),
+                               .scrollMode = QStringLiteral("paginated")});
+        }));
+    }
     registerThemeQml();
     registerL10nQml();
     registerComponentsQml();
