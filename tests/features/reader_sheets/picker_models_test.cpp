@@ -314,4 +314,17 @@ TEST_F(PickerModels, LocalFontsLoadSmallOnesAndReportImports)
     picker.remove("new");
     QCoreApplication::processEvents();
     EXPECT_EQ(picker.selectedId(), "");
+
+    // Tapping a broken font clears its mark and tries again; a failed use keeps the sheet open.
+    library.list << font("cracked", 10);
+    library.broken.insert("cracked");
+    picker.select("cracked");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(library.isBroken("cracked"));
+    EXPECT_TRUE(library.isLoaded("cracked"));
+    library.useWorks = false;
+    QSignalSpy closed(&picker, &LocalFontPickerModel::closeRequested);
+    picker.use();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed.size(), 0);
 }
