@@ -117,6 +117,12 @@ void ChapterDrawerModel::setReadOverrides(QHash<int, bool> overrides)
     rebuild();
 }
 
+ChapterDrawerModel::ListSource &ChapterDrawerModel::listSource()
+{
+    static ListSource source;
+    return source;
+}
+
 void ChapterDrawerModel::load()
 {
     auto task = runLoad();
@@ -138,7 +144,7 @@ QCoro::Task<> ChapterDrawerModel::runLoad()
         self->m_nav = json ? BookNav::fromJson(*json) : std::nullopt;
     }
     try {
-        auto list = ChapterService::instance().getChapterList(key);
+        auto list = listSource() ? listSource()(key) : ChapterService::instance().getChapterList(key);
         QList<ChapterInfo> chapters = co_await std::move(list);
         if (!self || serial != self->m_loadSerial)
             co_return;

@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QSet>
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -94,6 +95,10 @@ public:
     // Where the list first jumps so the current chapter sits near the middle (header 56 px, row 48 px).
     Q_INVOKABLE double initialOffset(double viewportHeight, double maxExtent) const;
     Q_INVOKABLE QVariantMap rowAt(int row) const;
+
+    // Where load() takes the chapter list from; unset: the chapter service.
+    using ListSource = std::function<QCoro::Task<QList<ChapterInfo>>(QString familyKey)>;
+    static ListSource &listSource();
 
     // Direct inputs (tests, and the load's results).
     void setChapters(QList<ChapterInfo> chapters);

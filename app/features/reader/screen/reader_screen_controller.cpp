@@ -1,6 +1,7 @@
 #include "features/reader/screen/reader_screen_controller.h"
 
 #include "core/logging/log.h"
+#include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
 #include "core/state/app_scope.h"
 #include "features/reader/domain/chapter_parse.h"
@@ -102,7 +103,35 @@ bool repeats(const QString &action)
 
 } // namespace
 
-ReaderScreenController::ReaderScreenController(QObject *parent) : QObject(parent) {}
+ReaderScreenController::ReaderScreenController(QObject *parent) : QObject(parent)
+{
+    connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
+            &ReaderScreenController::byoPhaseChanged);
+}
+
+QString ReaderScreenController::byoPhase() const
+{
+    return ReaderFetchSignals::instance().byoPhase();
+}
+
+QString ReaderScreenController::loadingStatusText(int step) const
+{
+    return ReaderScreenRules::loadingStatusText(byoPhase(), step);
+}
+
+QString ReaderScreenController::loadingSwitchKey(int step) const
+{
+    return ReaderScreenRules::loadingSwitchKey(byoPhase(), step);
+}
+
+void ReaderScreenController::leave()
+{
+    AppRouter &router = AppRouter::instance();
+    if (router.canPop())
+        router.pop();
+    else
+        router.go(QStringLiteral("/"));
+}
 
 ReaderScreenController::~ReaderScreenController()
 {
@@ -275,6 +304,14 @@ QVariantMap ReaderScreenController::colorsMap() const
             {QStringLiteral("textSecondary"), c.textSecondary},
             {QStringLiteral("surface"), c.surface}, {QStringLiteral("divider"), c.divider},
             {QStringLiteral("accent"), c.accent}};
+}
+
+QVariantMap ReaderScreenController::typography() const
+{
+    return {{QStringLiteral("fontSize"), m_prefs.fontSize},
+            {QStringLiteral("lineHeight"), ReaderTheme::lineHeightValueFor(m_prefs.lineHeight)},
+            {QStringLiteral("margin"), ReaderTheme::marginValueFor(m_prefs.margin)},
+            {QStringLiteral("paragraphSpacing"), ReaderTheme::paragraphSpacingFor(m_prefs.paragraphSpacing)}};
 }
 
 bool ReaderScreenController::darkColors() const

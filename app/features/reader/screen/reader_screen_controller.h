@@ -45,6 +45,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QString scrollMode READ scrollMode NOTIFY prefsChanged)
     Q_PROPERTY(QVariantMap colors READ colorsMap NOTIFY prefsChanged)
     Q_PROPERTY(bool darkColors READ darkColors NOTIFY prefsChanged)
+    // Numbers the surfaces take: fontSize, lineHeight, margin, paragraphSpacing.
+    Q_PROPERTY(QVariantMap typography READ typography NOTIFY prefsChanged)
 
     Q_PROPERTY(bool barsVisible READ barsVisible NOTIFY barsChanged)
     Q_PROPERTY(bool barsShown READ barsShown NOTIFY barsChanged)
@@ -59,6 +61,7 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QString remoteChipText READ remoteChipText NOTIFY placesChanged)
     Q_PROPERTY(QVariantMap swipeHint READ swipeHint NOTIFY swipeHintChanged)
     Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
+    Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -99,6 +102,7 @@ public:
     QString scrollMode() const { return m_prefs.scrollMode; }
     QVariantMap colorsMap() const;
     bool darkColors() const;
+    QVariantMap typography() const;
 
     bool barsVisible() const { return m_barsVisible; }
     bool barsPinned() const;
@@ -176,6 +180,16 @@ public:
     Q_INVOKABLE bool runAction(const QString &action);
     Q_INVOKABLE void speak();
 
+    // Texts of the views.
+    QString byoPhase() const;
+    Q_INVOKABLE QString loadingStatusText(int step) const;
+    Q_INVOKABLE QString loadingSwitchKey(int step) const;
+    Q_INVOKABLE QString loadingTipText(int tipIndex) const { return ReaderScreenRules::loadingTipText(tipIndex); }
+    Q_INVOKABLE int wholePercent(double fraction) const { return ReaderScreenRules::wholePercent(fraction); }
+    Q_INVOKABLE double shareAt(double x, double width) const { return ReaderScreenRules::scrubberShareAt(x, width); }
+    // Leaves the reader: back to the page below, or home when there is none.
+    Q_INVOKABLE void leave();
+
     // Reading time (also run by the 30 s timer).
     void flushReadingSeconds();
     qint64 stopwatchMs() const;
@@ -189,6 +203,7 @@ signals:
     void placesChanged();
     void swipeHintChanged();
     void keepAwakeChanged();
+    void byoPhaseChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();

@@ -9,6 +9,6 @@ void registerReaderScreenQml()
 
 QList<QPair<QString, QUrl>> readerScreens()
 {
-    const QUrl screen(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/ReaderScreen.qml"));
+    const QUrl screen(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml"));
     return {{QStringLiteral("ReaderScreen"), screen}, {QStringLiteral("BookReaderRoute"), screen}};
 }

@@ -1,6 +1,7 @@
 #include "features/reader/screen/reader_screen_seams.h"
 
 #include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
 #include "features/reader/domain/chapter_parse.h"
 
 ReaderSpeech &ReaderSpeech::instance()
@@ -128,6 +129,11 @@ ReaderScreenHooks &ReaderScreenHooks::instance()
 std::unique_ptr<ReaderScreenHooks> ReaderScreenHooks::create(AppScope &)
 {
     return std::make_unique<ReaderScreenHooks>();
+}
+
+ReaderScreenHooks *ReaderScreenHooks::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton(instance());
 }
 
 void ReaderScreenHooks::setSettingsSheet(const QUrl &url)

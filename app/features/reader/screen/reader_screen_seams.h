@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AppScope;
+class QQmlEngine;
+class QJSEngine;
 class ChapterParseException;
 
 // What the reader screen sees of speech until the speech issue fills it: the state (who is read aloud, which
@@ -118,12 +121,15 @@ private:
 class ReaderScreenHooks : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QUrl settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
     Q_PROPERTY(bool readerActive READ readerActive NOTIFY readerActiveChanged)
 public:
     using ActionHandler = std::function<void(const QVariantMap &context)>;
     static ReaderScreenHooks &instance();
     static std::unique_ptr<ReaderScreenHooks> create(AppScope &);
+    static ReaderScreenHooks *create(QQmlEngine *, QJSEngine *);
 
     QUrl settingsSheet() const { return m_settingsSheet; }
     void setSettingsSheet(const QUrl &url);
