@@ -69,9 +69,6 @@ Item {
                     transform: Scale { origin.y: 10; yScale: rows.descending ? 1 : -1 }
                 }
                 TapHandler { id: sortTap; onTapped: rows.toggleSort() }
-                ToolTip.visible: sortHover.hovered
-                ToolTip.text: Accessible.name
-                HoverHandler { id: sortHover }
             }
         }
         Rectangle { width: parent.width; height: 1; color: drawer.colors.divider }
@@ -79,23 +76,26 @@ Item {
         Item {
             width: parent.width
             height: parent.height - 57
-            Column {
+            // Only while the list is fetched or failed (kept out of the common path).
+            Loader {
                 anchors.centerIn: parent
-                spacing: 12
-                visible: rows.status === "fetching" || rows.status === "error"
-                BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: rows.status === "fetching"; visible: running }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: rows.status === "error" ? AppLocalizations.of.tr("readerCouldNotLoadChapterList")
-                                                  : AppLocalizations.of.tr("readerFetchingChapterList")
-                    color: drawer.tint(drawer.colors.text, 0.5)
-                }
-                Button {
-                    visible: rows.status === "error"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "\u21BB " + AppLocalizations.of.tr("commonRetry")
-                    flat: true
-                    onClicked: rows.load()
+                active: rows.status === "fetching" || rows.status === "error"
+                sourceComponent: Column {
+                    spacing: 12
+                    BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: rows.status === "fetching"; visible: running }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: rows.status === "error" ? AppLocalizations.of.tr("readerCouldNotLoadChapterList")
+                                                      : AppLocalizations.of.tr("readerFetchingChapterList")
+                        color: drawer.tint(drawer.colors.text, 0.5)
+                    }
+                    Button {
+                        visible: rows.status === "error"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "\u21BB " + AppLocalizations.of.tr("commonRetry")
+                        flat: true
+                        onClicked: rows.load()
+                    }
                 }
             }
             ListView {
@@ -106,7 +106,9 @@ Item {
                 visible: rows.status !== "fetching" && rows.status !== "error"
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                delegate: Loader {
+                // One light delegate for every kind of row (a header, a chapter or book entry, a placeholder).
+                delegate: Rectangle {
+                    id: rowItem
                     required property string kind
                     required property string title
                     required property int chapterIdx
@@ -117,84 +119,62 @@ Item {
                     required property bool downloaded
                     required property int depth
                     required property int offset
+                    readonly property bool isHeader: kind === "header"
+                    readonly property bool isPlaceholder: kind === "placeholder"
+                    readonly property real indent: kind === "entry" ? 16 * depth : 0
                     width: ListView.view.width
-                    sourceComponent: kind === "header" ? header : kind === "placeholder" ? placeholder : row
-                    Component {
-                        id: header
-                        Rectangle {
-                            height: 56
-                            color: "transparent"
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                x: 16
-                                text: title
-                                font.pixelSize: 14; font.weight: Font.Medium
-                                color: drawer.colors.textSecondary
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                anchors.right: parent.right; anchors.rightMargin: 16
-                                text: expanded ? "\u25B4" : "\u25BE"
-                                color: drawer.colors.textSecondary
-                            }
-                            TapHandler { onTapped: rows.toggleGroup(group) }
-                        }
+                    height: isHeader ? 56 : 48
+                    color: current ? drawer.tint(drawer.colors.accent, 0.10) : (rowTap.pressed && !isPlaceholder ? drawer.tint(drawer.colors.text, 0.06) : "transparent")
+                    Rectangle {
+                        visible: rowItem.isPlaceholder
+                        x: 16; y: 18; width: parent.width - 48; height: 12; radius: 4
+                        color: drawer.tint(drawer.colors.text, 0.08)
                     }
-                    Component {
-                        id: placeholder
-                        Item {
-                            height: 48
-                            Rectangle { x: 16; y: 18; width: parent.width - 48; height: 12; radius: 4; color: drawer.tint(drawer.colors.text, 0.08) }
-                        }
+                    Text {
+                        visible: rowItem.read
+                        x: 12 + rowItem.indent
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u2713"
+                        color: drawer.colors.textSecondary
                     }
-                    Component {
-                        id: row
-                        Rectangle {
-                            height: 48
-                            color: current ? drawer.tint(drawer.colors.accent, 0.10) : (rowTap.pressed ? drawer.tint(drawer.colors.text, 0.06) : "transparent")
-                            Text {
-                                x: 12 + (kind === "entry" ? 16 * depth : 0)
-                                width: 20
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: read ? "\u2713" : ""
-                                color: drawer.colors.textSecondary
+                    Text {
+                        visible: !rowItem.isPlaceholder
+                        x: rowItem.isHeader ? 16 : 36 + rowItem.indent
+                        width: parent.width - x - 40
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: rowItem.title
+                        maximumLineCount: 2
+                        wrapMode: rowItem.isHeader ? Text.NoWrap : Text.Wrap
+                        elide: Text.ElideRight
+                        font.pixelSize: 14
+                        font.weight: rowItem.current ? Font.Bold : (rowItem.isHeader ? Font.Medium : Font.Normal)
+                        color: rowItem.current ? drawer.colors.accent
+                             : (rowItem.isHeader || rowItem.read || rowItem.depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
+                    }
+                    Text {
+                        // The group's arrow, the current chapter's dot or the downloaded mark.
+                        visible: text.length > 0
+                        anchors.right: parent.right; anchors.rightMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: rowItem.isHeader ? (rowItem.expanded ? "\u25B4" : "\u25BE")
+                            : rowItem.current ? "\u25CF"
+                            : (rowItem.downloaded && rowItem.kind === "chapter" ? "\u2913" : "")
+                        color: rowItem.current ? drawer.colors.accent : drawer.colors.textSecondary
+                        font.pixelSize: rowItem.current ? 10 : 13
+                    }
+                    TapHandler {
+                        id: rowTap
+                        enabled: !rowItem.isPlaceholder
+                        onTapped: {
+                            if (rowItem.isHeader) {
+                                rows.toggleGroup(rowItem.group)
+                                return
                             }
-                            Text {
-                                x: 36 + (kind === "entry" ? 16 * depth : 0)
-                                width: parent.width - x - 40
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: title
-                                maximumLineCount: 2
-                                wrapMode: Text.Wrap
-                                elide: Text.ElideRight
-                                font.pixelSize: 14
-                                font.weight: current ? Font.Bold : Font.Normal
-                                color: current ? drawer.colors.accent : (read || depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
-                            }
-                            Rectangle {
-                                visible: current
-                                width: 8; height: 8; radius: 4
-                                anchors.right: parent.right; anchors.rightMargin: 20
-                                anchors.verticalCenter: parent.verticalCenter
-                                color: drawer.colors.accent
-                            }
-                            Text {
-                                visible: !current && downloaded && kind === "chapter"
-                                anchors.right: parent.right; anchors.rightMargin: 16
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "\u2913"
-                                color: drawer.colors.textSecondary
-                            }
-                            TapHandler {
-                                id: rowTap
-                                onTapped: {
-                                    drawer.chosen()
-                                    if (kind === "entry" && offset > 0)
-                                        drawer.controller.jumpInBook(chapterIdx, offset)
-                                    else
-                                        drawer.controller.goToChapter(chapterIdx)
-                                }
-                            }
+                            drawer.chosen()
+                            if (rowItem.kind === "entry" && rowItem.offset > 0)
+                                drawer.controller.jumpInBook(rowItem.chapterIdx, rowItem.offset)
+                            else
+                                drawer.controller.goToChapter(rowItem.chapterIdx)
                         }
                     }
                 }
