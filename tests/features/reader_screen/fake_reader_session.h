@@ -41,6 +41,7 @@ public:
     void goToRemotePosition(RemoteReadingPosition position) override { remoteTaken.append(position.index); }
     void retry() override { ++retries; }
     void reloadChapterFromServer(int) override {}
+    QCoro::Task<QString> chapterTitleFor(int idx) override { co_return titles.value(idx); }
 
     // Test controls.
     void showLoading()
@@ -78,6 +79,7 @@ public:
     QList<int> remoteTaken;
     std::optional<RemoteReadingPosition> remote;
     int remoteChecks = 0;
+    QHash<int, QString> titles;
     int flushes = 0;
     int retries = 0;
 

@@ -348,6 +348,7 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
 TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
 {
     m_session->remote = RemoteReadingPosition{40, 0.3, {}};
+    m_session->titles.insert(3, "Title 3");
     auto c = open();
     m_session->showChapter(3);
     frame();
@@ -401,6 +402,21 @@ TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)
     frame();
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(std::get<1>(m_session->highlightJumps.first()), 120);
+}
+
+TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
+{
+    // No database in this scope: the reader state cannot be made.
+    ReaderScreenController c;
+    c.setArgs({{"novelKey", "n1"}, {"index", 6}});
+    c.setSpeech(&m_speech);
+    c.setWakeLock(&m_lock);
+    c.setPrefs({});
+    c.start();
+    EXPECT_EQ(c.statusText(), "error");
+    EXPECT_EQ(c.errorView().value("headline").toString(), "Chapter 7 failed to load");
+    c.errorNext(); // nothing to move
+    c.end();
 }
 
 } // namespace

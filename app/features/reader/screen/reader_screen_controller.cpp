@@ -384,8 +384,15 @@ void ReaderScreenController::start()
         return;
     m_started = true;
     const QString key = familyKey();
-    if (!m_session)
-        m_session = std::make_shared<NotifierReaderSession>(ReaderNotifiers::instance().acquire(key, m_routeIdx));
+    if (!m_session) {
+        try {
+            m_session = std::make_shared<NotifierReaderSession>(ReaderNotifiers::instance().acquire(key, m_routeIdx));
+        } catch (const std::exception &e) {
+            // No reader state (the database is not open, for one): the screen shows the error view instead.
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("reader unavailable: ") + QString::fromUtf8(e.what()));
+            m_session = std::make_shared<FailedReaderSession>(QString::fromUtf8(e.what()), std::max(m_routeIdx, 0));
+        }
+    }
     if (!m_speech)
         m_speech = &ReaderSpeech::instance();
     if (!m_wakeLock)
@@ -908,9 +915,12 @@ QCoro::Task<> ReaderScreenController::runRemoteCheck()
                       || std::abs(position->fraction - self->m_chapterProgress) >= 0.02 - 1e-9;
     if (!differs)
         co_return;
-    // The chip names the chapter by its title when it is the one on screen, else by its number.
+    auto title = session->chapterTitleFor(position->index);
+    const QString placeTitle = co_await std::move(title);
+    if (!self || !self->mounted())
+        co_return;
     self->m_remotePlace = position;
-    self->m_remotePlaceTitle = position->index == s->chapterIdx ? s->chapterTitle.trimmed() : QString();
+    self->m_remotePlaceTitle = placeTitle;
     emit self->placesChanged();
     self->m_remoteChip.cancel();
     if (!self->m_screenReader)

@@ -2,6 +2,8 @@
 
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
 #include "features/reader/domain/chapter_parse.h"
 
 ReaderSpeech &ReaderSpeech::instance()
@@ -167,4 +169,48 @@ bool ReaderScreenHooks::runAction(const QString &action, const QVariantMap &cont
         return false;
     (*it)(context);
     return true;
+}
+
+QCoro::Task<QString> NotifierReaderSession::chapterTitleFor(int idx)
+{
+    // The user's own title wins for a web novel; a book's section has only its title.
+    const QString familyKey = m_notifier->familyKey();
+    const bool book = familyKey.startsWith(QLatin1String("book:"));
+    const QString sql = book ? QStringLiteral("SELECT title FROM book_sections WHERE book_key = ? AND section_idx = ?")
+                             : QStringLiteral("SELECT custom_title, title FROM chapters WHERE novel_key = ? AND idx = ?");
+    const QList<SqlValue> args{book ? familyKey.mid(5) : familyKey, qint64(idx)};
+    try {
+        if (!DatabaseService::instance().isOpen())
+            co_return QString();
+        auto select = DatabaseService::instance().db().select(sql, args);
+        const QList<SqlRow> rows = co_await std::move(select);
+        if (rows.isEmpty())
+            co_return QString();
+        const auto text = [](const SqlValue &v) {
+            return std::holds_alternative<QString>(v) ? std::get<QString>(v).trimmed() : QString();
+        };
+        if (!book) {
+            const QString custom = text(rows.first().value(u"custom_title"));
+            if (!custom.isEmpty())
+                co_return custom;
+        }
+        co_return text(rows.first().value(u"title"));
+    } catch (...) {
+        co_return QString();
+    }
+}
+
+std::optional<ChapterParseException> FailedReaderSession::parseFailure() const
+{
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<RemoteReadingPosition>> FailedReaderSession::checkRemoteProgress()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> FailedReaderSession::chapterTitleFor(int)
+{
+    co_return QString();
 }

@@ -85,6 +85,8 @@ public:
     // Forgets a pinned parse failure and loads the chapter again.
     virtual void retry() = 0;
     virtual void reloadChapterFromServer(int idx) = 0;
+    // The title of a chapter (or a book's section) as stored, "" when unknown or on any error.
+    virtual QCoro::Task<QString> chapterTitleFor(int idx) = 0;
 
 signals:
     void changed();
@@ -108,10 +110,38 @@ public:
     void goToRemotePosition(RemoteReadingPosition position) override;
     void retry() override;
     void reloadChapterFromServer(int idx) override;
+    QCoro::Task<QString> chapterTitleFor(int idx) override;
     ReaderNotifier &notifier() const { return *m_notifier; }
 
 private:
     std::shared_ptr<ReaderNotifier> m_notifier;
+};
+
+// A reader that could not be opened at all: an error for the route's chapter, and commands that do nothing.
+class FailedReaderSession final : public ReaderSession
+{
+public:
+    FailedReaderSession(QString errorText, int chapterIdx) : m_errorText(std::move(errorText)), m_idx(chapterIdx) {}
+    Status status() const override { return Status::error; }
+    const std::optional<ReaderChapterState> &state() const override { return m_state; }
+    int errorChapterIdx() const override { return m_idx; }
+    QString errorText() const override { return m_errorText; }
+    std::optional<ChapterParseException> parseFailure() const override;
+    void goToChapter(int, std::optional<double>, bool) override {}
+    void jumpToScrollPercent(double) override {}
+    void jumpToHighlight(int, int, bool) override {}
+    void saveProgress(int, double) override {}
+    void flushProgress() override {}
+    QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() override;
+    void goToRemotePosition(RemoteReadingPosition) override {}
+    void retry() override {}
+    void reloadChapterFromServer(int) override {}
+    QCoro::Task<QString> chapterTitleFor(int) override;
+
+private:
+    QString m_errorText;
+    int m_idx = 0;
+    std::optional<ReaderChapterState> m_state;
 };
 
 // Where later neighbours plug into the reader screen. A reader action ("search", "bookmark", "ai", "download",
