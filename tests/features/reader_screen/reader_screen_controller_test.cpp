@@ -404,6 +404,39 @@ TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)
     EXPECT_EQ(std::get<1>(m_session->highlightJumps.first()), 120);
 }
 
+TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
+{
+    auto c = open({{"bookKey", "b1"}, {"index", 0}});
+    m_session->showChapter(0);
+    QList<QUrl> opened;
+    c->urlOpener = [&](const QUrl &u) {
+        opened.append(u);
+        return true;
+    };
+    QSignalSpy ask(c.get(), &ReaderScreenController::bookLinkConfirmRequested);
+    const QString content = c->content(); // "Text of chapter 0"
+
+    c->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
+    ASSERT_EQ(m_session->highlightJumps.size(), 1);
+    EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
+    EXPECT_EQ(c->returnPlaces().size(), 1);
+
+    c->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
+    EXPECT_EQ(ask.count(), 1);
+    EXPECT_TRUE(opened.isEmpty()); // nothing opens until confirmed
+    c->confirmBookLink("https://example.org/x");
+    EXPECT_EQ(opened.size(), 1);
+
+    c->openBookLink("quillnest://novel/abc", 0, 4, 0, 0, false);
+    EXPECT_EQ(ask.count(), 2); // the application's own links ask too
+    c->openBookLink("mailto:a@example.org", 0, 4, 0, 0, false);
+    EXPECT_EQ(opened.size(), 2);
+    c->openBookLink("javascript:alert(1)", 0, 4, 0, 0, false);
+    c->confirmBookLink("javascript:alert(1)");
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(ask.count(), 2);
+}
+
 TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
 {
     // No database in this scope: the reader state cannot be made.

@@ -195,6 +195,33 @@ TEST(ReaderScreenRules, ErrorViewTexts)
     EXPECT_TRUE(errorSkipAheadEnabled(249, 0)); // books and unknown counts
 }
 
+TEST(ReaderScreenRules, BookLinks)
+{
+    struct Case {
+        const char *address;
+        const char *text;
+        BookLinkAction expected;
+    };
+    const Case cases[] = {
+        {"https://example.org/map", "see example.org/map", BookLinkAction::open},
+        {"https://example.org/map", "click here", BookLinkAction::confirmOpen},
+        {"mailto:author@example.org", "write to me", BookLinkAction::mailto},
+        {"quillnest://novel/abc", "quillnest://novel/abc", BookLinkAction::appLink},
+        {"javascript:alert(1)", "javascript:alert(1)", BookLinkAction::ignore},
+        {"file:///etc/passwd", "notes", BookLinkAction::ignore},
+        {"http://exa mple.org", "x", BookLinkAction::ignore},
+        {"not a link", "x", BookLinkAction::ignore},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(classifyBookLink(c.address, c.text), c.expected) << c.address;
+
+    const QList<BookTocEntry> toc{{"Part One", 0, 0, 0}, {"A scene", 1, 0, 900}, {"Part Two", 0, 3, 0}};
+    EXPECT_EQ(bookLinkLabel("https://x.org", false, 0, toc), "Link: https://x.org");
+    EXPECT_EQ(bookLinkLabel({}, true, 3, toc), "Footnote");
+    EXPECT_EQ(bookLinkLabel({}, false, 3, toc), "Link to Part Two");
+    EXPECT_EQ(bookLinkLabel({}, false, 1, toc), "Chapter 2");
+}
+
 TEST(ReaderScreenRules, LoadingFooter)
 {
     EXPECT_EQ(loadingStatusText("cf_challenge", 3), "Verifying browser with source\u2026");

@@ -1,6 +1,7 @@
 #include "features/reader/screen/reader_screen_controller.h"
 
 #include "core/logging/log.h"
+#include "core/deep_links/deep_link_service.h"
 #include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
 #include "core/state/app_scope.h"
@@ -1116,11 +1117,59 @@ bool ReaderScreenController::openOriginal(const QString &url)
         emit snackRequested(L10n::readerCouldNotOpenUrl(url));
         return false;
     }
-    if (!QDesktopServices::openUrl(parsed)) {
+    const bool opened = urlOpener ? urlOpener(parsed) : QDesktopServices::openUrl(parsed);
+    if (!opened) {
         emit snackRequested(L10n::readerNoBrowserAvailable(url));
         return false;
     }
     return true;
+}
+
+void ReaderScreenController::openBookLink(const QString &address, int start, int end, int section, int offset,
+                                          bool footnote)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !mounted())
+        return;
+    if (address.isEmpty()) {
+        if (footnote && runAction(QStringLiteral("footnote")))
+            return;
+        jumpInBook(section, offset);
+        return;
+    }
+    const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)
+                                                                               : QString();
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    switch (classifyBookLink(address, text)) {
+    case BookLinkAction::ignore:
+        return;
+    case BookLinkAction::mailto:
+        if (urlOpener)
+            urlOpener(url);
+        else
+            QDesktopServices::openUrl(url);
+        return;
+    case BookLinkAction::open:
+        openOriginal(address);
+        return;
+    case BookLinkAction::appLink:
+    case BookLinkAction::confirmOpen:
+        emit bookLinkConfirmRequested(address, url.host());
+        return;
+    }
+}
+
+void ReaderScreenController::confirmBookLink(const QString &address)
+{
+    if (!mounted())
+        return;
+    const BookLinkAction action = classifyBookLink(address, QString());
+    if (action == BookLinkAction::appLink) {
+        auto handle = DeepLinkService::instance().handleUri(address.trimmed());
+        Q_UNUSED(handle);
+    } else if (action == BookLinkAction::confirmOpen || action == BookLinkAction::open) {
+        openOriginal(address);
+    }
 }
 
 void ReaderScreenController::openChapters()

@@ -174,6 +174,15 @@ public:
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
 
+    // A tapped link of a book: an internal one jumps (a footnote goes to the "footnote" action when one is
+    // installed); an outside one opens web addresses only, asks first when its text hides where it leads, hands
+    // mailto to the platform and runs a link of the application's own scheme only after confirmation.
+    Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
+    // The user confirmed the link `bookLinkConfirmRequested` asked about.
+    Q_INVOKABLE void confirmBookLink(const QString &address);
+    // Opens an outside address (tests replace it).
+    std::function<bool(const QUrl &)> urlOpener;
+
     // Actions of the bars.
     Q_INVOKABLE void openChapters();
     Q_INVOKABLE void openDisplaySettings();
@@ -213,6 +222,8 @@ signals:
     void snackRequested(const QString &text);
     void readingSecondsFlushed(int seconds);
     void selectionHaptic();
+    // Asks the user before an outside or application link runs; `host` names where it leads.
+    void bookLinkConfirmRequested(const QString &address, const QString &host);
 
 private:
     ReaderSession *session() const { return m_session.get(); }

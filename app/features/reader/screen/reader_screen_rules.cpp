@@ -3,9 +3,11 @@
 #include "features/books/domain/book_nav.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "l10n/gen/keys/common.h"
+#include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
 
 #include <QHash>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -238,6 +240,34 @@ QString loadingTipText(int tipIndex)
     default:
         return L10n::readerTip8();
     }
+}
+
+BookLinkAction classifyBookLink(const QString &address, const QString &linkText)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return BookLinkAction::ignore;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("quillnest"))
+        return BookLinkAction::appLink;
+    if (scheme == QLatin1String("mailto"))
+        return BookLinkAction::mailto;
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return BookLinkAction::ignore;
+    return linkText.contains(url.host(), Qt::CaseInsensitive) ? BookLinkAction::open : BookLinkAction::confirmOpen;
+}
+
+QString bookLinkLabel(const QString &address, bool footnote, int section, const QList<BookTocEntry> &toc)
+{
+    if (!address.isEmpty())
+        return QStringLiteral("Link: ") + address;
+    if (footnote)
+        return L10n::readerLinkFootnote();
+    QString title;
+    for (const BookTocEntry &e : toc)
+        if (e.section == section && e.offset == 0)
+            title = e.title;
+    return title.isEmpty() ? L10n::libraryChapterNumber(qint64(section) + 1) : L10n::readerLinkToPlace(title);
 }
 
 double scrubberShareAt(double x, double width)

@@ -80,6 +80,19 @@ QString loadingStatusText(const QString &phase, int step);
 QString loadingSwitchKey(const QString &phase, int step);
 QString loadingTipText(int tipIndex);
 
+// Book links with an outside address.
+enum class BookLinkAction {
+    ignore,      // does not parse, or a scheme nothing here opens
+    appLink,     // the application's own scheme: runs only after the user confirms it
+    mailto,      // handed to the platform
+    open,        // http(s) whose visible text shows its host
+    confirmOpen, // http(s) whose visible text does not show where it leads
+};
+BookLinkAction classifyBookLink(const QString &address, const QString &linkText);
+// The label a link is given: "Link: " and the address, the footnote label, or the place it leads to (the title of
+// the last contents entry at the start of that section, else the chapter number).
+QString bookLinkLabel(const QString &address, bool footnote, int section, const QList<BookTocEntry> &toc);
+
 // The progress scrubber.
 double scrubberShareAt(double x, double width);
 int wholePercent(double fraction);

@@ -49,7 +49,7 @@ FocusScope {
         function onGoToChapterDialogRequested(current, count) { goTo.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) { screen.snackText = text; snackTimer.restart() }
-        function onWindowTitleChanged() {}
+        function onBookLinkConfirmRequested(address, host) { linkConfirm.ask(address, host) }
         function onChapterChanged() {
             if (Window.window && screen.controller.windowTitle.length > 0)
                 Window.window.title = screen.controller.windowTitle
@@ -184,6 +184,25 @@ FocusScope {
         id: goTo
         colors: screen.colors
         onAccepted: text => screen.controller.goToChapterNumber(text)
+    }
+
+    // Before an outside link whose text hides where it leads, or a link of the application's own scheme.
+    Dialog {
+        id: linkConfirm
+        property string address
+        property string host
+        function ask(a, h) { address = a; host = h; open() }
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(screen.width - 48, 420)
+        title: AppLocalizations.of.tr("readerLinkExternalTitle")
+        contentItem: Text {
+            text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
+            wrapMode: Text.Wrap
+            color: screen.colors.text
+        }
+        standardButtons: Dialog.Cancel | Dialog.Open
+        onAccepted: screen.controller.confirmBookLink(address)
     }
 
     // The settings sheet's slot: whatever view the settings sheets register, opened over the reader.
