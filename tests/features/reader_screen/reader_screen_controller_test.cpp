@@ -251,6 +251,18 @@ TEST_F(ReaderScreenControllerTest, OpeningStopsOnlyAnotherNovelsSpeech)
     EXPECT_EQ(stops, 0);
     own.reset();
 
+    // This novel's playing speech keeps the screen awake past the idle time.
+    ReaderPrefs prefs;
+    prefs.keepScreenOnMinutes = 5;
+    auto awake = open({}, prefs);
+    speech(ReaderSpeechState::Status::playing, "n1", 4);
+    m_clock->advance(std::chrono::minutes(30));
+    EXPECT_TRUE(awake->keepAwakeHeld());
+    speech(ReaderSpeechState::Status::paused, "n1", 4);
+    m_clock->advance(std::chrono::minutes(5));
+    EXPECT_FALSE(awake->keepAwakeHeld());
+    awake.reset();
+
     speech(ReaderSpeechState::Status::playing, "other", 3);
     auto c = open();
     EXPECT_EQ(stops, 0); // not before the first frame

@@ -625,8 +625,14 @@ void ReaderScreenController::onSessionChanged()
 
 void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next)
 {
-    Q_UNUSED(previous);
-    if (!mounted() || next.idle() || next.novelKey != familyKey())
+    if (!mounted())
+        return;
+    // Speech of this novel keeps the screen awake for as long as it plays.
+    if (m_keepAwake) {
+        m_keepAwake->setBusy(next.status == ReaderSpeechState::Status::playing && next.novelKey == familyKey());
+        emit keepAwakeChanged();
+    }
+    if (next.idle() || next.novelKey != familyKey())
         return;
     if (previous.chapterIdx == next.chapterIdx && !previous.idle())
         return;
@@ -1205,4 +1211,12 @@ void ReaderScreenController::speak()
         return;
     }
     m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle});
+}
+
+void ReaderScreenController::readFromParagraph(int paragraphIdx)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_speech || paragraphIdx < 0)
+        return;
+    m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle, paragraphIdx});
 }

@@ -188,6 +188,8 @@ public:
     Q_INVOKABLE void openDisplaySettings();
     Q_INVOKABLE bool runAction(const QString &action);
     Q_INVOKABLE void speak();
+    // Reads the shown chapter aloud from one of its paragraphs.
+    Q_INVOKABLE void readFromParagraph(int paragraphIdx);
 
     // Texts of the views.
     QString byoPhase() const;

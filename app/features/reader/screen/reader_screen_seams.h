@@ -39,6 +39,7 @@ public:
         int chapterIdx = 0;
         QString content;
         QString title;
+        int paragraphIdx = 0; // where reading starts
     };
     static ReaderSpeech &instance();
     static std::unique_ptr<ReaderSpeech> create(AppScope &);
