@@ -449,6 +449,43 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
     EXPECT_EQ(ask.count(), 2);
 }
 
+TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)
+{
+    ReaderPrefs prefs;
+    prefs.autoScrollSpeed = 30;
+    auto c = open({}, prefs);
+    QList<double> stored;
+    c->autoScrollSpeedWriter = [&](double v) { stored.append(v); };
+    c->pickAutoScrollSpeed(55); // applied at once, stored on close
+    EXPECT_EQ(c->autoScrollSpeed(), 55);
+    EXPECT_TRUE(stored.isEmpty());
+    c->commitAutoScrollSpeed();
+    EXPECT_EQ(stored, QList<double>{55});
+    c->pickAutoScrollSpeed(30); // the stored speed: nothing written
+    c->commitAutoScrollSpeed();
+    EXPECT_EQ(stored.size(), 1);
+
+    c->toggleAutoScroll();
+    c->startSleepTimer(5);
+    m_clock->advance(std::chrono::seconds(299));
+    EXPECT_TRUE(c->autoScrolling());
+    EXPECT_EQ(c->sleepSecondsLeft(), 1);
+    m_clock->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(c->autoScrolling());
+    EXPECT_EQ(c->sleepTimerMinutes(), 0);
+
+    // Stopping by hand cancels the countdown; the 0 choice cancels a running one.
+    c->toggleAutoScroll();
+    c->startSleepTimer(5);
+    m_clock->advance(std::chrono::seconds(120));
+    c->toggleAutoScroll();
+    EXPECT_EQ(c->sleepSecondsLeft(), 0);
+    c->startSleepTimer(10);
+    c->startSleepTimer(0);
+    m_clock->advance(std::chrono::minutes(11));
+    EXPECT_EQ(c->sleepSecondsLeft(), 0);
+}
+
 TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
 {
     // No database in this scope: the reader state cannot be made.

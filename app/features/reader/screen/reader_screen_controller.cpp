@@ -433,6 +433,7 @@ void ReaderScreenController::end()
     m_ended = true;
     m_hideBars.cancel();
     m_autoListen.cancel();
+    m_sleepTicker.cancel();
     flushReadingSeconds();
     stopReadingTracking();
     m_returnChip.cancel();
@@ -628,10 +629,7 @@ void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, 
     if (!mounted())
         return;
     // Speech of this novel keeps the screen awake for as long as it plays.
-    if (m_keepAwake) {
-        m_keepAwake->setBusy(next.status == ReaderSpeechState::Status::playing && next.novelKey == familyKey());
-        emit keepAwakeChanged();
-    }
+    syncBusy();
     if (next.idle() || next.novelKey != familyKey())
         return;
     if (previous.chapterIdx == next.chapterIdx && !previous.idle())
@@ -1219,4 +1217,84 @@ void ReaderScreenController::readFromParagraph(int paragraphIdx)
     if (!s || !m_speech || paragraphIdx < 0)
         return;
     m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle, paragraphIdx});
+}
+
+// ---- auto-scroll ----
+
+void ReaderScreenController::toggleAutoScroll()
+{
+    m_autoScrolling = !m_autoScrolling;
+    if (!m_autoScrolling)
+        cancelSleepTimer();
+    syncBusy();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::pickAutoScrollSpeed(double pixelsPerSecond)
+{
+    m_pendingAutoScrollSpeed = pixelsPerSecond;
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::commitAutoScrollSpeed()
+{
+    if (!m_pendingAutoScrollSpeed)
+        return;
+    const double speed = *m_pendingAutoScrollSpeed;
+    if (speed != m_prefs.autoScrollSpeed) {
+        if (autoScrollSpeedWriter) {
+            autoScrollSpeedWriter(speed);
+        } else {
+            auto write = ReaderPrefsNotifier::instance().updatePrefs(
+                [speed](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = speed}); });
+            Q_UNUSED(write);
+        }
+    }
+    m_pendingAutoScrollSpeed.reset();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::startSleepTimer(int minutes)
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = std::max(minutes, 0);
+    m_sleepSecondsLeft = m_sleepTimerMinutes * 60;
+    if (m_sleepTimerMinutes > 0)
+        armSleepTick();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::armSleepTick()
+{
+    m_sleepTicker.start(clock(), std::chrono::seconds(1), [this] {
+        if (!mounted())
+            return;
+        if (m_sleepSecondsLeft <= 1) {
+            cancelSleepTimer();
+            if (m_autoScrolling)
+                toggleAutoScroll();
+            return;
+        }
+        --m_sleepSecondsLeft;
+        emit autoScrollChanged();
+        armSleepTick();
+    });
+}
+
+void ReaderScreenController::cancelSleepTimer()
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = 0;
+    m_sleepSecondsLeft = 0;
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::syncBusy()
+{
+    if (!m_keepAwake || !m_speech)
+        return;
+    const ReaderSpeechState &speech = m_speech->state();
+    const bool speaking = speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey();
+    m_keepAwake->setBusy(speaking || m_autoScrolling);
+    emit keepAwakeChanged();
 }

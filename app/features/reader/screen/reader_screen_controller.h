@@ -61,6 +61,10 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QString remoteChipText READ remoteChipText NOTIFY placesChanged)
     Q_PROPERTY(QVariantMap swipeHint READ swipeHint NOTIFY swipeHintChanged)
     Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
+    Q_PROPERTY(bool autoScrolling READ autoScrolling NOTIFY autoScrollChanged)
+    Q_PROPERTY(double autoScrollSpeed READ autoScrollSpeed NOTIFY autoScrollChanged)
+    Q_PROPERTY(int sleepTimerMinutes READ sleepTimerMinutes NOTIFY autoScrollChanged)
+    Q_PROPERTY(int sleepSecondsLeft READ sleepSecondsLeft NOTIFY autoScrollChanged)
     Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
 
 public:
@@ -201,6 +205,20 @@ public:
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
 
+    // Auto-scroll (continuous mode) and its sleep timer.
+    bool autoScrolling() const { return m_autoScrolling; }
+    // The speed picked in the open speed sheet, else the stored one (pixels per second).
+    double autoScrollSpeed() const { return m_pendingAutoScrollSpeed.value_or(m_prefs.autoScrollSpeed); }
+    int sleepTimerMinutes() const { return m_sleepTimerMinutes; }
+    int sleepSecondsLeft() const { return m_sleepSecondsLeft; }
+    Q_INVOKABLE void toggleAutoScroll();
+    // A speed picked in the sheet: applied at once, stored when the sheet closes (commitAutoScrollSpeed).
+    Q_INVOKABLE void pickAutoScrollSpeed(double pixelsPerSecond);
+    Q_INVOKABLE void commitAutoScrollSpeed();
+    Q_INVOKABLE void startSleepTimer(int minutes);
+    Q_INVOKABLE void cancelSleepTimer();
+    std::function<void(double)> autoScrollSpeedWriter;
+
     // Reading time (also run by the 30 s timer).
     void flushReadingSeconds();
     qint64 stopwatchMs() const;
@@ -215,6 +233,7 @@ signals:
     void swipeHintChanged();
     void keepAwakeChanged();
     void byoPhaseChanged();
+    void autoScrollChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
@@ -297,6 +316,15 @@ private:
     bool m_initialJumpScheduled = false;
     bool m_autoListenPending = false;
     ClockTimer m_autoListen;
+
+    bool m_autoScrolling = false;
+    std::optional<double> m_pendingAutoScrollSpeed;
+    int m_sleepTimerMinutes = 0;
+    int m_sleepSecondsLeft = 0;
+    ClockTimer m_sleepTicker;
+    void armSleepTick();
+    // Busy for keep-awake: this novel's speech playing, or auto-scroll running.
+    void syncBusy();
 
     std::optional<QPointF> m_swipeStart;
     double m_swipeDx = 0;
