@@ -7,6 +7,7 @@
 #include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
 #include "features/library/presentation/screens/library_search_route.h"
+#include "features/reader/screen/reader_screen_qml.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
@@ -310,6 +311,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     auto registry = std::unique_ptr<ScreenRegistry>(new ScreenRegistry());
     // The areas' screens, by the names the route table gives them.
     for (const auto &[name, url] : libraryScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : readerScreens())
         registry->registerScreen(name, url);
     return registry;
 }

@@ -361,8 +361,14 @@ std::optional<double> parseReaderScrollPercent(const std::optional<QString> &val
 {
     if (!value)
         return std::nullopt;
+    // The infinities are read as numbers too (and clamped); NaN and other text count as absent.
+    const QString text = value->trimmed();
+    if (text == QLatin1String("Infinity") || text == QLatin1String("+Infinity"))
+        return 1.0;
+    if (text == QLatin1String("-Infinity"))
+        return 0.0;
     bool ok = false;
-    const double v = value->trimmed().toDouble(&ok);
+    const double v = text.toDouble(&ok);
     if (!ok || std::isnan(v))
         return std::nullopt;
     return std::clamp(v, 0.0, 1.0);

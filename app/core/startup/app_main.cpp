@@ -36,6 +36,7 @@
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
+#include "features/reader/screen/chapter_drawer_model.h"
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
@@ -206,6 +207,7 @@ QCoro::Task<> AppMain::run()
     // The interface language: a language code, or follow the system when absent or "system".
     CurrentLocalizations::instance().setChosenLanguage(AppLocaleNotifier::load(prefs));
     ResumeLastReadNotifier::load(prefs);
+    ChapterSortDescNotifier::load(prefs);
     NavTabsNotifier::load(prefs);
     NavStyleNotifier::load(prefs);
     HomeGesturesNotifier::load(prefs);

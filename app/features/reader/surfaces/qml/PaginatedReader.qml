@@ -14,6 +14,8 @@ Item {
     property color accentColor: "#9C6B3B"
     readonly property PageCurl curl: curlObject
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
+    // A tap in the menu zone: the screen shows or hides its bars.
+    signal toolbarToggleRequested()
 
     PageCurl {
         id: curlObject
@@ -153,6 +155,7 @@ Item {
         anchors.fill: parent
         onTurnRequested: (forward, grabY) => reader.turnPage(forward, grabY)
         onWheelTurned: forward => reader.turnPage(forward, 0)
+        onToolbarToggleRequested: reader.toolbarToggleRequested()
         onEdgeSwiped: (leftward, grabY) => {
             if (leftward && pager.currentIndex >= pager.count - 1) pager.readerModel.nextChapterRequested()
             else if (!leftward && pager.currentIndex <= 0) pager.readerModel.previousChapterRequested()

@@ -1,0 +1,302 @@
+#include "features/reader/screen/chapter_drawer_model.h"
+
+#include "core/logging/log.h"
+#include "core/storage/book_storage.h"
+#include "features/reader/screen/reader_screen_rules.h"
+#include "l10n/gen/keys/library.h"
+
+#include <QPointer>
+
+using namespace ReaderScreenRules;
+
+ChapterDrawerModel::ChapterDrawerModel(QObject *parent) : QAbstractListModel(parent)
+{
+    m_sortConnection = connect(&ChapterSortDescNotifier::instance(), &ChapterSortDescNotifier::stateChanged, this,
+                               &ChapterDrawerModel::rebuild);
+}
+
+void ChapterDrawerModel::setFamilyKey(const QString &key)
+{
+    if (key == m_familyKey)
+        return;
+    m_familyKey = key;
+    emit inputsChanged();
+}
+
+void ChapterDrawerModel::setCurrentIndex(int idx)
+{
+    if (idx == m_current)
+        return;
+    m_current = idx;
+    emit inputsChanged();
+    rebuild();
+}
+
+void ChapterDrawerModel::setChapterCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    emit inputsChanged();
+    rebuild();
+}
+
+QString ChapterDrawerModel::status() const
+{
+    switch (m_state) {
+    case ListState::loading:
+        return QStringLiteral("loading");
+    case ListState::error:
+        return QStringLiteral("error");
+    case ListState::data:
+        break;
+    }
+    return m_chapters.isEmpty() && m_count == 0 ? QStringLiteral("fetching") : QStringLiteral("data");
+}
+
+bool ChapterDrawerModel::descending() const
+{
+    return ChapterSortDescNotifier::instance().state();
+}
+
+int ChapterDrawerModel::total() const
+{
+    int highest = -1;
+    for (const ChapterInfo &c : m_chapters)
+        highest = std::max(highest, c.idx);
+    return std::max(m_count, highest + 1);
+}
+
+int ChapterDrawerModel::groupCount() const
+{
+    return drawerGroupCount(total());
+}
+
+int ChapterDrawerModel::currentRow() const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row &r = m_rows.at(i);
+        if (r.kind == Row::Kind::chapter && r.chapterIdx == m_current)
+            return i;
+        if (r.kind == Row::Kind::entry && i == m_bookCurrentEntry)
+            return i;
+    }
+    return -1;
+}
+
+void ChapterDrawerModel::setChapters(QList<ChapterInfo> chapters)
+{
+    m_chapters = std::move(chapters);
+    m_titles.clear();
+    m_downloaded.clear();
+    for (const ChapterInfo &c : std::as_const(m_chapters)) {
+        if (!c.title.trimmed().isEmpty())
+            m_titles.insert(c.idx, c.title);
+        if (c.isDownloaded)
+            m_downloaded.insert(c.idx);
+    }
+    m_state = ListState::data;
+    rebuild();
+}
+
+void ChapterDrawerModel::setLoadFailed()
+{
+    m_state = ListState::error;
+    rebuild();
+}
+
+void ChapterDrawerModel::setBookNav(std::optional<BookNav> nav)
+{
+    m_nav = std::move(nav);
+    rebuild();
+}
+
+void ChapterDrawerModel::setReadOverrides(QHash<int, bool> overrides)
+{
+    m_readOverrides = std::move(overrides);
+    rebuild();
+}
+
+ChapterDrawerModel::ListSource &ChapterDrawerModel::listSource()
+{
+    static ListSource source;
+    return source;
+}
+
+void ChapterDrawerModel::load()
+{
+    auto task = runLoad();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> ChapterDrawerModel::runLoad()
+{
+    QPointer<ChapterDrawerModel> self(this);
+    const quint64 serial = ++m_loadSerial;
+    const QString key = m_familyKey;
+    m_state = ListState::loading;
+    rebuild();
+    if (key.startsWith(QLatin1String("book:"))) {
+        auto nav = BookStorage::readNav(key.mid(5));
+        const std::optional<QJsonObject> json = co_await std::move(nav);
+        if (!self || serial != self->m_loadSerial)
+            co_return;
+        self->m_nav = json ? BookNav::fromJson(*json) : std::nullopt;
+    }
+    try {
+        auto list = listSource() ? listSource()(key) : ChapterService::instance().getChapterList(key);
+        QList<ChapterInfo> chapters = co_await std::move(list);
+        if (!self || serial != self->m_loadSerial)
+            co_return;
+        self->setChapters(std::move(chapters));
+    } catch (const std::exception &e) {
+        if (!self || serial != self->m_loadSerial)
+            co_return;
+        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("chapter list failed: ") + QString::fromUtf8(e.what()));
+        self->setLoadFailed();
+    }
+}
+
+void ChapterDrawerModel::toggleGroup(int group)
+{
+    m_touchedGroups.insert(group);
+    if (m_expanded.contains(group))
+        m_expanded.remove(group);
+    else
+        m_expanded.insert(group);
+    rebuild();
+}
+
+void ChapterDrawerModel::toggleSort()
+{
+    ChapterSortDescNotifier::instance().toggle();
+}
+
+double ChapterDrawerModel::initialOffset(double viewportHeight, double maxExtent) const
+{
+    if (bookContents())
+        return std::max(0, m_bookCurrentEntry - 3) * kDrawerRowHeight;
+    return drawerInitialOffset(m_current, total(), descending(), viewportHeight, maxExtent).value_or(0);
+}
+
+bool ChapterDrawerModel::isRead(int idx) const
+{
+    const auto it = m_readOverrides.constFind(idx);
+    return it != m_readOverrides.constEnd() ? *it : idx < m_current;
+}
+
+QString ChapterDrawerModel::titleOf(int idx) const
+{
+    const auto it = m_titles.constFind(idx);
+    return it != m_titles.constEnd() ? *it : L10n::libraryChapterNumber(qint64(idx) + 1);
+}
+
+void ChapterDrawerModel::rebuild()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_bookCurrentEntry = -1;
+    if (bookContents()) {
+        const int current = bookContentsCurrentEntry(m_nav->toc, m_current);
+        for (int i = 0; i < m_nav->toc.size(); ++i) {
+            const BookTocEntry &e = m_nav->toc.at(i);
+            m_rows.append({Row::Kind::entry, e.section, -1, std::clamp(e.depth, 0, 3), e.offset, e.title});
+        }
+        m_bookCurrentEntry = current;
+    } else if (m_state == ListState::loading) {
+        const int known = std::max(m_count, 0);
+        for (int i = 0; i < std::min(known, kDrawerPlaceholderRows); ++i)
+            m_rows.append({Row::Kind::placeholder, i, -1, 0, 0, {}});
+    } else if (m_state == ListState::data) {
+        const int all = total();
+        const int groups = drawerGroupCount(all);
+        const bool desc = descending();
+        const int currentGroup = m_current >= 0 ? m_current / kDrawerGroupSize : -1;
+        if (currentGroup >= 0 && !m_touchedGroups.contains(currentGroup))
+            m_expanded.insert(currentGroup);
+        for (int k = 0; k < groups; ++k) {
+            const int g = desc ? groups - 1 - k : k;
+            const auto [first, last] = drawerGroupRange(g, all);
+            const QString header = desc ? L10n::libraryChapterRange(qint64(last) + 1, qint64(first) + 1)
+                                        : L10n::libraryChapterRange(qint64(first) + 1, qint64(last) + 1);
+            m_rows.append({Row::Kind::header, first, g, 0, 0, header});
+            if (!m_expanded.contains(g))
+                continue;
+            for (int j = 0; j <= last - first; ++j) {
+                const int idx = desc ? last - j : first + j;
+                m_rows.append({Row::Kind::chapter, idx, g, 0, 0, titleOf(idx)});
+            }
+        }
+    }
+    endResetModel();
+    emit rowsRebuilt();
+}
+
+int ChapterDrawerModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ChapterDrawerModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &r = m_rows.at(index.row());
+    switch (role) {
+    case KindRole:
+        switch (r.kind) {
+        case Row::Kind::header:
+            return QStringLiteral("header");
+        case Row::Kind::chapter:
+            return QStringLiteral("chapter");
+        case Row::Kind::placeholder:
+            return QStringLiteral("placeholder");
+        case Row::Kind::entry:
+            return QStringLiteral("entry");
+        }
+        return {};
+    case Qt::DisplayRole:
+    case TitleRole:
+        return r.title;
+    case ChapterIdxRole:
+        return r.chapterIdx;
+    case GroupRole:
+        return r.group;
+    case ExpandedRole:
+        return m_expanded.contains(r.group);
+    case ReadRole:
+        if (r.kind == Row::Kind::entry)
+            return r.offset <= 0 && isRead(r.chapterIdx);
+        return r.kind == Row::Kind::chapter && isRead(r.chapterIdx);
+    case CurrentRole:
+        if (r.kind == Row::Kind::entry)
+            return index.row() == m_bookCurrentEntry;
+        return r.kind == Row::Kind::chapter && r.chapterIdx == m_current;
+    case DownloadedRole:
+        return m_downloaded.contains(r.chapterIdx);
+    case DepthRole:
+        return r.depth;
+    case OffsetRole:
+        return r.offset;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChapterDrawerModel::roleNames() const
+{
+    return {{KindRole, "kind"},         {TitleRole, "title"},       {ChapterIdxRole, "chapterIdx"},
+            {GroupRole, "group"},       {ExpandedRole, "expanded"}, {ReadRole, "read"},
+            {CurrentRole, "current"},   {DownloadedRole, "downloaded"}, {DepthRole, "depth"},
+            {OffsetRole, "offset"}};
+}
+
+QVariantMap ChapterDrawerModel::rowAt(int row) const
+{
+    QVariantMap m;
+    const QModelIndex i = index(row);
+    const auto names = roleNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        m.insert(QString::fromLatin1(it.value()), data(i, it.key()));
+    return m;
+}

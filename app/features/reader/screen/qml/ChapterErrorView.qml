@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.L10n
+import Velmora.Reader.Screen
+
+// A chapter that failed to load: what went wrong, the ways on (open the original page, retry, previous and
+// next from the failing chapter) and the way back. The texts come from the controller's error view record.
+Rectangle {
+    id: view
+    property ReaderScreenController controller
+    readonly property var colors: controller.colors
+    readonly property var e: controller.errorView
+    color: colors.bg
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 120
+        clip: true
+        Column {
+            id: column
+            x: 28; y: 80
+            width: Math.min(view.width - 56, 520)
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: view.e.parseFailure ? "\u2197" : "\u2601"
+                font.pixelSize: 44
+                color: view.tint(view.colors.text, 0.38)
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: view.e.headline || ""
+                font.family: "Newsreader"; font.pixelSize: 20; font.weight: Font.DemiBold
+                color: view.colors.text
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: view.e.message || ""
+                font.pixelSize: 12; lineHeight: 1.45
+                color: view.tint(view.colors.text, 0.55)
+            }
+            Text {
+                visible: (view.e.serviceMessage || "").length > 0
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: view.e.serviceMessage || ""
+                font.pixelSize: 11; font.italic: true
+                color: view.tint(view.colors.text, 0.38)
+            }
+            Item { width: 1; height: 8 }
+            FilledButton {
+                visible: view.e.openOriginal === true
+                text: AppLocalizations.of.tr("readerOpenOriginal")
+                onClicked: view.controller.openOriginal(view.e.chapterUrl)
+            }
+            OutlinedButton {
+                visible: view.e.openOriginal === true
+                width: parent.width
+                text: view.e.retryAnyway ? AppLocalizations.of.tr("readerErrorRetryAnyway") : AppLocalizations.of.tr("commonRetry")
+                onClicked: view.controller.retry()
+            }
+            Text {
+                visible: view.e.cachedNote === true
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("readerErrorCachedNote")
+                font.pixelSize: 10; font.italic: true
+                color: view.tint(view.colors.text, 0.38)
+            }
+            FilledButton {
+                visible: view.e.openOriginal !== true
+                text: AppLocalizations.of.tr("commonRetry")
+                onClicked: view.controller.retry()
+            }
+            Row {
+                width: parent.width
+                spacing: 10
+                OutlinedButton {
+                    width: (parent.width - 10) / 2
+                    text: "\u2039 " + AppLocalizations.of.tr("readerPreviousChapter")
+                    enabled: view.e.previousEnabled === true
+                    onClicked: view.controller.errorPrevious()
+                }
+                OutlinedButton {
+                    width: (parent.width - 10) / 2
+                    text: AppLocalizations.of.tr("readerSkipAhead") + " \u203A"
+                    enabled: view.e.skipEnabled === true
+                    onClicked: view.controller.errorNext()
+                }
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 18
+                LinkAction { text: "\u2190 " + AppLocalizations.of.tr("readerBackToNovel"); onTapped: view.controller.back() }
+                LinkAction { text: "\u2691 " + AppLocalizations.of.tr("readerReportChapter"); onTapped: view.controller.runAction("report") }
+            }
+        }
+    }
+
+    component FilledButton: Rectangle {
+        id: filled
+        property string text
+        signal clicked()
+        width: column.width; height: 44; radius: 10
+        color: view.colors.accent
+        opacity: filledTap.pressed ? 0.85 : 1
+        Text { anchors.centerIn: parent; text: filled.text; color: view.colors.bg; font.pixelSize: 14; font.weight: Font.DemiBold }
+        TapHandler { id: filledTap; onTapped: filled.clicked() }
+    }
+    component OutlinedButton: Rectangle {
+        id: outlined
+        property string text
+        signal clicked()
+        height: 42; radius: 10
+        color: "transparent"
+        border.width: 1
+        border.color: view.tint(view.colors.text, 0.38)
+        opacity: enabled ? 1 : 0.4
+        Text { anchors.centerIn: parent; text: outlined.text; color: view.colors.text; font.pixelSize: 13; elide: Text.ElideRight; width: Math.min(implicitWidth, outlined.width - 16) }
+        TapHandler { enabled: outlined.enabled; onTapped: outlined.clicked() }
+    }
+    component LinkAction: Rectangle {
+        id: link
+        property string text
+        signal tapped()
+        width: linkText.implicitWidth + 12; height: linkText.implicitHeight + 12; radius: 6
+        color: linkTap.pressed ? view.tint(view.colors.text, 0.06) : "transparent"
+        Text { id: linkText; anchors.centerIn: parent; text: link.text; font.pixelSize: 12; color: view.tint(view.colors.text, 0.55) }
+        TapHandler { id: linkTap; onTapped: link.tapped() }
+    }
+}

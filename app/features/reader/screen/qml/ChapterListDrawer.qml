@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.L10n
+import Velmora.Reader.Screen
+
+// The reader's chapter list: groups of 100 that open and close, read marks and the current chapter, the
+// order button, placeholder rows while the list loads, or a book's table of contents. Opening it centres the
+// current chapter.
+Item {
+    id: drawer
+    property ReaderScreenController controller
+    property bool opened: false
+    readonly property var colors: controller.colors
+    signal chosen()
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    ChapterDrawerModel {
+        id: rows
+        familyKey: drawer.controller.familyKey
+        currentIndex: drawer.controller.chapterIdx
+        chapterCount: drawer.controller.chapterCount
+    }
+    onOpenedChanged: if (opened) { rows.load(); centre.pending = true }
+    Connections {
+        target: rows
+        function onRowsRebuilt() { if (centre.pending) Qt.callLater(centre.run) }
+    }
+    QtObject {
+        id: centre
+        property bool pending: false
+        function run() {
+            if (!pending || rows.status === "loading" || list.count === 0)
+                return
+            pending = false
+            const max = Math.max(0, list.contentHeight - list.height)
+            list.contentY = rows.initialOffset(list.height, max)
+            const row = rows.currentRow
+            if (row >= 0)
+                list.positionViewAtIndex(row, ListView.Center)
+        }
+    }
+
+    Column {
+        anchors.fill: parent
+        Row {
+            width: parent.width
+            height: 56
+            leftPadding: 16
+            Text {
+                width: parent.width - 16 - 48
+                anchors.verticalCenter: parent.verticalCenter
+                text: rows.bookContents ? AppLocalizations.of.tr("bookContentsTitle") : AppLocalizations.of.tr("readerActionChapters")
+                font.pixelSize: 18; font.weight: Font.DemiBold
+                color: drawer.colors.text
+            }
+            Rectangle {
+                visible: !rows.bookContents
+                width: 40; height: 40; radius: 20
+                anchors.verticalCenter: parent.verticalCenter
+                color: sortTap.pressed ? drawer.tint(drawer.colors.text, 0.08) : "transparent"
+                Accessible.role: Accessible.Button
+                Accessible.name: rows.descending ? AppLocalizations.of.tr("libraryChapterSortNewestFirst")
+                                                 : AppLocalizations.of.tr("libraryChapterSortOldestFirst")
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u21C5"
+                    font.pixelSize: 18
+                    color: drawer.colors.text
+                    transform: Scale { origin.y: 10; yScale: rows.descending ? 1 : -1 }
+                }
+                TapHandler { id: sortTap; onTapped: rows.toggleSort() }
+            }
+        }
+        Rectangle { width: parent.width; height: 1; color: drawer.colors.divider }
+
+        Item {
+            width: parent.width
+            height: parent.height - 57
+            // Only while the list is fetched or failed (kept out of the common path).
+            Loader {
+                anchors.centerIn: parent
+                active: rows.status === "fetching" || rows.status === "error"
+                sourceComponent: Column {
+                    spacing: 12
+                    BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: rows.status === "fetching"; visible: running }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: rows.status === "error" ? AppLocalizations.of.tr("readerCouldNotLoadChapterList")
+                                                      : AppLocalizations.of.tr("readerFetchingChapterList")
+                        color: drawer.tint(drawer.colors.text, 0.5)
+                    }
+                    Button {
+                        visible: rows.status === "error"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "\u21BB " + AppLocalizations.of.tr("commonRetry")
+                        flat: true
+                        onClicked: rows.load()
+                    }
+                }
+            }
+            ListView {
+                id: list
+                anchors.fill: parent
+                clip: true
+                model: rows
+                visible: rows.status !== "fetching" && rows.status !== "error"
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                // One light delegate for every kind of row (a header, a chapter or book entry, a placeholder).
+                delegate: Rectangle {
+                    id: rowItem
+                    required property string kind
+                    required property string title
+                    required property int chapterIdx
+                    required property int group
+                    required property bool expanded
+                    required property bool read
+                    required property bool current
+                    required property bool downloaded
+                    required property int depth
+                    required property int offset
+                    readonly property bool isHeader: kind === "header"
+                    readonly property bool isPlaceholder: kind === "placeholder"
+                    readonly property real indent: kind === "entry" ? 16 * depth : 0
+                    width: ListView.view.width
+                    height: isHeader ? 56 : 48
+                    color: current ? drawer.tint(drawer.colors.accent, 0.10) : (rowTap.pressed && !isPlaceholder ? drawer.tint(drawer.colors.text, 0.06) : "transparent")
+                    Rectangle {
+                        visible: rowItem.isPlaceholder
+                        x: 16; y: 18; width: parent.width - 48; height: 12; radius: 4
+                        color: drawer.tint(drawer.colors.text, 0.08)
+                    }
+                    Text {
+                        visible: rowItem.read
+                        x: 12 + rowItem.indent
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u2713"
+                        color: drawer.colors.textSecondary
+                    }
+                    Text {
+                        visible: !rowItem.isPlaceholder
+                        x: rowItem.isHeader ? 16 : 36 + rowItem.indent
+                        width: parent.width - x - 40
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: rowItem.title
+                        maximumLineCount: 2
+                        wrapMode: rowItem.isHeader ? Text.NoWrap : Text.Wrap
+                        elide: Text.ElideRight
+                        font.pixelSize: 14
+                        font.weight: rowItem.current ? Font.Bold : (rowItem.isHeader ? Font.Medium : Font.Normal)
+                        color: rowItem.current ? drawer.colors.accent
+                             : (rowItem.isHeader || rowItem.read || rowItem.depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
+                    }
+                    Text {
+                        // The group's arrow, the current chapter's dot or the downloaded mark.
+                        visible: text.length > 0
+                        anchors.right: parent.right; anchors.rightMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: rowItem.isHeader ? (rowItem.expanded ? "\u25B4" : "\u25BE")
+                            : rowItem.current ? "\u25CF"
+                            : (rowItem.downloaded && rowItem.kind === "chapter" ? "\u2913" : "")
+                        color: rowItem.current ? drawer.colors.accent : drawer.colors.textSecondary
+                        font.pixelSize: rowItem.current ? 10 : 13
+                    }
+                    TapHandler {
+                        id: rowTap
+                        enabled: !rowItem.isPlaceholder
+                        onTapped: {
+                            if (rowItem.isHeader) {
+                                rows.toggleGroup(rowItem.group)
+                                return
+                            }
+                            drawer.chosen()
+                            if (rowItem.kind === "entry" && rowItem.offset > 0)
+                                drawer.controller.jumpInBook(rowItem.chapterIdx, rowItem.offset)
+                            else
+                                drawer.controller.goToChapter(rowItem.chapterIdx)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

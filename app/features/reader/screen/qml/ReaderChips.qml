@@ -1,0 +1,65 @@
+import QtQuick
+import Velmora.L10n
+import Velmora.Reader.Screen
+
+// The remote-position chip and the return chip, stacked above the bottom bar.
+Item {
+    id: chips
+    property ReaderScreenController controller
+    property real bottomLimit: 0
+    readonly property var colors: controller.colors
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: chips.bottomLimit + 16
+        spacing: 10
+        Chip {
+            visible: chips.controller.remoteChipText.length > 0
+            glyph: "\u21C6"
+            text: chips.controller.remoteChipText
+            hint: AppLocalizations.of.tr("readerRemoteProgressHint")
+            onTapped: chips.controller.takeRemotePlace()
+            onDismissed: chips.controller.dismissRemoteChip()
+        }
+        Chip {
+            visible: chips.controller.returnChipText.length > 0
+            glyph: "\u21B6"
+            text: chips.controller.returnChipText
+            onTapped: chips.controller.returnFromJump()
+            onDismissed: chips.controller.dismissReturnChip()
+        }
+    }
+
+    component Chip: Rectangle {
+        id: chip
+        property string glyph
+        property string text
+        property string hint
+        signal tapped()
+        signal dismissed()
+        width: Math.min(chips.width, content.implicitWidth + 24)
+        height: content.implicitHeight + 16
+        radius: height / 2
+        color: chips.colors.surface
+        border.width: 1
+        border.color: chips.colors.divider
+        Row {
+            id: content
+            x: 12; anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Text { text: chip.glyph; color: chips.colors.accent; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Text { text: chip.text; color: chips.colors.text; font.pixelSize: 13; font.weight: Font.Medium; elide: Text.ElideRight; width: Math.min(implicitWidth, chips.width - 90) }
+                Text { visible: chip.hint.length > 0; text: chip.hint; color: chips.colors.textSecondary; font.pixelSize: 11 }
+            }
+            Text {
+                text: "\u2715"; color: chips.colors.textSecondary; font.pixelSize: 13
+                anchors.verticalCenter: parent.verticalCenter
+                TapHandler { onTapped: chip.dismissed() }
+            }
+        }
+        TapHandler { onTapped: chip.tapped() }
+    }
+}

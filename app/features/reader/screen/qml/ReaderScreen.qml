@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Velmora.L10n
+import Velmora.Reader.Screen
+
+// The reader route's page: the reading area (surface, skeleton or error view) under the chips, the bars, the
+// clock band and the swipe hint; the chapter drawer, the go-to dialog and the settings sheet's slot. Every
+// rule lives in the controller; this view binds to it and forwards input.
+FocusScope {
+    id: screen
+    // The route's arguments; the page host sets them right after loading the page.
+    property var args
+    property ReaderScreenController controller: ReaderScreenController {}
+    readonly property var colors: controller.colors
+    readonly property bool continuous: controller.scrollMode !== "paginated"
+    property string snackText: ""
+
+    onArgsChanged: {
+        if (!args)
+            return
+        controller.args = args
+        controller.start()
+        controller.setAppState(appStateName(Qt.application.state))
+    }
+    Component.onDestruction: {
+        if (Window.window)
+            Window.window.title = "Velmora"
+        controller.end()
+    }
+
+    function appStateName(state) {
+        switch (state) {
+        case Qt.ApplicationActive: return "resumed"
+        case Qt.ApplicationHidden: return "hidden"
+        case Qt.ApplicationSuspended: return "paused"
+        default: return "inactive"
+        }
+    }
+    Connections {
+        target: Qt.application
+        function onStateChanged() { screen.controller.setAppState(screen.appStateName(Qt.application.state)) }
+    }
+    Connections {
+        target: screen.controller
+        function onLeaveRequested() { screen.controller.leave() }
+        function onChaptersRequested() { drawer.open() }
+        function onDisplaySettingsRequested() { settingsSlot.open() }
+        function onGoToChapterDialogRequested(current, count) { goTo.openAt(current, count) }
+        function onNavCommand(command) { surface.navCommand(command) }
+        function onSnackRequested(text) { screen.snackText = text; snackTimer.restart() }
+        function onBookLinkConfirmRequested(address, host) { linkConfirm.ask(address, host) }
+        function onChapterChanged() {
+            if (Window.window && screen.controller.windowTitle.length > 0)
+                Window.window.title = screen.controller.windowTitle
+        }
+    }
+
+    focus: true
+    Keys.onPressed: event => {
+        event.accepted = controller.handleKey(event.key, event.modifiers, event.isAutoRepeat, false)
+    }
+
+    Rectangle { anchors.fill: parent; color: screen.colors.bg }
+
+    // The reading area.
+    Item {
+        id: area
+        anchors.fill: parent
+
+        ReaderSurfaceChooser {
+            id: surface
+            anchors.fill: parent
+            visible: screen.controller.status === "data"
+            controller: screen.controller
+            onLoaded: Qt.callLater(() => screen.forceActiveFocus())
+        }
+        Loader {
+            anchors.fill: parent
+            active: screen.controller.status === "loading"
+            sourceComponent: ChapterSkeleton { controller: screen.controller }
+        }
+        Loader {
+            anchors.fill: parent
+            active: screen.controller.status === "error"
+            sourceComponent: ChapterErrorView { controller: screen.controller }
+        }
+
+        // Chapter swipes over the continuous reader (the paginated reader turns chapters by its own swipes).
+        DragHandler {
+            enabled: screen.continuous && (screen.controller.prefs.swipeChapterNav === true)
+            target: null
+            xAxis.enabled: true
+            yAxis.enabled: false
+            property point last
+            onActiveChanged: {
+                if (active) {
+                    last = centroid.position
+                    screen.controller.dragStart(centroid.pressPosition.x, area.width)
+                } else {
+                    screen.controller.dragEnd(centroid.velocity.x)
+                }
+            }
+            onCentroidChanged: {
+                if (!active)
+                    return
+                screen.controller.dragUpdate(centroid.position.x - last.x, centroid.position.y - last.y)
+                last = centroid.position
+            }
+            onCanceled: screen.controller.dragCancel()
+        }
+        HoverHandler {
+            id: hover
+            onPointChanged: screen.controller.onHover(point.position.y, area.height)
+        }
+        WheelHandler {
+            onWheel: screen.controller.pointerActivity()
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        }
+        PointHandler {
+            onActiveChanged: if (active) screen.controller.pointerActivity()
+        }
+    }
+
+    SwipeHintOverlay {
+        anchors.fill: parent
+        visible: screen.continuous
+        hint: screen.controller.swipeHint
+        colors: screen.colors
+    }
+
+    ReaderChips {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        controller: screen.controller
+        bottomLimit: screen.controller.barsShown ? bottomBar.height : 0
+    }
+
+    ReaderTopBar {
+        id: topBar
+        width: parent.width
+        y: screen.controller.topBarY
+        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        controller: screen.controller
+    }
+
+    ReaderBottomBar {
+        id: bottomBar
+        width: parent.width
+        y: screen.height - height - screen.controller.bottomBarY
+        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        controller: screen.controller
+        visible: screen.controller.hasChapter
+    }
+
+    ReaderStatusOverlay {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        position: screen.controller.prefs.statusOverlay || "top"
+        colors: screen.colors
+        shown: screen.controller.prefs.statusOverlay !== "off"
+               && Window.window !== null && Window.window.visibility === Window.FullScreen
+               && !screen.controller.barsShown
+    }
+
+    Drawer {
+        id: drawer
+        edge: Qt.LeftEdge
+        width: Math.min(360, screen.width * 0.86)
+        height: screen.height
+        interactive: opened
+        background: Rectangle { color: screen.colors.bg }
+        ChapterListDrawer {
+            id: drawerList
+            anchors.fill: parent
+            controller: screen.controller
+            opened: drawer.opened
+            onChosen: drawer.close()
+        }
+    }
+
+    GoToChapterDialog {
+        id: goTo
+        colors: screen.colors
+        onAccepted: text => screen.controller.goToChapterNumber(text)
+    }
+
+    // Before an outside link whose text hides where it leads, or a link of the application's own scheme.
+    Dialog {
+        id: linkConfirm
+        property string address
+        property string host
+        function ask(a, h) { address = a; host = h; open() }
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(screen.width - 48, 420)
+        title: AppLocalizations.of.tr("readerLinkExternalTitle")
+        contentItem: Text {
+            text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
+            wrapMode: Text.Wrap
+            color: screen.colors.text
+        }
+        standardButtons: Dialog.Cancel | Dialog.Open
+        onAccepted: screen.controller.confirmBookLink(address)
+    }
+
+    // The settings sheet's slot: whatever view the settings sheets register, opened over the reader.
+    Loader {
+        id: settingsSlot
+        anchors.fill: parent
+        z: 10
+        active: false
+        source: ReaderScreenHooks.settingsSheet
+        function open() {
+            if (ReaderScreenHooks.settingsSheet.toString().length === 0)
+                return
+            active = true
+            if (item && item.open)
+                item.open()
+        }
+        onLoaded: if (item.open) item.open()
+        Connections {
+            target: settingsSlot.item
+            ignoreUnknownSignals: true
+            function onClosed() { settingsSlot.active = false }
+        }
+    }
+
+    Rectangle {
+        id: snack
+        visible: screen.snackText.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96
+        width: Math.min(screen.width - 32, snackLabel.implicitWidth + 32)
+        height: snackLabel.implicitHeight + 24
+        radius: 8
+        color: screen.colors.text
+        Text {
+            id: snackLabel
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, screen.width - 64)
+            wrapMode: Text.Wrap
+            text: screen.snackText
+            color: screen.colors.bg
+            font.pixelSize: 13
+        }
+        Timer { id: snackTimer; interval: 4000; onTriggered: screen.snackText = "" }
+    }
+}

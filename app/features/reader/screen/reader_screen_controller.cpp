@@ -1,0 +1,1300 @@
+#include "features/reader/screen/reader_screen_controller.h"
+
+#include "core/logging/log.h"
+#include "core/deep_links/deep_link_service.h"
+#include "core/router/app_router.h"
+#include "core/router/launch_resume.h"
+#include "core/state/app_scope.h"
+#include "features/reader/domain/chapter_parse.h"
+#include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/reader.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+
+using namespace ReaderScreenRules;
+
+namespace {
+
+constexpr double kSwipeEdgeGuard = 36;
+constexpr double kSwipeStart = 8;
+constexpr double kSwipeDominance = 1.4;
+constexpr double kSwipeCommit = 72;
+constexpr double kSwipeFlingSpeed = 600;
+constexpr double kSwipeFlingMin = 36;
+constexpr double kTogetherMs = 200;
+
+QString optionalText(const QVariant &v)
+{
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+// The reader scope's default chords; the desktop catalogue's bindings take over once it exists.
+std::optional<QString> readerShortcutFor(int key, int modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool alt = modifiers & (Qt::AltModifier | Qt::MetaModifier);
+    if (alt)
+        return std::nullopt;
+    if (ctrl) {
+        switch (key) {
+        case Qt::Key_Right:
+        case Qt::Key_BracketRight:
+            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("nextChapter"));
+        case Qt::Key_Left:
+        case Qt::Key_BracketLeft:
+            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("previousChapter"));
+        case Qt::Key_F:
+            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("findInBook"));
+        case Qt::Key_G:
+            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("goToChapter"));
+        case Qt::Key_C:
+            return shift ? std::optional<QString>(QStringLiteral("contents")) : std::nullopt;
+        case Qt::Key_D:
+            return shift ? std::optional<QString>(QStringLiteral("displayOptions")) : std::nullopt;
+        case Qt::Key_Equal:
+        case Qt::Key_Plus:
+            return QStringLiteral("fontBigger");
+        case Qt::Key_Minus:
+            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("fontSmaller"));
+        default:
+            return std::nullopt;
+        }
+    }
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("pageForward"));
+    case Qt::Key_Space:
+        return shift ? QStringLiteral("pageBack") : QStringLiteral("pageForward");
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("pageBack"));
+    case Qt::Key_Down:
+        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("stepForward"));
+    case Qt::Key_Up:
+        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("stepBack"));
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("toggleToolbars"));
+    case Qt::Key_Escape:
+        return QStringLiteral("dismiss");
+    case Qt::Key_P:
+        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("toggleTts"));
+    case Qt::Key_R:
+        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("speedRead"));
+    default:
+        return std::nullopt;
+    }
+}
+
+bool repeats(const QString &action)
+{
+    static const QStringList repeating{QStringLiteral("pageForward"), QStringLiteral("pageBack"),
+                                       QStringLiteral("stepForward"), QStringLiteral("stepBack"),
+                                       QStringLiteral("fontBigger"), QStringLiteral("fontSmaller")};
+    return repeating.contains(action);
+}
+
+} // namespace
+
+ReaderScreenController::ReaderScreenController(QObject *parent) : QObject(parent)
+{
+    connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
+            &ReaderScreenController::byoPhaseChanged);
+}
+
+QString ReaderScreenController::byoPhase() const
+{
+    return ReaderFetchSignals::instance().byoPhase();
+}
+
+QString ReaderScreenController::loadingStatusText(int step) const
+{
+    return ReaderScreenRules::loadingStatusText(byoPhase(), step);
+}
+
+QString ReaderScreenController::loadingSwitchKey(int step) const
+{
+    return ReaderScreenRules::loadingSwitchKey(byoPhase(), step);
+}
+
+void ReaderScreenController::leave()
+{
+    AppRouter &router = AppRouter::instance();
+    if (router.canPop())
+        router.pop();
+    else
+        router.go(QStringLiteral("/"));
+}
+
+ReaderScreenController::~ReaderScreenController()
+{
+    end();
+}
+
+void ReaderScreenController::setSession(std::shared_ptr<ReaderSession> session)
+{
+    m_session = std::move(session);
+}
+
+void ReaderScreenController::setPrefs(const ReaderPrefs &prefs)
+{
+    m_prefsFixed = true;
+    m_prefs = prefs;
+    if (m_keepAwake)
+        m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
+    emit prefsChanged();
+    emit barsChanged();
+}
+
+void ReaderScreenController::setArgs(const QVariantMap &args)
+{
+    if (m_started)
+        return; // the route's arguments are fixed once the screen runs
+    m_args = args;
+    m_novelKey = optionalText(args.value(QStringLiteral("novelKey")));
+    m_bookKey = optionalText(args.value(QStringLiteral("bookKey")));
+    m_routeIdx = args.value(QStringLiteral("index"), 0).toInt();
+    const QVariant pct = args.value(QStringLiteral("scrollFraction"));
+    m_pct = pct.isValid() && !pct.isNull() ? std::optional<double>(pct.toDouble()) : std::nullopt;
+    const QVariant hl = args.value(QStringLiteral("highlightOffset"));
+    m_hl = hl.isValid() && !hl.isNull() ? std::optional<int>(hl.toInt()) : std::nullopt;
+    m_listen = args.value(QStringLiteral("listen")).toBool();
+    emit argsChanged();
+}
+
+QString ReaderScreenController::familyKey() const
+{
+    return m_bookKey.isEmpty() ? m_novelKey : QStringLiteral("book:") + m_bookKey;
+}
+
+Clock &ReaderScreenController::clock() const
+{
+    return m_clock ? *m_clock : AppScope::instance().clock();
+}
+
+const ReaderChapterState *ReaderScreenController::currentState() const
+{
+    if (!m_session || !m_session->state())
+        return nullptr;
+    return &*m_session->state();
+}
+
+QString ReaderScreenController::statusText() const
+{
+    if (!m_session)
+        return QStringLiteral("loading");
+    switch (m_session->status()) {
+    case ReaderSession::Status::loading:
+        return QStringLiteral("loading");
+    case ReaderSession::Status::data:
+        return QStringLiteral("data");
+    case ReaderSession::Status::error:
+        break;
+    }
+    return QStringLiteral("error");
+}
+
+bool ReaderScreenController::hasChapter() const
+{
+    return currentState() != nullptr;
+}
+
+int ReaderScreenController::chapterIdx() const
+{
+    const auto *s = currentState();
+    return s ? s->chapterIdx : -1;
+}
+
+int ReaderScreenController::chapterCount() const
+{
+    const auto *s = currentState();
+    return s ? s->chapterCount : 0;
+}
+
+QString ReaderScreenController::chapterTitle() const
+{
+    const auto *s = currentState();
+    return s ? s->chapterTitle : QString();
+}
+
+QString ReaderScreenController::content() const
+{
+    const auto *s = currentState();
+    return s ? s->content : QString();
+}
+
+double ReaderScreenController::savedScrollPercent() const
+{
+    const auto *s = currentState();
+    return s ? s->savedScrollPercent : 0;
+}
+
+int ReaderScreenController::scrollJumpSerial() const
+{
+    const auto *s = currentState();
+    return s ? s->scrollJumpSerial : 0;
+}
+
+QString ReaderScreenController::windowTitle() const
+{
+    const auto *s = currentState();
+    if (!s)
+        return QString();
+    QStringList parts;
+    if (s->bookTitle && !s->bookTitle->isEmpty())
+        parts << *s->bookTitle;
+    if (!s->chapterTitle.isEmpty())
+        parts << s->chapterTitle;
+    return parts.join(QStringLiteral(" \u2014 "));
+}
+
+int ReaderScreenController::errorChapterIdx() const
+{
+    // The failing chapter when the reader state names it: after navigation the route's index is stale.
+    if (m_session && m_session->errorChapterIdx() >= 0)
+        return m_session->errorChapterIdx();
+    return std::max(m_routeIdx, 0);
+}
+
+QVariantMap ReaderScreenController::errorView() const
+{
+    QVariantMap m;
+    if (!m_session || m_session->status() != ReaderSession::Status::error)
+        return m;
+    const int idx = errorChapterIdx();
+    const std::optional<ChapterParseException> parse = m_session->parseFailure();
+    const ErrorViewTexts t = errorViewTexts(m_session->errorText(), parse ? &*parse : nullptr, idx);
+    m.insert(QStringLiteral("chapterIdx"), idx);
+    m.insert(QStringLiteral("headline"), t.headline);
+    m.insert(QStringLiteral("message"), t.message);
+    m.insert(QStringLiteral("serviceMessage"), t.serviceMessage);
+    m.insert(QStringLiteral("parseFailure"), t.parseFailure);
+    m.insert(QStringLiteral("openOriginal"), t.openOriginal);
+    m.insert(QStringLiteral("chapterUrl"), parse ? parse->chapterUrl : QString());
+    m.insert(QStringLiteral("retryAnyway"), t.retryAnyway);
+    m.insert(QStringLiteral("cachedNote"), t.cachedNote);
+    m.insert(QStringLiteral("previousEnabled"), idx >= 1);
+    const auto *s = currentState();
+    const int known = isBook() ? 0 : (s ? s->chapterCount : 0);
+    m.insert(QStringLiteral("skipEnabled"), errorSkipAheadEnabled(idx, known));
+    return m;
+}
+
+QVariantMap ReaderScreenController::errorReportContext() const
+{
+    if (!m_session)
+        return {};
+    const int idx = errorChapterIdx();
+    const std::optional<ChapterParseException> parse = m_session->parseFailure();
+    const ErrorViewTexts t = errorViewTexts(m_session->errorText(), parse ? &*parse : nullptr, idx);
+    return ReaderScreenRules::errorReportContext(familyKey(), idx, t.message, parse ? &*parse : nullptr);
+}
+
+QVariantMap ReaderScreenController::colorsMap() const
+{
+    const ReaderColors c = ReaderTheme::colorsForPrefs(m_prefs);
+    return {{QStringLiteral("bg"), c.bg},           {QStringLiteral("text"), c.text},
+            {QStringLiteral("textSecondary"), c.textSecondary},
+            {QStringLiteral("surface"), c.surface}, {QStringLiteral("divider"), c.divider},
+            {QStringLiteral("accent"), c.accent}};
+}
+
+QVariantMap ReaderScreenController::typography() const
+{
+    return {{QStringLiteral("fontSize"), m_prefs.fontSize},
+            {QStringLiteral("lineHeight"), ReaderTheme::lineHeightValueFor(m_prefs.lineHeight)},
+            {QStringLiteral("margin"), ReaderTheme::marginValueFor(m_prefs.margin)},
+            {QStringLiteral("paragraphSpacing"), ReaderTheme::paragraphSpacingFor(m_prefs.paragraphSpacing)}};
+}
+
+bool ReaderScreenController::darkColors() const
+{
+    return ReaderTheme::colorsForPrefs(m_prefs).bg.lightnessF() < 0.5;
+}
+
+bool ReaderScreenController::barsPinned() const
+{
+    return m_prefs.pinToolbarWithScreenReader && m_screenReader;
+}
+
+double ReaderScreenController::topBarY() const
+{
+    return barsShown() ? 0 : kTopBarHiddenY;
+}
+
+double ReaderScreenController::bottomBarY() const
+{
+    return barsShown() ? 0 : kBottomBarHiddenY;
+}
+
+void ReaderScreenController::setScreenReader(bool on)
+{
+    if (on == m_screenReader)
+        return;
+    m_screenReader = on;
+    emit barsChanged();
+}
+
+QString ReaderScreenController::returnChipText() const
+{
+    if (m_returnPlaces.isEmpty())
+        return QString();
+    const ReturnPlace &p = m_returnPlaces.constLast();
+    const QString title = p.title.trimmed().isEmpty() ? L10n::libraryChapterNumber(qint64(p.chapterIdx) + 1) : p.title;
+    return L10n::readerLinkBack(title);
+}
+
+QString ReaderScreenController::remoteChipText() const
+{
+    if (!m_remotePlace)
+        return QString();
+    const QString title = m_remotePlaceTitle.isEmpty() ? L10n::libraryChapterNumber(qint64(m_remotePlace->index) + 1)
+                                                       : m_remotePlaceTitle;
+    return L10n::readerRemoteProgressContinue(title);
+}
+
+// ---- lifecycle ----
+
+void ReaderScreenController::connectPrefs()
+{
+    if (m_prefsFixed)
+        return;
+    ReaderPrefsNotifier &notifier = ReaderPrefsNotifier::instance();
+    m_prefs = notifier.state();
+    m_prefsConnection = connect(&notifier, &ReaderPrefsNotifier::stateChanged, this, [this](const ReaderPrefs &p) {
+        m_prefs = p;
+        if (m_keepAwake)
+            m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
+        emit prefsChanged();
+        emit barsChanged();
+    });
+    emit prefsChanged();
+}
+
+void ReaderScreenController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    const QString key = familyKey();
+    if (!m_session) {
+        try {
+            m_session = std::make_shared<NotifierReaderSession>(ReaderNotifiers::instance().acquire(key, m_routeIdx));
+        } catch (const std::exception &e) {
+            // No reader state (the database is not open, for one): the screen shows the error view instead.
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("reader unavailable: ") + QString::fromUtf8(e.what()));
+            m_session = std::make_shared<FailedReaderSession>(QString::fromUtf8(e.what()), std::max(m_routeIdx, 0));
+        }
+    }
+    if (!m_speech)
+        m_speech = &ReaderSpeech::instance();
+    if (!m_wakeLock)
+        m_wakeLock = &ScreenWakeLock::instance();
+    connectPrefs();
+    m_autoListenPending = m_listen;
+
+    connect(m_session.get(), &ReaderSession::changed, this, &ReaderScreenController::onSessionChanged);
+    connect(m_speech, &ReaderSpeech::stateChanged, this, &ReaderScreenController::onSpeechChanged);
+
+    m_keepAwake = std::make_unique<ReaderKeepAwake>(*m_wakeLock, clock());
+    m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
+    m_keepAwake->touch();
+    emit keepAwakeChanged();
+
+    scheduleHide();
+    startReadingTracking();
+
+    // After the first frame: speech of another novel stops (never this one's), and the reader counts as open.
+    afterFrame([this, key] {
+        const ReaderSpeechState &s = m_speech->state();
+        if (!s.idle() && !s.novelKey.isEmpty() && s.novelKey != key)
+            m_speech->stop();
+        ReaderScreenHooks::instance().setReaderActive(true);
+    });
+    if (!key.isEmpty()) {
+        auto mark = ReaderSessionStore::markOpen(key);
+        Q_UNUSED(mark);
+    }
+    onSessionChanged();
+}
+
+void ReaderScreenController::end()
+{
+    if (!m_started || m_ended)
+        return;
+    m_ended = true;
+    m_hideBars.cancel();
+    m_autoListen.cancel();
+    m_sleepTicker.cancel();
+    flushReadingSeconds();
+    stopReadingTracking();
+    m_returnChip.cancel();
+    m_remoteChip.cancel();
+    if (m_session)
+        disconnect(m_session.get(), nullptr, this, nullptr);
+    if (m_speech)
+        disconnect(m_speech, nullptr, this, nullptr);
+    disconnect(m_prefsConnection);
+    if (m_keepAwake)
+        m_keepAwake->dispose();
+    const QString key = familyKey();
+    QTimer::singleShot(0, [] {
+        if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+            hooks->setReaderActive(false);
+    });
+    if (!key.isEmpty()) {
+        auto clear = ReaderSessionStore::clearIf(key);
+        Q_UNUSED(clear);
+    }
+}
+
+void ReaderScreenController::afterFrame(std::function<void()> work)
+{
+    QPointer<ReaderScreenController> self(this);
+    QTimer::singleShot(0, this, [self, work = std::move(work)] {
+        if (self && self->mounted())
+            work();
+    });
+}
+
+void ReaderScreenController::setAppState(const QString &state)
+{
+    if (!m_started)
+        return;
+    const bool resumed = state == QLatin1String("resumed");
+    m_appBackgrounded = !resumed;
+    if (resumed) {
+        if (m_keepAwake)
+            m_keepAwake->touch();
+        startReadingTracking();
+        checkRemoteProgress();
+        return;
+    }
+    flushReadingSeconds();
+    stopReadingTracking();
+    if ((state == QLatin1String("paused") || state == QLatin1String("hidden")) && mounted() && m_session)
+        m_session->flushProgress();
+}
+
+// ---- reading time ----
+
+qint64 ReaderScreenController::stopwatchMs() const
+{
+    return m_stopwatchRunning ? clock().monotonicMs() - m_stopwatchStartMs : 0;
+}
+
+void ReaderScreenController::startReadingTracking()
+{
+    if (!m_stopwatchRunning) {
+        m_stopwatchRunning = true;
+        m_stopwatchStartMs = clock().monotonicMs();
+    }
+    if (!m_flushTimer.isActive())
+        armFlushTimer();
+}
+
+void ReaderScreenController::stopReadingTracking()
+{
+    m_stopwatchRunning = false;
+    m_flushTimer.cancel();
+}
+
+void ReaderScreenController::armFlushTimer()
+{
+    m_flushTimer.start(clock(), std::chrono::milliseconds(kReadingFlushMs), [this] {
+        flushReadingSeconds();
+        if (mounted() && !m_appBackgrounded)
+            armFlushTimer();
+    });
+}
+
+void ReaderScreenController::flushReadingSeconds()
+{
+    if (!m_stopwatchRunning)
+        return;
+    const qint64 seconds = stopwatchMs() / 1000;
+    if (seconds == 0)
+        return; // the fraction carries into the next flush
+    m_stopwatchStartMs = clock().monotonicMs();
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>(); hooks && hooks->readingSecondsSink)
+        hooks->readingSecondsSink(int(seconds));
+    emit readingSecondsFlushed(int(seconds));
+}
+
+// ---- the chapter value ----
+
+void ReaderScreenController::onSessionChanged()
+{
+    if (!m_session || m_ended)
+        return;
+    const ReaderSession::Status status = m_session->status();
+    const ReaderChapterState *s = currentState();
+    const std::optional<int> idx = s ? std::optional<int>(s->chapterIdx) : std::nullopt;
+
+    // A new chapter starts at its top.
+    if (s && idx != m_prevIdx) {
+        m_visibleParagraph = 0;
+        setChapterProgressValue(0);
+    }
+
+    // Speech follows a newly loaded chapter, or the reader returns to the chapter being read aloud.
+    if (s && m_prevKnown && m_prevIdx != idx && m_prevStatus == ReaderSession::Status::loading && m_speech) {
+        const bool firstLoad = !m_hadChapter && m_routeIdx >= 0 && m_routeIdx == s->chapterIdx;
+        const ReaderSpeechState speech = m_speech->state();
+        const QString key = familyKey();
+        if (!speech.idle() && speech.novelKey == key && speech.chapterIdx != s->chapterIdx) {
+            if (speech.playingOrPreparing() && (s->explicitNav || firstLoad)) {
+                m_speech->startChapter({key, s->chapterIdx, s->content, s->chapterTitle});
+            } else if (speech.playingOrPreparing()) {
+                logLine(QStringLiteral("ReaderScreen"),
+                        QStringLiteral("reader rebuilt at chapter %1 while TTS reads %2 \u2014 leaving playback alone")
+                            .arg(s->chapterIdx)
+                            .arg(speech.chapterIdx));
+                const int speechChapter = speech.chapterIdx;
+                afterFrame([this, speechChapter, key] {
+                    const ReaderSpeechState now = m_speech->state();
+                    const ReaderChapterState *cur = currentState();
+                    if (now.playingOrPreparing() && now.novelKey == key && now.chapterIdx == speechChapter
+                        && (!cur || cur->chapterIdx != speechChapter))
+                        m_session->goToChapter(speechChapter);
+                });
+            } else {
+                logLine(QStringLiteral("ReaderScreen"),
+                        QStringLiteral("reader at chapter %1, paused TTS on %2 \u2014 leaving both alone")
+                            .arg(s->chapterIdx)
+                            .arg(speech.chapterIdx));
+            }
+        }
+    }
+
+    // Listening asked for by the route starts 600 ms after the first chapter is shown.
+    if (m_autoListenPending && s) {
+        m_autoListenPending = false;
+        m_autoListen.start(clock(), std::chrono::milliseconds(kAutoListenMs), [this] {
+            if (!mounted())
+                return;
+            const ReaderSpeechState &speech = m_speech->state();
+            if (speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey())
+                return;
+            speak();
+        });
+    }
+
+    if (s)
+        m_hadChapter = true;
+
+    // A failure brings the bars back and keeps them.
+    if (status == ReaderSession::Status::error && !m_barsVisible) {
+        m_hideBars.cancel();
+        setBarsVisible(true);
+    }
+
+    // The route's place, once, on the first chapter state.
+    if ((m_pct || m_hl) && s && !m_initialJumpScheduled) {
+        m_initialJumpScheduled = true;
+        const int shownIdx = s->chapterIdx;
+        afterFrame([this, shownIdx] {
+            if (!m_hl) {
+                if (shownIdx == m_routeIdx)
+                    m_session->jumpToScrollPercent(*m_pct);
+                else
+                    m_session->goToChapter(m_routeIdx, *m_pct);
+            } else {
+                m_session->jumpToHighlight(m_routeIdx, *m_hl, false);
+            }
+        });
+    }
+    // The server's position, once on opening (not when the route names a place).
+    if (!m_pct && !m_hl && s && !m_remoteCheckOnOpenDone) {
+        m_remoteCheckOnOpenDone = true;
+        afterFrame([this] { checkRemoteProgress(); });
+    }
+
+    m_prevKnown = true;
+    m_prevStatus = status;
+    m_prevIdx = idx;
+    emit chapterChanged();
+}
+
+void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next)
+{
+    if (!mounted())
+        return;
+    // Speech of this novel keeps the screen awake for as long as it plays.
+    syncBusy();
+    if (next.idle() || next.novelKey != familyKey())
+        return;
+    if (previous.chapterIdx == next.chapterIdx && !previous.idle())
+        return;
+    const ReaderChapterState *s = currentState();
+    // The continuous reader follows speech by itself.
+    if (s && s->chapterIdx != next.chapterIdx && m_prefs.scrollMode == QLatin1String("paginated"))
+        m_session->goToChapter(next.chapterIdx);
+}
+
+// ---- bars, hover, keys ----
+
+void ReaderScreenController::setBarsVisible(bool visible)
+{
+    if (visible == m_barsVisible)
+        return;
+    m_barsVisible = visible;
+    emit barsChanged();
+}
+
+void ReaderScreenController::scheduleHide()
+{
+    m_hideBars.cancel();
+    if (barsPinned())
+        return;
+    if (m_editingActions)
+        return;
+    m_hideBars.start(clock(), std::chrono::milliseconds(kHideBarsMs), [this] {
+        if (mounted() && !m_editingActions)
+            setBarsVisible(false);
+    });
+}
+
+void ReaderScreenController::toggleToolbars()
+{
+    setBarsVisible(!m_barsVisible);
+    if (m_barsVisible)
+        scheduleHide();
+}
+
+void ReaderScreenController::showToolbars()
+{
+    setBarsVisible(true);
+    scheduleHide();
+}
+
+void ReaderScreenController::onHover(double y, double height)
+{
+    if (height <= 0 || !inHoverZone(y, height))
+        return;
+    if (barsShown())
+        scheduleHide();
+    else
+        showToolbars();
+}
+
+void ReaderScreenController::setEditingActions(bool editing)
+{
+    if (editing == m_editingActions)
+        return;
+    m_editingActions = editing;
+    if (editing) {
+        m_hideBars.cancel();
+        setBarsVisible(true);
+    } else if (barsShown()) {
+        scheduleHide();
+    }
+}
+
+void ReaderScreenController::setBarDragging(bool dragging)
+{
+    if (dragging)
+        m_hideBars.cancel();
+    else
+        scheduleHide();
+}
+
+void ReaderScreenController::pointerActivity()
+{
+    if (m_keepAwake && mounted())
+        m_keepAwake->touch();
+}
+
+bool ReaderScreenController::handleKey(int key, int modifiers, bool autoRepeat, bool inTextField)
+{
+    if (inTextField)
+        return false;
+    const std::optional<QString> action = readerShortcutFor(key, modifiers);
+    if (!action)
+        return false;
+    if (autoRepeat && !repeats(*action))
+        return true;
+    runShortcut(*action);
+    return true;
+}
+
+bool ReaderScreenController::runShortcut(const QString &action)
+{
+    if (!mounted())
+        return false;
+    const ReaderChapterState *s = currentState();
+    const bool loaded = s && m_session->status() == ReaderSession::Status::data;
+    if (action == QLatin1String("pageForward")) {
+        emit navCommand(QStringLiteral("forward"));
+    } else if (action == QLatin1String("pageBack")) {
+        emit navCommand(QStringLiteral("back"));
+    } else if (action == QLatin1String("stepForward")) {
+        emit navCommand(QStringLiteral("stepForward"));
+    } else if (action == QLatin1String("stepBack")) {
+        emit navCommand(QStringLiteral("stepBack"));
+    } else if (action == QLatin1String("nextChapter")) {
+        goToAdjacentChapter(true);
+    } else if (action == QLatin1String("previousChapter")) {
+        goToAdjacentChapter(false);
+    } else if (action == QLatin1String("findInBook")) {
+        if (!loaded)
+            return false;
+        runAction(QStringLiteral("search"));
+    } else if (action == QLatin1String("goToChapter")) {
+        if (!loaded)
+            return false;
+        emit goToChapterDialogRequested(s->chapterIdx + 1, s->chapterCount);
+    } else if (action == QLatin1String("contents")) {
+        if (!s)
+            return false;
+        openChapters();
+    } else if (action == QLatin1String("displayOptions")) {
+        if (!s)
+            return false;
+        openDisplaySettings();
+    } else if (action == QLatin1String("fontBigger")) {
+        applyFontStep(1);
+    } else if (action == QLatin1String("fontSmaller")) {
+        applyFontStep(-1);
+    } else if (action == QLatin1String("toggleToolbars")) {
+        toggleToolbars();
+    } else if (action == QLatin1String("dismiss")) {
+        if (m_barsVisible)
+            setBarsVisible(false);
+        else
+            emit leaveRequested();
+    } else if (action == QLatin1String("toggleTts")) {
+        speak();
+    } else if (action == QLatin1String("speedRead")) {
+        return runAction(QStringLiteral("rsvp"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ReaderScreenController::applyFontStep(int delta)
+{
+    const double next = stepFontSize(m_prefs.fontSize, delta);
+    if (fontSizeWriter) {
+        fontSizeWriter(next);
+        return;
+    }
+    auto write = ReaderPrefsNotifier::instance().updatePrefs(
+        [next](const ReaderPrefs &p) { return p.copyWith({.fontSize = next}); });
+    Q_UNUSED(write);
+}
+
+// ---- navigation ----
+
+void ReaderScreenController::goToChapter(int idx)
+{
+    const ReaderChapterState *s = currentState();
+    if (!m_session || idx < 0 || (s && s->chapterCount > 0 && idx >= s->chapterCount))
+        return;
+    m_session->goToChapter(idx);
+}
+
+void ReaderScreenController::goToAdjacentChapter(bool next)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || m_session->status() != ReaderSession::Status::data)
+        return;
+    if (next && s->chapterIdx < s->chapterCount - 1)
+        m_session->goToChapter(s->chapterIdx + 1);
+    else if (!next && s->chapterIdx > 0)
+        m_session->goToChapter(s->chapterIdx - 1, 1.0);
+}
+
+bool ReaderScreenController::goToChapterNumber(const QString &text)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !mounted())
+        return false;
+    const std::optional<int> n = parseGoToChapter(text, s->chapterCount);
+    if (!n || *n - 1 == s->chapterIdx)
+        return false;
+    m_session->goToChapter(*n - 1);
+    return true;
+}
+
+void ReaderScreenController::pushReturnPlace(ReturnPlace place)
+{
+    ReaderScreenRules::pushReturnPlace(m_returnPlaces, std::move(place));
+    emit placesChanged();
+    armReturnChip();
+}
+
+void ReaderScreenController::armReturnChip()
+{
+    m_returnChip.cancel();
+    if (m_screenReader)
+        return;
+    m_returnChip.start(clock(), std::chrono::milliseconds(kReturnChipMs), [this] {
+        if (!mounted())
+            return;
+        m_returnPlaces.clear();
+        emit placesChanged();
+    });
+}
+
+void ReaderScreenController::seekInChapter(double fraction)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s)
+        return;
+    const double old = m_chapterProgress;
+    if (seekRemembers(old, fraction))
+        pushReturnPlace({s->chapterIdx, old, s->chapterTitle});
+    setChapterProgressValue(fraction);
+    m_session->jumpToScrollPercent(fraction);
+    if (barsShown())
+        scheduleHide();
+}
+
+void ReaderScreenController::jumpInBook(int chapterIdx, int offset)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s)
+        return;
+    pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
+    m_session->jumpToHighlight(chapterIdx, offset, true);
+}
+
+void ReaderScreenController::returnFromJump()
+{
+    if (m_returnPlaces.isEmpty())
+        return;
+    const ReturnPlace place = m_returnPlaces.takeLast();
+    emit placesChanged();
+    if (m_returnPlaces.isEmpty())
+        m_returnChip.cancel();
+    else
+        armReturnChip();
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == place.chapterIdx)
+        m_session->jumpToScrollPercent(place.fraction);
+    else
+        m_session->goToChapter(place.chapterIdx, place.fraction, true);
+}
+
+void ReaderScreenController::dismissReturnChip()
+{
+    m_returnChip.cancel();
+    m_returnPlaces.clear();
+    emit placesChanged();
+}
+
+void ReaderScreenController::checkRemoteProgress()
+{
+    if (!mounted() || !m_session)
+        return;
+    const qint64 now = clock().monotonicMs();
+    if (m_lastRemoteCheckMs && now - *m_lastRemoteCheckMs < kRemoteCheckThrottleMs)
+        return;
+    m_lastRemoteCheckMs = now;
+    auto task = runRemoteCheck();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> ReaderScreenController::runRemoteCheck()
+{
+    QPointer<ReaderScreenController> self(this);
+    std::shared_ptr<ReaderSession> session = m_session;
+    auto check = session->checkRemoteProgress();
+    const std::optional<RemoteReadingPosition> position = co_await std::move(check);
+    if (!self || !self->mounted() || !position)
+        co_return;
+    const ReaderChapterState *s = self->currentState();
+    if (!s)
+        co_return;
+    const bool differs = position->index != s->chapterIdx
+                      || std::abs(position->fraction - self->m_chapterProgress) >= 0.02 - 1e-9;
+    if (!differs)
+        co_return;
+    auto title = session->chapterTitleFor(position->index);
+    const QString placeTitle = co_await std::move(title);
+    if (!self || !self->mounted())
+        co_return;
+    self->m_remotePlace = position;
+    self->m_remotePlaceTitle = placeTitle;
+    emit self->placesChanged();
+    self->m_remoteChip.cancel();
+    if (!self->m_screenReader)
+        self->m_remoteChip.start(self->clock(), std::chrono::milliseconds(kRemoteChipMs),
+                                 [raw = self.data()] { raw->dismissRemoteChip(); });
+}
+
+void ReaderScreenController::dismissRemoteChip()
+{
+    m_remoteChip.cancel();
+    if (mounted() && m_remotePlace) {
+        m_remotePlace.reset();
+        emit placesChanged();
+    }
+}
+
+void ReaderScreenController::takeRemotePlace()
+{
+    if (!m_remotePlace)
+        return;
+    const RemoteReadingPosition position = *m_remotePlace;
+    m_remoteChip.cancel();
+    m_remotePlace.reset();
+    if (const ReaderChapterState *s = currentState())
+        pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
+    else
+        emit placesChanged();
+    m_session->goToRemotePosition(position);
+}
+
+void ReaderScreenController::setChapterProgressValue(double value)
+{
+    if (value == m_chapterProgress)
+        return;
+    m_chapterProgress = value;
+    emit progressChanged();
+}
+
+void ReaderScreenController::setProgress(double fraction)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s)
+        return;
+    setChapterProgressValue(fraction);
+    m_session->saveProgress(s->chapterIdx, fraction);
+}
+
+void ReaderScreenController::setVisibleParagraph(int index)
+{
+    if (index == m_visibleParagraph)
+        return;
+    m_visibleParagraph = index;
+    emit progressChanged();
+}
+
+// ---- chapter swipe ----
+
+void ReaderScreenController::setSwipeHint(QVariantMap hint)
+{
+    if (hint == m_swipeHint)
+        return;
+    m_swipeHint = std::move(hint);
+    emit swipeHintChanged();
+}
+
+void ReaderScreenController::resetSwipe()
+{
+    m_swipeStart.reset();
+    m_swipeDx = 0;
+    m_swipeDy = 0;
+    m_swipeArmed = false;
+    setSwipeHint({});
+}
+
+void ReaderScreenController::pointerDown(int id, double timeMs)
+{
+    bool together = false;
+    for (double t : std::as_const(m_pointerDownTimes))
+        if (std::abs(t - timeMs) <= kTogetherMs)
+            together = true;
+    m_pointerDownTimes.insert(id, timeMs);
+    pointerActivity();
+    if (together) {
+        m_multiTouch = true;
+        m_swipeStart.reset();
+        setSwipeHint({});
+    } else {
+        m_multiTouch = false;
+    }
+}
+
+void ReaderScreenController::pointerUp(int id)
+{
+    m_pointerDownTimes.remove(id);
+}
+
+void ReaderScreenController::dragStart(double x, double width)
+{
+    resetSwipe();
+    if (m_multiTouch || x < kSwipeEdgeGuard || x > width - kSwipeEdgeGuard)
+        return;
+    m_swipeStart = QPointF(x, 0);
+}
+
+void ReaderScreenController::dragUpdate(double dx, double dy)
+{
+    if (!m_swipeStart)
+        return;
+    m_swipeDx += dx;
+    m_swipeDy += dy;
+    const double ax = std::abs(m_swipeDx);
+    if (ax >= kSwipeStart && ax >= kSwipeDominance * std::abs(m_swipeDy)) {
+        const ReaderChapterState *s = currentState();
+        if (!s)
+            return;
+        const int direction = m_swipeDx >= 0 ? 1 : -1;
+        const bool canGo = direction < 0 ? s->chapterIdx < s->chapterCount - 1 : s->chapterIdx > 0;
+        const double progress = std::clamp(ax / kSwipeCommit, 0.0, 1.4);
+        const bool armed = ax >= kSwipeCommit && canGo;
+        if (armed && !m_swipeArmed) {
+            m_swipeArmed = true;
+            emit selectionHaptic();
+        } else if (!armed && m_swipeArmed) {
+            m_swipeArmed = false;
+        }
+        setSwipeHint({{QStringLiteral("direction"), direction},
+                      {QStringLiteral("progress"), progress},
+                      {QStringLiteral("canGo"), canGo},
+                      {QStringLiteral("armed"), armed},
+                      {QStringLiteral("targetChapter"), direction > 0 ? s->chapterIdx - 1 : s->chapterIdx + 1}});
+    } else if (!m_swipeHint.isEmpty()) {
+        setSwipeHint({});
+    }
+}
+
+void ReaderScreenController::dragEnd(double velocity)
+{
+    const bool tracked = m_swipeStart.has_value();
+    const double dx = m_swipeDx;
+    const double dy = m_swipeDy;
+    resetSwipe();
+    if (!tracked || m_multiTouch)
+        return;
+    const bool far = std::abs(dx) >= kSwipeCommit;
+    const bool fling = velocity != 0 && std::abs(velocity) >= kSwipeFlingSpeed && std::abs(dx) >= kSwipeFlingMin;
+    const ReaderChapterState *s = currentState();
+    if (!(far || fling) || std::abs(dx) < kSwipeDominance * std::abs(dy) || !s)
+        return;
+    if (dx > 0 && s->chapterIdx > 0)
+        m_session->goToChapter(s->chapterIdx - 1);
+    else if (dx < 0 && s->chapterIdx < s->chapterCount - 1)
+        m_session->goToChapter(s->chapterIdx + 1);
+}
+
+void ReaderScreenController::dragCancel()
+{
+    resetSwipe();
+}
+
+// ---- error view and actions ----
+
+void ReaderScreenController::retry()
+{
+    if (m_session)
+        m_session->retry();
+}
+
+void ReaderScreenController::errorPrevious()
+{
+    const int idx = errorChapterIdx();
+    if (m_session && idx >= 1)
+        m_session->goToChapter(idx - 1);
+}
+
+void ReaderScreenController::errorNext()
+{
+    if (m_session)
+        m_session->goToChapter(errorChapterIdx() + 1);
+}
+
+void ReaderScreenController::back()
+{
+    // Ads are off for every user here, so the exit flow has nothing to show before leaving.
+    emit leaveRequested();
+}
+
+bool ReaderScreenController::openOriginal(const QString &url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        emit snackRequested(L10n::readerCouldNotOpenUrl(url));
+        return false;
+    }
+    const bool opened = urlOpener ? urlOpener(parsed) : QDesktopServices::openUrl(parsed);
+    if (!opened) {
+        emit snackRequested(L10n::readerNoBrowserAvailable(url));
+        return false;
+    }
+    return true;
+}
+
+void ReaderScreenController::openBookLink(const QString &address, int start, int end, int section, int offset,
+                                          bool footnote)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !mounted())
+        return;
+    if (address.isEmpty()) {
+        if (footnote && runAction(QStringLiteral("footnote")))
+            return;
+        jumpInBook(section, offset);
+        return;
+    }
+    const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)
+                                                                               : QString();
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    switch (classifyBookLink(address, text)) {
+    case BookLinkAction::ignore:
+        return;
+    case BookLinkAction::mailto:
+        if (urlOpener)
+            urlOpener(url);
+        else
+            QDesktopServices::openUrl(url);
+        return;
+    case BookLinkAction::open:
+        openOriginal(address);
+        return;
+    case BookLinkAction::appLink:
+    case BookLinkAction::confirmOpen:
+        emit bookLinkConfirmRequested(address, url.host());
+        return;
+    }
+}
+
+void ReaderScreenController::confirmBookLink(const QString &address)
+{
+    if (!mounted())
+        return;
+    const BookLinkAction action = classifyBookLink(address, QString());
+    if (action == BookLinkAction::appLink) {
+        auto handle = DeepLinkService::instance().handleUri(address.trimmed());
+        Q_UNUSED(handle);
+    } else if (action == BookLinkAction::confirmOpen || action == BookLinkAction::open) {
+        openOriginal(address);
+    }
+}
+
+void ReaderScreenController::openChapters()
+{
+    showToolbars();
+    emit chaptersRequested();
+}
+
+void ReaderScreenController::openDisplaySettings()
+{
+    emit displaySettingsRequested();
+}
+
+bool ReaderScreenController::runAction(const QString &action)
+{
+    const ReaderChapterState *s = currentState();
+    QVariantMap context{{QStringLiteral("familyKey"), familyKey()},
+                        {QStringLiteral("chapterIdx"), s ? s->chapterIdx : -1},
+                        {QStringLiteral("chapterTitle"), s ? s->chapterTitle : QString()},
+                        {QStringLiteral("chapterCount"), s ? s->chapterCount : 0},
+                        {QStringLiteral("progress"), m_chapterProgress}};
+    return ReaderScreenHooks::instance().runAction(action, context);
+}
+
+void ReaderScreenController::speak()
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_speech)
+        return;
+    const ReaderSpeechState &speech = m_speech->state();
+    if (speech.novelKey == familyKey() && speech.playingOrPreparing() && speech.chapterIdx == s->chapterIdx) {
+        m_speech->stop();
+        return;
+    }
+    m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle});
+}
+
+void ReaderScreenController::readFromParagraph(int paragraphIdx)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_speech || paragraphIdx < 0)
+        return;
+    m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle, paragraphIdx});
+}
+
+// ---- auto-scroll ----
+
+void ReaderScreenController::toggleAutoScroll()
+{
+    m_autoScrolling = !m_autoScrolling;
+    if (!m_autoScrolling)
+        cancelSleepTimer();
+    syncBusy();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::pickAutoScrollSpeed(double pixelsPerSecond)
+{
+    m_pendingAutoScrollSpeed = pixelsPerSecond;
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::commitAutoScrollSpeed()
+{
+    if (!m_pendingAutoScrollSpeed)
+        return;
+    const double speed = *m_pendingAutoScrollSpeed;
+    if (speed != m_prefs.autoScrollSpeed) {
+        if (autoScrollSpeedWriter) {
+            autoScrollSpeedWriter(speed);
+        } else {
+            auto write = ReaderPrefsNotifier::instance().updatePrefs(
+                [speed](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = speed}); });
+            Q_UNUSED(write);
+        }
+    }
+    m_pendingAutoScrollSpeed.reset();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::startSleepTimer(int minutes)
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = std::max(minutes, 0);
+    m_sleepSecondsLeft = m_sleepTimerMinutes * 60;
+    if (m_sleepTimerMinutes > 0)
+        armSleepTick();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::armSleepTick()
+{
+    m_sleepTicker.start(clock(), std::chrono::seconds(1), [this] {
+        if (!mounted())
+            return;
+        if (m_sleepSecondsLeft <= 1) {
+            cancelSleepTimer();
+            if (m_autoScrolling)
+                toggleAutoScroll();
+            return;
+        }
+        --m_sleepSecondsLeft;
+        emit autoScrollChanged();
+        armSleepTick();
+    });
+}
+
+void ReaderScreenController::cancelSleepTimer()
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = 0;
+    m_sleepSecondsLeft = 0;
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::syncBusy()
+{
+    if (!m_keepAwake || !m_speech)
+        return;
+    const ReaderSpeechState &speech = m_speech->state();
+    const bool speaking = speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey();
+    m_keepAwake->setBusy(speaking || m_autoScrolling);
+    emit keepAwakeChanged();
+}

@@ -1,0 +1,336 @@
+#pragma once
+
+#include "features/reader/domain/reader_prefs.h"
+#include "features/reader/screen/clock_timer.h"
+#include "features/reader/screen/reader_keep_awake.h"
+#include "features/reader/screen/reader_screen_rules.h"
+#include "features/reader/screen/reader_screen_seams.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QHash>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The state of one reader screen: what the route asked for, the reader state of (family key, route index),
+// the bars and their timers, the return and remote-position places, reading time, keep-awake, chapter swipes,
+// the reader keys and the hand-over to speech. The view (ReaderScreen.qml) binds to it and forwards input;
+// nothing here depends on the view, so every rule runs in tests with a fake session and a fake clock.
+class ReaderScreenController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // The route's arguments: novelKey or bookKey, index, scrollFraction, highlightOffset, listen.
+    Q_PROPERTY(QVariantMap args READ args WRITE setArgs NOTIFY argsChanged)
+    Q_PROPERTY(QString familyKey READ familyKey NOTIFY argsChanged)
+    Q_PROPERTY(bool isBook READ isBook NOTIFY argsChanged)
+    Q_PROPERTY(int routeIndex READ routeIndex NOTIFY argsChanged)
+
+    Q_PROPERTY(QString status READ statusText NOTIFY chapterChanged)
+    Q_PROPERTY(bool hasChapter READ hasChapter NOTIFY chapterChanged)
+    Q_PROPERTY(int chapterIdx READ chapterIdx NOTIFY chapterChanged)
+    Q_PROPERTY(int chapterCount READ chapterCount NOTIFY chapterChanged)
+    Q_PROPERTY(QString chapterTitle READ chapterTitle NOTIFY chapterChanged)
+    Q_PROPERTY(QString content READ content NOTIFY chapterChanged)
+    Q_PROPERTY(double savedScrollPercent READ savedScrollPercent NOTIFY chapterChanged)
+    Q_PROPERTY(int scrollJumpSerial READ scrollJumpSerial NOTIFY chapterChanged)
+    Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY chapterChanged)
+    Q_PROPERTY(QVariantMap errorView READ errorView NOTIFY chapterChanged)
+
+    Q_PROPERTY(QVariantMap prefs READ prefsMap NOTIFY prefsChanged)
+    Q_PROPERTY(QString scrollMode READ scrollMode NOTIFY prefsChanged)
+    Q_PROPERTY(QVariantMap colors READ colorsMap NOTIFY prefsChanged)
+    Q_PROPERTY(bool darkColors READ darkColors NOTIFY prefsChanged)
+    // Numbers the surfaces take: fontSize, lineHeight, margin, paragraphSpacing.
+    Q_PROPERTY(QVariantMap typography READ typography NOTIFY prefsChanged)
+
+    Q_PROPERTY(bool barsVisible READ barsVisible NOTIFY barsChanged)
+    Q_PROPERTY(bool barsShown READ barsShown NOTIFY barsChanged)
+    Q_PROPERTY(double topBarY READ topBarY NOTIFY barsChanged)
+    Q_PROPERTY(double bottomBarY READ bottomBarY NOTIFY barsChanged)
+    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY barsChanged)
+
+    Q_PROPERTY(double chapterProgress READ chapterProgress NOTIFY progressChanged)
+    Q_PROPERTY(int visibleParagraph READ visibleParagraph NOTIFY progressChanged)
+
+    Q_PROPERTY(QString returnChipText READ returnChipText NOTIFY placesChanged)
+    Q_PROPERTY(QString remoteChipText READ remoteChipText NOTIFY placesChanged)
+    Q_PROPERTY(QVariantMap swipeHint READ swipeHint NOTIFY swipeHintChanged)
+    Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
+    Q_PROPERTY(bool autoScrolling READ autoScrolling NOTIFY autoScrollChanged)
+    Q_PROPERTY(double autoScrollSpeed READ autoScrollSpeed NOTIFY autoScrollChanged)
+    Q_PROPERTY(int sleepTimerMinutes READ sleepTimerMinutes NOTIFY autoScrollChanged)
+    Q_PROPERTY(int sleepSecondsLeft READ sleepSecondsLeft NOTIFY autoScrollChanged)
+    Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
+
+public:
+    explicit ReaderScreenController(QObject *parent = nullptr);
+    ~ReaderScreenController() override;
+
+    // Test seams: set before start().
+    void setSession(std::shared_ptr<ReaderSession> session);
+    void setClock(Clock *clock) { m_clock = clock; }
+    void setSpeech(ReaderSpeech *speech) { m_speech = speech; }
+    void setWakeLock(ScreenWakeLock *lock) { m_wakeLock = lock; }
+    // Fixed preferences and a font-size writer in place of the reader preferences' notifier.
+    void setPrefs(const ReaderPrefs &prefs);
+    std::function<void(double)> fontSizeWriter;
+
+    QVariantMap args() const { return m_args; }
+    void setArgs(const QVariantMap &args);
+    QString familyKey() const;
+    bool isBook() const { return !m_bookKey.isEmpty(); }
+    int routeIndex() const { return m_routeIdx; }
+    std::optional<double> routeScrollPercent() const { return m_pct; }
+    std::optional<int> routeHighlight() const { return m_hl; }
+
+    QString statusText() const;
+    bool hasChapter() const;
+    int chapterIdx() const;
+    int chapterCount() const;
+    QString chapterTitle() const;
+    QString content() const;
+    double savedScrollPercent() const;
+    int scrollJumpSerial() const;
+    QString windowTitle() const;
+    // The index the error view names and counts from: the reader state's failing chapter, else the route's.
+    int errorChapterIdx() const;
+    QVariantMap errorView() const;
+
+    const ReaderPrefs &prefs() const { return m_prefs; }
+    QVariantMap prefsMap() const { return m_prefs.toVariantMap(); }
+    QString scrollMode() const { return m_prefs.scrollMode; }
+    QVariantMap colorsMap() const;
+    bool darkColors() const;
+    QVariantMap typography() const;
+
+    bool barsVisible() const { return m_barsVisible; }
+    bool barsPinned() const;
+    bool barsShown() const { return m_barsVisible || barsPinned(); }
+    double topBarY() const;
+    double bottomBarY() const;
+    bool screenReader() const { return m_screenReader; }
+    void setScreenReader(bool on);
+    bool hideTimerActive() const { return m_hideBars.isActive(); }
+
+    double chapterProgress() const { return m_chapterProgress; }
+    int visibleParagraph() const { return m_visibleParagraph; }
+
+    const QList<ReaderScreenRules::ReturnPlace> &returnPlaces() const { return m_returnPlaces; }
+    QString returnChipText() const;
+    std::optional<RemoteReadingPosition> remotePlace() const { return m_remotePlace; }
+    QString remoteChipText() const;
+    QVariantMap swipeHint() const { return m_swipeHint; }
+    bool keepAwakeHeld() const { return m_keepAwake && m_keepAwake->held(); }
+
+    // Lifecycle.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void end();
+    // The application state: "resumed", "inactive", "hidden" or "paused".
+    Q_INVOKABLE void setAppState(const QString &state);
+    bool mounted() const { return m_started && !m_ended; }
+
+    // Bars, hover and keys.
+    Q_INVOKABLE void toggleToolbars();
+    Q_INVOKABLE void showToolbars();
+    Q_INVOKABLE void scheduleHide();
+    Q_INVOKABLE void onHover(double y, double height);
+    Q_INVOKABLE void setEditingActions(bool editing);
+    Q_INVOKABLE void setBarDragging(bool dragging);
+    // A key press of the reader's focus; true when the screen took it.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool inTextField);
+    Q_INVOKABLE bool runShortcut(const QString &action);
+    Q_INVOKABLE void pointerActivity();
+
+    // Navigation.
+    Q_INVOKABLE void goToChapter(int idx);
+    Q_INVOKABLE void goToAdjacentChapter(bool next);
+    // The go-to field's text; true when it moved the reader.
+    Q_INVOKABLE bool goToChapterNumber(const QString &text);
+    Q_INVOKABLE void seekInChapter(double fraction);
+    Q_INVOKABLE void jumpInBook(int chapterIdx, int offset);
+    Q_INVOKABLE void returnFromJump();
+    Q_INVOKABLE void dismissReturnChip();
+    Q_INVOKABLE void takeRemotePlace();
+    Q_INVOKABLE void dismissRemoteChip();
+    // Reports of the reading surface.
+    Q_INVOKABLE void setProgress(double fraction);
+    Q_INVOKABLE void setVisibleParagraph(int index);
+
+    // Chapter swipe (continuous mode) and pointer tracking.
+    Q_INVOKABLE void dragStart(double x, double width);
+    Q_INVOKABLE void dragUpdate(double dx, double dy);
+    Q_INVOKABLE void dragEnd(double velocity);
+    Q_INVOKABLE void dragCancel();
+    Q_INVOKABLE void pointerDown(int id, double timeMs);
+    Q_INVOKABLE void pointerUp(int id);
+
+    // The error view's actions.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void errorPrevious();
+    Q_INVOKABLE void errorNext();
+    Q_INVOKABLE void back();
+    Q_INVOKABLE QVariantMap errorReportContext() const;
+    // Opens an outside address in the system browser: http and https only; true when it was handed over.
+    Q_INVOKABLE bool openOriginal(const QString &url);
+
+    // A tapped link of a book: an internal one jumps (a footnote goes to the "footnote" action when one is
+    // installed); an outside one opens web addresses only, asks first when its text hides where it leads, hands
+    // mailto to the platform and runs a link of the application's own scheme only after confirmation.
+    Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
+    // The user confirmed the link `bookLinkConfirmRequested` asked about.
+    Q_INVOKABLE void confirmBookLink(const QString &address);
+    // Opens an outside address (tests replace it).
+    std::function<bool(const QUrl &)> urlOpener;
+
+    // Actions of the bars.
+    Q_INVOKABLE void openChapters();
+    Q_INVOKABLE void openDisplaySettings();
+    Q_INVOKABLE bool runAction(const QString &action);
+    Q_INVOKABLE void speak();
+    // Reads the shown chapter aloud from one of its paragraphs.
+    Q_INVOKABLE void readFromParagraph(int paragraphIdx);
+
+    // Texts of the views.
+    QString byoPhase() const;
+    Q_INVOKABLE QString loadingStatusText(int step) const;
+    Q_INVOKABLE QString loadingSwitchKey(int step) const;
+    Q_INVOKABLE QString loadingTipText(int tipIndex) const { return ReaderScreenRules::loadingTipText(tipIndex); }
+    Q_INVOKABLE int wholePercent(double fraction) const { return ReaderScreenRules::wholePercent(fraction); }
+    Q_INVOKABLE double shareAt(double x, double width) const { return ReaderScreenRules::scrubberShareAt(x, width); }
+    // Leaves the reader: back to the page below, or home when there is none.
+    Q_INVOKABLE void leave();
+
+    // Auto-scroll (continuous mode) and its sleep timer.
+    bool autoScrolling() const { return m_autoScrolling; }
+    // The speed picked in the open speed sheet, else the stored one (pixels per second).
+    double autoScrollSpeed() const { return m_pendingAutoScrollSpeed.value_or(m_prefs.autoScrollSpeed); }
+    int sleepTimerMinutes() const { return m_sleepTimerMinutes; }
+    int sleepSecondsLeft() const { return m_sleepSecondsLeft; }
+    Q_INVOKABLE void toggleAutoScroll();
+    // A speed picked in the sheet: applied at once, stored when the sheet closes (commitAutoScrollSpeed).
+    Q_INVOKABLE void pickAutoScrollSpeed(double pixelsPerSecond);
+    Q_INVOKABLE void commitAutoScrollSpeed();
+    Q_INVOKABLE void startSleepTimer(int minutes);
+    Q_INVOKABLE void cancelSleepTimer();
+    std::function<void(double)> autoScrollSpeedWriter;
+
+    // Reading time (also run by the 30 s timer).
+    void flushReadingSeconds();
+    qint64 stopwatchMs() const;
+
+signals:
+    void argsChanged();
+    void chapterChanged();
+    void prefsChanged();
+    void barsChanged();
+    void progressChanged();
+    void placesChanged();
+    void swipeHintChanged();
+    void keepAwakeChanged();
+    void byoPhaseChanged();
+    void autoScrollChanged();
+    // "forward", "back", "stepForward" or "stepBack" for the reading surface.
+    void navCommand(const QString &command);
+    void leaveRequested();
+    void chaptersRequested();
+    void displaySettingsRequested();
+    void goToChapterDialogRequested(int current, int count);
+    void snackRequested(const QString &text);
+    void readingSecondsFlushed(int seconds);
+    void selectionHaptic();
+    // Asks the user before an outside or application link runs; `host` names where it leads.
+    void bookLinkConfirmRequested(const QString &address, const QString &host);
+
+private:
+    ReaderSession *session() const { return m_session.get(); }
+    const ReaderChapterState *currentState() const;
+    Clock &clock() const;
+    void onSessionChanged();
+    void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
+    void afterFrame(std::function<void()> work);
+    void setBarsVisible(bool visible);
+    void setChapterProgressValue(double value);
+    void armReturnChip();
+    void pushReturnPlace(ReaderScreenRules::ReturnPlace place);
+    void startReadingTracking();
+    void stopReadingTracking();
+    void armFlushTimer();
+    void checkRemoteProgress();
+    QCoro::Task<> runRemoteCheck();
+    void resetSwipe();
+    void setSwipeHint(QVariantMap hint);
+    void applyFontStep(int delta);
+    void connectPrefs();
+
+    QVariantMap m_args;
+    QString m_novelKey;
+    QString m_bookKey;
+    int m_routeIdx = 0;
+    std::optional<double> m_pct;
+    std::optional<int> m_hl;
+    bool m_listen = false;
+
+    std::shared_ptr<ReaderSession> m_session;
+    Clock *m_clock = nullptr;
+    ReaderSpeech *m_speech = nullptr;
+    ScreenWakeLock *m_wakeLock = nullptr;
+    std::unique_ptr<ReaderKeepAwake> m_keepAwake;
+    ReaderPrefs m_prefs;
+    bool m_prefsFixed = false;
+    QMetaObject::Connection m_prefsConnection;
+
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_appBackgrounded = false;
+    bool m_screenReader = false;
+
+    bool m_barsVisible = true;
+    bool m_editingActions = false;
+    ClockTimer m_hideBars;
+
+    double m_chapterProgress = 0;
+    int m_visibleParagraph = 0;
+
+    QList<ReaderScreenRules::ReturnPlace> m_returnPlaces;
+    ClockTimer m_returnChip;
+    std::optional<RemoteReadingPosition> m_remotePlace;
+    QString m_remotePlaceTitle;
+    ClockTimer m_remoteChip;
+    std::optional<qint64> m_lastRemoteCheckMs;
+    bool m_remoteCheckOnOpenDone = false;
+
+    bool m_stopwatchRunning = false;
+    qint64 m_stopwatchStartMs = 0;
+    ClockTimer m_flushTimer;
+
+    // The previous chapter value, for the change listeners.
+    bool m_prevKnown = false;
+    ReaderSession::Status m_prevStatus = ReaderSession::Status::loading;
+    std::optional<int> m_prevIdx;
+    bool m_hadChapter = false;
+    bool m_initialJumpScheduled = false;
+    bool m_autoListenPending = false;
+    ClockTimer m_autoListen;
+
+    bool m_autoScrolling = false;
+    std::optional<double> m_pendingAutoScrollSpeed;
+    int m_sleepTimerMinutes = 0;
+    int m_sleepSecondsLeft = 0;
+    ClockTimer m_sleepTicker;
+    void armSleepTick();
+    // Busy for keep-awake: this novel's speech playing, or auto-scroll running.
+    void syncBusy();
+
+    std::optional<QPointF> m_swipeStart;
+    double m_swipeDx = 0;
+    double m_swipeDy = 0;
+    bool m_swipeArmed = false;
+    bool m_multiTouch = false;
+    QHash<int, double> m_pointerDownTimes;
+    QVariantMap m_swipeHint;
+};

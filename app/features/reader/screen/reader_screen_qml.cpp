@@ -1,0 +1,14 @@
+#include "features/reader/screen/reader_screen_qml.h"
+
+extern void qml_register_types_Velmora_Reader_Screen();
+
+void registerReaderScreenQml()
+{
+    qml_register_types_Velmora_Reader_Screen();
+}
+
+QList<QPair<QString, QUrl>> readerScreens()
+{
+    const QUrl screen(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml"));
+    return {{QStringLiteral("ReaderScreen"), screen}, {QStringLiteral("BookReaderRoute"), screen}};
+}

@@ -1,0 +1,216 @@
+#include "features/reader/screen/reader_screen_seams.h"
+
+#include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "features/reader/domain/chapter_parse.h"
+
+ReaderSpeech &ReaderSpeech::instance()
+{
+    return AppScope::instance().get<ReaderSpeech>();
+}
+
+std::unique_ptr<ReaderSpeech> ReaderSpeech::create(AppScope &)
+{
+    return std::make_unique<ReaderSpeech>();
+}
+
+void ReaderSpeech::setState(ReaderSpeechState next)
+{
+    if (next == m_state)
+        return;
+    const ReaderSpeechState previous = std::exchange(m_state, std::move(next));
+    emit stateChanged(previous, m_state);
+}
+
+void ReaderSpeech::stop()
+{
+    if (stopHandler) {
+        stopHandler();
+        return;
+    }
+    setState({});
+}
+
+void ReaderSpeech::startChapter(StartRequest request)
+{
+    if (startHandler)
+        startHandler(request);
+}
+
+NotifierReaderSession::NotifierReaderSession(std::shared_ptr<ReaderNotifier> notifier)
+    : m_notifier(std::move(notifier))
+{
+    connect(m_notifier.get(), &ReaderNotifier::stateChanged, this, &ReaderSession::changed);
+}
+
+ReaderSession::Status NotifierReaderSession::status() const
+{
+    switch (m_notifier->status()) {
+    case ReaderNotifier::Status::loading:
+        return Status::loading;
+    case ReaderNotifier::Status::data:
+        return Status::data;
+    case ReaderNotifier::Status::error:
+        break;
+    }
+    return Status::error;
+}
+
+QString NotifierReaderSession::errorText() const
+{
+    if (const auto parse = parseFailure())
+        return parse->toString();
+    return m_notifier->errorMessage();
+}
+
+std::optional<ChapterParseException> NotifierReaderSession::parseFailure() const
+{
+    const std::exception_ptr error = m_notifier->error();
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ChapterParseException &e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+void NotifierReaderSession::goToChapter(int idx, std::optional<double> scrollPercent, bool jump)
+{
+    auto task = m_notifier->goToChapter(idx, scrollPercent, std::nullopt, jump);
+    Q_UNUSED(task);
+}
+
+void NotifierReaderSession::jumpToHighlight(int idx, int offset, bool jump)
+{
+    auto task = m_notifier->jumpToHighlight(idx, offset, jump);
+    Q_UNUSED(task);
+}
+
+void NotifierReaderSession::flushProgress()
+{
+    auto task = m_notifier->flushProgress();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<std::optional<RemoteReadingPosition>> NotifierReaderSession::checkRemoteProgress()
+{
+    // The notifier outlives this call: the session holds it and the caller holds the session.
+    std::shared_ptr<ReaderNotifier> notifier = m_notifier;
+    auto check = notifier->checkRemoteProgress();
+    co_return co_await std::move(check);
+}
+
+void NotifierReaderSession::goToRemotePosition(RemoteReadingPosition position)
+{
+    auto task = m_notifier->goToRemotePosition(position);
+    Q_UNUSED(task);
+}
+
+void NotifierReaderSession::retry()
+{
+    m_notifier->clearParseFailureCache();
+    m_notifier->invalidate();
+}
+
+void NotifierReaderSession::reloadChapterFromServer(int idx)
+{
+    auto task = m_notifier->reloadChapterFromServer(idx);
+    Q_UNUSED(task);
+}
+
+ReaderScreenHooks &ReaderScreenHooks::instance()
+{
+    return AppScope::instance().get<ReaderScreenHooks>();
+}
+
+std::unique_ptr<ReaderScreenHooks> ReaderScreenHooks::create(AppScope &)
+{
+    return std::make_unique<ReaderScreenHooks>();
+}
+
+ReaderScreenHooks *ReaderScreenHooks::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton(instance());
+}
+
+void ReaderScreenHooks::setSettingsSheet(const QUrl &url)
+{
+    if (url == m_settingsSheet)
+        return;
+    m_settingsSheet = url;
+    emit settingsSheetChanged();
+}
+
+void ReaderScreenHooks::setReaderActive(bool active)
+{
+    if (active == m_readerActive)
+        return;
+    m_readerActive = active;
+    emit readerActiveChanged();
+}
+
+void ReaderScreenHooks::setActionHandler(const QString &action, ActionHandler handler)
+{
+    if (handler)
+        m_actions.insert(action, std::move(handler));
+    else
+        m_actions.remove(action);
+}
+
+bool ReaderScreenHooks::runAction(const QString &action, const QVariantMap &context)
+{
+    const auto it = m_actions.constFind(action);
+    if (it == m_actions.constEnd())
+        return false;
+    (*it)(context);
+    return true;
+}
+
+QCoro::Task<QString> NotifierReaderSession::chapterTitleFor(int idx)
+{
+    // The user's own title wins for a web novel; a book's section has only its title.
+    const QString familyKey = m_notifier->familyKey();
+    const bool book = familyKey.startsWith(QLatin1String("book:"));
+    const QString sql = book ? QStringLiteral("SELECT title FROM book_sections WHERE book_key = ? AND section_idx = ?")
+                             : QStringLiteral("SELECT custom_title, title FROM chapters WHERE novel_key = ? AND idx = ?");
+    const QList<SqlValue> args{book ? familyKey.mid(5) : familyKey, qint64(idx)};
+    try {
+        if (!DatabaseService::instance().isOpen())
+            co_return QString();
+        auto select = DatabaseService::instance().db().select(sql, args);
+        const QList<SqlRow> rows = co_await std::move(select);
+        if (rows.isEmpty())
+            co_return QString();
+        const auto text = [](const SqlValue &v) {
+            return std::holds_alternative<QString>(v) ? std::get<QString>(v).trimmed() : QString();
+        };
+        if (!book) {
+            const QString custom = text(rows.first().value(u"custom_title"));
+            if (!custom.isEmpty())
+                co_return custom;
+        }
+        co_return text(rows.first().value(u"title"));
+    } catch (...) {
+        co_return QString();
+    }
+}
+
+std::optional<ChapterParseException> FailedReaderSession::parseFailure() const
+{
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<RemoteReadingPosition>> FailedReaderSession::checkRemoteProgress()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> FailedReaderSession::chapterTitleFor(int)
+{
+    co_return QString();
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "features/reader/presentation/providers/reader_notifier.h"
+
+#include <QHash>
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppScope;
+class QQmlEngine;
+class QJSEngine;
+class ChapterParseException;
+
+// What the reader screen sees of speech until the speech issue fills it: the state (who is read aloud, which
+// chapter and paragraph) and the two commands the screen gives. Without a handler a command only ends the
+// seam's own state, so nothing plays.
+struct ReaderSpeechState {
+    enum class Status { idle, preparing, playing, paused };
+    Status status = Status::idle;
+    QString novelKey;
+    int chapterIdx = -1;
+    int paragraphIdx = 0;
+    bool idle() const { return status == Status::idle; }
+    bool playingOrPreparing() const { return status == Status::playing || status == Status::preparing; }
+    bool operator==(const ReaderSpeechState &) const = default;
+};
+
+class ReaderSpeech : public QObject
+{
+    Q_OBJECT
+public:
+    struct StartRequest {
+        QString familyKey;
+        int chapterIdx = 0;
+        QString content;
+        QString title;
+        int paragraphIdx = 0; // where reading starts
+    };
+    static ReaderSpeech &instance();
+    static std::unique_ptr<ReaderSpeech> create(AppScope &);
+
+    const ReaderSpeechState &state() const { return m_state; }
+    // The speech side reports every change here.
+    void setState(ReaderSpeechState next);
+
+    void stop();
+    void startChapter(StartRequest request);
+
+    std::function<void()> stopHandler;
+    std::function<void(const StartRequest &)> startHandler;
+
+signals:
+    void stateChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
+
+private:
+    ReaderSpeechState m_state;
+};
+
+// The reader screen's view of its reader state; the application's form wraps `ReaderNotifier`, tests use a
+// fake. Commands are started and not awaited; `changed` follows every state change.
+class ReaderSession : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Status { loading, data, error };
+    virtual Status status() const = 0;
+    // The shown chapter, or the previous one kept while loading or failing.
+    virtual const std::optional<ReaderChapterState> &state() const = 0;
+    // The chapter whose load failed, -1 without an error.
+    virtual int errorChapterIdx() const = 0;
+    virtual QString errorText() const = 0;
+    virtual std::optional<ChapterParseException> parseFailure() const = 0;
+
+    virtual void goToChapter(int idx, std::optional<double> scrollPercent = std::nullopt, bool jump = false) = 0;
+    virtual void jumpToScrollPercent(double fraction) = 0;
+    virtual void jumpToHighlight(int idx, int offset, bool jump) = 0;
+    virtual void saveProgress(int idx, double fraction) = 0;
+    virtual void flushProgress() = 0;
+    virtual QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() = 0;
+    virtual void goToRemotePosition(RemoteReadingPosition position) = 0;
+    // Forgets a pinned parse failure and loads the chapter again.
+    virtual void retry() = 0;
+    virtual void reloadChapterFromServer(int idx) = 0;
+    // The title of a chapter (or a book's section) as stored, "" when unknown or on any error.
+    virtual QCoro::Task<QString> chapterTitleFor(int idx) = 0;
+
+signals:
+    void changed();
+};
+
+class NotifierReaderSession final : public ReaderSession
+{
+public:
+    explicit NotifierReaderSession(std::shared_ptr<ReaderNotifier> notifier);
+    Status status() const override;
+    const std::optional<ReaderChapterState> &state() const override { return m_notifier->state(); }
+    int errorChapterIdx() const override { return m_notifier->errorChapterIdx(); }
+    QString errorText() const override;
+    std::optional<ChapterParseException> parseFailure() const override;
+    void goToChapter(int idx, std::optional<double> scrollPercent, bool jump) override;
+    void jumpToScrollPercent(double fraction) override { m_notifier->jumpToScrollPercent(fraction); }
+    void jumpToHighlight(int idx, int offset, bool jump) override;
+    void saveProgress(int idx, double fraction) override { m_notifier->saveProgress(idx, fraction); }
+    void flushProgress() override;
+    QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() override;
+    void goToRemotePosition(RemoteReadingPosition position) override;
+    void retry() override;
+    void reloadChapterFromServer(int idx) override;
+    QCoro::Task<QString> chapterTitleFor(int idx) override;
+    ReaderNotifier &notifier() const { return *m_notifier; }
+
+private:
+    std::shared_ptr<ReaderNotifier> m_notifier;
+};
+
+// A reader that could not be opened at all: an error for the route's chapter, and commands that do nothing.
+class FailedReaderSession final : public ReaderSession
+{
+public:
+    FailedReaderSession(QString errorText, int chapterIdx) : m_errorText(std::move(errorText)), m_idx(chapterIdx) {}
+    Status status() const override { return Status::error; }
+    const std::optional<ReaderChapterState> &state() const override { return m_state; }
+    int errorChapterIdx() const override { return m_idx; }
+    QString errorText() const override { return m_errorText; }
+    std::optional<ChapterParseException> parseFailure() const override;
+    void goToChapter(int, std::optional<double>, bool) override {}
+    void jumpToScrollPercent(double) override {}
+    void jumpToHighlight(int, int, bool) override {}
+    void saveProgress(int, double) override {}
+    void flushProgress() override {}
+    QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() override;
+    void goToRemotePosition(RemoteReadingPosition) override {}
+    void retry() override {}
+    void reloadChapterFromServer(int) override {}
+    QCoro::Task<QString> chapterTitleFor(int) override;
+
+private:
+    QString m_errorText;
+    int m_idx = 0;
+    std::optional<ReaderChapterState> m_state;
+};
+
+// Where later neighbours plug into the reader screen. A reader action ("search", "bookmark", "ai", "download",
+// "rsvp", "report", ...) runs its installed handler; an action without one does nothing and reports false.
+// `settingsSheet` is the view the screen loads when the display settings are asked for (the settings sheets
+// set it); without one the request only emits `displaySettingsRequested` on the screen's controller.
+class ReaderScreenHooks : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QUrl settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
+    Q_PROPERTY(bool readerActive READ readerActive NOTIFY readerActiveChanged)
+public:
+    using ActionHandler = std::function<void(const QVariantMap &context)>;
+    static ReaderScreenHooks &instance();
+    static std::unique_ptr<ReaderScreenHooks> create(AppScope &);
+    static ReaderScreenHooks *create(QQmlEngine *, QJSEngine *);
+
+    QUrl settingsSheet() const { return m_settingsSheet; }
+    void setSettingsSheet(const QUrl &url);
+    // True while a reader screen is open; other areas hold back prompts meanwhile.
+    bool readerActive() const { return m_readerActive; }
+    void setReaderActive(bool active);
+
+    void setActionHandler(const QString &action, ActionHandler handler);
+    bool hasAction(const QString &action) const { return m_actions.contains(action); }
+    Q_INVOKABLE bool runAction(const QString &action, const QVariantMap &context = {});
+
+    // Whole seconds of reading, each flush (the ads guard and the wallet take them once they exist).
+    std::function<void(int seconds)> readingSecondsSink;
+
+signals:
+    void settingsSheetChanged();
+    void readerActiveChanged();
+
+private:
+    QUrl m_settingsSheet;
+    bool m_readerActive = false;
+    QHash<QString, ActionHandler> m_actions;
+};

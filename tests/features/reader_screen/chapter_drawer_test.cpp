@@ -1,0 +1,113 @@
+#include "core/config/preference_store.h"
+#include "core/state/app_scope.h"
+#include "features/reader/screen/chapter_drawer_model.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChapterDrawerTest : public ::testing::Test
+{
+protected:
+    QList<ChapterInfo> chapters(int n)
+    {
+        QList<ChapterInfo> out;
+        for (int i = 0; i < n; ++i)
+            out.append({i, i % 7 == 3 ? QStringLiteral("  ") : QStringLiteral("Named %1").arg(i + 1), i % 2 == 0});
+        return out;
+    }
+    QStringList kinds(const ChapterDrawerModel &m)
+    {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.rowAt(r).value("kind").toString();
+        return out;
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+};
+
+TEST_F(ChapterDrawerTest, GroupsOfAHundredWithTheCurrentOneOpen)
+{
+    ChapterDrawerModel m;
+    m.setCurrentIndex(100);
+    m.setChapterCount(101);
+    m.setChapters(chapters(101));
+    EXPECT_EQ(m.groupCount(), 2);
+    ASSERT_EQ(m.rowCount(), 3); // header, header, the one row of the open second group
+    EXPECT_EQ(m.rowAt(0).value("title").toString(), "Ch 1 \u2013 100");
+    EXPECT_EQ(m.rowAt(1).value("title").toString(), "Ch 101 \u2013 101");
+    EXPECT_TRUE(m.rowAt(2).value("current").toBool());
+    EXPECT_EQ(m.currentRow(), 2);
+
+    m.toggleGroup(0);
+    ASSERT_EQ(m.rowCount(), 103);
+    // Blank titles fall back to the number; earlier chapters count as read, unless overridden.
+    EXPECT_EQ(m.rowAt(4).value("title").toString(), "Chapter 4");
+    EXPECT_EQ(m.rowAt(1).value("title").toString(), "Named 1");
+    EXPECT_TRUE(m.rowAt(1).value("read").toBool());
+    EXPECT_TRUE(m.rowAt(1).value("downloaded").toBool());
+    m.setReadOverrides({{0, false}, {100, true}});
+    EXPECT_FALSE(m.rowAt(1).value("read").toBool());
+    EXPECT_TRUE(m.rowAt(m.currentRow()).value("read").toBool());
+}
+
+TEST_F(ChapterDrawerTest, DescendingOrderIsSharedAndStored)
+{
+    ChapterDrawerModel m;
+    m.setCurrentIndex(230);
+    m.setChapterCount(250);
+    m.setChapters({});
+    m.toggleSort();
+    EXPECT_TRUE(m.descending());
+    EXPECT_EQ(AppScope::instance().prefs().getBool("chapter_sort_desc"), true);
+    EXPECT_EQ(kinds(m).mid(0, 2), (QStringList{"header", "chapter"}));
+    EXPECT_EQ(m.rowAt(0).value("title").toString(), "Ch 250 \u2013 201");
+    EXPECT_EQ(m.rowAt(1).value("title").toString(), "Chapter 250");
+    EXPECT_EQ(m.rowAt(51).value("title").toString(), "Ch 200 \u2013 101");
+    EXPECT_EQ(m.rowAt(52).value("title").toString(), "Ch 100 \u2013 1");
+
+    // The novel page's toggle re-sorts the open drawer.
+    ChapterSortDescNotifier::instance().toggle();
+    EXPECT_EQ(m.rowAt(0).value("title").toString(), "Ch 1 \u2013 100");
+}
+
+TEST_F(ChapterDrawerTest, LoadingShowsAtMostTwentyPlaceholdersAndEmptyListsFetch)
+{
+    ChapterDrawerModel m;
+    m.setChapterCount(500);
+    EXPECT_EQ(m.status(), "loading");
+    EXPECT_EQ(m.rowCount(), 20);
+    EXPECT_EQ(m.rowAt(0).value("kind").toString(), "placeholder");
+
+    ChapterDrawerModel empty;
+    empty.setChapters({});
+    EXPECT_EQ(empty.status(), "fetching");
+    EXPECT_EQ(empty.rowCount(), 0);
+    empty.setChapterCount(250);
+    EXPECT_EQ(empty.status(), "data");
+    EXPECT_EQ(empty.groupCount(), 3);
+}
+
+TEST_F(ChapterDrawerTest, BookContentsReplaceTheList)
+{
+    ChapterDrawerModel m;
+    m.setFamilyKey("book:b1");
+    m.setCurrentIndex(1);
+    m.setChapterCount(3);
+    BookNav nav;
+    nav.toc = {{"One", 0, 0, 0}, {"One, later", 1, 0, 500}, {"Two", 0, 1, 0}, {"Two, deep", 5, 1, 80}};
+    m.setBookNav(nav);
+    m.setChapters(chapters(3));
+    ASSERT_TRUE(m.bookContents());
+    ASSERT_EQ(m.rowCount(), 4);
+    EXPECT_EQ(m.currentRow(), 2);
+    EXPECT_EQ(m.rowAt(3).value("depth").toInt(), 3);
+    EXPECT_TRUE(m.rowAt(0).value("read").toBool());
+    EXPECT_FALSE(m.rowAt(1).value("read").toBool()); // an entry inside a section is never marked
+    EXPECT_FALSE(m.rowAt(3).value("current").toBool());
+}
+
+} // namespace

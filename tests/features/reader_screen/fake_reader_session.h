@@ -1,0 +1,92 @@
+#pragma once
+
+#include "features/reader/domain/chapter_parse.h"
+#include "features/reader/screen/reader_screen_seams.h"
+
+#include <QList>
+
+// A reader state driven by the test: it records every command and moves only when told.
+class FakeReaderSession final : public ReaderSession
+{
+public:
+    struct Move {
+        int idx;
+        std::optional<double> pct;
+        bool jump;
+    };
+
+    Status status() const override { return m_status; }
+    const std::optional<ReaderChapterState> &state() const override { return m_state; }
+    int errorChapterIdx() const override { return m_errorIdx; }
+    QString errorText() const override { return m_errorText; }
+    std::optional<ChapterParseException> parseFailure() const override { return m_parse; }
+
+    void goToChapter(int idx, std::optional<double> pct, bool jump) override
+    {
+        moves.append({idx, pct, jump});
+        if (followMoves) {
+            showLoading();
+            showChapter(idx, true);
+        }
+    }
+    void jumpToScrollPercent(double fraction) override { scrollJumps.append(fraction); }
+    void jumpToHighlight(int idx, int offset, bool jump) override { highlightJumps.append({idx, offset, jump}); }
+    void saveProgress(int, double) override {}
+    void flushProgress() override { ++flushes; }
+    QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() override
+    {
+        ++remoteChecks;
+        co_return remote;
+    }
+    void goToRemotePosition(RemoteReadingPosition position) override { remoteTaken.append(position.index); }
+    void retry() override { ++retries; }
+    void reloadChapterFromServer(int) override {}
+    QCoro::Task<QString> chapterTitleFor(int idx) override { co_return titles.value(idx); }
+
+    // Test controls.
+    void showLoading()
+    {
+        m_status = Status::loading;
+        emit changed();
+    }
+    void showChapter(int idx, bool explicitNav = false, int count = 250, QString title = {})
+    {
+        ReaderChapterState s;
+        s.familyKey = QStringLiteral("n1");
+        s.chapterIdx = idx;
+        s.chapterCount = count;
+        s.chapterTitle = title.isEmpty() ? QStringLiteral("Title %1").arg(idx) : title;
+        s.content = QStringLiteral("Text of chapter %1").arg(idx);
+        s.explicitNav = explicitNav;
+        m_state = s;
+        m_status = Status::data;
+        emit changed();
+    }
+    void showError(int failingIdx, QString text = QStringLiteral("boom"),
+                   std::optional<ChapterParseException> parse = std::nullopt)
+    {
+        m_status = Status::error;
+        m_errorIdx = failingIdx;
+        m_errorText = std::move(text);
+        m_parse = std::move(parse);
+        emit changed();
+    }
+
+    bool followMoves = false;
+    QList<Move> moves;
+    QList<double> scrollJumps;
+    QList<std::tuple<int, int, bool>> highlightJumps;
+    QList<int> remoteTaken;
+    std::optional<RemoteReadingPosition> remote;
+    int remoteChecks = 0;
+    QHash<int, QString> titles;
+    int flushes = 0;
+    int retries = 0;
+
+private:
+    Status m_status = Status::loading;
+    std::optional<ReaderChapterState> m_state;
+    int m_errorIdx = -1;
+    QString m_errorText;
+    std::optional<ChapterParseException> m_parse;
+};

@@ -1,0 +1,504 @@
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/reader/screen/reader_screen_controller.h"
+#include "support/fake_clock.h"
+#include "support/temp_data_dir.h"
+#include "features/reader_screen/fake_reader_session.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct NullWakeLock final : ScreenWakeLock {
+    void acquire(const void *) override { ++held; }
+    void release(const void *) override { --held; }
+    int held = 0;
+};
+
+class ReaderScreenControllerTest : public ::testing::Test
+{
+protected:
+    ReaderScreenControllerTest()
+    {
+        auto clock = std::make_unique<FakeClock>();
+        m_clock = clock.get();
+        m_scope.scope().set<Clock>(std::move(clock));
+        m_session = std::make_shared<FakeReaderSession>();
+    }
+
+    // A screen over the fake session; `args` as the route gives them.
+    std::unique_ptr<ReaderScreenController> open(QVariantMap args = {}, ReaderPrefs prefs = {})
+    {
+        if (!args.contains("novelKey") && !args.contains("bookKey"))
+            args.insert("novelKey", "n1");
+        auto c = std::make_unique<ReaderScreenController>();
+        c->setArgs(args);
+        c->setSession(m_session);
+        c->setSpeech(&m_speech);
+        c->setWakeLock(&m_lock);
+        c->setPrefs(prefs);
+        c->fontSizeWriter = [this](double size) { m_fontWrites.append(size); };
+        c->start();
+        return c;
+    }
+    void frame() { QCoreApplication::processEvents(); }
+    void speech(ReaderSpeechState::Status status, QString key, int chapter)
+    {
+        m_speech.setState({status, std::move(key), chapter, 0});
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    FakeClock *m_clock = nullptr;
+    std::shared_ptr<FakeReaderSession> m_session;
+    ReaderSpeech m_speech;
+    NullWakeLock m_lock;
+    QList<double> m_fontWrites;
+};
+
+TEST_F(ReaderScreenControllerTest, BarsHideAfterThreeSecondsHoverShowsThemAndEscapeLeavesSecond)
+{
+    auto c = open();
+    m_session->showChapter(3);
+    EXPECT_TRUE(c->barsShown());
+    EXPECT_EQ(c->topBarY(), 0);
+    m_clock->advance(2999ms);
+    EXPECT_TRUE(c->barsVisible());
+    m_clock->advance(1ms);
+    EXPECT_FALSE(c->barsVisible());
+    EXPECT_EQ(c->topBarY(), -120);
+    EXPECT_EQ(c->bottomBarY(), -180);
+
+    c->onHover(97, 800); // mid-view: nothing
+    EXPECT_FALSE(c->barsVisible());
+    c->onHover(96, 800); // the top zone's edge
+    EXPECT_TRUE(c->barsVisible());
+    m_clock->advance(3s);
+    c->onHover(680, 800); // height - 120
+    EXPECT_TRUE(c->barsVisible());
+
+    QSignalSpy leave(c.get(), &ReaderScreenController::leaveRequested);
+    EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
+    EXPECT_FALSE(c->barsVisible());
+    EXPECT_EQ(leave.count(), 0);
+    EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
+    EXPECT_EQ(leave.count(), 1);
+
+    // Pinned for a screen reader: the bars stay whatever the flag says, and no timer runs.
+    c->setScreenReader(true);
+    EXPECT_TRUE(c->barsShown());
+    EXPECT_EQ(c->topBarY(), 0);
+    c->showToolbars();
+    EXPECT_FALSE(c->hideTimerActive());
+}
+
+TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
+{
+    ReaderPrefs prefs;
+    prefs.fontSize = 60;
+    auto c = open({}, prefs);
+    m_session->showChapter(4);
+    QSignalSpy nav(c.get(), &ReaderScreenController::navCommand);
+    QSignalSpy goTo(c.get(), &ReaderScreenController::goToChapterDialogRequested);
+
+    EXPECT_TRUE(c->handleKey(Qt::Key_Space, Qt::NoModifier, false, false));
+    EXPECT_TRUE(c->handleKey(Qt::Key_Space, Qt::ShiftModifier, false, false));
+    EXPECT_TRUE(c->handleKey(Qt::Key_Down, Qt::NoModifier, true, false)); // page and step keys repeat
+    ASSERT_EQ(nav.count(), 3);
+    EXPECT_EQ(nav.at(0).at(0).toString(), "forward");
+    EXPECT_EQ(nav.at(1).at(0).toString(), "back");
+    EXPECT_EQ(nav.at(2).at(0).toString(), "stepForward");
+    // Typing in a text field never reaches the reader.
+    EXPECT_FALSE(c->handleKey(Qt::Key_Right, Qt::NoModifier, false, true));
+    EXPECT_EQ(nav.count(), 3);
+    // Ctrl+G held down opens the dialog once.
+    c->handleKey(Qt::Key_G, Qt::ControlModifier, false, false);
+    c->handleKey(Qt::Key_G, Qt::ControlModifier, true, false);
+    ASSERT_EQ(goTo.count(), 1);
+    EXPECT_EQ(goTo.at(0).at(0).toInt(), 5);
+    EXPECT_EQ(goTo.at(0).at(1).toInt(), 250);
+
+    c->handleKey(Qt::Key_Equal, Qt::ControlModifier, false, false);
+    prefs.fontSize = 70;
+    c->setPrefs(prefs);
+    c->handleKey(Qt::Key_Minus, Qt::ControlModifier, false, false);
+    EXPECT_EQ(m_fontWrites, (QList<double>{60, 59}));
+
+    c->handleKey(Qt::Key_BracketRight, Qt::ControlModifier, false, false);
+    c->handleKey(Qt::Key_Left, Qt::ControlModifier, false, false);
+    ASSERT_EQ(m_session->moves.size(), 2);
+    EXPECT_EQ(m_session->moves.at(0).idx, 5);
+    EXPECT_EQ(m_session->moves.at(1).idx, 3);
+    EXPECT_EQ(m_session->moves.at(1).pct, 1.0); // the previous chapter opens at its end
+
+    // Speed reading without a handler does nothing and reports false; search needs a loaded chapter.
+    EXPECT_FALSE(c->runShortcut("speedRead"));
+    m_session->showLoading();
+    EXPECT_FALSE(c->runShortcut("findInBook"));
+    EXPECT_FALSE(c->runShortcut("goToChapter"));
+}
+
+TEST_F(ReaderScreenControllerTest, SwipesChangeChapterOnlyWhenFarOrFastAndFlat)
+{
+    auto c = open();
+    m_session->showChapter(10);
+    struct Case {
+        double dx, dy, velocity;
+        std::optional<int> expected;
+    };
+    const QList<Case> cases{
+        {-40, 0, 650, 11},  // a fling of 40 px
+        {-30, 0, 2000, {}}, // 30 px never
+        {-100, -80, 0, {}}, // too steep: 100 < 1.4 x 80
+        {-80, 0, 0, 11},    // far enough
+        {80, 0, 0, 9},
+        {-60, 0, 100, {}}, // slow and short
+    };
+    for (const Case &k : cases) {
+        m_session->moves.clear();
+        c->dragStart(200, 800);
+        c->dragUpdate(k.dx, k.dy);
+        c->dragEnd(k.velocity);
+        if (k.expected) {
+            ASSERT_EQ(m_session->moves.size(), 1) << k.dx << "," << k.dy;
+            EXPECT_EQ(m_session->moves.first().idx, *k.expected);
+        } else {
+            EXPECT_TRUE(m_session->moves.isEmpty()) << k.dx << "," << k.dy;
+        }
+    }
+
+    // Arming clicks once at 72 px and disarms silently; the hint shows where the swipe leads.
+    QSignalSpy haptic(c.get(), &ReaderScreenController::selectionHaptic);
+    c->dragStart(400, 800);
+    c->dragUpdate(-80, 0);
+    EXPECT_TRUE(c->swipeHint().value("armed").toBool());
+    EXPECT_EQ(c->swipeHint().value("targetChapter").toInt(), 11);
+    c->dragUpdate(20, 0);
+    EXPECT_FALSE(c->swipeHint().value("armed").toBool());
+    EXPECT_EQ(haptic.count(), 1);
+    c->dragCancel();
+    EXPECT_TRUE(c->swipeHint().isEmpty());
+
+    // Edges and a second finger that lands together with the first are never tracked.
+    m_session->moves.clear();
+    c->dragStart(20, 800);
+    c->dragUpdate(-100, 0);
+    c->dragEnd(0);
+    c->pointerDown(1, 1000);
+    c->pointerDown(2, 1150);
+    c->dragStart(400, 800);
+    c->dragUpdate(-100, 0);
+    c->dragEnd(0);
+    EXPECT_TRUE(m_session->moves.isEmpty());
+    c->pointerUp(1);
+    c->pointerUp(2);
+    c->pointerDown(3, 5000);
+    c->pointerDown(4, 5250);
+    c->dragStart(400, 800);
+    c->dragUpdate(-100, 0);
+    c->dragEnd(0);
+    EXPECT_EQ(m_session->moves.size(), 1);
+}
+
+TEST_F(ReaderScreenControllerTest, GoToSeekAndReturnPlaces)
+{
+    auto c = open();
+    m_session->showChapter(0);
+    EXPECT_FALSE(c->goToChapterNumber("251"));
+    EXPECT_FALSE(c->goToChapterNumber("1")); // the current chapter: no reload
+    EXPECT_TRUE(m_session->moves.isEmpty());
+    EXPECT_TRUE(c->goToChapterNumber("250"));
+    EXPECT_EQ(m_session->moves.last().idx, 249);
+
+    c->setProgress(0.50);
+    c->seekInChapter(0.54);
+    EXPECT_TRUE(c->returnPlaces().isEmpty());
+    c->setProgress(0.50);
+    c->seekInChapter(0.56);
+    ASSERT_EQ(c->returnPlaces().size(), 1);
+    EXPECT_EQ(c->returnPlaces().first().fraction, 0.50);
+    EXPECT_EQ(c->returnChipText(), "Back to Title 0");
+    EXPECT_EQ(m_session->scrollJumps.last(), 0.56);
+
+    for (int i = 0; i < 10; ++i)
+        c->jumpInBook(5, 100 + i);
+    ASSERT_EQ(c->returnPlaces().size(), 10);
+    EXPECT_EQ(c->returnPlaces().first().fraction, 0.56); // the oldest (0.50) was dropped
+
+    // Returning in the open chapter only scrolls.
+    m_session->scrollJumps.clear();
+    c->returnFromJump();
+    EXPECT_EQ(c->returnPlaces().size(), 9);
+    EXPECT_EQ(m_session->scrollJumps.size(), 1);
+    // The chip clears 30 s after the last change.
+    m_clock->advance(29s);
+    EXPECT_FALSE(c->returnPlaces().isEmpty());
+    m_clock->advance(1s);
+    EXPECT_TRUE(c->returnPlaces().isEmpty());
+}
+
+TEST_F(ReaderScreenControllerTest, OpeningStopsOnlyAnotherNovelsSpeech)
+{
+    int stops = 0;
+    m_speech.stopHandler = [&] { ++stops; };
+    speech(ReaderSpeechState::Status::playing, "n1", 3);
+    auto own = open();
+    frame();
+    EXPECT_EQ(stops, 0);
+    own.reset();
+
+    // This novel's playing speech keeps the screen awake past the idle time.
+    ReaderPrefs prefs;
+    prefs.keepScreenOnMinutes = 5;
+    auto awake = open({}, prefs);
+    speech(ReaderSpeechState::Status::playing, "n1", 4);
+    m_clock->advance(std::chrono::minutes(30));
+    EXPECT_TRUE(awake->keepAwakeHeld());
+    speech(ReaderSpeechState::Status::paused, "n1", 4);
+    m_clock->advance(std::chrono::minutes(5));
+    EXPECT_FALSE(awake->keepAwakeHeld());
+    awake.reset();
+
+    speech(ReaderSpeechState::Status::playing, "other", 3);
+    auto c = open();
+    EXPECT_EQ(stops, 0); // not before the first frame
+    frame();
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(ReaderScreenControllerTest, ALoadThatLandsAwayFromSpeechSendsTheReaderBackOnce)
+{
+    QList<int> started;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { started.append(r.chapterIdx); };
+    auto c = open({{"novelKey", "n1"}, {"index", 7}});
+    m_session->showChapter(7);
+    speech(ReaderSpeechState::Status::playing, "n1", 7);
+    m_session->followMoves = true;
+
+    // A load that lands on 8 without an explicit move leaves speech alone and sends the reader back.
+    m_session->showLoading();
+    m_session->showChapter(8, false);
+    frame();
+    ASSERT_EQ(m_session->moves.size(), 1);
+    EXPECT_EQ(m_session->moves.first().idx, 7);
+    EXPECT_EQ(c->chapterIdx(), 7);
+    frame();
+    EXPECT_EQ(m_session->moves.size(), 1); // settled: no ping-pong
+    EXPECT_TRUE(started.isEmpty());
+
+    // An explicit move restarts speech on the chapter on screen.
+    c->goToChapter(9);
+    EXPECT_EQ(started, QList<int>{9});
+
+    // Paused speech: neither moves.
+    m_session->moves.clear();
+    started.clear();
+    speech(ReaderSpeechState::Status::paused, "n1", 9);
+    m_session->followMoves = false;
+    m_session->showLoading();
+    m_session->showChapter(10, false);
+    frame();
+    EXPECT_TRUE(m_session->moves.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromIt)
+{
+    auto c = open({{"novelKey", "n1"}, {"index", 2}});
+    m_session->showChapter(2);
+    m_clock->advance(3s);
+    EXPECT_FALSE(c->barsVisible());
+    m_session->showLoading();
+    m_session->showError(9, "Exception: gone");
+    EXPECT_TRUE(c->barsVisible()); // a failure brings the bars back
+    EXPECT_FALSE(c->hideTimerActive());
+    const QVariantMap v = c->errorView();
+    EXPECT_EQ(v.value("chapterIdx").toInt(), 9);
+    EXPECT_EQ(v.value("headline").toString(), "Chapter 10 failed to load");
+    EXPECT_EQ(v.value("message").toString(), "gone");
+    c->errorPrevious();
+    c->errorNext();
+    ASSERT_EQ(m_session->moves.size(), 2);
+    EXPECT_EQ(m_session->moves.at(0).idx, 8);
+    EXPECT_EQ(m_session->moves.at(1).idx, 10);
+    c->retry();
+    EXPECT_EQ(m_session->retries, 1);
+
+    // Only web addresses go to the browser.
+    QSignalSpy snack(c.get(), &ReaderScreenController::snackRequested);
+    EXPECT_FALSE(c->openOriginal("javascript:alert(1)"));
+    EXPECT_FALSE(c->openOriginal("file:///etc/passwd"));
+    EXPECT_EQ(snack.count(), 2);
+}
+
+TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
+{
+    auto c = open();
+    QSignalSpy flushed(c.get(), &ReaderScreenController::readingSecondsFlushed);
+    m_clock->advance(400ms);
+    c->flushReadingSeconds();
+    EXPECT_EQ(flushed.count(), 0); // 0.4 s carries on
+    m_clock->advance(29600ms);     // the 30 s timer fires at 30 s
+    ASSERT_EQ(flushed.count(), 1);
+    EXPECT_EQ(flushed.at(0).at(0).toInt(), 30);
+
+    m_clock->advance(29900ms);
+    c->setAppState("paused");
+    ASSERT_EQ(flushed.count(), 2);
+    EXPECT_EQ(flushed.at(1).at(0).toInt(), 29); // 0.9 s dropped
+    EXPECT_EQ(m_session->flushes, 1);
+    m_clock->advance(120s);
+    EXPECT_EQ(flushed.count(), 2);
+    c->setAppState("inactive"); // no position write without a pause
+    EXPECT_EQ(m_session->flushes, 1);
+}
+
+TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
+{
+    m_session->remote = RemoteReadingPosition{40, 0.3, {}};
+    m_session->titles.insert(3, "Title 3");
+    auto c = open();
+    m_session->showChapter(3);
+    frame();
+    EXPECT_EQ(m_session->remoteChecks, 1);
+    EXPECT_EQ(c->remoteChipText(), "Continue from Chapter 41");
+    c->setAppState("paused");
+    c->setAppState("resumed");
+    EXPECT_EQ(m_session->remoteChecks, 1); // within 15 s
+    m_clock->advance(44s);
+    EXPECT_FALSE(c->remoteChipText().isEmpty());
+    m_clock->advance(1s);
+    EXPECT_TRUE(c->remoteChipText().isEmpty());
+
+    // A place in the same chapter 0.01 away is not offered; 0.02 away is, and taking it remembers this place.
+    m_session->remote = RemoteReadingPosition{3, 0.51, {}};
+    c->setProgress(0.5);
+    c->setAppState("resumed");
+    EXPECT_EQ(m_session->remoteChecks, 2);
+    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    m_clock->advance(15s);
+    m_session->remote = RemoteReadingPosition{3, 0.52, {}};
+    c->setAppState("resumed");
+    EXPECT_EQ(c->remoteChipText(), "Continue from Title 3");
+    c->takeRemotePlace();
+    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    EXPECT_EQ(m_session->remoteTaken, QList<int>{3});
+    ASSERT_EQ(c->returnPlaces().size(), 1);
+    EXPECT_EQ(c->returnPlaces().first().fraction, 0.5);
+}
+
+TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)
+{
+    QList<int> started;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { started.append(r.chapterIdx); };
+    // The first chapter state is a restored place elsewhere: the screen goes to the route's chapter.
+    auto c = open({{"novelKey", "n1"}, {"index", 4}, {"scrollFraction", 0.5}, {"listen", true}});
+    m_session->showChapter(2);
+    frame();
+    ASSERT_EQ(m_session->moves.size(), 1);
+    EXPECT_EQ(m_session->moves.first().idx, 4);
+    EXPECT_EQ(m_session->moves.first().pct, 0.5);
+    EXPECT_EQ(m_session->remoteChecks, 0); // a route with a place checks no server position
+    m_clock->advance(599ms);
+    EXPECT_TRUE(started.isEmpty());
+    m_clock->advance(1ms);
+    EXPECT_EQ(started, QList<int>{2});
+    c.reset();
+
+    auto h = open({{"novelKey", "n1"}, {"index", 4}, {"highlightOffset", 120}});
+    m_session->showChapter(4);
+    frame();
+    ASSERT_EQ(m_session->highlightJumps.size(), 1);
+    EXPECT_EQ(std::get<1>(m_session->highlightJumps.first()), 120);
+}
+
+TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
+{
+    auto c = open({{"bookKey", "b1"}, {"index", 0}});
+    m_session->showChapter(0);
+    QList<QUrl> opened;
+    c->urlOpener = [&](const QUrl &u) {
+        opened.append(u);
+        return true;
+    };
+    QSignalSpy ask(c.get(), &ReaderScreenController::bookLinkConfirmRequested);
+    const QString content = c->content(); // "Text of chapter 0"
+
+    c->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
+    ASSERT_EQ(m_session->highlightJumps.size(), 1);
+    EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
+    EXPECT_EQ(c->returnPlaces().size(), 1);
+
+    c->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
+    EXPECT_EQ(ask.count(), 1);
+    EXPECT_TRUE(opened.isEmpty()); // nothing opens until confirmed
+    c->confirmBookLink("https://example.org/x");
+    EXPECT_EQ(opened.size(), 1);
+
+    c->openBookLink("quillnest://novel/abc", 0, 4, 0, 0, false);
+    EXPECT_EQ(ask.count(), 2); // the application's own links ask too
+    c->openBookLink("mailto:a@example.org", 0, 4, 0, 0, false);
+    EXPECT_EQ(opened.size(), 2);
+    c->openBookLink("javascript:alert(1)", 0, 4, 0, 0, false);
+    c->confirmBookLink("javascript:alert(1)");
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(ask.count(), 2);
+}
+
+TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)
+{
+    ReaderPrefs prefs;
+    prefs.autoScrollSpeed = 30;
+    auto c = open({}, prefs);
+    QList<double> stored;
+    c->autoScrollSpeedWriter = [&](double v) { stored.append(v); };
+    c->pickAutoScrollSpeed(55); // applied at once, stored on close
+    EXPECT_EQ(c->autoScrollSpeed(), 55);
+    EXPECT_TRUE(stored.isEmpty());
+    c->commitAutoScrollSpeed();
+    EXPECT_EQ(stored, QList<double>{55});
+    c->pickAutoScrollSpeed(30); // the stored speed: nothing written
+    c->commitAutoScrollSpeed();
+    EXPECT_EQ(stored.size(), 1);
+
+    c->toggleAutoScroll();
+    c->startSleepTimer(5);
+    m_clock->advance(std::chrono::seconds(299));
+    EXPECT_TRUE(c->autoScrolling());
+    EXPECT_EQ(c->sleepSecondsLeft(), 1);
+    m_clock->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(c->autoScrolling());
+    EXPECT_EQ(c->sleepTimerMinutes(), 0);
+
+    // Stopping by hand cancels the countdown; the 0 choice cancels a running one.
+    c->toggleAutoScroll();
+    c->startSleepTimer(5);
+    m_clock->advance(std::chrono::seconds(120));
+    c->toggleAutoScroll();
+    EXPECT_EQ(c->sleepSecondsLeft(), 0);
+    c->startSleepTimer(10);
+    c->startSleepTimer(0);
+    m_clock->advance(std::chrono::minutes(11));
+    EXPECT_EQ(c->sleepSecondsLeft(), 0);
+}
+
+TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
+{
+    // No database in this scope: the reader state cannot be made.
+    ReaderScreenController c;
+    c.setArgs({{"novelKey", "n1"}, {"index", 6}});
+    c.setSpeech(&m_speech);
+    c.setWakeLock(&m_lock);
+    c.setPrefs({});
+    c.start();
+    EXPECT_EQ(c.statusText(), "error");
+    EXPECT_EQ(c.errorView().value("headline").toString(), "Chapter 7 failed to load");
+    c.errorNext(); // nothing to move
+    c.end();
+}
+
+} // namespace
