@@ -6,7 +6,7 @@
 #include <QList>
 
 // A reader state driven by the test: it records every command and moves only when told.
-class FakeReaderSession final : public ReaderSession
+class FakeReaderSession final : public ReaderScreenSession
 {
 public:
     struct Move {

@@ -139,7 +139,7 @@ ReaderScreenController::~ReaderScreenController()
     end();
 }
 
-void ReaderScreenController::setSession(std::shared_ptr<ReaderSession> session)
+void ReaderScreenController::setSession(std::shared_ptr<ReaderScreenSession> session)
 {
     m_session = std::move(session);
 }
@@ -192,11 +192,11 @@ QString ReaderScreenController::statusText() const
     if (!m_session)
         return QStringLiteral("loading");
     switch (m_session->status()) {
-    case ReaderSession::Status::loading:
+    case ReaderScreenSession::Status::loading:
         return QStringLiteral("loading");
-    case ReaderSession::Status::data:
+    case ReaderScreenSession::Status::data:
         return QStringLiteral("data");
-    case ReaderSession::Status::error:
+    case ReaderScreenSession::Status::error:
         break;
     }
     return QStringLiteral("error");
@@ -267,7 +267,7 @@ int ReaderScreenController::errorChapterIdx() const
 QVariantMap ReaderScreenController::errorView() const
 {
     QVariantMap m;
-    if (!m_session || m_session->status() != ReaderSession::Status::error)
+    if (!m_session || m_session->status() != ReaderScreenSession::Status::error)
         return m;
     const int idx = errorChapterIdx();
     const std::optional<ChapterParseException> parse = m_session->parseFailure();
@@ -401,7 +401,7 @@ void ReaderScreenController::start()
     connectPrefs();
     m_autoListenPending = m_listen;
 
-    connect(m_session.get(), &ReaderSession::changed, this, &ReaderScreenController::onSessionChanged);
+    connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
     connect(m_speech, &ReaderSpeech::stateChanged, this, &ReaderScreenController::onSpeechChanged);
 
     m_keepAwake = std::make_unique<ReaderKeepAwake>(*m_wakeLock, clock());
@@ -535,7 +535,7 @@ void ReaderScreenController::onSessionChanged()
 {
     if (!m_session || m_ended)
         return;
-    const ReaderSession::Status status = m_session->status();
+    const ReaderScreenSession::Status status = m_session->status();
     const ReaderChapterState *s = currentState();
     const std::optional<int> idx = s ? std::optional<int>(s->chapterIdx) : std::nullopt;
 
@@ -546,7 +546,7 @@ void ReaderScreenController::onSessionChanged()
     }
 
     // Speech follows a newly loaded chapter, or the reader returns to the chapter being read aloud.
-    if (s && m_prevKnown && m_prevIdx != idx && m_prevStatus == ReaderSession::Status::loading && m_speech) {
+    if (s && m_prevKnown && m_prevIdx != idx && m_prevStatus == ReaderScreenSession::Status::loading && m_speech) {
         const bool firstLoad = !m_hadChapter && m_routeIdx >= 0 && m_routeIdx == s->chapterIdx;
         const ReaderSpeechState speech = m_speech->state();
         const QString key = familyKey();
@@ -592,7 +592,7 @@ void ReaderScreenController::onSessionChanged()
         m_hadChapter = true;
 
     // A failure brings the bars back and keeps them.
-    if (status == ReaderSession::Status::error && !m_barsVisible) {
+    if (status == ReaderScreenSession::Status::error && !m_barsVisible) {
         m_hideBars.cancel();
         setBarsVisible(true);
     }
@@ -731,7 +731,7 @@ bool ReaderScreenController::runShortcut(const QString &action)
     if (!mounted())
         return false;
     const ReaderChapterState *s = currentState();
-    const bool loaded = s && m_session->status() == ReaderSession::Status::data;
+    const bool loaded = s && m_session->status() == ReaderScreenSession::Status::data;
     if (action == QLatin1String("pageForward")) {
         emit navCommand(QStringLiteral("forward"));
     } else if (action == QLatin1String("pageBack")) {
@@ -806,7 +806,7 @@ void ReaderScreenController::goToChapter(int idx)
 void ReaderScreenController::goToAdjacentChapter(bool next)
 {
     const ReaderChapterState *s = currentState();
-    if (!s || m_session->status() != ReaderSession::Status::data)
+    if (!s || m_session->status() != ReaderScreenSession::Status::data)
         return;
     if (next && s->chapterIdx < s->chapterCount - 1)
         m_session->goToChapter(s->chapterIdx + 1);
@@ -908,7 +908,7 @@ void ReaderScreenController::checkRemoteProgress()
 QCoro::Task<> ReaderScreenController::runRemoteCheck()
 {
     QPointer<ReaderScreenController> self(this);
-    std::shared_ptr<ReaderSession> session = m_session;
+    std::shared_ptr<ReaderScreenSession> session = m_session;
     auto check = session->checkRemoteProgress();
     const std::optional<RemoteReadingPosition> position = co_await std::move(check);
     if (!self || !self->mounted() || !position)

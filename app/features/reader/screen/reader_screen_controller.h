@@ -72,7 +72,7 @@ public:
     ~ReaderScreenController() override;
 
     // Test seams: set before start().
-    void setSession(std::shared_ptr<ReaderSession> session);
+    void setSession(std::shared_ptr<ReaderScreenSession> session);
     void setClock(Clock *clock) { m_clock = clock; }
     void setSpeech(ReaderSpeech *speech) { m_speech = speech; }
     void setWakeLock(ScreenWakeLock *lock) { m_wakeLock = lock; }
@@ -247,7 +247,7 @@ signals:
     void bookLinkConfirmRequested(const QString &address, const QString &host);
 
 private:
-    ReaderSession *session() const { return m_session.get(); }
+    ReaderScreenSession *session() const { return m_session.get(); }
     const ReaderChapterState *currentState() const;
     Clock &clock() const;
     void onSessionChanged();
@@ -275,7 +275,7 @@ private:
     std::optional<int> m_hl;
     bool m_listen = false;
 
-    std::shared_ptr<ReaderSession> m_session;
+    std::shared_ptr<ReaderScreenSession> m_session;
     Clock *m_clock = nullptr;
     ReaderSpeech *m_speech = nullptr;
     ScreenWakeLock *m_wakeLock = nullptr;
@@ -310,7 +310,7 @@ private:
 
     // The previous chapter value, for the change listeners.
     bool m_prevKnown = false;
-    ReaderSession::Status m_prevStatus = ReaderSession::Status::loading;
+    ReaderScreenSession::Status m_prevStatus = ReaderScreenSession::Status::loading;
     std::optional<int> m_prevIdx;
     bool m_hadChapter = false;
     bool m_initialJumpScheduled = false;

@@ -42,10 +42,10 @@ void ReaderSpeech::startChapter(StartRequest request)
 NotifierReaderSession::NotifierReaderSession(std::shared_ptr<ReaderNotifier> notifier)
     : m_notifier(std::move(notifier))
 {
-    connect(m_notifier.get(), &ReaderNotifier::stateChanged, this, &ReaderSession::changed);
+    connect(m_notifier.get(), &ReaderNotifier::stateChanged, this, &ReaderScreenSession::changed);
 }
 
-ReaderSession::Status NotifierReaderSession::status() const
+ReaderScreenSession::Status NotifierReaderSession::status() const
 {
     switch (m_notifier->status()) {
     case ReaderNotifier::Status::loading:

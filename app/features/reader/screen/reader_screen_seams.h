@@ -63,7 +63,7 @@ private:
 
 // The reader screen's view of its reader state; the application's form wraps `ReaderNotifier`, tests use a
 // fake. Commands are started and not awaited; `changed` follows every state change.
-class ReaderSession : public QObject
+class ReaderScreenSession : public QObject
 {
     Q_OBJECT
 public:
@@ -93,7 +93,7 @@ signals:
     void changed();
 };
 
-class NotifierReaderSession final : public ReaderSession
+class NotifierReaderSession final : public ReaderScreenSession
 {
 public:
     explicit NotifierReaderSession(std::shared_ptr<ReaderNotifier> notifier);
@@ -119,7 +119,7 @@ private:
 };
 
 // A reader that could not be opened at all: an error for the route's chapter, and commands that do nothing.
-class FailedReaderSession final : public ReaderSession
+class FailedReaderSession final : public ReaderScreenSession
 {
 public:
     FailedReaderSession(QString errorText, int chapterIdx) : m_errorText(std::move(errorText)), m_idx(chapterIdx) {}
