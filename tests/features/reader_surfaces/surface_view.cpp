@@ -1,6 +1,9 @@
 // A test view of the reading surfaces: shows the paginated reader over a sample chapter and writes a screenshot.
 // Usage: reader_surface_view <width> <height> <sepia|dark> <sheet> <curl progress 0..1> <out.png>
+//        reader_surface_view <width> <height> <sepia|dark> continuous <scroll offset> <out.png>
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/curl/page_curl.h"
+#include "l10n/localizations.h"
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "reader_fonts.h"
@@ -24,6 +27,49 @@ static QString sampleChapter()
     return p.join(QLatin1Char('\n'));
 }
 
+static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h, bool dark, double offset,
+                          const QString &out)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            property alias reader: reader
+            visible: true
+            ContinuousReader { id: reader; anchors.fill: parent; topPadding: 24 }
+        })", QUrl(QStringLiteral("qrc:/view/Continuous.qml")));
+    QObject *root = component.create();
+    if (!root) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return 1;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    window->resize(w, h);
+    auto *reader = root->property("reader").value<QQuickItem *>();
+    reader->setProperty("paperColor", dark ? QColor("#17171A") : QColor("#F4ECD8"));
+    reader->setProperty("textColor", dark ? QColor("#EDEAE3") : QColor("#3B2F25"));
+    reader->setProperty("accentColor", dark ? QColor("#D4A574") : QColor("#9C6B3B"));
+    auto *column = reader->property("column").value<ContinuousReaderColumn *>();
+    column->setProperty("fontSize", 19.0);
+    column->setProperty("lineHeight", 1.6);
+    column->setProperty("sidePadding", w > 700 ? (w - 640) / 2.0 : 24.0);
+    column->setProperty("dropCap", true);
+    column->setChapterLoader([](int n) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
+        co_return ContinuousChapterBody{QStringLiteral("Chapter %1: The Lower Bridges").arg(n + 1), sampleChapter()};
+    });
+    column->open(2, QStringLiteral("The Ferryman of Veyl"), sampleChapter(), 9, 0);
+    // Scrolled in steps, so that chapters appended on the way are there for the next step.
+    for (int step = 1; step <= 4; ++step)
+        QTimer::singleShot(150 * step, [column, offset, step] { column->scrollTo(offset * step / 4); });
+    QTimer::singleShot(800, [&] {
+        window->grabWindow().save(out);
+        app.quit();
+    });
+    QTimer::singleShot(15000, &app, [&] { app.exit(2); });
+    return app.exec();
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -37,8 +83,11 @@ int main(int argc, char **argv)
     const double curlAt = args.value(5, "0").toDouble();
     const QString out = args.value(6, "surface.png");
 
+    registerL10nQml();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (args.value(4) == QLatin1String("continuous"))
+        return showContinuous(app, engine, w, h, dark, args.value(5, "0").toDouble(), out);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick

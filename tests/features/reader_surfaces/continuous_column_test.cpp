@@ -1,0 +1,295 @@
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "reader_fonts.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+QString chapter(int paragraphs, const QString &word = QStringLiteral("river"))
+{
+    QStringList p;
+    for (int i = 0; i < paragraphs; ++i)
+        p << QStringLiteral("Paragraph %1 of the %2 story, with enough words to fill a line or two of the column.")
+                 .arg(i)
+                 .arg(word);
+    return p.join(QLatin1Char('\n'));
+}
+
+struct Column {
+    ContinuousReaderColumn view;
+    Column(double w = 420, double h = 820)
+    {
+        loadReaderTestFonts();
+        view.setSize(QSizeF(w, h));
+    }
+    // Runs layout passes until the column settles (each pass stands for one frame).
+    void frames(int n = 3)
+    {
+        for (int i = 0; i < n; ++i)
+            view.layoutNow();
+    }
+};
+
+// Every built paragraph lies inside the cache extent (plus the release slack) and follows the one before it.
+void expectLazyAndOrdered(const ContinuousReaderColumn &v)
+{
+    QList<const QQuickItem *> built;
+    for (const QQuickItem *child : v.childItems())
+        if (qobject_cast<const ReaderParagraphItem *>(child))
+            built << child;
+    ASSERT_FALSE(built.isEmpty());
+    std::sort(built.begin(), built.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+    double lastBottom = -1e9;
+    for (const QQuickItem *p : built) {
+        EXPECT_GE(p->y() + p->height(), -ContinuousReaderColumn::kCacheExtent - 200);
+        EXPECT_LE(p->y(), v.height() + ContinuousReaderColumn::kCacheExtent + 200);
+        EXPECT_GE(p->y(), lastBottom - 0.01) << "paragraphs overlap";
+        lastBottom = p->y() + p->height();
+    }
+}
+
+QCoro::Task<std::optional<ContinuousChapterBody>> ready(std::optional<ContinuousChapterBody> body)
+{
+    co_return body;
+}
+} // namespace
+
+TEST(ContinuousReaderColumn, BuildsLazilyAroundACentreAndLaysTheTextAboveItUpward)
+{
+    Column c;
+    QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+    c.view.open(4, QStringLiteral("The Ferry"), chapter(300), 10, 0.5);
+    c.frames();
+    ASSERT_TRUE(c.view.restored());
+    // A far saved place is reached by re-centring, not by building everything above it.
+    ASSERT_TRUE(c.view.topParagraph());
+    EXPECT_EQ(c.view.topParagraph()->paragraphIdx, 150);
+    EXPECT_EQ(c.view.paragraphItem({4, 0}), nullptr);
+    EXPECT_LT(c.view.builtParagraphCount(), 60);
+    expectLazyAndOrdered(c.view);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0.5);
+
+    // Scrolling up builds the paragraphs before the centre from the last to the first, in reading order.
+    for (int i = 0; i < 10; ++i)
+        c.view.scrollTo(c.view.contentY() - 400);
+    c.frames();
+    EXPECT_LT(c.view.topParagraph()->paragraphIdx, 150);
+    expectLazyAndOrdered(c.view);
+    EXPECT_LT(c.view.builtParagraphCount(), 60) << "items that left the cache extent are released";
+}
+
+TEST(ContinuousReaderColumn, RestoresReportsAndJumpsByParagraph)
+{
+    Column c;
+    QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+    c.view.open(0, QStringLiteral("One"), chapter(100), 3, 0.29);
+    c.frames();
+    EXPECT_EQ(c.view.topParagraph()->paragraphIdx, 29) << "0.29 × 100 computes to just under 29";
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0.29);
+
+    c.view.jumpWithinChapter(0, 0.8);
+    c.frames();
+    EXPECT_EQ(c.view.topParagraph()->paragraphIdx, 80);
+
+    // 0 % of the first block goes to the very top, heading included, and drops the centre.
+    c.view.jumpWithinChapter(0, 0);
+    c.frames();
+    EXPECT_DOUBLE_EQ(c.view.contentY(), c.view.minExtent());
+    ASSERT_TRUE(c.view.revealOffset({0, 0}));
+    EXPECT_GT(*c.view.revealOffset({0, 0}), c.view.contentY()) << "the chapter heading sits above paragraph 0";
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0);
+
+    // Scrolled to the very end of the last loaded chapter reads as 100 %.
+    c.view.setProperty("seamlessScroll", false);
+    for (int i = 0; i < 200 && c.view.contentY() < c.view.maxExtent(); ++i)
+        c.view.scrollTo(c.view.contentY() + 2000);
+    c.frames();
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 1);
+}
+
+TEST(ContinuousReaderColumn, NothingIsReportedBeforeTheRestoreAndAChapterWithoutParagraphsGivesUp)
+{
+    Column c;
+    QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+    c.view.open(0, QStringLiteral("Empty"), QStringLiteral("\n \n"), 3, 0.4);
+    for (int i = 0; i < 30; ++i) {
+        c.view.layoutNow();
+        EXPECT_FALSE(c.view.restored());
+    }
+    c.view.layoutNow();
+    EXPECT_TRUE(c.view.restored());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0);
+}
+
+TEST(ContinuousReaderColumn, AppendsStoredChaptersNearTheEndThenOffersThePull)
+{
+    Column c;
+    QList<int> asked;
+    c.view.setChapterLoader([&](int n) {
+        asked << n;
+        return ready(n == 3 ? std::optional<ContinuousChapterBody>({QStringLiteral("Three"), chapter(20, "sea")})
+                            : std::nullopt);
+    });
+    QSignalSpy active(&c.view, &ContinuousReaderColumn::activeChapterChanged);
+    QSignalSpy boundary(&c.view, &ContinuousReaderColumn::chapterBoundary);
+    QSignalSpy prefetch(&c.view, &ContinuousReaderColumn::prefetchFrom);
+    QSignalSpy open(&c.view, &ContinuousReaderColumn::openChapterRequested);
+
+    c.view.setProperty("seamlessScroll", false);
+    c.view.open(2, QStringLiteral("Two"), chapter(40), 6, 0);
+    c.frames();
+    for (int i = 0; i < 50 && !c.view.maxExtentKnown(); ++i)
+        c.view.scrollTo(c.view.contentY() + 800);
+    const double end = c.view.maxExtent();
+    c.view.setProperty("seamlessScroll", true);
+    // Appending starts 1.5 viewports before the end, not earlier.
+    c.view.scrollTo(end - 1.5 * 820 - 30);
+    c.frames();
+    EXPECT_TRUE(asked.isEmpty());
+    c.view.scrollTo(end - 1.5 * 820 + 30);
+    c.frames();
+    ASSERT_EQ(asked, QList<int>{3});
+    EXPECT_EQ(c.view.blockCount(), 2);
+    EXPECT_EQ(prefetch.size(), 1);
+    EXPECT_TRUE(boundary.isEmpty());
+
+    // Entering the appended chapter: reported active, its boundary once the heading passes mid-viewport.
+    for (int i = 0; i < 20 && c.view.activeChapterIdx() != 3; ++i)
+        c.view.scrollTo(c.view.contentY() + 300);
+    c.frames();
+    ASSERT_FALSE(active.isEmpty());
+    EXPECT_EQ(active.last().at(0).toInt(), 3);
+    EXPECT_EQ(active.last().at(1).toString(), QStringLiteral("Three"));
+    EXPECT_EQ(boundary.size(), 1);
+    EXPECT_EQ(boundary.last().at(0).toInt(), 3);
+
+    // Chapter 4 is not stored: no further appends, and a pull past the end opens it.
+    for (int i = 0; i < 40 && !c.view.canPullForNext(); ++i)
+        c.view.scrollTo(c.view.contentY() + 800);
+    ASSERT_TRUE(c.view.canPullForNext());
+    EXPECT_EQ(asked.last(), 4);
+    c.view.dragOverscroll(60, false);
+    EXPECT_DOUBLE_EQ(c.view.pullProgress(), 0.6);
+    EXPECT_FALSE(c.view.pullArmed());
+    c.view.dragOverscroll(60, true);
+    EXPECT_TRUE(open.isEmpty()) << "60 px does nothing";
+    c.view.dragOverscroll(100, false);
+    EXPECT_TRUE(c.view.pullArmed());
+    c.view.dragOverscroll(100, true);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.last().at(0).toInt(), 4);
+    EXPECT_EQ(c.view.pullProgress(), 0);
+    c.view.dragOverscroll(120, false);
+    c.view.dragOverscroll(120, true);
+    EXPECT_EQ(open.size(), 1) << "the pull fires once";
+}
+
+TEST(ContinuousReaderColumn, AFailingStoreReadIsRetriedOnTheNextScroll)
+{
+    Column c;
+    int calls = 0;
+    c.view.setChapterLoader([&](int) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
+        ++calls;
+        throw std::runtime_error("disk gone");
+    });
+    c.view.open(0, QStringLiteral("One"), chapter(20), 4, 0);
+    c.frames();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(c.view.appending());
+    c.view.scrollTo(c.view.contentY() + 1);
+    c.frames();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(c.view.blockCount(), 1);
+}
+
+TEST(ContinuousReaderColumn, ASizeChangeKeepsThePinchedPointAndOtherwiseTheTopLine)
+{
+    Column c;
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0.3);
+    c.frames();
+    // Without a pinch the line at the top stays at the top.
+    const std::optional<ContinuousAnchor> top = c.view.anchorAt(1);
+    ASSERT_TRUE(top);
+    c.view.setProperty("lineHeight", 2.0);
+    c.view.layoutNow();
+    const QQuickItem *topItem = c.view.paragraphItem(top->key);
+    ASSERT_NE(topItem, nullptr);
+    EXPECT_NEAR(topItem->y() + top->fraction * topItem->height(), 1, 0.5);
+
+    for (double size : {24.0, 30.0, 17.0}) {
+        c.view.beginPinch(300);
+        const std::optional<ContinuousAnchor> a = c.view.anchorAt(300);
+        ASSERT_TRUE(a);
+        c.view.setFontSize(size);
+        c.view.layoutNow(); // the correction belongs to the pass that lays out the new size
+        const QQuickItem *p = c.view.paragraphItem(a->key);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->y() + a->fraction * p->height(), 300, 0.5) << "font size " << size;
+        c.view.endPinch();
+    }
+}
+
+TEST(ContinuousReaderColumn, ReplacedTextKeepsTheTopParagraphInPlace)
+{
+    Column c;
+    c.view.open(1, QStringLiteral("One"), chapter(200), 3, 0.5);
+    c.frames();
+    const ContinuousKey top = *c.view.topParagraph();
+    QStringList changed = chapter(200).split(QLatin1Char('\n'));
+    changed[5] = QStringLiteral("A much shorter line.");
+    c.view.chapterStateChanged(1, QStringLiteral("One"), changed.join(QLatin1Char('\n')), 3, 0.5);
+    c.frames();
+    EXPECT_EQ(*c.view.topParagraph(), top);
+}
+
+TEST(ContinuousReaderColumn, AutoScrollMovesWholePixelsPerFrame)
+{
+    Column c;
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
+    c.frames();
+    const double start = c.view.contentY();
+    c.view.setScrollSpeed(30);
+    for (int frame = 0; frame <= 60; ++frame) {
+        c.view.autoScrollTick(1 + frame * 1000 / 60);
+        EXPECT_EQ(c.view.contentY(), std::floor(c.view.contentY()));
+    }
+    EXPECT_NEAR(c.view.contentY() - start, 30, 1);
+}
+
+TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)
+{
+    loadReaderTestFonts();
+    QQuickWindow window;
+    window.resize(420, 820);
+    ContinuousReaderColumn view(window.contentItem());
+    view.setSize(QSizeF(420, 820));
+    view.open(0, QString(), QStringLiteral("see https://a.b/c. now\n") + chapter(80), 1, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.layoutNow();
+    QSignalSpy bars(&view, &ContinuousReaderColumn::toolbarToggleRequested);
+    QSignalSpy link(&view, &ContinuousReaderColumn::linkActivated);
+
+    QQuickItem *first = view.paragraphItem({0, 0});
+    ASSERT_NE(first, nullptr);
+    const QPointF onLink = first->mapToScene(QPointF(60, 10));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, onLink.toPoint());
+    EXPECT_EQ(link.size(), 1);
+    EXPECT_TRUE(bars.isEmpty()) << "a click on a link is no reader tap";
+    QTest::qWait(350);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 400));
+    EXPECT_EQ(bars.size(), 1) << "the next click elsewhere is";
+
+    // The bottom 28 % scrolls forward by the tap share of the viewport.
+    QTest::qWait(350);
+    const double before = view.contentY();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 700));
+    QTest::qWaitFor([&] { return view.contentY() >= before + 0.9 * 820 - 1; }, 1000);
+    EXPECT_NEAR(view.contentY() - before, 0.9 * 820, 1);
+}
