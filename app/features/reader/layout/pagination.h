@@ -63,6 +63,11 @@ QList<ParagraphSlice> splitOversizedSlice(const ParagraphSlice &slice, const Par
 
 // The piece of a slice between two offsets of its text, trimmed.
 ParagraphSlice subSlice(const ParagraphSlice &slice, int a, int b);
+// The height of a piece cut from a measured paragraph at one of its line starts, taken from the whole
+// paragraph's lines when the piece would be styled and directed exactly as that part of the whole was (then it
+// breaks into the same lines); none when it must be laid out itself.
+std::optional<double> pieceHeightFromLines(const ParagraphSlice &whole, const ParagraphLayout &measured,
+                                           const ParagraphSlice &piece, Qt::LayoutDirection chapterDirection);
 
 // The styles of a chapter from the reader's typography: quotes italic when asked, translation lines at 0.9 of
 // the body size in the same face. Both the page layout and the painted paragraphs use it.
