@@ -213,7 +213,7 @@ TEST(ContinuousRules, PercentsTapsAndAutoScroll)
     EXPECT_EQ(countWords(QString::fromUtf8("ひらがな漢字かな字")), 5);
     EXPECT_EQ(countWords(QString::fromUtf8("ひらがな漢字かな")), 4);
     loadReaderTestFonts();
-    ReaderTextStyle style;
+    ParagraphTextStyle style;
     EXPECT_FALSE(autoScrollWordsPerPixel("text", style, 0, 16));
     EXPECT_FALSE(autoScrollWordsPerPixel(" \n \n", style, 300, 16));
     const auto wpp = autoScrollWordsPerPixel("one two three\nfour", style, 600, 16);

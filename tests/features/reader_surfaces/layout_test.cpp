@@ -262,7 +262,7 @@ TEST(Pagination, PieceHeightsFromTheWholeMatchTheirOwnLayout)
                                   QString(QChar(0x2014)) + words(80, 5), hebrew.repeated(90)};
     int derived = 0, declined = 0;
     for (const QString &text : texts) {
-        for (ReaderTextAlign align : {ReaderTextAlign::left, ReaderTextAlign::justify}) {
+        for (ParagraphAlign align : {ParagraphAlign::left, ParagraphAlign::justify}) {
             PageStyles st = s;
             st.align = align;
             const ParagraphSlice whole = sliceParagraphs(text).first();

@@ -79,7 +79,7 @@ TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)
     ReaderParagraphItem item;
     item.setWidth(300);
     item.setText(QStringLiteral("see https://a.b/c. and the rest of a sentence that wraps onto more lines here"));
-    const PageStyles styles = pageStylesFor("Newsreader", 20, 1.75, true, Qt::black, ReaderTextAlign::left,
+    const PageStyles styles = pageStylesFor("Newsreader", 20, 1.75, true, Qt::black, ParagraphAlign::left,
                                             Qt::LeftToRight);
     ParagraphSlice slice;
     slice.text = item.text();

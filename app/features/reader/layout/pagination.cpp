@@ -262,7 +262,7 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
 }
 
 PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
-                         const QColor &text, ReaderTextAlign align, Qt::LayoutDirection chapterDirection)
+                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection)
 {
     PageStyles s;
     s.body.family = family;

@@ -23,11 +23,11 @@ struct PaginationLayout {
 
 // The styles a chapter is laid out with.
 struct PageStyles {
-    ReaderTextStyle body;
-    ReaderTextStyle quote;
-    ReaderTextStyle translation;
-    ReaderTextStyle translationQuote;
-    ReaderTextAlign align = ReaderTextAlign::left;
+    ParagraphTextStyle body;
+    ParagraphTextStyle quote;
+    ParagraphTextStyle translation;
+    ParagraphTextStyle translationQuote;
+    ParagraphAlign align = ParagraphAlign::left;
     Qt::LayoutDirection chapterDirection = Qt::LeftToRight; // fallback of each paragraph's own direction
 };
 
@@ -72,4 +72,4 @@ std::optional<double> pieceHeightFromLines(const ParagraphSlice &whole, const Pa
 // The styles of a chapter from the reader's typography: quotes italic when asked, translation lines at 0.9 of
 // the body size in the same face. Both the page layout and the painted paragraphs use it.
 PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
-                         const QColor &text, ReaderTextAlign align, Qt::LayoutDirection chapterDirection);
+                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection);
