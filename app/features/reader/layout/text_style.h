@@ -8,8 +8,9 @@
 class QPaintDevice;
 
 // The text style a paragraph is laid out in, in logical pixels (the reader settings' own style record is
-// ReaderTheme's ReaderTextStyle; this one is what the layout engine needs). Fonts are resolved at one fixed resolution (96 dots per inch) so that
-// fractional sizes survive and the same text breaks into the same lines wherever it is measured or painted.
+// ReaderTheme's ReaderTextStyle; this one is what the layout engine needs). Fonts are resolved at one fixed
+// resolution (96 dots per inch) so that fractional sizes survive and the same text breaks into the same lines
+// wherever it is measured or painted.
 struct ParagraphTextStyle {
     QString family = QStringLiteral("Newsreader");
     double fontSize = 20;    // logical pixels
