@@ -96,3 +96,34 @@ TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)
     item.select(2, 2);
     EXPECT_TRUE(registry.isEmpty());
 }
+
+TEST(PaginatedReaderModel, TakesTheReaderSettingsAndRecoloursWithoutALayoutRun)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}, {"fontFamily", "newsreader"}});
+    m.setContent(chapter(60));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    EXPECT_EQ(m.property("fontFamily").toString(), QStringLiteral("Newsreader"));
+    EXPECT_DOUBLE_EQ(m.property("fontSize").toDouble(), 19);
+    const QColor sepiaPaper = m.property("paperColor").value<QColor>();
+
+    // The pages QML reads are built once per change, not on every read.
+    const QVariantList a = m.pagesForView();
+    const QVariantList b = m.pagesForView();
+    EXPECT_EQ(a.constData(), b.constData());
+
+    const int runs = m.layoutRuns();
+    m.setProperty("prefs", QVariantMap{{"theme", "dark"}, {"fontSize", 19.0}, {"fontFamily", "newsreader"}});
+    QTest::qWait(20);
+    EXPECT_EQ(m.layoutRuns(), runs) << "a theme change only recolours";
+    EXPECT_NE(m.property("paperColor").value<QColor>(), sepiaPaper);
+
+    m.setProperty("prefs", QVariantMap{{"theme", "dark"}, {"fontSize", 23.0}, {"fontFamily", "lora"},
+                                       {"pageTurnStyle", "fade"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.layoutRuns() > runs && m.laidOut(); }, 5000));
+    EXPECT_EQ(m.property("fontFamily").toString(), QStringLiteral("Lora"));
+    EXPECT_EQ(m.property("turnStyle").toString(), QStringLiteral("fade"));
+    EXPECT_NE(m.pagesForView().constData(), a.constData());
+}

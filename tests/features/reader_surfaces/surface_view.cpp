@@ -27,6 +27,12 @@ static QString sampleChapter()
     return p.join(QLatin1Char('\n'));
 }
 
+// The reader settings of the views, as the settings notifier publishes them.
+static QVariantMap viewPrefs(bool dark)
+{
+    return {{"theme", dark ? "dark" : "sepia"}, {"fontSize", 19.0}, {"fontFamily", "newsreader"}, {"dropCap", true}};
+}
+
 static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h, bool dark, double offset,
                           const QString &out)
 {
@@ -47,14 +53,8 @@ static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h
     auto *window = qobject_cast<QQuickWindow *>(root);
     window->resize(w, h);
     auto *reader = root->property("reader").value<QQuickItem *>();
-    reader->setProperty("paperColor", dark ? QColor("#17171A") : QColor("#F4ECD8"));
-    reader->setProperty("textColor", dark ? QColor("#EDEAE3") : QColor("#3B2F25"));
-    reader->setProperty("accentColor", dark ? QColor("#D4A574") : QColor("#9C6B3B"));
+    reader->setProperty("prefs", viewPrefs(dark));
     auto *column = reader->property("column").value<ContinuousReaderColumn *>();
-    column->setProperty("fontSize", 19.0);
-    column->setProperty("lineHeight", 1.6);
-    column->setProperty("sidePadding", w > 700 ? (w - 640) / 2.0 : 24.0);
-    column->setProperty("dropCap", true);
     column->setChapterLoader([](int n) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
         co_return ContinuousChapterBody{QStringLiteral("Chapter %1: The Lower Bridges").arg(n + 1), sampleChapter()};
     });
@@ -96,8 +96,7 @@ int main(int argc, char **argv)
             property alias reader: reader
             property alias model: model
             visible: true
-            PaginatedReaderModel { id: model; chapterTitle: "The Ferryman of Veyl"; chapterIdx: 2; chapterCount: 9
-                                   fontFamily: "Newsreader"; fontSize: 19; lineHeight: 1.6; paragraphIndent: true }
+            PaginatedReaderModel { id: model; chapterTitle: "The Ferryman of Veyl"; chapterIdx: 2; chapterCount: 9 }
             PaginatedReader { id: reader; anchors.fill: parent; model: model }
         })", QUrl(QStringLiteral("qrc:/view/Main.qml")));
     QObject *root = component.create();
@@ -109,9 +108,9 @@ int main(int argc, char **argv)
     window->resize(w, h);
     auto *reader = root->property("reader").value<QQuickItem *>();
     auto *model = root->property("model").value<PaginatedReaderModel *>();
-    reader->setProperty("paperColor", dark ? QColor("#17171A") : QColor("#F4ECD8"));
-    reader->setProperty("textColor", dark ? QColor("#EDEAE3") : QColor("#3B2F25"));
-    reader->setProperty("accentColor", dark ? QColor("#D4A574") : QColor("#9C6B3B"));
+    QVariantMap prefs = viewPrefs(dark);
+    prefs.insert("paragraphIndent", true);
+    model->setProperty("prefs", prefs);
     model->setContent(sampleChapter());
     model->setViewSize(QSizeF(w, h));
     QObject::connect(model, &PaginatedReaderModel::pagesChanged, [&] {

@@ -1,5 +1,6 @@
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 
+#include "features/reader/domain/reader_prefs.h"
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 
@@ -845,11 +846,49 @@ void ContinuousReaderColumn::setAccentColor(const QColor &c)
     emit colorsChanged();
 }
 
+void ContinuousReaderColumn::applyPrefs(const ReaderPrefs &prefs)
+{
+    const SurfaceSettings s = surfaceSettingsFor(prefs);
+    setFontFamily(s.fontFamily);
+    setFontSize(s.fontSize);
+    setLineHeight(s.lineHeight);
+    setParagraphSpacing(s.paragraphSpacing);
+    m_margin = s.margin;
+    setSidePadding(surfaceSidePadding(s.margin, width()));
+    setItalicQuotes(s.italicQuotes);
+    setDropCap(s.dropCap);
+    setParagraphIndent(s.paragraphIndent);
+    setTextAlign(s.textAlign);
+    setTextColor(s.textColor);
+    setAccentColor(s.accentColor);
+    if (s.paperColor != m_paperColor) {
+        m_paperColor = s.paperColor;
+        emit colorsChanged();
+    }
+    m_seamless = s.seamlessScroll;
+    m_tapZoneMode = s.tapZoneMode;
+    m_tapScrollPercent = s.tapScrollPercent;
+    m_toolbarTapCount = s.toolbarTapCount;
+    m_twoFingerGestures = s.twoFingerGestures;
+    emit settingsChanged();
+}
+
+void ContinuousReaderColumn::setPrefsMap(const QVariantMap &map)
+{
+    if (map == m_prefsMap)
+        return;
+    m_prefsMap = map;
+    applyPrefs(readerPrefsFromMap(map));
+    emit prefsChanged();
+}
+
 void ContinuousReaderColumn::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() == oldGeometry.size())
         return;
+    if (m_margin)
+        setSidePadding(surfaceSidePadding(*m_margin, newGeometry.width()));
     if (newGeometry.width() != oldGeometry.width() && m_lo >= 0)
         restyle();
     scheduleLayout();

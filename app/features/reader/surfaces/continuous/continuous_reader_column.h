@@ -4,6 +4,7 @@
 #include "features/reader/surfaces/continuous/scroll_rules.h"
 #include "features/reader/surfaces/input/tap_gates.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -85,6 +86,9 @@ class ContinuousReaderColumn : public QQuickItem
     Q_PROPERTY(bool rightToLeft MEMBER m_rightToLeft WRITE setRightToLeft NOTIFY styleChanged)
     Q_PROPERTY(QColor textColor MEMBER m_textColor WRITE setTextColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor accentColor MEMBER m_accentColor WRITE setAccentColor NOTIFY colorsChanged)
+    // The reader settings as the settings notifier publishes them; sets every style and behaviour property.
+    Q_PROPERTY(QVariantMap prefs READ prefsMap WRITE setPrefsMap NOTIFY prefsChanged)
+    Q_PROPERTY(QColor paperColor READ paperColor NOTIFY colorsChanged)
     // Behaviour.
     Q_PROPERTY(bool seamlessScroll MEMBER m_seamless NOTIFY settingsChanged)
     Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY settingsChanged)
@@ -129,6 +133,12 @@ public:
     // Starts or ends a pinch: the paragraph under y (item coordinates) is anchored; font size changes keep it.
     Q_INVOKABLE void beginPinch(double y);
     Q_INVOKABLE void endPinch();
+
+    // Takes every style and behaviour property from the reader settings (the margin's padding follows the width).
+    void applyPrefs(const ReaderPrefs &prefs);
+    QVariantMap prefsMap() const { return m_prefsMap; }
+    void setPrefsMap(const QVariantMap &map);
+    QColor paperColor() const { return m_paperColor; }
 
     void setChapterLoader(ContinuousChapterLoader loader) { m_loader = std::move(loader); }
     // The text rules applied to every chapter body before slicing; a new revision re-slices changed blocks.
@@ -197,6 +207,7 @@ public:
 signals:
     void styleChanged();
     void colorsChanged();
+    void prefsChanged();
     void settingsChanged();
     void delegatesChanged();
     void scrolled();
@@ -281,6 +292,9 @@ private:
     bool m_rightToLeft = false;
     QColor m_textColor = Qt::black;
     QColor m_accentColor = QColor(0xD4, 0xA5, 0x74);
+    QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
+    QVariantMap m_prefsMap;
+    std::optional<QString> m_margin; // from the settings: the side padding follows the width
     bool m_seamless = true;
     QString m_tapZoneMode = QStringLiteral("bottomOnly");
     int m_tapScrollPercent = 90;

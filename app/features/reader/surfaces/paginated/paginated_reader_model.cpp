@@ -1,6 +1,8 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 
+#include "features/reader/domain/reader_prefs.h"
 #include "features/reader/surfaces/input/page_input.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 #include "shared/layout/breakpoints.h"
 
 #include <QTimer>
@@ -9,6 +11,51 @@
 PaginatedReaderModel::PaginatedReaderModel(QObject *parent) : QObject(parent)
 {
     connect(this, &PaginatedReaderModel::typographyChanged, this, [this] { layoutInputsChanged(false); });
+    connect(this, &PaginatedReaderModel::pagesChanged, this, [this] { m_pagesView.reset(); });
+}
+
+void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
+{
+    const SurfaceSettings s = surfaceSettingsFor(prefs);
+    bool relayout = false;
+    auto set = [&relayout](auto &field, const auto &value) {
+        if (field != value) {
+            field = value;
+            relayout = true;
+        }
+    };
+    set(m_family, s.fontFamily);
+    set(m_fontSize, s.fontSize);
+    set(m_lineHeight, s.lineHeight);
+    set(m_italicQuotes, s.italicQuotes);
+    set(m_align, s.textAlign);
+    set(m_paragraphSpacing, s.paragraphSpacing);
+    set(m_margin, s.sidePadding);
+    set(m_paragraphIndent, s.paragraphIndent);
+    set(m_spreadMode, s.spreadMode);
+    set(m_showHeader, s.showPageHeader);
+    set(m_showNumber, s.showPageNumber);
+    if (s.textColor != m_textColor || s.paperColor != m_paperColor || s.accentColor != m_accentColor) {
+        m_textColor = s.textColor;
+        m_paperColor = s.paperColor;
+        m_accentColor = s.accentColor;
+        emit colorsChanged();
+    }
+    m_turnStyle = s.turnStyle;
+    m_eink = s.eink;
+    m_tapZoneMode = s.tapZoneMode;
+    m_toolbarTapCount = s.toolbarTapCount;
+    if (relayout)
+        emit typographyChanged();
+}
+
+void PaginatedReaderModel::setPrefsMap(const QVariantMap &map)
+{
+    if (map == m_prefsMap)
+        return;
+    m_prefsMap = map;
+    applyPrefs(readerPrefsFromMap(map));
+    emit prefsChanged();
 }
 
 PaginatedReaderModel::~PaginatedReaderModel()
@@ -101,6 +148,7 @@ void PaginatedReaderModel::layoutInputsChanged(bool contentEdit)
     }
     m_positioned = contentEdit ? !m_anchorOffset.has_value() && m_positioned : false;
     m_pages.clear();
+    m_pagesView.reset();
     m_layoutSize = {};
     ++m_epoch;
     scheduleLayout();
@@ -271,6 +319,8 @@ static QVariantMap sliceToMap(const ParagraphSlice &s)
 
 QVariantList PaginatedReaderModel::pagesForView() const
 {
+    if (m_pagesView)
+        return *m_pagesView;
     QVariantList out;
     const QList<ReaderPage> &pages = m_pages.isEmpty() ? m_interimPages : m_pages;
     for (const ReaderPage &page : pages) {
@@ -279,6 +329,7 @@ QVariantList PaginatedReaderModel::pagesForView() const
             slices.append(sliceToMap(s));
         out.append(QVariant(slices));
     }
+    m_pagesView = out;
     return out;
 }
 

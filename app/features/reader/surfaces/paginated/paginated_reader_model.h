@@ -9,6 +9,8 @@
 #include <optional>
 #include <QtQml/qqmlregistration.h>
 
+struct ReaderPrefs;
+
 // The paginated reader's state: numbered layout runs for the view's size, interim pages while a new layout is
 // computed, the anchor that keeps the reader's place across a repagination, sheets of one or two columns and
 // the progress of the shown sheet. Ads are disabled for every user here, so layouts plan with interval 0.
@@ -35,8 +37,18 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(bool showPageHeader MEMBER m_showHeader NOTIFY typographyChanged)
     Q_PROPERTY(bool showPageNumber MEMBER m_showNumber NOTIFY typographyChanged)
     Q_PROPERTY(double bottomInset MEMBER m_bottomInset NOTIFY typographyChanged)
+    // The reader settings as the settings notifier publishes them: sets the typography above, the colours and
+    // the turn settings below in one step (one layout run at most).
+    Q_PROPERTY(QVariantMap prefs READ prefsMap WRITE setPrefsMap NOTIFY prefsChanged)
     // Colours never lay anything out again.
     Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor paperColor MEMBER m_paperColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentColor MEMBER m_accentColor NOTIFY colorsChanged)
+    // Page turning as the settings ask for it (the view decides what it can show).
+    Q_PROPERTY(QString turnStyle MEMBER m_turnStyle NOTIFY prefsChanged)
+    Q_PROPERTY(bool eink MEMBER m_eink NOTIFY prefsChanged)
+    Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY prefsChanged)
+    Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY prefsChanged)
     Q_PROPERTY(QSizeF viewSize READ viewSize WRITE setViewSize NOTIFY viewSizeChanged)
     // Outputs.
     Q_PROPERTY(QVariantList pages READ pagesForView NOTIFY pagesChanged)
@@ -63,6 +75,11 @@ public:
     void setFontSize(double s);
     void setLineHeight(double h);
     QSizeF viewSize() const { return m_viewSize; }
+    // Takes typography, colours and turn settings from the reader settings; a change that only recolours
+    // starts no layout run.
+    void applyPrefs(const ReaderPrefs &prefs);
+    QVariantMap prefsMap() const { return m_prefsMap; }
+    void setPrefsMap(const QVariantMap &map);
     void setViewSize(QSizeF size);
 
     // Content pages with the title page in front (page 0, empty).
@@ -93,6 +110,7 @@ signals:
     void chapterChanged();
     void typographyChanged();
     void colorsChanged();
+    void prefsChanged();
     void viewSizeChanged();
     void pagesChanged();
     void currentSheetChanged();
@@ -125,7 +143,16 @@ private:
     bool m_showNumber = true;
     double m_bottomInset = 0;
     QColor m_textColor = Qt::black;
+    QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
+    QColor m_accentColor = QColor(0x9C, 0x6B, 0x3B);
+    QString m_turnStyle = QStringLiteral("curl");
+    bool m_eink = false;
+    QString m_tapZoneMode = QStringLiteral("bottomOnly");
+    int m_toolbarTapCount = 1;
+    QVariantMap m_prefsMap;
     QSizeF m_viewSize;
+    // The pages as QML reads them, built once per change of the pages.
+    mutable std::optional<QVariantList> m_pagesView;
 
     QList<ReaderPage> m_pages;
     QList<ReaderPage> m_interimPages;

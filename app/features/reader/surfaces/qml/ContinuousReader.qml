@@ -9,11 +9,12 @@ import Velmora.Reader.Surfaces
 Item {
     id: reader
     readonly property ContinuousReaderColumn column: col
-    property color paperColor: "#F4ECD8"
-    property color textColor: "#3B2F25"
-    property color accentColor: "#9C6B3B"
-    property string fontFamily: "Newsreader"
-    property real topPadding: 0
+    // The reader settings map of the settings notifier; style, colours and behaviour follow it.
+    property alias prefs: col.prefs
+    property alias topPadding: col.topPadding
+    readonly property color paperColor: col.paperColor
+    readonly property color textColor: col.textColor
+    readonly property color accentColor: col.accentColor
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -23,10 +24,6 @@ Item {
         id: col
         anchors.fill: parent
         focus: true
-        textColor: reader.textColor
-        accentColor: reader.accentColor
-        fontFamily: reader.fontFamily
-        topPadding: reader.topPadding
         Keys.onPressed: event => {
             if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) { col.navCommand("forward"); event.accepted = true }
             else if (event.key === Qt.Key_PageUp) { col.navCommand("back"); event.accepted = true }

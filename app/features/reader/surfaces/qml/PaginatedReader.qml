@@ -7,11 +7,12 @@ import Velmora.Reader.Surfaces
 Item {
     id: reader
     property alias model: pager.readerModel
-    property string turnStyle: "curl"
-    property bool eink: false
-    property color paperColor: "#F4ECD8"
-    property color textColor: "#3B2F25"
-    property color accentColor: "#9C6B3B"
+    // From the model's reader settings unless the host sets them.
+    property string turnStyle: pager.readerModel ? pager.readerModel.turnStyle : "curl"
+    property bool eink: pager.readerModel ? pager.readerModel.eink : false
+    property color paperColor: pager.readerModel ? pager.readerModel.paperColor : "#F4ECD8"
+    property color textColor: pager.readerModel ? pager.readerModel.textColor : "#3B2F25"
+    property color accentColor: pager.readerModel ? pager.readerModel.accentColor : "#9C6B3B"
     readonly property PageCurl curl: curlObject
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
 
