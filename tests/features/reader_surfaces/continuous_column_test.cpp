@@ -286,10 +286,141 @@ TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 400));
     EXPECT_EQ(bars.size(), 1) << "the next click elsewhere is";
 
+    // With speech running and tap-to-jump on, a tap on another paragraph restarts speech there instead.
+    SpeechPosition speech;
+    view.setSpeech(&speech);
+    view.setProperty("ttsTapToJump", true);
+    speech.set(true, 0, 0);
+    QSignalSpy readFrom(&view, &ContinuousReaderColumn::readFromParagraph);
+    QQuickItem *third = view.paragraphItem({0, 3});
+    ASSERT_NE(third, nullptr);
+    QTest::qWait(350);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, third->mapToScene(QPointF(200, 5)).toPoint());
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.last().at(1).toInt(), 3);
+    EXPECT_EQ(bars.size(), 1);
+    speech.set(false, -1, -1);
+
     // The bottom 28 % scrolls forward by the tap share of the viewport.
     QTest::qWait(350);
     const double before = view.contentY();
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 700));
     QTest::qWaitFor([&] { return view.contentY() >= before + 0.9 * 820 - 1; }, 1000);
     EXPECT_NEAR(view.contentY() - before, 0.9 * 820, 1);
+}
+
+namespace {
+void wheel(ContinuousReaderColumn &view, int dy)
+{
+    QWheelEvent ev(QPointF(200, 400), QPointF(200, 400), QPoint(0, dy), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &ev);
+}
+
+// Runs layout passes and the event loop (animations) until `done` or a second passes.
+bool settle(Column &c, const std::function<bool()> &done)
+{
+    return QTest::qWaitFor([&] {
+        c.view.layoutNow();
+        return done();
+    }, 1500);
+}
+
+double topOnScreen(const ContinuousReaderColumn &v, ContinuousKey key)
+{
+    const QQuickItem *p = v.paragraphItem(key);
+    return p ? p->y() : std::numeric_limits<double>::quiet_NaN();
+}
+} // namespace
+
+TEST(ContinuousReaderColumn, SpeechFollowRevealsTheSpokenParagraphAndSeeksFarOnes)
+{
+    Column c;
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
+    c.frames();
+
+    speech.set(true, 0, 5);
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 5}) - 410) < 1; }))
+        << "centre alignment: " << topOnScreen(c.view, {0, 5});
+    EXPECT_TRUE(c.view.paragraphItem({0, 5})->property("spoken").toBool());
+    c.view.setProperty("ttsFollowAlignment", "top");
+    speech.set(true, 0, 8);
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 8}) - 205) < 1; }))
+        << "top alignment: " << topOnScreen(c.view, {0, 8});
+
+    // An ordinary step to a paragraph that is not built waits a few frames, then gives up...
+    speech.set(true, 0, 170);
+    c.frames(20);
+    EXPECT_EQ(c.view.paragraphItem({0, 170}), nullptr);
+    // ...while the pill's jump seeks it out by re-centring.
+    c.view.jumpToSpoken();
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 170}) - 205) < 1; }));
+}
+
+TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)
+{
+    Column c;
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
+    c.frames();
+    speech.set(true, 0, 10);
+    settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 10}) - 410) < 1; });
+    EXPECT_EQ(c.view.spokenPillDirection(), 0);
+
+    for (int i = 0; i < 8; ++i)
+        wheel(c.view, -480);
+    c.frames();
+    EXPECT_TRUE(c.view.detachedFromSpeech());
+    EXPECT_EQ(c.view.spokenPillDirection(), -1) << "the spoken paragraph lies above";
+    const double offset = c.view.contentY();
+    speech.set(true, 0, 11);
+    c.frames();
+    QTest::qWait(400);
+    c.frames();
+    EXPECT_EQ(c.view.contentY(), offset) << "detached: speech no longer moves the text";
+
+    c.view.jumpToSpoken();
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 11}) - 410) < 1; }));
+    EXPECT_EQ(c.view.spokenPillDirection(), 0);
+    EXPECT_FALSE(c.view.detachedFromSpeech());
+}
+
+TEST(ContinuousReaderColumn, SpeechInALaterStoredChapterAppendsTheChaptersBetween)
+{
+    Column c;
+    c.view.setChapterLoader([](int n) { return ready(ContinuousChapterBody{QStringLiteral("Ch %1").arg(n), chapter(30)}); });
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    c.view.open(0, QStringLiteral("One"), chapter(30), 5, 0);
+    c.frames();
+    speech.set(true, 3, 4);
+    c.view.jumpToSpoken(); // the pill: seeks the spoken paragraph three chapters on
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {3, 4}) - 410) < 1; }));
+    EXPECT_GE(c.view.blockCount(), 4);
+}
+
+TEST(ContinuousReaderColumn, APendingHighlightIsShownOnceInTheMiddle)
+{
+    Column c;
+    QSignalSpy shown(&c.view, &ContinuousReaderColumn::highlightShown);
+    const QString text = chapter(200);
+    c.view.open(0, QStringLiteral("One"), text, 1, 0);
+    c.frames();
+    const int offset = int(text.indexOf(QStringLiteral("Paragraph 150 ")) + 20);
+    c.view.showPendingHighlight(offset);
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 150}) - 410) < 1; }));
+    EXPECT_EQ(shown.size(), 1);
+    c.view.scrollTo(c.view.contentY() - 3000);
+    const double away = c.view.contentY();
+    c.view.showPendingHighlight(offset);
+    c.frames();
+    EXPECT_EQ(shown.size(), 1) << "the same offset is not scrolled to twice";
+    EXPECT_EQ(c.view.contentY(), away);
+
+    // A past-the-end offset goes to the last paragraph.
+    c.view.showPendingHighlight(int(text.size()) + 5);
+    EXPECT_TRUE(settle(c, [&] { return c.view.paragraphItem({0, 199}) != nullptr && shown.size() == 2; }));
 }

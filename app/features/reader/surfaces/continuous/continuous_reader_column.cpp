@@ -146,6 +146,16 @@ void ContinuousReaderColumn::startAfresh(const ContinuousBlock &block, double sa
     m_pinchAnchor.reset();
     m_layoutAnchor.reset();
     m_pendingJump.reset();
+    m_pendingFollow.reset();
+    m_followAttempts = 0;
+    m_detached = false;
+    m_pendingHighlight.reset();
+    m_handledHighlight.reset();
+    m_highlightAttempts = 0;
+    if (m_pillDirection != 0) {
+        m_pillDirection = 0;
+        emit spokenPillChanged();
+    }
     m_registry->clear();
     m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN();
     setPull(0, false);
@@ -256,6 +266,12 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("textColor", m_textColor);
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
+    const bool speaking = m_speech && m_speech->active();
+    const bool spoken = speaking && m_speech->chapterIdx() == b.chapterIdx && m_speech->paragraphIdx() == e.para;
+    item->setProperty("spoken", spoken);
+    item->setProperty("dimmed", m_dimInactive && speaking && !spoken);
+    item->setProperty("spokenWordStart", spoken ? m_speech->wordStart() : -1);
+    item->setProperty("spokenWordEnd", spoken ? m_speech->wordEnd() : -1);
     item->setX(m_sidePadding);
     item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
 }
@@ -521,6 +537,10 @@ void ContinuousReaderColumn::afterLayout()
         m_pendingJump.reset();
         jumpStep(chapter, percent, m_jumpAttempts);
     }
+    if (m_pendingFollow && !m_recentering)
+        followStep();
+    if (m_pendingHighlight && m_restored)
+        highlightStep();
     if (m_recentering) {
         m_recentering = false;
         m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN();
@@ -571,6 +591,7 @@ void ContinuousReaderColumn::onScroll()
 {
     if (!m_restored || m_recentering || m_blocks.isEmpty())
         return;
+    updateSpeechVisibility(std::exchange(m_userDriven, false));
     const std::optional<ContinuousKey> top = topParagraph();
     if (!top)
         return;
@@ -947,11 +968,12 @@ void ContinuousReaderColumn::endPinch()
 
 // ---- taps, keys, wheel, drags ----
 
-void ContinuousReaderColumn::animateTo(double target, int durationMs)
+void ContinuousReaderColumn::animateTo(double target, int durationMs, QEasingCurve::Type easing)
 {
     if (m_lo < 0)
         return;
     m_animation->stop();
+    m_animation->setEasingCurve(easing);
     m_animation->setStartValue(m_offset);
     m_animation->setEndValue(clampOffset(target));
     m_animation->setDuration(durationMs);
@@ -973,6 +995,15 @@ void ContinuousReaderColumn::handleTap(QPointF local)
 {
     const qint64 now = m_clock.elapsed();
     const bool isDouble = m_doubleTapGate.registerTap(local, now);
+    // Tap to jump: with speech running, a tap on another paragraph restarts speech there.
+    if (!isDouble && m_tapToJump && m_speech && m_speech->active()) {
+        const std::optional<ContinuousKey> hit = paragraphAt(local);
+        if (hit && !(hit->chapterIdx == m_speech->chapterIdx() && hit->paragraphIdx == m_speech->paragraphIdx())) {
+            m_toolbarTapGate.reset();
+            emit readFromParagraph(hit->chapterIdx, hit->paragraphIdx);
+            return;
+        }
+    }
     switch (continuousTapAction(local, size(), m_tapZoneMode)) {
     case ContinuousTapAction::forward:
         m_toolbarTapGate.reset();
@@ -1058,6 +1089,7 @@ void ContinuousReaderColumn::mouseMoveEvent(QMouseEvent *event)
     extend();
     if (m_lo == 0)
         target = std::max(target, m_entries[0].top);
+    m_userDriven = true;
     setOffset(target);
 }
 
@@ -1093,6 +1125,7 @@ void ContinuousReaderColumn::wheelEvent(QWheelEvent *event)
     const double dy = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 3 * m_fontSize * m_lineHeight;
     m_animation->stop();
     extend();
+    m_userDriven = true;
     setOffset(clampOffset(m_offset - dy));
     event->accept();
 }
@@ -1152,5 +1185,260 @@ void ContinuousReaderColumn::autoScrollTick(qint64 elapsedMs)
     } else {
         maybeAppendNext();
         maybeAutoLoadNextAtFrontier();
+    }
+}
+
+// ---- speech follow ----
+
+void ContinuousReaderColumn::setSpeech(SpeechPosition *speech)
+{
+    if (speech == m_speech)
+        return;
+    if (m_speech)
+        disconnect(m_speech, nullptr, this, nullptr);
+    m_speech = speech;
+    if (m_speech)
+        connect(m_speech, &SpeechPosition::changed, this, &ContinuousReaderColumn::onSpeechChanged);
+    m_lastSpeech = {};
+    emit speechChanged();
+    onSpeechChanged();
+}
+
+void ContinuousReaderColumn::onSpeechChanged()
+{
+    const SpeechState now = m_speech ? SpeechState{m_speech->active(), m_speech->chapterIdx(), m_speech->paragraphIdx(),
+                                                   m_speech->recenterSerial()}
+                                     : SpeechState{};
+    const SpeechState before = std::exchange(m_lastSpeech, now);
+    applySpokenMarks();
+    // Speech that moved on while the application was hidden is sought out, unless a finger is down.
+    const bool seek = now.recenterSerial != before.recenterSerial && !m_tapDownAt && !m_dragFrom;
+    if (!seek && now.active == before.active && now.chapterIdx == before.chapterIdx
+        && now.paragraphIdx == before.paragraphIdx)
+        return;
+    if (now.active && now.chapterIdx >= 0) {
+        if (seek) {
+            m_detached = false;
+            updateSpeechVisibility(false);
+        }
+        followSpoken(seek);
+    } else {
+        m_detached = false;
+        if (m_pillDirection != 0) {
+            m_pillDirection = 0;
+            emit spokenPillChanged();
+        }
+    }
+}
+
+void ContinuousReaderColumn::applySpokenMarks()
+{
+    for (const Entry &e : m_entries)
+        if (e.item && e.kind == EntryKind::paragraph) {
+            const double h = e.item->height();
+            configureParagraph(e.item, e);
+            Q_UNUSED(h);
+        }
+}
+
+void ContinuousReaderColumn::followSpoken(bool seek)
+{
+    m_followAttempts = 0;
+    if (m_detached) {
+        updateSpeechVisibility(false);
+        return;
+    }
+    const int c = m_speech->chapterIdx();
+    const bool loaded = std::any_of(m_blocks.begin(), m_blocks.end(),
+                                    [c](const ContinuousBlock &b) { return b.chapterIdx == c; });
+    if (!loaded && !m_blocks.isEmpty() && m_blocks.last().chapterIdx < c) {
+        ensureChapterAppended(c, seek); // finishes on its own, then follows
+        return;
+    }
+    m_pendingFollow = seek;
+    scheduleLayout();
+}
+
+QCoro::Task<> ContinuousReaderColumn::ensureChapterAppended(int c, bool seek)
+{
+    QPointer<ContinuousReaderColumn> self(this);
+    while (self && !m_blocks.isEmpty() && m_blocks.last().chapterIdx < c) {
+        auto step = appendChapter(m_blocks.last().chapterIdx + 1);
+        const bool appended = co_await step;
+        if (!appended)
+            break;
+    }
+    if (!self)
+        co_return;
+    m_pendingFollow = seek;
+    scheduleLayout();
+}
+
+void ContinuousReaderColumn::followStep()
+{
+    const bool seek = *m_pendingFollow;
+    m_pendingFollow.reset();
+    if (!m_speech || !m_speech->active() || m_lo < 0)
+        return;
+    const ContinuousKey target{m_speech->chapterIdx(), m_speech->paragraphIdx()};
+    if (const std::optional<double> reveal = revealOffset(target)) {
+        m_followAttempts = 0;
+        const double alignment = m_followAlignment == QLatin1String("top") ? 0.25 : 0.5;
+        animateTo(*reveal - alignment * height(), 350, QEasingCurve::InOutCubic);
+        return;
+    }
+    // Not built: an ordinary step waits a few frames for it; a seek moves towards it.
+    if (m_followAttempts >= (seek ? 40 : 12)) {
+        m_followAttempts = 0;
+        return;
+    }
+    ++m_followAttempts;
+    if (seek && !m_recentering) {
+        if (m_followAttempts <= 1 && recenterOn(target)) {
+            // landed with the target at the top; the next pass aligns it
+        } else if (const int d = directionOfSpoken(); d != 0) {
+            m_offset = clampOffset(m_offset + 0.8 * height() * d);
+        }
+        extend();
+        positionItems();
+    }
+    m_pendingFollow = seek;
+    scheduleLayout();
+}
+
+int ContinuousReaderColumn::directionOfSpoken() const
+{
+    if (!m_speech || !m_speech->active() || m_speech->chapterIdx() < 0 || m_lo < 0)
+        return 0;
+    const ContinuousKey spoken{m_speech->chapterIdx(), m_speech->paragraphIdx()};
+    const int i = entryOf(spoken);
+    if (i >= 0 && m_entries[i].item) {
+        const double top = m_entries[i].top - m_offset;
+        const double bottom = top + m_entries[i].item->height();
+        if (bottom < 24)
+            return -1;
+        return top > height() - 24 ? 1 : 0;
+    }
+    const std::optional<ContinuousKey> top = topParagraph();
+    if (!top)
+        return 0;
+    if (top->chapterIdx != spoken.chapterIdx)
+        return top->chapterIdx < spoken.chapterIdx ? 1 : -1;
+    if (top->paragraphIdx != spoken.paragraphIdx)
+        return top->paragraphIdx < spoken.paragraphIdx ? 1 : -1;
+    return 0;
+}
+
+void ContinuousReaderColumn::updateSpeechVisibility(bool userDriven)
+{
+    const int d = directionOfSpoken();
+    if (d == 0)
+        m_detached = false;
+    else if (userDriven)
+        m_detached = true;
+    const int pill = m_detached ? d : 0;
+    if (pill != m_pillDirection) {
+        m_pillDirection = pill;
+        emit spokenPillChanged();
+    }
+}
+
+void ContinuousReaderColumn::jumpToSpoken()
+{
+    if (!m_speech || !m_speech->active() || m_speech->chapterIdx() < 0)
+        return;
+    m_detached = false;
+    updateSpeechVisibility(false);
+    followSpoken(true);
+}
+
+std::optional<ContinuousKey> ContinuousReaderColumn::paragraphAt(QPointF local) const
+{
+    for (const Entry &e : m_entries) {
+        if (e.kind != EntryKind::paragraph || !e.item || e.item->width() <= 0 || e.item->height() <= 0)
+            continue;
+        const QRectF box(e.item->x(), e.item->y(), e.item->width(), e.item->height());
+        if (local.x() >= box.left() && local.x() < box.right() && local.y() >= box.top() && local.y() < box.bottom())
+            return keyOf(e);
+    }
+    return std::nullopt;
+}
+
+// ---- highlights ----
+
+void ContinuousReaderColumn::showPendingHighlight(int offset)
+{
+    if (m_handledHighlight == offset)
+        return;
+    m_pendingHighlight = offset;
+    m_highlightAttempts = 0;
+    scheduleLayout();
+}
+
+void ContinuousReaderColumn::highlightStep()
+{
+    const int o = *m_pendingHighlight;
+    m_pendingHighlight.reset();
+    auto consume = [this, o] {
+        m_handledHighlight = o;
+        m_highlightAttempts = 0;
+        emit highlightShown();
+    };
+    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(),
+                                    [this](const ContinuousBlock &b) { return b.chapterIdx == m_activeChapterIdx; });
+    if (block == m_blocks.end() || block->slices.isEmpty()) {
+        if (m_highlightAttempts++ < kMaxAttempts) {
+            m_pendingHighlight = o;
+            scheduleLayout();
+        }
+        return;
+    }
+    int b = int(block->slices.size()) - 1;
+    for (int i = 0; i < block->slices.size(); ++i)
+        if (block->slices[i].end > o) {
+            b = i;
+            break;
+        }
+    const ContinuousKey target{block->chapterIdx, b};
+    if (const std::optional<double> reveal = revealOffset(target)) {
+        animateTo(*reveal - 0.5 * height(), 380, QEasingCurve::OutCubic);
+        consume();
+        return;
+    }
+    if (m_highlightAttempts++ < kMaxAttempts) {
+        if (!m_recentering && !recenterOn(target) && maxExtent() > 0)
+            m_offset = clampOffset(std::clamp(double(b) / block->slices.size(), 0.0, 1.0) * maxExtent());
+        extend();
+        positionItems();
+        m_pendingHighlight = o;
+        scheduleLayout();
+        return;
+    }
+    consume();
+}
+
+bool ContinuousReaderColumn::setBlockHighlights(int chapterIdx, const QVariantList &highlights)
+{
+    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(),
+                                    [chapterIdx](const ContinuousBlock &b) { return b.chapterIdx == chapterIdx; });
+    if (block == m_blocks.end())
+        return false;
+    block->highlights = highlights;
+    for (const Entry &e : m_entries)
+        if (e.item && e.kind == EntryKind::paragraph && m_blocks[e.block].chapterIdx == chapterIdx)
+            e.item->setProperty("highlights", highlights);
+    return true;
+}
+
+void ContinuousReaderColumn::readFromSlice(int chapterIdx, int sliceStart)
+{
+    for (const ContinuousBlock &b : m_blocks) {
+        if (b.chapterIdx != chapterIdx)
+            continue;
+        for (int i = 0; i < b.slices.size(); ++i)
+            if (b.slices[i].start == sliceStart) {
+                emit readFromParagraph(chapterIdx, i);
+                return;
+            }
     }
 }

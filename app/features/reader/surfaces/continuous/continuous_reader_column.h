@@ -5,8 +5,10 @@
 #include "features/reader/surfaces/input/tap_gates.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
+#include "features/reader/surfaces/speech/speech_position.h"
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlComponent>
@@ -102,6 +104,15 @@ class ContinuousReaderColumn : public QQuickItem
     // measured by its implicit height.
     Q_PROPERTY(QQmlComponent *openerDelegate MEMBER m_openerDelegate NOTIFY delegatesChanged)
     Q_PROPERTY(QQmlComponent *endDelegate MEMBER m_endDelegate NOTIFY delegatesChanged)
+    // Speech follow: the spoken position, where the followed paragraph is revealed ("top": a quarter down,
+    // else the middle), tap-to-jump and dimming of the text outside the spoken paragraph.
+    Q_PROPERTY(SpeechPosition *speech READ speech WRITE setSpeech NOTIFY speechChanged)
+    Q_PROPERTY(QString ttsFollowAlignment MEMBER m_followAlignment NOTIFY settingsChanged)
+    Q_PROPERTY(bool ttsTapToJump MEMBER m_tapToJump NOTIFY settingsChanged)
+    Q_PROPERTY(bool dimInactiveText MEMBER m_dimInactive NOTIFY settingsChanged)
+    // −1: the spoken paragraph is above the viewport, +1 below, 0: no pill (shown only after the reader's own
+    // scrolling left it).
+    Q_PROPERTY(int spokenPillDirection READ spokenPillDirection NOTIFY spokenPillChanged)
     // Read-only state.
     Q_PROPERTY(double contentY READ contentY NOTIFY scrolled)
     Q_PROPERTY(int activeChapterIdx READ activeChapterIdx NOTIFY scrolled)
@@ -133,6 +144,15 @@ public:
     // Starts or ends a pinch: the paragraph under y (item coordinates) is anchored; font size changes keep it.
     Q_INVOKABLE void beginPinch(double y);
     Q_INVOKABLE void endPinch();
+    // The pill's action: follow speech again and scroll to the spoken paragraph.
+    Q_INVOKABLE void jumpToSpoken();
+    // Scrolls once to the paragraph holding a chapter offset of the open chapter (a highlight to show), then
+    // reports it shown; the same offset is not scrolled to twice.
+    Q_INVOKABLE void showPendingHighlight(int offset);
+    // The highlights of one loaded chapter changed (after an edit): its paragraphs are repainted.
+    Q_INVOKABLE bool setBlockHighlights(int chapterIdx, const QVariantList &highlights);
+    // "Read from here" of a selection: the paragraph of the slice starting at `sliceStart`.
+    Q_INVOKABLE void readFromSlice(int chapterIdx, int sliceStart);
 
     // Takes every style and behaviour property from the reader settings (the margin's padding follows the width).
     void applyPrefs(const ReaderPrefs &prefs);
@@ -162,6 +182,12 @@ public:
     int blockCount() const { return int(m_blocks.size()); }
     const QList<ContinuousBlock> &blocks() const { return m_blocks; }
     double pullProgress() const { return m_pullProgress; }
+    SpeechPosition *speech() const { return m_speech; }
+    void setSpeech(SpeechPosition *speech);
+    int spokenPillDirection() const { return m_pillDirection; }
+    bool detachedFromSpeech() const { return m_detached; }
+    // The paragraph under a point of the item (left and top inclusive).
+    std::optional<ContinuousKey> paragraphAt(QPointF local) const;
     bool pullArmed() const { return m_pullArmed; }
     bool canPullForNext() const;
     bool restored() const { return m_restored; }
@@ -221,6 +247,11 @@ signals:
     void openChapterRequested(int chapterIdx);
     void topParagraphChanged(int paragraphIdx);
     void toolbarToggleRequested();
+    void speechChanged();
+    void spokenPillChanged();
+    // Speech should restart at a paragraph (displayed numbering).
+    void readFromParagraph(int chapterIdx, int paragraphIdx);
+    void highlightShown();
     void linkActivated(const QString &url, bool needsConfirmation);
 
 protected:
@@ -270,12 +301,20 @@ private:
     void maybeAutoLoadNextAtFrontier();
     void restoreScroll();
     void jumpStep(int chapterIdx, double percent, int attempt);
-    void animateTo(double target, int durationMs);
+    void animateTo(double target, int durationMs, QEasingCurve::Type easing = QEasingCurve::OutCubic);
     void handleTap(QPointF local);
     void pressAt(QPointF local);
     void releaseAt(QPointF local);
     void setPull(double progress, bool armed);
     void setOffset(double offset);
+    void onSpeechChanged();
+    void followSpoken(bool seek);
+    QCoro::Task<> ensureChapterAppended(int chapterIdx, bool seek);
+    void followStep();
+    int directionOfSpoken() const;
+    void updateSpeechVisibility(bool userDriven);
+    void applySpokenMarks();
+    void highlightStep();
     void scheduleLayout();
 
     // Inputs.
@@ -337,6 +376,27 @@ private:
     quint64 m_generation = 0; // raised by every fresh start; drops answers meant for an earlier one
     double m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN();
     QPointer<ReaderSelectionRegistry> m_registry;
+
+    // Speech follow.
+    QPointer<SpeechPosition> m_speech;
+    QString m_followAlignment = QStringLiteral("center");
+    bool m_tapToJump = false;
+    bool m_dimInactive = false;
+    int m_pillDirection = 0;
+    bool m_detached = false;
+    struct SpeechState {
+        bool active = false;
+        int chapterIdx = -1;
+        int paragraphIdx = -1;
+        int recenterSerial = 0;
+    } m_lastSpeech;
+    std::optional<bool> m_pendingFollow; // seek flag of a follow waiting for the next layout
+    int m_followAttempts = 0;
+    bool m_userDriven = false; // the next scroll report comes from the reader's own wheel or drag
+    // Pending highlight.
+    std::optional<int> m_pendingHighlight;
+    std::optional<int> m_handledHighlight;
+    int m_highlightAttempts = 0;
 
     // Input.
     std::optional<QPointF> m_tapDownAt;

@@ -12,6 +12,7 @@ Item {
     // The reader settings map of the settings notifier; style, colours and behaviour follow it.
     property alias prefs: col.prefs
     property alias topPadding: col.topPadding
+    property alias speech: col.speech
     readonly property color paperColor: col.paperColor
     readonly property color textColor: col.textColor
     readonly property color accentColor: col.accentColor
@@ -92,6 +93,16 @@ Item {
                 }
             }
         }
+    }
+
+    // Back to the spoken line, after the reader scrolled it away by hand.
+    JumpToSpokenPill {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: col.topPadding + 62
+        direction: col.spokenPillDirection
+        paperColor: reader.paperColor
+        accentColor: reader.accentColor
+        onTapped: col.jumpToSpoken()
     }
 
     // Pull-to-next: a pill over the bottom edge, shown once the pull has begun.
