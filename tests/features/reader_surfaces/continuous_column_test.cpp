@@ -1,6 +1,11 @@
+#include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/images/chapter_image_item.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "reader_fonts.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -423,4 +428,84 @@ TEST(ContinuousReaderColumn, APendingHighlightIsShownOnceInTheMiddle)
     // A past-the-end offset goes to the last paragraph.
     c.view.showPendingHighlight(int(text.size()) + 5);
     EXPECT_TRUE(settle(c, [&] { return c.view.paragraphItem({0, 199}) != nullptr && shown.size() == 2; }));
+}
+
+TEST(ChapterImages, ModesAndHeightsByHeaderSize)
+{
+    struct Case {
+        QSize size;
+        bool allowTall;
+        bool asset;
+        ChapterImageMode mode;
+        double height; // at width 400 on an 820 px screen
+    };
+    const QList<Case> cases = {
+        {{1000, 1800}, true, false, ChapterImageMode::capped, 0.82 * 820},
+        {{1000, 2000}, true, false, ChapterImageMode::fullLength, 800},
+        {{1000, 5000}, true, false, ChapterImageMode::tiles, 2000},
+        {{1000, 5000}, false, false, ChapterImageMode::capped, 0.82 * 820},
+        {{1000, 5000}, true, true, ChapterImageMode::capped, 0.82 * 820},
+        {{800, 400}, true, false, ChapterImageMode::capped, 200},
+    };
+    for (const Case &c : cases) {
+        const ChapterImageMode mode = chapterImageMode(c.size, c.allowTall, c.asset);
+        EXPECT_EQ(mode, c.mode) << c.size.width() << "x" << c.size.height();
+        EXPECT_DOUBLE_EQ(chapterImageHeight(c.size, 400, 820, mode), c.height);
+    }
+}
+
+TEST(ChapterImages, SourcesStayInsideTheBookRootAndOnTheWeb)
+{
+    TempDataDir data;
+    BookStorage::setRootForTests(data.filePath("books"));
+    QDir().mkpath(data.filePath("books/b1/images"));
+    struct Case {
+        QString path, url;
+        ChapterImageSource::Kind kind;
+    };
+    const QList<Case> cases = {
+        {"b1/images/a.png", "", ChapterImageSource::file},
+        {"../../etc/passwd", "", ChapterImageSource::refused},
+        {"", "https://a.b/c.png", ChapterImageSource::web},
+        {"", "http://a.b/c.png", ChapterImageSource::web},
+        {"", "ftp://a.b/c.png", ChapterImageSource::refused},
+        {"", "file:///etc/passwd", ChapterImageSource::refused},
+        {"", "asset://assets/covers/x.png", ChapterImageSource::asset},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(resolveChapterImage(c.path, c.url).kind, c.kind) << qPrintable(c.path + c.url);
+    BookStorage::setRootForTests(QString());
+}
+
+TEST(ChapterImages, AStoredImageTakesItsPlaceInTheColumnAndARefusedOneCollapses)
+{
+    TempDataDir data;
+    BookStorage::setRootForTests(data.filePath("books"));
+    QDir().mkpath(data.filePath("books/b1/images"));
+    QImage tall(40, 120, QImage::Format_RGB32);
+    tall.fill(Qt::darkGreen);
+    ASSERT_TRUE(tall.save(data.filePath("books/b1/images/a.png")));
+
+    Column c;
+    const QString marker(kImageMarker);
+    c.view.open(0, QString(), QStringLiteral("Before the picture.\n") + marker + QStringLiteral("b1/images/a.png\n")
+                                  + marker + QStringLiteral("../../outside.png\nAfter the picture."),
+                1, 0);
+    c.frames();
+    auto *image = qobject_cast<ChapterImageItem *>(c.view.paragraphItem({0, 1}));
+    auto *refused = qobject_cast<ChapterImageItem *>(c.view.paragraphItem({0, 2}));
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(refused, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->status() != ChapterImageItem::Loading
+                                              && refused->status() != ChapterImageItem::Loading; }, 3000));
+    EXPECT_EQ(image->status(), ChapterImageItem::Ready);
+    EXPECT_EQ(refused->status(), ChapterImageItem::Failed);
+    c.frames();
+    const double width = 420 - 2 * 24;
+    EXPECT_NEAR(image->height(), 3 * width, 0.5) << "a tall picture flows at full length";
+    EXPECT_DOUBLE_EQ(refused->height(), 0);
+    const QQuickItem *after = c.view.paragraphItem({0, 3});
+    ASSERT_NE(after, nullptr);
+    EXPECT_GE(after->y(), image->y() + image->height()) << "the text after the picture moved below it";
+    BookStorage::setRootForTests(QString());
 }

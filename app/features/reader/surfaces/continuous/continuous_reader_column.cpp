@@ -1,6 +1,7 @@
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 
 #include "features/reader/domain/reader_prefs.h"
+#include "features/reader/surfaces/images/chapter_image_item.h"
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 
@@ -251,6 +252,8 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
 {
     const ContinuousBlock &b = m_blocks[e.block];
     const ParagraphSlice &s = b.slices[e.para];
+    if (s.isImage())
+        return;
     item->setProperty("text", s.isImage() ? QString() : s.text);
     item->setProperty("sliceStart", s.start);
     item->setProperty("chapterIdx", b.chapterIdx);
@@ -282,6 +285,30 @@ void ContinuousReaderColumn::measure(int i)
     const bool first = e.block == 0;
     switch (e.kind) {
     case EntryKind::paragraph: {
+        const ParagraphSlice &slice = m_blocks[e.block].slices[e.para];
+        if (slice.isImage()) {
+            if (!e.item) {
+                auto *image = new ChapterImageItem(this);
+                image->setProperty("allowTallImages", true);
+                image->setPath(slice.imageRef.value_or(QString()));
+                image->setUrl(slice.imageUrl.value_or(QString()));
+                // A picture that arrives changes its height: the column is laid out again, keeping its place.
+                connect(image, &QQuickItem::implicitHeightChanged, this, [this] {
+                    if (!m_layoutAnchor)
+                        m_layoutAnchor = anchorAt(1);
+                    m_heightsDirty = true;
+                    scheduleLayout();
+                });
+                e.item = image;
+            }
+            e.item->setProperty("screenHeight", height());
+            e.item->setX(m_sidePadding);
+            e.item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
+            e.item->setHeight(e.item->implicitHeight());
+            e.item->setY(8);
+            e.height = e.item->implicitHeight() + 16;
+            break;
+        }
         if (!e.item) {
             auto *p = new ReaderParagraphItem(this);
             p->setProperty("registry", QVariant::fromValue(m_registry.data()));
@@ -335,7 +362,7 @@ void ContinuousReaderColumn::release(int i)
     Entry &e = m_entries[i];
     if (!e.item)
         return;
-    if (e.kind == EntryKind::paragraph)
+    if (qobject_cast<ReaderParagraphItem *>(e.item))
         m_registry->remove(e.item->property("chapterIdx").toInt(), e.item->property("sliceStart").toInt());
     e.item->setParentItem(nullptr);
     e.item->deleteLater();
@@ -465,7 +492,7 @@ void ContinuousReaderColumn::positionItems()
             continue;
         }
         if (e.item)
-            e.item->setY(e.top - m_offset);
+            e.item->setY(e.top - m_offset + (qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0));
     }
 }
 
@@ -493,8 +520,9 @@ void ContinuousReaderColumn::layoutNow()
         const int i = entryOf(a.key);
         if (i >= m_lo && i <= m_hi && m_lo >= 0) {
             const Entry &e = m_entries[i];
-            const double paraHeight = e.kind == EntryKind::paragraph ? e.height - m_paragraphSpacing : e.height;
-            const double target = e.top - (a.viewportY - a.fraction * paraHeight);
+            const double inset = qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0;
+            const double paraHeight = e.item ? e.item->height() : e.height - m_paragraphSpacing;
+            const double target = e.top + inset - (a.viewportY - a.fraction * paraHeight);
             if (std::abs(target - m_offset) >= 0.5) {
                 m_offset = target;
                 extend();
@@ -924,7 +952,7 @@ std::optional<ContinuousAnchor> ContinuousReaderColumn::anchorAt(double y) const
     for (const Entry &e : m_entries) {
         if (e.kind != EntryKind::paragraph || !e.item)
             continue;
-        const double top = e.top - m_offset;
+        const double top = e.item->y();
         const double h = e.item->height();
         const double distance = y < top ? top - y : (y > top + h ? y - (top + h) : 0);
         if (distance < best) {
@@ -1234,11 +1262,8 @@ void ContinuousReaderColumn::onSpeechChanged()
 void ContinuousReaderColumn::applySpokenMarks()
 {
     for (const Entry &e : m_entries)
-        if (e.item && e.kind == EntryKind::paragraph) {
-            const double h = e.item->height();
+        if (e.item && e.kind == EntryKind::paragraph)
             configureParagraph(e.item, e);
-            Q_UNUSED(h);
-        }
 }
 
 void ContinuousReaderColumn::followSpoken(bool seek)
