@@ -127,3 +127,51 @@ TEST(PaginatedReaderModel, TakesTheReaderSettingsAndRecoloursWithoutALayoutRun)
     EXPECT_EQ(m.property("turnStyle").toString(), QStringLiteral("fade"));
     EXPECT_NE(m.pagesForView().constData(), a.constData());
 }
+
+TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    SpeechPosition speech;
+    m.setSpeech(&speech);
+    m.setContent(chapter(120));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    // The view turns where the model asks (as the sheet pager does).
+    QSignalSpy turns(&m, &PaginatedReaderModel::speechTurnRequested);
+    QObject::connect(&m, &PaginatedReaderModel::speechTurnRequested, &m, [&](int sheet) { m.setCurrentSheet(sheet); });
+    m.setCurrentSheet(1);
+
+    const QList<ParagraphSlice> slices = sliceParagraphs(chapter(120));
+    speech.set(true, 0, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !turns.isEmpty(); }, 1000));
+    const int spokenSheet = turns.last().at(0).toInt();
+    EXPECT_EQ(m.currentSheet(), spokenSheet);
+    EXPECT_EQ(m.spokenPillDirection(), 0);
+
+    // The spoken word moving on within the same sheet turns nothing.
+    speech.set(true, 0, 40, slices[40].start + 5, slices[40].start + 9);
+    QTest::qWait(20);
+    EXPECT_EQ(turns.size(), 1);
+
+    // The reader turns back two sheets: detached, the pill points forward, and speech no longer turns.
+    m.setCurrentSheet(spokenSheet - 2);
+    EXPECT_EQ(m.spokenPillDirection(), 1);
+    speech.set(true, 0, 41);
+    QTest::qWait(20);
+    EXPECT_EQ(turns.size(), 1);
+    EXPECT_EQ(m.currentSheet(), spokenSheet - 2);
+
+    m.jumpToSpoken();
+    EXPECT_EQ(turns.size(), 2);
+    EXPECT_EQ(m.spokenPillDirection(), 0);
+    EXPECT_FALSE(m.detachedFromSpeech());
+
+    // Tap to jump: another paragraph restarts speech there; the spoken one is an ordinary tap.
+    QSignalSpy readFrom(&m, &PaginatedReaderModel::readFromParagraph);
+    m.setProperty("ttsTapToJump", true);
+    EXPECT_FALSE(m.tapToJump(slices[41].start));
+    EXPECT_TRUE(m.tapToJump(slices[43].start));
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
+}

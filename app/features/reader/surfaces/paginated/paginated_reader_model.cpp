@@ -68,6 +68,7 @@ void PaginatedReaderModel::setContent(const QString &c)
     if (c == m_content)
         return;
     m_content = c;
+    m_slices.reset();
     emit chapterChanged();
     layoutInputsChanged(true);
 }
@@ -77,6 +78,7 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     if (idx == m_chapterIdx)
         return;
     m_chapterIdx = idx;
+    m_detached = false;
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
     m_anchorOffset.reset();
     m_interimPages.clear();
@@ -260,6 +262,12 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     } else {
         m_positioned = true;
     }
+    // Speech follow takes the place of every other start position while it runs attached.
+    if (m_speech && m_speech->active() && !m_detached)
+        if (const std::optional<int> spoken = spokenSheet()) {
+            sheet = *spoken;
+            m_speechTarget = sheet;
+        }
     emit pagesChanged();
     m_currentSheet = -1;
     setCurrentSheet(sheet);
@@ -289,6 +297,10 @@ void PaginatedReaderModel::setCurrentSheet(int sheet)
     if (sheet == m_currentSheet)
         return;
     m_currentSheet = sheet;
+    // A turn onto the sheet speech asked for is speech follow's own; any other turn is the reader's.
+    const bool bySpeech = m_speechTarget && *m_speechTarget == sheet;
+    m_speechTarget.reset();
+    updateSpeechVisibility(sheet, !bySpeech);
     const int pages = int(m_pages.size());
     const int last = sheet == 0 ? 0 : std::min(firstPageOfSheet(sheet, m_columns) + m_columns - 1, pages - 1);
     const int denominator = pages - 1;
@@ -342,4 +354,123 @@ QVariantList PaginatedReaderModel::sheetPages(int sheet) const
     for (int i = 0; i < m_columns; ++i)
         out.append(first + i < m_pages.size() ? first + i : -1);
     return out;
+}
+
+// ---- speech follow ----
+
+void PaginatedReaderModel::setSpeech(SpeechPosition *speech)
+{
+    if (speech == m_speech)
+        return;
+    if (m_speech)
+        disconnect(m_speech, nullptr, this, nullptr);
+    m_speech = speech;
+    if (m_speech) {
+        m_lastRecenter = m_speech->recenterSerial();
+        connect(m_speech, &SpeechPosition::changed, this, [this] {
+            if (m_speech->recenterSerial() != m_lastRecenter) {
+                m_lastRecenter = m_speech->recenterSerial();
+                m_detached = false;
+            }
+            // After the frame in which the change was noticed.
+            QTimer::singleShot(0, this, [this, alive = std::weak_ptr<bool>(m_alive)] {
+                if (!alive.expired())
+                    followSpokenPage();
+            });
+        });
+    }
+    emit speechChanged();
+}
+
+const QList<ParagraphSlice> &PaginatedReaderModel::slices() const
+{
+    if (!m_slices)
+        m_slices = sliceParagraphs(m_content);
+    return *m_slices;
+}
+
+std::optional<std::pair<int, int>> PaginatedReaderModel::spokenRange() const
+{
+    if (!m_speech || !m_speech->active() || m_speech->chapterIdx() != m_chapterIdx)
+        return std::nullopt;
+    const int p = m_speech->paragraphIdx();
+    if (p < 0 || p >= slices().size())
+        return std::nullopt;
+    return std::pair{slices().at(p).start, slices().at(p).end};
+}
+
+std::optional<int> PaginatedReaderModel::spokenSheet() const
+{
+    if (m_pages.size() < 2)
+        return std::nullopt;
+    const std::optional<std::pair<int, int>> range = spokenRange();
+    if (!range)
+        return std::nullopt;
+    const int word = m_speech->wordStart();
+    const int offset = word >= range->first && word < range->second ? word : range->first;
+    return sheetOfPage(firstPageEndingAfter(offset));
+}
+
+void PaginatedReaderModel::followSpokenPage()
+{
+    if (!m_speech || !m_speech->active()) {
+        m_detached = false;
+        updateSpeechVisibility(m_currentSheet, false);
+        return;
+    }
+    if (m_pages.isEmpty())
+        return;
+    if (m_detached) {
+        updateSpeechVisibility(m_currentSheet, false);
+        return;
+    }
+    const std::optional<int> target = spokenSheet();
+    if (!target || *target == m_currentSheet)
+        return;
+    m_speechTarget = *target;
+    emit speechTurnRequested(*target);
+}
+
+void PaginatedReaderModel::updateSpeechVisibility(int shownSheet, bool userDriven)
+{
+    int direction = 0;
+    if (!m_speech || !m_speech->active()) {
+        m_detached = false;
+    } else {
+        const std::optional<int> target = spokenSheet();
+        direction = !target || *target == shownSheet ? 0 : (shownSheet < *target ? 1 : -1);
+        if (direction == 0)
+            m_detached = false;
+        else if (userDriven)
+            m_detached = true;
+    }
+    const int pill = m_detached ? direction : 0;
+    if (pill != m_pillDirection) {
+        m_pillDirection = pill;
+        emit spokenPillChanged();
+    }
+}
+
+void PaginatedReaderModel::jumpToSpoken()
+{
+    if (!m_speech || !m_speech->active())
+        return;
+    m_detached = false;
+    updateSpeechVisibility(m_currentSheet, false);
+    followSpokenPage();
+}
+
+bool PaginatedReaderModel::tapToJump(int sliceStart)
+{
+    if (!m_tapToJump || !m_speech || !m_speech->active())
+        return false;
+    const std::optional<std::pair<int, int>> range = spokenRange();
+    if (range && sliceStart >= range->first && sliceStart < range->second)
+        return false;
+    for (int i = 0; i < slices().size(); ++i)
+        if (sliceStart >= slices().at(i).start && sliceStart < std::max(slices().at(i).end, slices().at(i).start + 1)) {
+            emit readFromParagraph(m_chapterIdx, i);
+            return true;
+        }
+    return false;
 }

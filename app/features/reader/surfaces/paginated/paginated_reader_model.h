@@ -1,6 +1,9 @@
 #pragma once
 
 #include "features/reader/layout/pagination.h"
+#include "features/reader/surfaces/speech/speech_position.h"
+
+#include <QPointer>
 
 #include <QColor>
 #include <QObject>
@@ -65,6 +68,11 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(int currentSheet READ currentSheet WRITE setCurrentSheet NOTIFY currentSheetChanged)
     Q_PROPERTY(double progress READ progress NOTIFY currentSheetChanged)
     Q_PROPERTY(int layoutRuns READ layoutRuns NOTIFY pagesChanged)
+    // Speech follow: the sheet turns when the spoken word moves onto another sheet; a turn away by the reader
+    // detaches, and the pill (−1: the spoken page is behind, +1: ahead) offers the way back.
+    Q_PROPERTY(SpeechPosition *speech READ speech WRITE setSpeech NOTIFY speechChanged)
+    Q_PROPERTY(bool ttsTapToJump MEMBER m_tapToJump NOTIFY speechChanged)
+    Q_PROPERTY(int spokenPillDirection READ spokenPillDirection NOTIFY spokenPillChanged)
 public:
     explicit PaginatedReaderModel(QObject *parent = nullptr);
     ~PaginatedReaderModel() override;
@@ -105,6 +113,17 @@ public:
     Q_INVOKABLE QVariantList sheetPages(int sheet) const;
     // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
     Q_INVOKABLE void jumpToPercent(double fraction);
+    SpeechPosition *speech() const { return m_speech; }
+    void setSpeech(SpeechPosition *speech);
+    int spokenPillDirection() const { return m_pillDirection; }
+    bool detachedFromSpeech() const { return m_detached; }
+    // The sheet holding the spoken word (its paragraph's start without word timing); none without speech.
+    std::optional<int> spokenSheet() const;
+    // The pill's action.
+    Q_INVOKABLE void jumpToSpoken();
+    // A tap on the paragraph starting at `sliceStart` while speech runs: restarts speech there (true) unless it
+    // is the paragraph being spoken or tap-to-jump is off (false: an ordinary tap).
+    Q_INVOKABLE bool tapToJump(int sliceStart);
 
 signals:
     void chapterChanged();
@@ -116,6 +135,11 @@ signals:
     void currentSheetChanged();
     void progressReported(double fraction);
     void nextChapterRequested();
+    void speechChanged();
+    void spokenPillChanged();
+    // Speech follow asks the view to turn to a sheet (curl or slide for a neighbour, a jump otherwise).
+    void speechTurnRequested(int sheet);
+    void readFromParagraph(int chapterIdx, int paragraphIdx);
     void previousChapterRequested();
 
 private:
@@ -124,6 +148,10 @@ private:
     QCoro::Task<> runLayout(QSizeF size, int epoch);
     void computeGeometry(QSizeF size, int *columns, double *textWidth, double *pageHeight, QMarginsF *pad) const;
     int firstPageEndingAfter(int offset) const;
+    void followSpokenPage();
+    void updateSpeechVisibility(int shownSheet, bool userDriven);
+    std::optional<std::pair<int, int>> spokenRange() const;
+    const QList<ParagraphSlice> &slices() const;
 
     QString m_content;
     int m_chapterIdx = 0;
@@ -172,5 +200,12 @@ private:
     std::optional<std::pair<int, QSizeF>> m_inFlight;
     bool m_scheduled = false;
     int m_runsStarted = 0;
+    QPointer<SpeechPosition> m_speech;
+    bool m_tapToJump = false;
+    int m_pillDirection = 0;
+    bool m_detached = false;
+    int m_lastRecenter = 0;
+    std::optional<int> m_speechTarget; // the sheet speech follow asked for (its arrival is not the reader's turn)
+    mutable std::optional<QList<ParagraphSlice>> m_slices;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

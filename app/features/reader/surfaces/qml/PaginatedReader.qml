@@ -184,5 +184,28 @@ Item {
             }
         }
     }
+    // Speech follow: a neighbouring sheet is turned to (with the curl in the curl style), a farther one jumped to.
+    Connections {
+        target: pager.readerModel
+        function onSpeechTurnRequested(sheet) {
+            const cur = pager.currentIndex
+            if (Math.abs(sheet - cur) === 1 && !reader.eink) {
+                reader.turnPage(sheet > cur, 0)
+            } else {
+                curlObject.finishNow()
+                pager.positionViewAtIndex(sheet, ListView.Beginning)
+                pager.currentIndex = sheet
+            }
+        }
+    }
+    JumpToSpokenPill {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 14
+        horizontal: true
+        direction: pager.readerModel ? pager.readerModel.spokenPillDirection : 0
+        paperColor: reader.paperColor
+        accentColor: reader.accentColor
+        onTapped: pager.readerModel.jumpToSpoken()
+    }
     Component.onCompleted: forceActiveFocus()
 }
