@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora.Reader.Surfaces
 
 // The sheet pager of the paginated reader: the title sheet, then one or two pages per sheet. Taps in the side
@@ -14,6 +15,9 @@ Item {
     property color textColor: pager.readerModel ? pager.readerModel.textColor : "#3B2F25"
     property color accentColor: pager.readerModel ? pager.readerModel.accentColor : "#9C6B3B"
     readonly property PageCurl curl: curlObject
+    // The reader screen's hand-off: a curl turn past a chapter edge leaves the captured sheet there, and the
+    // first sheet of the arriving chapter is handed over once it is painted.
+    property ChapterCurlHandoff handoff: null
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
 
     PageCurl {
@@ -25,12 +29,55 @@ Item {
         const two = pager.readerModel.columns > 1
         return { w: two ? width / 2 : width, h: height, left: two ? width / 2 : 0 }
     }
+    function leaveChapter(forward, grabY) {
+        const m = pager.readerModel
+        const next = () => { if (forward) m.nextChapterRequested(); else m.previousChapterRequested() }
+        if (!handoff || turnStyle !== "curl" || eink) { next(); return }
+        // The grab answers later: the leave is handed over when it does, then the chapter changes.
+        const l = leaf()
+        const origin = pager.mapToGlobal(0, 0)
+        const chapter = m.chapterIdx
+        pager.grabToImage(function(result) {
+            handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, pager.width, pager.height),
+                               Screen.devicePixelRatio, chapter, forward, false, l.w, l.h, l.left,
+                               grabY > 0 ? grabY : l.h * 0.85, reader.paperColor)
+            next()
+        }, Qt.size(pager.width * Screen.devicePixelRatio, pager.height * Screen.devicePixelRatio))
+    }
+    // Two frames after a new chapter's pages are in, its shown sheet goes to the hand-off.
+    function arriveForChapterCurl() {
+        if (!handoff || !handoff.hasLeave || handoff.hasArrival) return
+        const chapter = pager.readerModel.chapterIdx
+        if (chapter === handoff.leaveChapterIdx) return
+        arrivalTimer.chapter = chapter
+        arrivalTimer.restart()
+    }
+    Timer {
+        id: arrivalTimer
+        property int chapter: -1
+        interval: 34
+        onTriggered: {
+            if (!reader.handoff || !reader.handoff.hasLeave || reader.handoff.hasArrival) return
+            if (reader.turnStyle !== "curl" || reader.eink) { reader.handoff.clear(); return }
+            const origin = pager.mapToGlobal(0, 0)
+            const chapter = arrivalTimer.chapter
+            pager.grabToImage(function(result) {
+                if (!reader.handoff) return
+                if (result.image) reader.handoff.arrive(chapter, Qt.rect(origin.x, origin.y, pager.width, pager.height), result.image)
+                else reader.handoff.clear()
+            }, Qt.size(pager.width * Screen.devicePixelRatio, pager.height * Screen.devicePixelRatio))
+        }
+    }
+    Connections {
+        target: pager.readerModel
+        function onPagesChanged() { if (pager.readerModel.laidOut) reader.arriveForChapterCurl() }
+    }
     function turnPage(forward, grabY) {
         curlObject.finishNow()
         const cur = pager.currentIndex
         const target = forward ? cur + 1 : cur - 1
         if (target < 0 || target >= pager.count) {
-            if (forward) pager.readerModel.nextChapterRequested(); else pager.readerModel.previousChapterRequested()
+            leaveChapter(forward, grabY)
             return
         }
         if (eink) { pager.positionViewAtIndex(target, ListView.Beginning); pager.currentIndex = target; return }
