@@ -474,3 +474,15 @@ bool PaginatedReaderModel::tapToJump(int sliceStart)
         }
     return false;
 }
+
+QString PaginatedReaderModel::effectiveStyle(const QString &preference, bool eink, bool reduceMotion) const
+{
+    return effectiveTurnStyle(preference, eink, reduceMotion);
+}
+
+QVariantMap PaginatedReaderModel::sheetTransform(const QString &style, double t) const
+{
+    const SheetTransform st = transformForStyle(style, t);
+    return {{QStringLiteral("opacity"), st.opacity}, {QStringLiteral("translateX"), st.translateX},
+            {QStringLiteral("scale"), st.scale}, {QStringLiteral("veil"), st.veil}};
+}

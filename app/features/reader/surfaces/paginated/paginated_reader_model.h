@@ -111,6 +111,11 @@ public:
     std::optional<int> pageAnchor() const;
     Q_INVOKABLE int sheetOfPage(int page) const;
     Q_INVOKABLE QVariantList sheetPages(int sheet) const;
+    // The turn style shown for a preference: "curl" is "slide" on e-ink, everything "fade" under reduced motion.
+    Q_INVOKABLE QString effectiveStyle(const QString &preference, bool eink, bool reduceMotion) const;
+    // Opacity, shift (× width), scale and veil of a sheet in the "fade" and "cover" styles, t = pager position
+    // − sheet index.
+    Q_INVOKABLE QVariantMap sheetTransform(const QString &style, double t) const;
     // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
     Q_INVOKABLE void jumpToPercent(double fraction);
     SpeechPosition *speech() const { return m_speech; }

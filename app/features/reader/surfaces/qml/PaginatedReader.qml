@@ -14,6 +14,9 @@ Item {
     property color paperColor: pager.readerModel ? pager.readerModel.paperColor : "#F4ECD8"
     property color textColor: pager.readerModel ? pager.readerModel.textColor : "#3B2F25"
     property color accentColor: pager.readerModel ? pager.readerModel.accentColor : "#9C6B3B"
+    // Reduced motion (the host binds the interface switch): every turn fades.
+    property bool reduceMotion: false
+    readonly property string shownStyle: pager.readerModel ? pager.readerModel.effectiveStyle(turnStyle, eink, reduceMotion) : turnStyle
     readonly property PageCurl curl: curlObject
     // The reader screen's hand-off: a curl turn past a chapter edge leaves the captured sheet there, and the
     // first sheet of the arriving chapter is handed over once it is painted.
@@ -32,7 +35,7 @@ Item {
     function leaveChapter(forward, grabY) {
         const m = pager.readerModel
         const next = () => { if (forward) m.nextChapterRequested(); else m.previousChapterRequested() }
-        if (!handoff || turnStyle !== "curl" || eink) { next(); return }
+        if (!handoff || reader.shownStyle !== "curl") { next(); return }
         // The grab answers later: the leave is handed over when it does, then the chapter changes.
         const l = leaf()
         const origin = pager.mapToGlobal(0, 0)
@@ -58,7 +61,7 @@ Item {
         interval: 34
         onTriggered: {
             if (!reader.handoff || !reader.handoff.hasLeave || reader.handoff.hasArrival) return
-            if (reader.turnStyle !== "curl" || reader.eink) { reader.handoff.clear(); return }
+            if (reader.shownStyle !== "curl") { reader.handoff.clear(); return }
             const origin = pager.mapToGlobal(0, 0)
             const chapter = arrivalTimer.chapter
             pager.grabToImage(function(result) {
@@ -81,7 +84,7 @@ Item {
             return
         }
         if (eink) { pager.positionViewAtIndex(target, ListView.Beginning); pager.currentIndex = target; return }
-        if (turnStyle === "curl") {
+        if (shownStyle === "curl") {
             const l = leaf()
             curlObject.animate(forward, forward ? cur : cur - 1, l.w, l.h, l.left, grabY > 0 ? grabY : l.h * 0.85)
             if (!forward) pager.currentIndex = target
@@ -214,7 +217,7 @@ Item {
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
             highlightMoveDuration: reader.eink ? 0 : 200
-            interactive: reader.turnStyle !== "curl"
+            interactive: reader.shownStyle !== "curl"
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
             currentIndex: readerModel ? readerModel.currentSheet : 0
@@ -227,7 +230,18 @@ Item {
                 curl: curlObject
                 sheetIndex: index
                 paperColor: reader.paperColor
+                // "fade" and "cover": the sheet holds its place while the pager moves, and fades or is covered.
+                readonly property var st: reader.shownStyle === "fade" || reader.shownStyle === "cover"
+                    ? pager.readerModel.sheetTransform(reader.shownStyle, pager.contentX / Math.max(1, pager.width) - index)
+                    : ({ opacity: 1, translateX: 0, scale: 1, veil: 0 })
+                opacity: st.opacity
+                z: reader.shownStyle === "cover" ? index : 0
+                transform: [
+                    Scale { origin.x: width / 2; origin.y: height / 2; xScale: st.scale; yScale: st.scale },
+                    Translate { x: st.translateX * pager.width }
+                ]
                 SheetView { anchors.fill: parent; sheet: index }
+                Rectangle { anchors.fill: parent; color: "black"; opacity: st.veil; visible: st.veil > 0 }
             }
         }
     }
