@@ -1,6 +1,7 @@
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
+#include "features/reader/surfaces/paragraph/reader_selection_actions.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "reader_fonts.h"
 #include "support/temp_data_dir.h"
@@ -508,4 +509,53 @@ TEST(ChapterImages, AStoredImageTakesItsPlaceInTheColumnAndARefusedOneCollapses)
     ASSERT_NE(after, nullptr);
     EXPECT_GE(after->y(), image->y() + image->height()) << "the text after the picture moved below it";
     BookStorage::setRootForTests(QString());
+}
+
+namespace {
+QCoro::Task<> done()
+{
+    co_return;
+}
+QCoro::Task<QVariantList> rows(QVariantList list)
+{
+    co_return list;
+}
+} // namespace
+
+TEST(ContinuousReaderColumn, SelectionEditsRefreshTheHighlightsOfTheRightBlocks)
+{
+    Column c;
+    c.view.setChapterLoader([](int n) { return ready(ContinuousChapterBody{QStringLiteral("Ch %1").arg(n), chapter(5)}); });
+    c.view.open(0, QStringLiteral("One"), chapter(5), 3, 0);
+    c.frames();
+    ASSERT_GE(c.view.blockCount(), 2);
+
+    QList<int> loaded;
+    QList<std::pair<int, int>> readFrom;
+    ReaderSelectionHost host;
+    host.addHighlight = [](int, int, int, QString, std::optional<QString>) { return done(); };
+    host.removeHighlight = [](qint64) { return done(); };
+    host.loadHighlights = [&](int chapterIdx) {
+        loaded << chapterIdx;
+        return rows({QVariantMap{{"start", 0}, {"end", 5}, {"color", "#ffcc00"}}});
+    };
+    host.readFromParagraph = [&](int chapterIdx, int p) { readFrom.append({chapterIdx, p}); };
+    const ReaderSelectionActions actions = continuousSelectionActions(&c.view, host);
+    EXPECT_FALSE(actions.speedRead.has_value()) << "speed reading unavailable: not offered";
+
+    actions.addHighlight(1, 0, 5, QStringLiteral("gold"), std::nullopt);
+    EXPECT_EQ(loaded, QList<int>{1}) << "only the edited chapter's block is refreshed";
+    EXPECT_EQ(c.view.blocks()[1].highlights.size(), 1);
+    EXPECT_TRUE(c.view.blocks()[0].highlights.isEmpty());
+
+    loaded.clear();
+    actions.removeHighlight(7);
+    QList<int> all;
+    for (const ContinuousBlock &b : c.view.blocks())
+        all << b.chapterIdx;
+    EXPECT_EQ(loaded, all) << "a removal refreshes every loaded block, one after another";
+
+    actions.readFromHere(1, c.view.blocks()[1].slices[3]);
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.first(), std::make_pair(1, 3));
 }
