@@ -232,13 +232,19 @@ TEST(ContinuousReaderColumn, ASizeChangeKeepsThePinchedPointAndOtherwiseTheTopLi
         c.view.beginPinch(300);
         const std::optional<ContinuousAnchor> a = c.view.anchorAt(300);
         ASSERT_TRUE(a);
-        c.view.setFontSize(size);
+        c.view.setPreviewFontSize(size); // the live size of the pinch
         c.view.layoutNow(); // the correction belongs to the pass that lays out the new size
         const QQuickItem *p = c.view.paragraphItem(a->key);
         ASSERT_NE(p, nullptr);
         EXPECT_NEAR(p->y() + a->fraction * p->height(), 300, 0.5) << "font size " << size;
         c.view.endPinch();
     }
+    // The gesture ends by saving the last size: nothing moves.
+    const double before = c.view.contentY();
+    c.view.setFontSize(17);
+    c.view.setPreviewFontSize(0);
+    c.view.layoutNow();
+    EXPECT_EQ(c.view.contentY(), before);
 }
 
 TEST(ContinuousReaderColumn, ReplacedTextKeepsTheTopParagraphInPlace)

@@ -259,12 +259,12 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("chapterIdx", b.chapterIdx);
     item->setProperty("translationLine", s.isTranslationLine);
     item->setProperty("fontFamily", m_fontFamily);
-    item->setProperty("fontSize", m_fontSize);
+    item->setProperty("fontSize", effectiveFontSize());
     item->setProperty("lineHeight", m_lineHeight);
     item->setProperty("italicQuotes", m_italicQuotes);
     item->setProperty("textAlign", m_textAlign);
     item->setProperty("chapterRightToLeft", m_rightToLeft);
-    item->setProperty("indent", m_paragraphIndent ? 1.5 * m_fontSize : 0.0);
+    item->setProperty("indent", m_paragraphIndent ? 1.5 * effectiveFontSize() : 0.0);
     item->setProperty("dropCap", m_dropCap && e.para == 0);
     item->setProperty("textColor", m_textColor);
     item->setProperty("accentColor", m_accentColor);
@@ -860,7 +860,25 @@ void ContinuousReaderColumn::restyle()
         restyle();                                                                                                 \
     }
 VM_STYLE_SETTER(setFontFamily, m_fontFamily, const QString &)
-VM_STYLE_SETTER(setFontSize, m_fontSize, double)
+void ContinuousReaderColumn::setFontSize(double v)
+{
+    if (v == m_fontSize)
+        return;
+    const double before = effectiveFontSize();
+    m_fontSize = v;
+    if (effectiveFontSize() != before)
+        restyle();
+    else
+        emit styleChanged();
+}
+
+void ContinuousReaderColumn::setPreviewFontSize(double v)
+{
+    const double before = effectiveFontSize();
+    m_previewFontSize = std::max(0.0, v);
+    if (effectiveFontSize() != before)
+        restyle();
+}
 VM_STYLE_SETTER(setLineHeight, m_lineHeight, double)
 VM_STYLE_SETTER(setParagraphSpacing, m_paragraphSpacing, double)
 VM_STYLE_SETTER(setSidePadding, m_sidePadding, double)
@@ -1014,7 +1032,7 @@ void ContinuousReaderColumn::navCommand(const QString &command)
     if (command == QLatin1String("back") || command == QLatin1String("forward")) {
         animateTo(m_offset + (forward ? 1 : -1) * height() * m_tapScrollPercent / 100.0, 260);
     } else if (command == QLatin1String("stepBack") || command == QLatin1String("stepForward")) {
-        const double line = m_fontSize * (m_lineHeight > 0 ? m_lineHeight : 1.75);
+        const double line = effectiveFontSize() * (m_lineHeight > 0 ? m_lineHeight : 1.75);
         animateTo(m_offset + (forward ? 3 : -3) * line, 120);
     }
 }

@@ -77,6 +77,9 @@ class ContinuousReaderColumn : public QQuickItem
     // The text style of the paragraphs.
     Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY styleChanged)
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY styleChanged)
+    // The live size of a pinch (the two-finger gesture detector publishes it; 0: none). While set and different
+    // from `fontSize` it is the size laid out, with the pinched point held in place.
+    Q_PROPERTY(double previewFontSize READ previewFontSize WRITE setPreviewFontSize NOTIFY styleChanged)
     Q_PROPERTY(double lineHeight MEMBER m_lineHeight WRITE setLineHeight NOTIFY styleChanged)
     Q_PROPERTY(double paragraphSpacing MEMBER m_paragraphSpacing WRITE setParagraphSpacing NOTIFY styleChanged)
     Q_PROPERTY(double sidePadding MEMBER m_sidePadding WRITE setSidePadding NOTIFY styleChanged)
@@ -197,6 +200,10 @@ public:
     void setFontFamily(const QString &f);
     double fontSize() const { return m_fontSize; }
     void setFontSize(double size);
+    double previewFontSize() const { return m_previewFontSize; }
+    void setPreviewFontSize(double size);
+    // The size paragraphs are laid out at: the preview when there is one, else the setting.
+    double effectiveFontSize() const { return m_previewFontSize > 0 ? m_previewFontSize : m_fontSize; }
     void setLineHeight(double v);
     void setParagraphSpacing(double v);
     void setSidePadding(double v);
@@ -320,6 +327,7 @@ private:
     // Inputs.
     QString m_fontFamily = QStringLiteral("Newsreader");
     double m_fontSize = 20;
+    double m_previewFontSize = 0;
     double m_lineHeight = 1.75;
     double m_paragraphSpacing = 16;
     double m_sidePadding = 24;
