@@ -1,7 +1,14 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "l10n/localizations.h"
 #include "reader_fonts.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -174,4 +181,46 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     EXPECT_TRUE(m.tapToJump(slices[43].start));
     ASSERT_EQ(readFrom.size(), 1);
     EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
+}
+
+TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
+{
+    loadReaderTestFonts();
+    registerL10nQml();
+    registerReaderSurfacesQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 420; height: 820; visible: true
+            property alias model: model
+            property alias reader: reader
+            PaginatedReaderModel { id: model; chapterTitle: "A"; chapterCount: 3 }
+            PaginatedReader { id: reader; anchors.fill: parent; model: model }
+        })", QUrl(QStringLiteral("qrc:/test/Curl.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    auto *m = root->property("model").value<PaginatedReaderModel *>();
+    m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}});
+    m->setContent(chapter(60));
+    m->setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitLaidOut(*m));
+    m->setCurrentSheet(2);
+    QTest::qWait(50);
+
+    auto *curl = root->property("reader").value<QQuickItem *>()->property("curl").value<PageCurl *>();
+    ASSERT_NE(curl, nullptr);
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(380, 600));
+    for (int x = 370; x >= 150; x -= 20) {
+        QTest::mouseMove(window, QPoint(x, 600), 8);
+    }
+    EXPECT_TRUE(curl->active()) << "the leaf follows the finger";
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(140, 600), 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3 && !curl->active(); }, 2000))
+        << "sheet " << m->currentSheet();
 }

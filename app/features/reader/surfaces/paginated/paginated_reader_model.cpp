@@ -486,3 +486,13 @@ QVariantMap PaginatedReaderModel::sheetTransform(const QString &style, double t)
     return {{QStringLiteral("opacity"), st.opacity}, {QStringLiteral("translateX"), st.translateX},
             {QStringLiteral("scale"), st.scale}, {QStringLiteral("veil"), st.veil}};
 }
+
+double PaginatedReaderModel::curlGain(bool twoColumns, bool forward, double leafWidth, double originX) const
+{
+    return curlDragGain(twoColumns, forward, leafWidth, originX);
+}
+
+bool PaginatedReaderModel::curlCompletes(bool forward, bool twoColumns, double velocityX, double progress) const
+{
+    return curlDragCompletes(forward, twoColumns, velocityX, progress);
+}

@@ -116,6 +116,9 @@ public:
     // Opacity, shift (× width), scale and veil of a sheet in the "fade" and "cover" styles, t = pager position
     // − sheet index.
     Q_INVOKABLE QVariantMap sheetTransform(const QString &style, double t) const;
+    // Curl drags: finger-to-corner gain, and whether a release turns the leaf over.
+    Q_INVOKABLE double curlGain(bool twoColumns, bool forward, double leafWidth, double originX) const;
+    Q_INVOKABLE bool curlCompletes(bool forward, bool twoColumns, double velocityX, double progress) const;
     // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
     Q_INVOKABLE void jumpToPercent(double fraction);
     SpeechPosition *speech() const { return m_speech; }

@@ -209,6 +209,53 @@ Item {
             else if (!leftward && pager.currentIndex <= 0) pager.readerModel.previousChapterRequested()
         }
 
+        // Curl drags: the leaf follows the finger (direction decided by the first movement) and, on release,
+        // turns over or falls back by the fling and how far it was lifted.
+        DragHandler {
+            id: curlDrag
+            target: null
+            enabled: reader.shownStyle === "curl"
+            yAxis.enabled: false
+            property real originX: 0
+            property real originY: 0
+            property int dir: 0
+            property bool refused: false
+            property real gain: 1
+            onActiveChanged: {
+                if (active) {
+                    curlObject.finishNow()
+                    originX = centroid.pressPosition.x
+                    originY = centroid.pressPosition.y
+                    dir = 0
+                    refused = false
+                    return
+                }
+                if (dir !== 0 && curlObject.active) {
+                    const two = pager.readerModel.columns > 1
+                    curlObject.release(pager.readerModel.curlCompletes(dir > 0, two, centroid.velocity.x, curlObject.progress))
+                }
+                dir = 0
+                refused = false
+            }
+            onTranslationChanged: {
+                if (!active || refused || !pager.readerModel) return
+                const l = reader.leaf()
+                const diff = translation.x
+                if (dir === 0) {
+                    if (diff === 0) return
+                    const forward = diff < 0
+                    const sheet = forward ? pager.currentIndex : pager.currentIndex - 1
+                    if (sheet < 0 || sheet + 1 >= pager.count) { refused = true; return }
+                    dir = forward ? 1 : -1
+                    gain = pager.readerModel.curlGain(pager.readerModel.columns > 1, forward, l.w,
+                                                      forward ? originX : reader.width - originX)
+                    curlObject.begin(forward, sheet, l.w, l.h, l.left, originY)
+                }
+                const cornerX = Math.max(-l.w, Math.min(l.w, (dir > 0 ? l.w : -l.w) + diff * gain))
+                curlObject.dragTo(cornerX, centroid.position.y)
+            }
+        }
+
         ListView {
             id: pager
             property PaginatedReaderModel readerModel
