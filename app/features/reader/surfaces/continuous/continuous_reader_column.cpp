@@ -149,6 +149,7 @@ void ContinuousReaderColumn::startAfresh(const ContinuousBlock &block, double sa
     m_pendingJump.reset();
     m_pendingFollow.reset();
     m_followAttempts = 0;
+    m_userDriven = false;
     m_detached = false;
     m_pendingHighlight.reset();
     m_handledHighlight.reset();
