@@ -565,3 +565,21 @@ TEST(ContinuousReaderColumn, SelectionEditsRefreshTheHighlightsOfTheRightBlocks)
     ASSERT_EQ(readFrom.size(), 1);
     EXPECT_EQ(readFrom.first(), std::make_pair(1, 3));
 }
+
+TEST(ContinuousReaderColumn, AutoScrollAtTheEndOpensAnUnstoredNextChapterOnce)
+{
+    Column c;
+    c.view.setChapterLoader([](int) { return ready(std::nullopt); });
+    QSignalSpy open(&c.view, &ContinuousReaderColumn::openChapterRequested);
+    c.view.open(0, QStringLiteral("One"), chapter(12), 4, 0);
+    c.frames();
+    c.view.setScrollSpeed(3000);
+    c.view.setProperty("autoScrolling", true);
+    for (int frame = 0; frame < 400 && open.isEmpty(); ++frame)
+        c.view.autoScrollTick(1 + frame * 16);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.last().at(0).toInt(), 1);
+    for (int frame = 400; frame < 440; ++frame)
+        c.view.autoScrollTick(1 + frame * 16);
+    EXPECT_EQ(open.size(), 1) << "opened once";
+}
