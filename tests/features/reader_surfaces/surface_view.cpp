@@ -1,6 +1,7 @@
 // A test view of the reading surfaces: shows the paginated reader over a sample chapter and writes a screenshot.
 // Usage: reader_surface_view <width> <height> <sepia|dark> <sheet> <curl progress 0..1> <out.png>
 //        reader_surface_view <width> <height> <sepia|dark> continuous <scroll offset> <out.png>
+#include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "l10n/localizations.h"
@@ -8,7 +9,10 @@
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "reader_fonts.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,6 +26,7 @@ static QString sampleChapter()
     p << QString(QChar(0x201C)) + QStringLiteral("You are late,") + QChar(0x201D) + QStringLiteral(" said the ferryman, without turning. ") + QChar(0x201C) + QStringLiteral("The tide does not wait for apprentices.") + QChar(0x201D);
     p << QString(QChar(0x2014)) + QStringLiteral("Then let it go without me, she answered, and stepped onto the boat anyway.");
     p << QStringLiteral("See https://velmora.app/notes. for the map of the old quarter; the bridges are marked in red.");
+    p << QString(kImageMarker) + QStringLiteral("view/images/bridges.png");
     for (int i = 0; i < 40; ++i)
         p << QStringLiteral("Far below, the water moved like a slow thought, carrying leaves and the reflections of windows where other people were still awake, still arguing, still writing letters they would never send. The boat rocked once, twice, and settled.");
     return p.join(QLatin1Char('\n'));
@@ -70,9 +75,29 @@ static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h
     return app.exec();
 }
 
+// A picture in a book root of its own, for the image line of the sample chapter.
+static void prepareSamplePicture(const QString &root)
+{
+    BookStorage::setRootForTests(root);
+    QDir().mkpath(root + QStringLiteral("/view/images"));
+    QImage picture(900, 420, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 420);
+    sky.setColorAt(0, QColor("#6E8CA0"));
+    sky.setColorAt(1, QColor("#D9C7A3"));
+    painter.fillRect(picture.rect(), sky);
+    painter.setPen(QPen(QColor("#3B2F25"), 6));
+    for (int i = 0; i < 4; ++i)
+        painter.drawArc(QRect(60 + i * 200, 250, 180, 220), 0, 180 * 16);
+    painter.end();
+    picture.save(root + QStringLiteral("/view/images/bridges.png"));
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    QTemporaryDir books;
+    prepareSamplePicture(books.path());
     loadReaderTestFonts();
     registerReaderSurfacesQml();
     const QStringList args = app.arguments();

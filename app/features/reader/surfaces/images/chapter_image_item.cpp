@@ -117,9 +117,8 @@ void ChapterImageItem::componentComplete()
 
 void ChapterImageItem::restart()
 {
-    if (!isComponentComplete() && !m_started && !parentItem())
-        return; // created from QML: starts once the properties are set
-    m_started = true;
+    if (!isComponentComplete())
+        return; // created from QML: starts once all properties are set
     // Bytes are read once per input set: a late answer for an earlier set is dropped by its serial.
     const quint64 serial = ++m_serial;
     m_probed.reset();
@@ -127,6 +126,12 @@ void ChapterImageItem::restart()
     m_mode = ChapterImageMode::placeholder;
     m_status = Loading;
     delete m_tiles;
+    if (m_path.isEmpty() && m_url.isEmpty()) {
+        m_status = Failed; // no picture asked for
+        setImplicitHeight(0);
+        emit statusChanged();
+        return;
+    }
     setImplicitHeight(kPlaceholderHeight);
     emit statusChanged();
     QTimer::singleShot(0, this, [this, serial] {

@@ -90,7 +90,6 @@ private:
     QImage m_image;
     QUrl m_viewerSource;
     quint64 m_serial = 0;
-    bool m_started = false;
     QPointer<QQuickItem> m_tiles;
     qint64 m_pressAt = -1;
 };

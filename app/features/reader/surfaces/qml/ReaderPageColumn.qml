@@ -52,14 +52,31 @@ Item {
                         required property var modelData
                         required property int index
                         readonly property bool pair: index > 0 && modelData.translation
+                        readonly property bool image: modelData.imageRef.length > 0 || modelData.imageUrl.length > 0
                         width: parent.width
-                        height: para.height + (index > 0 ? (pair ? page.model.paragraphSpacing * 0.35 : page.model.paragraphSpacing) : 0)
+                        height: (image ? picture.height : para.height)
+                                + (index > 0 ? (pair ? page.model.paragraphSpacing * 0.35 : page.model.paragraphSpacing) : 0)
+                        // An image page: the picture kept within the page (no tall flow).
+                        Loader {
+                            id: picture
+                            active: parent.image
+                            y: parent.height - height
+                            width: parent.width
+                            height: item ? Math.min(item.implicitHeight, page.model.pageHeight) : 0
+                            sourceComponent: ChapterImageItem {
+                                allowTallImages: false
+                                screenHeight: page.model.pageHeight / 0.82
+                                path: modelData.imageRef
+                                url: modelData.imageUrl
+                            }
+                        }
                         ReaderParagraphItem {
                             id: para
+                            visible: !parent.image
                             y: parent.height - height
                             width: parent.width
                             height: layoutHeight
-                            text: modelData.text
+                            text: parent.image ? "" : modelData.text
                             sliceStart: modelData.start
                             continued: modelData.continued
                             translationLine: modelData.translation
