@@ -300,6 +300,7 @@ void ContinuousReaderColumn::measure(int i)
                     m_heightsDirty = true;
                     scheduleLayout();
                 });
+                connect(image, &ChapterImageItem::viewerRequested, this, &ContinuousReaderColumn::imageViewerRequested);
                 e.item = image;
             }
             e.item->setProperty("screenHeight", height());

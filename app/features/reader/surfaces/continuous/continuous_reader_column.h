@@ -259,6 +259,8 @@ signals:
     // Speech should restart at a paragraph (displayed numbering).
     void readFromParagraph(int chapterIdx, int paragraphIdx);
     void highlightShown();
+    // A long press on a chapter image: the host opens the full-screen viewer.
+    void imageViewerRequested(const QUrl &source);
     void linkActivated(const QString &url, bool needsConfirmation);
 
 protected:

@@ -21,6 +21,8 @@ Item {
     // The reader screen's hand-off: a curl turn past a chapter edge leaves the captured sheet there, and the
     // first sheet of the arriving chapter is handed over once it is painted.
     property ChapterCurlHandoff handoff: null
+    // A long press on a chapter image: the host opens the full-screen viewer.
+    signal imageViewerRequested(url source)
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
 
     PageCurl {
@@ -171,6 +173,7 @@ Item {
                     textColor: reader.textColor
                     accentColor: reader.accentColor
                     registry: reader.registry
+                    onImageViewerRequested: source => reader.imageViewerRequested(source)
                 }
             }
         }

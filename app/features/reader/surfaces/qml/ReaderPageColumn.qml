@@ -13,6 +13,8 @@ Item {
     property color textColor: "#222"
     property color accentColor: "#b07a45"
     property ReaderSelectionRegistry registry
+    // A long press on a chapter image: the host opens the full-screen viewer.
+    signal imageViewerRequested(url source)
     readonly property real leftPad: mirrored ? model.padRight : model.padLeft
     readonly property real rightPad: mirrored ? model.padLeft : model.padRight
     clip: true
@@ -68,6 +70,7 @@ Item {
                                 screenHeight: page.model.pageHeight / 0.82
                                 path: modelData.imageRef
                                 url: modelData.imageUrl
+                                onViewerRequested: source => page.imageViewerRequested(source)
                             }
                         }
                         ReaderParagraphItem {
