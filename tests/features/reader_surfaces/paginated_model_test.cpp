@@ -183,35 +183,105 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
 }
 
+namespace {
+// A paginated reader in a window, laid out and showing sheet 2.
+struct ReaderWindow {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    PaginatedReaderModel *m = nullptr;
+
+    bool open()
+    {
+        loadReaderTestFonts();
+        registerL10nQml();
+        registerReaderSurfacesQml();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Velmora.Reader.Surfaces
+            Window {
+                width: 420; height: 820; visible: true
+                property alias model: model
+                property alias reader: reader
+                PaginatedReaderModel { id: model; chapterTitle: "A"; chapterCount: 3 }
+                PaginatedReader { id: reader; anchors.fill: parent; model: model }
+            })", QUrl(QStringLiteral("qrc:/test/Reader.qml")));
+        root.reset(component.create());
+        if (!root)
+            return false;
+        window = qobject_cast<QQuickWindow *>(root.get());
+        m = root->property("model").value<PaginatedReaderModel *>();
+        m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}});
+        m->setContent(chapter(60));
+        m->setViewSize(QSizeF(420, 820));
+        if (!QTest::qWaitForWindowExposed(window) || !waitLaidOut(*m))
+            return false;
+        m->setCurrentSheet(2);
+        QTest::qWait(400); // the pager settles on the sheet
+        return true;
+    }
+};
+
+void collectParagraphs(QQuickItem *item, QList<ReaderParagraphItem *> &out)
+{
+    if (auto *p = qobject_cast<ReaderParagraphItem *>(item); p && p->isVisible())
+        out << p;
+    for (QQuickItem *child : item->childItems())
+        collectParagraphs(child, out);
+}
+} // namespace
+
+TEST(PaginatedReaderView, ATapOnAnotherParagraphRestartsSpeechThereAndIsNoBarTap)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    QList<ReaderParagraphItem *> shown;
+    collectParagraphs(r.window->contentItem(), shown);
+    QList<ReaderParagraphItem *> onScreen;
+    for (ReaderParagraphItem *p : shown) {
+        const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
+        if (c.x() > 0 && c.x() < 420 && c.y() > 60 && c.y() < 760)
+            onScreen << p;
+    }
+    ASSERT_GE(onScreen.size(), 2);
+    const QList<ParagraphSlice> slices = sliceParagraphs(chapter(60));
+    auto paragraphOf = [&](ReaderParagraphItem *p) {
+        for (int i = 0; i < slices.size(); ++i)
+            if (slices[i].start == p->property("sliceStart").toInt())
+                return i;
+        return -1;
+    };
+    SpeechPosition speech;
+    r.m->setSpeech(&speech);
+    r.m->setProperty("ttsTapToJump", true);
+    speech.set(true, 0, paragraphOf(onScreen[0]));
+    QTest::qWait(30);
+    QSignalSpy readFrom(r.m, &PaginatedReaderModel::readFromParagraph);
+    QSignalSpy bars(r.root->property("reader").value<QQuickItem *>(), SIGNAL(toolbarToggleRequested()));
+
+    const QPointF target = onScreen[1]->mapToScene(QPointF(onScreen[1]->width() / 2, 5));
+    QTest::mouseClick(r.window, Qt::LeftButton, {}, QPoint(210, int(target.y())));
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.last().at(1).toInt(), paragraphOf(onScreen[1]));
+    EXPECT_TRUE(bars.isEmpty()) << "the tap was used by speech";
+
+    // A tap on the paragraph being spoken is an ordinary tap.
+    QTest::qWait(350);
+    const QPointF spoken = onScreen[0]->mapToScene(QPointF(onScreen[0]->width() / 2, 5));
+    QTest::mouseClick(r.window, Qt::LeftButton, {}, QPoint(210, int(spoken.y())));
+    EXPECT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(bars.size(), 1);
+}
+
 TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
 {
-    loadReaderTestFonts();
-    registerL10nQml();
-    registerReaderSurfacesQml();
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
-        import QtQuick
-        import Velmora.Reader.Surfaces
-        Window {
-            width: 420; height: 820; visible: true
-            property alias model: model
-            property alias reader: reader
-            PaginatedReaderModel { id: model; chapterTitle: "A"; chapterCount: 3 }
-            PaginatedReader { id: reader; anchors.fill: parent; model: model }
-        })", QUrl(QStringLiteral("qrc:/test/Curl.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << qPrintable(component.errorString());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    auto *m = root->property("model").value<PaginatedReaderModel *>();
-    m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}});
-    m->setContent(chapter(60));
-    m->setViewSize(QSizeF(420, 820));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(waitLaidOut(*m));
-    m->setCurrentSheet(2);
-    QTest::qWait(50);
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    QQuickWindow *window = r.window;
+    PaginatedReaderModel *m = r.m;
+    const std::unique_ptr<QObject> &root = r.root;
 
     auto *curl = root->property("reader").value<QQuickItem *>()->property("curl").value<PageCurl *>();
     ASSERT_NE(curl, nullptr);

@@ -23,6 +23,8 @@ Item {
     property ChapterCurlHandoff handoff: null
     // A long press on a chapter image: the host opens the full-screen viewer.
     signal imageViewerRequested(url source)
+    // A middle tap (as many as the settings ask for) that should show or hide the reader bars.
+    signal toolbarToggleRequested()
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
 
     PageCurl {
@@ -207,6 +209,13 @@ Item {
         anchors.fill: parent
         onTurnRequested: (forward, grabY) => reader.turnPage(forward, grabY)
         onWheelTurned: forward => reader.turnPage(forward, 0)
+        onToolbarToggleRequested: reader.toolbarToggleRequested()
+        // With speech running and tap-to-jump on, a tap on another paragraph restarts speech there.
+        onMiddleTapped: (x, y, doubleTap) => {
+            if (doubleTap || !pager.readerModel) return
+            const start = input.sliceStartAt(x, y)
+            if (start >= 0 && pager.readerModel.tapToJump(start)) input.consumeTap()
+        }
         onEdgeSwiped: (leftward, grabY) => {
             if (leftward && pager.currentIndex >= pager.count - 1) pager.readerModel.nextChapterRequested()
             else if (!leftward && pager.currentIndex <= 0) pager.readerModel.previousChapterRequested()
