@@ -38,7 +38,7 @@ PaginationLayout paginate(double fontSize, double *longestStretchMs)
     in.slices = sliceParagraphs(chapter());
     in.textWidth = 600;
     in.pageHeight = 700;
-    in.styles = pageStylesFor("Newsreader", fontSize, 1.5, true, Qt::black, ReaderTextAlign::left, Qt::LeftToRight);
+    in.styles = pageStylesFor("Newsreader", fontSize, 1.5, true, Qt::black, ParagraphAlign::left, Qt::LeftToRight);
     in.stillWanted = [] { return true; };
     QElapsedTimer stretch;
     stretch.start();
@@ -57,7 +57,7 @@ PaginationLayout paginate(double fontSize, double *longestStretchMs)
 
 int rawPass(double fontSize)
 {
-    ReaderTextStyle style;
+    ParagraphTextStyle style;
     style.fontSize = fontSize;
     const QFont font = style.font();
     int lines = 0;

@@ -1,9 +1,12 @@
 #include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/curl/page_curl_controller.h"
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/input/tap_gates.h"
 #include "reader_fonts.h"
 
+#include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(PageInput, TapZonesTapsAndSwipesUseTheViewWidth)
@@ -213,10 +216,94 @@ TEST(ContinuousRules, PercentsTapsAndAutoScroll)
     EXPECT_EQ(countWords(QString::fromUtf8("ひらがな漢字かな字")), 5);
     EXPECT_EQ(countWords(QString::fromUtf8("ひらがな漢字かな")), 4);
     loadReaderTestFonts();
-    ReaderTextStyle style;
+    ParagraphTextStyle style;
     EXPECT_FALSE(autoScrollWordsPerPixel("text", style, 0, 16));
     EXPECT_FALSE(autoScrollWordsPerPixel(" \n \n", style, 300, 16));
     const auto wpp = autoScrollWordsPerPixel("one two three\nfour", style, 600, 16);
     ASSERT_TRUE(wpp);
     EXPECT_NEAR(*wpp, 4 / (2 * (20 * 1.75 + 16)), 1e-9);
+}
+
+namespace {
+struct Stage {
+    QQuickWindow window;
+    QQuickItem item{window.contentItem()};
+    ChapterCurlHandoff handoff;
+    ChapterCurlStageState state;
+    QImage page{QSize(42, 82), QImage::Format_ARGB32};
+    Stage()
+    {
+        window.resize(420, 820);
+        item.setSize(QSizeF(420, 820));
+        state.setHandoff(&handoff);
+        state.setProperty("stage", QVariant::fromValue(&item));
+        page.fill(Qt::white);
+    }
+    QRectF globalRect(QSizeF size = {420, 820}) const
+    {
+        return QRectF(item.mapToGlobal(QPointF(0, 0)), size);
+    }
+    void leave(int chapter, bool alreadyTurned = false)
+    {
+        handoff.leaveSheet(page, globalRect(), 1, chapter, true, alreadyTurned, 420, 820, 0, 700, Qt::white);
+    }
+};
+} // namespace
+
+TEST(ChapterCurl, TheStagePlaysOneCurlWhenTheArrivingPageMatches)
+{
+    Stage s;
+    s.state.setProperty("chapterIdx", 2);
+    s.state.setProperty("loading", true);
+    s.leave(2);
+    EXPECT_TRUE(s.state.showing());
+    EXPECT_EQ(s.state.placement(), QRectF(0, 0, 420, 820));
+
+    s.handoff.arrive(2, s.globalRect(), s.page);
+    EXPECT_FALSE(s.handoff.hasArrival()) << "an arrival for the chapter that was left is not taken";
+    s.state.setProperty("chapterIdx", 3);
+    s.handoff.arrive(3, s.globalRect(), s.page);
+    EXPECT_TRUE(s.state.curling());
+    EXPECT_TRUE(s.state.curl()->active());
+    s.state.hurry(); // a press finishes the curl at once, which clears the hand-off
+    EXPECT_FALSE(s.handoff.hasLeave());
+    EXPECT_FALSE(s.state.showing());
+}
+
+TEST(ChapterCurl, TheOverlayGoesWhenNothingCanArriveOrTheSizesDiffer)
+{
+    {
+        // The chapter did not change and nothing loads (leaving the last chapter): gone after a frame.
+        Stage s;
+        s.state.setProperty("chapterIdx", 8);
+        s.leave(8);
+        EXPECT_TRUE(s.state.showing());
+        QTest::qWait(10);
+        EXPECT_FALSE(s.handoff.hasLeave());
+    }
+    {
+        Stage s;
+        s.state.setProperty("loading", true);
+        s.leave(1);
+        s.handoff.arrive(2, s.globalRect({400, 820}), s.page);
+        EXPECT_FALSE(s.state.curling());
+        EXPECT_FALSE(s.handoff.hasLeave()) << "another size: no curl";
+    }
+    {
+        // A turn onto the title sheet was played already: the new chapter simply appears.
+        Stage s;
+        s.state.setProperty("loading", true);
+        s.leave(1, true);
+        s.handoff.arrive(2, s.globalRect(), s.page);
+        EXPECT_FALSE(s.handoff.hasLeave());
+    }
+    {
+        // Too slow: the timer drops the overlay after 700 ms.
+        Stage s;
+        s.state.setProperty("loading", true);
+        s.leave(1);
+        QTest::qWait(400);
+        EXPECT_TRUE(s.handoff.hasLeave());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.handoff.hasLeave(); }, 1000));
+    }
 }

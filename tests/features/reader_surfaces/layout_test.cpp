@@ -251,6 +251,42 @@ TEST(Pagination, PagesHoldTheirHeightAndCutsKeepTwoLines)
     }
 }
 
+// A piece's height taken from the whole paragraph's lines must equal the piece laid out on its own; where the
+// piece would be styled differently (a quotation cut in two) the helper must decline.
+TEST(Pagination, PieceHeightsFromTheWholeMatchTheirOwnLayout)
+{
+    const PageStyles s = styles(18, 1.5);
+    const QString quote = QString(QChar(0x201C)) + words(60, 3) + QChar(0x201D);
+    const QString hebrew = QString(QChar(0x05D0)) + QString(QChar(0x05D1)) + QStringLiteral(" ");
+    const QList<QString> texts = {words(90, 1), words(20, 2) + QStringLiteral(" ") + quote + QStringLiteral(" ") + words(30, 4),
+                                  QString(QChar(0x2014)) + words(80, 5), hebrew.repeated(90)};
+    int derived = 0, declined = 0;
+    for (const QString &text : texts) {
+        for (ParagraphAlign align : {ParagraphAlign::left, ParagraphAlign::justify}) {
+            PageStyles st = s;
+            st.align = align;
+            const ParagraphSlice whole = sliceParagraphs(text).first();
+            const ParagraphLayout layout(paragraphSpecFor(whole, st, 300, 27));
+            const QList<ParagraphLine> &lines = layout.lines();
+            for (int k = 1; k < lines.size(); ++k) {
+                for (const ParagraphSlice &piece : {subSlice(whole, 0, lines[k].start),
+                                                    subSlice(whole, lines[k].start, int(whole.text.size()))}) {
+                    const std::optional<double> h = pieceHeightFromLines(whole, layout, piece, Qt::LeftToRight);
+                    if (!h) {
+                        ++declined;
+                        continue;
+                    }
+                    ++derived;
+                    EXPECT_DOUBLE_EQ(*h, ParagraphLayout(paragraphSpecFor(piece, st, 300, 27)).height())
+                        << qPrintable(piece.text.left(30));
+                }
+            }
+        }
+    }
+    EXPECT_GT(derived, 100);
+    EXPECT_GT(declined, 0) << "a quotation cut in two is measured in its own style";
+}
+
 TEST(Pagination, BreakBeforeHeadsAPageAndBilingualPairsStayTogether)
 {
     const PageStyles s = styles(20, 1.0);

@@ -1,7 +1,14 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "l10n/localizations.h"
 #include "reader_fonts.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -79,7 +86,7 @@ TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)
     ReaderParagraphItem item;
     item.setWidth(300);
     item.setText(QStringLiteral("see https://a.b/c. and the rest of a sentence that wraps onto more lines here"));
-    const PageStyles styles = pageStylesFor("Newsreader", 20, 1.75, true, Qt::black, ReaderTextAlign::left,
+    const PageStyles styles = pageStylesFor("Newsreader", 20, 1.75, true, Qt::black, ParagraphAlign::left,
                                             Qt::LeftToRight);
     ParagraphSlice slice;
     slice.text = item.text();
@@ -95,4 +102,195 @@ TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)
     EXPECT_EQ(registry.selectedText(), "see");
     item.select(2, 2);
     EXPECT_TRUE(registry.isEmpty());
+}
+
+TEST(PaginatedReaderModel, TakesTheReaderSettingsAndRecoloursWithoutALayoutRun)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}, {"fontFamily", "newsreader"}});
+    m.setContent(chapter(60));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    EXPECT_EQ(m.property("fontFamily").toString(), QStringLiteral("Newsreader"));
+    EXPECT_DOUBLE_EQ(m.property("fontSize").toDouble(), 19);
+    const QColor sepiaPaper = m.property("paperColor").value<QColor>();
+
+    // The pages QML reads are built once per change, not on every read.
+    const QVariantList a = m.pagesForView();
+    const QVariantList b = m.pagesForView();
+    EXPECT_EQ(a.constData(), b.constData());
+
+    const int runs = m.layoutRuns();
+    m.setProperty("prefs", QVariantMap{{"theme", "dark"}, {"fontSize", 19.0}, {"fontFamily", "newsreader"}});
+    QTest::qWait(20);
+    EXPECT_EQ(m.layoutRuns(), runs) << "a theme change only recolours";
+    EXPECT_NE(m.property("paperColor").value<QColor>(), sepiaPaper);
+
+    m.setProperty("prefs", QVariantMap{{"theme", "dark"}, {"fontSize", 23.0}, {"fontFamily", "lora"},
+                                       {"pageTurnStyle", "fade"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.layoutRuns() > runs && m.laidOut(); }, 5000));
+    EXPECT_EQ(m.property("fontFamily").toString(), QStringLiteral("Lora"));
+    EXPECT_EQ(m.property("turnStyle").toString(), QStringLiteral("fade"));
+    EXPECT_NE(m.pagesForView().constData(), a.constData());
+}
+
+TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    SpeechPosition speech;
+    m.setSpeech(&speech);
+    m.setContent(chapter(120));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    // The view turns where the model asks (as the sheet pager does).
+    QSignalSpy turns(&m, &PaginatedReaderModel::speechTurnRequested);
+    QObject::connect(&m, &PaginatedReaderModel::speechTurnRequested, &m, [&](int sheet) { m.setCurrentSheet(sheet); });
+    m.setCurrentSheet(1);
+
+    const QList<ParagraphSlice> slices = sliceParagraphs(chapter(120));
+    speech.set(true, 0, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !turns.isEmpty(); }, 1000));
+    const int spokenSheet = turns.last().at(0).toInt();
+    EXPECT_EQ(m.currentSheet(), spokenSheet);
+    EXPECT_EQ(m.spokenPillDirection(), 0);
+
+    // The spoken word moving on within the same sheet turns nothing.
+    speech.set(true, 0, 40, slices[40].start + 5, slices[40].start + 9);
+    QTest::qWait(20);
+    EXPECT_EQ(turns.size(), 1);
+
+    // The reader turns back two sheets: detached, the pill points forward, and speech no longer turns.
+    m.setCurrentSheet(spokenSheet - 2);
+    EXPECT_EQ(m.spokenPillDirection(), 1);
+    speech.set(true, 0, 41);
+    QTest::qWait(20);
+    EXPECT_EQ(turns.size(), 1);
+    EXPECT_EQ(m.currentSheet(), spokenSheet - 2);
+
+    m.jumpToSpoken();
+    EXPECT_EQ(turns.size(), 2);
+    EXPECT_EQ(m.spokenPillDirection(), 0);
+    EXPECT_FALSE(m.detachedFromSpeech());
+
+    // Tap to jump: another paragraph restarts speech there; the spoken one is an ordinary tap.
+    QSignalSpy readFrom(&m, &PaginatedReaderModel::readFromParagraph);
+    m.setProperty("ttsTapToJump", true);
+    EXPECT_FALSE(m.tapToJump(slices[41].start));
+    EXPECT_TRUE(m.tapToJump(slices[43].start));
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
+}
+
+namespace {
+// A paginated reader in a window, laid out and showing sheet 2.
+struct ReaderWindow {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    PaginatedReaderModel *m = nullptr;
+
+    bool open()
+    {
+        loadReaderTestFonts();
+        registerL10nQml();
+        registerReaderSurfacesQml();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Velmora.Reader.Surfaces
+            Window {
+                width: 420; height: 820; visible: true
+                property alias model: model
+                property alias reader: reader
+                PaginatedReaderModel { id: model; chapterTitle: "A"; chapterCount: 3 }
+                PaginatedReader { id: reader; anchors.fill: parent; model: model }
+            })", QUrl(QStringLiteral("qrc:/test/Reader.qml")));
+        root.reset(component.create());
+        if (!root)
+            return false;
+        window = qobject_cast<QQuickWindow *>(root.get());
+        m = root->property("model").value<PaginatedReaderModel *>();
+        m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}});
+        m->setContent(chapter(60));
+        m->setViewSize(QSizeF(420, 820));
+        if (!QTest::qWaitForWindowExposed(window) || !waitLaidOut(*m))
+            return false;
+        m->setCurrentSheet(2);
+        QTest::qWait(400); // the pager settles on the sheet
+        return true;
+    }
+};
+
+void collectParagraphs(QQuickItem *item, QList<ReaderParagraphItem *> &out)
+{
+    if (auto *p = qobject_cast<ReaderParagraphItem *>(item); p && p->isVisible())
+        out << p;
+    for (QQuickItem *child : item->childItems())
+        collectParagraphs(child, out);
+}
+} // namespace
+
+TEST(PaginatedReaderView, ATapOnAnotherParagraphRestartsSpeechThereAndIsNoBarTap)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    QList<ReaderParagraphItem *> shown;
+    collectParagraphs(r.window->contentItem(), shown);
+    QList<ReaderParagraphItem *> onScreen;
+    for (ReaderParagraphItem *p : shown) {
+        const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
+        if (c.x() > 0 && c.x() < 420 && c.y() > 60 && c.y() < 760)
+            onScreen << p;
+    }
+    ASSERT_GE(onScreen.size(), 2);
+    const QList<ParagraphSlice> slices = sliceParagraphs(chapter(60));
+    auto paragraphOf = [&](ReaderParagraphItem *p) {
+        for (int i = 0; i < slices.size(); ++i)
+            if (slices[i].start == p->property("sliceStart").toInt())
+                return i;
+        return -1;
+    };
+    SpeechPosition speech;
+    r.m->setSpeech(&speech);
+    r.m->setProperty("ttsTapToJump", true);
+    speech.set(true, 0, paragraphOf(onScreen[0]));
+    QTest::qWait(30);
+    QSignalSpy readFrom(r.m, &PaginatedReaderModel::readFromParagraph);
+    QSignalSpy bars(r.root->property("reader").value<QQuickItem *>(), SIGNAL(toolbarToggleRequested()));
+
+    const QPointF target = onScreen[1]->mapToScene(QPointF(onScreen[1]->width() / 2, 5));
+    QTest::mouseClick(r.window, Qt::LeftButton, {}, QPoint(210, int(target.y())));
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.last().at(1).toInt(), paragraphOf(onScreen[1]));
+    EXPECT_TRUE(bars.isEmpty()) << "the tap was used by speech";
+
+    // A tap on the paragraph being spoken is an ordinary tap.
+    QTest::qWait(350);
+    const QPointF spoken = onScreen[0]->mapToScene(QPointF(onScreen[0]->width() / 2, 5));
+    QTest::mouseClick(r.window, Qt::LeftButton, {}, QPoint(210, int(spoken.y())));
+    EXPECT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(bars.size(), 1);
+}
+
+TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    QQuickWindow *window = r.window;
+    PaginatedReaderModel *m = r.m;
+    const std::unique_ptr<QObject> &root = r.root;
+
+    auto *curl = root->property("reader").value<QQuickItem *>()->property("curl").value<PageCurl *>();
+    ASSERT_NE(curl, nullptr);
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(380, 600));
+    for (int x = 370; x >= 150; x -= 20) {
+        QTest::mouseMove(window, QPoint(x, 600), 8);
+    }
+    EXPECT_TRUE(curl->active()) << "the leaf follows the finger";
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(140, 600), 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3 && !curl->active(); }, 2000))
+        << "sheet " << m->currentSheet();
 }

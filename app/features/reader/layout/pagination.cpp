@@ -32,6 +32,39 @@ ParagraphSlice subSlice(const ParagraphSlice &slice, int a, int b)
     return piece;
 }
 
+std::optional<double> pieceHeightFromLines(const ParagraphSlice &whole, const ParagraphLayout &measured,
+                                           const ParagraphSlice &piece, Qt::LayoutDirection chapterDirection)
+{
+    const ParagraphSpec &spec = measured.spec();
+    const int rel = piece.start - whole.start;
+    const int relEnd = rel + int(piece.text.size());
+    if (spec.dropCap || rel < 0 || relEnd > whole.text.size() || piece.isTranslationLine != whole.isTranslationLine)
+        return std::nullopt;
+    if (paragraphDirection(piece.text, chapterDirection) != spec.direction)
+        return std::nullopt;
+    if (!(spec.style == spec.quoteStyle)) {
+        QList<std::pair<int, int>> expected;
+        for (auto [a, b] : quoteRunsFor(whole.text)) {
+            a = std::max(a, rel);
+            b = std::min(b, relEnd);
+            if (b > a)
+                expected.append({a - rel, b - rel});
+        }
+        if (quoteRunsFor(piece.text) != expected)
+            return std::nullopt;
+    }
+    double height = 0;
+    bool startsAtLine = false;
+    for (const ParagraphLine &line : measured.lines()) {
+        startsAtLine = startsAtLine || line.start == rel;
+        if (line.start >= rel && line.start < relEnd)
+            height += line.height;
+    }
+    if (!startsAtLine || height <= 0)
+        return std::nullopt;
+    return height;
+}
+
 QList<ParagraphSlice> splitOversizedSlice(const ParagraphSlice &slice, const ParagraphLayout &measured,
                                           double pageHeight, std::optional<double> firstPageHeight,
                                           int minHeadLines, int minTailLines)
@@ -145,6 +178,11 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
     auto measure = [&](const ParagraphSlice &slice) {
         return ParagraphLayout(paragraphSpecFor(slice, in.styles, in.textWidth, in.indent));
     };
+    // A piece's height from the measured whole when that is exact, else from its own layout.
+    auto pieceHeight = [&](const ParagraphSlice &whole, const ParagraphLayout &layout, const ParagraphSlice &piece) {
+        const std::optional<double> known = pieceHeightFromLines(whole, layout, piece, in.styles.chapterDirection);
+        return known ? *known : measure(piece).height();
+    };
     auto sameSource = [&](int i) {
         return bilingual && i > 0 && in.indexMap.toMono(i) == in.indexMap.toMono(i - 1);
     };
@@ -180,13 +218,13 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
             const QList<ParagraphSlice> pieces = splitOversizedSlice(
                 slice, layout, in.pageHeight, in.pageHeight - b.running - spacing, 2, 2);
             if (pieces.size() >= 2) {
-                b.push(pieces.first(), spacing, measure(pieces.first()).height(), -1, true, false);
+                b.push(pieces.first(), spacing, pieceHeight(slice, layout, pieces.first()), -1, true, false);
                 if (!slice.isTranslationLine && interval > 0)
                     b.planner.feed(int(slice.text.size()));
                 b.flush();
                 for (int k = 1; k + 1 < pieces.size(); ++k)
                     b.result.pages.append(ReaderPage{pieces.at(k)});
-                b.push(pieces.last(), 0, measure(pieces.last()).height(), -1, false, false);
+                b.push(pieces.last(), 0, pieceHeight(slice, layout, pieces.last()), -1, false, false);
                 continue;
             }
         }
@@ -199,7 +237,7 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
             if (!slice.isTranslationLine && interval > 0)
                 b.planner.feed(int(slice.text.size()));
             const ParagraphSlice &last = pieces.last();
-            const double lastHeight = pieces.size() == 1 ? h : measure(last).height();
+            const double lastHeight = pieces.size() == 1 ? h : pieceHeight(slice, layout, last);
             b.push(last, 0, lastHeight, -1, false, false);
             continue;
         }
@@ -224,7 +262,7 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
 }
 
 PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
-                         const QColor &text, ReaderTextAlign align, Qt::LayoutDirection chapterDirection)
+                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection)
 {
     PageStyles s;
     s.body.family = family;

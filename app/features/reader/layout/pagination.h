@@ -23,11 +23,11 @@ struct PaginationLayout {
 
 // The styles a chapter is laid out with.
 struct PageStyles {
-    ReaderTextStyle body;
-    ReaderTextStyle quote;
-    ReaderTextStyle translation;
-    ReaderTextStyle translationQuote;
-    ReaderTextAlign align = ReaderTextAlign::left;
+    ParagraphTextStyle body;
+    ParagraphTextStyle quote;
+    ParagraphTextStyle translation;
+    ParagraphTextStyle translationQuote;
+    ParagraphAlign align = ParagraphAlign::left;
     Qt::LayoutDirection chapterDirection = Qt::LeftToRight; // fallback of each paragraph's own direction
 };
 
@@ -63,8 +63,13 @@ QList<ParagraphSlice> splitOversizedSlice(const ParagraphSlice &slice, const Par
 
 // The piece of a slice between two offsets of its text, trimmed.
 ParagraphSlice subSlice(const ParagraphSlice &slice, int a, int b);
+// The height of a piece cut from a measured paragraph at one of its line starts, taken from the whole
+// paragraph's lines when the piece would be styled and directed exactly as that part of the whole was (then it
+// breaks into the same lines); none when it must be laid out itself.
+std::optional<double> pieceHeightFromLines(const ParagraphSlice &whole, const ParagraphLayout &measured,
+                                           const ParagraphSlice &piece, Qt::LayoutDirection chapterDirection);
 
 // The styles of a chapter from the reader's typography: quotes italic when asked, translation lines at 0.9 of
 // the body size in the same face. Both the page layout and the painted paragraphs use it.
 PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
-                         const QColor &text, ReaderTextAlign align, Qt::LayoutDirection chapterDirection);
+                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection);

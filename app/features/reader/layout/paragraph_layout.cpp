@@ -22,7 +22,7 @@ ParagraphLayout::~ParagraphLayout() = default;
 ParagraphLayout::ParagraphLayout(ParagraphLayout &&) noexcept = default;
 ParagraphLayout &ParagraphLayout::operator=(ParagraphLayout &&) noexcept = default;
 
-static QTextCharFormat charFormat(const ReaderTextStyle &style)
+static QTextCharFormat charFormat(const ParagraphTextStyle &style)
 {
     QTextCharFormat f;
     f.setFont(style.font(), QTextCharFormat::FontPropertiesAll);
@@ -40,10 +40,10 @@ void ParagraphLayout::build()
     option.setTextDirection(s.direction);
     Qt::Alignment align = Qt::AlignLeft;
     switch (s.align) {
-    case ReaderTextAlign::left: align = s.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft; break;
-    case ReaderTextAlign::right: align = Qt::AlignRight; break;
-    case ReaderTextAlign::center: align = Qt::AlignHCenter; break;
-    case ReaderTextAlign::justify: align = Qt::AlignJustify; break;
+    case ParagraphAlign::left: align = s.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft; break;
+    case ParagraphAlign::right: align = Qt::AlignRight; break;
+    case ParagraphAlign::center: align = Qt::AlignHCenter; break;
+    case ParagraphAlign::justify: align = Qt::AlignJustify; break;
     }
     option.setAlignment(align | Qt::AlignAbsolute);
     option.setUseDesignMetrics(true);
@@ -68,7 +68,7 @@ void ParagraphLayout::build()
         Q_UNUSED(bodyFormat);
     }
     if (m_dropCapLength > 0) {
-        ReaderTextStyle cap = s.style;
+        ParagraphTextStyle cap = s.style;
         cap.fontSize = s.style.fontSize * 2.6;
         cap.weight = 500;
         cap.italic = false;

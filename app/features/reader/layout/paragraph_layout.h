@@ -22,9 +22,9 @@ struct ParagraphRun {
 // Everything that decides how one paragraph looks and breaks.
 struct ParagraphSpec {
     QString text;
-    ReaderTextStyle style;
-    ReaderTextStyle quoteStyle;
-    ReaderTextAlign align = ReaderTextAlign::left;
+    ParagraphTextStyle style;
+    ParagraphTextStyle quoteStyle;
+    ParagraphAlign align = ParagraphAlign::left;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     double width = 1;
     double indent = 0;   // first-line indent; applied only when not `continued`

@@ -14,7 +14,7 @@ const QPaintDevice *readerLayoutDevice()
     return &device;
 }
 
-QFont ReaderTextStyle::font() const
+QFont ParagraphTextStyle::font() const
 {
     QFont f(family);
     // Points at 96 dpi: a fractional pixel size is kept exactly.
@@ -27,15 +27,15 @@ QFont ReaderTextStyle::font() const
     return QFont(f, readerLayoutDevice());
 }
 
-ReaderTextAlign readerTextAlignFromKey(const QString &key)
+ParagraphAlign readerTextAlignFromKey(const QString &key)
 {
     if (key == QLatin1String("justify"))
-        return ReaderTextAlign::justify;
+        return ParagraphAlign::justify;
     if (key == QLatin1String("right"))
-        return ReaderTextAlign::right;
+        return ParagraphAlign::right;
     if (key == QLatin1String("center"))
-        return ReaderTextAlign::center;
-    return ReaderTextAlign::left;
+        return ParagraphAlign::center;
+    return ParagraphAlign::left;
 }
 
 bool isFullQuote(const QString &text)

@@ -7,9 +7,11 @@
 
 class QPaintDevice;
 
-// A reader text style in logical pixels. Fonts are resolved at one fixed resolution (96 dots per inch) so that
-// fractional sizes survive and the same text breaks into the same lines wherever it is measured or painted.
-struct ReaderTextStyle {
+// The text style a paragraph is laid out in, in logical pixels (the reader settings' own style record is
+// ReaderTheme's ReaderTextStyle; this one is what the layout engine needs). Fonts are resolved at one fixed
+// resolution (96 dots per inch) so that fractional sizes survive and the same text breaks into the same lines
+// wherever it is measured or painted.
+struct ParagraphTextStyle {
     QString family = QStringLiteral("Newsreader");
     double fontSize = 20;    // logical pixels
     double lineHeight = 1.75; // factor: one line box is fontSize × lineHeight
@@ -20,21 +22,21 @@ struct ReaderTextStyle {
 
     double lineBox() const { return fontSize * lineHeight; }
     QFont font() const;
-    ReaderTextStyle withItalic(bool on) const
+    ParagraphTextStyle withItalic(bool on) const
     {
-        ReaderTextStyle s = *this;
+        ParagraphTextStyle s = *this;
         s.italic = on;
         return s;
     }
-    bool operator==(const ReaderTextStyle &o) const = default;
+    bool operator==(const ParagraphTextStyle &o) const = default;
 };
 
 // The one device every reader layout resolves its fonts against.
 const QPaintDevice *readerLayoutDevice();
 
-enum class ReaderTextAlign { left, right, center, justify };
+enum class ParagraphAlign { left, right, center, justify };
 // "justify", "right", "center"; anything else is left.
-ReaderTextAlign readerTextAlignFromKey(const QString &key);
+ParagraphAlign readerTextAlignFromKey(const QString &key);
 
 // A paragraph that is one quotation: first character an em dash, or opened by U+0022/U+201C and closed by
 // U+0022/U+201D.

@@ -93,7 +93,7 @@ int countWords(const QString &text)
     return words;
 }
 
-std::optional<double> autoScrollWordsPerPixel(const QString &text, const ReaderTextStyle &style, double width,
+std::optional<double> autoScrollWordsPerPixel(const QString &text, const ParagraphTextStyle &style, double width,
                                               double paragraphSpacing)
 {
     if (width <= 0)

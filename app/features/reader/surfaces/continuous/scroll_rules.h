@@ -40,7 +40,7 @@ private:
 
 int countWords(const QString &text);
 // Words per pixel of laid-out height from the first 4,000 characters; none when nothing can be measured.
-std::optional<double> autoScrollWordsPerPixel(const QString &text, const ReaderTextStyle &style, double width,
+std::optional<double> autoScrollWordsPerPixel(const QString &text, const ParagraphTextStyle &style, double width,
                                               double paragraphSpacing);
 // Words per minute rounded to tens.
 int autoScrollWpm(double pixelsPerSecond, double wordsPerPixel);

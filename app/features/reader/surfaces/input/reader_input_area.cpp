@@ -66,7 +66,12 @@ void ReaderInputArea::released(QPointF local)
     const bool doubleTap = m_doubleGate.registerTap(local, now);
     const PageTapZone zone = pageTapZone(local.x(), width(), m_tapZoneMode);
     if (zone == PageTapZone::middle) {
+        m_consumed = false;
         emit middleTapped(local.x(), local.y(), doubleTap);
+        if (std::exchange(m_consumed, false)) {
+            m_toolbarGate.reset();
+            return;
+        }
         if (m_toolbarGate.registerTap(m_toolbarTapCount, now))
             emit toolbarToggleRequested();
         return;
@@ -85,4 +90,21 @@ void ReaderInputArea::wheelEvent(QWheelEvent *event)
     if (turn != 0)
         emit wheelTurned(turn > 0);
     event->accept();
+}
+
+int ReaderInputArea::sliceStartAt(double x, double y) const
+{
+    // The deepest item under the point, looking for a paragraph on the way down.
+    const QQuickItem *item = this;
+    QPointF p(x, y);
+    while (item) {
+        if (auto *paragraph = qobject_cast<const ReaderParagraphItem *>(item))
+            return paragraph->property("sliceStart").toInt();
+        const QQuickItem *child = item->childAt(p.x(), p.y());
+        if (!child)
+            break;
+        p = item->mapToItem(child, p);
+        item = child;
+    }
+    return -1;
 }

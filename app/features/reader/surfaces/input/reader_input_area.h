@@ -18,6 +18,10 @@ class ReaderInputArea : public QQuickItem
     Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY settingsChanged)
 public:
     explicit ReaderInputArea(QQuickItem *parent = nullptr);
+    // The content start of the paragraph under a point of this item, or −1.
+    Q_INVOKABLE int sliceStartAt(double x, double y) const;
+    // Called from a middleTapped handler that used the tap (speech tap-to-jump): it counts towards nothing else.
+    Q_INVOKABLE void consumeTap() { m_consumed = true; }
 
 signals:
     void settingsChanged();
@@ -40,6 +44,7 @@ private:
     QString m_tapZoneMode = QStringLiteral("bottomOnly");
     int m_toolbarTapCount = 1;
     std::optional<QPointF> m_origin;
+    bool m_consumed = false;
     quint64 m_serial = 0;
     QElapsedTimer m_watch;
     QElapsedTimer m_clock;

@@ -1,6 +1,8 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 
+#include "features/reader/domain/reader_prefs.h"
 #include "features/reader/surfaces/input/page_input.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 #include "shared/layout/breakpoints.h"
 
 #include <QTimer>
@@ -9,6 +11,51 @@
 PaginatedReaderModel::PaginatedReaderModel(QObject *parent) : QObject(parent)
 {
     connect(this, &PaginatedReaderModel::typographyChanged, this, [this] { layoutInputsChanged(false); });
+    connect(this, &PaginatedReaderModel::pagesChanged, this, [this] { m_pagesView.reset(); });
+}
+
+void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
+{
+    const SurfaceSettings s = surfaceSettingsFor(prefs);
+    bool relayout = false;
+    auto set = [&relayout](auto &field, const auto &value) {
+        if (field != value) {
+            field = value;
+            relayout = true;
+        }
+    };
+    set(m_family, s.fontFamily);
+    set(m_fontSize, s.fontSize);
+    set(m_lineHeight, s.lineHeight);
+    set(m_italicQuotes, s.italicQuotes);
+    set(m_align, s.textAlign);
+    set(m_paragraphSpacing, s.paragraphSpacing);
+    set(m_margin, s.sidePadding);
+    set(m_paragraphIndent, s.paragraphIndent);
+    set(m_spreadMode, s.spreadMode);
+    set(m_showHeader, s.showPageHeader);
+    set(m_showNumber, s.showPageNumber);
+    if (s.textColor != m_textColor || s.paperColor != m_paperColor || s.accentColor != m_accentColor) {
+        m_textColor = s.textColor;
+        m_paperColor = s.paperColor;
+        m_accentColor = s.accentColor;
+        emit colorsChanged();
+    }
+    m_turnStyle = s.turnStyle;
+    m_eink = s.eink;
+    m_tapZoneMode = s.tapZoneMode;
+    m_toolbarTapCount = s.toolbarTapCount;
+    if (relayout)
+        emit typographyChanged();
+}
+
+void PaginatedReaderModel::setPrefsMap(const QVariantMap &map)
+{
+    if (map == m_prefsMap)
+        return;
+    m_prefsMap = map;
+    applyPrefs(readerPrefsFromMap(map));
+    emit prefsChanged();
 }
 
 PaginatedReaderModel::~PaginatedReaderModel()
@@ -21,6 +68,7 @@ void PaginatedReaderModel::setContent(const QString &c)
     if (c == m_content)
         return;
     m_content = c;
+    m_slices.reset();
     emit chapterChanged();
     layoutInputsChanged(true);
 }
@@ -30,6 +78,7 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     if (idx == m_chapterIdx)
         return;
     m_chapterIdx = idx;
+    m_detached = false;
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
     m_anchorOffset.reset();
     m_interimPages.clear();
@@ -101,6 +150,7 @@ void PaginatedReaderModel::layoutInputsChanged(bool contentEdit)
     }
     m_positioned = contentEdit ? !m_anchorOffset.has_value() && m_positioned : false;
     m_pages.clear();
+    m_pagesView.reset();
     m_layoutSize = {};
     ++m_epoch;
     scheduleLayout();
@@ -212,6 +262,12 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     } else {
         m_positioned = true;
     }
+    // Speech follow takes the place of every other start position while it runs attached.
+    if (m_speech && m_speech->active() && !m_detached)
+        if (const std::optional<int> spoken = spokenSheet()) {
+            sheet = *spoken;
+            m_speechTarget = sheet;
+        }
     emit pagesChanged();
     m_currentSheet = -1;
     setCurrentSheet(sheet);
@@ -241,6 +297,10 @@ void PaginatedReaderModel::setCurrentSheet(int sheet)
     if (sheet == m_currentSheet)
         return;
     m_currentSheet = sheet;
+    // A turn onto the sheet speech asked for is speech follow's own; any other turn is the reader's.
+    const bool bySpeech = m_speechTarget && *m_speechTarget == sheet;
+    m_speechTarget.reset();
+    updateSpeechVisibility(sheet, !bySpeech);
     const int pages = int(m_pages.size());
     const int last = sheet == 0 ? 0 : std::min(firstPageOfSheet(sheet, m_columns) + m_columns - 1, pages - 1);
     const int denominator = pages - 1;
@@ -271,6 +331,8 @@ static QVariantMap sliceToMap(const ParagraphSlice &s)
 
 QVariantList PaginatedReaderModel::pagesForView() const
 {
+    if (m_pagesView)
+        return *m_pagesView;
     QVariantList out;
     const QList<ReaderPage> &pages = m_pages.isEmpty() ? m_interimPages : m_pages;
     for (const ReaderPage &page : pages) {
@@ -279,6 +341,7 @@ QVariantList PaginatedReaderModel::pagesForView() const
             slices.append(sliceToMap(s));
         out.append(QVariant(slices));
     }
+    m_pagesView = out;
     return out;
 }
 
@@ -291,4 +354,145 @@ QVariantList PaginatedReaderModel::sheetPages(int sheet) const
     for (int i = 0; i < m_columns; ++i)
         out.append(first + i < m_pages.size() ? first + i : -1);
     return out;
+}
+
+// ---- speech follow ----
+
+void PaginatedReaderModel::setSpeech(SpeechPosition *speech)
+{
+    if (speech == m_speech)
+        return;
+    if (m_speech)
+        disconnect(m_speech, nullptr, this, nullptr);
+    m_speech = speech;
+    if (m_speech) {
+        m_lastRecenter = m_speech->recenterSerial();
+        connect(m_speech, &SpeechPosition::changed, this, [this] {
+            if (m_speech->recenterSerial() != m_lastRecenter) {
+                m_lastRecenter = m_speech->recenterSerial();
+                m_detached = false;
+            }
+            // After the frame in which the change was noticed.
+            QTimer::singleShot(0, this, [this, alive = std::weak_ptr<bool>(m_alive)] {
+                if (!alive.expired())
+                    followSpokenPage();
+            });
+        });
+    }
+    emit speechChanged();
+}
+
+const QList<ParagraphSlice> &PaginatedReaderModel::slices() const
+{
+    if (!m_slices)
+        m_slices = sliceParagraphs(m_content);
+    return *m_slices;
+}
+
+std::optional<std::pair<int, int>> PaginatedReaderModel::spokenRange() const
+{
+    if (!m_speech || !m_speech->active() || m_speech->chapterIdx() != m_chapterIdx)
+        return std::nullopt;
+    const int p = m_speech->paragraphIdx();
+    if (p < 0 || p >= slices().size())
+        return std::nullopt;
+    return std::pair{slices().at(p).start, slices().at(p).end};
+}
+
+std::optional<int> PaginatedReaderModel::spokenSheet() const
+{
+    if (m_pages.size() < 2)
+        return std::nullopt;
+    const std::optional<std::pair<int, int>> range = spokenRange();
+    if (!range)
+        return std::nullopt;
+    const int word = m_speech->wordStart();
+    const int offset = word >= range->first && word < range->second ? word : range->first;
+    return sheetOfPage(firstPageEndingAfter(offset));
+}
+
+void PaginatedReaderModel::followSpokenPage()
+{
+    if (!m_speech || !m_speech->active()) {
+        m_detached = false;
+        updateSpeechVisibility(m_currentSheet, false);
+        return;
+    }
+    if (m_pages.isEmpty())
+        return;
+    if (m_detached) {
+        updateSpeechVisibility(m_currentSheet, false);
+        return;
+    }
+    const std::optional<int> target = spokenSheet();
+    if (!target || *target == m_currentSheet)
+        return;
+    m_speechTarget = *target;
+    emit speechTurnRequested(*target);
+}
+
+void PaginatedReaderModel::updateSpeechVisibility(int shownSheet, bool userDriven)
+{
+    int direction = 0;
+    if (!m_speech || !m_speech->active()) {
+        m_detached = false;
+    } else {
+        const std::optional<int> target = spokenSheet();
+        direction = !target || *target == shownSheet ? 0 : (shownSheet < *target ? 1 : -1);
+        if (direction == 0)
+            m_detached = false;
+        else if (userDriven)
+            m_detached = true;
+    }
+    const int pill = m_detached ? direction : 0;
+    if (pill != m_pillDirection) {
+        m_pillDirection = pill;
+        emit spokenPillChanged();
+    }
+}
+
+void PaginatedReaderModel::jumpToSpoken()
+{
+    if (!m_speech || !m_speech->active())
+        return;
+    m_detached = false;
+    updateSpeechVisibility(m_currentSheet, false);
+    followSpokenPage();
+}
+
+bool PaginatedReaderModel::tapToJump(int sliceStart)
+{
+    if (!m_tapToJump || !m_speech || !m_speech->active())
+        return false;
+    const std::optional<std::pair<int, int>> range = spokenRange();
+    if (range && sliceStart >= range->first && sliceStart < range->second)
+        return false;
+    for (int i = 0; i < slices().size(); ++i)
+        if (sliceStart >= slices().at(i).start && sliceStart < std::max(slices().at(i).end, slices().at(i).start + 1)) {
+            emit readFromParagraph(m_chapterIdx, i);
+            return true;
+        }
+    return false;
+}
+
+QString PaginatedReaderModel::effectiveStyle(const QString &preference, bool eink, bool reduceMotion) const
+{
+    return effectiveTurnStyle(preference, eink, reduceMotion);
+}
+
+QVariantMap PaginatedReaderModel::sheetTransform(const QString &style, double t) const
+{
+    const SheetTransform st = transformForStyle(style, t);
+    return {{QStringLiteral("opacity"), st.opacity}, {QStringLiteral("translateX"), st.translateX},
+            {QStringLiteral("scale"), st.scale}, {QStringLiteral("veil"), st.veil}};
+}
+
+double PaginatedReaderModel::curlGain(bool twoColumns, bool forward, double leafWidth, double originX) const
+{
+    return curlDragGain(twoColumns, forward, leafWidth, originX);
+}
+
+bool PaginatedReaderModel::curlCompletes(bool forward, bool twoColumns, double velocityX, double progress) const
+{
+    return curlDragCompletes(forward, twoColumns, velocityX, progress);
 }

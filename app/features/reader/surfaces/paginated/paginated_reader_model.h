@@ -1,6 +1,9 @@
 #pragma once
 
 #include "features/reader/layout/pagination.h"
+#include "features/reader/surfaces/speech/speech_position.h"
+
+#include <QPointer>
 
 #include <QColor>
 #include <QObject>
@@ -8,6 +11,8 @@
 #include <QVariantList>
 #include <optional>
 #include <QtQml/qqmlregistration.h>
+
+struct ReaderPrefs;
 
 // The paginated reader's state: numbered layout runs for the view's size, interim pages while a new layout is
 // computed, the anchor that keeps the reader's place across a repagination, sheets of one or two columns and
@@ -35,8 +40,18 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(bool showPageHeader MEMBER m_showHeader NOTIFY typographyChanged)
     Q_PROPERTY(bool showPageNumber MEMBER m_showNumber NOTIFY typographyChanged)
     Q_PROPERTY(double bottomInset MEMBER m_bottomInset NOTIFY typographyChanged)
+    // The reader settings as the settings notifier publishes them: sets the typography above, the colours and
+    // the turn settings below in one step (one layout run at most).
+    Q_PROPERTY(QVariantMap prefs READ prefsMap WRITE setPrefsMap NOTIFY prefsChanged)
     // Colours never lay anything out again.
     Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor paperColor MEMBER m_paperColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentColor MEMBER m_accentColor NOTIFY colorsChanged)
+    // Page turning as the settings ask for it (the view decides what it can show).
+    Q_PROPERTY(QString turnStyle MEMBER m_turnStyle NOTIFY prefsChanged)
+    Q_PROPERTY(bool eink MEMBER m_eink NOTIFY prefsChanged)
+    Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY prefsChanged)
+    Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY prefsChanged)
     Q_PROPERTY(QSizeF viewSize READ viewSize WRITE setViewSize NOTIFY viewSizeChanged)
     // Outputs.
     Q_PROPERTY(QVariantList pages READ pagesForView NOTIFY pagesChanged)
@@ -53,6 +68,11 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(int currentSheet READ currentSheet WRITE setCurrentSheet NOTIFY currentSheetChanged)
     Q_PROPERTY(double progress READ progress NOTIFY currentSheetChanged)
     Q_PROPERTY(int layoutRuns READ layoutRuns NOTIFY pagesChanged)
+    // Speech follow: the sheet turns when the spoken word moves onto another sheet; a turn away by the reader
+    // detaches, and the pill (−1: the spoken page is behind, +1: ahead) offers the way back.
+    Q_PROPERTY(SpeechPosition *speech READ speech WRITE setSpeech NOTIFY speechChanged)
+    Q_PROPERTY(bool ttsTapToJump MEMBER m_tapToJump NOTIFY speechChanged)
+    Q_PROPERTY(int spokenPillDirection READ spokenPillDirection NOTIFY spokenPillChanged)
 public:
     explicit PaginatedReaderModel(QObject *parent = nullptr);
     ~PaginatedReaderModel() override;
@@ -63,6 +83,11 @@ public:
     void setFontSize(double s);
     void setLineHeight(double h);
     QSizeF viewSize() const { return m_viewSize; }
+    // Takes typography, colours and turn settings from the reader settings; a change that only recolours
+    // starts no layout run.
+    void applyPrefs(const ReaderPrefs &prefs);
+    QVariantMap prefsMap() const { return m_prefsMap; }
+    void setPrefsMap(const QVariantMap &map);
     void setViewSize(QSizeF size);
 
     // Content pages with the title page in front (page 0, empty).
@@ -86,18 +111,43 @@ public:
     std::optional<int> pageAnchor() const;
     Q_INVOKABLE int sheetOfPage(int page) const;
     Q_INVOKABLE QVariantList sheetPages(int sheet) const;
+    // The turn style shown for a preference: "curl" is "slide" on e-ink, everything "fade" under reduced motion.
+    Q_INVOKABLE QString effectiveStyle(const QString &preference, bool eink, bool reduceMotion) const;
+    // Opacity, shift (× width), scale and veil of a sheet in the "fade" and "cover" styles, t = pager position
+    // − sheet index.
+    Q_INVOKABLE QVariantMap sheetTransform(const QString &style, double t) const;
+    // Curl drags: finger-to-corner gain, and whether a release turns the leaf over.
+    Q_INVOKABLE double curlGain(bool twoColumns, bool forward, double leafWidth, double originX) const;
+    Q_INVOKABLE bool curlCompletes(bool forward, bool twoColumns, double velocityX, double progress) const;
     // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
     Q_INVOKABLE void jumpToPercent(double fraction);
+    SpeechPosition *speech() const { return m_speech; }
+    void setSpeech(SpeechPosition *speech);
+    int spokenPillDirection() const { return m_pillDirection; }
+    bool detachedFromSpeech() const { return m_detached; }
+    // The sheet holding the spoken word (its paragraph's start without word timing); none without speech.
+    std::optional<int> spokenSheet() const;
+    // The pill's action.
+    Q_INVOKABLE void jumpToSpoken();
+    // A tap on the paragraph starting at `sliceStart` while speech runs: restarts speech there (true) unless it
+    // is the paragraph being spoken or tap-to-jump is off (false: an ordinary tap).
+    Q_INVOKABLE bool tapToJump(int sliceStart);
 
 signals:
     void chapterChanged();
     void typographyChanged();
     void colorsChanged();
+    void prefsChanged();
     void viewSizeChanged();
     void pagesChanged();
     void currentSheetChanged();
     void progressReported(double fraction);
     void nextChapterRequested();
+    void speechChanged();
+    void spokenPillChanged();
+    // Speech follow asks the view to turn to a sheet (curl or slide for a neighbour, a jump otherwise).
+    void speechTurnRequested(int sheet);
+    void readFromParagraph(int chapterIdx, int paragraphIdx);
     void previousChapterRequested();
 
 private:
@@ -106,6 +156,10 @@ private:
     QCoro::Task<> runLayout(QSizeF size, int epoch);
     void computeGeometry(QSizeF size, int *columns, double *textWidth, double *pageHeight, QMarginsF *pad) const;
     int firstPageEndingAfter(int offset) const;
+    void followSpokenPage();
+    void updateSpeechVisibility(int shownSheet, bool userDriven);
+    std::optional<std::pair<int, int>> spokenRange() const;
+    const QList<ParagraphSlice> &slices() const;
 
     QString m_content;
     int m_chapterIdx = 0;
@@ -125,7 +179,16 @@ private:
     bool m_showNumber = true;
     double m_bottomInset = 0;
     QColor m_textColor = Qt::black;
+    QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
+    QColor m_accentColor = QColor(0x9C, 0x6B, 0x3B);
+    QString m_turnStyle = QStringLiteral("curl");
+    bool m_eink = false;
+    QString m_tapZoneMode = QStringLiteral("bottomOnly");
+    int m_toolbarTapCount = 1;
+    QVariantMap m_prefsMap;
     QSizeF m_viewSize;
+    // The pages as QML reads them, built once per change of the pages.
+    mutable std::optional<QVariantList> m_pagesView;
 
     QList<ReaderPage> m_pages;
     QList<ReaderPage> m_interimPages;
@@ -145,5 +208,12 @@ private:
     std::optional<std::pair<int, QSizeF>> m_inFlight;
     bool m_scheduled = false;
     int m_runsStarted = 0;
+    QPointer<SpeechPosition> m_speech;
+    bool m_tapToJump = false;
+    int m_pillDirection = 0;
+    bool m_detached = false;
+    int m_lastRecenter = 0;
+    std::optional<int> m_speechTarget; // the sheet speech follow asked for (its arrival is not the reader's turn)
+    mutable std::optional<QList<ParagraphSlice>> m_slices;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora.Reader.Surfaces
 
 // The sheet pager of the paginated reader: the title sheet, then one or two pages per sheet. Taps in the side
@@ -7,15 +8,24 @@ import Velmora.Reader.Surfaces
 Item {
     id: reader
     property alias model: pager.readerModel
-    property string turnStyle: "curl"
-    property bool eink: false
-    property color paperColor: "#F4ECD8"
-    property color textColor: "#3B2F25"
-    property color accentColor: "#9C6B3B"
+    // From the model's reader settings unless the host sets them.
+    property string turnStyle: pager.readerModel ? pager.readerModel.turnStyle : "curl"
+    property bool eink: pager.readerModel ? pager.readerModel.eink : false
+    property color paperColor: pager.readerModel ? pager.readerModel.paperColor : "#F4ECD8"
+    property color textColor: pager.readerModel ? pager.readerModel.textColor : "#3B2F25"
+    property color accentColor: pager.readerModel ? pager.readerModel.accentColor : "#9C6B3B"
+    // Reduced motion (the host binds the interface switch): every turn fades.
+    property bool reduceMotion: false
+    readonly property string shownStyle: pager.readerModel ? pager.readerModel.effectiveStyle(turnStyle, eink, reduceMotion) : turnStyle
     readonly property PageCurl curl: curlObject
-    property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
-    // A tap in the menu zone: the screen shows or hides its bars.
+    // The reader screen's hand-off: a curl turn past a chapter edge leaves the captured sheet there, and the
+    // first sheet of the arriving chapter is handed over once it is painted.
+    property ChapterCurlHandoff handoff: null
+    // A long press on a chapter image: the host opens the full-screen viewer.
+    signal imageViewerRequested(url source)
+    // A middle tap (as many as the settings ask for) that should show or hide the reader bars.
     signal toolbarToggleRequested()
+    property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
 
     PageCurl {
         id: curlObject
@@ -26,16 +36,59 @@ Item {
         const two = pager.readerModel.columns > 1
         return { w: two ? width / 2 : width, h: height, left: two ? width / 2 : 0 }
     }
+    function leaveChapter(forward, grabY) {
+        const m = pager.readerModel
+        const next = () => { if (forward) m.nextChapterRequested(); else m.previousChapterRequested() }
+        if (!handoff || reader.shownStyle !== "curl") { next(); return }
+        // The grab answers later: the leave is handed over when it does, then the chapter changes.
+        const l = leaf()
+        const origin = pager.mapToGlobal(0, 0)
+        const chapter = m.chapterIdx
+        pager.grabToImage(function(result) {
+            handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, pager.width, pager.height),
+                               Screen.devicePixelRatio, chapter, forward, false, l.w, l.h, l.left,
+                               grabY > 0 ? grabY : l.h * 0.85, reader.paperColor)
+            next()
+        }, Qt.size(pager.width * Screen.devicePixelRatio, pager.height * Screen.devicePixelRatio))
+    }
+    // Two frames after a new chapter's pages are in, its shown sheet goes to the hand-off.
+    function arriveForChapterCurl() {
+        if (!handoff || !handoff.hasLeave || handoff.hasArrival) return
+        const chapter = pager.readerModel.chapterIdx
+        if (chapter === handoff.leaveChapterIdx) return
+        arrivalTimer.chapter = chapter
+        arrivalTimer.restart()
+    }
+    Timer {
+        id: arrivalTimer
+        property int chapter: -1
+        interval: 34
+        onTriggered: {
+            if (!reader.handoff || !reader.handoff.hasLeave || reader.handoff.hasArrival) return
+            if (reader.shownStyle !== "curl") { reader.handoff.clear(); return }
+            const origin = pager.mapToGlobal(0, 0)
+            const chapter = arrivalTimer.chapter
+            pager.grabToImage(function(result) {
+                if (!reader.handoff) return
+                if (result.image) reader.handoff.arrive(chapter, Qt.rect(origin.x, origin.y, pager.width, pager.height), result.image)
+                else reader.handoff.clear()
+            }, Qt.size(pager.width * Screen.devicePixelRatio, pager.height * Screen.devicePixelRatio))
+        }
+    }
+    Connections {
+        target: pager.readerModel
+        function onPagesChanged() { if (pager.readerModel.laidOut) reader.arriveForChapterCurl() }
+    }
     function turnPage(forward, grabY) {
         curlObject.finishNow()
         const cur = pager.currentIndex
         const target = forward ? cur + 1 : cur - 1
         if (target < 0 || target >= pager.count) {
-            if (forward) pager.readerModel.nextChapterRequested(); else pager.readerModel.previousChapterRequested()
+            leaveChapter(forward, grabY)
             return
         }
         if (eink) { pager.positionViewAtIndex(target, ListView.Beginning); pager.currentIndex = target; return }
-        if (turnStyle === "curl") {
+        if (shownStyle === "curl") {
             const l = leaf()
             curlObject.animate(forward, forward ? cur : cur - 1, l.w, l.h, l.left, grabY > 0 ? grabY : l.h * 0.85)
             if (!forward) pager.currentIndex = target
@@ -122,6 +175,7 @@ Item {
                     textColor: reader.textColor
                     accentColor: reader.accentColor
                     registry: reader.registry
+                    onImageViewerRequested: source => reader.imageViewerRequested(source)
                 }
             }
         }
@@ -156,9 +210,62 @@ Item {
         onTurnRequested: (forward, grabY) => reader.turnPage(forward, grabY)
         onWheelTurned: forward => reader.turnPage(forward, 0)
         onToolbarToggleRequested: reader.toolbarToggleRequested()
+        // With speech running and tap-to-jump on, a tap on another paragraph restarts speech there.
+        onMiddleTapped: (x, y, doubleTap) => {
+            if (doubleTap || !pager.readerModel) return
+            const start = input.sliceStartAt(x, y)
+            if (start >= 0 && pager.readerModel.tapToJump(start)) input.consumeTap()
+        }
         onEdgeSwiped: (leftward, grabY) => {
             if (leftward && pager.currentIndex >= pager.count - 1) pager.readerModel.nextChapterRequested()
             else if (!leftward && pager.currentIndex <= 0) pager.readerModel.previousChapterRequested()
+        }
+
+        // Curl drags: the leaf follows the finger (direction decided by the first movement) and, on release,
+        // turns over or falls back by the fling and how far it was lifted.
+        DragHandler {
+            id: curlDrag
+            target: null
+            enabled: reader.shownStyle === "curl"
+            yAxis.enabled: false
+            property real originX: 0
+            property real originY: 0
+            property int dir: 0
+            property bool refused: false
+            property real gain: 1
+            onActiveChanged: {
+                if (active) {
+                    curlObject.finishNow()
+                    originX = centroid.pressPosition.x
+                    originY = centroid.pressPosition.y
+                    dir = 0
+                    refused = false
+                    return
+                }
+                if (dir !== 0 && curlObject.active) {
+                    const two = pager.readerModel.columns > 1
+                    curlObject.release(pager.readerModel.curlCompletes(dir > 0, two, centroid.velocity.x, curlObject.progress))
+                }
+                dir = 0
+                refused = false
+            }
+            onTranslationChanged: {
+                if (!active || refused || !pager.readerModel) return
+                const l = reader.leaf()
+                const diff = translation.x
+                if (dir === 0) {
+                    if (diff === 0) return
+                    const forward = diff < 0
+                    const sheet = forward ? pager.currentIndex : pager.currentIndex - 1
+                    if (sheet < 0 || sheet + 1 >= pager.count) { refused = true; return }
+                    dir = forward ? 1 : -1
+                    gain = pager.readerModel.curlGain(pager.readerModel.columns > 1, forward, l.w,
+                                                      forward ? originX : reader.width - originX)
+                    curlObject.begin(forward, sheet, l.w, l.h, l.left, originY)
+                }
+                const cornerX = Math.max(-l.w, Math.min(l.w, (dir > 0 ? l.w : -l.w) + diff * gain))
+                curlObject.dragTo(cornerX, centroid.position.y)
+            }
         }
 
         ListView {
@@ -169,7 +276,7 @@ Item {
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
             highlightMoveDuration: reader.eink ? 0 : 200
-            interactive: reader.turnStyle !== "curl"
+            interactive: reader.shownStyle !== "curl"
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
             currentIndex: readerModel ? readerModel.currentSheet : 0
@@ -182,9 +289,43 @@ Item {
                 curl: curlObject
                 sheetIndex: index
                 paperColor: reader.paperColor
+                // "fade" and "cover": the sheet holds its place while the pager moves, and fades or is covered.
+                readonly property var st: reader.shownStyle === "fade" || reader.shownStyle === "cover"
+                    ? pager.readerModel.sheetTransform(reader.shownStyle, pager.contentX / Math.max(1, pager.width) - index)
+                    : ({ opacity: 1, translateX: 0, scale: 1, veil: 0 })
+                opacity: st.opacity
+                z: reader.shownStyle === "cover" ? index : 0
+                transform: [
+                    Scale { origin.x: width / 2; origin.y: height / 2; xScale: st.scale; yScale: st.scale },
+                    Translate { x: st.translateX * pager.width }
+                ]
                 SheetView { anchors.fill: parent; sheet: index }
+                Rectangle { anchors.fill: parent; color: "black"; opacity: st.veil; visible: st.veil > 0 }
             }
         }
+    }
+    // Speech follow: a neighbouring sheet is turned to (with the curl in the curl style), a farther one jumped to.
+    Connections {
+        target: pager.readerModel
+        function onSpeechTurnRequested(sheet) {
+            const cur = pager.currentIndex
+            if (Math.abs(sheet - cur) === 1 && !reader.eink) {
+                reader.turnPage(sheet > cur, 0)
+            } else {
+                curlObject.finishNow()
+                pager.positionViewAtIndex(sheet, ListView.Beginning)
+                pager.currentIndex = sheet
+            }
+        }
+    }
+    JumpToSpokenPill {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 14
+        horizontal: true
+        direction: pager.readerModel ? pager.readerModel.spokenPillDirection : 0
+        paperColor: reader.paperColor
+        accentColor: reader.accentColor
+        onTapped: pager.readerModel.jumpToSpoken()
     }
     Component.onCompleted: forceActiveFocus()
 }

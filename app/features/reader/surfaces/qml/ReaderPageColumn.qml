@@ -13,6 +13,8 @@ Item {
     property color textColor: "#222"
     property color accentColor: "#b07a45"
     property ReaderSelectionRegistry registry
+    // A long press on a chapter image: the host opens the full-screen viewer.
+    signal imageViewerRequested(url source)
     readonly property real leftPad: mirrored ? model.padRight : model.padLeft
     readonly property real rightPad: mirrored ? model.padLeft : model.padRight
     clip: true
@@ -52,14 +54,32 @@ Item {
                         required property var modelData
                         required property int index
                         readonly property bool pair: index > 0 && modelData.translation
+                        readonly property bool image: modelData.imageRef.length > 0 || modelData.imageUrl.length > 0
                         width: parent.width
-                        height: para.height + (index > 0 ? (pair ? page.model.paragraphSpacing * 0.35 : page.model.paragraphSpacing) : 0)
+                        height: (image ? picture.height : para.height)
+                                + (index > 0 ? (pair ? page.model.paragraphSpacing * 0.35 : page.model.paragraphSpacing) : 0)
+                        // An image page: the picture kept within the page (no tall flow).
+                        Loader {
+                            id: picture
+                            active: parent.image
+                            y: parent.height - height
+                            width: parent.width
+                            height: item ? Math.min(item.implicitHeight, page.model.pageHeight) : 0
+                            sourceComponent: ChapterImageItem {
+                                allowTallImages: false
+                                screenHeight: page.model.pageHeight / 0.82
+                                path: modelData.imageRef
+                                url: modelData.imageUrl
+                                onViewerRequested: source => page.imageViewerRequested(source)
+                            }
+                        }
                         ReaderParagraphItem {
                             id: para
+                            visible: !parent.image
                             y: parent.height - height
                             width: parent.width
                             height: layoutHeight
-                            text: modelData.text
+                            text: parent.image ? "" : modelData.text
                             sliceStart: modelData.start
                             continued: modelData.continued
                             translationLine: modelData.translation

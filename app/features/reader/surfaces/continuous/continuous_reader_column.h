@@ -1,0 +1,425 @@
+#pragma once
+
+#include "features/reader/layout/paragraph_slice.h"
+#include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/input/tap_gates.h"
+#include "features/reader/surfaces/paragraph/reader_selection_registry.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
+#include "features/reader/surfaces/speech/speech_position.h"
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// A stored chapter body the continuous reader may append without touching the network.
+struct ContinuousChapterBody {
+    QString title;
+    QString content;
+    bool fromCache = true;
+    QVariantList highlights;
+};
+// Answers the stored body of a chapter, or nothing when it is not stored (the reader screen adapts its
+// notifier's cached-chapter peek to this).
+using ContinuousChapterLoader = std::function<QCoro::Task<std::optional<ContinuousChapterBody>>(int chapterIdx)>;
+
+// One loaded chapter of the column; replaced as a whole.
+struct ContinuousBlock {
+    int chapterIdx = 0;
+    QString chapterTitle;
+    QString rawContent;
+    QString content; // as displayed, after the text rules
+    QList<ParagraphSlice> slices;
+    QVariantList highlights;
+    bool fromCache = false;
+};
+
+// A paragraph position of the column: chapter and paragraph (displayed numbering).
+struct ContinuousKey {
+    int chapterIdx = 0;
+    int paragraphIdx = 0;
+    bool operator==(const ContinuousKey &) const = default;
+};
+
+// A point of the text held in place on screen while sizes change: the paragraph, the point's height inside it
+// as a share of the paragraph's height, and where it must stay, measured from the viewport's top edge.
+struct ContinuousAnchor {
+    ContinuousKey key;
+    double fraction = 0;
+    double viewportY = 0;
+};
+
+// The scrolling reading surface. It shows the open chapter as one column of paragraph items and appends the
+// following stored chapters as further blocks, so that reading flows from chapter to chapter.
+//
+// Paragraph items are built lazily, at most 800 px beyond the viewport, around a centre entry whose top is
+// scroll offset 0; the entries before the centre are laid out upward from it, so a position far into a chapter
+// is reached without building everything above it. Items that leave that range are released again (their
+// heights are remembered so positions stay put). The scroll offset is in the same coordinates: the minimum
+// extent is the top of the first entry once it has been measured.
+//
+// The column reports the active chapter, progress (a chapter percent), chapter boundaries and the top
+// paragraph only after its saved position has been restored, and asks for the next stored chapter only through
+// the chapter loader. Layout runs in the polish step of a frame; work that needs a finished layout (restore,
+// jumps, anchors) runs right after it in the same step, so no frame shows text in the wrong place.
+class ContinuousReaderColumn : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // The text style of the paragraphs.
+    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY styleChanged)
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY styleChanged)
+    // The live size of a pinch (the two-finger gesture detector publishes it; 0: none). While set and different
+    // from `fontSize` it is the size laid out, with the pinched point held in place.
+    Q_PROPERTY(double previewFontSize READ previewFontSize WRITE setPreviewFontSize NOTIFY styleChanged)
+    Q_PROPERTY(double lineHeight MEMBER m_lineHeight WRITE setLineHeight NOTIFY styleChanged)
+    Q_PROPERTY(double paragraphSpacing MEMBER m_paragraphSpacing WRITE setParagraphSpacing NOTIFY styleChanged)
+    Q_PROPERTY(double sidePadding MEMBER m_sidePadding WRITE setSidePadding NOTIFY styleChanged)
+    Q_PROPERTY(double topPadding MEMBER m_topPadding WRITE setTopPadding NOTIFY styleChanged)
+    Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes WRITE setItalicQuotes NOTIFY styleChanged)
+    Q_PROPERTY(bool dropCap MEMBER m_dropCap WRITE setDropCap NOTIFY styleChanged)
+    Q_PROPERTY(bool paragraphIndent MEMBER m_paragraphIndent WRITE setParagraphIndent NOTIFY styleChanged)
+    Q_PROPERTY(QString textAlign MEMBER m_textAlign WRITE setTextAlign NOTIFY styleChanged)
+    Q_PROPERTY(bool rightToLeft MEMBER m_rightToLeft WRITE setRightToLeft NOTIFY styleChanged)
+    Q_PROPERTY(QColor textColor MEMBER m_textColor WRITE setTextColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentColor MEMBER m_accentColor WRITE setAccentColor NOTIFY colorsChanged)
+    // The reader settings as the settings notifier publishes them; sets every style and behaviour property.
+    Q_PROPERTY(QVariantMap prefs READ prefsMap WRITE setPrefsMap NOTIFY prefsChanged)
+    Q_PROPERTY(QColor paperColor READ paperColor NOTIFY colorsChanged)
+    // Behaviour.
+    Q_PROPERTY(bool seamlessScroll MEMBER m_seamless NOTIFY settingsChanged)
+    Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY settingsChanged)
+    Q_PROPERTY(int tapScrollPercent MEMBER m_tapScrollPercent NOTIFY settingsChanged)
+    Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY settingsChanged)
+    Q_PROPERTY(bool twoFingerGestures MEMBER m_twoFingerGestures NOTIFY settingsChanged)
+    Q_PROPERTY(bool autoScrolling READ autoScrolling WRITE setAutoScrolling NOTIFY settingsChanged)
+    Q_PROPERTY(double scrollSpeed READ scrollSpeed WRITE setScrollSpeed NOTIFY settingsChanged)
+    // Views of the column, created per block: the chapter heading (context: title, first), the band between
+    // chapters and the end navigation after the last block (context: chapterIdx, chapterCount). Each is
+    // measured by its implicit height.
+    Q_PROPERTY(QQmlComponent *openerDelegate MEMBER m_openerDelegate NOTIFY delegatesChanged)
+    Q_PROPERTY(QQmlComponent *endDelegate MEMBER m_endDelegate NOTIFY delegatesChanged)
+    // Speech follow: the spoken position, where the followed paragraph is revealed ("top": a quarter down,
+    // else the middle), tap-to-jump and dimming of the text outside the spoken paragraph.
+    Q_PROPERTY(SpeechPosition *speech READ speech WRITE setSpeech NOTIFY speechChanged)
+    Q_PROPERTY(QString ttsFollowAlignment MEMBER m_followAlignment NOTIFY settingsChanged)
+    Q_PROPERTY(bool ttsTapToJump MEMBER m_tapToJump NOTIFY settingsChanged)
+    Q_PROPERTY(bool dimInactiveText MEMBER m_dimInactive NOTIFY settingsChanged)
+    // −1: the spoken paragraph is above the viewport, +1 below, 0: no pill (shown only after the reader's own
+    // scrolling left it).
+    Q_PROPERTY(int spokenPillDirection READ spokenPillDirection NOTIFY spokenPillChanged)
+    // Read-only state.
+    Q_PROPERTY(double contentY READ contentY NOTIFY scrolled)
+    Q_PROPERTY(int activeChapterIdx READ activeChapterIdx NOTIFY scrolled)
+    Q_PROPERTY(int chapterCount READ chapterCount NOTIFY blocksChanged)
+    Q_PROPERTY(int blockCount READ blockCount NOTIFY blocksChanged)
+    Q_PROPERTY(double pullProgress READ pullProgress NOTIFY pullChanged)
+    Q_PROPERTY(bool pullArmed READ pullArmed NOTIFY pullChanged)
+    Q_PROPERTY(bool canPullForNext READ canPullForNext NOTIFY pullChanged)
+    Q_PROPERTY(ReaderSelectionRegistry *selectionRegistry READ selectionRegistry CONSTANT)
+public:
+    static constexpr double kCacheExtent = 800;
+    static constexpr double kTailHeight = 80;
+
+    explicit ContinuousReaderColumn(QQuickItem *parent = nullptr);
+    ~ContinuousReaderColumn() override;
+
+    // Opens a chapter afresh: one block, nothing reported until the saved percent has been restored.
+    Q_INVOKABLE void open(int chapterIdx, const QString &title, const QString &content, int chapterCount,
+                          double savedScrollPercent, bool fromCache = true,
+                          const QVariantList &highlights = {});
+    // The screen followed this column's active chapter (seamless) or switched to an unloaded one (fresh start).
+    Q_INVOKABLE void chapterStateChanged(int chapterIdx, const QString &title, const QString &content,
+                                         int chapterCount, double savedScrollPercent, bool fromCache = true,
+                                         const QVariantList &highlights = {});
+    // Jumps inside a loaded chapter to a percent of its paragraphs (0 of the first block: the very top).
+    Q_INVOKABLE void jumpWithinChapter(int chapterIdx, double percent);
+    // Navigation commands: "back", "forward", "stepBack", "stepForward".
+    Q_INVOKABLE void navCommand(const QString &command);
+    // Starts or ends a pinch: the paragraph under y (item coordinates) is anchored; font size changes keep it.
+    Q_INVOKABLE void beginPinch(double y);
+    Q_INVOKABLE void endPinch();
+    // The pill's action: follow speech again and scroll to the spoken paragraph.
+    Q_INVOKABLE void jumpToSpoken();
+    // Scrolls once to the paragraph holding a chapter offset of the open chapter (a highlight to show), then
+    // reports it shown; the same offset is not scrolled to twice.
+    Q_INVOKABLE void showPendingHighlight(int offset);
+    // The highlights of one loaded chapter changed (after an edit): its paragraphs are repainted.
+    Q_INVOKABLE bool setBlockHighlights(int chapterIdx, const QVariantList &highlights);
+    // "Read from here" of a selection: the paragraph of the slice starting at `sliceStart`.
+    Q_INVOKABLE void readFromSlice(int chapterIdx, int sliceStart);
+
+    // Takes every style and behaviour property from the reader settings (the margin's padding follows the width).
+    void applyPrefs(const ReaderPrefs &prefs);
+    QVariantMap prefsMap() const { return m_prefsMap; }
+    void setPrefsMap(const QVariantMap &map);
+    QColor paperColor() const { return m_paperColor; }
+
+    void setChapterLoader(ContinuousChapterLoader loader) { m_loader = std::move(loader); }
+    // The text rules applied to every chapter body before slicing; a new revision re-slices changed blocks.
+    void setTransformText(std::function<QString(const QString &)> transform, int revision);
+
+    // Runs the layout now (the polish step calls it; tests call it directly).
+    void layoutNow();
+    // One frame of auto-scroll, elapsed being the time since auto-scroll started.
+    void autoScrollTick(qint64 elapsedMs);
+    // Scrolls to an offset as the user would (reports follow); clamped to the extents.
+    void scrollTo(double offset);
+    // A drag past the end (overscroll); `ended` releases it.
+    void dragOverscroll(double overscroll, bool ended);
+
+    double contentY() const { return m_offset; }
+    double minExtent() const;
+    double maxExtent() const;
+    bool maxExtentKnown() const;
+    int activeChapterIdx() const { return m_activeChapterIdx; }
+    int chapterCount() const { return m_chapterCount; }
+    int blockCount() const { return int(m_blocks.size()); }
+    const QList<ContinuousBlock> &blocks() const { return m_blocks; }
+    double pullProgress() const { return m_pullProgress; }
+    SpeechPosition *speech() const { return m_speech; }
+    void setSpeech(SpeechPosition *speech);
+    int spokenPillDirection() const { return m_pillDirection; }
+    bool detachedFromSpeech() const { return m_detached; }
+    // The paragraph under a point of the item (left and top inclusive).
+    std::optional<ContinuousKey> paragraphAt(QPointF local) const;
+    bool pullArmed() const { return m_pullArmed; }
+    bool canPullForNext() const;
+    bool restored() const { return m_restored; }
+    bool appending() const { return m_appending; }
+    ReaderSelectionRegistry *selectionRegistry() const { return m_registry; }
+    QString fontFamily() const { return m_fontFamily; }
+    void setFontFamily(const QString &f);
+    double fontSize() const { return m_fontSize; }
+    void setFontSize(double size);
+    double previewFontSize() const { return m_previewFontSize; }
+    void setPreviewFontSize(double size);
+    // The size paragraphs are laid out at: the preview when there is one, else the setting.
+    double effectiveFontSize() const { return m_previewFontSize > 0 ? m_previewFontSize : m_fontSize; }
+    void setLineHeight(double v);
+    void setParagraphSpacing(double v);
+    void setSidePadding(double v);
+    void setTopPadding(double v);
+    void setItalicQuotes(bool v);
+    void setDropCap(bool v);
+    void setParagraphIndent(bool v);
+    void setTextAlign(const QString &v);
+    void setRightToLeft(bool v);
+    void setTextColor(const QColor &c);
+    void setAccentColor(const QColor &c);
+    bool autoScrolling() const { return m_autoScrolling; }
+    void setAutoScrolling(bool on);
+    double scrollSpeed() const { return m_scrollSpeed; }
+    void setScrollSpeed(double pxPerSecond);
+
+    // Built paragraph items (laid out and attached), in reading order.
+    int builtParagraphCount() const;
+    // The built item of a paragraph, or null.
+    QQuickItem *paragraphItem(ContinuousKey key) const;
+    // The scroll offset at which a built paragraph's top edge sits at the viewport's top edge.
+    std::optional<double> revealOffset(ContinuousKey key) const;
+    // The paragraph at the top of the viewport (the built one with the greatest reveal offset ≤ offset + 1).
+    std::optional<ContinuousKey> topParagraph() const;
+    // The paragraph under a vertical position of the item and the point's share inside it.
+    std::optional<ContinuousAnchor> anchorAt(double y) const;
+    // The same paragraph's top edge (not above the viewport's top) as an anchor.
+    ContinuousAnchor startOf(const ContinuousAnchor &anchor) const;
+    // Holds a point through the next layout pass (used by pinches and replaced text).
+    void keepAnchor(const ContinuousAnchor &anchor);
+    // Rebuilds the column with a paragraph as the first entry of the centre section and lands on it.
+    bool recenterOn(ContinuousKey key);
+
+signals:
+    void styleChanged();
+    void colorsChanged();
+    void prefsChanged();
+    void settingsChanged();
+    void delegatesChanged();
+    void scrolled();
+    void blocksChanged();
+    void pullChanged();
+    // Reports for the reader screen.
+    void progress(int chapterIdx, double percent);
+    void activeChapterChanged(int chapterIdx, const QString &title, const QString &rawContent, bool fromCache);
+    void chapterBoundary(int chapterIdx);
+    void prefetchFrom(int chapterIdx);
+    void openChapterRequested(int chapterIdx);
+    void topParagraphChanged(int paragraphIdx);
+    void toolbarToggleRequested();
+    void speechChanged();
+    void spokenPillChanged();
+    // Speech should restart at a paragraph (displayed numbering).
+    void readFromParagraph(int chapterIdx, int paragraphIdx);
+    void highlightShown();
+    // A long press on a chapter image: the host opens the full-screen viewer.
+    void imageViewerRequested(const QUrl &source);
+    void linkActivated(const QString &url, bool needsConfirmation);
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void updatePolish() override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void touchEvent(QTouchEvent *event) override;
+    bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    enum class EntryKind { opener, separator, paragraph, endNav, tail };
+    struct Entry {
+        EntryKind kind = EntryKind::paragraph;
+        int block = 0;
+        int para = -1;
+        double height = -1; // measured, −1 when not
+        double top = 0;
+        QQuickItem *item = nullptr;
+    };
+
+    ContinuousBlock buildBlock(int chapterIdx, const QString &title, const QString &raw, bool fromCache,
+                               const QVariantList &highlights) const;
+    void startAfresh(const ContinuousBlock &block, double savedPercent);
+    void rebuildEntries(std::optional<ContinuousKey> centre);
+    void appendEntriesFor(int block);
+    int entryOf(ContinuousKey key) const;
+    ContinuousKey keyOf(const Entry &e) const;
+    void measure(int i);
+    void release(int i);
+    void configureParagraph(QQuickItem *item, const Entry &e) const;
+    QQuickItem *createDelegate(QQmlComponent *component, const QVariantMap &context);
+    void restyle();
+    void relayoutHeights();
+    void extend();
+    double clampOffset(double offset) const;
+    void positionItems();
+    void afterLayout();
+    void onScroll();
+    void maybeFireBoundary();
+    void maybeAppendNext();
+    QCoro::Task<bool> appendChapter(int chapterIdx);
+    bool isAtScrollEnd() const;
+    void maybeAutoLoadNextAtFrontier();
+    void restoreScroll();
+    void jumpStep(int chapterIdx, double percent, int attempt);
+    void animateTo(double target, int durationMs, QEasingCurve::Type easing = QEasingCurve::OutCubic);
+    void handleTap(QPointF local);
+    void pressAt(QPointF local);
+    void releaseAt(QPointF local);
+    void setPull(double progress, bool armed);
+    void setOffset(double offset);
+    void onSpeechChanged();
+    void followSpoken(bool seek);
+    QCoro::Task<> ensureChapterAppended(int chapterIdx, bool seek);
+    void followStep();
+    int directionOfSpoken() const;
+    void updateSpeechVisibility(bool userDriven);
+    void applySpokenMarks();
+    void highlightStep();
+    void scheduleLayout();
+
+    // Inputs.
+    QString m_fontFamily = QStringLiteral("Newsreader");
+    double m_fontSize = 20;
+    double m_previewFontSize = 0;
+    double m_lineHeight = 1.75;
+    double m_paragraphSpacing = 16;
+    double m_sidePadding = 24;
+    double m_topPadding = 0;
+    bool m_italicQuotes = true;
+    bool m_dropCap = false;
+    bool m_paragraphIndent = false;
+    QString m_textAlign = QStringLiteral("left");
+    bool m_rightToLeft = false;
+    QColor m_textColor = Qt::black;
+    QColor m_accentColor = QColor(0xD4, 0xA5, 0x74);
+    QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
+    QVariantMap m_prefsMap;
+    std::optional<QString> m_margin; // from the settings: the side padding follows the width
+    bool m_seamless = true;
+    QString m_tapZoneMode = QStringLiteral("bottomOnly");
+    int m_tapScrollPercent = 90;
+    int m_toolbarTapCount = 1;
+    bool m_twoFingerGestures = true;
+    bool m_autoScrolling = false;
+    double m_scrollSpeed = 30;
+    QPointer<QQmlComponent> m_openerDelegate;
+    QPointer<QQmlComponent> m_endDelegate;
+    ContinuousChapterLoader m_loader;
+    std::function<QString(const QString &)> m_transform;
+    int m_rulesRevision = 0;
+
+    // State.
+    QList<ContinuousBlock> m_blocks;
+    QList<Entry> m_entries;
+    int m_centreEntry = 0;
+    bool m_hasCentre = false;
+    int m_lo = -1; // measured range [m_lo, m_hi]
+    int m_hi = -1;
+    double m_offset = 0;
+    bool m_heightsDirty = false;
+    int m_chapterCount = 0;
+    double m_openPercent = 0;
+    bool m_restored = false;
+    int m_restoreAttempts = 0;
+    bool m_recentering = false;
+    int m_activeChapterIdx = 0;
+    int m_boundaryChapterIdx = -1;
+    bool m_appending = false;
+    bool m_nextUnavailable = false;
+    double m_pullProgress = 0;
+    bool m_pullArmed = false;
+    bool m_pullFired = false;
+    std::optional<ContinuousAnchor> m_pinchAnchor;
+    std::optional<ContinuousAnchor> m_layoutAnchor;
+    bool m_pinching = false;
+    std::optional<std::pair<int, double>> m_pendingJump; // chapter, percent
+    int m_jumpAttempts = 0;
+    quint64 m_generation = 0; // raised by every fresh start; drops answers meant for an earlier one
+    double m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN();
+    QPointer<ReaderSelectionRegistry> m_registry;
+
+    // Speech follow.
+    QPointer<SpeechPosition> m_speech;
+    QString m_followAlignment = QStringLiteral("center");
+    bool m_tapToJump = false;
+    bool m_dimInactive = false;
+    int m_pillDirection = 0;
+    bool m_detached = false;
+    struct SpeechState {
+        bool active = false;
+        int chapterIdx = -1;
+        int paragraphIdx = -1;
+        int recenterSerial = 0;
+    } m_lastSpeech;
+    std::optional<bool> m_pendingFollow; // seek flag of a follow waiting for the next layout
+    int m_followAttempts = 0;
+    bool m_userDriven = false; // the next scroll report comes from the reader's own wheel or drag
+    // Pending highlight.
+    std::optional<int> m_pendingHighlight;
+    std::optional<int> m_handledHighlight;
+    int m_highlightAttempts = 0;
+
+    // Input.
+    std::optional<QPointF> m_tapDownAt;
+    QElapsedTimer m_tapWatch;
+    quint64 m_pressSerial = 0;
+    QElapsedTimer m_clock;
+    DoubleTapGate m_doubleTapGate;
+    ToolbarTapGate m_toolbarTapGate;
+    std::optional<QPointF> m_dragFrom;
+    double m_dragStartOffset = 0;
+    bool m_userScrolling = false;
+    QElapsedTimer m_autoScrollClock;
+    AutoScrollStepper m_stepper;
+    class QVariantAnimation *m_animation = nullptr;
+    QMetaObject::Connection m_frameConnection;
+};

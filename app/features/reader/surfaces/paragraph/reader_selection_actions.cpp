@@ -1,0 +1,100 @@
+#include "features/reader/surfaces/paragraph/reader_selection_actions.h"
+
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/paginated/paginated_reader_model.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+ReaderSelectionActions commonActions(const std::shared_ptr<ReaderSelectionHost> &host)
+{
+    ReaderSelectionActions a;
+    a.shareHighlight = [host](const QVariantMap &row) { host->shareHighlight(row); };
+    a.addCustomHighlightColor = [host](QRgb c) { host->addCustomHighlightColor(c); };
+    a.removeCustomHighlightColor = [host](QRgb c) { host->removeCustomHighlightColor(c); };
+    a.hideBuiltInHighlightColor = [host](const QString &k) { host->hideBuiltInHighlightColor(k); };
+    a.translate = [host](const QString &t) { host->translate(t); };
+    a.lookUp = [host](const QString &t, const QString &s) { host->lookUp(t, s); };
+    a.search = [host](const QString &t) { host->search(t); };
+    a.speak = [host](const QString &t) { host->speak(t); };
+    a.editSpeechRule = [host](const QString &t) { host->editSpeechRule(t); };
+    a.editTermRule = [host](const QString &t) { host->editTermRule(t); };
+    if (host->speedRead)
+        a.speedRead = [host](int c, int offset) { (*host->speedRead)(c, offset); };
+    return a;
+}
+
+// Reloads the highlights of the given chapters' blocks one after another, after the edit was stored.
+QCoro::Task<> reloadBlocks(QPointer<ContinuousReaderColumn> column, std::shared_ptr<ReaderSelectionHost> host,
+                           QCoro::Task<> edit, std::optional<int> onlyChapter)
+{
+    co_await edit;
+    if (!column)
+        co_return;
+    QList<int> chapters;
+    if (onlyChapter)
+        chapters << *onlyChapter;
+    else
+        for (const ContinuousBlock &b : column->blocks())
+            chapters << b.chapterIdx;
+    for (int c : chapters) {
+        auto load = host->loadHighlights(c);
+        const QVariantList rows = co_await load;
+        if (!column)
+            co_return;
+        column->setBlockHighlights(c, rows); // a block dropped meanwhile: nothing
+    }
+}
+
+} // namespace
+
+ReaderSelectionActions continuousSelectionActions(ContinuousReaderColumn *column, ReaderSelectionHost hostIn)
+{
+    auto host = std::make_shared<ReaderSelectionHost>(std::move(hostIn));
+    QPointer<ContinuousReaderColumn> view(column);
+    ReaderSelectionActions a = commonActions(host);
+    a.addHighlight = [host, view](int c, int start, int end, const QString &color, std::optional<QString> note) {
+        reloadBlocks(view, host, host->addHighlight(c, start, end, color, note), c);
+    };
+    a.updateHighlight = [host, view](qint64 id, std::optional<QString> color, std::optional<QString> note) {
+        reloadBlocks(view, host, host->updateHighlight(id, color, note), std::nullopt);
+    };
+    a.removeHighlight = [host, view](qint64 id) {
+        reloadBlocks(view, host, host->removeHighlight(id), std::nullopt);
+    };
+    a.readFromHere = [view](int c, const ParagraphSlice &slice) {
+        if (view)
+            view->readFromSlice(c, slice.start);
+    };
+    QObject::connect(column, &ContinuousReaderColumn::readFromParagraph, column,
+                     [host](int c, int p) { host->readFromParagraph(c, p); });
+    return a;
+}
+
+ReaderSelectionActions paginatedSelectionActions(PaginatedReaderModel *model, ReaderSelectionHost hostIn)
+{
+    auto host = std::make_shared<ReaderSelectionHost>(std::move(hostIn));
+    QPointer<PaginatedReaderModel> view(model);
+    ReaderSelectionActions a = commonActions(host);
+    // The open chapter's highlights come back through the reader state: nothing is reloaded here.
+    a.addHighlight = [host](int c, int start, int end, const QString &color, std::optional<QString> note) {
+        host->addHighlight(c, start, end, color, note);
+    };
+    a.updateHighlight = [host](qint64 id, std::optional<QString> color, std::optional<QString> note) {
+        host->updateHighlight(id, color, note);
+    };
+    a.removeHighlight = [host](qint64 id) { host->removeHighlight(id); };
+    a.readFromHere = [view, host](int, const ParagraphSlice &slice) {
+        if (!view)
+            return;
+        const QList<ParagraphSlice> slices = sliceParagraphs(view->property("content").toString());
+        for (int i = 0; i < slices.size(); ++i)
+            if (slice.start >= slices[i].start && slice.start < std::max(slices[i].end, slices[i].start + 1)) {
+                host->readFromParagraph(view->property("chapterIdx").toInt(), i);
+                return;
+            }
+    };
+    return a;
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Velmora.Reader.Surfaces
+
+// Around the reader body: while a page turn crosses a chapter change it shows the captured page where it was,
+// then plays one curl from it onto the new chapter's first sheet (forward: the old page lifts off the new one;
+// backward: the previous chapter's page is laid back over the old one). A press on it hurries the turn.
+Item {
+    id: stage
+    property ChapterCurlHandoff handoff
+    property int chapterIdx: -1
+    property bool loading: false
+    default property alias content: body.data
+
+    ChapterCurlStageState {
+        id: state
+        handoff: stage.handoff
+        stage: stage
+        chapterIdx: stage.chapterIdx
+        loading: stage.loading
+    }
+
+    Item { id: body; anchors.fill: parent; visible: !state.showing }
+
+    Item {
+        visible: state.showing
+        x: state.placement.x; y: state.placement.y
+        width: state.placement.width; height: state.placement.height
+        readonly property bool playing: state.curling && stage.handoff && stage.handoff.hasArrival
+        HandoffImage { anchors.fill: parent; handoff: stage.handoff; which: "leave"; visible: !parent.playing }
+        PageCurlSheet {
+            anchors.fill: parent
+            visible: parent.playing
+            curl: state.curl
+            sheetIndex: 1
+            paperColor: stage.handoff ? stage.handoff.background : "white"
+            HandoffImage {
+                anchors.fill: parent; handoff: stage.handoff
+                which: stage.handoff && stage.handoff.leaveForward ? "arrival" : "leave"
+            }
+        }
+        PageCurlSheet {
+            anchors.fill: parent
+            visible: parent.playing
+            curl: state.curl
+            sheetIndex: 0
+            paperColor: stage.handoff ? stage.handoff.background : "white"
+            HandoffImage {
+                anchors.fill: parent; handoff: stage.handoff
+                which: stage.handoff && stage.handoff.leaveForward ? "leave" : "arrival"
+            }
+        }
+        MouseArea { anchors.fill: parent; onPressed: state.hurry() }
+    }
+}

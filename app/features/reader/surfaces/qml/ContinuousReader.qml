@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.L10n
+import Velmora.Reader.Surfaces
+
+// The continuous reader: the scrolling column of paragraphs with a heading per chapter, the end navigation
+// after the last loaded chapter and the pull-to-next indicator over the bottom. All logic lives in the column;
+// this file only draws the views around the text.
+Item {
+    id: reader
+    readonly property ContinuousReaderColumn column: col
+    // The reader settings map of the settings notifier; style, colours and behaviour follow it.
+    property alias prefs: col.prefs
+    property alias topPadding: col.topPadding
+    property alias speech: col.speech
+    readonly property color paperColor: col.paperColor
+    readonly property color textColor: col.textColor
+    readonly property color accentColor: col.accentColor
+
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    Rectangle { anchors.fill: parent; color: reader.paperColor }
+
+    ContinuousReaderColumn {
+        id: col
+        anchors.fill: parent
+        focus: true
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) { col.navCommand("forward"); event.accepted = true }
+            else if (event.key === Qt.Key_PageUp) { col.navCommand("back"); event.accepted = true }
+            else if (event.key === Qt.Key_Down) { col.navCommand("stepForward"); event.accepted = true }
+            else if (event.key === Qt.Key_Up) { col.navCommand("stepBack"); event.accepted = true }
+        }
+
+        // Context: title, first, chapterIdx, column.
+        openerDelegate: Component {
+            Item {
+                implicitHeight: title.length === 0 ? (first ? column.topPadding + 24 : 16)
+                                                   : heading.y + heading.height + 18 + 0.5 + 32
+                Text {
+                    id: heading
+                    visible: title.length > 0
+                    y: first ? column.topPadding + 32 : 20
+                    x: 24; width: parent.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: title
+                    font.family: column.fontFamily; font.pixelSize: 26; font.italic: true
+                    font.letterSpacing: -0.4; lineHeight: 1.3
+                    color: column.textColor
+                }
+                Rectangle {
+                    visible: title.length > 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: heading.y + heading.height + 18
+                    width: 56; height: 0.5
+                    color: Qt.rgba(column.textColor.r, column.textColor.g, column.textColor.b, 0.18)
+                }
+                // The band between two chapters ends with a short rule above the next heading.
+                Rectangle {
+                    visible: !first
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: -column.height * 0.1; width: 32; height: 1
+                    color: Qt.rgba(column.textColor.r, column.textColor.g, column.textColor.b, 0.14)
+                }
+            }
+        }
+        // Context: chapterIdx, chapterCount, column.
+        endDelegate: Component {
+            Item {
+                implicitHeight: 48 + 32
+                Row {
+                    x: 24; y: 16; width: parent.width - 48; height: 48
+                    spacing: 12
+                    readonly property int buttons: (chapterIdx > 0 ? 1 : 0) + (chapterIdx < chapterCount - 1 ? 1 : 0)
+                    Button {
+                        visible: chapterIdx > 0
+                        width: parent.buttons > 1 ? (parent.width - 12) / 2 : parent.width
+                        flat: true
+                        icon.name: "go-previous"
+                        text: AppLocalizations.of.tr("readerPrevChapter")
+                        onClicked: column.openChapterRequested(chapterIdx - 1)
+                    }
+                    Button {
+                        visible: chapterIdx < chapterCount - 1
+                        width: parent.buttons > 1 ? (parent.width - 12) / 2 : parent.width
+                        highlighted: true
+                        icon.name: "go-next"
+                        text: AppLocalizations.of.tr("readerNextChapter")
+                        Accessible.name: text
+                        onClicked: column.openChapterRequested(chapterIdx + 1)
+                    }
+                }
+            }
+        }
+    }
+
+    // Back to the spoken line, after the reader scrolled it away by hand.
+    JumpToSpokenPill {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: col.topPadding + 62
+        direction: col.spokenPillDirection
+        paperColor: reader.paperColor
+        accentColor: reader.accentColor
+        onTapped: col.jumpToSpoken()
+    }
+
+    // Pull-to-next: a pill over the bottom edge, shown once the pull has begun.
+    Rectangle {
+        id: pill
+        readonly property real progress: col.pullProgress
+        readonly property bool done: progress >= 1
+        readonly property color tintColor: done ? reader.accentColor : reader.tint(reader.textColor, 0.55)
+        visible: progress > 0.01
+        opacity: 1 - Math.pow(1 - Math.min(1, Math.max(0, progress)), 3)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom; anchors.bottomMargin: 28
+        width: pillRow.width + 28; height: pillRow.height + 18
+        radius: 22
+        color: reader.tint(reader.paperColor, 0.92)
+        border.width: 0.5; border.color: reader.tint(tintColor, 0.5)
+        Row {
+            id: pillRow
+            anchors.centerIn: parent
+            spacing: 9
+            Item {
+                width: 22; height: 22
+                Canvas {
+                    anchors.fill: parent
+                    property real value: pill.progress
+                    property color tintColor: pill.tintColor
+                    onValueChanged: requestPaint()
+                    onTintColorChanged: requestPaint()
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        ctx.lineWidth = 2
+                        ctx.strokeStyle = reader.tint(tintColor, 0.2)
+                        ctx.beginPath(); ctx.arc(11, 11, 10, 0, 2 * Math.PI); ctx.stroke()
+                        ctx.strokeStyle = tintColor
+                        ctx.beginPath(); ctx.arc(11, 11, 10, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * value); ctx.stroke()
+                    }
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: pill.done ? "\u2713" : "\u21C8"
+                    font.pixelSize: 12
+                    color: pill.tintColor
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: pill.done ? AppLocalizations.of.tr("readerReleaseToLoadNext")
+                                : AppLocalizations.of.tr("readerPullToLoadNext")
+                font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: 0.1
+                color: pill.tintColor
+            }
+        }
+    }
+}

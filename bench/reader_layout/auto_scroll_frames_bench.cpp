@@ -1,0 +1,180 @@
+// Frame times while auto-scrolling: the continuous reader scrolling through three chapters at 300 px/s beside a
+// plain ListView of Text items moved by the same speed. Run under xvfb-run (a real window and render loop); the
+// counters give the 50th and 95th percentile of the intervals between presented frames and the frames counted.
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "l10n/localizations.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+
+namespace {
+
+constexpr int kRunMs = 8000;
+constexpr double kSpeed = 300;
+
+QString chapterText(int n)
+{
+    QStringList p;
+    for (int i = 0; i < 10; ++i)
+        p << QStringLiteral("Chapter %1, paragraph %2: the lanterns of the lower bridges were lit one by one as the "
+                            "fog came in from the river, and the ferryman counted them under his breath.")
+                 .arg(n)
+                 .arg(i);
+    return p.join(QLatin1Char('\n'));
+}
+
+struct FrameStats {
+    double p50 = 0;
+    double p95 = 0;
+    int frames = 0;
+};
+
+// Collects the intervals between presented frames of a window for kRunMs, ignoring the first half second.
+FrameStats measure(QQuickWindow *window, const std::function<void(qint64)> &perFrame)
+{
+    QList<double> intervals;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
+        if (perFrame)
+            perFrame(clock.elapsed());
+        window->update();
+    });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0 && clock.elapsed() > 500)
+            intervals.append((now - last) / 1e6);
+        last = now;
+    });
+    window->update();
+    QEventLoop loop;
+    QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(window, nullptr, nullptr, nullptr);
+    FrameStats s;
+    std::sort(intervals.begin(), intervals.end());
+    s.frames = int(intervals.size());
+    if (!intervals.isEmpty()) {
+        s.p50 = intervals.at(intervals.size() / 2);
+        s.p95 = intervals.at(std::min<qsizetype>(intervals.size() - 1, qsizetype(intervals.size() * 0.95)));
+    }
+    return s;
+}
+
+void report(benchmark::State &state, const FrameStats &s)
+{
+    state.counters["p50_ms"] = s.p50;
+    state.counters["p95_ms"] = s.p95;
+    state.counters["frames"] = s.frames;
+}
+
+void BM_ContinuousAutoScroll(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Velmora.Reader.Surfaces
+            Window { width: 800; height: 820; visible: true
+                     property alias reader: reader
+                     ContinuousReader { id: reader; anchors.fill: parent } })",
+                          QUrl(QStringLiteral("qrc:/bench/Continuous.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        if (!root) {
+            state.SkipWithError(qPrintable(component.errorString()));
+            return;
+        }
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        auto *column = root->property("reader").value<QQuickItem *>()->property("column").value<ContinuousReaderColumn *>();
+        column->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}});
+        column->setChapterLoader([](int n) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
+            co_return ContinuousChapterBody{QStringLiteral("Chapter %1").arg(n + 1), chapterText(n)};
+        });
+        column->open(0, QStringLiteral("Chapter 1"), chapterText(0), 3, 0);
+        column->setScrollSpeed(kSpeed);
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        column->setAutoScrolling(true);
+        const FrameStats s = measure(window, {});
+        column->setAutoScrolling(false);
+        report(state, s);
+        state.counters["chapters"] = column->blockCount();
+    }
+}
+
+void BM_ListViewOfTextScroll(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            Window { width: 800; height: 820; visible: true; color: "#F4ECD8"
+                     property alias list: list
+                     ListView { id: list; anchors.fill: parent; cacheBuffer: 800; model: texts
+                                property var texts: []
+                                delegate: Text { required property string modelData
+                                                 x: 80; width: 640; wrapMode: Text.Wrap; text: modelData
+                                                 font.family: "Newsreader"; font.pixelSize: 19; lineHeight: 1.6
+                                                 bottomPadding: 16; color: "#3B2F25" } } })",
+                          QUrl(QStringLiteral("qrc:/bench/List.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        if (!root) {
+            state.SkipWithError(qPrintable(component.errorString()));
+            return;
+        }
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        auto *list = root->property("list").value<QQuickItem *>();
+        QStringList texts;
+        for (int n = 0; n < 3; ++n)
+            texts += chapterText(n).split(QLatin1Char('\n'));
+        list->setProperty("texts", texts);
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        double carry = 0;
+        qint64 lastMs = -1;
+        const FrameStats s = measure(window, [&](qint64 ms) {
+            if (lastMs >= 0) {
+                const double move = kSpeed * (ms - lastMs) / 1000.0 + carry;
+                const int whole = int(move);
+                carry = move - whole;
+                list->setProperty("contentY", list->property("contentY").toDouble() + whole);
+            }
+            lastMs = ms;
+        });
+        report(state, s);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ContinuousAutoScroll)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListViewOfTextScroll)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QDir dir(QStringLiteral(VELMORA_SOURCE_DIR "/app/assets/fonts/newsreader"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.ttf")}))
+        QFontDatabase::addApplicationFont(dir.filePath(name));
+    registerL10nQml();
+    registerReaderSurfacesQml();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

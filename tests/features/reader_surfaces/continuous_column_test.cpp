@@ -1,0 +1,585 @@
+#include "core/storage/book_storage.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/images/chapter_image_item.h"
+#include "features/reader/surfaces/paragraph/reader_selection_actions.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "reader_fonts.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+QString chapter(int paragraphs, const QString &word = QStringLiteral("river"))
+{
+    QStringList p;
+    for (int i = 0; i < paragraphs; ++i)
+        p << QStringLiteral("Paragraph %1 of the %2 story, with enough words to fill a line or two of the column.")
+                 .arg(i)
+                 .arg(word);
+    return p.join(QLatin1Char('\n'));
+}
+
+struct Column {
+    ContinuousReaderColumn view;
+    Column(double w = 420, double h = 820)
+    {
+        loadReaderTestFonts();
+        view.setSize(QSizeF(w, h));
+    }
+    // Runs layout passes until the column settles (each pass stands for one frame).
+    void frames(int n = 3)
+    {
+        for (int i = 0; i < n; ++i)
+            view.layoutNow();
+    }
+};
+
+// Every built paragraph lies inside the cache extent (plus the release slack) and follows the one before it.
+void expectLazyAndOrdered(const ContinuousReaderColumn &v)
+{
+    QList<const QQuickItem *> built;
+    for (const QQuickItem *child : v.childItems())
+        if (qobject_cast<const ReaderParagraphItem *>(child))
+            built << child;
+    ASSERT_FALSE(built.isEmpty());
+    std::sort(built.begin(), built.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+    double lastBottom = -1e9;
+    for (const QQuickItem *p : built) {
+        EXPECT_GE(p->y() + p->height(), -ContinuousReaderColumn::kCacheExtent - 200);
+        EXPECT_LE(p->y(), v.height() + ContinuousReaderColumn::kCacheExtent + 200);
+        EXPECT_GE(p->y(), lastBottom - 0.01) << "paragraphs overlap";
+        lastBottom = p->y() + p->height();
+    }
+}
+
+QCoro::Task<std::optional<ContinuousChapterBody>> ready(std::optional<ContinuousChapterBody> body)
+{
+    co_return body;
+}
+} // namespace
+
+TEST(ContinuousReaderColumn, BuildsLazilyAroundACentreAndLaysTheTextAboveItUpward)
+{
+    Column c;
+    QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+    c.view.open(4, QStringLiteral("The Ferry"), chapter(300), 10, 0.5);
+    c.frames();
+    ASSERT_TRUE(c.view.restored());
+    // A far saved place is reached by re-centring, not by building everything above it.
+    ASSERT_TRUE(c.view.topParagraph());
+    EXPECT_EQ(c.view.topParagraph()->paragraphIdx, 150);
+    EXPECT_EQ(c.view.paragraphItem({4, 0}), nullptr);
+    EXPECT_LT(c.view.builtParagraphCount(), 60);
+    expectLazyAndOrdered(c.view);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0.5);
+
+    // Scrolling up builds the paragraphs before the centre from the last to the first, in reading order.
+    for (int i = 0; i < 10; ++i)
+        c.view.scrollTo(c.view.contentY() - 400);
+    c.frames();
+    EXPECT_LT(c.view.topParagraph()->paragraphIdx, 150);
+    expectLazyAndOrdered(c.view);
+    EXPECT_LT(c.view.builtParagraphCount(), 60) << "items that left the cache extent are released";
+}
+
+TEST(ContinuousReaderColumn, RestoresReportsAndJumpsByParagraph)
+{
+    Column c;
+    QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+    c.view.open(0, QStringLiteral("One"), chapter(100), 3, 0.29);
+    c.frames();
+    EXPECT_EQ(c.view.topParagraph()->paragraphIdx, 29) << "0.29 × 100 computes to just under 29";
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0.29);
+
+    c.view.jumpWithinChapter(0, 0.8);
+    c.frames();
+    EXPECT_EQ(c.view.topParagraph()->paragraphIdx, 80);
+
+    // 0 % of the first block goes to the very top, heading included, and drops the centre.
+    c.view.jumpWithinChapter(0, 0);
+    c.frames();
+    EXPECT_DOUBLE_EQ(c.view.contentY(), c.view.minExtent());
+    ASSERT_TRUE(c.view.revealOffset({0, 0}));
+    EXPECT_GT(*c.view.revealOffset({0, 0}), c.view.contentY()) << "the chapter heading sits above paragraph 0";
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0);
+
+    // Scrolled to the very end of the last loaded chapter reads as 100 %.
+    c.view.setProperty("seamlessScroll", false);
+    for (int i = 0; i < 200 && c.view.contentY() < c.view.maxExtent(); ++i)
+        c.view.scrollTo(c.view.contentY() + 2000);
+    c.frames();
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 1);
+}
+
+TEST(ContinuousReaderColumn, NothingIsReportedBeforeTheRestoreAndAChapterWithoutParagraphsGivesUp)
+{
+    Column c;
+    QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+    c.view.open(0, QStringLiteral("Empty"), QStringLiteral("\n \n"), 3, 0.4);
+    for (int i = 0; i < 30; ++i) {
+        c.view.layoutNow();
+        EXPECT_FALSE(c.view.restored());
+    }
+    c.view.layoutNow();
+    EXPECT_TRUE(c.view.restored());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 0);
+}
+
+TEST(ContinuousReaderColumn, AppendsStoredChaptersNearTheEndThenOffersThePull)
+{
+    Column c;
+    QList<int> asked;
+    c.view.setChapterLoader([&](int n) {
+        asked << n;
+        return ready(n == 3 ? std::optional<ContinuousChapterBody>({QStringLiteral("Three"), chapter(20, "sea")})
+                            : std::nullopt);
+    });
+    QSignalSpy active(&c.view, &ContinuousReaderColumn::activeChapterChanged);
+    QSignalSpy boundary(&c.view, &ContinuousReaderColumn::chapterBoundary);
+    QSignalSpy prefetch(&c.view, &ContinuousReaderColumn::prefetchFrom);
+    QSignalSpy open(&c.view, &ContinuousReaderColumn::openChapterRequested);
+
+    c.view.setProperty("seamlessScroll", false);
+    c.view.open(2, QStringLiteral("Two"), chapter(40), 6, 0);
+    c.frames();
+    for (int i = 0; i < 50 && !c.view.maxExtentKnown(); ++i)
+        c.view.scrollTo(c.view.contentY() + 800);
+    const double end = c.view.maxExtent();
+    c.view.setProperty("seamlessScroll", true);
+    // Appending starts 1.5 viewports before the end, not earlier.
+    c.view.scrollTo(end - 1.5 * 820 - 30);
+    c.frames();
+    EXPECT_TRUE(asked.isEmpty());
+    c.view.scrollTo(end - 1.5 * 820 + 30);
+    c.frames();
+    ASSERT_EQ(asked, QList<int>{3});
+    EXPECT_EQ(c.view.blockCount(), 2);
+    EXPECT_EQ(prefetch.size(), 1);
+    EXPECT_TRUE(boundary.isEmpty());
+
+    // Entering the appended chapter: reported active, its boundary once the heading passes mid-viewport.
+    for (int i = 0; i < 20 && c.view.activeChapterIdx() != 3; ++i)
+        c.view.scrollTo(c.view.contentY() + 300);
+    c.frames();
+    ASSERT_FALSE(active.isEmpty());
+    EXPECT_EQ(active.last().at(0).toInt(), 3);
+    EXPECT_EQ(active.last().at(1).toString(), QStringLiteral("Three"));
+    EXPECT_EQ(boundary.size(), 1);
+    EXPECT_EQ(boundary.last().at(0).toInt(), 3);
+
+    // Chapter 4 is not stored: no further appends, and a pull past the end opens it.
+    for (int i = 0; i < 40 && !c.view.canPullForNext(); ++i)
+        c.view.scrollTo(c.view.contentY() + 800);
+    ASSERT_TRUE(c.view.canPullForNext());
+    EXPECT_EQ(asked.last(), 4);
+    c.view.dragOverscroll(60, false);
+    EXPECT_DOUBLE_EQ(c.view.pullProgress(), 0.6);
+    EXPECT_FALSE(c.view.pullArmed());
+    c.view.dragOverscroll(60, true);
+    EXPECT_TRUE(open.isEmpty()) << "60 px does nothing";
+    c.view.dragOverscroll(100, false);
+    EXPECT_TRUE(c.view.pullArmed());
+    c.view.dragOverscroll(100, true);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.last().at(0).toInt(), 4);
+    EXPECT_EQ(c.view.pullProgress(), 0);
+    c.view.dragOverscroll(120, false);
+    c.view.dragOverscroll(120, true);
+    EXPECT_EQ(open.size(), 1) << "the pull fires once";
+}
+
+TEST(ContinuousReaderColumn, AFailingStoreReadIsRetriedOnTheNextScroll)
+{
+    Column c;
+    int calls = 0;
+    c.view.setChapterLoader([&](int) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
+        ++calls;
+        throw std::runtime_error("disk gone");
+    });
+    c.view.open(0, QStringLiteral("One"), chapter(20), 4, 0);
+    c.frames();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(c.view.appending());
+    c.view.scrollTo(c.view.contentY() + 1);
+    c.frames();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(c.view.blockCount(), 1);
+}
+
+TEST(ContinuousReaderColumn, ASizeChangeKeepsThePinchedPointAndOtherwiseTheTopLine)
+{
+    Column c;
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0.3);
+    c.frames();
+    // Without a pinch the line at the top stays at the top.
+    const std::optional<ContinuousAnchor> top = c.view.anchorAt(1);
+    ASSERT_TRUE(top);
+    c.view.setProperty("lineHeight", 2.0);
+    c.view.layoutNow();
+    const QQuickItem *topItem = c.view.paragraphItem(top->key);
+    ASSERT_NE(topItem, nullptr);
+    EXPECT_NEAR(topItem->y() + top->fraction * topItem->height(), 1, 0.5);
+
+    for (double size : {24.0, 30.0, 17.0}) {
+        c.view.beginPinch(300);
+        const std::optional<ContinuousAnchor> a = c.view.anchorAt(300);
+        ASSERT_TRUE(a);
+        c.view.setPreviewFontSize(size); // the live size of the pinch
+        c.view.layoutNow(); // the correction belongs to the pass that lays out the new size
+        const QQuickItem *p = c.view.paragraphItem(a->key);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->y() + a->fraction * p->height(), 300, 0.5) << "font size " << size;
+        c.view.endPinch();
+    }
+    // The gesture ends by saving the last size: nothing moves.
+    const double before = c.view.contentY();
+    c.view.setFontSize(17);
+    c.view.setPreviewFontSize(0);
+    c.view.layoutNow();
+    EXPECT_EQ(c.view.contentY(), before);
+}
+
+TEST(ContinuousReaderColumn, ReplacedTextKeepsTheTopParagraphInPlace)
+{
+    Column c;
+    c.view.open(1, QStringLiteral("One"), chapter(200), 3, 0.5);
+    c.frames();
+    const ContinuousKey top = *c.view.topParagraph();
+    QStringList changed = chapter(200).split(QLatin1Char('\n'));
+    changed[5] = QStringLiteral("A much shorter line.");
+    c.view.chapterStateChanged(1, QStringLiteral("One"), changed.join(QLatin1Char('\n')), 3, 0.5);
+    c.frames();
+    EXPECT_EQ(*c.view.topParagraph(), top);
+}
+
+TEST(ContinuousReaderColumn, AutoScrollMovesWholePixelsPerFrame)
+{
+    Column c;
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
+    c.frames();
+    const double start = c.view.contentY();
+    c.view.setScrollSpeed(30);
+    for (int frame = 0; frame <= 60; ++frame) {
+        c.view.autoScrollTick(1 + frame * 1000 / 60);
+        EXPECT_EQ(c.view.contentY(), std::floor(c.view.contentY()));
+    }
+    EXPECT_NEAR(c.view.contentY() - start, 30, 1);
+}
+
+TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)
+{
+    loadReaderTestFonts();
+    QQuickWindow window;
+    window.resize(420, 820);
+    ContinuousReaderColumn view(window.contentItem());
+    view.setSize(QSizeF(420, 820));
+    view.open(0, QString(), QStringLiteral("see https://a.b/c. now\n") + chapter(80), 1, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.layoutNow();
+    QSignalSpy bars(&view, &ContinuousReaderColumn::toolbarToggleRequested);
+    QSignalSpy link(&view, &ContinuousReaderColumn::linkActivated);
+
+    QQuickItem *first = view.paragraphItem({0, 0});
+    ASSERT_NE(first, nullptr);
+    const QPointF onLink = first->mapToScene(QPointF(60, 10));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, onLink.toPoint());
+    EXPECT_EQ(link.size(), 1);
+    EXPECT_TRUE(bars.isEmpty()) << "a click on a link is no reader tap";
+    QTest::qWait(350);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 400));
+    EXPECT_EQ(bars.size(), 1) << "the next click elsewhere is";
+
+    // With speech running and tap-to-jump on, a tap on another paragraph restarts speech there instead.
+    SpeechPosition speech;
+    view.setSpeech(&speech);
+    view.setProperty("ttsTapToJump", true);
+    speech.set(true, 0, 0);
+    QSignalSpy readFrom(&view, &ContinuousReaderColumn::readFromParagraph);
+    QQuickItem *third = view.paragraphItem({0, 3});
+    ASSERT_NE(third, nullptr);
+    QTest::qWait(350);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, third->mapToScene(QPointF(200, 5)).toPoint());
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.last().at(1).toInt(), 3);
+    EXPECT_EQ(bars.size(), 1);
+    speech.set(false, -1, -1);
+
+    // The bottom 28 % scrolls forward by the tap share of the viewport.
+    QTest::qWait(350);
+    const double before = view.contentY();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 700));
+    QTest::qWaitFor([&] { return view.contentY() >= before + 0.9 * 820 - 1; }, 1000);
+    EXPECT_NEAR(view.contentY() - before, 0.9 * 820, 1);
+}
+
+namespace {
+void wheel(ContinuousReaderColumn &view, int dy)
+{
+    QWheelEvent ev(QPointF(200, 400), QPointF(200, 400), QPoint(0, dy), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &ev);
+}
+
+// Runs layout passes and the event loop (animations) until `done` or a second passes.
+bool settle(Column &c, const std::function<bool()> &done)
+{
+    return QTest::qWaitFor([&] {
+        c.view.layoutNow();
+        return done();
+    }, 1500);
+}
+
+double topOnScreen(const ContinuousReaderColumn &v, ContinuousKey key)
+{
+    const QQuickItem *p = v.paragraphItem(key);
+    return p ? p->y() : std::numeric_limits<double>::quiet_NaN();
+}
+} // namespace
+
+TEST(ContinuousReaderColumn, SpeechFollowRevealsTheSpokenParagraphAndSeeksFarOnes)
+{
+    Column c;
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
+    c.frames();
+
+    speech.set(true, 0, 5);
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 5}) - 410) < 1; }))
+        << "centre alignment: " << topOnScreen(c.view, {0, 5});
+    EXPECT_TRUE(c.view.paragraphItem({0, 5})->property("spoken").toBool());
+    c.view.setProperty("ttsFollowAlignment", "top");
+    speech.set(true, 0, 8);
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 8}) - 205) < 1; }))
+        << "top alignment: " << topOnScreen(c.view, {0, 8});
+
+    // An ordinary step to a paragraph that is not built waits a few frames, then gives up...
+    speech.set(true, 0, 170);
+    c.frames(20);
+    EXPECT_EQ(c.view.paragraphItem({0, 170}), nullptr);
+    // ...while the pill's jump seeks it out by re-centring.
+    c.view.jumpToSpoken();
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 170}) - 205) < 1; }));
+}
+
+TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)
+{
+    Column c;
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
+    c.frames();
+    speech.set(true, 0, 10);
+    settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 10}) - 410) < 1; });
+    EXPECT_EQ(c.view.spokenPillDirection(), 0);
+
+    for (int i = 0; i < 8; ++i)
+        wheel(c.view, -480);
+    c.frames();
+    EXPECT_TRUE(c.view.detachedFromSpeech());
+    EXPECT_EQ(c.view.spokenPillDirection(), -1) << "the spoken paragraph lies above";
+    const double offset = c.view.contentY();
+    speech.set(true, 0, 11);
+    c.frames();
+    QTest::qWait(400);
+    c.frames();
+    EXPECT_EQ(c.view.contentY(), offset) << "detached: speech no longer moves the text";
+
+    c.view.jumpToSpoken();
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 11}) - 410) < 1; }));
+    EXPECT_EQ(c.view.spokenPillDirection(), 0);
+    EXPECT_FALSE(c.view.detachedFromSpeech());
+}
+
+TEST(ContinuousReaderColumn, SpeechInALaterStoredChapterAppendsTheChaptersBetween)
+{
+    Column c;
+    c.view.setChapterLoader([](int n) { return ready(ContinuousChapterBody{QStringLiteral("Ch %1").arg(n), chapter(30)}); });
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    c.view.open(0, QStringLiteral("One"), chapter(30), 5, 0);
+    c.frames();
+    speech.set(true, 3, 4);
+    c.view.jumpToSpoken(); // the pill: seeks the spoken paragraph three chapters on
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {3, 4}) - 410) < 1; }));
+    EXPECT_GE(c.view.blockCount(), 4);
+}
+
+TEST(ContinuousReaderColumn, APendingHighlightIsShownOnceInTheMiddle)
+{
+    Column c;
+    QSignalSpy shown(&c.view, &ContinuousReaderColumn::highlightShown);
+    const QString text = chapter(200);
+    c.view.open(0, QStringLiteral("One"), text, 1, 0);
+    c.frames();
+    const int offset = int(text.indexOf(QStringLiteral("Paragraph 150 ")) + 20);
+    c.view.showPendingHighlight(offset);
+    EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 150}) - 410) < 1; }));
+    EXPECT_EQ(shown.size(), 1);
+    c.view.scrollTo(c.view.contentY() - 3000);
+    const double away = c.view.contentY();
+    c.view.showPendingHighlight(offset);
+    c.frames();
+    EXPECT_EQ(shown.size(), 1) << "the same offset is not scrolled to twice";
+    EXPECT_EQ(c.view.contentY(), away);
+
+    // A past-the-end offset goes to the last paragraph.
+    c.view.showPendingHighlight(int(text.size()) + 5);
+    EXPECT_TRUE(settle(c, [&] { return c.view.paragraphItem({0, 199}) != nullptr && shown.size() == 2; }));
+}
+
+TEST(ChapterImages, ModesAndHeightsByHeaderSize)
+{
+    struct Case {
+        QSize size;
+        bool allowTall;
+        bool asset;
+        ChapterImageMode mode;
+        double height; // at width 400 on an 820 px screen
+    };
+    const QList<Case> cases = {
+        {{1000, 1800}, true, false, ChapterImageMode::capped, 0.82 * 820},
+        {{1000, 2000}, true, false, ChapterImageMode::fullLength, 800},
+        {{1000, 5000}, true, false, ChapterImageMode::tiles, 2000},
+        {{1000, 5000}, false, false, ChapterImageMode::capped, 0.82 * 820},
+        {{1000, 5000}, true, true, ChapterImageMode::capped, 0.82 * 820},
+        {{800, 400}, true, false, ChapterImageMode::capped, 200},
+    };
+    for (const Case &c : cases) {
+        const ChapterImageMode mode = chapterImageMode(c.size, c.allowTall, c.asset);
+        EXPECT_EQ(mode, c.mode) << c.size.width() << "x" << c.size.height();
+        EXPECT_DOUBLE_EQ(chapterImageHeight(c.size, 400, 820, mode), c.height);
+    }
+}
+
+TEST(ChapterImages, SourcesStayInsideTheBookRootAndOnTheWeb)
+{
+    TempDataDir data;
+    BookStorage::setRootForTests(data.filePath("books"));
+    QDir().mkpath(data.filePath("books/b1/images"));
+    struct Case {
+        QString path, url;
+        ChapterImageSource::Kind kind;
+    };
+    const QList<Case> cases = {
+        {"b1/images/a.png", "", ChapterImageSource::file},
+        {"../../etc/passwd", "", ChapterImageSource::refused},
+        {"", "https://a.b/c.png", ChapterImageSource::web},
+        {"", "http://a.b/c.png", ChapterImageSource::web},
+        {"", "ftp://a.b/c.png", ChapterImageSource::refused},
+        {"", "file:///etc/passwd", ChapterImageSource::refused},
+        {"", "asset://assets/covers/x.png", ChapterImageSource::asset},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(resolveChapterImage(c.path, c.url).kind, c.kind) << qPrintable(c.path + c.url);
+    BookStorage::setRootForTests(QString());
+}
+
+TEST(ChapterImages, AStoredImageTakesItsPlaceInTheColumnAndARefusedOneCollapses)
+{
+    TempDataDir data;
+    BookStorage::setRootForTests(data.filePath("books"));
+    QDir().mkpath(data.filePath("books/b1/images"));
+    QImage tall(40, 120, QImage::Format_RGB32);
+    tall.fill(Qt::darkGreen);
+    ASSERT_TRUE(tall.save(data.filePath("books/b1/images/a.png")));
+
+    Column c;
+    const QString marker(kImageMarker);
+    c.view.open(0, QString(), QStringLiteral("Before the picture.\n") + marker + QStringLiteral("b1/images/a.png\n")
+                                  + marker + QStringLiteral("../../outside.png\nAfter the picture."),
+                1, 0);
+    c.frames();
+    auto *image = qobject_cast<ChapterImageItem *>(c.view.paragraphItem({0, 1}));
+    auto *refused = qobject_cast<ChapterImageItem *>(c.view.paragraphItem({0, 2}));
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(refused, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->status() != ChapterImageItem::Loading
+                                              && refused->status() != ChapterImageItem::Loading; }, 3000));
+    EXPECT_EQ(image->status(), ChapterImageItem::Ready);
+    EXPECT_EQ(refused->status(), ChapterImageItem::Failed);
+    c.frames();
+    const double width = 420 - 2 * 24;
+    EXPECT_NEAR(image->height(), 3 * width, 0.5) << "a tall picture flows at full length";
+    EXPECT_DOUBLE_EQ(refused->height(), 0);
+    const QQuickItem *after = c.view.paragraphItem({0, 3});
+    ASSERT_NE(after, nullptr);
+    EXPECT_GE(after->y(), image->y() + image->height()) << "the text after the picture moved below it";
+    BookStorage::setRootForTests(QString());
+}
+
+namespace {
+QCoro::Task<> done()
+{
+    co_return;
+}
+QCoro::Task<QVariantList> rows(QVariantList list)
+{
+    co_return list;
+}
+} // namespace
+
+TEST(ContinuousReaderColumn, SelectionEditsRefreshTheHighlightsOfTheRightBlocks)
+{
+    Column c;
+    c.view.setChapterLoader([](int n) { return ready(ContinuousChapterBody{QStringLiteral("Ch %1").arg(n), chapter(5)}); });
+    c.view.open(0, QStringLiteral("One"), chapter(5), 3, 0);
+    c.frames();
+    ASSERT_GE(c.view.blockCount(), 2);
+
+    QList<int> loaded;
+    QList<std::pair<int, int>> readFrom;
+    ReaderSelectionHost host;
+    host.addHighlight = [](int, int, int, QString, std::optional<QString>) { return done(); };
+    host.removeHighlight = [](qint64) { return done(); };
+    host.loadHighlights = [&](int chapterIdx) {
+        loaded << chapterIdx;
+        return rows({QVariantMap{{"start", 0}, {"end", 5}, {"color", "#ffcc00"}}});
+    };
+    host.readFromParagraph = [&](int chapterIdx, int p) { readFrom.append({chapterIdx, p}); };
+    const ReaderSelectionActions actions = continuousSelectionActions(&c.view, host);
+    EXPECT_FALSE(actions.speedRead.has_value()) << "speed reading unavailable: not offered";
+
+    actions.addHighlight(1, 0, 5, QStringLiteral("gold"), std::nullopt);
+    EXPECT_EQ(loaded, QList<int>{1}) << "only the edited chapter's block is refreshed";
+    EXPECT_EQ(c.view.blocks()[1].highlights.size(), 1);
+    EXPECT_TRUE(c.view.blocks()[0].highlights.isEmpty());
+
+    loaded.clear();
+    actions.removeHighlight(7);
+    QList<int> all;
+    for (const ContinuousBlock &b : c.view.blocks())
+        all << b.chapterIdx;
+    EXPECT_EQ(loaded, all) << "a removal refreshes every loaded block, one after another";
+
+    actions.readFromHere(1, c.view.blocks()[1].slices[3]);
+    ASSERT_EQ(readFrom.size(), 1);
+    EXPECT_EQ(readFrom.first(), std::make_pair(1, 3));
+}
+
+TEST(ContinuousReaderColumn, AutoScrollAtTheEndOpensAnUnstoredNextChapterOnce)
+{
+    Column c;
+    c.view.setChapterLoader([](int) { return ready(std::nullopt); });
+    QSignalSpy open(&c.view, &ContinuousReaderColumn::openChapterRequested);
+    c.view.open(0, QStringLiteral("One"), chapter(12), 4, 0);
+    c.frames();
+    c.view.setScrollSpeed(3000);
+    c.view.setProperty("autoScrolling", true);
+    for (int frame = 0; frame < 400 && open.isEmpty(); ++frame)
+        c.view.autoScrollTick(1 + frame * 16);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.last().at(0).toInt(), 1);
+    for (int frame = 400; frame < 440; ++frame)
+        c.view.autoScrollTick(1 + frame * 16);
+    EXPECT_EQ(open.size(), 1) << "opened once";
+}
