@@ -305,8 +305,11 @@ QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)
         const int i = indexOf(id);
         if (i < 0)
             co_return placeholder(id);
-        if (m_tasks[i].isTerminal())
-            co_return m_tasks[i];
+        if (m_tasks[i].isTerminal()) {
+            // A copy: GCC 12 moves from an lvalue named in co_return, which would empty the stored task.
+            LocalImportTask task = m_tasks[i];
+            co_return task;
+        }
         const QPointer<LocalImportQueue> self(this);
         QString settledId;
         do {
