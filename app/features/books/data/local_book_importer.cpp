@@ -2,6 +2,8 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
 #include "core/database/tables/generated/book_sections_table.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/logging/log.h"
@@ -30,6 +32,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -306,6 +309,13 @@ struct LocalBookImporter::Parsed
 
 LocalBookImporter::LocalBookImporter(AppDatabase &db) : m_db(db) {}
 
+LocalBookImporter &LocalBookImporter::instance() { return AppScope::instance().get<LocalBookImporter>(); }
+
+std::unique_ptr<LocalBookImporter> LocalBookImporter::create(AppScope &)
+{
+    return std::make_unique<LocalBookImporter>(DatabaseService::instance().db());
+}
+
 QString LocalBookImporter::newTempPath()
 {
     const QString dir = BookStorage::hasRoot() ? BookStorage::root()
@@ -316,8 +326,10 @@ QString LocalBookImporter::newTempPath()
     do {
         // Two imports in the same microsecond (never from the queue, which runs one at a time) get a suffix.
         const int n = counter.fetch_add(1);
-        path = dir + u'/' + tempFilePrefix() + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000 + n % 1000)
-            + QStringLiteral(".bin");
+        const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+        path = dir + u'/' + tempFilePrefix() + QString::number(micros + n % 1000) + QStringLiteral(".bin");
     } while (QFileInfo::exists(path));
     return path;
 }
@@ -326,7 +338,7 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
 {
     if (!file.stream)
         throw UnsupportedFormatError(
-            QStringLiteral("the picked file has no byte stream: ask the file dialog for one (withReadStream)"));
+            QStringLiteral("the picked file has no byte stream: the file dialog must be asked to provide one"));
     report(onProgress, 0.02);
     const QString temp = newTempPath();
     std::shared_ptr<QIODevice> stream = file.stream;
@@ -500,10 +512,11 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         const LocalImportSection &section = book.sections[i];
         BookSectionLayout layout = layoutBookSection(key, i, section.blocks);
         for (const BookSectionImage &image : layout.images) {
-            auto write = BookStorage::writeImage(key, i, image.index, image.image.bytes, image.image.ext);
+            auto write = BookStorage::writeImage(key, i, image.index, image.image.bytes, image.image.ext,
+                                                 AppPaths::WriteSync::Later);
             co_await write;
         }
-        auto write = BookStorage::write(key, i, layout.text);
+        auto write = BookStorage::write(key, i, layout.text, AppPaths::WriteSync::Later);
         co_await write;
         offsets.append(std::move(layout.offsets));
         blocks.append(section.blocks);
@@ -521,6 +534,15 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     const QByteArray meta = metaJson(key, parsed.format, parsed.encoding, titles);
     auto writeMeta = StorageIo::run([metaPath, meta]() { AppPaths::writeFileInPlace(metaPath, meta); });
     co_await writeMeta;
+    // The section and picture files were written without a sync each: one file-system sync makes them
+    // durable before the rows that point at them are committed. In a worker of its own, so a slow device never
+    // holds up the storage thread's other work (a chapter the reader opens meanwhile).
+    const QString bookDirPath = BookStorage::dirFor(AppPaths::dirName(key));
+    auto durable = runBookWorker([bookDirPath]() {
+        AppPaths::syncFileSystem(bookDirPath);
+        return true;
+    });
+    co_await durable;
     report(onProgress, 0.9);
     checkCancelled(isCancelled);
 
@@ -535,7 +557,9 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     if (fingerprintFailure)
         logLine(kTag, QStringLiteral("fingerprint failed: ") + describeException(fingerprintFailure));
 
-    const QString textRev = bookTextRev(texts);
+    // Hashing every section text takes tens of milliseconds on a long book: off the UI thread.
+    auto revising = runBookWorker([texts]() { return bookTextRev(texts); });
+    const QString textRev = co_await revising;
     const QDateTime now = QDateTime::currentDateTime();
 
     UserBooksCompanion row = UserBooksCompanion::insert(key, book.title, parsed.format, now)
@@ -639,12 +663,14 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
     }
     case BookFormat::docx: {
         auto reading = parseDocxAtPath(tempPath, fallback, notesSectionTitle);
-        out.parsed = labelUntitledSections(co_await reading);
+        LocalImportResult docx = co_await reading;
+        out.parsed = labelUntitledSections(std::move(docx));
         break;
     }
     case BookFormat::mobi: {
         auto reading = parseMobiAtPath(tempPath, fallback);
-        out.parsed = labelUntitledSections(co_await reading);
+        LocalImportResult mobi = co_await reading;
+        out.parsed = labelUntitledSections(std::move(mobi));
         break;
     }
     default:

@@ -14,6 +14,7 @@
 #include <optional>
 
 class AppDatabase;
+class AppScope;
 class CancelToken;
 class SqlConnection;
 struct UserBookLocal;
@@ -113,6 +114,9 @@ class LocalBookImporter
 public:
     explicit LocalBookImporter(AppDatabase &db);
     virtual ~LocalBookImporter() = default;
+    // The application's importer, over the application's database.
+    static LocalBookImporter &instance();
+    static std::unique_ptr<LocalBookImporter> create(AppScope &scope);
 
     // Section label of an untitled section by index (default "Part " + (index + 1)).
     static std::function<QString(int)> untitledSectionLabel;

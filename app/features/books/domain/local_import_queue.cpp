@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/network/http_types.h"
+#include "core/state/app_scope.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 
 namespace {
 
-LocalImportQueue *g_instance = nullptr;
 const QString kTag = QStringLiteral("LocalImportQueue");
 
 } // namespace
@@ -56,17 +56,14 @@ LocalImportQueue::~LocalImportQueue()
     // A running work ends through its cancel flag; nothing of this object is touched after this point.
     for (const auto &token : std::as_const(m_cancelTokens))
         token->cancel(QStringLiteral("user cancelled import"));
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
-LocalImportQueue &LocalImportQueue::instance()
+LocalImportQueue &LocalImportQueue::instance() { return AppScope::instance().get<LocalImportQueue>(); }
+
+std::unique_ptr<LocalImportQueue> LocalImportQueue::create(AppScope &scope)
 {
-    Q_ASSERT(g_instance);
-    return *g_instance;
+    return std::make_unique<LocalImportQueue>(scope.get<LocalBookImporter>());
 }
-
-void LocalImportQueue::setInstance(LocalImportQueue *queue) { g_instance = queue; }
 
 LocalImportTask LocalImportQueue::placeholder(const QString &id)
 {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AppScope;
 class CancelToken;
 
 enum class LocalImportStatus { queued, running, done, failed, cancelled };
@@ -74,9 +75,9 @@ public:
     explicit LocalImportQueue(LocalBookImporter &importer, QObject *parent = nullptr);
     ~LocalImportQueue() override;
 
-    // The application's queue (over the application's importer); replaceable in tests.
+    // The application's queue, over the application's importer (tests set their own in their scope).
     static LocalImportQueue &instance();
-    static void setInstance(LocalImportQueue *queue);
+    static std::unique_ptr<LocalImportQueue> create(AppScope &scope);
 
     QString enqueueFile(ImportFile file);
     QString enqueueUrl(QString url, QString displayName, QString origin = QStringLiteral("file"),
