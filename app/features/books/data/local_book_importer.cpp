@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QSet>
 #include <QUrl>
 
 #include <atomic>
@@ -41,6 +42,14 @@ constexpr qint64 kKeyBytes = 1048576;
 constexpr qint64 kCopyChunk = 1 << 20;
 
 ImportShelfSync g_defaultShelfSync;
+
+// Keys of the imports running now (UI thread only).
+QSet<QString> g_keysInFlight;
+struct KeyInFlight
+{
+    QString key;
+    ~KeyInFlight() { g_keysInFlight.remove(key); }
+};
 std::atomic<ImportShelfSync *> g_shelfSync{nullptr};
 
 void checkCancelled(const ImportIsCancelled &isCancelled)
@@ -460,6 +469,13 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     checkCancelled(isCancelled);
     auto hashing = runBookWorker([tempPath]() { return bookKeyOfFile(tempPath); });
     const QString key = co_await hashing;
+
+    // Two imports of the same book at once (the importer is not only called through the queue) would write
+    // into one directory, and the loser's clean-up would delete the winner's files: the second is a duplicate.
+    if (g_keysInFlight.contains(key))
+        throw DuplicateBookError(key);
+    g_keysInFlight.insert(key);
+    const KeyInFlight inFlight{key};
 
     const QString lookupSql = QStringLiteral("SELECT * FROM user_books WHERE book_key = ?");
     const QList<SqlValue> lookupArgs{SqlValue{key}};

@@ -209,6 +209,21 @@ TEST_F(ImportFixture, ADuplicateLeavesTheBookAndCompletesAMissingNav)
     EXPECT_EQ(rootEntries(), QStringList{book.bookKey});
 }
 
+TEST_F(ImportFixture, TwoImportsOfOneBookAtOnceKeepTheFirst)
+{
+    const QByteArray bytes = smallEpub();
+    auto first = importer().import(ImportFile::fromPath(picked("a.epub", bytes)), {}, {});
+    auto second = importer().import(ImportFile::fromPath(picked("b.epub", bytes)), {}, {});
+    TaskOutcome<Book> one = awaitTask(std::move(first));
+    TaskOutcome<Book> two = awaitTask(std::move(second));
+    ASSERT_EQ(one.ok() + two.ok(), 1);
+    const Book book = one.ok() ? *one.value : *two.value;
+    EXPECT_TRUE((one.ok() ? two : one).errorAs<DuplicateBookError>().has_value());
+    EXPECT_EQ(sectionRows(book.bookKey).size(), 2);
+    EXPECT_TRUE(QFile::exists(BookStorage::pathFor(book.bookKey, 1)));
+    EXPECT_TRUE(runTask(BookStorage::readMeta(book.bookKey)).has_value());
+}
+
 TEST_F(ImportFixture, AnAudiobookWithoutItsAudioGetsTheFileBack)
 {
     const QByteArray audio = QByteArray("ID3") + QByteArray(4000, 'a');
