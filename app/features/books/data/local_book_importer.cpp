@@ -75,6 +75,9 @@ void writeStreamToFile(QIODevice &stream, const QString &target)
         out.close();
     };
     try {
+        // A retried task reads its file again from the start.
+        if (stream.isOpen() && !stream.isSequential())
+            stream.seek(0);
         if (!stream.isOpen() && !stream.open(QIODevice::ReadOnly))
             throw BookFileError((QStringLiteral("cannot open the picked file: ") + stream.errorString()).toStdString());
         QByteArray chunk(kCopyChunk, Qt::Uninitialized);
@@ -89,6 +92,7 @@ void writeStreamToFile(QIODevice &stream, const QString &target)
         }
     } catch (...) {
         finish();
+        stream.close();
         throw;
     }
     finish();

@@ -131,6 +131,17 @@ TEST_F(ImportQueueTest, RunsInOrderAndCancelsQueuedTasksAtOnce)
     EXPECT_FALSE(m_queue.retry("never").has_value());
 }
 
+TEST_F(ImportQueueTest, ARetriedFileIsReadAgainFromTheStart)
+{
+    const QString id = m_queue.enqueueFile(ImportFile::fromPath(picked("a.epub", smallEpub())));
+    const LocalImportTask done = runTask(m_queue.waitFor(id));
+    ASSERT_EQ(done.status, LocalImportStatus::done) << done.errorText().toStdString();
+    EXPECT_EQ(done.displayName, "a.epub");
+    const LocalImportTask again = runTask(m_queue.waitFor(*m_queue.retry(id)));
+    // The whole file again, so the same key: a duplicate, not a broken partial copy.
+    ASSERT_NE(again.errorAs<DuplicateBookError>(), nullptr) << again.errorText().toStdString();
+}
+
 TEST_F(ImportQueueTest, ProgressNotifiesOnlyOnSteps)
 {
     Gate gate;
