@@ -164,6 +164,26 @@ TEST_F(ImportFixture, UntitledPartsEncodingAndOriginOfFetchedText)
     EXPECT_TRUE(meta->contains("encoding"));
 }
 
+TEST_F(ImportFixture, APdfReportsItsReadingBetweenTheKeyAndTheParse)
+{
+    QList<QStringList> pages;
+    for (int p = 0; p < 6; ++p)
+        pages.append(QStringList(6, QStringLiteral("The quick brown fox jumps over the lazy dog on page %1.").arg(p + 1)));
+    QList<double> progress;
+    const Book book = importPicked("Printed_Book.pdf", buildQtPdf(pages, "Printed", "Ink"), {},
+                                   [&](double p) { progress.append(p); });
+    EXPECT_EQ(book.format, "pdf");
+    EXPECT_GE(book.sectionCount, 1);
+    const qsizetype start = progress.indexOf(0.15);
+    const qsizetype end = progress.indexOf(0.3);
+    ASSERT_TRUE(start >= 0 && end > start + 1) << "no reading progress between 0.15 and 0.3";
+    for (qsizetype i = start + 1; i < end; ++i) {
+        EXPECT_GE(progress[i], 0.15);
+        EXPECT_LE(progress[i], 0.3);
+    }
+    EXPECT_EQ(bookRows().value(0).format, "pdf");
+}
+
 TEST_F(ImportFixture, TheKeyComesFromTheFirstMebibyte)
 {
     QByteArray big = untitledText(300000);
