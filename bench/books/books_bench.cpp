@@ -6,10 +6,24 @@
 //     against `pdftotext`.
 // A converter that is not installed is skipped with a note. They come from Debian packages:
 //   apt-get install pandoc mupdf-tools poppler-utils
+//
+// The whole import of the same two files (copy, key, parse, layout, section and picture files, navigation,
+// meta, fingerprint, rows in one transaction), against its floor: the same parse alone, the same section
+// texts written with plain file writes and the same rows inserted in one raw sqlite3 transaction. The import
+// also reports the longest stretch in which the UI thread's event loop did not turn (ui_busy_max_ms).
 
+#include "core/database/app_database.h"
+#include "core/storage/book_storage.h"
 #include "features/books/data/epub_parser.h"
+#include "features/books/data/local_book_importer.h"
 #include "features/books/data/pdf_parser.h"
+#include "support/await_task.h"
 #include "support/books/book_fixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <sqlite3.h>
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -198,6 +212,139 @@ void BM_Pdf_Pdftotext(benchmark::State &state)
     runTool(state, "pdftotext", {pdfPath(), scratch().filePath("pdftotext.txt")}, "poppler-utils");
 }
 
+// ---- The whole import against its floor ----
+
+// Runs the import on this thread's event loop; `busyMs` gets the longest gap between two turns of the loop.
+Book importMeasured(const QString &path, const QString &dataDir, double &busyMs)
+{
+    BookStorage::setRootForTests(dataDir + "/books");
+    AppDatabase db(dataDir + "/" + AppDatabase::fileName());
+    awaitTask(db.execute("SELECT 1"));  // the schema is created outside the measured part
+    LocalBookImporter importer(db);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    tick.start();
+    TaskOutcome<Book> outcome = awaitTask(importer.import(ImportFile::fromPath(path), {}, {}), 600000);
+    worst = std::max(worst, clock.nsecsElapsed() - last);
+    busyMs = std::max(busyMs, worst / 1e6);
+    awaitTask(db.close());
+    if (!outcome.ok())
+        throw std::runtime_error("import failed");
+    return *outcome.value;
+}
+
+void rawSql(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string text = error ? error : "sqlite error";
+        sqlite3_free(error);
+        throw std::runtime_error(text);
+    }
+}
+
+// The parse, the section texts with plain writes, the same rows in one raw transaction.
+int importFloor(const QString &path, bool pdf, const QString &dir)
+{
+    const LocalImportResult r = pdf ? parsePdfFile(path, "fallback") : parseEpubFile(path);
+    QStringList titles;
+    for (int i = 0; i < r.sections.size(); ++i) {
+        const LocalImportSection &section = r.sections[i];
+        QStringList lines;
+        int picture = 0;
+        for (const LocalImportBlock &block : section.blocks) {
+            if (block.image) {
+                QFile image(dir + QStringLiteral("/%1_%2.%3").arg(i).arg(picture++).arg(block.image->ext));
+                image.open(QIODevice::WriteOnly);
+                image.write(block.image->bytes);
+                lines.append(QChar(0xFFFC) + image.fileName());
+            } else if (block.text && !block.text->trimmed().isEmpty()) {
+                lines.append(*block.text);
+            }
+        }
+        QFile out(dir + QStringLiteral("/%1.txt").arg(i));
+        out.open(QIODevice::WriteOnly);
+        out.write(lines.join(u'\n').toUtf8());
+        titles.append(section.title);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(qPrintable(dir + "/raw.sqlite"), &db);
+    rawSql(db, "PRAGMA journal_mode=WAL");
+    rawSql(db, "CREATE TABLE IF NOT EXISTS user_books (book_key TEXT PRIMARY KEY, title TEXT NOT NULL, author TEXT, "
+               "format TEXT NOT NULL, section_count INTEGER, cover_url TEXT, source TEXT, origin TEXT, "
+               "created_at INTEGER, file_size INTEGER, content_sha TEXT, text_rev TEXT)");
+    rawSql(db, "CREATE TABLE IF NOT EXISTS book_sections (book_key TEXT NOT NULL, section_idx INTEGER NOT NULL, "
+               "title TEXT NOT NULL, content_path TEXT NOT NULL, is_downloaded INTEGER, cached_at INTEGER, "
+               "PRIMARY KEY (book_key, section_idx))");
+    rawSql(db, "BEGIN");
+    sqlite3_stmt *book = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO user_books VALUES ('local-k', ?, ?, 'epub', ?, NULL, 'local', 'file', 0, "
+                           "0, '', '')", -1, &book, nullptr);
+    const QByteArray title = r.title.toUtf8();
+    const QByteArray author = r.author.value_or(QString()).toUtf8();
+    sqlite3_bind_text(book, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(book, 2, author.constData(), int(author.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(book, 3, int(r.sections.size()));
+    sqlite3_step(book);
+    sqlite3_finalize(book);
+    sqlite3_stmt *section = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO book_sections VALUES ('local-k', ?, ?, ?, 1, 0)", -1, &section, nullptr);
+    for (int i = 0; i < titles.size(); ++i) {
+        const QByteArray t = titles[i].toUtf8();
+        const QByteArray p = QStringLiteral("local-k/sections/%1.txt").arg(i).toUtf8();
+        sqlite3_bind_int(section, 1, i);
+        sqlite3_bind_text(section, 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(section, 3, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        sqlite3_step(section);
+        sqlite3_reset(section);
+    }
+    sqlite3_finalize(section);
+    rawSql(db, "COMMIT");
+    sqlite3_close(db);
+    return int(r.sections.size());
+}
+
+void importBench(benchmark::State &state, const QString &path)
+{
+    double busyMs = 0;
+    int sections = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir data;
+        state.ResumeTiming();
+        sections = importMeasured(path, data.path(), busyMs).sectionCount;
+    }
+    state.counters["sections"] = sections;
+    state.counters["ui_busy_max_ms"] = busyMs;
+}
+
+void floorBench(benchmark::State &state, const QString &path, bool pdf)
+{
+    int sections = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir data;
+        state.ResumeTiming();
+        sections = importFloor(path, pdf, data.path());
+    }
+    state.counters["sections"] = sections;
+}
+
+void BM_Import_Epub_Whole(benchmark::State &state) { importBench(state, epubPath()); }
+void BM_Import_Epub_Floor(benchmark::State &state) { floorBench(state, epubPath(), false); }
+void BM_Import_Pdf_Whole(benchmark::State &state) { importBench(state, pdfPath()); }
+void BM_Import_Pdf_Floor(benchmark::State &state) { floorBench(state, pdfPath(), true); }
+
 }  // namespace
 
 BENCHMARK(BM_Epub_Reader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -205,6 +352,10 @@ BENCHMARK(BM_Epub_Pandoc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_Epub_Mutool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Pdf_ReaderTextPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Pdf_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_Epub_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_Epub_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_Pdf_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_Pdf_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -37,6 +37,7 @@
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/screen/chapter_drawer_model.h"
+#include "features/books/data/import_leftovers.h"
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
@@ -301,6 +302,11 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto referenced = portraitFilesInUse();
         QSet<QString> files = co_await referenced;
         auto sweep = CharacterPortraitStorage::sweep(std::move(files));
+        co_await sweep;
+    }));
+    // What a killed import left in the book root: temporary copies and book directories without rows.
+    m_background.push_back(guard(QStringLiteral("sweepImportLeftovers"), []() -> QCoro::Task<> {
+        auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
         co_await sweep;
     }));
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.

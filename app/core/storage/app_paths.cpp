@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -28,10 +29,11 @@ void ensureParent(const QString &finalPath)
     AppPaths::makeDirectory(QFileInfo(finalPath).absolutePath());
 }
 
-// Writes all of `bytes` into the open `file` and flushes them to the device.
-void writeSynced(QFile &file, const QString &path, const QByteArray &bytes)
+// Writes all of `bytes` into the open `file` and flushes them to the device (or only to the system, when the
+// caller syncs the file system itself later).
+void writeSynced(QFile &file, const QString &path, const QByteArray &bytes, bool sync = true)
 {
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+    if (file.write(bytes) != bytes.size() || !file.flush() || (sync && ::fsync(file.handle()) != 0))
         throw StorageError(StorageErrorKind::Io,
                            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     file.close();
@@ -39,14 +41,14 @@ void writeSynced(QFile &file, const QString &path, const QByteArray &bytes)
 
 // Writes a new file at `path`. Whatever was there is unlinked first and the file is created exclusively, so a
 // link planted under that name is replaced, never written through.
-void writeFresh(const QString &path, const QByteArray &bytes)
+void writeFresh(const QString &path, const QByteArray &bytes, bool sync = true)
 {
     QFile::remove(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw StorageError(StorageErrorKind::Io,
                            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    writeSynced(file, path, bytes);
+    writeSynced(file, path, bytes, sync);
 }
 
 void writeFlushed(const QString &path, const QByteArray &bytes)
@@ -105,16 +107,28 @@ QString AppPaths::dirName(const QString &name)
     return result;
 }
 
-void AppPaths::writeFileAtomically(const QString &finalPath, const QByteArray &bytes)
+void AppPaths::writeFileAtomically(const QString &finalPath, const QByteArray &bytes, WriteSync sync)
 {
     ensureParent(finalPath);
     const QString temporary = finalPath + QStringLiteral(".tmp");
-    writeFresh(temporary, bytes);
+    writeFresh(temporary, bytes, sync == WriteSync::Now);
     // rename(2) replaces an existing final file in one step.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(finalPath).constData()) != 0)
         throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot rename %1 to %2: %3")
                                                      .arg(temporary, finalPath, QString::fromLocal8Bit(
                                                                                     std::strerror(errno))));
+}
+
+void AppPaths::syncFileSystem(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot sync %1: %2").arg(path, error));
+    }
+    ::close(fd);
 }
 
 void AppPaths::writeFileInPlace(const QString &finalPath, const QByteArray &bytes)

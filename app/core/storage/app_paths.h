@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <stdexcept>
@@ -48,7 +49,13 @@ public:
 
     // Writes `bytes` to `finalPath` through `finalPath` + ".tmp": parent created, content flushed to the
     // device, then renamed over the final name. Readers never see a half-written file. Throws StorageError.
-    static void writeFileAtomically(const QString &finalPath, const QByteArray &bytes);
+    // With WriteSync::Later the content only reaches the system; the caller makes a batch durable at once with
+    // syncFileSystem before it relies on it.
+    enum class WriteSync { Now, Later };
+    static void writeFileAtomically(const QString &finalPath, const QByteArray &bytes, WriteSync sync = WriteSync::Now);
+    // Flushes everything written on the file system that holds `path` to the device: one call for a batch
+    // written with WriteSync::Later (measured far cheaper than a sync per file). Throws StorageError(Io).
+    static void syncFileSystem(const QString &path);
     // Writes in place (parent created, content flushed), for files whose writers accept that.
     static void writeFileInPlace(const QString &finalPath, const QByteArray &bytes);
 

@@ -56,9 +56,11 @@ QByteArray jsonBytes(const QJsonObject &object)
 }
 
 // Writes `bytes` at `path` below `base` with the temporary-name rule, off the UI thread.
-QCoro::Task<> writeAtomically(QString base, QString path, QByteArray bytes)
+QCoro::Task<> writeAtomically(QString base, QString path, QByteArray bytes,
+                              AppPaths::WriteSync sync = AppPaths::WriteSync::Now)
 {
-    auto job = StorageIo::run([base, path, bytes] { AppPaths::writeFileAtomically(AppPaths::confine(base, path), bytes); });
+    auto job = StorageIo::run(
+        [base, path, bytes, sync] { AppPaths::writeFileAtomically(AppPaths::confine(base, path), bytes, sync); });
     co_await job;
 }
 
@@ -131,11 +133,12 @@ QString BookStorage::pathFor(const QString &bookKey, int index)
     return root() + QLatin1Char('/') + relPathFor(bookKey, index);
 }
 
-QCoro::Task<QString> BookStorage::write(const QString &bookKey, int index, const QString &text)
+QCoro::Task<QString> BookStorage::write(const QString &bookKey, int index, const QString &text,
+                                        AppPaths::WriteSync sync)
 {
     const QString base = root();
     const QString rel = relPathFor(bookKey, index);
-    auto job = writeAtomically(base, base + QLatin1Char('/') + rel, text.toUtf8());
+    auto job = writeAtomically(base, base + QLatin1Char('/') + rel, text.toUtf8(), sync);
     co_await job;
     co_return rel;
 }
@@ -274,11 +277,11 @@ QString BookStorage::relImagePathFor(const QString &bookKey, int section, int nu
 }
 
 QCoro::Task<QString> BookStorage::writeImage(const QString &bookKey, int section, int number, const QByteArray &bytes,
-                                             const QString &ext)
+                                             const QString &ext, AppPaths::WriteSync sync)
 {
     const QString base = root();
     const QString rel = relImagePathFor(bookKey, section, number) + QLatin1Char('.') + extension(ext);
-    auto job = writeAtomically(base, base + QLatin1Char('/') + rel, bytes);
+    auto job = writeAtomically(base, base + QLatin1Char('/') + rel, bytes, sync);
     co_await job;
     co_return rel;
 }

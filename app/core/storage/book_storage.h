@@ -35,7 +35,10 @@ public:
     static QString relPathFor(const QString &bookKey, int index);
 
     // Stores a section's text through a ".tmp" file and a rename; the relative path to keep.
-    static QCoro::Task<QString> write(const QString &bookKey, int index, const QString &text);
+    // With WriteSync::Later the file is durable only once the caller syncs it (AppPaths::syncFileSystem), for a
+    // writer of hundreds of files that syncs them together.
+    static QCoro::Task<QString> write(const QString &bookKey, int index, const QString &text,
+                                      AppPaths::WriteSync sync = AppPaths::WriteSync::Now);
     // The stored text, or nothing for an empty path or a missing file.
     static QCoro::Task<std::optional<QString>> read(const QString &storedPath);
     // The absolute path of a stored path (relative, or absolute from another installation: everything up to
@@ -62,7 +65,8 @@ public:
     // "<dir>/images/<section>_<n>", without extension.
     static QString relImagePathFor(const QString &bookKey, int section, int number);
     static QCoro::Task<QString> writeImage(const QString &bookKey, int section, int number, const QByteArray &bytes,
-                                           const QString &extension);
+                                           const QString &extension,
+                                           AppPaths::WriteSync sync = AppPaths::WriteSync::Now);
     // Stores "<dir>/cover.<ext>" and forgets the book's cover look-up; the absolute path.
     static QCoro::Task<QString> writeCover(const QString &bookKey, const QByteArray &bytes, const QString &extension);
     // The book's cover.png, cover.jpg or cover.jpeg (in that order), answered from memory when it can: a found
