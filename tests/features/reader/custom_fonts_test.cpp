@@ -193,10 +193,12 @@ TEST_F(CustomFontsTest, StartUpStepChecksTheActiveFont)
         EXPECT_EQ(fontFamilyRow(), c.family);
         EXPECT_EQ(registry.isLoaded("f1"), c.loaded);
         EXPECT_FALSE(prefs().containsKey("reader_custom_font_loading"));
-        if (c.loadingMarker)
+        if (c.loadingMarker) {
             EXPECT_TRUE(registry.isBroken(*c.loadingMarker));
-        if (c.logged)
+        }
+        if (c.logged) {
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.lines().join('\n').toStdString();
+        }
     }
 
     // A slow load keeps the setting: the step stops waiting, the load goes on and finishes later.
@@ -363,8 +365,9 @@ TEST(ReaderFonts, MissingFamiliesResolveToInstalledStandIns)
         }
         EXPECT_TRUE(fellBack.contains(family)) << family.toStdString();
         const QStringList standIns = webFontFallbacksFor(family);
-        if (std::any_of(standIns.begin(), standIns.end(), [&](const QString &s) { return installed.contains(s); }))
+        if (std::any_of(standIns.begin(), standIns.end(), [&](const QString &s) { return installed.contains(s); })) {
             EXPECT_TRUE(standIns.contains(drawn)) << family.toStdString() << " drawn in " << drawn.toStdString();
+        }
     }
     EXPECT_EQ(webFontFallbacksFor("JetBrains Mono").first(), "JetBrains Mono");
 }

@@ -17,7 +17,7 @@ ConnectivityGuard::Probe &ConnectivityGuard::probe()
 QCoro::Task<bool> ConnectivityGuard::platformHasNetwork()
 {
     if (!QNetworkInformation::instance()
-        && !QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         co_return false;
     const QNetworkInformation *info = QNetworkInformation::instance();
     if (!info || !info->supports(QNetworkInformation::Feature::Reachability))

@@ -36,11 +36,11 @@ struct CustomReaderTheme {
     QRgb accent = 0;
 
     struct Changes {
-        std::optional<QString> id;
-        std::optional<QString> name;
-        std::optional<QRgb> bg;
-        std::optional<QRgb> text;
-        std::optional<QRgb> accent;
+        std::optional<QString> id{};
+        std::optional<QString> name{};
+        std::optional<QRgb> bg{};
+        std::optional<QRgb> text{};
+        std::optional<QRgb> accent{};
     };
     CustomReaderTheme copyWith(const Changes &changes) const;
     bool operator==(const CustomReaderTheme &) const = default;

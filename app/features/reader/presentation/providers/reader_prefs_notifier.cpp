@@ -31,12 +31,6 @@ QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// Starts an operation without waiting for it; a failure becomes one log line instead of vanishing.
-void startLogged(QCoro::Task<> task, QString what)
-{
-    ReaderPrefsNotifier::startLogged(std::move(task), std::move(what));
-}
-
 // Rules with an empty pattern and later repeats of a pattern dropped; the first occurrence wins.
 QList<TtsFilterRule> distinctRules(const QList<TtsFilterRule> &rules)
 {
