@@ -14,5 +14,6 @@ QCoro::Task<AppVersionInfo> appVersionProvider()
         // The package has no separate build number on this platform.
         cached = AppVersionInfo{version, QString()};
     }
-    co_return *cached;
+    // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the cache.
+    co_return AppVersionInfo(*cached);
 }

@@ -1,5 +1,6 @@
 // Release notes: the compiled-in list and its platform narrowing, version comparison, the last-seen
 // bookkeeping, the sheet's listing and the launch offer.
+#include "app/app_version.h"
 #include "app/launch_prompts.h"
 #include "app/whats_new.h"
 #include "app/whats_new_sheet.h"
@@ -325,4 +326,17 @@ TEST(LaunchPrompts, AShownUpdatePromptOrAMissingViewOrVersionSkipsWhatsNew)
         EXPECT_TRUE(f.shown.isEmpty());
         EXPECT_EQ(f.stored(), QStringLiteral("1.2.15"));
     }
+}
+
+TEST(AppVersion, AskedTwiceGivesTheSameVersion)
+{
+    // The version is read once per process; whatever was read first must come back unchanged every time.
+    const QString before = QCoreApplication::applicationVersion();
+    if (before.isEmpty())
+        QCoreApplication::setApplicationVersion(QStringLiteral("3.2.1"));
+    const AppVersionInfo first = runTask(appVersionProvider());
+    const AppVersionInfo second = runTask(appVersionProvider());
+    EXPECT_FALSE(first.version.isEmpty());
+    EXPECT_EQ(second.version, first.version);
+    QCoreApplication::setApplicationVersion(before);
 }

@@ -70,7 +70,8 @@ public:
             waiting.resume();
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy: QCoro moves from a non-const lvalue given to co_return, and the state is shared.
+        co_return T(*state->value);
     }
 
 private:
