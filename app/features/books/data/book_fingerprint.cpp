@@ -1,0 +1,81 @@
+#include "features/books/data/book_fingerprint.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringDecoder>
+#include "features/books/data/book_file_io.h"
+
+namespace {
+
+QByteArray hexSha256(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+QString bookTextRev(const QList<std::optional<QString>> &sections)
+{
+    QByteArray buffer = "v1;" + QByteArray::number(sections.size()) + ';';
+    for (const std::optional<QString> &section : sections) {
+        if (!section) {
+            buffer += "-;";
+            continue;
+        }
+        const QByteArray utf8 = section->toUtf8();
+        buffer += QByteArray::number(utf8.size()) + ':' + hexSha256(utf8).left(16) + ';';
+    }
+    return QString::fromLatin1(hexSha256(buffer).left(16));
+}
+
+QString bookTextRev(const QStringList &sections)
+{
+    QList<std::optional<QString>> list;
+    list.reserve(sections.size());
+    for (const QString &s : sections)
+        list.append(s);
+    return bookTextRev(list);
+}
+
+QCoro::Task<QString> bookTextRevOfFiles(QStringList paths)
+{
+    auto task = runBookWorker([paths]() {
+        QList<std::optional<QString>> texts;
+        for (const QString &path : paths) {
+            QFile file(path);
+            if (!file.exists()) {
+                texts.append(std::nullopt);
+                continue;
+            }
+            if (!file.open(QIODevice::ReadOnly))
+                throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
+            const QByteArray bytes = file.readAll();
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = decoder.decode(bytes);
+            if (decoder.hasError())
+                throw FingerprintError(("not UTF-8: " + path).toStdString());
+            texts.append(std::move(text));
+        }
+        return bookTextRev(texts);
+    });
+    QString rev = co_await task;
+    co_return rev;
+}
+
+FileFingerprint fileFingerprintSync(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        throw FingerprintError(("read failed: " + path).toStdString());
+    return {QString::fromLatin1(hash.result().toHex()), file.size()};
+}
+
+QCoro::Task<FileFingerprint> fileFingerprint(QString path)
+{
+    auto task = runBookWorker([path]() { return fileFingerprintSync(path); });
+    FileFingerprint fingerprint = co_await task;
+    co_return fingerprint;
+}

@@ -1,0 +1,706 @@
+#include "features/books/data/local_book_importer.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/book_sections_table.h"
+#include "core/database/tables/generated/user_books_table.h"
+#include "core/logging/log.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/storage_io.h"
+#include "features/books/data/book_file_io.h"
+#include "features/books/data/book_fingerprint.h"
+#include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/docx_parser.h"
+#include "features/books/data/epub_parser.h"
+#include "features/books/data/mobi_parser.h"
+#include "features/books/data/pdf_parser.h"
+#include "features/books/data/txt_parser.h"
+#include "features/books/domain/book_nav.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+const QString kTag = QStringLiteral("LocalBookImporter");
+constexpr qint64 kKeyBytes = 1048576;
+constexpr qint64 kCopyChunk = 1 << 20;
+
+ImportShelfSync g_defaultShelfSync;
+std::atomic<ImportShelfSync *> g_shelfSync{nullptr};
+
+void checkCancelled(const ImportIsCancelled &isCancelled)
+{
+    if (isCancelled && isCancelled())
+        throw ImportCancelledError();
+}
+
+void report(const ImportOnProgress &onProgress, double p)
+{
+    if (onProgress)
+        onProgress(p);
+}
+
+// Copies the stream into `target` chunk by chunk; the target is flushed and closed also when the stream fails.
+void writeStreamToFile(QIODevice &stream, const QString &target)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw BookFileError((QStringLiteral("cannot create ") + target + QStringLiteral(": ") + out.errorString()).toStdString());
+    auto finish = [&out] {
+        out.flush();
+        out.close();
+    };
+    try {
+        if (!stream.isOpen() && !stream.open(QIODevice::ReadOnly))
+            throw BookFileError((QStringLiteral("cannot open the picked file: ") + stream.errorString()).toStdString());
+        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = stream.read(chunk.data(), chunk.size());
+            if (got < 0)
+                throw BookFileError((QStringLiteral("read failed: ") + stream.errorString()).toStdString());
+            if (got == 0)
+                break;
+            if (out.write(chunk.constData(), got) != got)
+                throw BookFileError((QStringLiteral("write failed: ") + out.errorString()).toStdString());
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    stream.close();
+}
+
+void removeTempFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (!file.remove())
+        logLine(kTag, QStringLiteral("tmp cleanup failed: ") + file.errorString());
+}
+
+QString jsonText(const QJsonValue &v)
+{
+    QJsonArray wrapper{v};
+    QByteArray doc = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(doc.mid(1, doc.size() - 2));
+}
+
+// meta.json with its fields in their fixed order (a QJsonObject would sort them).
+QByteArray metaJson(const QString &key, const QString &format, const std::optional<QString> &encoding,
+                    const QStringList &titles)
+{
+    QJsonArray sections;
+    for (int i = 0; i < titles.size(); ++i)
+        sections.append(QJsonObject{{QStringLiteral("idx"), i}, {QStringLiteral("title"), titles[i]}});
+    QString out = QStringLiteral("{\"book_key\":") + jsonText(key) + QStringLiteral(",\"source\":\"local\"")
+        + QStringLiteral(",\"format\":") + jsonText(format);
+    if (encoding)
+        out += QStringLiteral(",\"encoding\":") + jsonText(*encoding);
+    out += QStringLiteral(",\"sections\":") + jsonText(sections) + QStringLiteral(",\"last_updated\":")
+        + jsonText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))) + u'}';
+    return out.toUtf8();
+}
+
+LocalImportResult labelUntitledSections(LocalImportResult parsed)
+{
+    bool allTitled = true;
+    for (const LocalImportSection &s : parsed.sections)
+        allTitled = allTitled && !s.title.isEmpty();
+    if (allTitled)
+        return parsed;
+    const auto label = LocalBookImporter::untitledSectionLabel;
+    for (int i = 0; i < parsed.sections.size(); ++i) {
+        if (parsed.sections[i].title.isEmpty())
+            parsed.sections[i].title = label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1);
+    }
+    return parsed;
+}
+
+Book bookOfRow(const UserBookLocal &row)
+{
+    Book b;
+    b.bookKey = row.bookKey;
+    b.title = row.title;
+    b.author = row.author;
+    b.format = row.format;
+    b.sectionCount = static_cast<int>(row.sectionCount);
+    b.coverUrl = row.coverUrl;
+    b.source = row.source;
+    b.createdAt = row.createdAt;
+    return b;
+}
+
+} // namespace
+
+// ---- Shelf sync seam ----
+
+void ImportShelfSync::adoptRemoteShelfFacts(SqlConnection &, const QString &) {}
+void ImportShelfSync::shelfChanged() {}
+
+ImportShelfSync &ImportShelfSync::instance()
+{
+    ImportShelfSync *sync = g_shelfSync.load();
+    return sync ? *sync : g_defaultShelfSync;
+}
+
+void ImportShelfSync::setInstance(ImportShelfSync *sync) { g_shelfSync.store(sync); }
+
+// ---- Free functions ----
+
+ImportFile ImportFile::fromPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return {path, info.fileName(), info.size(), std::make_shared<QFile>(path)};
+}
+
+BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, const QList<LocalImportBlock> &blocks)
+{
+    BookSectionLayout layout;
+    layout.offsets.reserve(blocks.size());
+    QStringList lines;
+    int end = 0;
+    const QString imagePrefix = QChar(0xFFFC) + AppPaths::dirName(bookKey) + QStringLiteral("/images/")
+        + QString::number(sectionIndex) + u'_';
+    for (const LocalImportBlock &block : blocks) {
+        QString line;
+        if (block.image) {
+            const int index = static_cast<int>(layout.images.size());
+            layout.images.append({*block.image, index});
+            line = imagePrefix + QString::number(index) + u'.' + block.image->ext;
+        } else {
+            const QString text = block.text.value_or(QString());
+            if (text.trimmed().isEmpty()) {
+                layout.offsets.append(-1);
+                continue;
+            }
+            line = text;
+        }
+        const int offset = lines.isEmpty() ? end : end + 1;
+        layout.offsets.append(offset);
+        lines.append(line);
+        end = offset + static_cast<int>(line.size());
+    }
+    layout.text = lines.join(u'\n');
+    return layout;
+}
+
+QString bookKeyOfFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BookFileError((QStringLiteral("cannot open ") + path + QStringLiteral(": ") + file.errorString()).toStdString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 left = kKeyBytes;
+    while (left > 0) {
+        const QByteArray chunk = file.read(std::min<qint64>(left, 65536));
+        if (chunk.isEmpty())
+            break;
+        hash.addData(chunk);
+        left -= chunk.size();
+    }
+    return QStringLiteral("local-") + QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+QString titleFromSourceName(const std::optional<QString> &name)
+{
+    if (!name)
+        return QStringLiteral("Untitled");
+    QString decoded = QUrl::fromPercentEncoding(name->toUtf8());
+    if (decoded.contains(QChar::ReplacementCharacter) && !name->contains(QChar::ReplacementCharacter))
+        decoded = *name;
+    QString t = decoded.trimmed();
+    const int dot = static_cast<int>(t.lastIndexOf(u'.'));
+    if (dot >= 0) {
+        const QString ext = t.mid(dot + 1).toLower();
+        if (bookFormatExtensionList().contains(ext))
+            t.truncate(dot);
+    }
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'_' || c.isSpace()) {
+            if (!out.endsWith(u' '))
+                out += u' ';
+        } else {
+            out += c;
+        }
+    }
+    out = out.trimmed();
+    return out.isEmpty() ? QStringLiteral("Untitled") : out;
+}
+
+bool isImportableBookPath(const QString &path)
+{
+    const int dot = static_cast<int>(path.lastIndexOf(u'.'));
+    if (dot < 0 || dot == path.size() - 1)
+        return false;
+    QString ext = path.mid(dot + 1);
+    const int cut = static_cast<int>(std::min<qsizetype>(ext.indexOf(u'?') < 0 ? ext.size() : ext.indexOf(u'?'),
+                                                         ext.indexOf(u'#') < 0 ? ext.size() : ext.indexOf(u'#')));
+    ext = ext.left(cut).toLower();
+    static const QStringList kImportable = {
+        QStringLiteral("epub"), QStringLiteral("pdf"),  QStringLiteral("txt"), QStringLiteral("mobi"),
+        QStringLiteral("prc"),  QStringLiteral("azw"),  QStringLiteral("azw3"), QStringLiteral("docx"),
+        QStringLiteral("m4b"),  QStringLiteral("m4a"),  QStringLiteral("mp4"), QStringLiteral("mp3"),
+        QStringLiteral("cbz"),  QStringLiteral("cbt"),  QStringLiteral("cbr"), QStringLiteral("cb7")};
+    return kImportable.contains(ext);
+}
+
+QString sharedFileDisplayName(const QString &path)
+{
+    const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
+    if (segments.isEmpty())
+        return QStringLiteral("book");
+    const QString last = segments.last();
+    const QString decoded = QUrl::fromPercentEncoding(last.toUtf8());
+    if (decoded.contains(QChar::ReplacementCharacter) && !last.contains(QChar::ReplacementCharacter))
+        return last;
+    return decoded;
+}
+
+bool isDisposableSharedCopy(const QString &path)
+{
+    // A file handed over on this platform is the user's own: only a copy inside this application's own
+    // temporary or cache directory may be deleted, whatever its path spells.
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QStringList roots = {QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
+                               QDir::tempPath() + QStringLiteral("/") + QCoreApplication::applicationName()};
+    for (const QString &root : roots) {
+        if (!root.isEmpty() && QCoreApplication::applicationName().size() > 0
+            && AppPaths::isStrictlyInside(QDir::cleanPath(root), clean))
+            return true;
+    }
+    return false;
+}
+
+// ---- The importer ----
+
+std::function<QString(int)> LocalBookImporter::untitledSectionLabel = [](int index) {
+    return QStringLiteral("Part ") + QString::number(index + 1);
+};
+QString LocalBookImporter::notesSectionTitle = QStringLiteral("Notes");
+
+struct LocalBookImporter::Parsed
+{
+    std::optional<QString> encoding;
+    QString format;
+    LocalImportResult parsed;
+};
+
+LocalBookImporter::LocalBookImporter(AppDatabase &db) : m_db(db) {}
+
+QString LocalBookImporter::newTempPath()
+{
+    const QString dir = BookStorage::hasRoot() ? BookStorage::root()
+                                               : AppPaths::documentsPath() + QStringLiteral("/books");
+    AppPaths::makeDirectory(dir);
+    static std::atomic<int> counter{0};
+    QString path;
+    do {
+        // Two imports in the same microsecond (never from the queue, which runs one at a time) get a suffix.
+        const int n = counter.fetch_add(1);
+        path = dir + u'/' + tempFilePrefix() + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000 + n % 1000)
+            + QStringLiteral(".bin");
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled isCancelled, ImportOnProgress onProgress)
+{
+    if (!file.stream)
+        throw UnsupportedFormatError(
+            QStringLiteral("the picked file has no byte stream: ask the file dialog for one (withReadStream)"));
+    report(onProgress, 0.02);
+    const QString temp = newTempPath();
+    std::shared_ptr<QIODevice> stream = file.stream;
+    auto copy = runBookWorker([stream, temp]() {
+        writeStreamToFile(*stream, temp);
+        return true;
+    });
+    std::exception_ptr failure;
+    try {
+        co_await copy;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        removeTempFile(temp);
+        std::rethrow_exception(failure);
+    }
+    report(onProgress, 0.05);
+    auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"));
+    Book book = co_await core;
+    co_return book;
+}
+
+QCoro::Task<Book> LocalBookImporter::importFromBytes(QByteArray bytes, ImportIsCancelled isCancelled,
+                                                     ImportOnProgress onProgress, QString origin,
+                                                     std::optional<QString> sourceUrl)
+{
+    report(onProgress, 0.1);
+    const QString temp = newTempPath();
+    auto write = runBookWorker([bytes, temp]() {
+        QFile out(temp);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+            throw BookFileError((QStringLiteral("cannot write ") + temp + QStringLiteral(": ") + out.errorString()).toStdString());
+        return true;
+    });
+    std::exception_ptr failure;
+    try {
+        co_await write;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        removeTempFile(temp);
+        std::rethrow_exception(failure);
+    }
+    auto core = importFromTempFile(temp, isCancelled, onProgress, std::nullopt, origin, sourceUrl);
+    Book book = co_await core;
+    co_return book;
+}
+
+QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCancelled isCancelled,
+                                                   ImportOnProgress onProgress, QString origin,
+                                                   std::optional<QString> displayName,
+                                                   std::optional<QString> sourceUrl)
+{
+    report(onProgress, 0.02);
+    const QString temp = newTempPath();
+    std::exception_ptr failure;
+    try {
+        auto filling = fill(temp);
+        co_await filling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        removeTempFile(temp);
+        std::rethrow_exception(failure);
+    }
+    report(onProgress, 0.05);
+    auto core = importFromTempFile(temp, isCancelled, onProgress, displayName, origin, sourceUrl);
+    Book book = co_await core;
+    co_return book;
+}
+
+QCoro::Task<Book> LocalBookImporter::importFromUrl(QString, CancelToken *, ImportIsCancelled, ImportOnProgress,
+                                                   QString, std::optional<QString>)
+{
+    throw UnsupportedFormatError(QStringLiteral("link downloads are not built yet"));
+    co_return Book();
+}
+
+QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, ImportIsCancelled isCancelled,
+                                                        ImportOnProgress onProgress,
+                                                        std::optional<QString> displayName, QString origin,
+                                                        std::optional<QString> sourceUrl)
+{
+    // Set once the book's directory may hold files; cleared when the rows are committed.
+    std::optional<QString> createdKey;
+    std::exception_ptr failure;
+    std::optional<Book> book;
+    try {
+        auto core = importCore(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, createdKey);
+        book = co_await core;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    removeTempFile(tempPath);
+    if (!failure)
+        co_return std::move(*book);
+    if (createdKey) {
+        std::exception_ptr cleanupFailure;
+        try {
+            auto removal = BookStorage::deleteAll(*createdKey);
+            co_await removal;
+        } catch (...) {
+            cleanupFailure = std::current_exception();
+        }
+        if (cleanupFailure)
+            logLine(kTag, QStringLiteral("orphan cleanup failed: ") + describeException(cleanupFailure));
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancelled isCancelled,
+                                                ImportOnProgress onProgress, std::optional<QString> displayName,
+                                                QString origin, std::optional<QString> sourceUrl,
+                                                std::optional<QString> &createdKey)
+{
+    checkCancelled(isCancelled);
+    auto hashing = runBookWorker([tempPath]() { return bookKeyOfFile(tempPath); });
+    const QString key = co_await hashing;
+
+    const QString lookupSql = QStringLiteral("SELECT * FROM user_books WHERE book_key = ?");
+    const QList<SqlValue> lookupArgs{SqlValue{key}};
+    auto lookup = m_db.select(lookupSql, lookupArgs);
+    const QList<SqlRow> existing = co_await lookup;
+    if (!existing.isEmpty()) {
+        const UserBookLocal row = m_db.userBooks().readRow(existing.first());
+        if (bookFormatIsAudioName(row.format) && !QFileInfo::exists(BookStorage::audioPathFor(key, row.format))) {
+            auto move = BookStorage::moveAudioIn(key, row.format, tempPath);
+            co_await move;
+            co_return bookOfRow(row);
+        }
+        auto nav = addNavToExisting(row, tempPath, isCancelled, displayName);
+        co_await nav;
+        throw DuplicateBookError(key);
+    }
+    report(onProgress, 0.15);
+    checkCancelled(isCancelled);
+
+    auto sniffing = runBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
+    const SniffResult sniff = co_await sniffing;
+    if (sniff.kind == SniffResult::Book && bookFormatIsAudio(sniff.format)) {
+        throw UnsupportedFormatError(QStringLiteral("audiobook import is not built yet"));
+    }
+    if (sniff.kind == SniffResult::Book && bookFormatIsComic(sniff.format)) {
+        throw UnsupportedFormatError(QStringLiteral("comic import is not built yet"));
+    }
+
+    auto parsing = parse(tempPath, key, isCancelled, displayName, onProgress);
+    const Parsed parsed = co_await parsing;
+    const LocalImportResult &book = parsed.parsed;
+
+    report(onProgress, 0.3);
+    checkCancelled(isCancelled);
+    createdKey = key;
+
+    std::optional<QString> coverPath;
+    if (book.coverBytes && book.coverExt) {
+        auto cover = BookStorage::writeCover(key, *book.coverBytes, *book.coverExt);
+        coverPath = co_await cover;
+    }
+
+    const int n = static_cast<int>(book.sections.size());
+    QList<QList<int>> offsets;
+    QList<QList<LocalImportBlock>> blocks;
+    QStringList texts;
+    QStringList titles;
+    for (int i = 0; i < n; ++i) {
+        checkCancelled(isCancelled);
+        const LocalImportSection &section = book.sections[i];
+        BookSectionLayout layout = layoutBookSection(key, i, section.blocks);
+        for (const BookSectionImage &image : layout.images) {
+            auto write = BookStorage::writeImage(key, i, image.index, image.image.bytes, image.image.ext);
+            co_await write;
+        }
+        auto write = BookStorage::write(key, i, layout.text);
+        co_await write;
+        offsets.append(std::move(layout.offsets));
+        blocks.append(section.blocks);
+        texts.append(std::move(layout.text));
+        titles.append(section.title);
+        report(onProgress, 0.3 + 0.55 * (i + 1) / n);
+    }
+
+    const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, book.toc);
+    if (nav) {
+        auto writeNav = BookStorage::writeNav(key, nav->toJson());
+        co_await writeNav;
+    }
+    const QString metaPath = BookStorage::metaPathFor(key);
+    const QByteArray meta = metaJson(key, parsed.format, parsed.encoding, titles);
+    auto writeMeta = StorageIo::run([metaPath, meta]() { AppPaths::writeFileInPlace(metaPath, meta); });
+    co_await writeMeta;
+    report(onProgress, 0.9);
+    checkCancelled(isCancelled);
+
+    std::optional<FileFingerprint> fingerprint;
+    std::exception_ptr fingerprintFailure;
+    try {
+        auto hashingAll = fileFingerprint(tempPath);
+        fingerprint = co_await hashingAll;
+    } catch (...) {
+        fingerprintFailure = std::current_exception();
+    }
+    if (fingerprintFailure)
+        logLine(kTag, QStringLiteral("fingerprint failed: ") + describeException(fingerprintFailure));
+
+    const QString textRev = bookTextRev(texts);
+    const QDateTime now = QDateTime::currentDateTime();
+
+    UserBooksCompanion row = UserBooksCompanion::insert(key, book.title, parsed.format, now)
+                                 .withAuthor(Value<QString>(book.author))
+                                 .withCoverUrl(Value<QString>(coverPath))
+                                 .withSectionCount(Value<qint64>(qint64(n)))
+                                 .withSource(Value<QString>(QStringLiteral("local")))
+                                 .withOrigin(Value<QString>(origin))
+                                 .withSourceUrl(Value<QString>(sourceUrl))
+                                 .withTextRev(Value<QString>(textRev));
+    if (fingerprint) {
+        row = row.withFileSize(Value<qint64>(fingerprint->size)).withContentSha(Value<QString>(fingerprint->sha));
+    }
+    QList<SqlStatement> statements;
+    statements.append(m_db.userBooks().insert(row));
+    const QString dir = AppPaths::dirName(key);
+    QList<SqlStatement> sectionStatements;
+    sectionStatements.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const BookSectionsCompanion section =
+            BookSectionsCompanion::insert(key, i, titles[i], now)
+                .withContentPath(Value<QString>(dir + QStringLiteral("/sections/") + QString::number(i)
+                                                + QStringLiteral(".txt")))
+                .withIsDownloaded(Value<bool>(true));
+        sectionStatements.append(m_db.bookSections().insert(section));
+    }
+    ImportShelfSync *sync = &ImportShelfSync::instance();
+    auto commit = m_db.runInTransaction([statements, sectionStatements, sync, key](SqlConnection &conn) {
+        for (const SqlStatement &s : statements)
+            conn.execute(s);
+        sync->adoptRemoteShelfFacts(conn, key);
+        for (const SqlStatement &s : sectionStatements)
+            conn.execute(s);
+        return true;
+    });
+    co_await commit;
+
+    report(onProgress, 1.0);
+    createdKey.reset();
+    ImportShelfSync::instance().shelfChanged();
+
+    Book result;
+    result.bookKey = key;
+    result.title = book.title;
+    result.author = book.author;
+    result.format = parsed.format;
+    result.sectionCount = n;
+    result.coverUrl = coverPath;
+    result.source = QStringLiteral("local");
+    result.createdAt = now;
+    co_return result;
+}
+
+QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath, QString key,
+                                                                ImportIsCancelled isCancelled,
+                                                                std::optional<QString> displayName,
+                                                                ImportOnProgress onProgress)
+{
+    Q_UNUSED(key);
+    auto sniffing = runBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
+    const SniffResult sniff = co_await sniffing;
+    if (sniff.kind == SniffResult::LegacyOffice)
+        throw LegacyOfficeFormatError();
+    if (sniff.kind == SniffResult::Unknown)
+        throw UnsupportedFormatError(QStringLiteral("unrecognised container"));
+    const QString fallback = titleFromSourceName(displayName);
+    Parsed out;
+    out.format = bookFormatName(sniff.format);
+    switch (sniff.format) {
+    case BookFormat::pdf: {
+        // The reader asks from its own thread: it sees a flag the UI thread refreshes from isCancelled.
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [cancelled, isCancelled] {
+            if (isCancelled && isCancelled())
+                cancelled->store(true);
+        });
+        poll.start();
+        PdfParseHooks hooks;
+        hooks.isCancelled = [cancelled] { return cancelled->load(); };
+        if (onProgress)
+            hooks.onProgress = [onProgress](double f) { onProgress(0.15 + 0.15 * f); };
+        const auto label = untitledSectionLabel;
+        hooks.labelFor = [label](int i) { return label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1); };
+        auto reading = parsePdfAtPath(tempPath, fallback, hooks);
+        out.parsed = co_await reading;
+        break;
+    }
+    case BookFormat::epub: {
+        auto reading = parseEpubAtPath(tempPath);
+        out.parsed = co_await reading;
+        break;
+    }
+    case BookFormat::txt: {
+        auto reading = parseTxtAtPath(tempPath, fallback);
+        TxtParseResult txt = co_await reading;
+        out.parsed = labelUntitledSections(std::move(txt.result));
+        out.encoding = txt.encoding;
+        break;
+    }
+    case BookFormat::docx: {
+        auto reading = parseDocxAtPath(tempPath, fallback, notesSectionTitle);
+        out.parsed = labelUntitledSections(co_await reading);
+        break;
+    }
+    case BookFormat::mobi: {
+        auto reading = parseMobiAtPath(tempPath, fallback);
+        out.parsed = labelUntitledSections(co_await reading);
+        break;
+    }
+    default:
+        throw UnsupportedFormatError(QStringLiteral("unrecognised container"));
+    }
+    co_return out;
+}
+
+QCoro::Task<> LocalBookImporter::addNavToExisting(UserBookLocal row, QString tempPath, ImportIsCancelled isCancelled,
+                                                  std::optional<QString> displayName)
+{
+    if (row.source != u"local" || isComicFormat(row.format) || bookFormatIsAudioName(row.format))
+        co_return;
+    const QString key = row.bookKey;
+    std::exception_ptr failure;
+    try {
+        auto readNav = BookStorage::readNav(key);
+        const std::optional<QJsonObject> stored = co_await readNav;
+        if (stored)
+            co_return;
+        const QString sql =
+            QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? ORDER BY section_idx ASC");
+        const QList<SqlValue> args{SqlValue{key}};
+        auto selecting = m_db.select(sql, args);
+        const QList<SqlRow> rows = co_await selecting;
+        auto parsing = parse(tempPath, key, isCancelled, displayName, {});
+        const Parsed parsed = co_await parsing;
+        const LocalImportResult &book = parsed.parsed;
+        if (rows.size() != book.sections.size())
+            co_return;
+        QList<QList<int>> offsets;
+        QList<QList<LocalImportBlock>> blocks;
+        QStringList texts;
+        QStringList titles;
+        for (int i = 0; i < rows.size(); ++i) {
+            const BookSectionLocal section = m_db.bookSections().readRow(rows[i]);
+            BookSectionLayout layout = layoutBookSection(key, i, book.sections[i].blocks);
+            auto reading = BookStorage::read(section.contentPath);
+            const std::optional<QString> storedText = co_await reading;
+            if (!storedText || *storedText != layout.text)
+                co_return;
+            offsets.append(std::move(layout.offsets));
+            blocks.append(book.sections[i].blocks);
+            texts.append(std::move(layout.text));
+            titles.append(book.sections[i].title);
+        }
+        const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, book.toc);
+        if (nav) {
+            auto writeNav = BookStorage::writeNav(key, nav->toJson());
+            co_await writeNav;
+        }
+    } catch (const ImportCancelledError &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logLine(kTag, QStringLiteral("nav for ") + key + QStringLiteral(" not added: ") + describeException(failure));
+}

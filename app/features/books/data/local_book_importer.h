@@ -1,0 +1,158 @@
+#pragma once
+
+#include "features/books/data/local_import_result.h"
+#include "features/books/domain/book.h"
+
+#include <QCoro/QCoroTask>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class CancelToken;
+class SqlConnection;
+struct UserBookLocal;
+
+// ---- Errors of the import (the readers' own errors pass through unchanged) ----
+class DuplicateBookError : public BookParseError
+{
+public:
+    explicit DuplicateBookError(QString bookKey)
+        : BookParseError(QStringLiteral("DuplicateBookError(") + bookKey + u')'), bookKey(std::move(bookKey))
+    {
+    }
+    QString bookKey;  // the stored book, so that callers can open it
+};
+// The file is no book this application reads (or the route for its kind is not available); `reason` may be
+// null.
+class UnsupportedFormatError : public BookParseError
+{
+public:
+    explicit UnsupportedFormatError(std::optional<QString> reason = std::nullopt)
+        : BookParseError(QStringLiteral("UnsupportedFormatError(") + reason.value_or(QString()) + u')'),
+          reason(std::move(reason))
+    {
+    }
+    std::optional<QString> reason;
+};
+
+// A picked, dropped or shared file as the importer takes it. `stream` is read from the start; a file without
+// a stream is refused (the file dialog must be asked for one).
+struct ImportFile
+{
+    QString path;
+    QString name;
+    qint64 size = 0;
+    std::shared_ptr<QIODevice> stream;
+
+    // A local file: its name, its size and an unopened stream over it.
+    static ImportFile fromPath(const QString &path);
+};
+
+using ImportIsCancelled = std::function<bool()>;
+using ImportOnProgress = std::function<void(double)>;
+// The caller's function that writes the book into the given file.
+using ImportFill = std::function<QCoro::Task<>(QString targetPath)>;
+
+// The shelf-sync side of an import. The default does nothing; the shelf sync replaces it.
+class ImportShelfSync
+{
+public:
+    virtual ~ImportShelfSync() = default;
+    // Inside the import's transaction, after the user_books row: copies the cloud shelf entry's reading facts
+    // into the new row when a cloud entry with the same key exists.
+    virtual void adoptRemoteShelfFacts(SqlConnection &conn, const QString &bookKey);
+    // After a book was committed.
+    virtual void shelfChanged();
+
+    static ImportShelfSync &instance();
+    // Replaces the instance (nullptr restores the default); not owned.
+    static void setInstance(ImportShelfSync *sync);
+};
+
+// Section layout of one parsed section as it is stored.
+struct BookSectionImage
+{
+    LocalImportImage image;
+    int index = 0;  // within the section
+};
+struct BookSectionLayout
+{
+    QString text;
+    QList<int> offsets;  // per block: where it starts in text, -1 for a dropped blank block
+    QList<BookSectionImage> images;
+};
+
+// Pure: one line per kept block joined with "\n"; pictures become U+FFFC + their stored path.
+BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, const QList<LocalImportBlock> &blocks);
+
+// The book key of a file: "local-" + the first 32 hex digits of the SHA-256 of its first 1,048,576 bytes.
+// Synchronous; throws BookFileError when the file cannot be read.
+QString bookKeyOfFile(const QString &path);
+
+// The title a file name gives when the book names none: decoded, extension and underscores dropped.
+QString titleFromSourceName(const std::optional<QString> &name);
+
+// Shared files (shared content, dropped and command-line files).
+bool isImportableBookPath(const QString &path);
+QString sharedFileDisplayName(const QString &path);
+// Only a copy the application made itself: a path inside its own temporary or cache directory.
+bool isDisposableSharedCopy(const QString &path);
+
+// Turns one book file into a stored book: key, duplicate check, format, parse (readers in worker threads),
+// section files through BookStorage, then the user_books and book_sections rows in one transaction. Works on
+// a private temporary copy ("<documents>/books/.tmp-import-<µs>.bin") that is always removed; a failure after
+// writing began removes the book's directory. Rows exist only once every file is written.
+class LocalBookImporter
+{
+public:
+    explicit LocalBookImporter(AppDatabase &db);
+    virtual ~LocalBookImporter() = default;
+
+    // Section label of an untitled section by index (default "Part " + (index + 1)).
+    static std::function<QString(int)> untitledSectionLabel;
+    // Title of the DOCX notes section.
+    static QString notesSectionTitle;
+
+    virtual QCoro::Task<Book> import(ImportFile file, ImportIsCancelled isCancelled, ImportOnProgress onProgress);
+    virtual QCoro::Task<Book> importFromBytes(QByteArray bytes, ImportIsCancelled isCancelled,
+                                              ImportOnProgress onProgress, QString origin = QStringLiteral("file"),
+                                              std::optional<QString> sourceUrl = std::nullopt);
+    virtual QCoro::Task<Book> importFetched(ImportFill fill, ImportIsCancelled isCancelled,
+                                            ImportOnProgress onProgress, QString origin,
+                                            std::optional<QString> displayName,
+                                            std::optional<QString> sourceUrl = std::nullopt);
+    // Downloads a link and imports it. Link downloads arrive separately; until then this fails with
+    // UnsupportedFormatError.
+    virtual QCoro::Task<Book> importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
+                                            ImportOnProgress onProgress, QString origin = QStringLiteral("file"),
+                                            std::optional<QString> sourceUrl = std::nullopt);
+
+    // The core on a temporary file this import owns.
+    QCoro::Task<Book> importFromTempFile(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                         std::optional<QString> displayName, QString origin = QStringLiteral("file"),
+                                         std::optional<QString> sourceUrl = std::nullopt);
+
+    // A new temporary file path below the books directory (its parent created).
+    static QString newTempPath();
+    static QString tempFilePrefix() { return QStringLiteral(".tmp-import-"); }
+
+    AppDatabase &database() const { return m_db; }
+
+private:
+    struct Parsed;
+    QCoro::Task<Parsed> parse(QString tempPath, QString key, ImportIsCancelled isCancelled,
+                              std::optional<QString> displayName, ImportOnProgress onProgress);
+    QCoro::Task<> addNavToExisting(UserBookLocal row, QString tempPath, ImportIsCancelled isCancelled,
+                                   std::optional<QString> displayName);
+    QCoro::Task<Book> importCore(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                 std::optional<QString> displayName, QString origin,
+                                 std::optional<QString> sourceUrl, std::optional<QString> &createdKey);
+
+    AppDatabase &m_db;
+};

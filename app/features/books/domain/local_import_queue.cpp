@@ -1,0 +1,363 @@
+#include "features/books/domain/local_import_queue.h"
+
+#include "core/logging/log.h"
+#include "core/network/http_types.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+LocalImportQueue *g_instance = nullptr;
+const QString kTag = QStringLiteral("LocalImportQueue");
+
+} // namespace
+
+LocalImportTask LocalImportTask::copyWith(std::optional<LocalImportStatus> newStatus, std::optional<double> newProgress,
+                                          std::optional<Book> newBook, std::exception_ptr newError) const
+{
+    LocalImportTask t = *this;
+    if (newStatus)
+        t.status = *newStatus;
+    if (newProgress)
+        t.progress = *newProgress;
+    if (newBook)
+        t.book = std::move(newBook);
+    if (newError)
+        t.error = newError;
+    return t;
+}
+
+QString LocalImportTask::errorText() const
+{
+    if (!error)
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const BookParseError &e) {
+        return e.toString();
+    } catch (const HttpRequestError &e) {
+        return e.toString();
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+}
+
+LocalImportQueue::LocalImportQueue(LocalBookImporter &importer, QObject *parent)
+    : QObject(parent), m_importer(importer)
+{
+}
+
+LocalImportQueue::~LocalImportQueue()
+{
+    *m_alive = false;
+    // A running work ends through its cancel flag; nothing of this object is touched after this point.
+    for (const auto &token : std::as_const(m_cancelTokens))
+        token->cancel(QStringLiteral("user cancelled import"));
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+LocalImportQueue &LocalImportQueue::instance()
+{
+    Q_ASSERT(g_instance);
+    return *g_instance;
+}
+
+void LocalImportQueue::setInstance(LocalImportQueue *queue) { g_instance = queue; }
+
+LocalImportTask LocalImportQueue::placeholder(const QString &id)
+{
+    LocalImportTask t;
+    t.id = id;
+    t.kind = LocalImportKind::file;
+    t.status = LocalImportStatus::cancelled;
+    t.progress = 0;
+    return t;
+}
+
+QString LocalImportQueue::enqueueFile(ImportFile file)
+{
+    LocalBookImporter *importer = &m_importer;
+    const QString name = file.name;
+    Work work = [importer, file](ImportOnProgress onProgress, ImportIsCancelled isCancelled,
+                                 CancelToken *) -> QCoro::Task<Book> {
+        auto task = importer->import(file, isCancelled, onProgress);
+        Book book = co_await task;
+        co_return book;
+    };
+    return enqueue(name, LocalImportKind::file, std::move(work), std::nullopt);
+}
+
+QString LocalImportQueue::enqueueUrl(QString url, QString displayName, QString origin, std::optional<QString> sourceUrl,
+                                     WebViewFallback webViewFallback)
+{
+    Work work = [this, url, origin, sourceUrl, webViewFallback](ImportOnProgress onProgress,
+                                                                ImportIsCancelled isCancelled,
+                                                                CancelToken *token) -> QCoro::Task<Book> {
+        auto task = runUrlImport(url, origin, sourceUrl, webViewFallback, onProgress, isCancelled, token);
+        Book book = co_await task;
+        co_return book;
+    };
+    return enqueue(displayName, LocalImportKind::url, std::move(work), url);
+}
+
+QString LocalImportQueue::enqueueFetched(QString displayName, ImportFill fill, QString origin,
+                                         std::optional<QString> sourceUrl)
+{
+    LocalBookImporter *importer = &m_importer;
+    Work work = [importer, fill, origin, displayName, sourceUrl](ImportOnProgress onProgress,
+                                                                 ImportIsCancelled isCancelled,
+                                                                 CancelToken *) -> QCoro::Task<Book> {
+        auto task = importer->importFetched(fill, isCancelled, onProgress, origin, displayName, sourceUrl);
+        Book book = co_await task;
+        co_return book;
+    };
+    return enqueue(displayName, LocalImportKind::file, std::move(work), std::nullopt);
+}
+
+QString LocalImportQueue::enqueueWork(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url)
+{
+    return enqueue(std::move(displayName), kind, std::move(work), std::move(url));
+}
+
+QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url)
+{
+    const QString id = QStringLiteral("li-") + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000)
+        + u'-' + QString::number(m_seq++);
+    LocalImportTask task;
+    task.id = id;
+    task.displayName = std::move(displayName);
+    task.kind = kind;
+    task.url = std::move(url);
+    m_tasks.append(task);
+    m_work.insert(id, std::move(work));
+    emit changed();
+    if (!m_pumping)
+        m_pumpTask.emplace(pump());
+    return id;
+}
+
+QCoro::Task<> LocalImportQueue::pump()
+{
+    if (m_pumping)
+        co_return;
+    m_pumping = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    for (;;) {
+        auto next = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
+                                 [](const LocalImportTask &t) { return t.status == LocalImportStatus::queued; });
+        if (next == m_tasks.cend())
+            break;
+        auto running = run(next->id);
+        co_await running;
+        if (!*alive)
+            co_return;
+    }
+    m_pumping = false;
+}
+
+QCoro::Task<> LocalImportQueue::run(QString id)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto token = std::make_shared<CancelToken>();
+    m_cancelTokens.insert(id, token);
+    const int index = indexOf(id);
+    m_tasks[index] = m_tasks[index].copyWith(LocalImportStatus::running);
+    emit changed();
+
+    auto lastNotified = std::make_shared<double>(-1.0);
+    ImportOnProgress onProgress = [this, alive, id, lastNotified](double p) {
+        if (!*alive)
+            return;
+        p = std::clamp(p, 0.0, 1.0);
+        const int i = indexOf(id);
+        if (i < 0)
+            return;
+        m_tasks[i] = m_tasks[i].copyWith(std::nullopt, p);
+        if (std::abs(p - *lastNotified) < 0.01 && p < 1.0)
+            return;
+        *lastNotified = p;
+        emit changed();
+    };
+    ImportIsCancelled isCancelled = [this, alive, id, token]() {
+        return !*alive || token->isCancelled() || m_cancelling.contains(id);
+    };
+
+    Work work = m_work.value(id);
+    std::optional<Book> book;
+    std::exception_ptr error;
+    try {
+        auto running = work(onProgress, isCancelled, token.get());
+        book = co_await running;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (book) {
+        settle(id, LocalImportStatus::done, std::move(book));
+    } else {
+        bool cancelled = m_cancelling.contains(id);
+        try {
+            std::rethrow_exception(error);
+        } catch (const ImportCancelledError &) {
+            cancelled = true;
+        } catch (...) {
+        }
+        if (cancelled) {
+            settle(id, LocalImportStatus::cancelled);
+        } else {
+            LocalImportTask probe;
+            probe.error = error;
+            logLine(kTag, QStringLiteral("import ") + id + QStringLiteral(" failed: ") + probe.errorText());
+            settle(id, LocalImportStatus::failed, std::nullopt, error);
+        }
+    }
+    m_cancelTokens.remove(id);
+}
+
+void LocalImportQueue::settle(const QString &id, LocalImportStatus status, std::optional<Book> book,
+                              std::exception_ptr error)
+{
+    const int i = indexOf(id);
+    if (i >= 0) {
+        std::optional<double> progress;
+        if (status == LocalImportStatus::done)
+            progress = 1.0;
+        m_tasks[i] = m_tasks[i].copyWith(status, progress, std::move(book), error);
+    }
+    m_cancelling.remove(id);
+    m_cancelTokens.remove(id);
+    emit waiterDone(id);
+    emit changed();
+}
+
+int LocalImportQueue::indexOf(const QString &id) const
+{
+    for (int i = 0; i < m_tasks.size(); ++i) {
+        if (m_tasks[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+void LocalImportQueue::cancel(const QString &id)
+{
+    const int i = indexOf(id);
+    if (i < 0 || m_tasks[i].isTerminal())
+        return;
+    m_cancelling.insert(id);
+    if (auto token = m_cancelTokens.value(id))
+        token->cancel(QStringLiteral("user cancelled import"));
+    if (m_tasks[i].status == LocalImportStatus::running)
+        emit changed();
+    else
+        settle(id, LocalImportStatus::cancelled);
+}
+
+bool LocalImportQueue::isCancelling(const QString &id) const
+{
+    const int i = indexOf(id);
+    return m_cancelling.contains(id) && i >= 0 && !m_tasks[i].isTerminal();
+}
+
+std::optional<QString> LocalImportQueue::retry(const QString &id)
+{
+    const int i = indexOf(id);
+    if (i < 0 || !m_tasks[i].isTerminal() || !m_work.contains(id))
+        return std::nullopt;
+    const LocalImportTask old = m_tasks[i];
+    Work work = m_work.value(id);
+    m_tasks.removeAt(i);
+    forget(id);
+    return enqueue(old.displayName, old.kind, std::move(work), old.url);
+}
+
+void LocalImportQueue::dismiss(const QString &id)
+{
+    const int i = indexOf(id);
+    if (i < 0)
+        return;
+    if (!m_tasks[i].isTerminal()) {
+        cancel(id);
+        return;
+    }
+    m_tasks.removeAt(i);
+    forget(id);
+    emit changed();
+}
+
+void LocalImportQueue::forget(const QString &id)
+{
+    m_work.remove(id);
+    m_cancelTokens.remove(id);
+    m_cancelling.remove(id);
+    // A waiter still waiting gets the placeholder.
+    emit waiterDone(id);
+}
+
+QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)
+{
+    for (;;) {
+        const int i = indexOf(id);
+        if (i < 0)
+            co_return placeholder(id);
+        if (m_tasks[i].isTerminal()) {
+            // A copy: GCC 12 moves from an lvalue named in co_return, which would empty the stored task.
+            LocalImportTask task = m_tasks[i];
+            co_return task;
+        }
+        const QPointer<LocalImportQueue> self(this);
+        QString settledId;
+        do {
+            auto signal = qCoro(this, &LocalImportQueue::waiterDone);
+            settledId = co_await signal;
+            if (!self)
+                co_return placeholder(id);
+        } while (settledId != id);
+    }
+}
+
+std::optional<LocalImportTask> LocalImportQueue::byId(const QString &id) const
+{
+    const int i = indexOf(id);
+    if (i < 0)
+        return std::nullopt;
+    return m_tasks[i];
+}
+
+QCoro::Task<Book> LocalImportQueue::runUrlImport(QString url, QString origin, std::optional<QString> sourceUrl,
+                                                 WebViewFallback fallback, ImportOnProgress onProgress,
+                                                 ImportIsCancelled isCancelled, CancelToken *token)
+{
+    std::exception_ptr failure;
+    QString failureText;
+    try {
+        auto task = m_importer.importFromUrl(url, token, isCancelled, onProgress, origin, sourceUrl);
+        Book book = co_await task;
+        co_return book;
+    } catch (const UnsupportedFormatError &e) {
+        failure = std::current_exception();
+        failureText = e.toString();
+    } catch (const HttpRequestError &e) {
+        failure = std::current_exception();
+        failureText = e.toString();
+        if (e.isCancelled())
+            throw ImportCancelledError();
+    }
+    std::optional<QCoro::Task<QByteArray>> pending;
+    if (fallback)
+        pending = fallback(url);
+    if (!pending)
+        std::rethrow_exception(failure);
+    logLine(kTag, QStringLiteral("fetch failed (") + failureText + QStringLiteral(") — retry via WebView"));
+    if (onProgress)
+        onProgress(0);
+    QByteArray bytes = co_await std::move(*pending);
+    auto task = m_importer.importFromBytes(bytes, isCancelled, onProgress, origin, sourceUrl);
+    Book book = co_await task;
+    co_return book;
+}

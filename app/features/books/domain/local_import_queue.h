@@ -1,0 +1,130 @@
+#pragma once
+
+#include "features/books/data/local_book_importer.h"
+#include "features/books/domain/book.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CancelToken;
+
+enum class LocalImportStatus { queued, running, done, failed, cancelled };
+enum class LocalImportKind { file, url };
+
+// One import as the progress cards and the Books tab see it. Changed by copying.
+struct LocalImportTask
+{
+    QString id;  // "li-" + µs since the epoch + "-" + the queue's counter
+    QString displayName;
+    LocalImportKind kind = LocalImportKind::file;
+    LocalImportStatus status = LocalImportStatus::queued;
+    double progress = 0;
+    std::optional<Book> book;  // once done
+    std::exception_ptr error;  // once failed
+    std::optional<QString> url;
+
+    bool isTerminal() const
+    {
+        return status != LocalImportStatus::queued && status != LocalImportStatus::running;
+    }
+    // An argument left out keeps the current value: an error or a book once set is never cleared.
+    LocalImportTask copyWith(std::optional<LocalImportStatus> status = std::nullopt,
+                             std::optional<double> progress = std::nullopt, std::optional<Book> book = std::nullopt,
+                             std::exception_ptr error = nullptr) const;
+    // The kept error as E, or nullptr when there is none or it is another class.
+    template <class E>
+    const E *errorAs() const
+    {
+        if (!error)
+            return nullptr;
+        try {
+            std::rethrow_exception(error);
+        } catch (const E &e) {
+            return &e;  // the exception object lives as long as `error`
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    // The error's text form ("" when none).
+    QString errorText() const;
+};
+
+// Pending bytes of a link fetched through the in-app browser, or nothing when it cannot fetch.
+using WebViewFallback = std::function<std::optional<QCoro::Task<QByteArray>>(const QString &url)>;
+
+// The one place imports run: tasks are run strictly one after another in queue order, with progress, cancel,
+// retry and dismiss. Every visible change of the task list emits `changed`. UI thread only.
+class LocalImportQueue : public QObject
+{
+    Q_OBJECT
+public:
+    // One import: called with onProgress, isCancelled and the task's cancel token; returns the book.
+    using Work = std::function<QCoro::Task<Book>(ImportOnProgress, ImportIsCancelled, CancelToken *)>;
+
+    explicit LocalImportQueue(LocalBookImporter &importer, QObject *parent = nullptr);
+    ~LocalImportQueue() override;
+
+    // The application's queue (over the application's importer); replaceable in tests.
+    static LocalImportQueue &instance();
+    static void setInstance(LocalImportQueue *queue);
+
+    QString enqueueFile(ImportFile file);
+    QString enqueueUrl(QString url, QString displayName, QString origin = QStringLiteral("file"),
+                       std::optional<QString> sourceUrl = std::nullopt, WebViewFallback webViewFallback = {});
+    QString enqueueFetched(QString displayName, ImportFill fill, QString origin,
+                           std::optional<QString> sourceUrl = std::nullopt);
+    // Any work under a name (the audiobook and other routes queue theirs here).
+    QString enqueueWork(QString displayName, LocalImportKind kind, Work work,
+                        std::optional<QString> url = std::nullopt);
+
+    void cancel(const QString &id);
+    bool isCancelling(const QString &id) const;
+    // A new id for a terminal task whose work is still known, else nothing.
+    std::optional<QString> retry(const QString &id);
+    void dismiss(const QString &id);
+    // Completes with the task once terminal; an unknown or forgotten id gives the cancelled placeholder.
+    QCoro::Task<LocalImportTask> waitFor(QString id);
+    std::optional<LocalImportTask> byId(const QString &id) const;
+    QList<LocalImportTask> tasks() const { return m_tasks; }
+
+    static LocalImportTask placeholder(const QString &id);
+
+signals:
+    void changed();
+    // Internal: a task settled or was forgotten (the waiters listen).
+    void waiterDone(const QString &id);
+
+private:
+    QString enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url);
+    QCoro::Task<> pump();
+    QCoro::Task<> run(QString id);
+    void settle(const QString &id, LocalImportStatus status, std::optional<Book> book = std::nullopt,
+                std::exception_ptr error = nullptr);
+    int indexOf(const QString &id) const;
+    void forget(const QString &id);
+    QCoro::Task<Book> runUrlImport(QString url, QString origin, std::optional<QString> sourceUrl,
+                                   WebViewFallback fallback, ImportOnProgress onProgress,
+                                   ImportIsCancelled isCancelled, CancelToken *token);
+
+    LocalBookImporter &m_importer;
+    QList<LocalImportTask> m_tasks;
+    QHash<QString, Work> m_work;
+    QHash<QString, std::shared_ptr<CancelToken>> m_cancelTokens;
+    QSet<QString> m_cancelling;
+    QSet<QString> m_waiting;  // ids with a pending waitFor
+    QHash<QString, LocalImportTask> m_settledForWaiters;
+    bool m_pumping = false;
+    qint64 m_seq = 0;
+    std::optional<QCoro::Task<>> m_pumpTask;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,217 @@
+#include "import_fixture.h"
+
+#include "core/logging/log.h"
+#include "core/network/http_types.h"
+#include "features/books/domain/local_import_queue.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+// Lets a test decide when a work function goes on.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    void open() { emit opened(); }
+signals:
+    void opened();
+};
+
+// A link import that "downloads" fixed bytes, or fails like an HTTP client until the link is cancelled.
+class LinkImporter : public LocalBookImporter
+{
+public:
+    using LocalBookImporter::LocalBookImporter;
+    QByteArray linkBytes;
+    bool linkFails = false;
+    bool hangUntilCancelled = false;
+
+    QCoro::Task<Book> importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
+                                    ImportOnProgress onProgress, QString origin,
+                                    std::optional<QString> sourceUrl) override
+    {
+        if (hangUntilCancelled) {
+            if (!token->isCancelled()) {
+                auto cancelled = qCoro(token, &CancelToken::cancelled);
+                co_await cancelled;
+            }
+            // The interrupted download's own error, not a cancellation.
+            throw HttpRequestError(HttpErrorKind::ConnectionError, RequestOptions{}, std::nullopt, "reset");
+        }
+        if (linkFails)
+            throw HttpRequestError(HttpErrorKind::BadResponse, RequestOptions{}, std::nullopt, "403 for " + url);
+        auto task = importFromBytes(linkBytes, isCancelled, onProgress, origin, sourceUrl);
+        Book book = co_await task;
+        co_return book;
+    }
+};
+
+Book bookNamed(const QString &key)
+{
+    Book b;
+    b.bookKey = key;
+    return b;
+}
+
+QCoro::Task<Book> waitThenBook(Gate *gate, QString key)
+{
+    auto opened = qCoro(gate, &Gate::opened);
+    co_await opened;
+    co_return bookNamed(key);
+}
+
+void spin()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class ImportQueueTest : public ImportFixture
+{
+protected:
+    ImportQueueTest() : m_links(db()), m_queue(m_links) {}
+    LinkImporter m_links;
+    LocalImportQueue m_queue;
+};
+
+} // namespace
+
+TEST_F(ImportQueueTest, RunsInOrderAndCancelsQueuedTasksAtOnce)
+{
+    Gate first, second;
+    const QString a = m_queue.enqueueWork("A", LocalImportKind::file,
+                                          [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+                                              return waitThenBook(&first, "a");
+                                          });
+    const QString b = m_queue.enqueueWork("B", LocalImportKind::file,
+                                          [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+                                              return waitThenBook(&second, "b");
+                                          });
+    const QString c = m_queue.enqueueWork("C", LocalImportKind::file,
+                                          [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+                                              return waitThenBook(&second, "c");
+                                          });
+    EXPECT_TRUE(a.startsWith("li-"));
+    EXPECT_NE(a, b);
+    spin();
+    EXPECT_EQ(m_queue.byId(a)->status, LocalImportStatus::running);
+    EXPECT_EQ(m_queue.byId(b)->status, LocalImportStatus::queued);
+    EXPECT_EQ(m_queue.byId(b)->progress, 0);
+
+    m_queue.cancel(c);
+    EXPECT_EQ(m_queue.byId(c)->status, LocalImportStatus::cancelled);
+    EXPECT_FALSE(m_queue.isCancelling(c));
+    EXPECT_EQ(runTask(m_queue.waitFor(c)).status, LocalImportStatus::cancelled);
+
+    auto w1 = m_queue.waitFor(a);
+    auto w2 = m_queue.waitFor(a);
+    first.open();
+    const LocalImportTask done1 = runTask(w1);
+    const LocalImportTask done2 = runTask(w2);
+    EXPECT_EQ(done1.status, LocalImportStatus::done);
+    EXPECT_EQ(done1.progress, 1.0);
+    EXPECT_EQ(done1.book->bookKey, "a");
+    EXPECT_EQ(done2.book, done1.book);
+    spin();
+    EXPECT_EQ(m_queue.byId(b)->status, LocalImportStatus::running);
+    second.open();
+    EXPECT_EQ(runTask(m_queue.waitFor(b)).status, LocalImportStatus::done);
+    EXPECT_EQ(m_queue.byId(c)->status, LocalImportStatus::cancelled);  // never started
+
+    m_queue.dismiss(a);
+    EXPECT_FALSE(m_queue.byId(a).has_value());
+    const LocalImportTask gone = runTask(m_queue.waitFor(a));
+    EXPECT_EQ(gone.status, LocalImportStatus::cancelled);
+    EXPECT_EQ(gone.displayName, "");
+    EXPECT_EQ(runTask(m_queue.waitFor("never")).id, "never");
+    EXPECT_FALSE(m_queue.retry("never").has_value());
+}
+
+TEST_F(ImportQueueTest, ProgressNotifiesOnlyOnSteps)
+{
+    Gate gate;
+    ImportOnProgress report;
+    const QString id = m_queue.enqueueWork("P", LocalImportKind::file,
+                                           [&](ImportOnProgress onProgress, ImportIsCancelled, CancelToken *) {
+                                               report = onProgress;
+                                               return waitThenBook(&gate, "p");
+                                           });
+    spin();
+    QSignalSpy changes(&m_queue, &LocalImportQueue::changed);
+    report(0.50);
+    report(0.505);
+    report(0.509);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_DOUBLE_EQ(m_queue.byId(id)->progress, 0.509);
+    report(0.9999);
+    report(1.0);
+    EXPECT_EQ(changes.count(), 3);
+    report(7);  // clamped
+    EXPECT_EQ(m_queue.byId(id)->progress, 1.0);
+    gate.open();
+    runTask(m_queue.waitFor(id));
+}
+
+TEST_F(ImportQueueTest, ACancelledRunningDownloadIsCancelledNotFailed)
+{
+    m_links.hangUntilCancelled = true;
+    const QString id = m_queue.enqueueUrl("https://example.org/a.epub", "a.epub");
+    spin();
+    ASSERT_EQ(m_queue.byId(id)->status, LocalImportStatus::running);
+    EXPECT_EQ(m_queue.byId(id)->kind, LocalImportKind::url);
+    QSignalSpy changes(&m_queue, &LocalImportQueue::changed);
+    m_queue.cancel(id);
+    EXPECT_TRUE(m_queue.isCancelling(id) || m_queue.byId(id)->isTerminal());
+    const LocalImportTask task = runTask(m_queue.waitFor(id));
+    EXPECT_EQ(task.status, LocalImportStatus::cancelled);
+    EXPECT_FALSE(task.error);
+    EXPECT_GE(changes.count(), 2);  // the request, then the settling
+}
+
+TEST_F(ImportQueueTest, RetryingADoneLinkFailsAsADuplicate)
+{
+    m_links.linkBytes = smallEpub();
+    const QString id = m_queue.enqueueUrl("https://example.org/a.epub", "a.epub");
+    const LocalImportTask done = runTask(m_queue.waitFor(id));
+    ASSERT_EQ(done.status, LocalImportStatus::done) << done.errorText().toStdString();
+
+    LogCapture log;
+    const std::optional<QString> again = m_queue.retry(id);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(m_queue.byId(id).has_value());
+    const LocalImportTask failed = runTask(m_queue.waitFor(*again));
+    EXPECT_EQ(failed.status, LocalImportStatus::failed);
+    ASSERT_NE(failed.errorAs<DuplicateBookError>(), nullptr);
+    EXPECT_EQ(failed.errorAs<DuplicateBookError>()->bookKey, done.book->bookKey);
+    EXPECT_EQ(failed.url, QString("https://example.org/a.epub"));
+    EXPECT_TRUE(log.contains("[LocalImportQueue] import " + *again + " failed: DuplicateBookError("));
+}
+
+TEST_F(ImportQueueTest, AFailedLinkFallsBackToTheWebViewOnlyWhenOneIsGiven)
+{
+    m_links.linkFails = true;
+    const QString plain = m_queue.enqueueUrl("https://example.org/a.epub", "a.epub");
+    const LocalImportTask failed = runTask(m_queue.waitFor(plain));
+    EXPECT_EQ(failed.status, LocalImportStatus::failed);
+    EXPECT_NE(failed.errorAs<HttpRequestError>(), nullptr);
+
+    QString asked;
+    const QByteArray bytes = smallEpub();
+    WebViewFallback fallback = [&](const QString &url) -> std::optional<QCoro::Task<QByteArray>> {
+        asked = url;
+        return [](QByteArray b) -> QCoro::Task<QByteArray> { co_return b; }(bytes);
+    };
+    LogCapture log;
+    const QString viaView = m_queue.enqueueUrl("https://example.org/a.epub", "a.epub", "catalog", std::nullopt, fallback);
+    const LocalImportTask done = runTask(m_queue.waitFor(viaView));
+    ASSERT_EQ(done.status, LocalImportStatus::done) << done.errorText().toStdString();
+    EXPECT_EQ(asked, "https://example.org/a.epub");
+    EXPECT_EQ(bookRows().value(0).origin, "catalog");
+    EXPECT_TRUE(log.contains("— retry via WebView"));
+}
+
+#include "import_queue_test.moc"

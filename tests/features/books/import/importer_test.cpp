@@ -1,0 +1,316 @@
+#include "import_fixture.h"
+
+#include "core/logging/log.h"
+#include "core/storage/app_paths.h"
+#include "features/books/data/book_fingerprint.h"
+#include "features/books/data/import_leftovers.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace {
+
+const QChar kPicture(0xFFFC);
+
+LocalImportBlock text(const QString &t) { return LocalImportBlock(t); }
+LocalImportBlock picture(const QString &ext) { return LocalImportBlock::ofImage({"BYTES", ext}); }
+
+// A plain text without headings, cut into parts of about 2,000 words by the reader.
+QByteArray untitledText(int words)
+{
+    QString out = QStringLiteral("Lorem ipsum dolor sit amet consectetur.\n\n");
+    for (int i = 0; i < words / 8; ++i)
+        out += QStringLiteral("Words go on and on here %1.\n\n").arg(i);
+    return out.toUtf8();
+}
+
+class ThrowingShelfSync : public ImportShelfSync
+{
+public:
+    void adoptRemoteShelfFacts(SqlConnection &, const QString &) override { throw std::runtime_error("sync broke"); }
+};
+
+} // namespace
+
+TEST(BookSectionLayout, OffsetsLinesAndPictures)
+{
+    const BookSectionLayout l = layoutBookSection(
+        "local-k", 3, {text("  lead "), text(" \n\t"), picture("png"), text("tail"), picture("jpg")});
+    const QString first = kPicture + QStringLiteral("local-k/images/3_0.png");
+    const QString second = kPicture + QStringLiteral("local-k/images/3_1.jpg");
+    EXPECT_EQ(l.text, QStringLiteral("  lead \n") + first + QStringLiteral("\ntail\n") + second);
+    EXPECT_EQ(l.offsets, (QList<int>{0, -1, 8, 9 + int(first.size()), 14 + int(first.size())}));
+    EXPECT_EQ(l.text.at(l.offsets[2]), kPicture);
+    ASSERT_EQ(l.images.size(), 2);
+    EXPECT_EQ(l.images[1].index, 1);
+    EXPECT_EQ(l.images[1].image.ext, "jpg");
+
+    const BookSectionLayout blank = layoutBookSection("local-k", 0, {text(""), text("   ")});
+    EXPECT_EQ(blank.text, "");
+    EXPECT_EQ(blank.offsets, (QList<int>{-1, -1}));
+}
+
+TEST(BookImportNames, FallbackTitlesAndImportablePaths)
+{
+    const std::pair<std::optional<QString>, QString> titles[] = {
+        {QString("My_Book__Title.EPUB"), "My Book Title"},
+        {QString("My%20Book.txt"), "My Book"},
+        {QString(".epub"), "Untitled"},
+        {std::nullopt, "Untitled"},
+        {QString("  a__b   c.docx.pdf "), "a b c.docx"},
+        {QString("Notes.v2"), "Notes.v2"},
+    };
+    for (const auto &[name, title] : titles)
+        EXPECT_EQ(titleFromSourceName(name), title) << name.value_or("(null)").toStdString();
+
+    const std::pair<const char *, bool> paths[] = {
+        {"Book.EPUB?download=1", true}, {"/x/a.cbz#p", true}, {"a.azw3", true}, {"a.cb7", true},
+        {"Book.", false}, {"README", false}, {"a.zip", false},
+    };
+    for (const auto &[path, ok] : paths)
+        EXPECT_EQ(isImportableBookPath(path), ok) << path;
+    EXPECT_EQ(sharedFileDisplayName("/in/My%20Book.epub"), "My Book.epub");
+    EXPECT_EQ(sharedFileDisplayName("///"), "book");
+}
+
+TEST(BookImportNames, OnlyTheApplicationsOwnCopiesAreDisposable)
+{
+    // The user's own files stay, whatever their path spells.
+    EXPECT_FALSE(isDisposableSharedCopy("/home/u/cache/Book.epub"));
+    EXPECT_FALSE(isDisposableSharedCopy("/home/u/Inbox/Book.epub"));
+    EXPECT_FALSE(isDisposableSharedCopy(""));
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    EXPECT_TRUE(isDisposableSharedCopy(cache + "/share/Book.epub"));
+    EXPECT_FALSE(isDisposableSharedCopy(cache + "/../../Book.epub"));
+}
+
+TEST_F(ImportFixture, ImportsAnEpubWithFilesRowsAndProgress)
+{
+    const QByteArray bytes = smallEpub();
+    QList<double> progress;
+    const Book book = importPicked("My_Book.epub", bytes, {}, [&](double p) { progress.append(p); });
+
+    const QString key = QStringLiteral("local-")
+        + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32);
+    EXPECT_EQ(book.bookKey, key);
+    EXPECT_EQ(book.title, "A Book");
+    EXPECT_EQ(book.author, QString("An Author"));
+    EXPECT_EQ(book.format, "epub");
+    EXPECT_EQ(book.sectionCount, 2);
+    EXPECT_EQ(book.source, "local");
+    ASSERT_TRUE(book.coverUrl.has_value());
+    EXPECT_TRUE(QFile::exists(*book.coverUrl));
+    EXPECT_EQ(progress, (QList<double>{0.02, 0.05, 0.15, 0.3, 0.3 + 0.55 * 1 / 2, 0.3 + 0.55, 0.9, 1.0}));
+
+    const QList<UserBookLocal> rows = bookRows();
+    ASSERT_EQ(rows.size(), 1);
+    const UserBookLocal &row = rows[0];
+    EXPECT_EQ(row.source, "local");
+    EXPECT_EQ(row.origin, "file");
+    EXPECT_EQ(row.sectionCount, 2);
+    EXPECT_EQ(row.coverUrl, book.coverUrl);
+    EXPECT_EQ(row.fileSize, bytes.size());
+    EXPECT_EQ(row.contentSha, QString(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(Book::fromRow(row).createdAt.toSecsSinceEpoch(), book.createdAt.toSecsSinceEpoch());
+
+    const QList<BookSectionLocal> sections = sectionRows(key);
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections[1].title, "Two");
+    EXPECT_EQ(sections[1].contentPath, key + "/sections/1.txt");
+    EXPECT_TRUE(sections[1].isDownloaded);
+
+    // The revision of the stored files equals the one taken from the texts at import time.
+    const QStringList files = {BookStorage::pathFor(key, 0), BookStorage::pathFor(key, 1)};
+    EXPECT_EQ(row.textRev, runTask(bookTextRevOfFiles(files)));
+    const QString first = *runTask(BookStorage::read(sections[0].contentPath));
+    EXPECT_TRUE(first.contains(kPicture + key + "/images/0_0.png")) << first.toStdString();
+    EXPECT_TRUE(QFile::exists(booksRoot() + "/" + key + "/images/0_0.png"));
+    EXPECT_TRUE(runTask(BookStorage::readNav(key)).has_value());
+
+    QFile meta(BookStorage::metaPathFor(key));
+    ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+    const QByteArray metaBytes = meta.readAll();
+    EXPECT_TRUE(metaBytes.startsWith(R"({"book_key":")" + key.toUtf8() + R"(","source":"local","format":"epub","sections":[)"))
+        << metaBytes.constData();
+    EXPECT_TRUE(metaBytes.contains(R"("last_updated":")"));
+
+    // Only the book's directory is left: the temporary copy is gone.
+    EXPECT_EQ(rootEntries(), QStringList{key});
+}
+
+TEST_F(ImportFixture, UntitledPartsEncodingAndOriginOfFetchedText)
+{
+    const QByteArray bytes = untitledText(5000);
+    const Book book = runTask(importer().importFetched(
+        [bytes](QString target) -> QCoro::Task<> {
+            writeFile(target, bytes);
+            co_return;
+        },
+        {}, {}, "folder", QString("Some_Notes.txt"), QString("https://example.org/n.txt")));
+    EXPECT_EQ(book.format, "txt");
+    EXPECT_EQ(book.title, "Some Notes");
+    const QList<BookSectionLocal> sections = sectionRows(book.bookKey);
+    ASSERT_GE(sections.size(), 2);
+    EXPECT_EQ(sections[0].title, "Part 1");
+    EXPECT_EQ(sections[1].title, "Part 2");
+    const UserBookLocal row = bookRows().value(0);
+    EXPECT_EQ(row.origin, "folder");
+    EXPECT_EQ(row.sourceUrl, QString("https://example.org/n.txt"));
+    EXPECT_FALSE(row.coverUrl.has_value());
+    const std::optional<QJsonObject> meta = runTask(BookStorage::readMeta(book.bookKey));
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_TRUE(meta->contains("encoding"));
+}
+
+TEST_F(ImportFixture, TheKeyComesFromTheFirstMebibyte)
+{
+    QByteArray big = untitledText(300000);
+    ASSERT_GT(big.size(), 1048576 + 10);
+    const Book first = importPicked("a.txt", big);
+    EXPECT_EQ(first.bookKey, "local-" + QCryptographicHash::hash(big.left(1048576), QCryptographicHash::Sha256)
+                                            .toHex()
+                                            .left(32));
+    big.append("A different ending.\n");
+    try {
+        importPicked("b.txt", big);
+        FAIL() << "a file with the same first mebibyte is the same book";
+    } catch (const DuplicateBookError &e) {
+        EXPECT_EQ(e.bookKey, first.bookKey);
+        EXPECT_EQ(e.toString(), "DuplicateBookError(" + first.bookKey + ")");
+    }
+    EXPECT_EQ(bookRows().size(), 1);
+}
+
+TEST_F(ImportFixture, ADuplicateLeavesTheBookAndCompletesAMissingNav)
+{
+    const QByteArray bytes = smallEpub();
+    const Book book = importPicked("a.epub", bytes);
+    const QString navPath = BookStorage::navPathFor(book.bookKey);
+    QFile nav(navPath);
+    ASSERT_TRUE(nav.open(QIODevice::ReadOnly));
+    const QByteArray navBytes = nav.readAll();
+    nav.close();
+    ASSERT_TRUE(QFile::remove(navPath));
+    const QList<UserBookLocal> before = bookRows();
+
+    EXPECT_THROW(importPicked("again.epub", bytes), DuplicateBookError);
+    EXPECT_EQ(bookRows(), before);
+    ASSERT_TRUE(nav.open(QIODevice::ReadOnly));
+    EXPECT_EQ(nav.readAll(), navBytes);
+    nav.close();
+
+    // A stored text that differs from the new layout: the navigation is not guessed.
+    ASSERT_TRUE(QFile::remove(navPath));
+    writeFile(BookStorage::pathFor(book.bookKey, 1), "edited");
+    EXPECT_THROW(importPicked("again.epub", bytes), DuplicateBookError);
+    EXPECT_FALSE(QFile::exists(navPath));
+    EXPECT_EQ(rootEntries(), QStringList{book.bookKey});
+}
+
+TEST_F(ImportFixture, AnAudiobookWithoutItsAudioGetsTheFileBack)
+{
+    const QByteArray audio = QByteArray("ID3") + QByteArray(4000, 'a');
+    const QString source = picked("book.mp3", audio);
+    const QString key = bookKeyOfFile(source);
+    UserBooksCompanion row = UserBooksCompanion::insert(key, "Heard", "mp3", QDateTime::currentDateTime())
+                                 .withSource(Value<QString>(QStringLiteral("local")))
+                                 .withSectionCount(Value<qint64>(qint64(3)));
+    runTask(db().run([st = db().userBooks().insert(row)](SqlConnection &conn) { conn.execute(st); }));
+
+    const Book book = runTask(importer().import(ImportFile::fromPath(source), {}, {}));
+    EXPECT_EQ(book.bookKey, key);
+    EXPECT_EQ(book.title, "Heard");
+    EXPECT_EQ(book.sectionCount, 3);
+    QFile stored(BookStorage::audioPathFor(key, "mp3"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), audio);
+    // With the audio in place the same file is a duplicate.
+    EXPECT_THROW(runTask(importer().import(ImportFile::fromPath(picked("again.mp3", audio)), {}, {})),
+                 DuplicateBookError);
+}
+
+TEST_F(ImportFixture, FailuresLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString errorText;
+    };
+    const Case cases[] = {
+        {"noise.bin", QByteArray(3000, '\x01'), "UnsupportedFormatError(unrecognised container)"},
+        {"c.cbz", buildZip({{"001.png", pngBytes(10, 10)}, {"002.png", pngBytes(10, 10)}}),
+         "UnsupportedFormatError(comic import is not built yet)"},
+        {"a.m4b", QByteArray(4, '\0') + "ftypM4B " + QByteArray(3000, '\0'),
+         "UnsupportedFormatError(audiobook import is not built yet)"},
+        {"old.doc", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(3000, '\0'), "LegacyOfficeFormatError"},
+    };
+    for (const Case &c : cases) {
+        try {
+            importPicked(c.name, c.bytes);
+            ADD_FAILURE() << c.name << " was imported";
+        } catch (const BookParseError &e) {
+            EXPECT_EQ(e.toString(), c.errorText) << c.name;
+        }
+        EXPECT_TRUE(rootEntries().isEmpty()) << c.name << ": " << rootEntries().join(", ").toStdString();
+    }
+    EXPECT_TRUE(bookRows().isEmpty());
+
+    ImportFile noStream{"/x/a.epub", "a.epub", 10, nullptr};
+    EXPECT_THROW(runTask(importer().import(noStream, {}, {})), UnsupportedFormatError);
+}
+
+TEST_F(ImportFixture, CancellingOrAFailedCommitRemovesTheDirectoryAndWritesNoRows)
+{
+    const QByteArray bytes = untitledText(20000);
+    bool cancel = false;
+    EXPECT_THROW(importPicked("t.txt", bytes, [&] { return cancel; },
+                              [&](double p) {
+                                  if (p > 0.3 && p < 0.9)
+                                      cancel = true;
+                              }),
+                 ImportCancelledError);
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+
+    ThrowingShelfSync broken;
+    ImportShelfSync::setInstance(&broken);
+    LogCapture log;
+    EXPECT_THROW(importPicked("t.txt", bytes), std::runtime_error);
+    ImportShelfSync::setInstance(nullptr);
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+    EXPECT_TRUE(bookRows().isEmpty());
+    EXPECT_TRUE(sectionRows(bookKeyOfFile(picked("t.txt", bytes))).isEmpty());
+
+    // Nothing is left over, so the same file now imports.
+    EXPECT_EQ(importPicked("t.txt", bytes).format, "txt");
+}
+
+TEST_F(ImportFixture, TheLeftoverSweepRemovesOnlyStaleUnownedEntries)
+{
+    const Book kept = importPicked("a.epub", smallEpub());
+    const QString orphan = QStringLiteral("local-") + QString(32, 'a');
+    const QString temp = LocalBookImporter::tempFilePrefix() + "123.bin";
+    QDir(booksRoot()).mkpath(orphan + "/sections");
+    QDir(booksRoot()).mkpath("local-other");
+    writeFile(booksRoot() + "/" + orphan + "/sections/0.txt", "x");
+    writeFile(booksRoot() + "/" + temp, "partial");
+    writeFile(booksRoot() + "/local-other/0.txt", "not an imported book's name");
+
+    // Entries newer than the cut-off belong to an import of this run.
+    const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    ImportLeftovers none = runTask(sweepImportLeftovers(db(), booksRoot(), past));
+    EXPECT_EQ(none.tempFiles + none.directories, 0);
+
+    LogCapture log;
+    const ImportLeftovers removed =
+        runTask(sweepImportLeftovers(db(), booksRoot(), QDateTime::currentDateTimeUtc().addSecs(5)));
+    EXPECT_EQ(removed.tempFiles, 1);
+    EXPECT_EQ(removed.directories, 1);
+    EXPECT_EQ(log.lines(),
+              QStringList{"[LocalBookImporter] import leftovers removed: 1 temporary files, 1 book directories"});
+    QStringList left = rootEntries();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{kept.bookKey, "local-other"}));
+}
