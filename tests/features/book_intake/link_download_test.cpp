@@ -1,5 +1,5 @@
 #include "core/network/http_client.h"
-#include "features/book_intake/data/book_link_download.h"
+#include "features/book_links/data/book_link_download.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 
@@ -166,9 +166,9 @@ TEST_F(LinkDownload, TheByteCapHoldsForDeclaredAndStreamedBodiesAndDeletesThePar
 TEST_F(LinkDownload, ACancelledDownloadIsAnImportCancellation)
 {
     m_server.route("GET", "/slow", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
-    auto token = std::make_shared<CancelToken>();
-    auto task = downloadBookLink(url("/slow"), dest(), token, {}, {});
-    QTimer::singleShot(50, token.get(), [token] { token->cancel(); });
+    CancelToken token;
+    auto task = downloadBookLink(url("/slow"), dest(), &token, {}, {});
+    QTimer::singleShot(50, &token, [&token] { token.cancel(); });
     EXPECT_THROW(runTask(std::move(task)), ImportCancelledError);
     EXPECT_FALSE(QFile::exists(dest()));
 }

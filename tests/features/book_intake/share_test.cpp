@@ -1,6 +1,6 @@
 #include "features/book_intake/domain/dropped_files.h"
 #include "features/book_intake/domain/shared_content.h"
-#include "features/book_intake/domain/shared_files.h"
+#include "features/books/data/local_book_importer.h"
 #include "l10n/localizations.h"
 
 #include <QDir>
@@ -75,38 +75,6 @@ TEST(SharedContent, ShareLinksKeysAndTextForm)
     const SharedContent secret{std::nullopt, QStringLiteral("private words"), std::nullopt, std::nullopt};
     EXPECT_EQ(secret.toString(), QStringLiteral("SharedContent(url: null, text: 13 chars, file: null, id: null)"));
     EXPECT_EQ(secret.dedupKey(), QStringLiteral("\n\nprivate words"));
-}
-
-TEST(SharedFiles, NamesAndImportablePaths)
-{
-    EXPECT_TRUE(isImportableBookPath(QStringLiteral("Book.EPUB?download=1")));
-    EXPECT_TRUE(isImportableBookPath(QStringLiteral("/a/clip.mp4")));
-    EXPECT_FALSE(isImportableBookPath(QStringLiteral("book.")));
-    EXPECT_FALSE(isImportableBookPath(QStringLiteral("README")));
-    EXPECT_EQ(sharedFileDisplayName(QStringLiteral("/tmp/My%20Book.epub")), QStringLiteral("My Book.epub"));
-    EXPECT_EQ(sharedFileDisplayName(QStringLiteral("/")), QStringLiteral("book"));
-}
-
-TEST(SharedFiles, OnlyTheApplicationsOwnCopiesAreDisposable)
-{
-    QTemporaryDir base;
-    QDir(base.path()).mkpath(QStringLiteral("own/cache"));
-    QDir(base.path()).mkpath(QStringLiteral("home/cache/Inbox"));
-    const QString own = base.filePath(QStringLiteral("own"));
-    const QStringList ownDirs{own};
-    const QString copy = base.filePath(QStringLiteral("own/cache/a.epub"));
-    const QString users = base.filePath(QStringLiteral("home/cache/Inbox/a.epub"));
-    for (const QString &path : {copy, users}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    EXPECT_TRUE(isDisposableSharedCopy(copy, ownDirs));
-    EXPECT_FALSE(isDisposableSharedCopy(users, ownDirs));
-    EXPECT_FALSE(isDisposableSharedCopy(base.filePath(QStringLiteral("own/../home/cache/Inbox/a.epub")), ownDirs));
-    const QString link = base.filePath(QStringLiteral("own/link.epub"));
-    QFile::link(users, link);
-    EXPECT_FALSE(isDisposableSharedCopy(link, ownDirs));
-    EXPECT_FALSE(isDisposableSharedCopy(own, ownDirs));
 }
 
 TEST(DroppedFiles, SplitAndNotice)

@@ -1,5 +1,5 @@
 #include "core/logging/log.h"
-#include "features/book_intake/data/webview_epub_fetch.h"
+#include "features/book_links/data/webview_epub_fetch.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 

@@ -1,6 +1,6 @@
 #include "features/book_intake/domain/dropped_files.h"
 
-#include "features/book_intake/domain/shared_files.h"
+#include "features/books/data/local_book_importer.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/desktop.h"
 

@@ -1,6 +1,6 @@
 #include "features/book_intake/domain/shared_content.h"
 
-#include "features/book_intake/domain/shared_files.h"
+#include "features/books/data/local_book_importer.h"
 #include "shared/utils/source_url.h"
 
 #include <QRegularExpression>
@@ -20,11 +20,12 @@ QString orNull(const std::optional<QString> &value)
 
 const QStringList &downloadExtensions()
 {
-    static const QStringList extensions = [] {
-        QStringList list = importableBookExtensions();
-        list.removeAll(QStringLiteral("mp4"));
-        return list;
-    }();
+    // The importable extensions but mp4: a link to a video is not taken for a book.
+    static const QStringList extensions{
+        QStringLiteral("epub"), QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("mobi"),
+        QStringLiteral("prc"), QStringLiteral("azw"), QStringLiteral("azw3"), QStringLiteral("docx"),
+        QStringLiteral("m4b"), QStringLiteral("m4a"), QStringLiteral("mp3"), QStringLiteral("cbz"),
+        QStringLiteral("cbt"), QStringLiteral("cbr"), QStringLiteral("cb7")};
     return extensions;
 }
 

@@ -1,4 +1,4 @@
-#include "features/book_intake/data/webview_epub_fetch.h"
+#include "features/book_links/data/webview_epub_fetch.h"
 
 #include "core/logging/log.h"
 #include "core/platform/clock.h"

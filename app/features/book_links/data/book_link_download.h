@@ -27,6 +27,8 @@ struct BookLinkDownloadSettings {
 
     // The byte cap from its preference; a missing or non-positive value keeps the default.
     static BookLinkDownloadSettings fromPreferences(const PreferenceStore &store);
+    // From the application's preferences; the defaults when they cannot be read.
+    static BookLinkDownloadSettings current();
 };
 
 inline const QString kBookDownloadUserAgent = QStringLiteral(
@@ -37,12 +39,12 @@ inline const QString kLinkNotABookReason = QStringLiteral("This link didn't retu
 inline const QString kLinkGaveUpReason = QStringLiteral("Gave up following download redirects before reaching an EPUB.");
 inline const QString kLinkNotWebReason = QStringLiteral("Only http and https links can be downloaded.");
 
-// Raised when a link leads to no book. Its text form is the importer's unsupported-format form.
+// Raised when a link leads to no book; the importer reports it as an unsupported format with this reason.
 class LinkGivesNoBookError : public BookParseError
 {
 public:
     explicit LinkGivesNoBookError(const QString &reason)
-        : BookParseError(QStringLiteral("UnsupportedFormatError(") + reason + u')'), reason(reason)
+        : BookParseError(QStringLiteral("LinkGivesNoBookError(") + reason + u')'), reason(reason)
     {
     }
     QString reason;
@@ -57,7 +59,7 @@ inline constexpr qint64 kHtmlProbeBytes = 4096;
 // `onProgress` gets received / total × 0.1 while the total is known. On any failure `destPath` is deleted;
 // a cancelled download raises ImportCancelledError, HTTP failures raise HttpRequestError, a link without a
 // book raises LinkGivesNoBookError.
-QCoro::Task<void> downloadBookLink(QString link, QString destPath, std::shared_ptr<CancelToken> cancelToken,
+QCoro::Task<void> downloadBookLink(QString link, QString destPath, CancelToken *cancelToken,
                                    std::function<void(double)> onProgress, BookLinkDownloadSettings settings);
 
 // Whether a downloaded file is a book: any sniffed book format but plain text; plain text unless its first

@@ -1,14 +1,16 @@
-#include "features/book_intake/data/book_link_download.h"
+#include "features/book_links/data/book_link_download.h"
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
+#include "core/state/app_scope.h"
 #include "features/books/data/book_format_sniffer.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -20,6 +22,15 @@ BookLinkDownloadSettings BookLinkDownloadSettings::fromPreferences(const Prefere
     if (stored && *stored > 0)
         settings.maxBytes = *stored;
     return settings;
+}
+
+BookLinkDownloadSettings BookLinkDownloadSettings::current()
+{
+    try {
+        return fromPreferences(AppScope::instance().prefs());
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 bool isWebLink(const QUrl &url)
@@ -138,7 +149,7 @@ public:
     {
     }
 
-    QCoro::Task<QUrl> run(QUrl url, QString referrer, QString destPath, std::shared_ptr<CancelToken> cancelToken,
+    QCoro::Task<QUrl> run(QUrl url, QString referrer, QString destPath, QPointer<CancelToken> cancelToken,
                           std::function<void(double)> onProgress)
     {
         RequestOptions described;
@@ -173,7 +184,7 @@ public:
             if (cancelToken) {
                 if (cancelToken->isCancelled())
                     throw ImportCancelledError();
-                connect(cancelToken.get(), &CancelToken::cancelled, reply.get(), [&] { abortWith(HttpErrorKind::Cancelled); });
+                connect(cancelToken.data(), &CancelToken::cancelled, reply.get(), [&] { abortWith(HttpErrorKind::Cancelled); });
             }
             const auto status = [&reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
             connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
@@ -264,7 +275,7 @@ private:
 
 } // namespace
 
-QCoro::Task<void> downloadBookLink(QString link, QString destPath, std::shared_ptr<CancelToken> cancelToken,
+QCoro::Task<void> downloadBookLink(QString link, QString destPath, CancelToken *cancelToken,
                                    std::function<void(double)> onProgress, BookLinkDownloadSettings settings)
 {
     // A network manager of its own, destroyed on the way out, which ends any connection still open.
