@@ -92,7 +92,7 @@ TEST(DroppedFiles, SplitAndNotice)
     EXPECT_EQ(split.accepted, QStringList{docx});
     EXPECT_EQ(split.skipped, (QStringList{QStringLiteral("cover.png"), QStringLiteral("folder.epub"), QStringLiteral("gone.epub")}));
 
-    const auto english = lookupAppLocalizations(L10nLocale{QStringLiteral("en")});
+    const auto english = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
     EXPECT_EQ(dropNoticeText(*english, DroppedPaths{{docx}, {QStringLiteral("cover.png")}}),
               QStringLiteral("Importing 1 book · skipped cover.png"));
     EXPECT_EQ(dropNoticeText(*english, DroppedPaths{{}, {QStringLiteral("cover.png")}}), QStringLiteral("Not a book file: cover.png"));
