@@ -1,0 +1,90 @@
+#pragma once
+
+#include "features/book_intake/data/share_import_handler.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QVariantList>
+#include <memory>
+
+class AppScope;
+class LocalBookImporter;
+class LocalImportQueue;
+
+// The application's face of the import flows for the views: the "in progress" cards of the import queue,
+// dropped and command-line files, handed-over files and shared content, the confirmation of downloads that
+// came from outside, and the free-sources lists. Owns the application's importer and queue.
+class BookIntakeHub : public QObject, private ShareImportEnvironment
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(BookIntake)
+    QML_SINGLETON
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    // Set by the root view while it can open screens and show messages.
+    Q_PROPERTY(bool presenterReady READ presenterReady WRITE setPresenterReady NOTIFY presenterReadyChanged)
+public:
+    static BookIntakeHub &instance();
+    static BookIntakeHub *create(QQmlEngine *, QJSEngine *);
+    static std::unique_ptr<BookIntakeHub> create(AppScope &scope);
+    ~BookIntakeHub() override;
+
+    // Made on first use, once the database is open. Throws while it is not.
+    LocalImportQueue &queue();
+    ShareImportHandler &shares();
+
+    QVariantList cards() const;
+    bool presenterReady() const { return m_presenterReady; }
+    void setPresenterReady(bool ready);
+
+    Q_INVOKABLE void cancel(const QString &taskId);
+    Q_INVOKABLE void retry(const QString &taskId);
+    Q_INVOKABLE void dismiss(const QString &taskId);
+    Q_INVOKABLE void openBook(const QString &bookKey);
+    // Dropped items, in the order the drop gives them.
+    Q_INVOKABLE void dropUrls(const QList<QUrl> &urls);
+    // The launch arguments' book files, once per run (after the first frame).
+    Q_INVOKABLE void importLaunchFiles();
+    Q_INVOKABLE void answerDownload(bool accepted);
+    // 0 ebooks, 1 audiobooks, 2 comics: name, subtitle, badge and location of each source.
+    Q_INVOKABLE QVariantList sources(int variant) const;
+    Q_INVOKABLE void openLocation(const QString &location);
+
+signals:
+    void cardsChanged();
+    void presenterReadyChanged();
+    void messageRequested(const QString &message);
+    void downloadConfirmationRequested(const QString &name, const QString &host);
+    void closePopupsRequested();
+    void addNovelRequested(const QString &url);
+    void catalogBookRequested(int ebookId, const QString &title, const QString &author);
+    void downloadAnswered(bool accepted);
+
+private:
+    BookIntakeHub();
+
+    // ShareImportEnvironment
+    bool onboardingCompleted() const override;
+    bool navigatorReady() const override { return m_presenterReady; }
+    void closePopups() override { emit closePopupsRequested(); }
+    void showMessage(const QString &message) override { emit messageRequested(message); }
+    void push(const QString &location) override;
+    void go(const QString &location) override;
+    void openBooksShelf() override;
+    void openAddNovel(const QString &url) override;
+    void openGutenbergBook(int ebookId, const QString &title, const std::optional<QString> &author) override;
+    QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> gutenbergDetails(int ebookId) override;
+    void followOwnLink(const QUrl &uri) override;
+    QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) override;
+    QString nothingToImportText() const override;
+    QString queuedText(const QString &name) const override;
+    QString dropNotice(const DroppedPaths &split) const override;
+
+    std::unique_ptr<LocalBookImporter> m_importer;
+    std::unique_ptr<LocalImportQueue> m_queue;
+    PendingShareStore m_pending;
+    std::unique_ptr<ShareImportHandler> m_shares;
+    bool m_presenterReady = false;
+    bool m_launchFilesUsed = false;
+};
