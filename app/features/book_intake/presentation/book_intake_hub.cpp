@@ -184,3 +184,9 @@ QCoro::Task<bool> BookIntakeHub::confirmDownload(const QString &name, const QStr
 QString BookIntakeHub::nothingToImportText() const { return AppLocalizations::of().text(L10n::shareImportNothing); }
 QString BookIntakeHub::queuedText(const QString &name) const { return AppLocalizations::of().text(L10n::discoverEpubQueued, name); }
 QString BookIntakeHub::dropNotice(const DroppedPaths &split) const { return dropNoticeText(AppLocalizations::of(), split); }
+
+QList<QPair<QString, QUrl>> bookIntakeScreens()
+{
+    return {{QStringLiteral("LinkedFoldersScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/LinkedFoldersScreen.qml"))}};
+}

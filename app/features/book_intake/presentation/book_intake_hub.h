@@ -10,6 +10,9 @@
 #include <memory>
 
 class AppScope;
+
+// The screens of this area by the names the route table gives them.
+QList<QPair<QString, QUrl>> bookIntakeScreens();
 class LocalBookImporter;
 class LocalImportQueue;
 
@@ -50,6 +53,8 @@ public:
     // 0 ebooks, 1 audiobooks, 2 comics: name, subtitle, badge and location of each source.
     Q_INVOKABLE QVariantList sources(int variant) const;
     Q_INVOKABLE void openLocation(const QString &location);
+    // A message in the root's message bar.
+    Q_INVOKABLE void postMessage(const QString &message) { emit messageRequested(message); }
 
 signals:
     void cardsChanged();

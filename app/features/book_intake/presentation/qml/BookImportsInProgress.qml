@@ -26,7 +26,7 @@ Column {
             required property var modelData
             width: block.width
             name: modelData.name
-            state: modelData
+            info: modelData
             onCancelRequested: BookIntake.cancel(modelData.id)
             onDismissRequested: BookIntake.dismiss(modelData.id)
             onPrimaryRequested: (action) => {

@@ -7,15 +7,15 @@ import Velmora.L10n
 // One import of the "in progress" block: badge, name, stage or outcome, bar, and the actions that fit.
 Rectangle {
     id: card
-    property var state: ({})
+    property var info: ({})
     property string name
     signal cancelRequested()
     signal primaryRequested(string action)
     signal dismissRequested()
 
-    readonly property color toneColor: state.tone === "failed" ? "#C97B6B"
-                                     : state.tone === "added" ? "#7FB77E"
-                                     : state.tone === "muted" ? AppColors.textMuted : AppColors.accent
+    readonly property color toneColor: info.tone === "failed" ? "#C97B6B"
+                                     : info.tone === "added" ? "#7FB77E"
+                                     : info.tone === "muted" ? AppColors.textMuted : AppColors.accent
     width: parent ? parent.width : 360
     implicitHeight: row.implicitHeight + 24
     radius: 14
@@ -31,7 +31,7 @@ Rectangle {
         spacing: 12
         ImportSpinner {
             id: spinner
-            active: card.state.spinning === true
+            active: card.info.spinning === true
             tint: card.toneColor
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -50,17 +50,17 @@ Rectangle {
             }
             Text {
                 width: parent.width
-                text: card.state.label || ""
+                text: card.info.label || ""
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font.family: AppTheme.monoFamily
-                font.pixelSize: 10.5
+                font.pixelSize: 11
                 font.letterSpacing: 0.6
-                color: card.state.tone === "failed" ? "#C97B6B" : AppColors.textMuted
+                color: card.info.tone === "failed" ? "#C97B6B" : AppColors.textMuted
             }
             Item {
-                visible: card.state.showBar === true
+                visible: card.info.showBar === true
                 width: parent.width
                 height: 6
                 Rectangle {
@@ -71,14 +71,14 @@ Rectangle {
                     color: AppColors.border
                     clip: true
                     Rectangle {
-                        visible: card.state.determinate === true
+                        visible: card.info.determinate === true
                         height: 2
-                        width: track.width * Math.max(0, Math.min(1, card.state.progress || 0))
+                        width: track.width * Math.max(0, Math.min(1, card.info.progress || 0))
                         color: AppColors.accent
                     }
                     Rectangle {
                         id: shimmer
-                        visible: card.state.determinate !== true
+                        visible: card.info.determinate !== true
                         width: 50
                         height: 2
                         property real t: 0
@@ -105,19 +105,19 @@ Rectangle {
             spacing: 4
             anchors.verticalCenter: parent.verticalCenter
             Button {
-                visible: card.state.canCancel === true
+                visible: card.info.canCancel === true
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: card.cancelRequested()
             }
             Button {
-                visible: (card.state.primaryAction || "") !== ""
+                visible: (card.info.primaryAction || "") !== ""
                 flat: true
-                text: card.state.primaryLabel || ""
-                onClicked: card.primaryRequested(card.state.primaryAction)
+                text: card.info.primaryLabel || ""
+                onClicked: card.primaryRequested(card.info.primaryAction)
             }
             ToolButton {
-                visible: card.state.canDismiss === true
+                visible: card.info.canDismiss === true
                 icon.name: ""
                 contentItem: AppIcon { name: "close"; size: 18; color: AppColors.textMuted }
                 onClicked: card.dismissRequested()
