@@ -144,6 +144,7 @@ Rectangle {
     } themes[] = {{"light", AppThemeModeNotifier::Light}, {"dark", AppThemeModeNotifier::Dark}};
     for (const auto &theme : themes) {
         AppThemeModeNotifier::instance().setMode(theme.mode);
+        QTest::qWait(800); // the palette change settles
         for (int width : {420, 800, 1400}) {
             window.resize(width, 820);
             item->setSize(QSizeF(width, 820));

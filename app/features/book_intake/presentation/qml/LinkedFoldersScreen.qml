@@ -155,12 +155,31 @@ FloatingSubpageScaffold {
                     }
                 }
             }
-            Button {
+            AbstractButton {
                 objectName: "addFolderButton"
-                text: AppLocalizations.of.tr("booksFolderAdd")
-                icon.name: ""
-                flat: false
+                implicitWidth: addRow.implicitWidth + 28
+                implicitHeight: 40
                 onClicked: LinkedFolders.addFolder()
+                background: Rectangle {
+                    radius: 10
+                    color: parent.hovered ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08) : "transparent"
+                    border.width: 1
+                    border.color: AppColors.accent
+                }
+                contentItem: Item {
+                    Row {
+                        id: addRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        AppIcon { name: "create_new_folder"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("booksFolderAdd")
+                            font.pixelSize: 14
+                            color: AppColors.accent
+                        }
+                    }
+                }
             }
         }
     }
