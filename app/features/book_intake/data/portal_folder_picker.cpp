@@ -34,11 +34,14 @@ signals:
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> pickFolderWithPortal(QString title)
+namespace {
+
+// One OpenFile request; the local paths it answers.
+QCoro::Task<QStringList> openWithPortal(QString title, QVariantMap options)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        co_return std::nullopt;
+        co_return QStringList();
     const QString token = QStringLiteral("velmora%1").arg(QRandomGenerator::global()->generate());
     QString sender = bus.baseService().mid(1).replace(u'.', u'_');
     const QString handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
@@ -47,22 +50,49 @@ QCoro::Task<std::optional<QString>> pickFolderWithPortal(QString title)
                 QStringLiteral("Response"), &response, SLOT(onResponse(uint, QVariantMap)));
     QDBusInterface chooser(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
                            QStringLiteral("org.freedesktop.portal.FileChooser"), bus);
-    const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("directory"), true},
-                              {QStringLiteral("modal"), true}};
+    options.insert(QStringLiteral("handle_token"), token);
+    options.insert(QStringLiteral("modal"), true);
     const QDBusReply<QDBusObjectPath> reply = chooser.call(QStringLiteral("OpenFile"), QString(), title, options);
     if (!reply.isValid()) {
-        logLine(QStringLiteral("LinkedFolders"), QStringLiteral("no folder dialog: ") + reply.error().message());
-        co_return std::nullopt;
+        logLine(QStringLiteral("BookIntake"), QStringLiteral("no file dialog: ") + reply.error().message());
+        co_return QStringList();
     }
     auto answered = qCoro(&response, &PortalResponse::done);
     co_await answered;
+    QStringList paths;
     if (response.code != 0)
+        co_return paths;
+    for (const QString &uri : response.results.value(QStringLiteral("uris")).toStringList())
+        if (QUrl(uri).isLocalFile())
+            paths << QUrl(uri).toLocalFile();
+    co_return paths;
+}
+
+} // namespace
+
+QCoro::Task<QStringList> pickFilesWithPortal(QString title, QStringList extensions)
+{
+    const QVariantMap options{{QStringLiteral("multiple"), true}};
+    auto opening = openWithPortal(title, options);
+    const QStringList paths = co_await opening;
+    // The dialog offers every file; only the book extensions are kept.
+    QStringList kept;
+    for (const QString &path : paths)
+        for (const QString &extension : extensions)
+            if (path.endsWith(u'.' + extension, Qt::CaseInsensitive)) {
+                kept << path;
+                break;
+            }
+    co_return kept;
+}
+
+QCoro::Task<std::optional<QString>> pickFolderWithPortal(QString title)
+{
+    auto opening = openWithPortal(title, QVariantMap{{QStringLiteral("directory"), true}});
+    const QStringList paths = co_await opening;
+    if (paths.isEmpty())
         co_return std::nullopt;
-    const QStringList uris = response.results.value(QStringLiteral("uris")).toStringList();
-    if (uris.isEmpty() || !QUrl(uris.first()).isLocalFile())
-        co_return std::nullopt;
-    co_return QUrl(uris.first()).toLocalFile();
+    co_return paths.first();
 }
 
 #include "portal_folder_picker.moc"
