@@ -2,6 +2,9 @@
 #include "features/book_intake/presentation/import_sheet_controller.h"
 #include "features/books/import/import_fixture.h"
 #include "l10n/localizations.h"
+#include "support/fake_http_server.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <QTest>
 
@@ -108,6 +111,51 @@ TEST_F(ImportSheetFlow, ADuplicateOffersOpenAndALinkIsTrimmedBeforeQueuing)
     waitUntilIdle();
     EXPECT_EQ(m_sheet.bannerMessage(), QStringLiteral("That URL didn't return a supported book file."));
     EXPECT_EQ(m_sheet.bannerAction(), QStringLiteral("browser"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportSheetFlow, ALinkImportCancelledFromItsCardLeavesTheSheetIdle)
+{
+    FakeHttpServer server;
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+    m_sheet.showLinkForm();
+    m_sheet.setUrlText(server.origin() + QStringLiteral("slow/book.epub"));
+    m_sheet.submitUrl();
+    QTest::qWait(qEnvironmentVariableIntValue("SHEET_WAIT_MS") + 300);
+    EXPECT_TRUE(m_sheet.busy());
+    EXPECT_EQ(m_sheet.progressLabel(), QStringLiteral("DOWNLOADING · 0%"));
+    m_queue.cancel(m_queue.tasks().first().id);
+    waitUntilIdle();
+    QTest::qWait(200);
+    EXPECT_FALSE(m_sheet.busy());
+    EXPECT_EQ(m_sheet.bannerMessage(), QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportSheetFlow, FilesCancelledWhileStillWaitingInTheQueueEndTheBatchQuietly)
+{
+    m_queue.enqueueWork(QStringLiteral("ahead"), LocalImportKind::file,
+                        [](ImportOnProgress, ImportIsCancelled isCancelled, CancelToken *) -> QCoro::Task<Book> {
+                            while (!isCancelled())
+                                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                            throw ImportCancelledError();
+                        });
+    m_sheet.importPaths({picked(QStringLiteral("Late.txt"), "Chapter One\n\nA story that waits its turn.\n")});
+    QTest::qWait(100);
+    EXPECT_EQ(m_queue.tasks().at(1).status, LocalImportStatus::queued);
+    const QList<LocalImportTask> tasks = m_queue.tasks();
+    for (const LocalImportTask &task : tasks)
+        m_queue.cancel(task.id);
+    waitUntilIdle();
+    QTest::qWait(200);
+    EXPECT_FALSE(m_sheet.busy());
+    EXPECT_EQ(m_sheet.bannerMessage(), QString());
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 // $VELMORA_INTAKE_SHOTS (default: intake/ beside the test binary); run under xvfb-run to look at them.
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "core/database/app_database.h"
+#include "core/storage/book_storage.h"
 #include "features/book_intake/domain/import_card_state.h"
+#include "features/book_intake/presentation/import_sheet_controller.h"
+#include <QCoro/QCoroTimer>
 #include "features/books/domain/local_import_queue.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -76,10 +80,68 @@ protected:
         registerComponentsQml();
         qml_register_types_Velmora_BookIntake();
     }
+    void TearDown() override
+    {
+        QmlFixture::TearDown(); // the views go before their window and the controllers they show
+        window.reset();
+        if (queue) {
+            const QList<LocalImportTask> tasks = queue->tasks();
+            for (const LocalImportTask &task : tasks)
+                queue->cancel(task.id);
+            for (int i = 0; i < 50 && (*sheets)[1]->busy(); ++i)
+                QTest::qWait(20);
+        }
+        sheets.reset();
+        queue.reset();
+        importer.reset();
+        db.reset();
+        BookStorage::setRootForTests(QString());
+    }
+
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<LocalBookImporter> importer;
+    std::unique_ptr<LocalImportQueue> queue;
+    std::unique_ptr<std::vector<std::unique_ptr<ImportSheetController>>> sheets =
+        std::make_unique<std::vector<std::unique_ptr<ImportSheetController>>>();
 };
 
 TEST_F(IntakeViews, RenderInBothPalettesAtThreeWidths)
 {
+    // Three sheets: the menu, a link import that hangs (busy), and a failed batch (banner).
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
+    importer = std::make_unique<LocalBookImporter>(*db);
+    queue = std::make_unique<LocalImportQueue>(*importer);
+    for (int i = 0; i < 3; ++i) {
+        sheets->push_back(std::make_unique<ImportSheetController>());
+        sheets->back()->setQueueForTests(queue.get());
+    }
+    ImportSheetController &menuSheet = *(*sheets)[0];
+    ImportSheetController &busySheet = *(*sheets)[1];
+    ImportSheetController &bannerSheet = *(*sheets)[2];
+    QFile broken(dataDir.filePath(QStringLiteral("notes.epub")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\x00\x01\x02", 3));
+    broken.close();
+    bannerSheet.importPaths({broken.fileName()});
+    for (int i = 0; i < 100 && bannerSheet.bannerMessage().isEmpty(); ++i)
+        QTest::qWait(20);
+    // An import ahead in the queue keeps the sheet's link waiting (busy) until it is cancelled.
+    queue->enqueueWork(QStringLiteral("ahead"), LocalImportKind::file,
+                       [](ImportOnProgress, ImportIsCancelled isCancelled, CancelToken *) -> QCoro::Task<Book> {
+                           while (!isCancelled())
+                               co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                           throw ImportCancelledError();
+                       });
+    busySheet.showLinkForm();
+    busySheet.setUrlText(QStringLiteral("https://books.example.org/Wuthering%20Heights.epub"));
+    busySheet.submitUrl();
+    engine->rootContext()->setContextProperty(QStringLiteral("menuSheet"), &menuSheet);
+    engine->rootContext()->setContextProperty(QStringLiteral("busySheet"), &busySheet);
+    engine->rootContext()->setContextProperty(QStringLiteral("bannerSheet"), &bannerSheet);
+
     engine->rootContext()->setContextProperty(QStringLiteral("fakeCards"), cards());
     engine->rootContext()->setContextProperty(
         QStringLiteral("fakeFolders"),
@@ -119,6 +181,16 @@ Rectangle {
         anySyncing: true
     }
     Item {
+        visible: page.view.startsWith("sheet")
+        anchors.fill: parent
+        ImportSheet {
+            width: Math.min(page.width, 560)
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            controller: page.view === "sheet-menu" ? menuSheet : page.view === "sheet-link" ? busySheet : bannerSheet
+        }
+    }
+    Item {
         visible: page.view === "sources" || page.view === "audio-sources"
         anchors.fill: parent
         PublicDomainSourcesSheet {
@@ -132,11 +204,11 @@ Rectangle {
 )");
     ASSERT_TRUE(root);
     auto *item = qobject_cast<QQuickItem *>(root);
-    QQuickWindow window;
-    item->setParentItem(window.contentItem());
-    window.resize(800, 820);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window = std::make_unique<QQuickWindow>();
+    item->setParentItem(window->contentItem());
+    window->resize(800, 820);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const QString outDir = shotDirectory();
     const struct {
         const char *name;
@@ -146,12 +218,12 @@ Rectangle {
         AppThemeModeNotifier::instance().setMode(theme.mode);
         QTest::qWait(800); // the palette change settles
         for (int width : {420, 800, 1400}) {
-            window.resize(width, 820);
+            window->resize(width, 820);
             item->setSize(QSizeF(width, 820));
-            for (const char *view : {"cards", "dropzone", "folders", "folders-empty", "sources", "audio-sources"}) {
+            for (const char *view : {"cards", "dropzone", "folders", "folders-empty", "sources", "audio-sources", "sheet-menu", "sheet-link", "sheet-banner"}) {
                 root->setProperty("view", QString::fromLatin1(view));
                 QTest::qWait(120);
-                window.grabWindow().save(
+                window->grabWindow().save(
                     outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(view)).arg(width).arg(QLatin1String(theme.name)));
             }
         }

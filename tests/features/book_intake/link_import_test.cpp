@@ -1,6 +1,9 @@
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/import/import_fixture.h"
+#include "features/books/domain/local_import_queue.h"
 #include "support/fake_http_server.h"
+
+#include <QTest>
 
 namespace {
 
@@ -42,6 +45,23 @@ TEST_F(LinkImport, APageWithoutABookIsAnUnsupportedFormatAndLeavesNothing)
     }
     EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(u',').toStdString();
     EXPECT_TRUE(bookRows().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LinkImport, CancellingARunningLinkTaskEndsItCancelled)
+{
+    m_server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+    LocalImportQueue queue(importer());
+    const QString id = queue.enqueueUrl(m_server.origin() + "slow/book.epub", QStringLiteral("book.epub"));
+    QTest::qWait(100);
+    queue.cancel(id);
+    const LocalImportTask task = runTask(queue.waitFor(id));
+    EXPECT_EQ(task.status, LocalImportStatus::cancelled);
+    QTest::qWait(100);
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(u',').toStdString();
 }
 
 } // namespace

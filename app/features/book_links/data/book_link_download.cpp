@@ -169,25 +169,30 @@ public:
             std::optional<BodyTooLargeError> tooLarge;
             QTimer idle;
             idle.setSingleShot(true);
+            // The context of every connection below: it goes before the locals they use, so a late signal of
+            // the reply (which is deleted later) reaches nothing.
+            QObject scope;
+            // The abort is posted, not made inside the signal that asked for it: it ends the transfer, which
+            // resumes this coroutine and ends the objects that signal came through.
             const auto abortWith = [&](HttpErrorKind kind) {
                 if (!aborted) {
                     aborted = kind;
-                    reply->abort();
+                    QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
                 }
             };
             // Until the answer's head arrives the send time-out runs, then the receive time-out between reads.
             bool receiving = false;
-            connect(&idle, &QTimer::timeout, reply.get(), [&] {
+            connect(&idle, &QTimer::timeout, &scope, [&] {
                 abortWith(receiving ? HttpErrorKind::ReceiveTimeout : HttpErrorKind::SendTimeout);
             });
             idle.start(m_settings.sendTimeout);
             if (cancelToken) {
                 if (cancelToken->isCancelled())
                     throw ImportCancelledError();
-                connect(cancelToken.data(), &CancelToken::cancelled, reply.get(), [&] { abortWith(HttpErrorKind::Cancelled); });
+                connect(cancelToken.data(), &CancelToken::cancelled, &scope, [&] { abortWith(HttpErrorKind::Cancelled); });
             }
             const auto status = [&reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
-            connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+            connect(reply.get(), &QNetworkReply::metaDataChanged, &scope, [&] {
                 receiving = true;
                 idle.start(m_settings.receiveTimeout);
                 const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -196,7 +201,7 @@ public:
                     abortWith(HttpErrorKind::Other);
                 }
             });
-            connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+            connect(reply.get(), &QNetworkReply::readyRead, &scope, [&] {
                 idle.start(m_settings.receiveTimeout);
                 if (status() < 200 || status() >= 300 || aborted)
                     return;
@@ -214,7 +219,7 @@ public:
                 }
                 file.write(reply->readAll());
             });
-            connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [onProgress](qint64 received, qint64 total) {
+            connect(reply.get(), &QNetworkReply::downloadProgress, &scope, [onProgress](qint64 received, qint64 total) {
                 if (onProgress && total > 0)
                     onProgress(double(received) / double(total) * 0.1);
             });

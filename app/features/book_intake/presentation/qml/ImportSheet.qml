@@ -10,7 +10,7 @@ import Velmora.BookIntake
 Rectangle {
     id: sheet
     property bool panel: false
-    property ImportSheetController controller: ImportSheetController {}
+    property QtObject controller: ImportSheetController {}
     signal closeRequested()
     signal backRequested()
 
