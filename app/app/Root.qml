@@ -46,7 +46,34 @@ Rectangle {
     Connections {
         target: BookIntake
         function onMessageRequested(message) { messages.show(message, "", 4000, false, null) }
+        function onActionMessageRequested(message, actionLabel, location) {
+            messages.show(message, actionLabel, 8000, false, () => BookIntake.openLocation(location))
+        }
         function onDownloadConfirmationRequested(name, host) { downloadConfirm.ask(name, host) }
+        function onImportSheetRequested() {
+            Sheets.showAdaptiveSheet(navigator, importSheetContent, { backgroundColor: "transparent", isScrollControlled: true })
+        }
+        function onFreeSourcesSheetRequested(variant) {
+            Sheets.showAdaptiveSheet(navigator, variant === 1 ? audioSourcesContent : variant === 2 ? comicSourcesContent
+                                                                                    : bookSourcesContent,
+                                     { backgroundColor: "transparent", isScrollControlled: true })
+        }
+    }
+    Component {
+        id: importSheetContent
+        ImportSheet { id: importSheet; onCloseRequested: Sheets.close(importSheet, null) }
+    }
+    Component {
+        id: bookSourcesContent
+        PublicDomainSourcesSheet { id: bookSources; variant: 0; onCloseRequested: Sheets.close(bookSources, null) }
+    }
+    Component {
+        id: audioSourcesContent
+        PublicDomainSourcesSheet { id: audioSources; variant: 1; onCloseRequested: Sheets.close(audioSources, null) }
+    }
+    Component {
+        id: comicSourcesContent
+        PublicDomainSourcesSheet { id: comicSources; variant: 2; onCloseRequested: Sheets.close(comicSources, null) }
     }
     // A download that reached the application from outside starts only once the user agrees.
     DownloadConfirmDialog {

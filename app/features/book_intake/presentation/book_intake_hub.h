@@ -53,13 +53,23 @@ public:
     // 0 ebooks, 1 audiobooks, 2 comics: name, subtitle, badge and location of each source.
     Q_INVOKABLE QVariantList sources(int variant) const;
     Q_INVOKABLE void openLocation(const QString &location);
-    // A message in the root's message bar.
+    // A message in the root's message bar; with an action label, its action opens `location`.
     Q_INVOKABLE void postMessage(const QString &message) { emit messageRequested(message); }
+    Q_INVOKABLE void postMessageWithAction(const QString &message, const QString &actionLabel, const QString &location)
+    {
+        emit actionMessageRequested(message, actionLabel, location);
+    }
+    // The import sheet and the free-sources sheets (0 ebooks, 1 audiobooks, 2 comics), shown by the root view.
+    Q_INVOKABLE void showImportSheet() { emit importSheetRequested(); }
+    Q_INVOKABLE void showFreeSources(int variant) { emit freeSourcesSheetRequested(variant); }
 
 signals:
     void cardsChanged();
     void presenterReadyChanged();
     void messageRequested(const QString &message);
+    void actionMessageRequested(const QString &message, const QString &actionLabel, const QString &location);
+    void importSheetRequested();
+    void freeSourcesSheetRequested(int variant);
     void downloadConfirmationRequested(const QString &name, const QString &host);
     void closePopupsRequested();
     void addNovelRequested(const QString &url);

@@ -25,7 +25,13 @@ Rectangle {
         target: sheet.controller
         function onCloseRequested() { sheet.closeRequested() }
         function onNavigateRequested(location) { BookIntake.openLocation(location) }
-        function onMessageRequested(message, actionLabel, location) { BookIntake.postMessage(message) }
+        function onMessageRequested(message, actionLabel, location) {
+            if (actionLabel !== "")
+                BookIntake.postMessageWithAction(message, actionLabel, location)
+            else
+                BookIntake.postMessage(message)
+        }
+        function onFreeSourcesRequested() { BookIntake.showFreeSources(0) }
     }
 
     Column {
