@@ -5,6 +5,7 @@
 #include "core/theme/theme_qml.h"
 #include "core/database/app_database.h"
 #include "core/storage/book_storage.h"
+#include "features/book_intake/data/import_jobs.h"
 #include "features/book_intake/domain/import_card_state.h"
 #include "features/book_intake/presentation/import_sheet_controller.h"
 #include <QCoro/QCoroTimer>
@@ -143,6 +144,12 @@ TEST_F(IntakeViews, RenderInBothPalettesAtThreeWidths)
     engine->rootContext()->setContextProperty(QStringLiteral("bannerSheet"), &bannerSheet);
 
     engine->rootContext()->setContextProperty(QStringLiteral("fakeCards"), cards());
+    {
+        const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+        QVariantMap job = serverImportCardState(*en, ImportJobStatus::processing, QString(), false).toMap();
+        job.insert(QStringLiteral("name"), QStringLiteral("Importing book"));
+        engine->rootContext()->setContextProperty(QStringLiteral("fakeJobCards"), QVariantList{job});
+    }
     engine->rootContext()->setContextProperty(
         QStringLiteral("fakeFolders"),
         QVariantList{folder(QStringLiteral("Calibre Library"), QStringLiteral("Importing 3 of 12"), false, true, false, 0),
@@ -165,7 +172,7 @@ Rectangle {
     Column {
         visible: page.view === "cards"
         x: 16; y: 16; width: page.width - 32
-        BookImportsInProgress { cards: fakeCards }
+        BookImportsInProgress { cards: fakeCards; jobCards: fakeJobCards }
     }
     Item {
         visible: page.view === "dropzone"

@@ -1,6 +1,10 @@
 #include "features/book_intake/presentation/book_intake_hub.h"
 
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/tables/generated/import_jobs_table.h"
+#include "core/network/dio_client.h"
 #include "core/logging/log.h"
 #include "core/deep_links/deep_link_service.h"
 #include "core/desktop/desktop_open_files.h"
@@ -34,6 +38,62 @@ std::unique_ptr<BookIntakeHub> BookIntakeHub::create(AppScope &)
 }
 
 BookIntakeHub::BookIntakeHub() = default;
+
+void BookIntakeHub::ensureJobs() const
+{
+    if (m_jobRows || !DatabaseService::instance().isOpen())
+        return;
+    AppDatabase &db = DatabaseService::instance().db();
+    const ImportJobsTable table = db.importJobs();
+    m_jobRows = db.watch<QList<ImportJobLocal>>({QStringLiteral("import_jobs")}, [table](SqlConnection &conn) {
+        return conn.selectRows(table, QStringLiteral("SELECT * FROM import_jobs WHERE status IN ('pending', 'processing') "
+                                                     "ORDER BY created_at"));
+    });
+    connect(m_jobRows.get(), &QueryWatcherBase::updated, this, &BookIntakeHub::cardsChanged);
+    if (DioClient::instance().isInitialised()) {
+        m_jobService = std::make_unique<BookImportService>(DioClient::instance().dio(), AppScope::instance().clock());
+        // The finished book is loaded by the books shelf once its repository exists; until then nothing more.
+        m_tracker = std::make_unique<ImportJobTracker>(*m_jobService, AppScope::instance().clock(), &db, nullptr);
+    }
+}
+
+QVariantList BookIntakeHub::jobCards() const
+{
+    QVariantList list;
+    try {
+        ensureJobs();
+    } catch (const std::exception &) {
+        return list;
+    }
+    if (!m_jobRows)
+        return list;
+    const AppLocalizations &catalogue = AppLocalizations::of();
+    for (const ImportJobLocal &row : m_jobRows->value()) {
+        const QString title = row.sourceName && !row.sourceName->isEmpty() ? *row.sourceName
+                                                                         : catalogue.text(L10n::discoverImportingEpubTitle);
+        ImportJobStatus status = importJobStatusFromName(row.status);
+        QString error = row.errorMsg.value_or(QString());
+        QString bookKey = row.bookKey.value_or(QString());
+        if (m_tracker) {
+            ImportJobFeed *feed = m_tracker->track(row.jobId, row.sourceName);
+            if (feed && !feed->property("velmoraConnected").toBool()) {
+                feed->setProperty("velmoraConnected", true);
+                connect(feed, &ImportJobFeed::updated, this, &BookIntakeHub::cardsChanged);
+            }
+            if (feed && feed->latest()) {
+                status = feed->latest()->status;
+                error = feed->latest()->errorMsg.value_or(QString());
+                bookKey = feed->latest()->bookKey.value_or(QString());
+            }
+        }
+        QVariantMap card = serverImportCardState(catalogue, status, error, !bookKey.isEmpty()).toMap();
+        card.insert(QStringLiteral("id"), row.jobId);
+        card.insert(QStringLiteral("name"), title);
+        card.insert(QStringLiteral("bookKey"), bookKey);
+        list << card;
+    }
+    return list;
+}
 
 LocalImportQueue &BookIntakeHub::queue()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/book_intake/data/import_jobs.h"
 #include "features/book_intake/data/share_import_handler.h"
 
 #include <QObject>
@@ -15,6 +16,8 @@ class AppScope;
 QList<QPair<QString, QUrl>> bookIntakeScreens();
 class LocalBookImporter;
 class LocalImportQueue;
+struct ImportJobLocal;
+template <class T> class QueryWatcher;
 
 // The application's face of the import flows for the views: the "in progress" cards of the import queue,
 // dropped and command-line files, handed-over files and shared content, the confirmation of downloads that
@@ -25,6 +28,8 @@ class BookIntakeHub : public QObject, private ShareImportEnvironment
     QML_NAMED_ELEMENT(BookIntake)
     QML_SINGLETON
     Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    // Unfinished server import jobs (from the local import_jobs table), each followed live.
+    Q_PROPERTY(QVariantList jobCards READ jobCards NOTIFY cardsChanged)
     // Set by the root view while it can open screens and show messages.
     Q_PROPERTY(bool presenterReady READ presenterReady WRITE setPresenterReady NOTIFY presenterReadyChanged)
 public:
@@ -38,6 +43,7 @@ public:
     ShareImportHandler &shares();
 
     QVariantList cards() const;
+    QVariantList jobCards() const;
     bool presenterReady() const { return m_presenterReady; }
     void setPresenterReady(bool ready);
 
@@ -96,6 +102,11 @@ private:
     QString queuedText(const QString &name) const override;
     QString dropNotice(const DroppedPaths &split) const override;
 
+    void ensureJobs() const;
+
+    mutable std::unique_ptr<QueryWatcher<QList<ImportJobLocal>>> m_jobRows;
+    mutable std::unique_ptr<BookImportService> m_jobService;
+    mutable std::unique_ptr<ImportJobTracker> m_tracker;
     std::unique_ptr<LocalBookImporter> m_importer;
     std::unique_ptr<LocalImportQueue> m_queue;
     PendingShareStore m_pending;

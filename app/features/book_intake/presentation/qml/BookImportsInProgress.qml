@@ -8,9 +8,10 @@ import Velmora.BookIntake
 Column {
     id: block
     property var cards: BookIntake.cards
+    property var jobCards: BookIntake.jobCards
     width: parent ? parent.width : 360
     spacing: 8
-    visible: cards.length > 0
+    visible: cards.length > 0 || jobCards.length > 0
     height: visible ? implicitHeight : 0
 
     Text {
@@ -34,6 +35,20 @@ Column {
                     BookIntake.openBook(modelData.bookKey)
                 else if (action === "retry")
                     BookIntake.retry(modelData.id)
+            }
+        }
+    }
+    // Server import jobs: no dismiss; "Retry" of a failed job has nothing to run yet.
+    Repeater {
+        model: block.jobCards
+        delegate: ImportCard {
+            required property var modelData
+            width: block.width
+            name: modelData.name
+            info: modelData
+            onPrimaryRequested: (action) => {
+                if (action === "ok")
+                    BookIntake.openBook(modelData.bookKey)
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -107,12 +108,14 @@ Rectangle {
             Button {
                 visible: card.info.canCancel === true
                 flat: true
+                Material.foreground: AppColors.accentText
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: card.cancelRequested()
             }
             Button {
                 visible: (card.info.primaryAction || "") !== ""
                 flat: true
+                Material.foreground: AppColors.accentText
                 text: card.info.primaryLabel || ""
                 onClicked: card.primaryRequested(card.info.primaryAction)
             }
