@@ -52,17 +52,22 @@ Rectangle {
             }
             Column {
                 Text {
-                    visible: sheet.controller.mode === "url"
-                    text: AppLocalizations.of.tr("booksImportFromWebHeading")
+                    visible: sheet.controller.mode === "url" || !sheet.panel
+                    text: sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksImportFromWebHeading") : "INTAKE"
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
                     font.letterSpacing: 1.2
                     color: AppColors.textMuted
                 }
+                // The panel names the page; the sheet's two-line title sets its second line off in the accent.
                 Text {
                     objectName: "importSheetTitle"
-                    text: sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksPasteLink")
-                                                          : AppLocalizations.of.tr("booksAddBook")
+                    textFormat: Text.StyledText
+                    text: sheet.panel ? (sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksPasteLink")
+                                                                         : AppLocalizations.of.tr("booksAddBook"))
+                        : sheet.controller.mode === "url"
+                          ? "Paste an<br/><i><font color=\"" + AppColors.accent + "\">EPUB link</font></i>"
+                          : "Add a book to<br/><i><font color=\"" + AppColors.accent + "\">your shelf</font></i>"
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 28
                     color: AppColors.text
