@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.App
+import Velmora.BookIntake
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -16,9 +17,12 @@ Rectangle {
     Material.background: AppColors.background
     Material.foreground: AppColors.text
 
-    RootNavigator {
-        id: navigator
+    DesktopFileDrop {
         anchors.fill: parent
+        RootNavigator {
+            id: navigator
+            anchors.fill: parent
+        }
     }
 
     MessageBar {
@@ -38,6 +42,44 @@ Rectangle {
     Connections {
         target: LifecycleConductor
         function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }
+    }
+    Connections {
+        target: BookIntake
+        function onMessageRequested(message) { messages.show(message, "", 4000, false, null) }
+        function onActionMessageRequested(message, actionLabel, location) {
+            messages.show(message, actionLabel, 8000, false, () => BookIntake.openLocation(location))
+        }
+        function onDownloadConfirmationRequested(name, host) { downloadConfirm.ask(name, host) }
+        function onImportSheetRequested() {
+            Sheets.showAdaptiveSheet(navigator, importSheetContent, { backgroundColor: "transparent", isScrollControlled: true })
+        }
+        function onFreeSourcesSheetRequested(variant) {
+            Sheets.showAdaptiveSheet(navigator, variant === 1 ? audioSourcesContent : variant === 2 ? comicSourcesContent
+                                                                                    : bookSourcesContent,
+                                     { backgroundColor: "transparent", isScrollControlled: true })
+        }
+    }
+    Component {
+        id: importSheetContent
+        ImportSheet { id: importSheet; onCloseRequested: Sheets.close(importSheet, null) }
+    }
+    Component {
+        id: bookSourcesContent
+        PublicDomainSourcesSheet { id: bookSources; variant: 0; onCloseRequested: Sheets.close(bookSources, null) }
+    }
+    Component {
+        id: audioSourcesContent
+        PublicDomainSourcesSheet { id: audioSources; variant: 1; onCloseRequested: Sheets.close(audioSources, null) }
+    }
+    Component {
+        id: comicSourcesContent
+        PublicDomainSourcesSheet { id: comicSources; variant: 2; onCloseRequested: Sheets.close(comicSources, null) }
+    }
+    // A download that reached the application from outside starts only once the user agrees.
+    DownloadConfirmDialog {
+        id: downloadConfirm
+        anchors.centerIn: parent
+        onAnswered: (accepted) => BookIntake.answerDownload(accepted)
     }
 
     // Sheets that belong to no screen open here, over the whole window: the release notes (launch prompts and
@@ -75,8 +117,14 @@ Rectangle {
     BranchSheetTracker {
         overlay: root.Overlay.overlay
     }
-    Component.onCompleted: WhatsNewSheet.presenterReady = true
-    Component.onDestruction: WhatsNewSheet.presenterReady = false
+    Component.onCompleted: {
+        WhatsNewSheet.presenterReady = true
+        BookIntake.presenterReady = true
+    }
+    Component.onDestruction: {
+        WhatsNewSheet.presenterReady = false
+        BookIntake.presenterReady = false
+    }
 
     SplashLayer {
         anchors.fill: parent

@@ -1,10 +1,12 @@
 #include "app/lifecycle_conductor.h"
 
 #include "core/deep_links/deep_link_service.h"
+#include "core/logging/log.h"
 #include "core/router/app_locale.h"
 #include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "features/book_intake/presentation/book_intake_hub.h"
 #include "l10n/localizations.h"
 
 #include <QGuiApplication>
@@ -69,6 +71,16 @@ void LifecycleConductor::attach(QWindow *window)
             AppRouter::instance().push(location);
         else
             AppRouter::instance().go(location);
+    };
+    // Files opened with the program and "quillnest://share" links go to the import flows.
+    links.onOpenFile = [](const QString &path) { BookIntakeHub::instance().shares().importSharedBookFile(path); };
+    links.onShareLink = [](const QString &link) {
+        try {
+            if (const auto content = SharedContent::fromShareLink(QUrl(link)))
+                BookIntakeHub::instance().shares().handle(*content);
+        } catch (const std::exception &error) {
+            logRaw(QStringLiteral("[ShareImport] share link not handled: ") + QString::fromUtf8(error.what()));
+        }
     };
     links.onAuthError = [self](const QString &message) {
         if (self)

@@ -19,6 +19,7 @@
 #include "features/books/data/pdf_parser.h"
 #include "features/books/data/txt_parser.h"
 #include "features/books/domain/book_nav.h"
+#include "features/book_links/data/book_link_download.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -426,11 +427,24 @@ QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCanc
     co_return book;
 }
 
-QCoro::Task<Book> LocalBookImporter::importFromUrl(QString, CancelToken *, ImportIsCancelled, ImportOnProgress,
-                                                   QString, std::optional<QString>)
+QCoro::Task<Book> LocalBookImporter::importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
+                                                   ImportOnProgress onProgress, QString origin,
+                                                   std::optional<QString> sourceUrl)
 {
-    throw UnsupportedFormatError(QStringLiteral("link downloads are not built yet"));
-    co_return Book();
+    report(onProgress, 0.0);
+    const QString temp = newTempPath();
+    try {
+        auto download = downloadBookLink(url, temp, token, onProgress, BookLinkDownloadSettings::current());
+        co_await download;
+    } catch (const LinkGivesNoBookError &error) {
+        throw UnsupportedFormatError(error.reason);
+    }
+    report(onProgress, 0.1);
+    // The title falls back to the name in the link passed in, not in the address a redirect led to.
+    const std::optional<QString> displayName = lastPathSegmentOfLink(url);
+    auto core = importFromTempFile(temp, isCancelled, onProgress, displayName, origin, sourceUrl);
+    Book book = co_await core;
+    co_return book;
 }
 
 QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, ImportIsCancelled isCancelled,

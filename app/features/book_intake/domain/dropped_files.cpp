@@ -1,0 +1,48 @@
+#include "features/book_intake/domain/dropped_files.h"
+
+#include "features/books/data/local_book_importer.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/desktop.h"
+
+#include <QFileInfo>
+
+QString lastPathComponent(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+DroppedPaths splitDroppedPaths(const QStringList &paths, const std::function<bool(const QString &)> &exists)
+{
+    DroppedPaths split;
+    for (const QString &path : paths) {
+        const QString name = lastPathComponent(path);
+        if (isImportableBookPath(name) && exists(path))
+            split.accepted << path;
+        else
+            split.skipped << name;
+    }
+    return split;
+}
+
+bool isExistingRegularFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+QString dropNoticeText(const AppLocalizations &catalogue, const DroppedPaths &split)
+{
+    if (!split.skipped.isEmpty())
+        return catalogue.text(L10n::desktopDropSkipped, split.accepted.size(), split.skipped.join(QStringLiteral(", ")));
+    return catalogue.text(L10n::desktopDropQueued, split.accepted.size());
+}
+
+QStringList bookFilesAmongArguments(const QStringList &arguments)
+{
+    QStringList kept;
+    for (const QString &argument : arguments)
+        if (!argument.startsWith(u'-') && isImportableBookPath(argument))
+            kept << argument;
+    return kept;
+}

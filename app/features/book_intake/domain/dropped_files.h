@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class AppLocalizations;
+
+// Paths dropped on the window or named on the command line, sorted: full paths of book files that exist, in
+// input order, and the last components of the others.
+struct DroppedPaths {
+    QStringList accepted;
+    QStringList skipped;
+    bool operator==(const DroppedPaths &other) const = default;
+};
+
+// The last component of a path: the text after its last "/" or "\".
+QString lastPathComponent(const QString &path);
+DroppedPaths splitDroppedPaths(const QStringList &paths, const std::function<bool(const QString &)> &exists);
+// A regular file exists at the path (a folder does not count).
+bool isExistingRegularFile(const QString &path);
+// The notice after a drop: what was queued, and what was skipped.
+QString dropNoticeText(const AppLocalizations &catalogue, const DroppedPaths &split);
+// The launch arguments that name book files (options beginning with "-" are left out).
+QStringList bookFilesAmongArguments(const QStringList &arguments);

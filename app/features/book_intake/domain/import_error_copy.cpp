@@ -1,0 +1,119 @@
+#include "features/book_intake/domain/import_error_copy.h"
+
+#include "features/books/data/local_book_importer.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/books.h"
+#include "l10n/gen/keys/discover.h"
+
+#include <stdexcept>
+#include <typeinfo>
+
+namespace {
+
+template <class E>
+bool is(const std::exception &error)
+{
+    return typeid(error) == typeid(E);
+}
+
+template <class... E>
+bool isAnyOf(const std::exception &error)
+{
+    return (is<E>(error) || ...);
+}
+
+} // namespace
+
+ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exception_ptr error, bool urlFlow)
+{
+    const auto fixed = [&](const QString &message) { return ImportErrorCopy{message, std::nullopt, false}; };
+    const auto byFlow = [&](const QString &link, const QString &file) {
+        return ImportErrorCopy{urlFlow ? link : file, std::nullopt, urlFlow};
+    };
+    const auto fallback = [&] { return byFlow(catalogue.text(L10n::booksDownloadError), catalogue.text(L10n::booksReadFileError)); };
+    if (!error)
+        return fallback();
+    try {
+        std::rethrow_exception(error);
+    } catch (const DuplicateBookError &duplicate) {
+        if (is<DuplicateBookError>(duplicate))
+            return ImportErrorCopy{catalogue.text(L10n::discoverEpubDuplicate), duplicate.bookKey, false};
+        return fallback();
+    } catch (const std::exception &e) {
+        if (isAnyOf<EpubDrmError, MobiDrmError>(e))
+            return fixed(catalogue.text(L10n::booksDrmError));
+        if (isAnyOf<EpubMalformedError, MobiMalformedError, DocxMalformedError>(e))
+            return byFlow(catalogue.text(L10n::booksEpubMalformedUrlError), catalogue.text(L10n::booksEpubMalformedFileError));
+        if (is<PdfMalformedError>(e))
+            return byFlow(catalogue.text(L10n::booksEpubMalformedUrlError), catalogue.text(L10n::booksPdfMalformedFileError));
+        if (isAnyOf<EpubEmptyError, TextEmptyError>(e))
+            return fixed(catalogue.text(L10n::booksEpubEmptyError));
+        if (is<PdfScannedError>(e))
+            return fixed(catalogue.text(L10n::booksPdfScannedError));
+        if (is<PdfEncryptedError>(e))
+            return fixed(catalogue.text(L10n::booksPdfEncryptedError));
+        if (is<LegacyOfficeFormatError>(e))
+            return fixed(catalogue.text(L10n::booksLegacyOfficeError));
+        if (is<MobiUnsupportedCompressionError>(e))
+            return fixed(catalogue.text(L10n::booksMobiUnsupportedCompressionError));
+        if (is<UnsupportedFormatError>(e))
+            return byFlow(catalogue.text(L10n::booksUnsupportedFormatUrlError), catalogue.text(L10n::booksUnsupportedFormatFileError));
+        return fallback();
+    } catch (...) {
+        return fallback();
+    }
+}
+
+QString folderImportErrorCode(std::exception_ptr error)
+{
+    if (!error)
+        return QStringLiteral("unsupported");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        if (isAnyOf<EpubDrmError, MobiDrmError>(e))
+            return QStringLiteral("drm");
+        if (isAnyOf<EpubEmptyError, TextEmptyError>(e))
+            return QStringLiteral("empty");
+        if (is<PdfScannedError>(e))
+            return QStringLiteral("pdf_scanned");
+        if (is<PdfEncryptedError>(e))
+            return QStringLiteral("pdf_encrypted");
+        if (is<PdfMalformedError>(e))
+            return QStringLiteral("pdf_malformed");
+        if (isAnyOf<EpubMalformedError, DocxMalformedError, MobiMalformedError>(e))
+            return QStringLiteral("malformed");
+        if (is<LegacyOfficeFormatError>(e))
+            return QStringLiteral("legacy_office");
+        if (is<MobiUnsupportedCompressionError>(e))
+            return QStringLiteral("mobi_compression");
+        if (is<UnsupportedFormatError>(e))
+            return QStringLiteral("unsupported");
+        return QStringLiteral("other");
+    } catch (...) {
+        return QStringLiteral("other");
+    }
+}
+
+std::exception_ptr folderImportErrorFor(const QString &code)
+{
+    if (code == QLatin1String("drm"))
+        return std::make_exception_ptr(EpubDrmError());
+    if (code == QLatin1String("empty"))
+        return std::make_exception_ptr(EpubEmptyError());
+    if (code == QLatin1String("pdf_scanned"))
+        return std::make_exception_ptr(PdfScannedError());
+    if (code == QLatin1String("pdf_encrypted"))
+        return std::make_exception_ptr(PdfEncryptedError());
+    if (code == QLatin1String("pdf_malformed"))
+        return std::make_exception_ptr(PdfMalformedError());
+    if (code == QLatin1String("malformed"))
+        return std::make_exception_ptr(EpubMalformedError());
+    if (code == QLatin1String("legacy_office"))
+        return std::make_exception_ptr(LegacyOfficeFormatError());
+    if (code == QLatin1String("mobi_compression"))
+        return std::make_exception_ptr(MobiUnsupportedCompressionError());
+    if (code == QLatin1String("unsupported"))
+        return std::make_exception_ptr(UnsupportedFormatError());
+    return std::make_exception_ptr(std::runtime_error(code.toStdString()));
+}

@@ -1,0 +1,252 @@
+#include "features/book_intake/presentation/book_intake_hub.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/generated/import_jobs_table.h"
+#include "core/network/dio_client.h"
+#include "core/logging/log.h"
+#include "core/deep_links/deep_link_service.h"
+#include "core/desktop/desktop_open_files.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
+#include "features/book_intake/domain/import_card_state.h"
+#include "features/book_intake/presentation/free_sources.h"
+#include "features/books/domain/local_import_queue.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/discover.h"
+#include "l10n/gen/keys/share.h"
+#include "shared/navigation/navigation_requests.h"
+
+#include <QCoro/QCoroSignal>
+
+BookIntakeHub &BookIntakeHub::instance()
+{
+    return AppScope::instance().get<BookIntakeHub>();
+}
+
+BookIntakeHub *BookIntakeHub::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton<BookIntakeHub>();
+}
+
+std::unique_ptr<BookIntakeHub> BookIntakeHub::create(AppScope &)
+{
+    return std::unique_ptr<BookIntakeHub>(new BookIntakeHub());
+}
+
+BookIntakeHub::BookIntakeHub() = default;
+
+void BookIntakeHub::ensureJobs() const
+{
+    if (m_jobRows || !DatabaseService::instance().isOpen())
+        return;
+    AppDatabase &db = DatabaseService::instance().db();
+    const ImportJobsTable table = db.importJobs();
+    m_jobRows = db.watch<QList<ImportJobLocal>>({QStringLiteral("import_jobs")}, [table](SqlConnection &conn) {
+        return conn.selectRows(table, QStringLiteral("SELECT * FROM import_jobs WHERE status IN ('pending', 'processing') "
+                                                     "ORDER BY created_at"));
+    });
+    connect(m_jobRows.get(), &QueryWatcherBase::updated, this, &BookIntakeHub::cardsChanged);
+    if (DioClient::instance().isInitialised()) {
+        m_jobService = std::make_unique<BookImportService>(DioClient::instance().dio(), AppScope::instance().clock());
+        // The finished book is loaded by the books shelf once its repository exists; until then nothing more.
+        m_tracker = std::make_unique<ImportJobTracker>(*m_jobService, AppScope::instance().clock(), &db, nullptr);
+    }
+}
+
+QVariantList BookIntakeHub::jobCards() const
+{
+    QVariantList list;
+    try {
+        ensureJobs();
+    } catch (const std::exception &) {
+        return list;
+    }
+    if (!m_jobRows)
+        return list;
+    const AppLocalizations &catalogue = AppLocalizations::of();
+    for (const ImportJobLocal &row : m_jobRows->value()) {
+        const QString title = row.sourceName && !row.sourceName->isEmpty() ? *row.sourceName
+                                                                         : catalogue.text(L10n::discoverImportingEpubTitle);
+        ImportJobStatus status = importJobStatusFromName(row.status);
+        QString error = row.errorMsg.value_or(QString());
+        QString bookKey = row.bookKey.value_or(QString());
+        if (m_tracker) {
+            ImportJobFeed *feed = m_tracker->track(row.jobId, row.sourceName);
+            if (feed && !feed->property("velmoraConnected").toBool()) {
+                feed->setProperty("velmoraConnected", true);
+                connect(feed, &ImportJobFeed::updated, this, &BookIntakeHub::cardsChanged);
+            }
+            if (feed && feed->latest()) {
+                status = feed->latest()->status;
+                error = feed->latest()->errorMsg.value_or(QString());
+                bookKey = feed->latest()->bookKey.value_or(QString());
+            }
+        }
+        QVariantMap card = serverImportCardState(catalogue, status, error, !bookKey.isEmpty()).toMap();
+        card.insert(QStringLiteral("id"), row.jobId);
+        card.insert(QStringLiteral("name"), title);
+        card.insert(QStringLiteral("bookKey"), bookKey);
+        list << card;
+    }
+    return list;
+}
+
+LocalImportQueue &BookIntakeHub::queue()
+{
+    if (!m_queue) {
+        m_importer = std::make_unique<LocalBookImporter>(DatabaseService::instance().db());
+        m_queue = std::make_unique<LocalImportQueue>(*m_importer);
+        LocalImportQueue::setInstance(m_queue.get());
+        connect(m_queue.get(), &LocalImportQueue::changed, this, &BookIntakeHub::cardsChanged);
+    }
+    return *m_queue;
+}
+
+ShareImportHandler &BookIntakeHub::shares()
+{
+    if (!m_shares) {
+        ShareImportEnvironment &environment = *this;
+        m_shares = std::make_unique<ShareImportHandler>(queue(), AppScope::instance().clock(), environment, m_pending);
+    }
+    return *m_shares;
+}
+
+BookIntakeHub::~BookIntakeHub()
+{
+    m_shares.reset();
+    if (m_queue)
+        LocalImportQueue::setInstance(nullptr);
+    m_queue.reset();
+    m_importer.reset();
+}
+
+QVariantList BookIntakeHub::cards() const
+{
+    const AppLocalizations &catalogue = AppLocalizations::of();
+    QVariantList list;
+    if (!m_queue)
+        return list;
+    for (const LocalImportTask &task : m_queue->tasks()) {
+        QVariantMap card = localImportCardState(catalogue, task, m_queue->isCancelling(task.id)).toMap();
+        card.insert(QStringLiteral("id"), task.id);
+        card.insert(QStringLiteral("name"), task.displayName);
+        card.insert(QStringLiteral("bookKey"), task.book ? task.book->bookKey : QString());
+        list << card;
+    }
+    return list;
+}
+
+void BookIntakeHub::setPresenterReady(bool ready)
+{
+    if (m_presenterReady == ready)
+        return;
+    m_presenterReady = ready;
+    emit presenterReadyChanged();
+}
+
+void BookIntakeHub::cancel(const QString &taskId) { queue().cancel(taskId); }
+void BookIntakeHub::retry(const QString &taskId) { queue().retry(taskId); }
+void BookIntakeHub::dismiss(const QString &taskId) { queue().dismiss(taskId); }
+
+void BookIntakeHub::openBook(const QString &bookKey)
+{
+    if (!bookKey.isEmpty())
+        NavigationRequests::instance().push(QStringLiteral("/book/") + QString::fromLatin1(QUrl::toPercentEncoding(bookKey)));
+}
+
+void BookIntakeHub::dropUrls(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls)
+        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    try {
+        shares().importDesktopBookFiles(paths);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("BookIntake"), QStringLiteral("dropped files not imported: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void BookIntakeHub::importLaunchFiles()
+{
+    if (m_launchFilesUsed)
+        return;
+    m_launchFilesUsed = true;
+    if (bookFilesAmongArguments(DesktopOpenFiles::launchArguments()).isEmpty()) {
+        DesktopOpenFiles::launchArguments() = QStringList();
+        return;
+    }
+    try {
+        shares().importLaunchArguments(DesktopOpenFiles::launchArguments());
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("BookIntake"), QStringLiteral("launch files not imported: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void BookIntakeHub::answerDownload(bool accepted) { emit downloadAnswered(accepted); }
+
+QVariantList BookIntakeHub::sources(int variant) const
+{
+    PreferenceStore *store = nullptr;
+    try {
+        store = &AppScope::instance().prefs();
+    } catch (const std::exception &) {
+    }
+    QVariantList list;
+    for (const FreeSource &source : freeSources(FreeSourceVariant(std::clamp(variant, 0, 2)), store))
+        list << QVariantMap{{QStringLiteral("name"), source.name},
+                            {QStringLiteral("subtitle"), source.subtitle()},
+                            {QStringLiteral("badge"), source.badge},
+                            {QStringLiteral("location"), source.location()}};
+    return list;
+}
+
+void BookIntakeHub::openLocation(const QString &location) { NavigationRequests::instance().push(location); }
+
+bool BookIntakeHub::onboardingCompleted() const
+{
+    const OnboardingStatus &status = OnboardingStatus::instance();
+    return !status.isLoading() && status.completed().value_or(false);
+}
+
+void BookIntakeHub::push(const QString &location) { AppRouter::instance().push(location); }
+void BookIntakeHub::go(const QString &location) { AppRouter::instance().go(location); }
+void BookIntakeHub::openBooksShelf() { AppRouter::instance().go(QStringLiteral("/tab/books")); }
+void BookIntakeHub::openAddNovel(const QString &url) { emit addNovelRequested(url); }
+
+void BookIntakeHub::openGutenbergBook(int ebookId, const QString &title, const std::optional<QString> &author)
+{
+    emit catalogBookRequested(ebookId, title, author.value_or(QString()));
+}
+
+QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> BookIntakeHub::gutenbergDetails(int)
+{
+    // The free catalogue's client arrives with its own area; until then the title is the default one.
+    co_return std::nullopt;
+}
+
+void BookIntakeHub::followOwnLink(const QUrl &uri) { DeepLinkService::instance().handleUri(uri.toString()); }
+
+QCoro::Task<bool> BookIntakeHub::confirmDownload(const QString &name, const QString &host)
+{
+    if (!m_presenterReady)
+        co_return false;
+    QPointer<BookIntakeHub> self(this);
+    emit downloadConfirmationRequested(name, host);
+    auto answered = qCoro(this, &BookIntakeHub::downloadAnswered);
+    const bool accepted = co_await answered;
+    co_return self && accepted;
+}
+
+QString BookIntakeHub::nothingToImportText() const { return AppLocalizations::of().text(L10n::shareImportNothing); }
+QString BookIntakeHub::queuedText(const QString &name) const { return AppLocalizations::of().text(L10n::discoverEpubQueued, name); }
+QString BookIntakeHub::dropNotice(const DroppedPaths &split) const { return dropNoticeText(AppLocalizations::of(), split); }
+
+QList<QPair<QString, QUrl>> bookIntakeScreens()
+{
+    return {{QStringLiteral("LinkedFoldersScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/LinkedFoldersScreen.qml"))}};
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "features/book_intake/data/import_jobs.h"
+#include "features/book_intake/data/share_import_handler.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QVariantList>
+#include <memory>
+
+class AppScope;
+
+// The screens of this area by the names the route table gives them.
+QList<QPair<QString, QUrl>> bookIntakeScreens();
+class LocalBookImporter;
+class LocalImportQueue;
+struct ImportJobLocal;
+template <class T> class QueryWatcher;
+
+// The application's face of the import flows for the views: the "in progress" cards of the import queue,
+// dropped and command-line files, handed-over files and shared content, the confirmation of downloads that
+// came from outside, and the free-sources lists. Owns the application's importer and queue.
+class BookIntakeHub : public QObject, private ShareImportEnvironment
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(BookIntake)
+    QML_SINGLETON
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    // Unfinished server import jobs (from the local import_jobs table), each followed live.
+    Q_PROPERTY(QVariantList jobCards READ jobCards NOTIFY cardsChanged)
+    // Set by the root view while it can open screens and show messages.
+    Q_PROPERTY(bool presenterReady READ presenterReady WRITE setPresenterReady NOTIFY presenterReadyChanged)
+public:
+    static BookIntakeHub &instance();
+    static BookIntakeHub *create(QQmlEngine *, QJSEngine *);
+    static std::unique_ptr<BookIntakeHub> create(AppScope &scope);
+    ~BookIntakeHub() override;
+
+    // Made on first use, once the database is open. Throws while it is not.
+    LocalImportQueue &queue();
+    ShareImportHandler &shares();
+
+    QVariantList cards() const;
+    QVariantList jobCards() const;
+    bool presenterReady() const { return m_presenterReady; }
+    void setPresenterReady(bool ready);
+
+    Q_INVOKABLE void cancel(const QString &taskId);
+    Q_INVOKABLE void retry(const QString &taskId);
+    Q_INVOKABLE void dismiss(const QString &taskId);
+    Q_INVOKABLE void openBook(const QString &bookKey);
+    // Dropped items, in the order the drop gives them.
+    Q_INVOKABLE void dropUrls(const QList<QUrl> &urls);
+    // The launch arguments' book files, once per run (after the first frame).
+    Q_INVOKABLE void importLaunchFiles();
+    Q_INVOKABLE void answerDownload(bool accepted);
+    // 0 ebooks, 1 audiobooks, 2 comics: name, subtitle, badge and location of each source.
+    Q_INVOKABLE QVariantList sources(int variant) const;
+    Q_INVOKABLE void openLocation(const QString &location);
+    // A message in the root's message bar; with an action label, its action opens `location`.
+    Q_INVOKABLE void postMessage(const QString &message) { emit messageRequested(message); }
+    Q_INVOKABLE void postMessageWithAction(const QString &message, const QString &actionLabel, const QString &location)
+    {
+        emit actionMessageRequested(message, actionLabel, location);
+    }
+    // The import sheet and the free-sources sheets (0 ebooks, 1 audiobooks, 2 comics), shown by the root view.
+    Q_INVOKABLE void showImportSheet() { emit importSheetRequested(); }
+    Q_INVOKABLE void showFreeSources(int variant) { emit freeSourcesSheetRequested(variant); }
+
+signals:
+    void cardsChanged();
+    void presenterReadyChanged();
+    void messageRequested(const QString &message);
+    void actionMessageRequested(const QString &message, const QString &actionLabel, const QString &location);
+    void importSheetRequested();
+    void freeSourcesSheetRequested(int variant);
+    void downloadConfirmationRequested(const QString &name, const QString &host);
+    void closePopupsRequested();
+    void addNovelRequested(const QString &url);
+    void catalogBookRequested(int ebookId, const QString &title, const QString &author);
+    void downloadAnswered(bool accepted);
+
+private:
+    BookIntakeHub();
+
+    // ShareImportEnvironment
+    bool onboardingCompleted() const override;
+    bool navigatorReady() const override { return m_presenterReady; }
+    void closePopups() override { emit closePopupsRequested(); }
+    void showMessage(const QString &message) override { emit messageRequested(message); }
+    void push(const QString &location) override;
+    void go(const QString &location) override;
+    void openBooksShelf() override;
+    void openAddNovel(const QString &url) override;
+    void openGutenbergBook(int ebookId, const QString &title, const std::optional<QString> &author) override;
+    QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> gutenbergDetails(int ebookId) override;
+    void followOwnLink(const QUrl &uri) override;
+    QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) override;
+    QString nothingToImportText() const override;
+    QString queuedText(const QString &name) const override;
+    QString dropNotice(const DroppedPaths &split) const override;
+
+    void ensureJobs() const;
+
+    mutable std::unique_ptr<QueryWatcher<QList<ImportJobLocal>>> m_jobRows;
+    mutable std::unique_ptr<BookImportService> m_jobService;
+    mutable std::unique_ptr<ImportJobTracker> m_tracker;
+    std::unique_ptr<LocalBookImporter> m_importer;
+    std::unique_ptr<LocalImportQueue> m_queue;
+    PendingShareStore m_pending;
+    std::unique_ptr<ShareImportHandler> m_shares;
+    bool m_presenterReady = false;
+    bool m_launchFilesUsed = false;
+};

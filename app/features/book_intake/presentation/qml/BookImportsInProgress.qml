@@ -1,0 +1,55 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.BookIntake
+
+// The "in progress" block of the shelves: one card per task of the import queue. Nothing (no height) when the
+// queue is empty.
+Column {
+    id: block
+    property var cards: BookIntake.cards
+    property var jobCards: BookIntake.jobCards
+    width: parent ? parent.width : 360
+    spacing: 8
+    visible: cards.length > 0 || jobCards.length > 0
+    height: visible ? implicitHeight : 0
+
+    Text {
+        text: AppLocalizations.of.tr("booksInProgress")
+        font.family: AppTheme.monoFamily
+        font.pixelSize: 11
+        font.letterSpacing: 1.2
+        color: AppColors.textMuted
+    }
+    Repeater {
+        model: block.cards
+        delegate: ImportCard {
+            required property var modelData
+            width: block.width
+            name: modelData.name
+            info: modelData
+            onCancelRequested: BookIntake.cancel(modelData.id)
+            onDismissRequested: BookIntake.dismiss(modelData.id)
+            onPrimaryRequested: (action) => {
+                if (action === "ok")
+                    BookIntake.openBook(modelData.bookKey)
+                else if (action === "retry")
+                    BookIntake.retry(modelData.id)
+            }
+        }
+    }
+    // Server import jobs: no dismiss; "Retry" of a failed job has nothing to run yet.
+    Repeater {
+        model: block.jobCards
+        delegate: ImportCard {
+            required property var modelData
+            width: block.width
+            name: modelData.name
+            info: modelData
+            onPrimaryRequested: (action) => {
+                if (action === "ok")
+                    BookIntake.openBook(modelData.bookKey)
+            }
+        }
+    }
+}

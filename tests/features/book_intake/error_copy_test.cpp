@@ -1,0 +1,79 @@
+#include "features/book_intake/domain/import_error_copy.h"
+#include "features/books/data/local_book_importer.h"
+#include "l10n/localizations.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class E, class... A>
+std::exception_ptr raise(A &&...args)
+{
+    return std::make_exception_ptr(E(std::forward<A>(args)...));
+}
+
+TEST(ImportErrorCopy, ChoosesTheWordsByClassAndFlow)
+{
+    const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+    const QString unsupportedUrl = QStringLiteral("That URL didn't return a supported book file.");
+    const QString malformedUrl = QStringLiteral("That URL didn't return a valid book file — it may need the browser.");
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        bool urlFlow;
+        ImportErrorCopy copy;
+    };
+    const QList<Case> cases = {
+        {"html page from a link", raise<UnsupportedFormatError>(QStringLiteral("This link didn't return an EPUB file.")), true,
+         {unsupportedUrl, std::nullopt, true}},
+        {"unsupported file", raise<UnsupportedFormatError>(), false,
+         {QStringLiteral("Only EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR and audiobooks (M4B, MP3) are supported."), std::nullopt, false}},
+        {"drm from a link", raise<EpubDrmError>(), true, {QStringLiteral("DRM-protected — this file can't be read on device."), std::nullopt, false}},
+        {"broken pdf from a link", raise<PdfMalformedError>(), true, {malformedUrl, std::nullopt, true}},
+        {"broken pdf file", raise<PdfMalformedError>(), false, {QStringLiteral("This file looks corrupt or isn't a valid PDF."), std::nullopt, false}},
+        {"compressed mobi", raise<MobiUnsupportedCompressionError>(), false,
+         {QStringLiteral("This Kindle file uses a compression we can't read yet — convert it with Calibre first."), std::nullopt, false}},
+        {"other broken mobi", raise<MobiMalformedError>(), false,
+         {QStringLiteral("This file looks corrupt or isn't a valid book file."), std::nullopt, false}},
+        {"duplicate from a link", raise<DuplicateBookError>(QStringLiteral("local-abc")), true,
+         {QStringLiteral("This book is already in your library."), QStringLiteral("local-abc"), false}},
+        {"transport failure", raise<std::runtime_error>("offline"), true,
+         {QStringLiteral("Couldn't download from that URL — try opening it in the browser."), std::nullopt, true}},
+        {"cancelled file", raise<ImportCancelledError>(), false, {QStringLiteral("Couldn't read this file."), std::nullopt, false}},
+        {"not an exception", std::make_exception_ptr(42), false, {QStringLiteral("Couldn't read this file."), std::nullopt, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(importErrorCopy(*en, c.error, c.urlFlow), c.copy);
+    }
+}
+
+TEST(FolderErrorCodes, RoundTripThroughTheStoredCode)
+{
+    struct Case {
+        std::exception_ptr error;
+        const char *code;
+    };
+    const QList<Case> cases = {
+        {raise<MobiDrmError>(), "drm"},           {raise<TextEmptyError>(), "empty"},
+        {raise<PdfScannedError>(), "pdf_scanned"}, {raise<PdfEncryptedError>(), "pdf_encrypted"},
+        {raise<PdfMalformedError>(), "pdf_malformed"}, {raise<DocxMalformedError>(), "malformed"},
+        {raise<LegacyOfficeFormatError>(), "legacy_office"}, {raise<MobiUnsupportedCompressionError>(), "mobi_compression"},
+        {raise<UnsupportedFormatError>(), "unsupported"}, {nullptr, "unsupported"},
+        {raise<std::runtime_error>("disk"), "other"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(folderImportErrorCode(c.error), QString::fromLatin1(c.code));
+        if (c.error && QLatin1String(c.code) != QLatin1String("other")) {
+            EXPECT_EQ(folderImportErrorCode(folderImportErrorFor(QString::fromLatin1(c.code))), QString::fromLatin1(c.code));
+        }
+    }
+    try {
+        std::rethrow_exception(folderImportErrorFor(QStringLiteral("other")));
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "other");
+    }
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Renders the import views (drop zone, import cards, linked folders, a free-sources sheet) in the light and
+// dark palettes at 420, 800 and 1400 wide and fails on any QML warning. The pictures land in
+// $VELMORA_INTAKE_SHOTS (default: intake/ beside the test binary); run under xvfb-run to look at them.
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "core/database/app_database.h"
+#include "core/storage/book_storage.h"
+#include "features/book_intake/data/import_jobs.h"
+#include "features/book_intake/domain/import_card_state.h"
+#include "features/book_intake/presentation/import_sheet_controller.h"
+#include <QCoro/QCoroTimer>
+#include "features/books/domain/local_import_queue.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/qml_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+extern void qml_register_types_Velmora_BookIntake();
+
+namespace {
+
+QString shotDirectory()
+{
+    const QString dir = qEnvironmentVariableIsSet("VELMORA_INTAKE_SHOTS") ? qEnvironmentVariable("VELMORA_INTAKE_SHOTS")
+                                                                          : QCoreApplication::applicationDirPath() + QStringLiteral("/intake");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QVariantMap card(const QString &name, const LocalImportTask &task, bool cancelling)
+{
+    const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+    QVariantMap map = localImportCardState(*en, task, cancelling).toMap();
+    map.insert(QStringLiteral("name"), name);
+    return map;
+}
+
+QVariantList cards()
+{
+    LocalImportTask running;
+    running.status = LocalImportStatus::running;
+    running.progress = 0.42;
+    LocalImportTask cancelling = running;
+    LocalImportTask failed;
+    failed.status = LocalImportStatus::failed;
+    failed.kind = LocalImportKind::url;
+    failed.error = std::make_exception_ptr(UnsupportedFormatError());
+    LocalImportTask done;
+    done.status = LocalImportStatus::done;
+    done.progress = 1;
+    done.book = Book();
+    return {card(QStringLiteral("The Left Hand of Darkness.epub"), running, false),
+            card(QStringLiteral("Collected Letters, Volume Two.pdf"), cancelling, true),
+            card(QStringLiteral("download.php"), failed, false),
+            card(QStringLiteral("Middlemarch.epub"), done, false)};
+}
+
+QVariantMap folder(const QString &name, const QString &status, bool warn, bool syncing, bool relink, int failed)
+{
+    return {{"uuid", name}, {"name", name}, {"status", status}, {"warn", warn}, {"syncing", syncing}, {"needsRelink", relink},
+            {"failedCount", failed}, {"failedText", failed ? QStringLiteral("%1 files couldn't be imported").arg(failed) : QString()},
+            {"includeSubfolders", true}};
+}
+
+class IntakeViews : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        qml_register_types_Velmora_BookIntake();
+    }
+    void TearDown() override
+    {
+        QmlFixture::TearDown(); // the views go before their window and the controllers they show
+        window.reset();
+        if (queue) {
+            const QList<LocalImportTask> tasks = queue->tasks();
+            for (const LocalImportTask &task : tasks)
+                queue->cancel(task.id);
+            for (int i = 0; i < 50 && (*sheets)[1]->busy(); ++i)
+                QTest::qWait(20);
+        }
+        sheets.reset();
+        queue.reset();
+        importer.reset();
+        db.reset();
+        BookStorage::setRootForTests(QString());
+    }
+
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<LocalBookImporter> importer;
+    std::unique_ptr<LocalImportQueue> queue;
+    std::unique_ptr<std::vector<std::unique_ptr<ImportSheetController>>> sheets =
+        std::make_unique<std::vector<std::unique_ptr<ImportSheetController>>>();
+};
+
+TEST_F(IntakeViews, RenderInBothPalettesAtThreeWidths)
+{
+    // Three sheets: the menu, a link import that hangs (busy), and a failed batch (banner).
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
+    importer = std::make_unique<LocalBookImporter>(*db);
+    queue = std::make_unique<LocalImportQueue>(*importer);
+    for (int i = 0; i < 3; ++i) {
+        sheets->push_back(std::make_unique<ImportSheetController>());
+        sheets->back()->setQueueForTests(queue.get());
+    }
+    ImportSheetController &menuSheet = *(*sheets)[0];
+    ImportSheetController &busySheet = *(*sheets)[1];
+    ImportSheetController &bannerSheet = *(*sheets)[2];
+    QFile broken(dataDir.filePath(QStringLiteral("notes.epub")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\x00\x01\x02", 3));
+    broken.close();
+    bannerSheet.importPaths({broken.fileName()});
+    for (int i = 0; i < 100 && bannerSheet.bannerMessage().isEmpty(); ++i)
+        QTest::qWait(20);
+    // An import ahead in the queue keeps the sheet's link waiting (busy) until it is cancelled.
+    queue->enqueueWork(QStringLiteral("ahead"), LocalImportKind::file,
+                       [](ImportOnProgress, ImportIsCancelled isCancelled, CancelToken *) -> QCoro::Task<Book> {
+                           while (!isCancelled())
+                               co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                           throw ImportCancelledError();
+                       });
+    busySheet.showLinkForm();
+    busySheet.setUrlText(QStringLiteral("https://books.example.org/Wuthering%20Heights.epub"));
+    busySheet.submitUrl();
+    engine->rootContext()->setContextProperty(QStringLiteral("menuSheet"), &menuSheet);
+    engine->rootContext()->setContextProperty(QStringLiteral("busySheet"), &busySheet);
+    engine->rootContext()->setContextProperty(QStringLiteral("bannerSheet"), &bannerSheet);
+
+    engine->rootContext()->setContextProperty(QStringLiteral("fakeCards"), cards());
+    {
+        const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+        QVariantMap job = serverImportCardState(*en, ImportJobStatus::processing, QString(), false).toMap();
+        job.insert(QStringLiteral("name"), QStringLiteral("Importing book"));
+        engine->rootContext()->setContextProperty(QStringLiteral("fakeJobCards"), QVariantList{job});
+    }
+    engine->rootContext()->setContextProperty(
+        QStringLiteral("fakeFolders"),
+        QVariantList{folder(QStringLiteral("Calibre Library"), QStringLiteral("Importing 3 of 12"), false, true, false, 0),
+                     folder(QStringLiteral("Dropbox Books"), QStringLiteral("Can't open this folder any more"), true, false, true, 0),
+                     folder(QStringLiteral("Downloads"), QStringLiteral("14 books · Last sync: 5m"), false, false, false, 2)});
+    QObject *root = loadObject(R"(
+import QtQuick
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.BookIntake
+Rectangle {
+    id: page
+    property string view: "cards"
+    color: AppColors.background
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    Material.primary: AppColors.accent
+    Material.background: AppColors.background
+    Material.foreground: AppColors.text
+    Column {
+        visible: page.view === "cards"
+        x: 16; y: 16; width: page.width - 32
+        BookImportsInProgress { cards: fakeCards; jobCards: fakeJobCards }
+    }
+    Item {
+        visible: page.view === "dropzone"
+        anchors.fill: parent
+        Text { x: 24; y: 60; text: "Library"; font.pixelSize: 28; color: AppColors.text }
+        DropZone { anchors.fill: parent }
+    }
+    LinkedFoldersScreen {
+        visible: page.view === "folders" || page.view === "folders-empty"
+        anchors.fill: parent
+        folders: page.view === "folders" ? fakeFolders : []
+        loaded: true
+        anySyncing: true
+    }
+    Item {
+        visible: page.view.startsWith("sheet")
+        anchors.fill: parent
+        ImportSheet {
+            width: Math.min(page.width, 560)
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            controller: page.view === "sheet-menu" ? menuSheet : page.view === "sheet-link" ? busySheet : bannerSheet
+        }
+    }
+    Item {
+        visible: page.view === "sources" || page.view === "audio-sources"
+        anchors.fill: parent
+        PublicDomainSourcesSheet {
+            width: Math.min(page.width, 560)
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            variant: page.view === "sources" ? 0 : 1
+        }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *item = qobject_cast<QQuickItem *>(root);
+    window = std::make_unique<QQuickWindow>();
+    item->setParentItem(window->contentItem());
+    window->resize(800, 820);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QString outDir = shotDirectory();
+    const struct {
+        const char *name;
+        AppThemeModeNotifier::Mode mode;
+    } themes[] = {{"light", AppThemeModeNotifier::Light}, {"dark", AppThemeModeNotifier::Dark}};
+    for (const auto &theme : themes) {
+        AppThemeModeNotifier::instance().setMode(theme.mode);
+        QTest::qWait(800); // the palette change settles
+        for (int width : {420, 800, 1400}) {
+            window->resize(width, 820);
+            item->setSize(QSizeF(width, 820));
+            for (const char *view : {"cards", "dropzone", "folders", "folders-empty", "sources", "audio-sources", "sheet-menu", "sheet-link", "sheet-banner"}) {
+                root->setProperty("view", QString::fromLatin1(view));
+                QTest::qWait(120);
+                window->grabWindow().save(
+                    outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(view)).arg(width).arg(QLatin1String(theme.name)));
+            }
+        }
+    }
+}
+
+} // namespace

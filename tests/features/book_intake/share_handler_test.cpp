@@ -1,0 +1,191 @@
+#include "core/logging/log.h"
+#include "features/book_intake/data/share_import_handler.h"
+#include "features/books/domain/local_import_queue.h"
+#include "features/books/import/import_fixture.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/discover.h"
+#include "l10n/localizations.h"
+#include "support/fake_clock.h"
+
+namespace {
+
+class FakeEnvironment : public ShareImportEnvironment
+{
+public:
+    bool onboardingCompleted() const override { return onboarded; }
+    bool navigatorReady() const override { return ready; }
+    void closePopups() override { events << QStringLiteral("close popups"); }
+    void showMessage(const QString &message) override { events << QStringLiteral("message ") + message; }
+    void push(const QString &location) override { events << QStringLiteral("push ") + location; }
+    void go(const QString &location) override { events << QStringLiteral("go ") + location; }
+    void openBooksShelf() override { events << QStringLiteral("books"); }
+    void openAddNovel(const QString &url) override { events << QStringLiteral("add novel ") + url; }
+    void openGutenbergBook(int id, const QString &title, const std::optional<QString> &) override
+    {
+        events << QStringLiteral("gutenberg %1 %2").arg(id).arg(title);
+    }
+    QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> gutenbergDetails(int) override
+    {
+        throw std::runtime_error("offline");
+        co_return std::nullopt;
+    }
+    void followOwnLink(const QUrl &uri) override { events << QStringLiteral("own ") + uri.toString(); }
+    QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) override
+    {
+        events << QStringLiteral("confirm ") + name + QStringLiteral(" from ") + host;
+        co_return accept;
+    }
+    QString nothingToImportText() const override { return QStringLiteral("nothing"); }
+    QString queuedText(const QString &name) const override { return en->text(L10n::discoverEpubQueued, name); }
+    QString dropNotice(const DroppedPaths &split) const override { return dropNoticeText(*en, split); }
+
+    bool onboarded = true;
+    bool ready = true;
+    bool accept = false;
+    QStringList events;
+    std::unique_ptr<AppLocalizations> en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+};
+
+class ShareHandler : public ImportFixture
+{
+protected:
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QString file(const QString &name)
+    {
+        return picked(name, "Chapter One\n\nA short story that was handed over by another program.\n");
+    }
+
+    LogCapture m_log;
+    FakeClock m_clock;
+    LocalImportQueue m_queue{importer()};
+    FakeEnvironment m_env;
+    PendingShareStore m_pending;
+    ShareImportHandler m_handler{m_queue, m_clock, m_env, m_pending};
+};
+
+TEST_F(ShareHandler, TheSameShareWithinTenSecondsIsActedOnOnce)
+{
+    const SharedContent title{std::nullopt, QStringLiteral("The Name of the Wind"), std::nullopt, std::nullopt};
+    m_handler.handle(title);
+    m_clock.advance(std::chrono::seconds(10));
+    m_handler.handle(title);
+    m_clock.advance(std::chrono::seconds(1));
+    m_handler.handle(title);
+    EXPECT_EQ(m_env.events.count(QStringLiteral("push /discover/search?q=The+Name+of+the+Wind")), 2);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("[ShareImport] duplicate dropped")));
+
+    m_env.events.clear();
+    m_handler.handle(SharedContent{std::nullopt, QStringLiteral("Dune"), std::nullopt, QStringLiteral("s1")});
+    m_handler.handle(SharedContent{std::nullopt, QStringLiteral("Other text"), std::nullopt, QStringLiteral("s1")});
+    EXPECT_EQ(m_env.events, (QStringList{"close popups", "push /discover/search?q=Dune"}));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("[ShareImport] SharedContent(url: null, text: 4 chars, file: null, id: s1) → ShareSearch")));
+}
+
+TEST_F(ShareHandler, OnboardingParksTheLatestShare)
+{
+    m_env.onboarded = false;
+    m_handler.handle(SharedContent{std::nullopt, QStringLiteral("First"), std::nullopt, std::nullopt});
+    m_handler.handle(SharedContent{std::nullopt, QStringLiteral("Second"), std::nullopt, std::nullopt});
+    EXPECT_TRUE(m_env.events.isEmpty());
+    m_env.onboarded = true;
+    m_handler.releasePending();
+    m_handler.releasePending();
+    EXPECT_EQ(m_env.events, (QStringList{"close popups", "push /discover/search?q=Second"}));
+}
+
+TEST_F(ShareHandler, WaitsFiftyTimesAHundredMillisecondsForTheNavigator)
+{
+    m_env.ready = false;
+    m_handler.handle(SharedContent{std::nullopt, QStringLiteral("one two"), std::nullopt, std::nullopt});
+    m_clock.advance(std::chrono::milliseconds(300));
+    m_env.ready = true;
+    m_clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("push /discover/search?q=one+two")));
+
+    m_env.ready = false;
+    m_handler.handle(SharedContent{std::nullopt, QStringLiteral("three four"), std::nullopt, std::nullopt});
+    for (int i = 0; i < 49; ++i)
+        m_clock.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(m_log.contains(QStringLiteral("no navigator")));
+    m_clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("[ShareImport] no navigator, share dropped")));
+    EXPECT_EQ(m_clock.pendingDelays(), 0);
+}
+
+TEST_F(ShareHandler, ABookLinkFromOutsideIsDownloadedOnlyAfterTheUserAgrees)
+{
+    const SharedContent link{QStringLiteral("https://books.example.org/get/My%20Book.epub"), std::nullopt, std::nullopt, std::nullopt};
+    m_handler.handle(link);
+    settle();
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("confirm My Book.epub from books.example.org")));
+    EXPECT_TRUE(m_queue.tasks().isEmpty());
+
+    m_env.accept = true;
+    m_clock.advance(std::chrono::seconds(11));
+    m_handler.handle(link);
+    settle();
+    ASSERT_EQ(m_queue.tasks().size(), 1);
+    EXPECT_EQ(m_queue.tasks().first().displayName, QStringLiteral("My Book.epub"));
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("books")));
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("message Importing “My Book.epub” — it will appear in your Books tab.")));
+    m_queue.cancel(m_queue.tasks().first().id);
+}
+
+TEST_F(ShareHandler, OtherActions)
+{
+    m_handler.handle(SharedContent{QStringLiteral("https://www.gutenberg.org/ebooks/84"), std::nullopt, std::nullopt, std::nullopt});
+    m_handler.handle(SharedContent{QStringLiteral("quillnest://novel/abc"), std::nullopt, std::nullopt, std::nullopt});
+    m_handler.handle(SharedContent{QStringLiteral("quillnest://share?u=x"), std::nullopt, std::nullopt, std::nullopt});
+    m_handler.handle(SharedContent{std::nullopt, std::nullopt, QStringLiteral("/x/cover.png"), std::nullopt});
+    settle();
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("gutenberg 84 Project Gutenberg #84")));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("[ShareImport] gutenberg 84 details failed: offline")));
+    EXPECT_EQ(m_env.events.count(QStringLiteral("own quillnest://novel/abc")), 1);
+    EXPECT_EQ(m_env.events.filter(QStringLiteral("own ")).size(), 1);
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("message nothing")));
+}
+
+TEST_F(ShareHandler, HandedOverFiles)
+{
+    const QString path = file(QStringLiteral("Story.txt"));
+    m_handler.importSharedBookFile(path);
+    m_handler.importSharedBookFile(path);
+    m_handler.importSharedBookFile(file(QStringLiteral("photo.png")));
+    ASSERT_EQ(m_queue.tasks().size(), 1);
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("message Importing “Story.txt” — it will appear in your Books tab.")));
+    runTask(m_queue.waitFor(m_queue.tasks().first().id));
+    EXPECT_TRUE(QFile::exists(path)); // the user's own file is never deleted
+
+    m_handler.importSharedBookFile(QStringLiteral("/nowhere/gone.epub"));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("[App] shared file missing: /nowhere/gone.epub")));
+}
+
+TEST_F(ShareHandler, DroppedFilesAndLaunchArguments)
+{
+    const QString docx = file(QStringLiteral("Notes.docx"));
+    const QString png = file(QStringLiteral("cover.png"));
+    QDir(booksRoot()).mkpath(QStringLiteral("../picked/folder.epub"));
+    const QStringList ids = m_handler.importDesktopBookFiles({docx, png, booksRoot() + QStringLiteral("/../picked/folder.epub")});
+    EXPECT_EQ(ids.size(), 1);
+    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 1 book · skipped cover.png, folder.epub"}));
+
+    m_env.events.clear();
+    EXPECT_TRUE(m_handler.importDesktopBookFiles({png}).isEmpty());
+    EXPECT_EQ(m_env.events, (QStringList{"message Not a book file: cover.png"}));
+
+    m_env.events.clear();
+    QStringList arguments{QStringLiteral("-verbose"), file(QStringLiteral("Tale.txt")), QStringLiteral("/missing/Lost.epub")};
+    m_handler.importLaunchArguments(arguments);
+    EXPECT_TRUE(arguments.isEmpty());
+    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 1 book · skipped Lost.epub"}));
+    m_handler.importLaunchArguments(arguments);
+    EXPECT_EQ(m_env.events.size(), 2);
+    for (const LocalImportTask &task : m_queue.tasks())
+        runTask(m_queue.waitFor(task.id));
+}
+
+} // namespace
