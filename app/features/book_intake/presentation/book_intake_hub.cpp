@@ -98,10 +98,9 @@ QVariantList BookIntakeHub::jobCards() const
 LocalImportQueue &BookIntakeHub::queue()
 {
     if (!m_queue) {
-        m_importer = std::make_unique<LocalBookImporter>(DatabaseService::instance().db());
-        m_queue = std::make_unique<LocalImportQueue>(*m_importer);
-        LocalImportQueue::setInstance(m_queue.get());
-        connect(m_queue.get(), &LocalImportQueue::changed, this, &BookIntakeHub::cardsChanged);
+        // The application's queue lives in the scope; the connection ends with it.
+        m_queue = &LocalImportQueue::instance();
+        connect(m_queue, &LocalImportQueue::changed, this, &BookIntakeHub::cardsChanged);
     }
     return *m_queue;
 }
@@ -118,10 +117,6 @@ ShareImportHandler &BookIntakeHub::shares()
 BookIntakeHub::~BookIntakeHub()
 {
     m_shares.reset();
-    if (m_queue)
-        LocalImportQueue::setInstance(nullptr);
-    m_queue.reset();
-    m_importer.reset();
 }
 
 QVariantList BookIntakeHub::cards() const

@@ -107,8 +107,7 @@ private:
     mutable std::unique_ptr<QueryWatcher<QList<ImportJobLocal>>> m_jobRows;
     mutable std::unique_ptr<BookImportService> m_jobService;
     mutable std::unique_ptr<ImportJobTracker> m_tracker;
-    std::unique_ptr<LocalBookImporter> m_importer;
-    std::unique_ptr<LocalImportQueue> m_queue;
+    QPointer<LocalImportQueue> m_queue;
     PendingShareStore m_pending;
     std::unique_ptr<ShareImportHandler> m_shares;
     bool m_presenterReady = false;

@@ -41,15 +41,3 @@ std::unique_ptr<ReaderNeighbours> ReaderNeighbours::create(AppScope &)
     return std::make_unique<ReaderNeighbours>();
 }
 
-int estimateWordCount(const QString &text)
-{
-    int count = 0;
-    bool inWord = false;
-    for (QChar c : text) {
-        const bool wordChar = c.isLetterOrNumber();
-        if (wordChar && !inWord)
-            ++count;
-        inWord = wordChar;
-    }
-    return count;
-}

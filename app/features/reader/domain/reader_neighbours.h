@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/utils/text_utils.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -50,5 +52,3 @@ public:
     virtual void prefetchBookSections(const QString &/*bookKey*/, int /*idx*/) {}
 };
 
-// A word count as the statistics count words: runs of letters or digits.
-int estimateWordCount(const QString &text);
