@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.App
+import Velmora.Desktop
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -16,17 +17,23 @@ Rectangle {
     Material.background: AppColors.background
     Material.foreground: AppColors.text
 
-    RootNavigator {
-        id: navigator
+    // The window's own caption strip over everything the routes show.
+    DesktopWindowFrame {
         anchors.fill: parent
-    }
+        dark: AppTheme.dark
 
-    MessageBar {
-        id: messages
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 96
+        RootNavigator {
+            id: navigator
+            anchors.fill: parent
+        }
+
+        MessageBar {
+            id: messages
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 96
+        }
     }
 
     Connections {

@@ -5,6 +5,7 @@
 #include "core/database/chapter_cache_eviction.h"
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_open_files.h"
+#include "core/desktop/desktop_window.h"
 #include "core/desktop/linux_desktop_entry.h"
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
@@ -210,6 +211,15 @@ QCoro::Task<> AppMain::run()
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     trace.mark(QStringLiteral("prefs"));
+
+    // The window keeps the bounds the user left it with and closes through the close sequence.
+    DesktopWindow &desktopWindow = DesktopWindow::instance();
+    desktopWindow.setCloseDatabase([]() -> QCoro::Task<> {
+        auto close = DatabaseService::instance().closeForExit();
+        co_await close;
+    });
+    auto windowInit = desktopWindow.init(m_window.data());
+    co_await windowInit;
 
     co_await std::move(remoteConfig);
     co_await std::move(apiOverride);
