@@ -5,6 +5,7 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.App
 import Velmora.Desktop
+import Velmora.Shortcuts
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -22,9 +23,16 @@ Rectangle {
         anchors.fill: parent
         dark: AppTheme.dark
 
-        RootNavigator {
-            id: navigator
+        // Key presses nothing inside handled, pointer presses and the mouse's back button.
+        AppShortcutsHost {
             anchors.fill: parent
+            focus: true
+
+            RootNavigator {
+                id: navigator
+                anchors.fill: parent
+                focus: true
+            }
         }
 
         MessageBar {

@@ -6,6 +6,8 @@
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_open_files.h"
 #include "core/desktop/desktop_window.h"
+#include "core/shortcuts/app_shortcuts_host.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/desktop/linux_desktop_entry.h"
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
@@ -210,6 +212,17 @@ QCoro::Task<> AppMain::run()
     HomeGesturesNotifier::load(prefs);
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
+    ShortcutBindingsNotifier::load(prefs);
+    AppShortcutsHooks::instance().toggleSidebar = [] {
+        RootShell &shell = RootShell::instance();
+        const bool collapsed = !shell.sidebarPreferenceCollapsed();
+        shell.setSidebarPreferenceCollapsed(collapsed);
+        try {
+            AppScope::instance().prefs().setBool(QStringLiteral("desktop_sidebar_collapsed_v1"), collapsed);
+        } catch (...) {
+            // Stays in effect for this session.
+        }
+    };
     trace.mark(QStringLiteral("prefs"));
 
     // The window keeps the bounds the user left it with and closes through the close sequence.

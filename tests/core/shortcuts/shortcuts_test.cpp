@@ -223,3 +223,93 @@ TEST(ShortcutDispatcherTest, LastHandlerOfTheScopeRuns)
 }
 
 } // namespace
+
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/shortcuts/app_shortcuts_host.h"
+
+namespace {
+
+struct ShortcutHostTest : ::testing::Test {
+    TempDataDir dir;
+    ScopedAppScope scope;
+    QStringList calls;
+    QString clipboard;
+
+    ShortcutHostTest()
+    {
+        OnboardingStatus::instance().setRow(true);
+        AppRouter::instance().go("/");
+        AppShortcutsHooks &hooks = AppShortcutsHooks::instance();
+        hooks.showCommandPalette = [this] { calls << "palette"; };
+        hooks.showAddNovelSheet = [this](const QString &url) { calls << "add:" + url; };
+        hooks.toggleSidebar = [this] { calls << "sidebar"; };
+    }
+    bool press(int key, Qt::KeyboardModifiers modifiers, bool inTextField = false, bool repeat = false)
+    {
+        return AppShortcutsRules::handleKey(key, modifiers, repeat, inTextField, [this] { return clipboard; });
+    }
+};
+
+TEST_F(ShortcutHostTest, TextFieldsKeepTheirKeysAndCtrlChordsGoOn)
+{
+    EXPECT_FALSE(press(Qt::Key_K, {}, true));
+    EXPECT_FALSE(press(Qt::Key_Left, {}, true));
+    EXPECT_FALSE(press(Qt::Key_Escape, {}, true));
+    clipboard = "https://example.test/novel";
+    EXPECT_FALSE(press(Qt::Key_V, Qt::ControlModifier, true)) << "the field pastes itself";
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(press(Qt::Key_K, Qt::ControlModifier, true));
+    EXPECT_FALSE(press(Qt::Key_K, Qt::ControlModifier, false, true)) << "repeats are ignored";
+    EXPECT_EQ(calls, QStringList{"palette"});
+}
+
+TEST_F(ShortcutHostTest, PastingAnAddressOutsideTextFields)
+{
+    struct Case {
+        const char *clipboard;
+        Qt::KeyboardModifiers modifiers;
+        bool handled;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"  https://example.test/novel/1  ", Qt::ControlModifier, true, {"add:https://example.test/novel/1"}},
+        {"http://example.test", Qt::ControlModifier, true, {"add:http://example.test"}},
+        {"ftp://example.test/file", Qt::ControlModifier, true, {}},
+        {"just some words", Qt::ControlModifier, true, {}},
+        {"", Qt::ControlModifier, true, {}},
+        {"https://example.test", Qt::MetaModifier, false, {}},
+        {"https://example.test", Qt::ControlModifier | Qt::ShiftModifier, false, {}},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        clipboard = QString::fromUtf8(c.clipboard);
+        EXPECT_EQ(press(Qt::Key_V, c.modifiers), c.handled) << c.clipboard;
+        EXPECT_EQ(calls, c.calls) << c.clipboard;
+    }
+}
+
+TEST_F(ShortcutHostTest, AppActionsAndTheOnesTheHostDeclines)
+{
+    EXPECT_FALSE(press(Qt::Key_F6, {})) << "the root screen switches panes";
+    EXPECT_FALSE(press(Qt::Key_Right, {})) << "reader keys are the reader's";
+    EXPECT_FALSE(press(Qt::Key_F11, {})) << "no window controller yet";
+    EXPECT_FALSE(press(Qt::Key_O, Qt::ControlModifier)) << "no import sheet to show";
+    EXPECT_TRUE(press(Qt::Key_Backslash, Qt::ControlModifier));
+    EXPECT_EQ(calls, QStringList{"sidebar"});
+    EXPECT_TRUE(press(Qt::Key_Slash, Qt::ControlModifier));
+    EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/settings/shortcuts"));
+
+    // Rebinding moves the action.
+    ShortcutBindingsNotifier::instance().assign(AppShortcut::toggleSidebar, ShortcutChord::primary('b'), std::nullopt);
+    calls.clear();
+    EXPECT_TRUE(press(Qt::Key_B, Qt::ControlModifier));
+    EXPECT_EQ(calls, QStringList{"sidebar"});
+    // And the dispatcher reaches the same rules once a host exists.
+    AppShortcutsHost host;
+    calls.clear();
+    EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(AppShortcut::searchEverything));
+    EXPECT_EQ(calls, QStringList{"palette"});
+}
+
+} // namespace
