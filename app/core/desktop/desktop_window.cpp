@@ -332,8 +332,10 @@ QCoro::Task<> DesktopWindow::runCloseSequence()
         co_return;
     m_allowClose = true;
     emit closed();
+    // On the next turn: when every step finished at once we are still inside the close request we refused,
+    // and a nested close would be dropped.
     if (m_window)
-        m_window->close();
+        QMetaObject::invokeMethod(m_window.data(), &QWindow::close, Qt::QueuedConnection);
 }
 
 QRect DesktopWindow::physicalRect(const QRectF &logical, qreal ratio)

@@ -282,6 +282,9 @@ void AppMain::startUi()
     router.followOnboarding();
     router.go(QStringLiteral("/"));
     LifecycleConductor::instance().attach(m_window);
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("KeyboardShortcutsScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -187,8 +187,17 @@ TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatab
     EXPECT_EQ(order, QStringList{"release"});
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(order, (QStringList{"release", "database", "window"}));
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
     EXPECT_TRUE(log.contains(QStringLiteral("[DesktopWindow] releasing players on close: ")));
+}
+
+TEST_F(DesktopWindowTest, ACloseWhoseStepsFinishAtOnceStillClosesTheWindow)
+{
+    runTask(DesktopWindow::instance().init(&window));
+    window.show();
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
 }
 
 } // namespace
