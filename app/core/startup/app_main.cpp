@@ -6,6 +6,7 @@
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_open_files.h"
 #include "core/desktop/desktop_window.h"
+#include "core/desktop/sidebar_layout.h"
 #include "core/shortcuts/app_shortcuts_host.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/desktop/linux_desktop_entry.h"
@@ -213,6 +214,7 @@ QCoro::Task<> AppMain::run()
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     ShortcutBindingsNotifier::load(prefs);
+    SidebarLayoutNotifier::load(prefs);
     AppShortcutsHooks::instance().toggleSidebar = [] {
         RootShell &shell = RootShell::instance();
         const bool collapsed = !shell.sidebarPreferenceCollapsed();
