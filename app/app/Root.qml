@@ -87,6 +87,14 @@ Rectangle {
             popup.finished.connect(() => AppLanguage.sheetClosed())
         }
     }
+    // The reader's brightness: this desktop has no per-application brightness, so a veil dims the window.
+    Rectangle {
+        anchors.fill: parent
+        z: 1000
+        color: "black"
+        opacity: ReaderBrightness.dimming
+        visible: opacity > 0
+    }
     BranchSheetTracker {
         overlay: root.Overlay.overlay
     }
