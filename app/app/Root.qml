@@ -6,6 +6,7 @@ import Velmora.Components
 import Velmora.App
 import Velmora.Desktop
 import Velmora.Shortcuts
+import Velmora.CommandPalette
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -94,6 +95,11 @@ Rectangle {
         color: "black"
         opacity: ReaderBrightness.dimming
         visible: opacity > 0
+    }
+    CommandPalette { id: commandPalette }
+    Connections {
+        target: CommandPaletteLauncher
+        function onOpenRequested() { commandPalette.open() }
     }
     BranchSheetTracker {
         overlay: root.Overlay.overlay
