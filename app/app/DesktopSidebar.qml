@@ -84,12 +84,6 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            enabled: !sidebar.collapsed && !sidebar.editing
-            onTapped: (point) => areaMenu.popup()
-        }
-
         Column {
             id: column
             x: 8
@@ -329,11 +323,6 @@ Rectangle {
         MenuItem { text: AppLocalizations.of.tr("desktopSidebarMoveUp"); enabled: rowMenu.entryIndex > 0; onTriggered: SidebarLayoutModel.moveById(rowMenu.entryId, -1) }
         MenuItem { text: AppLocalizations.of.tr("desktopSidebarMoveDown"); enabled: rowMenu.entryIndex < rowMenu.entryCount - 1; onTriggered: SidebarLayoutModel.moveById(rowMenu.entryId, 1) }
         MenuSeparator {}
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarAdd"); onTriggered: addMenu.openFor("") }
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarEdit"); onTriggered: SidebarLayoutModel.editing = true }
-    }
-    Menu {
-        id: areaMenu
         MenuItem { text: AppLocalizations.of.tr("desktopSidebarAdd"); onTriggered: addMenu.openFor("") }
         MenuItem { text: AppLocalizations.of.tr("desktopSidebarEdit"); onTriggered: SidebarLayoutModel.editing = true }
     }

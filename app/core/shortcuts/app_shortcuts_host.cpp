@@ -175,7 +175,12 @@ void AppShortcutsHost::pointerDown(const QPointF &scenePosition, Qt::MouseButton
 
 // ---------------------------------------------------------------------------------------------------------
 
-ShortcutsQml::ShortcutsQml(QObject *parent) : QObject(parent)
+std::unique_ptr<ShortcutsQml> ShortcutsQml::create(AppScope &)
+{
+    return std::unique_ptr<ShortcutsQml>(new ShortcutsQml());
+}
+
+ShortcutsQml::ShortcutsQml()
 {
     connect(&ShortcutBindingsNotifier::instance(), &ShortcutBindingsNotifier::bindingsChanged, this, [this] {
         ++m_revision;
