@@ -86,6 +86,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         QTest::qWait(200);
 
         // A context menu on the first sidebar row.
+        QTest::mouseMove(&window, QPoint(80, 182));
         QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(80, 182));
         QTest::qWait(300);
         window.grabWindow().save(out + QStringLiteral("/sidebar-menu-1400-%1.png").arg(QLatin1String(theme)));
