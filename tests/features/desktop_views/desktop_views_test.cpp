@@ -120,6 +120,9 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         QTest::qWait(250);
         window.grabWindow().save(out + QStringLiteral("/shortcuts-conflict-1000-%1.png").arg(QLatin1String(theme)));
         editor->stopRecording();
+        window.resize(1400, 860);
+        QTest::qWait(400);
+        window.grabWindow().save(out + QStringLiteral("/settings-pane-1400-%1.png").arg(QLatin1String(theme)));
         AppRouter::instance().go(QStringLiteral("/"));
         QTest::qWait(300);
     }
