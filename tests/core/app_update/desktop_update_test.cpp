@@ -122,3 +122,16 @@ TEST(DesktopUpdateSafetyTest, FileNamesFoldersVerificationAndProcesses)
 }
 
 } // namespace
+
+#include "core/app_update/presentation/desktop_update_dialog.h"
+
+namespace {
+
+TEST(DesktopUpdateDialogTest, NotesBecomeListLines)
+{
+    EXPECT_EQ(DesktopUpdateDialogModel::noteLines("- Faster start\n\n  • Fixed sync  \r\nNew - themes\n-\n"),
+              (QStringList{"Faster start", "Fixed sync", "New - themes"}));
+    EXPECT_TRUE(DesktopUpdateDialogModel::noteLines("   ").isEmpty());
+}
+
+} // namespace

@@ -3,6 +3,9 @@
 // $VELMORA_DESKTOP_SHOTS (default: desktop-shots/ beside the test program); run under xvfb-run to see them as
 // a user would.
 #include "app/root_shell.h"
+#include "core/app_update/presentation/desktop_update_dialog.h"
+#include "support/https_fake.h"
+#include "support/run_task.h"
 #include "app/root_view.h"
 #include "app/splash_gate.h"
 #include "core/desktop/sidebar_layout.h"
@@ -18,7 +21,11 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QDir>
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -126,5 +133,43 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         AppRouter::instance().go(QStringLiteral("/"));
         QTest::qWait(300);
     }
+
+    // The update dialog with a release offered, then after a download that did not match.
+    QTemporaryDir work;
+    HttpsFake fake(work.path());
+    const QByteArray package = "package";
+    fake.bodies["/desktop/latest.json"] =
+        QStringLiteral(R"({"version":"1.4.0","build":57,"notes":"- Faster start\n- Keyboard shortcuts you can change\n- Fixed sync of notes","packages":{"linux-deb":{"url":"%1","sha256":"%2","size":7}}})")
+            .arg(fake.url("/velmora.deb"), QString(64, QLatin1Char('a')))
+            .toUtf8();
+    fake.bodies["/velmora.deb"] = package;
+    QNetworkAccessManager network;
+    DesktopUpdater updater(network, DesktopInstallKind::linuxDeb, 50, QUrl(fake.url("/desktop/latest.json")));
+    updater.setSslConfiguration(fake.trusting());
+    updater.setDownloadParent(work.path());
+    ASSERT_TRUE(runTask(updater.check()));
+    DesktopUpdateDialogModel model;
+    model.setUpdater(&updater, DesktopInstallKind::linuxDeb);
+    QQmlComponent component(qmlEngine(view.rootItem()),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/DesktopUpdateDialog.qml")));
+    QObject *dialog = component.createWithInitialProperties({{"model", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(dialog) << component.errorString().toStdString();
+    dialog->setParent(view.rootItem());
+    dialog->setProperty("parent", QVariant::fromValue(view.rootItem()));
+    window.resize(1000, 860);
+    for (const char *theme : {"light", "dark"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                               : AppThemeModeNotifier::Light);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTest::qWait(400);
+        window.grabWindow().save(out + QStringLiteral("/update-dialog-1000-%1.png").arg(QLatin1String(theme)));
+        QMetaObject::invokeMethod(dialog, "close");
+        QTest::qWait(300);
+    }
+    runTask(updater.install());
+    EXPECT_EQ(model.error(), QStringLiteral("checksum"));
+    QMetaObject::invokeMethod(dialog, "open");
+    QTest::qWait(400);
+    window.grabWindow().save(out + QStringLiteral("/update-dialog-failed-1000-dark.png"));
     unregister();
 }
