@@ -1,83 +1,342 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.L10n
 import Velmora.Components
 import Velmora.App
+import Velmora.Desktop
+import Velmora.Shortcuts
 
-// The left navigation of wide windows: every tab, the current one highlighted; collapsed to icons.
+// The left navigation of wide windows: the user's places in three sections (library, find, you), the search
+// button, the settings row below; collapsed to icons (64 wide) or expanded (240). Editing shows each section
+// with move and hide buttons and an "Add…" row.
 Rectangle {
     id: sidebar
     property bool collapsed: false
-    width: collapsed ? 72 : 232
-    color: AppColors.background
+    readonly property bool editing: SidebarLayoutModel.editing && !collapsed
+    readonly property string path: Router.path
+    readonly property var sections: SidebarLayoutModel.sections
+    width: collapsed ? 64 : 240
+    color: Qt.tint(AppColors.background, Qt.rgba(AppColors.surface.r, AppColors.surface.g, AppColors.surface.b, 0.55))
     Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+    function hasEntry(id) {
+        for (const s of sections)
+            for (const e of s.entries)
+                if (e.id === id)
+                    return true
+        return false
+    }
+    function tabLabel(branch) {
+        for (const t of RootShell.allTabs)
+            if (t.branch === branch)
+                return t.label
+        return ""
+    }
+    function labelOf(entry, inMenu) {
+        if (entry.id === "tab:library")
+            return inMenu || hasEntry("tab:books") ? AppLocalizations.of.tr("desktopSidebarNovels") : tabLabel(0)
+        return entry.labelKey !== "" ? AppLocalizations.of.tr(entry.labelKey) : tabLabel(entry.branch)
+    }
+    // A route entry shown now wins over the tab rows.
+    readonly property bool routeSelected: {
+        for (const s of sections)
+            for (const e of s.entries)
+                if (e.route !== "" && e.route === path)
+                    return true
+        return false
+    }
+    function selected(entry) {
+        if (entry.route !== "")
+            return entry.route === path
+        return entry.branch >= 0 && !routeSelected && RootShell.currentBranch === entry.branch
+    }
+    function open(entry) {
+        if (entry.branch >= 0) {
+            RootShell.selectFromSidebar(entry.branch)
+            return
+        }
+        if (entry.route === "" || entry.route === path)
+            return
+        if (entry.inShell)
+            Router.go(entry.route)
+        else
+            Router.push(entry.route)
+    }
+    function sectionTitle(name) {
+        return name === "library" ? tabLabel(0)
+             : name === "find" ? AppLocalizations.of.tr("desktopSidebarFind") : AppLocalizations.of.tr("desktopSidebarYou")
+    }
 
     Rectangle {
         anchors.right: parent.right
-        width: 0.5
+        width: 1
         height: parent.height
         color: AppColors.hairline
     }
 
-    Column {
-        anchors.fill: parent
-        anchors.topMargin: 20
-        spacing: 2
-        Label {
-            x: 20
-            height: 44
-            visible: !sidebar.collapsed
-            text: "Velmora"
-            font.family: AppTheme.serifFamily
-            font.pixelSize: 22
-            color: AppColors.text
-            verticalAlignment: Text.AlignVCenter
-        }
-        Item {
-            width: 1
-            height: sidebar.collapsed ? 44 : 8
-        }
-        Repeater {
-            model: RootShell.allTabs
-            Item {
-                id: entry
-                required property var modelData
-                readonly property bool current: modelData.branch === RootShell.currentBranch
-                width: sidebar.width
-                height: 44
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.label
+    Flickable {
+        id: list
+        anchors.top: parent.top
+        anchors.bottom: footer.top
+        width: parent.width
+        contentHeight: column.height + 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            x: 8
+            y: 12
+            width: sidebar.width - 16
+            spacing: 2
+
+            // Brand header.
+            Row {
+                visible: !sidebar.collapsed && !sidebar.editing
+                spacing: 9
+                height: 40
+                leftPadding: 6
                 Rectangle {
-                    x: 10
-                    width: parent.width - 20
-                    height: 40
+                    width: 26; height: 26; radius: 7
                     anchors.verticalCenter: parent.verticalCenter
-                    radius: 12
-                    color: entry.current ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
-                                         : hover.hovered ? AppColors.hairline : "transparent"
-                }
-                Row {
-                    x: sidebar.collapsed ? (sidebar.width - 22) / 2 : 24
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 14
-                    AppIcon {
-                        name: entry.current ? entry.modelData.selectedIcon : entry.modelData.icon
-                        size: 22
-                        color: entry.current ? AppColors.accent : AppColors.textSecondary
+                    color: AppColors.surfaceRaised
+                    border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.35)
+                    Text {
+                        anchors.centerIn: parent
+                        text: "V"
+                        font.family: AppTheme.serifFamily
+                        font.italic: true
+                        font.pixelSize: 17
+                        color: AppColors.accent
                     }
-                    Label {
-                        visible: !sidebar.collapsed
-                        text: entry.modelData.label
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Velmora"
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: AppColors.text
+                }
+            }
+
+            // Edit header, or the search button.
+            Item {
+                visible: sidebar.editing
+                width: column.width
+                height: 40
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppLocalizations.of.tr("desktopSidebarEditTitle")
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: AppColors.text
+                }
+                Rectangle {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: doneText.implicitWidth + 20
+                    height: 26
+                    radius: 13
+                    color: AppColors.accent
+                    Text {
+                        id: doneText
+                        anchors.centerIn: parent
+                        text: AppLocalizations.of.tr("commonDone")
                         font.family: AppTheme.sansFamily
-                        font.pixelSize: 14
-                        font.weight: entry.current ? Font.DemiBold : Font.Normal
-                        color: entry.current ? AppColors.text : AppColors.textSecondary
-                        anchors.verticalCenter: parent.verticalCenter
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: "black"
+                    }
+                    TapHandler { onTapped: SidebarLayoutModel.editing = false }
+                }
+            }
+            Rectangle {
+                id: searchButton
+                visible: !sidebar.editing
+                readonly property string hint: { Shortcuts.revision; return Shortcuts.firstLabel("app.search_everything") }
+                readonly property string label: AppLocalizations.of.tr("shortcutSearchEverything")
+                width: column.width
+                height: sidebar.collapsed ? 40 : 32
+                radius: sidebar.collapsed ? 10 : 8
+                color: sidebar.collapsed ? (searchHover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.05) : "transparent")
+                                         : AppColors.surfaceRaised
+                border.color: sidebar.collapsed ? "transparent" : AppColors.hairline
+                Accessible.role: Accessible.Button
+                Accessible.name: label
+                AppIcon {
+                    name: "search"
+                    size: sidebar.collapsed ? 19 : 17
+                    color: AppColors.textSecondary
+                    x: sidebar.collapsed ? (parent.width - size) / 2 : 10
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    visible: !sidebar.collapsed
+                    x: 35
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: searchButton.label
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    color: AppColors.textSecondary
+                    elide: Text.ElideRight
+                    width: parent.width - 45 - (hintCap.visible ? hintCap.width : 0)
+                }
+                Rectangle {
+                    id: hintCap
+                    visible: !sidebar.collapsed && searchButton.hint !== ""
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: hintText.implicitWidth + 10
+                    height: 18
+                    radius: 4
+                    color: "transparent"
+                    border.color: AppColors.border
+                    Text {
+                        id: hintText
+                        anchors.centerIn: parent
+                        text: searchButton.hint
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 10
+                        color: AppColors.textSecondary
                     }
                 }
-                HoverHandler { id: hover }
-                TapHandler { onTapped: RootShell.selectFromSidebar(entry.modelData.branch) }
+                HoverHandler { id: searchHover }
+                TapHandler { onTapped: Shortcuts.dispatch("app.search_everything") }
+                ToolTip.visible: sidebar.collapsed && searchHover.hovered
+                ToolTip.delay: 400
+                ToolTip.text: hint !== "" ? label + " (" + hint + ")" : label
+            }
+            Item { width: 1; height: 6; visible: !sidebar.editing }
+
+            Repeater {
+                model: sidebar.sections
+                Column {
+                    id: sectionColumn
+                    required property var modelData
+                    required property int index
+                    readonly property bool shown: sidebar.editing || modelData.entries.length > 0
+                    readonly property bool firstShown: {
+                        for (let i = 0; i < index; ++i)
+                            if (sidebar.sections[i].entries.length > 0)
+                                return false
+                        return true
+                    }
+                    visible: shown
+                    width: column.width
+                    spacing: 2
+
+                    Item {
+                        visible: !sidebar.collapsed
+                        width: parent.width
+                        height: 16 + 6 + sectionText.implicitHeight
+                        Text {
+                            id: sectionText
+                            x: 10
+                            y: 16
+                            text: sidebar.sectionTitle(sectionColumn.modelData.section).toUpperCase()
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: 0.8
+                            color: AppColors.textSecondary
+                        }
+                    }
+                    Item {
+                        visible: sidebar.collapsed && !sectionColumn.firstShown
+                        width: parent.width
+                        height: 17
+                        Rectangle { x: 6; y: 8; width: parent.width - 12; height: 1; color: AppColors.hairline }
+                    }
+                    Repeater {
+                        model: sectionColumn.modelData.entries
+                        SidebarRow {
+                            required property var modelData
+                            required property int index
+                            width: sectionColumn.width
+                            collapsed: sidebar.collapsed
+                            editing: sidebar.editing
+                            icon: sidebar.selected(modelData) ? modelData.activeIcon : modelData.icon
+                            label: sidebar.labelOf(modelData, false)
+                            selected: !sidebar.editing && sidebar.selected(modelData)
+                            canMoveUp: index > 0
+                            canMoveDown: index < sectionColumn.modelData.entries.length - 1
+                            onActivated: sidebar.open(modelData)
+                            onMenuRequested: sidebar.openRowMenu(modelData.id, index, sectionColumn.modelData.entries.length)
+                            onMoveRequested: (delta) => SidebarLayoutModel.moveById(modelData.id, delta)
+                            onHideRequested: SidebarLayoutModel.hideById(modelData.id)
+                        }
+                    }
+                    SidebarRow {
+                        id: addRow
+                        visible: sidebar.editing
+                        width: parent.width
+                        icon: "add"
+                        muted: true
+                        label: AppLocalizations.of.tr("desktopSidebarAddHere")
+                        onActivated: sidebar.openAddMenu(DesktopMenuAnchors.anchorOf(addRow), sectionColumn.modelData.section)
+                    }
+                }
+            }
+            SidebarRow {
+                visible: sidebar.editing
+                width: column.width
+                icon: "restart_alt"
+                muted: true
+                label: AppLocalizations.of.tr("desktopSidebarReset")
+                onActivated: SidebarLayoutModel.resetLayout()
             }
         }
+    }
+
+    Item {
+        id: footer
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: settingsRow.height + 17
+        Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+        SidebarRow {
+            id: settingsRow
+            x: 8
+            y: 8
+            width: parent.width - 16
+            collapsed: sidebar.collapsed
+            readonly property bool isSelected: RootShell.currentBranch === 3 && !sidebar.routeSelected
+            icon: "tune"
+            selected: isSelected
+            label: sidebar.tabLabel(3)
+            onActivated: RootShell.selectFromSidebar(3)
+        }
+    }
+
+    // Menus open at the pointer (row menus) or below the row that asked (the "Add…" rows).
+    DesktopMenu { id: menu }
+    function openRowMenu(id, index, count) {
+        menu.entries = [
+            { icon: "visibility_off", label: AppLocalizations.of.tr("desktopSidebarHide"), action: () => SidebarLayoutModel.hideById(id) },
+            { icon: "arrow_upward", label: AppLocalizations.of.tr("desktopSidebarMoveUp"), enabled: index > 0,
+              action: () => SidebarLayoutModel.moveById(id, -1) },
+            { icon: "arrow_downward", label: AppLocalizations.of.tr("desktopSidebarMoveDown"), enabled: index < count - 1,
+              action: () => SidebarLayoutModel.moveById(id, 1) },
+            { divider: true },
+            { icon: "add", label: AppLocalizations.of.tr("desktopSidebarAdd"), action: () => openAddMenu(DesktopMenuAnchors.pointerAnchor(), "") },
+            { icon: "tune", label: AppLocalizations.of.tr("desktopSidebarEdit"), action: () => { SidebarLayoutModel.editing = true } }
+        ]
+        menu.openAt(DesktopMenuAnchors.pointerAnchor())
+    }
+    function openAddMenu(anchor, section) {
+        const hidden = SidebarLayoutModel.hiddenEntries
+        const entries = []
+        for (const e of hidden)
+            entries.push({ icon: e.icon, label: labelOf(e, true), action: () => SidebarLayoutModel.addById(e.id, section) })
+        if (entries.length === 0)
+            entries.push({ icon: "check", label: AppLocalizations.of.tr("desktopSidebarAllAdded"), enabled: false, action: null })
+        menu.entries = entries
+        menu.openAt(anchor)
     }
 }

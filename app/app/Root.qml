@@ -4,6 +4,9 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.App
+import Velmora.Desktop
+import Velmora.Shortcuts
+import Velmora.CommandPalette
 import Velmora.BookIntake
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
@@ -17,20 +20,35 @@ Rectangle {
     Material.background: AppColors.background
     Material.foreground: AppColors.text
 
-    DesktopFileDrop {
+    // The window's own caption strip over everything the routes show.
+    DesktopWindowFrame {
         anchors.fill: parent
-        RootNavigator {
-            id: navigator
-            anchors.fill: parent
-        }
-    }
+        dark: AppTheme.dark
 
-    MessageBar {
-        id: messages
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 96
+        // Key presses nothing inside handled, pointer presses and the mouse's back button.
+        AppShortcutsHost {
+            anchors.fill: parent
+            focus: true
+
+            // Files dropped on the window become book imports.
+            DesktopFileDrop {
+                anchors.fill: parent
+
+                RootNavigator {
+                    id: navigator
+                    anchors.fill: parent
+                    focus: true
+                }
+            }
+        }
+
+        MessageBar {
+            id: messages
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 96
+        }
     }
 
     Connections {
@@ -113,6 +131,19 @@ Rectangle {
             })
             popup.finished.connect(() => AppLanguage.sheetClosed())
         }
+    }
+    // The reader's brightness: this desktop has no per-application brightness, so a veil dims the window.
+    Rectangle {
+        anchors.fill: parent
+        z: 1000
+        color: "black"
+        opacity: ReaderBrightness.dimming
+        visible: opacity > 0
+    }
+    CommandPalette { id: commandPalette }
+    Connections {
+        target: CommandPaletteLauncher
+        function onOpenRequested() { commandPalette.open() }
     }
     BranchSheetTracker {
         overlay: root.Overlay.overlay

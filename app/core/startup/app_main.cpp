@@ -5,6 +5,10 @@
 #include "core/database/chapter_cache_eviction.h"
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_open_files.h"
+#include "core/desktop/desktop_window.h"
+#include "core/desktop/sidebar_layout.h"
+#include "core/shortcuts/app_shortcuts_host.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/desktop/linux_desktop_entry.h"
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
@@ -214,7 +218,28 @@ QCoro::Task<> AppMain::run()
     HomeGesturesNotifier::load(prefs);
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
+    ShortcutBindingsNotifier::load(prefs);
+    SidebarLayoutNotifier::load(prefs);
+    AppShortcutsHooks::instance().toggleSidebar = [] {
+        RootShell &shell = RootShell::instance();
+        const bool collapsed = !shell.sidebarPreferenceCollapsed();
+        shell.setSidebarPreferenceCollapsed(collapsed);
+        try {
+            AppScope::instance().prefs().setBool(QStringLiteral("desktop_sidebar_collapsed_v1"), collapsed);
+        } catch (...) {
+            // Stays in effect for this session.
+        }
+    };
     trace.mark(QStringLiteral("prefs"));
+
+    // The window keeps the bounds the user left it with and closes through the close sequence.
+    DesktopWindow &desktopWindow = DesktopWindow::instance();
+    desktopWindow.setCloseDatabase([]() -> QCoro::Task<> {
+        auto close = DatabaseService::instance().closeForExit();
+        co_await close;
+    });
+    auto windowInit = desktopWindow.init(m_window.data());
+    co_await windowInit;
 
     co_await std::move(remoteConfig);
     co_await std::move(apiOverride);
@@ -273,6 +298,9 @@ void AppMain::startUi()
     router.followOnboarding();
     router.go(QStringLiteral("/"));
     LifecycleConductor::instance().attach(m_window);
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("KeyboardShortcutsScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -33,9 +33,21 @@ Rectangle {
         backRequested()
     }
 
+    // On wide windows a settings page shows the settings pane at its left (the desktop layer's view, loaded by
+    // address so this module needs no import of it).
+    readonly property real navWidth: inSettingsNav ? 248 : 0
+    Loader {
+        active: root.inSettingsNav
+        width: root.navWidth
+        height: parent.height
+        source: "qrc:/qt/qml/Velmora/Desktop/qml/DesktopSettingsNav.qml"
+        onLoaded: item.path = Qt.binding(() => root.path)
+    }
+
     Item {
         id: header
-        width: parent.width
+        x: root.navWidth
+        width: parent.width - root.navWidth
         height: 52
         Row {
             id: leading
@@ -85,7 +97,8 @@ Rectangle {
     MaxWidthContent {
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
-        width: parent.width
+        x: root.navWidth
+        width: parent.width - root.navWidth
         maxWidth: root.desktopMaxWidth
         Item {
             id: bodyHolder

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+
+// One sidebar row: 30 high expanded (icon, label), 40 collapsed (icon only, label as tooltip). In edit mode
+// it carries move and hide buttons instead of opening anything.
+Item {
+    id: row
+    property string icon
+    property string label
+    property bool selected: false
+    property bool collapsed: false
+    property bool editing: false
+    property bool muted: false
+    property bool canMoveUp: false
+    property bool canMoveDown: false
+    signal activated()
+    signal menuRequested()
+    signal moveRequested(int delta)
+    signal hideRequested()
+    height: collapsed ? 40 : (editing ? 32 : 30)
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.selected: selected
+
+    Rectangle {
+        anchors.fill: parent
+        radius: row.collapsed ? 10 : 7
+        color: row.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.13)
+             : hover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.05) : "transparent"
+    }
+    AppIcon {
+        id: glyph
+        name: row.icon
+        size: row.collapsed ? 19 : (row.editing ? 16 : 17)
+        color: row.selected ? AppColors.accent : AppColors.textSecondary
+        x: row.collapsed ? (row.width - size) / 2 : 10
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    Text {
+        visible: !row.collapsed
+        anchors.left: glyph.right
+        anchors.leftMargin: 10
+        anchors.right: editButtons.visible ? editButtons.left : parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.label
+        elide: Text.ElideRight
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 13
+        color: row.muted ? AppColors.textSecondary
+             : row.selected ? AppColors.text : Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.82)
+    }
+    Row {
+        id: editButtons
+        visible: row.editing && !row.muted
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        HeaderIconButton { icon: "arrow_upward"; iconSize: 14; enabled: row.canMoveUp; opacity: enabled ? 1 : 0.3
+                           tooltip: AppLocalizations.of.tr("desktopSidebarMoveUp"); onTapped: row.moveRequested(-1) }
+        HeaderIconButton { icon: "arrow_downward"; iconSize: 14; enabled: row.canMoveDown; opacity: enabled ? 1 : 0.3
+                           tooltip: AppLocalizations.of.tr("desktopSidebarMoveDown"); onTapped: row.moveRequested(1) }
+        HeaderIconButton { icon: "remove_circle_outline"; iconSize: 14
+                           tooltip: AppLocalizations.of.tr("desktopSidebarRemoveItem", row.label); onTapped: row.hideRequested() }
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler {
+        enabled: !row.editing || row.muted
+        onTapped: row.activated()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: !row.editing && !row.muted
+        onTapped: row.menuRequested()
+    }
+    ToolTip.visible: row.collapsed && hover.hovered
+    ToolTip.delay: 400
+    ToolTip.text: row.label
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class AppScope;
+class QQmlEngine;
+class QJSEngine;
+
+// The settings pane beside every "/settings/..." page on windows from 1280 wide: section labels and the
+// settings pages in a fixed order.
+class DesktopSettingsNavModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // [{icon, labelKey, route ("" for a section label)}]
+    Q_PROPERTY(QVariantList items READ items CONSTANT)
+public:
+    static std::unique_ptr<DesktopSettingsNavModel> create(AppScope &);
+    static DesktopSettingsNavModel *create(QQmlEngine *, QJSEngine *);
+
+    QVariantList items() const;
+    // The page's own route, or one below it ("/settings/feedback/..."); never a longer name.
+    Q_INVOKABLE static bool isSelected(const QString &path, const QString &route);
+    // "/settings/..." (never the hub itself) on a window at least 1280 wide.
+    Q_INVOKABLE static bool appliesTo(const QString &path, double windowWidth);
+
+private:
+    DesktopSettingsNavModel() = default;
+};

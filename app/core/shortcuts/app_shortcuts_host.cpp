@@ -1,0 +1,207 @@
+#include "core/shortcuts/app_shortcuts_host.h"
+
+#include "core/desktop/desktop_menu.h"
+#include "core/desktop/desktop_window.h"
+#include "core/router/app_router.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
+#include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QUrl>
+
+AppShortcutsHooks &AppShortcutsHooks::instance()
+{
+    return AppScope::instance().get<AppShortcutsHooks>();
+}
+
+bool AppShortcutsRules::handleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool inTextField,
+                                  const std::function<QString()> &clipboardText)
+{
+    if (autoRepeat)
+        return false;
+    const auto chord = ShortcutChord::fromKey(qtKey, modifiers);
+    if (!chord)
+        return false;
+    if (inTextField && !chord->control() && !chord->meta())
+        return false;
+    if (!inTextField && *chord == ShortcutChord::primary('v')) {
+        pasteLink(clipboardText ? clipboardText() : QString());
+        return true;
+    }
+    const auto action = ShortcutBindingsNotifier::instance().bindings().actionFor(*chord, ShortcutScope::app);
+    if (!action)
+        return false;
+    return run(*action);
+}
+
+bool AppShortcutsRules::run(AppShortcut shortcut)
+{
+    AppShortcutsHooks &hooks = AppShortcutsHooks::instance();
+    switch (shortcut) {
+    case AppShortcut::searchEverything:
+        if (hooks.showCommandPalette)
+            hooks.showCommandPalette();
+        return true;
+    case AppShortcut::importBook:
+        return hooks.showImportSheet ? hooks.showImportSheet() : false;
+    case AppShortcut::openSettings:
+        AppRouter::instance().go(QStringLiteral("/settings"));
+        return true;
+    case AppShortcut::showShortcuts:
+        AppRouter::instance().go(QStringLiteral("/settings/shortcuts"));
+        return true;
+    case AppShortcut::toggleFullScreen:
+        if (!DesktopWindow::instance().initialized())
+            return false;
+        DesktopWindow::instance().toggleFullScreen();
+        return true;
+    case AppShortcut::toggleSidebar:
+        if (hooks.toggleSidebar)
+            hooks.toggleSidebar();
+        return true;
+    default:
+        // switchPane belongs to the root screen, the reader actions to the reader.
+        return false;
+    }
+}
+
+bool AppShortcutsRules::pasteLink(const QString &clipboardText)
+{
+    const QString text = clipboardText.trimmed();
+    if (text.isEmpty())
+        return false;
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || !url.scheme().startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        return false;
+    AppShortcutsHooks &hooks = AppShortcutsHooks::instance();
+    if (!hooks.showAddNovelSheet)
+        return false;
+    hooks.showAddNovelSheet(text);
+    return true;
+}
+
+std::optional<QPointF> AppShortcutsRules::lastPointerDownPosition()
+{
+    return DesktopMenus::lastPointerDown();
+}
+
+void AppShortcutsRules::recordPointerDown(const QPointF &windowPosition)
+{
+    DesktopMenus::recordPointerDown(windowPosition);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+AppShortcutsHost::AppShortcutsHost(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemIsFocusScope, true);
+    setActiveFocusOnTab(false);
+    setFocus(true);
+    setFiltersChildMouseEvents(true);
+    setAcceptedMouseButtons(Qt::BackButton);
+    m_unregister = ShortcutDispatcher::instance().registerHandler(ShortcutScope::app, [](AppShortcut shortcut) {
+        return AppShortcutsRules::run(shortcut);
+    });
+}
+
+AppShortcutsHost::~AppShortcutsHost()
+{
+    if (m_unregister && !AppScope::instance().isResetting())
+        m_unregister();
+}
+
+bool AppShortcutsHost::focusInTextField() const
+{
+    const QQuickWindow *view = window();
+    const QQuickItem *focused = view ? view->activeFocusItem() : nullptr;
+    if (!focused)
+        return false;
+    if (!focused->inherits("QQuickTextInput") && !focused->inherits("QQuickTextEdit"))
+        return false;
+    return !focused->property("readOnly").toBool();
+}
+
+void AppShortcutsHost::keyPressEvent(QKeyEvent *event)
+{
+    const bool handled = AppShortcutsRules::handleKey(event->key(), event->modifiers(), event->isAutoRepeat(),
+                                                      focusInTextField(), [] {
+                                                          const QClipboard *clipboard = QGuiApplication::clipboard();
+                                                          return clipboard ? clipboard->text() : QString();
+                                                      });
+    event->setAccepted(handled);
+}
+
+bool AppShortcutsHost::childMouseEventFilter(QQuickItem *, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        pointerDown(mouse->scenePosition(), mouse->buttons());
+    } else if (event->type() == QEvent::TouchBegin) {
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        if (!touch->points().isEmpty())
+            pointerDown(touch->points().first().scenePosition(), Qt::NoButton);
+    }
+    return false;
+}
+
+void AppShortcutsHost::mousePressEvent(QMouseEvent *event)
+{
+    pointerDown(event->scenePosition(), event->buttons());
+    event->ignore();
+}
+
+void AppShortcutsHost::pointerDown(const QPointF &scenePosition, Qt::MouseButtons buttons)
+{
+    AppShortcutsRules::recordPointerDown(scenePosition);
+    if (!buttons.testFlag(Qt::BackButton))
+        return;
+    AppRouter &router = AppRouter::instance();
+    if (router.canPop())
+        router.pop();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<ShortcutsQml> ShortcutsQml::create(AppScope &)
+{
+    return std::unique_ptr<ShortcutsQml>(new ShortcutsQml());
+}
+
+ShortcutsQml::ShortcutsQml()
+{
+    connect(&ShortcutBindingsNotifier::instance(), &ShortcutBindingsNotifier::bindingsChanged, this, [this] {
+        ++m_revision;
+        emit bindingsChanged();
+    });
+}
+
+ShortcutsQml *ShortcutsQml::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton(AppScope::instance().get<ShortcutsQml>());
+}
+
+QString ShortcutsQml::firstLabel(const QString &actionId) const
+{
+    const auto shortcut = shortcutById(actionId);
+    if (!shortcut)
+        return {};
+    const QList<ShortcutChord> chords = ShortcutBindingsNotifier::instance().bindings().chordsFor(*shortcut);
+    return chords.isEmpty() ? QString() : chords.first().label();
+}
+
+QString ShortcutsQml::tooltipText(const QString &message, const QString &actionId) const
+{
+    const QString label = firstLabel(actionId);
+    return label.isEmpty() ? message : message + QStringLiteral("  ") + label;
+}
+
+bool ShortcutsQml::dispatch(const QString &actionId) const
+{
+    const auto shortcut = shortcutById(actionId);
+    return shortcut && ShortcutDispatcher::instance().dispatch(*shortcut);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/shortcuts/shortcuts.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class AppScope;
+class QJSEngine;
+
+// What the shortcut host asks of areas built elsewhere; each is empty until its area fills it. The palette,
+// the import sheet, the add-novel sheet and the no-voice prompt are shown without waiting for them.
+struct AppShortcutsHooks
+{
+    std::function<void()> showCommandPalette;
+    // False when there is nowhere to show the sheet yet (no root view).
+    std::function<bool()> showImportSheet;
+    std::function<void(const QString &url)> showAddNovelSheet;
+    std::function<void()> showTtsNoVoicePrompt;
+    std::function<void()> toggleSidebar;
+
+    static AppShortcutsHooks &instance();
+};
+
+// The rules of the application-wide shortcut host, apart from any view: which key presses it acts on and what
+// each `app` action does.
+class AppShortcutsRules
+{
+public:
+    // Handles a key press that nothing inside handled. Repeats are never acted on; in a text field only
+    // chords with Ctrl or Win go on; outside one, Ctrl+V alone pastes an http(s) address into the add-novel
+    // sheet. Returns whether the event is handled.
+    static bool handleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool inTextField,
+                          const std::function<QString()> &clipboardText);
+    // The `app` actions; every other action is declined (false).
+    static bool run(AppShortcut shortcut);
+    // Opens the add-novel sheet when the trimmed clipboard text is an http or https address.
+    static bool pasteLink(const QString &clipboardText);
+
+    // Every pointer press, for context menus placed at the pointer. None before the first press.
+    static std::optional<QPointF> lastPointerDownPosition();
+    static void recordPointerDown(const QPointF &windowPosition);
+};
+
+// Encloses every route and dialog: receives the key presses the focused element and the items between did
+// not handle, records every pointer press, sends the mouse's back button to navigation, and is the `app`
+// scope's handler for actions run by name.
+class AppShortcutsHost : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit AppShortcutsHost(QQuickItem *parent = nullptr);
+    ~AppShortcutsHost() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    bool focusInTextField() const;
+    void pointerDown(const QPointF &scenePosition, Qt::MouseButtons buttons);
+    std::function<void()> m_unregister;
+};
+
+// The QML face of the bindings: chord labels for tooltips, the palette and the sidebar.
+class ShortcutsQml : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Shortcuts)
+    QML_SINGLETON
+    Q_PROPERTY(int revision READ revision NOTIFY bindingsChanged)
+public:
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<ShortcutsQml> create(AppScope &);
+    static ShortcutsQml *create(QQmlEngine *, QJSEngine *);
+
+    int revision() const { return m_revision; }
+    // The label of the first chord bound to the action (by id), empty when none.
+    Q_INVOKABLE QString firstLabel(const QString &actionId) const;
+    // `message`, two spaces and the first chord's label; the message alone when the action has no chord.
+    Q_INVOKABLE QString tooltipText(const QString &message, const QString &actionId) const;
+    Q_INVOKABLE bool dispatch(const QString &actionId) const;
+
+signals:
+    void bindingsChanged();
+
+private:
+    ShortcutsQml();
+    int m_revision = 0;
+};

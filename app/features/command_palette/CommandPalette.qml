@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.CommandPalette
+
+// Search everything: one field over a keyboard-driven list of library entries, chapters and commands.
+Popup {
+    id: palette
+    modal: true
+    focus: true
+    readonly property real hostWidth: parent ? parent.width : 0
+    readonly property real hostHeight: parent ? parent.height : 0
+    x: Math.max(24, (hostWidth - width) / 2)
+    y: hostHeight * 0.13
+    width: Math.min(680, hostWidth - 48)
+    height: Math.min(hostHeight * 0.7, column.implicitHeight)
+    padding: 0
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    background: Rectangle { radius: 14; color: AppColors.surfaceRaised; border.color: AppColors.hairline }
+
+    property CommandPaletteModel model: null
+    Component { id: modelComponent; CommandPaletteModel {} }
+
+    onAboutToShow: {
+        if (!CommandPaletteLauncher.markOpen()) { close(); return }
+        model = modelComponent.createObject(palette)
+        model.load()
+        field.text = ""
+        field.forceActiveFocus()
+    }
+    onClosed: {
+        CommandPaletteLauncher.markClosed()
+        if (model) { model.destroy(); model = null }
+    }
+    function activate(index) {
+        const m = model
+        close()
+        Qt.callLater(() => { if (m) m.activate(index) })
+    }
+
+    component KeyCap: Rectangle {
+        property string text
+        width: capText.implicitWidth + 10
+        height: 20
+        radius: 5
+        color: "transparent"
+        border.color: AppColors.border
+        Text { id: capText; anchors.centerIn: parent; text: parent.text; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textSecondary }
+    }
+
+    Column {
+        id: column
+        width: palette.width
+        Item {
+            width: parent.width
+            height: 56
+            AppIcon { name: "search"; size: 20; color: AppColors.accent; x: 18; anchors.verticalCenter: parent.verticalCenter }
+            TextField {
+                id: field
+                x: 48
+                width: parent.width - 48 - 60
+                anchors.verticalCenter: parent.verticalCenter
+                background: null
+                placeholderText: AppLocalizations.of.tr("paletteHint")
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 16
+                onTextChanged: if (palette.model) palette.model.query = text
+                Keys.onPressed: (event) => {
+                    if (!palette.model) return
+                    if (event.key === Qt.Key_Down) { palette.model.moveSelection(1); list.positionViewAtIndex(palette.model.selectedIndex, ListView.Contain); event.accepted = true }
+                    else if (event.key === Qt.Key_Up) { palette.model.moveSelection(-1); list.positionViewAtIndex(palette.model.selectedIndex, ListView.Contain); event.accepted = true }
+                    else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) { palette.activate(palette.model.selectedIndex); event.accepted = true }
+                    else if (event.key === Qt.Key_Escape) { palette.close(); event.accepted = true }
+                }
+            }
+            KeyCap { text: "esc"; anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter }
+        }
+        Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+        ListView {
+            id: list
+            width: parent.width
+            height: Math.min(contentHeight, palette.hostHeight * 0.7 - 56 - 44 - 2)
+            clip: true
+            model: palette.model ? palette.model.rows : []
+            delegate: Column {
+                id: rowItem
+                required property var modelData
+                required property int index
+                width: list.width
+                Item {
+                    visible: rowItem.modelData.header
+                    width: parent.width
+                    height: visible ? 30 : 0
+                    Text {
+                        x: 18
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 6
+                        text: AppLocalizations.of.tr(rowItem.modelData.groupKey).toUpperCase()
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: 0.8
+                        color: AppColors.textSecondary
+                    }
+                }
+                Rectangle {
+                    readonly property bool selected: palette.model ? palette.model.selectedIndex === rowItem.index : false
+                    x: 8
+                    width: parent.width - 16
+                    height: 44
+                    radius: 9
+                    color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14) : "transparent"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: rowItem.modelData.subtitle ? rowItem.modelData.title + ", " + rowItem.modelData.subtitle : rowItem.modelData.title
+                    Rectangle {
+                        id: tile
+                        x: 10; width: 28; height: 28; radius: 7
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: AppColors.surface
+                        AppIcon { anchors.centerIn: parent; name: rowItem.modelData.icon; size: 15; color: parent.parent.selected ? AppColors.accent : AppColors.textSecondary }
+                    }
+                    Row {
+                        anchors.left: tile.right
+                        anchors.leftMargin: 12
+                        anchors.right: cap.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        clip: true
+                        Text {
+                            text: rowItem.modelData.title
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 14
+                            color: AppColors.text
+                        }
+                        Text {
+                            visible: rowItem.modelData.subtitle !== ""
+                            text: rowItem.modelData.subtitle
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            color: AppColors.textSecondary
+                        }
+                    }
+                    KeyCap { id: cap; visible: rowItem.modelData.keyCap !== ""; text: rowItem.modelData.keyCap; anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter }
+                    HoverHandler { onHoveredChanged: if (hovered && palette.model) palette.model.selectedIndex = rowItem.index; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: palette.activate(rowItem.index) }
+                }
+            }
+        }
+        Text {
+            visible: list.count === 0
+            width: parent.width
+            height: 60
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: AppLocalizations.of.tr("paletteNoResults")
+            font.family: AppTheme.sansFamily
+            color: AppColors.textSecondary
+        }
+        Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+        Row {
+            x: 16
+            height: 44
+            spacing: 6
+            KeyCap { text: "↑"; anchors.verticalCenter: parent.verticalCenter }
+            KeyCap { text: "↓"; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: AppLocalizations.of.tr("paletteFooterMove"); color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            Item { width: 10; height: 1 }
+            KeyCap { text: "Enter"; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: AppLocalizations.of.tr("paletteFooterOpen"); color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+        }
+    }
+    Text {
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 14
+        text: AppLocalizations.of.tr("paletteFooterCommands")
+        color: AppColors.textMuted
+        font.pixelSize: 12
+    }
+}

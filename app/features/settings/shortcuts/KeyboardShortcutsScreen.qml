@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Settings.Shortcuts
+
+// "/settings/shortcuts": every action with its chords; click a chord to change it, + to add one.
+FloatingSubpageScaffold {
+    id: screen
+    title: AppLocalizations.of.tr("settingsShortcutsTitle")
+    path: "/settings/shortcuts"
+
+    ShortcutEditor { id: editor }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: column.height + 48
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        // The recorder: while an action is edited it takes every key press.
+        FocusScope {
+            id: recorder
+            width: flick.width
+            height: column.height
+            Keys.onPressed: (event) => {
+                event.accepted = editor.recordKey(event.key, event.modifiers, event.isAutoRepeat)
+            }
+            Keys.onShortcutOverride: (event) => { event.accepted = editor.recording }
+
+            ColumnLayout {
+                id: column
+                width: Math.min(760, flick.width) - 40
+                x: (flick.width - width) / 2
+                y: 16
+                spacing: 14
+
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    color: AppColors.textSecondary
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 14
+                    text: AppLocalizations.of.tr("settingsShortcutsIntro", editor.showShortcutsLabel)
+                }
+                TextField {
+                    Layout.fillWidth: true
+                    placeholderText: AppLocalizations.of.tr("settingsShortcutsFilter")
+                    leftPadding: 36
+                    onTextChanged: editor.query = text
+                    AppIcon {
+                        name: "search"
+                        size: 18
+                        color: AppColors.textSecondary
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                Repeater {
+                    model: editor.groups
+                    ColumnLayout {
+                        id: group
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 6
+                        Label {
+                            text: AppLocalizations.of.tr(group.modelData.labelKey).toUpperCase()
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                            font.letterSpacing: 1.2
+                            font.weight: Font.DemiBold
+                            Layout.topMargin: 8
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: rows.height
+                            radius: 14
+                            color: AppColors.surface
+                            border.color: AppColors.hairline
+                            border.width: 1
+                            Column {
+                                id: rows
+                                width: parent.width
+                                Repeater {
+                                    model: group.modelData.actions
+                                    ShortcutRow {
+                                        required property var modelData
+                                        required property int index
+                                        width: rows.width
+                                        row: modelData
+                                        last: index === group.modelData.actions.length - 1
+                                        onEditRequested: (chordIndex) => { editor.startRecording(row.id, chordIndex); recorder.forceActiveFocus() }
+                                        onCancelRequested: editor.stopRecording()
+                                        onReplaceRequested: editor.confirmReplace()
+                                        onRemoveRequested: (chordIndex) => editor.removeChord(row.id, chordIndex)
+                                        onResetRequested: editor.resetAction(row.id)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                Button {
+                    Layout.alignment: Qt.AlignRight
+                    flat: false
+                    enabled: editor.canRestoreDefaults
+                    text: AppLocalizations.of.tr("settingsShortcutsRestoreDefaults")
+                    onClicked: editor.restoreDefaults()
+                }
+            }
+        }
+    }
+    Component.onDestruction: editor.stopRecording()
+}

@@ -1,0 +1,203 @@
+#include "core/config/preference_store.h"
+#include "core/desktop/desktop_window.h"
+#include "core/desktop/host_channels.h"
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "entry_api.h"
+#include "method_codec.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QCborMap>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingMessenger : public velmora::Messenger
+{
+public:
+    void send(const QString &channel, const QByteArray &call, Reply reply) override
+    {
+        sent.append({channel, velmora::codec::decodeCall(call)});
+        if (reply)
+            reply(velmora::codec::encodeSuccess());
+    }
+    void setHandler(const QString &channel, Handler handler) override { handlers.insert(channel, handler); }
+    QList<QPair<QString, velmora::codec::Call>> sent;
+    QHash<QString, Handler> handlers;
+};
+
+struct DesktopWindowTest : ::testing::Test {
+    TempDataDir dir;
+    ScopedAppScope scope;
+    FakeClock *clock = nullptr;
+    RecordingMessenger host;
+    QWindow window;
+
+    DesktopWindowTest()
+    {
+        auto c = std::make_unique<FakeClock>();
+        clock = c.get();
+        scope.scope().set<Clock>(std::move(c));
+        HostChannels::instance().attach(&host);
+        window.setGeometry(80, 60, 1200, 820);
+    }
+    ~DesktopWindowTest() override { HostChannels::instance().attach(nullptr); }
+
+    PreferenceStore &prefs() { return AppScope::instance().prefs(); }
+    std::optional<QString> savedBounds() { return prefs().getString(DesktopWindow::kBoundsKey); }
+};
+
+TEST(DesktopWindowBounds, DecodeAndEncode)
+{
+    struct Case {
+        const char *stored;
+        std::optional<QRectF> expected;
+    };
+    const Case cases[] = {
+        {R"({"x":100.0,"y":50.0,"w":419.0,"h":900.0})", std::nullopt},
+        {R"({"x":100.0,"y":50.0,"w":900.0,"h":599.5})", std::nullopt},
+        {R"({"x":-30,"y":20,"w":420,"h":600})", QRectF(-30, 20, 420, 600)},
+        {R"({"y":20,"w":800,"h":700})", std::nullopt},
+        {R"({"x":"1","y":20,"w":800,"h":700})", std::nullopt},
+        {R"([1,2,3,4])", std::nullopt},
+        {"not json", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DesktopWindow::decodeBounds(QString::fromUtf8(c.stored)), c.expected) << c.stored;
+    EXPECT_EQ(DesktopWindow::encodeBounds(QRectF(100, -50, 1200, 820.5)),
+              QStringLiteral(R"({"x":100.0,"y":-50.0,"w":1200.0,"h":820.5})"));
+}
+
+TEST_F(DesktopWindowTest, SavedBoundsAreAppliedOnlyWhenOnAScreen)
+{
+    prefs().setString(DesktopWindow::kBoundsKey, R"({"x":-30,"y":20,"w":420,"h":600})");
+    runTask(DesktopWindow::instance().init(&window));
+    EXPECT_TRUE(DesktopWindow::instance().initialized());
+    EXPECT_EQ(window.geometry(), QRect(-30, 20, 420, 600));
+    EXPECT_EQ(window.minimumSize(), QSize(420, 600));
+
+    ScopedAppScope second;
+    QWindow other;
+    other.setGeometry(80, 60, 1200, 820);
+    AppScope::instance().prefs().setString(DesktopWindow::kBoundsKey, R"({"x":90000,"y":90000,"w":800,"h":700})");
+    runTask(DesktopWindow::instance().init(&other));
+    EXPECT_EQ(other.geometry(), QRect(80, 60, 1200, 820));
+}
+
+TEST_F(DesktopWindowTest, BoundsAreSavedOnce600msAfterTheLastChangeAndNeverWhileMaximised)
+{
+    DesktopWindow &desktop = DesktopWindow::instance();
+    runTask(desktop.init(&window));
+    // Two seconds of continuous resizing.
+    for (int step = 0; step < 20; ++step) {
+        window.resize(800 + step, 700);
+        clock->advance(std::chrono::milliseconds(100));
+        ASSERT_FALSE(savedBounds()) << step;
+    }
+    clock->advance(std::chrono::milliseconds(499));
+    EXPECT_FALSE(savedBounds());
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(savedBounds(), QStringLiteral(R"({"x":80.0,"y":60.0,"w":819.0,"h":700.0})"));
+
+    prefs().remove(DesktopWindow::kBoundsKey);
+    window.setWindowStates(Qt::WindowMaximized);
+    window.resize(1000, 900);
+    EXPECT_TRUE(desktop.maximized());
+    clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(savedBounds());
+}
+
+TEST_F(DesktopWindowTest, TitleIsTrimmedDefaultsAndIsSetOnce)
+{
+    DesktopWindow &desktop = DesktopWindow::instance();
+    desktop.setTitle(QStringLiteral("Before init"));
+    EXPECT_EQ(desktop.title(), QStringLiteral("Velmora"));
+    runTask(desktop.init(&window));
+    desktop.setTitle(QStringLiteral("  Chapter 3 · Book  "));
+    EXPECT_EQ(window.title(), QStringLiteral("Chapter 3 · Book"));
+    for (const std::optional<QString> &title : {std::optional<QString>(), std::optional<QString>(""),
+                                                std::optional<QString>("   ")}) {
+        desktop.setTitle(QStringLiteral("x"));
+        desktop.setTitle(title);
+        EXPECT_EQ(window.title(), QStringLiteral("Velmora"));
+    }
+    EXPECT_EQ(DesktopWindow::titleStripHeight(false), 32);
+    EXPECT_EQ(DesktopWindow::titleStripHeight(true), 0);
+}
+
+TEST_F(DesktopWindowTest, MaximizeButtonRectangleGoesToTheHostInPhysicalPixelsWhenChanged)
+{
+    DesktopWindow &desktop = DesktopWindow::instance();
+    desktop.setMaximizeButtonRect(std::nullopt);
+    EXPECT_TRUE(host.sent.isEmpty()) << "none before any rectangle sends nothing";
+
+    desktop.reportMaximizeButton(1154, 0, 46, 32, 1.25);
+    desktop.reportMaximizeButton(1154, 0, 46, 32, 1.25);
+    ASSERT_EQ(host.sent.size(), 1);
+    EXPECT_EQ(host.sent[0].first, QStringLiteral("velmora/window_caption"));
+    EXPECT_EQ(host.sent[0].second.method, QStringLiteral("setMaximizeButton"));
+    const QCborMap rect = host.sent[0].second.args.toMap();
+    for (const auto &[key, value] : {std::pair{"x", 1443.0}, {"y", 0.0}, {"w", 57.0}, {"h", 40.0}}) {
+        EXPECT_TRUE(rect.value(QLatin1String(key)).isDouble()) << key;
+        EXPECT_EQ(rect.value(QLatin1String(key)).toDouble(), value) << key;
+    }
+
+    // The host's hover and press; a missing key counts as false.
+    host.handlers[QStringLiteral("velmora/window_caption")](
+        velmora::codec::encodeCall(QStringLiteral("maximizeButtonState"), QCborMap{{QStringLiteral("hover"), true}}),
+        [](const QByteArray &) {});
+    EXPECT_TRUE(desktop.captionHover());
+    EXPECT_FALSE(desktop.captionPressed());
+
+    desktop.withdrawMaximizeButton();
+    ASSERT_EQ(host.sent.size(), 2);
+    EXPECT_TRUE(host.sent[1].second.args.isNull());
+    EXPECT_FALSE(desktop.captionHover());
+}
+
+TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatabaseThenTheWindow)
+{
+    LogCapture log;
+    DesktopWindow &desktop = DesktopWindow::instance();
+    QStringList order;
+    // A stuck audio back end: its release never finishes.
+    desktop.setReleasePlayers([&order]() -> QCoro::Task<> {
+        order << QStringLiteral("release");
+        auto never = AppScope::instance().clock().delay(std::chrono::hours(1));
+        co_await never;
+    });
+    desktop.setCloseDatabase([&order]() -> QCoro::Task<> {
+        order << QStringLiteral("database");
+        co_return;
+    });
+    runTask(desktop.init(&window));
+    window.show();
+    QObject::connect(&desktop, &DesktopWindow::closed, [&] { order << QStringLiteral("window"); });
+
+    desktop.close();
+    desktop.close(); // a second request while the sequence runs changes nothing
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(order, QStringList{"release"});
+    clock->advance(std::chrono::milliseconds(1999));
+    EXPECT_EQ(order, QStringList{"release"});
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(order, (QStringList{"release", "database", "window"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+    EXPECT_TRUE(log.contains(QStringLiteral("[DesktopWindow] releasing players on close: ")));
+}
+
+TEST_F(DesktopWindowTest, ACloseWhoseStepsFinishAtOnceStillClosesTheWindow)
+{
+    runTask(DesktopWindow::instance().init(&window));
+    window.show();
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "core/webview/web_view.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QUrl htmlPage(const QString &body)
+{
+    return QUrl(QStringLiteral("data:text/html;charset=utf-8,") + QString::fromLatin1(QUrl::toPercentEncoding(body)));
+}
+
+class WebViewTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The browser's sandbox refuses to start as root.
+        if (geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+
+    void load(WebViewController &controller, const QUrl &url)
+    {
+        bool finished = false;
+        auto delegate = std::make_shared<WebViewNavigationDelegate>();
+        delegate->onPageFinished = [&](const QString &) { finished = true; };
+        controller.setNavigationDelegate(delegate);
+        runTask(controller.loadRequest(WebViewLoadRequest{url, QStringLiteral("get"), {}}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 15000));
+        controller.setNavigationDelegate(nullptr);
+    }
+
+    QVariant eval(WebViewController &controller, const QString &script)
+    {
+        return runTask(controller.runJavaScriptReturningResult(script));
+    }
+
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+};
+
+TEST_F(WebViewTest, OperationsIssuedBeforeReadinessRunInOrderAndResultsConvert)
+{
+    LogCapture log;
+    WebViewController controller;
+    ASSERT_FALSE(controller.isReady());
+    auto first = controller.runJavaScriptReturningResult(QStringLiteral("window.o=(window.o||[]);o.push('a');o.length"));
+    auto second = controller.runJavaScript(QStringLiteral("window.o=(window.o||[]);o.push('b')"));
+    auto third = controller.runJavaScriptReturningResult(QStringLiteral("o.join(',')"));
+    EXPECT_EQ(runTask(third), QVariant(QStringLiteral("a,b")));
+    EXPECT_EQ(runTask(first).toInt(), 1);
+    runTask(second);
+
+    // The persistent profile lives under the base directory.
+    EXPECT_EQ(WebViewEnvironment::instance().dataFolder(), dataDir.path() + QStringLiteral("/webview2"));
+    EXPECT_TRUE(QDir(dataDir.path() + QStringLiteral("/webview2")).exists());
+    EXPECT_TRUE(log.contains(QStringLiteral("[WebView2] runtime ")));
+
+    struct Case
+    {
+        const char *script;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"undefined", QStringLiteral("null")},
+        {"null", QStringLiteral("null")},
+        {"(function(){})()", QStringLiteral("null")},
+        {"'text'", QStringLiteral("text")},
+        {"42", 42.0},
+        {"2.5", 2.5},
+        {"true", true},
+        {"({a:1,b:[2,'x']})", QStringLiteral("{\"a\":1,\"b\":[2,\"x\"]}")},
+        {"[1,'two']", QStringLiteral("[1,\"two\"]")},
+        {"throw new Error('boom')", QStringLiteral("null")},
+    };
+    for (const Case &c : cases) {
+        const QVariant got = eval(controller, QString::fromUtf8(c.script));
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << c.script;
+        else
+            EXPECT_EQ(got, c.expected) << c.script;
+    }
+}
+
+TEST_F(WebViewTest, ChannelsCarryMainFrameMessagesInOrderToRegisteredNames)
+{
+    WebViewController controller;
+    QStringList received;
+    auto channel = controller.addJavaScriptChannel({QStringLiteral("Capture"), [&](const QString &m) { received << QStringLiteral("1:") + m; }});
+    runTask(channel);
+    // Evaluated into the current page at once.
+    runTask(controller.runJavaScript(QStringLiteral("Capture.postMessage('one');Capture.postMessage(2);Capture.postMessage({})")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }, 10000));
+    EXPECT_EQ(received, (QStringList{"1:one", "1:2", "1:[object Object]"}));
+
+    // Every later main-frame document has it; a child frame of another origin has neither it nor the host.
+    load(controller, htmlPage(QStringLiteral(
+        "<script>window.addEventListener('message',function(e){window.frameReport=e.data;});</script>"
+        "<iframe src=\"data:text/html,<script>parent.postMessage(typeof Capture+','+typeof __velmoraHost+','+"
+        "typeof qt,'*')</script>\"></iframe>")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(controller, "window.frameReport||''").toString() != QString(); }, 10000));
+    EXPECT_EQ(eval(controller, "window.frameReport").toString(), QStringLiteral("undefined,undefined,undefined"));
+
+    // A second registration replaces the callback; the page object stays the same one.
+    runTask(controller.runJavaScript(QStringLiteral("Capture.marker=7")));
+    received.clear();
+    auto again = controller.addJavaScriptChannel({QStringLiteral("Capture"), [&](const QString &m) { received << QStringLiteral("2:") + m; }});
+    runTask(again);
+    EXPECT_EQ(eval(controller, "Capture.marker").toInt(), 7);
+    // Names nobody registered are dropped.
+    runTask(controller.runJavaScript(QStringLiteral("__velmoraHost.post('Other','x');Capture.postMessage('three')")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(received, QStringList{"2:three"});
+
+    // Removed: gone from the page and from later documents, and late messages are dropped.
+    runTask(controller.removeJavaScriptChannel(QStringLiteral("Capture")));
+    EXPECT_EQ(eval(controller, "typeof Capture").toString(), QStringLiteral("undefined"));
+    load(controller, htmlPage(QStringLiteral("<p>next</p>")));
+    EXPECT_EQ(eval(controller, "typeof Capture").toString(), QStringLiteral("undefined"));
+}
+
+TEST_F(WebViewTest, NavigationEventsDecisionsAndNoLocalFiles)
+{
+    WebViewController controller;
+    auto events = std::make_shared<QStringList>();
+    auto delegate = std::make_shared<WebViewNavigationDelegate>();
+    bool finished = false;
+    int progress = -1;
+    delegate->onPageStarted = [events](const QString &) { *events << QStringLiteral("started"); };
+    delegate->onPageFinished = [&, events](const QString &) { *events << QStringLiteral("finished"); finished = true; };
+    delegate->onProgress = [&](int p) { progress = p; };
+    delegate->onUrlChange = [events](const std::optional<QString> &url) { *events << QStringLiteral("url:") + url.value_or("none").left(15); };
+    delegate->onNavigationRequest = [](const WebViewNavigationRequest &request) {
+        return request.url.contains(QStringLiteral("blocked")) ? NavigationDecision::Prevent : NavigationDecision::Navigate;
+    };
+    controller.setNavigationDelegate(delegate);
+
+    const QUrl first = htmlPage(QStringLiteral("<p>first</p>"));
+    runTask(controller.loadRequest({first, QStringLiteral("get"), {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 15000));
+    EXPECT_EQ(events->first(), QStringLiteral("started"));
+    EXPECT_EQ(events->last(), QStringLiteral("finished"));
+    EXPECT_EQ(events->count(QStringLiteral("url:data:text/html;")), 1);
+    EXPECT_EQ(progress, 100);
+
+    // A reload updates the history again.
+    events->clear();
+    finished = false;
+    runTask(controller.reload());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 15000));
+    EXPECT_EQ(events->count(QStringLiteral("url:data:text/html;")), 1);
+
+    // Prevented, and a local file even with no delegate: the page stays where it was.
+    runTask(controller.loadRequest({htmlPage(QStringLiteral("<p>blocked</p>")), QStringLiteral("get"), {}}));
+    controller.setNavigationDelegate(nullptr);
+    QTemporaryFile local;
+    ASSERT_TRUE(local.open());
+    runTask(controller.loadRequest({QUrl::fromLocalFile(local.fileName()), QStringLiteral("get"), {}}));
+    QTest::qWait(500);
+    EXPECT_EQ(runTask(controller.currentUrl()), std::optional<QString>(first.toString()));
+    EXPECT_FALSE(runTask(controller.canGoBack()));
+}
+
+TEST_F(WebViewTest, OperationsWaitingWhenTheControllerGoesFailDisposed)
+{
+    auto *controller = new WebViewController;
+    auto pending = controller->runJavaScriptReturningResult(QStringLiteral("1"));
+    delete controller;
+    try {
+        runTask(pending);
+        FAIL() << "expected the operation to fail";
+    } catch (const WebViewError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("WebView disposed"));
+    }
+}
+
+} // namespace
