@@ -33,7 +33,7 @@ namespace {
 constexpr int kChapters = 5000;
 constexpr int kCurrent = 4050;
 
-struct NullWakeLock final : ScreenWakeLock {
+struct NullWakeLock final : ReaderWakeLock {
     void acquire(const void *) override {}
     void release(const void *) override {}
 };

@@ -63,9 +63,11 @@ TEST_F(PaletteTest, EmptyQueryContinuesFiveMostRecentThenAppCommands)
     EXPECT_EQ(items[1].title, QStringLiteral("Dragon Novel 3")) << "sorted by last activity";
     EXPECT_EQ(items[0].location, QStringLiteral("/novel/n0"));
     EXPECT_EQ(count(items, PaletteGroup::text), 0);
-    for (const PaletteItem &item : items)
-        if (item.group == PaletteGroup::commands)
+    for (const PaletteItem &item : items) {
+        if (item.group == PaletteGroup::commands) {
             EXPECT_EQ(shortcutInfo(*item.command).scope, ShortcutScope::app);
+        }
+    }
     EXPECT_EQ(count(items, PaletteGroup::commands), 6) << "every app action but the palette itself";
 }
 

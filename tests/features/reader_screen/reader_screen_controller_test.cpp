@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct NullWakeLock final : ScreenWakeLock {
+struct NullWakeLock final : ReaderWakeLock {
     void acquire(const void *) override { ++held; }
     void release(const void *) override { --held; }
     int held = 0;

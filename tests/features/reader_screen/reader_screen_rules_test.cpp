@@ -235,7 +235,7 @@ TEST(ReaderScreenRules, LoadingFooter)
 
 namespace {
 
-struct RecordingWakeLock final : ScreenWakeLock {
+struct RecordingWakeLock final : ReaderWakeLock {
     void acquire(const void *) override
     {
         ++acquires;

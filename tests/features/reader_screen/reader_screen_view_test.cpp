@@ -55,7 +55,7 @@ QCoro::Task<QList<ChapterInfo>> sampleList(QString)
     co_return out;
 }
 
-struct NullWakeLock final : ScreenWakeLock {
+struct NullWakeLock final : ReaderWakeLock {
     void acquire(const void *) override {}
     void release(const void *) override {}
 };

@@ -1,75 +1,44 @@
 #include "features/reader/screen/reader_keep_awake.h"
 
 #include "core/logging/log.h"
+#include "core/desktop/screen_services.h"
 #include "core/state/app_scope.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <stdexcept>
 
 namespace {
 
-QDBusMessage screenSaverCall(const QString &method)
+// Runs a wake-lock step without waiting for it; the lock has logged a failure already.
+void startQuietly(QCoro::Task<> step)
 {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
-                                          QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                          QStringLiteral("org.freedesktop.ScreenSaver"), method);
+    [](QCoro::Task<> running) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &) {
+        }
+    }(std::move(step));
 }
 
 } // namespace
 
-ScreenWakeLock &ScreenWakeLock::instance()
+ReaderWakeLock &ReaderWakeLock::instance()
 {
-    return AppScope::instance().get<ScreenWakeLock>();
+    return AppScope::instance().get<ReaderWakeLock>();
 }
 
-std::unique_ptr<ScreenWakeLock> ScreenWakeLock::create(AppScope &)
+std::unique_ptr<ReaderWakeLock> ReaderWakeLock::create(AppScope &)
 {
-    return std::make_unique<DesktopScreenWakeLock>();
+    return std::make_unique<DesktopReaderWakeLock>();
 }
 
-void DesktopScreenWakeLock::acquire(const void *holder)
+void DesktopReaderWakeLock::acquire(const void *holder)
 {
-    m_holders.insert(holder);
-    if (m_cookie)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        throw std::runtime_error("no session bus");
-    QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
-    call << QStringLiteral("Velmora") << QStringLiteral("Reading");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        throw std::runtime_error(reply.errorMessage().isEmpty() ? std::string("no screen saver service")
-                                                                : reply.errorMessage().toStdString());
-    m_cookie = reply.arguments().constFirst().toUInt();
+    startQuietly(ScreenWakeLock::instance().acquire(holder));
 }
 
-void DesktopScreenWakeLock::release(const void *holder)
+void DesktopReaderWakeLock::release(const void *holder)
 {
-    m_holders.remove(holder);
-    if (!m_holders.isEmpty() || !m_cookie)
-        return;
-    const uint cookie = *m_cookie;
-    m_cookie.reset();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        throw std::runtime_error("no session bus");
-    QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
-    call << cookie;
-    bus.call(call, QDBus::NoBlock);
-}
-
-DesktopScreenWakeLock::~DesktopScreenWakeLock()
-{
-    if (!m_cookie)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
-    call << *m_cookie;
-    bus.call(call, QDBus::NoBlock);
+    startQuietly(ScreenWakeLock::instance().release(holder));
 }
 
 void ReaderKeepAwake::configure(int minutes)

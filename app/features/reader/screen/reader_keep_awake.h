@@ -8,29 +8,25 @@
 
 class AppScope;
 
-// Keeps the display awake while any holder is registered. The desktop's form asks the session's screen saver
-// (org.freedesktop.ScreenSaver) for one inhibition while holders exist; a failure is thrown to the caller.
-class ScreenWakeLock
+// What the reader needs of the screen wake lock: hold and let go, without waiting. Tests record the calls.
+class ReaderWakeLock
 {
 public:
-    virtual ~ScreenWakeLock() = default;
+    virtual ~ReaderWakeLock() = default;
     virtual void acquire(const void *holder) = 0;
     virtual void release(const void *holder) = 0;
 
-    static ScreenWakeLock &instance();
-    static std::unique_ptr<ScreenWakeLock> create(AppScope &);
+    static ReaderWakeLock &instance();
+    static std::unique_ptr<ReaderWakeLock> create(AppScope &);
 };
 
-class DesktopScreenWakeLock final : public ScreenWakeLock
+// The application's form: the desktop's screen wake lock (the session's screen saver inhibition), which logs a
+// failure itself; the reader goes on either way.
+class DesktopReaderWakeLock final : public ReaderWakeLock
 {
 public:
     void acquire(const void *holder) override;
     void release(const void *holder) override;
-    ~DesktopScreenWakeLock() override;
-
-private:
-    QSet<const void *> m_holders;
-    std::optional<uint> m_cookie;
 };
 
 // Whether the screen stays awake while the reader is open: always (-1), never (0 or other values below 1), or
@@ -38,7 +34,7 @@ private:
 class ReaderKeepAwake
 {
 public:
-    ReaderKeepAwake(ScreenWakeLock &lock, Clock &clock) : m_lock(lock), m_clock(clock) {}
+    ReaderKeepAwake(ReaderWakeLock &lock, Clock &clock) : m_lock(lock), m_clock(clock) {}
     ~ReaderKeepAwake() { dispose(); }
 
     void configure(int minutes);
@@ -53,7 +49,7 @@ private:
     void armIdle();
     void sync();
 
-    ScreenWakeLock &m_lock;
+    ReaderWakeLock &m_lock;
     Clock &m_clock;
     int m_minutes = 0;
     bool m_busy = false;

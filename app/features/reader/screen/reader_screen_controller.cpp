@@ -397,7 +397,7 @@ void ReaderScreenController::start()
     if (!m_speech)
         m_speech = &ReaderSpeech::instance();
     if (!m_wakeLock)
-        m_wakeLock = &ScreenWakeLock::instance();
+        m_wakeLock = &ReaderWakeLock::instance();
     connectPrefs();
     m_autoListenPending = m_listen;
 

@@ -75,7 +75,7 @@ public:
     void setSession(std::shared_ptr<ReaderScreenSession> session);
     void setClock(Clock *clock) { m_clock = clock; }
     void setSpeech(ReaderSpeech *speech) { m_speech = speech; }
-    void setWakeLock(ScreenWakeLock *lock) { m_wakeLock = lock; }
+    void setWakeLock(ReaderWakeLock *lock) { m_wakeLock = lock; }
     // Fixed preferences and a font-size writer in place of the reader preferences' notifier.
     void setPrefs(const ReaderPrefs &prefs);
     std::function<void(double)> fontSizeWriter;
@@ -278,7 +278,7 @@ private:
     std::shared_ptr<ReaderScreenSession> m_session;
     Clock *m_clock = nullptr;
     ReaderSpeech *m_speech = nullptr;
-    ScreenWakeLock *m_wakeLock = nullptr;
+    ReaderWakeLock *m_wakeLock = nullptr;
     std::unique_ptr<ReaderKeepAwake> m_keepAwake;
     ReaderPrefs m_prefs;
     bool m_prefsFixed = false;
