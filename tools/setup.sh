@@ -16,6 +16,7 @@ PACKAGES=(
   libfreetype-dev fonts-wqy-microhei
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins
   qt6-shadertools-dev qt6-shader-baker
+  qt6-webengine-dev qt6-webchannel-dev qml6-module-qtwebengine qml6-module-qtwebchannel openssl dbus
 )
 
 missing=()
