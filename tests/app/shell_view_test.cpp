@@ -20,6 +20,7 @@
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/shot_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,14 +34,9 @@
 
 namespace {
 
-// Where the screenshots go: $VELMORA_SHELL_DIR, else "shell" beside the test program.
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
-                            ? qEnvironmentVariable("VELMORA_SHELL_DIR")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_SHELL_DIR", QStringLiteral("shell"));
 }
 
 QStringList g_messages;

@@ -13,6 +13,8 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/qml_fixture.h"
+#include "support/design_system_qml.h"
+#include "support/shot_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,10 +30,7 @@ namespace {
 
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_INTAKE_SHOTS") ? qEnvironmentVariable("VELMORA_INTAKE_SHOTS")
-                                                                          : QCoreApplication::applicationDirPath() + QStringLiteral("/intake");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_INTAKE_SHOTS", QStringLiteral("intake"));
 }
 
 QVariantMap card(const QString &name, const LocalImportTask &task, bool cancelling)
@@ -74,11 +73,7 @@ class IntakeViews : public QmlFixture
 protected:
     void registerModules() override
     {
-        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-        registerThemeQml();
-        registerL10nQml();
-        registerComponentsQml();
+        registerDesignSystemQml();
         qml_register_types_Velmora_BookIntake();
     }
     void TearDown() override

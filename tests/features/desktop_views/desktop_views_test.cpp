@@ -17,6 +17,7 @@
 #include "features/command_palette/command_palette.h"
 #include "features/settings/shortcuts/shortcut_editor.h"
 #include "support/temp_data_dir.h"
+#include "support/shot_directory.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -34,11 +35,7 @@ namespace {
 
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_DESKTOP_SHOTS")
-                            ? qEnvironmentVariable("VELMORA_DESKTOP_SHOTS")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/desktop-shots");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_DESKTOP_SHOTS", QStringLiteral("desktop-shots"));
 }
 
 template <class T>

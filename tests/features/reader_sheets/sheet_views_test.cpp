@@ -9,6 +9,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
+#include "support/design_system_qml.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -20,11 +21,7 @@ class SheetViews : public QmlFixture
 protected:
     void registerModules() override
     {
-        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-        registerThemeQml();
-        registerL10nQml();
-        registerComponentsQml();
+        registerDesignSystemQml();
         registerReaderSheetsQml();
     }
     void SetUp() override

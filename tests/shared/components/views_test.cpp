@@ -5,6 +5,7 @@
 #include "shared/components/notification_count.h"
 #include "shared/components/ui_switches.h"
 #include "support/qml_fixture.h"
+#include "support/design_system_qml.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,11 +20,7 @@ class ViewsFixture : public QmlFixture
 protected:
     void registerModules() override
     {
-        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-        registerThemeQml();
-        registerL10nQml();
-        registerComponentsQml();
+        registerDesignSystemQml();
     }
     QQuickItem *load(const QByteArray &body)
     {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/theme/theme_qml.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+
+#include <QQuickStyle>
+
+// The design system's QML modules, in the Material style unless the environment names another: what every view
+// test registers before its own modules.
+inline void registerDesignSystemQml()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+}
