@@ -348,21 +348,17 @@ QString LocalBookImporter::newTempPath()
     return path;
 }
 
-QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled isCancelled, ImportOnProgress onProgress)
+// Fills a new temporary file in a worker; on any failure the file is removed and the failure passed on.
+QCoro::Task<QString> LocalBookImporter::writeTempFile(std::function<void(const QString &)> fill)
 {
-    if (!file.stream)
-        throw UnsupportedFormatError(
-            QStringLiteral("the picked file has no byte stream: the file dialog must be asked to provide one"));
-    report(onProgress, 0.02);
     const QString temp = newTempPath();
-    std::shared_ptr<QIODevice> stream = file.stream;
-    auto copy = runBookWorker([stream, temp]() {
-        writeStreamToFile(*stream, temp);
+    auto writing = runBookWorker([fill, temp]() {
+        fill(temp);
         return true;
     });
     std::exception_ptr failure;
     try {
-        co_await copy;
+        co_await writing;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -370,6 +366,18 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
         removeTempFile(temp);
         std::rethrow_exception(failure);
     }
+    co_return temp;
+}
+
+QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled isCancelled, ImportOnProgress onProgress)
+{
+    if (!file.stream)
+        throw UnsupportedFormatError(
+            QStringLiteral("the picked file has no byte stream: the file dialog must be asked to provide one"));
+    report(onProgress, 0.02);
+    std::shared_ptr<QIODevice> stream = file.stream;
+    auto copy = writeTempFile([stream](const QString &temp) { writeStreamToFile(*stream, temp); });
+    const QString temp = co_await copy;
     report(onProgress, 0.05);
     auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"));
     Book book = co_await core;
@@ -381,23 +389,12 @@ QCoro::Task<Book> LocalBookImporter::importFromBytes(QByteArray bytes, ImportIsC
                                                      std::optional<QString> sourceUrl)
 {
     report(onProgress, 0.1);
-    const QString temp = newTempPath();
-    auto write = runBookWorker([bytes, temp]() {
+    auto write = writeTempFile([bytes](const QString &temp) {
         QFile out(temp);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
             throw BookFileError((QStringLiteral("cannot write ") + temp + QStringLiteral(": ") + out.errorString()).toStdString());
-        return true;
     });
-    std::exception_ptr failure;
-    try {
-        co_await write;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        removeTempFile(temp);
-        std::rethrow_exception(failure);
-    }
+    const QString temp = co_await write;
     auto core = importFromTempFile(temp, isCancelled, onProgress, std::nullopt, origin, sourceUrl);
     Book book = co_await core;
     co_return book;

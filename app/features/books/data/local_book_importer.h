@@ -144,6 +144,8 @@ public:
 
     // A new temporary file path below the books directory (its parent created).
     static QString newTempPath();
+    // A new temporary file filled by `fill` in a worker; removed again when filling fails.
+    static QCoro::Task<QString> writeTempFile(std::function<void(const QString &)> fill);
     static QString tempFilePrefix() { return QStringLiteral(".tmp-import-"); }
 
     AppDatabase &database() const { return m_db; }

@@ -103,8 +103,9 @@ TEST(ImportKill, AKilledImportLeavesAnIntactDatabaseAndNothingAfterTheNextStart)
         const QStringList leftBehind = QDir(data.filePath("books")).entryList(QDir::AllEntries | QDir::Hidden
                                                                               | QDir::NoDotAndDotDot);
         EXPECT_FALSE(leftBehind.isEmpty()) << "the kill left nothing to clean up";
-        if (point.toDouble() >= 0.6 || point == "commit")
+        if (point.toDouble() >= 0.6 || point == "commit") {
             EXPECT_TRUE(QDir(bookDir).exists());
+        }
 
         BookStorage::setRootForTests(data.filePath("books"));
         {
