@@ -28,6 +28,7 @@
 #include "core/storage/character_portrait_storage.h"
 #include "core/storage/cover_storage.h"
 #include "core/storage/reader_background_storage.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
 #include "core/state/app_scope.h"
@@ -207,6 +208,7 @@ QCoro::Task<> AppMain::run()
     NavTabsNotifier::load(prefs);
     NavStyleNotifier::load(prefs);
     HomeGesturesNotifier::load(prefs);
+    LibraryShelfKindNotifier::load(prefs);
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     trace.mark(QStringLiteral("prefs"));

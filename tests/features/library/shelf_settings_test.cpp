@@ -1,0 +1,132 @@
+#include "core/config/preference_store.h"
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+#include "support/temp_data_dir.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CategoryColor, parsesStoredTexts)
+{
+    const struct {
+        const char *text;
+        QRgb rgba;
+    } cases[] = {
+        {"#D4A574", 0xFFD4A574}, {"d4a574", 0xFFD4A574},  {"#80D4A574", 0x80D4A574}, {" #112233 ", 0xFF112233},
+        {"#ABC", 0xFF000ABC},    {"red", 0xFFD4A574},     {"", 0xFFD4A574},          {"#-12345", 0xFFD4A574},
+        {"#123456789", 0xFFD4A574},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(categoryColor(QString::fromLatin1(c.text)).rgba(), c.rgba) << c.text;
+}
+
+TEST(LibrarySelectionTest, changesAndTheirNotifications)
+{
+    LibrarySelection selection;
+    QSignalSpy changed(&selection, &LibrarySelection::changed);
+    selection.clear();
+    EXPECT_EQ(changed.size(), 0); // already empty: nobody told
+
+    selection.toggle("a");
+    selection.toggle("b");
+    selection.toggle("a");
+    EXPECT_EQ(selection.keys(), QStringList{"b"});
+
+    selection.selectAll({"c", "b", "c", "d"});
+    EXPECT_EQ(selection.keys(), (QStringList{"c", "b", "d"}));
+    const int before = int(changed.size());
+    selection.retainOnly({"b", "c", "d", "e"});
+    EXPECT_EQ(changed.size(), before); // nothing dropped: no rebuild
+    selection.retainOnly({"d"});
+    EXPECT_EQ(selection.keys(), QStringList{"d"});
+}
+
+class ShelfPrefs : public ::testing::Test
+{
+protected:
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    PreferenceStore &prefs() { return AppScope::instance().prefs(); }
+    void recreate()
+    {
+        m_scope.scope().set<LibraryShelfKindNotifier>(LibraryShelfKindNotifier::create(m_scope.scope()));
+    }
+};
+
+TEST_F(ShelfPrefs, shelfKindFollowsTheSidebarOnlyUntilAChoiceExists)
+{
+    LibraryShelfKindNotifier::setSidebarHasBooks([] { return true; });
+    EXPECT_EQ(LibraryShelfKindNotifier::load(prefs()), std::nullopt);
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::novels);
+
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::books);
+    EXPECT_EQ(prefs().getString("library_shelf_kind_v1"), QStringLiteral("books"));
+    prefs().remove("library_shelf_kind_v1");
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::books); // already in force: no write
+    EXPECT_FALSE(prefs().containsKey("library_shelf_kind_v1"));
+    recreate();
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::books); // the latest choice
+
+    prefs().setString("library_shelf_kind_v1", "shelves");
+    EXPECT_EQ(LibraryShelfKindNotifier::load(prefs()), std::nullopt); // unknown id counts as absent
+    LibraryShelfKindNotifier::setSidebarHasBooks({});
+    recreate();
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::all);
+}
+
+TEST_F(ShelfPrefs, revealWidensOnlyAShelfThatHidesTheKind)
+{
+    const struct {
+        LibraryShelfKind state;
+        LibraryShelfKind reveal;
+        LibraryShelfKind after;
+    } cases[] = {
+        {LibraryShelfKind::books, LibraryShelfKind::novels, LibraryShelfKind::all},
+        {LibraryShelfKind::novels, LibraryShelfKind::novels, LibraryShelfKind::novels},
+        {LibraryShelfKind::all, LibraryShelfKind::novels, LibraryShelfKind::all},
+        {LibraryShelfKind::novels, LibraryShelfKind::books, LibraryShelfKind::all},
+        {LibraryShelfKind::novels, LibraryShelfKind::all, LibraryShelfKind::all},
+    };
+    auto &kind = LibraryShelfKindNotifier::instance();
+    for (const auto &c : cases) {
+        kind.select(c.state);
+        kind.reveal(c.reveal);
+        EXPECT_EQ(kind.kind(), c.after) << shelfKindId(c.state).toStdString() << " reveal " << shelfKindId(c.reveal).toStdString();
+    }
+}
+
+TEST_F(ShelfPrefs, columnsOutsideTheChoicesAreAutomaticAndTheUserWins)
+{
+    prefs().setInt("shelf_columns_landscape", 7);
+    ShelfColumnsNotifier columns;
+    columns.restore();
+    EXPECT_EQ(columns.value().landscape, 7);
+    EXPECT_EQ(columns.value().columnsFor(ShelfColumns::Orientation::landscape), std::nullopt);
+    EXPECT_EQ(columns.columns(), 0);
+
+    columns.choose(4);
+    prefs().setInt("shelf_columns_landscape", 8);
+    columns.restore(); // a late read does not override the choice
+    EXPECT_EQ(columns.columns(), 4);
+    columns.choose(0);
+    EXPECT_EQ(prefs().getInt("shelf_columns_landscape"), 0);
+}
+
+TEST_F(ShelfPrefs, onlyTheCustomBooksSortSurvivesARestart)
+{
+    BooksSort sort;
+    sort.select("titleAZ");
+    EXPECT_FALSE(prefs().containsKey("books_sort_custom"));
+    BooksSort restarted;
+    restarted.restore();
+    EXPECT_EQ(restarted.sort(), QStringLiteral("lastRead"));
+    restarted.select("custom");
+    BooksSort again;
+    again.restore();
+    EXPECT_EQ(again.sort(), QStringLiteral("custom"));
+}
+
+} // namespace
