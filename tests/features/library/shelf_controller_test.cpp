@@ -1,0 +1,128 @@
+#include "features/library/presentation/providers/library_view_options.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
+#include "library_fixture.h"
+
+#include <QTest>
+
+namespace {
+
+class ShelfController : public LibraryFixture
+{
+protected:
+    std::unique_ptr<LibraryShelfController> open()
+    {
+        auto controller = std::make_unique<LibraryShelfController>(db(), service());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->state() != QLatin1String("loading"); }, 3000));
+        QTest::qWait(30);
+        return controller;
+    }
+    QStringList itemKeys(const LibraryShelfController &c)
+    {
+        QStringList keys;
+        for (const QVariant &item : c.items())
+            keys << item.toMap().value("key").toString();
+        return keys;
+    }
+};
+
+TEST_F(ShelfController, backClearsASelectionBeforeItPops)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    auto c = open();
+    c->pressNovel("a");
+    EXPECT_TRUE(c->selecting());
+    c->tapNovel("b"); // while selecting a tap toggles instead of opening
+    EXPECT_EQ(c->selectedCount(), 2);
+    EXPECT_FALSE(c->handleBack());
+    EXPECT_FALSE(c->selecting());
+    EXPECT_TRUE(c->handleBack());
+}
+
+TEST_F(ShelfController, narrowingTheShelfClearsTheSelection)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta");
+    auto c = open();
+    const std::function<void()> changes[] = {
+        [&] { c->options().selectCategory(QStringLiteral("x")); },
+        [&] { c->focusSource("one.com"); },
+        [&] { c->options().setDownloadedOnly(true); },
+        [&] { c->options().setStatusFilter({QStringLiteral("plan")}); },
+        [&] { LibraryShelfKindNotifier::instance().select(LibraryShelfKind::books); },
+    };
+    for (const auto &change : changes) {
+        LibrarySelections::instance().novels()->selectAll({"a"});
+        change();
+        EXPECT_FALSE(c->selecting());
+    }
+}
+
+TEST_F(ShelfController, anEmptyLibraryWithAFilterShowsTheShelfWithItsEmptyState)
+{
+    auto c = open();
+    EXPECT_EQ(c->state(), "empty");
+    c->options().setStatusFilter({QStringLiteral("plan")});
+    QTRY_COMPARE(c->state(), QStringLiteral("content"));
+    EXPECT_EQ(c->emptyKind(), "statusFilter");
+    c->options().setDownloadedOnly(true);
+    QTest::qWait(30);
+    EXPECT_EQ(c->emptyKind(), "statusFilter"); // the status filter wins
+}
+
+TEST_F(ShelfController, searchNarrowsAndSelectAllTakesOnlyTheMatches)
+{
+    addNovel("a", "Dragon Harbor");
+    addNovel("b", "Quiet River");
+    auto c = open();
+    EXPECT_EQ(c->headerTitle(), "Library · 2 titles");
+    c->toggleSearch();
+    c->setSearchQuery("  HARBOR ");
+    EXPECT_EQ(c->headerTitle(), "Library · 1 match");
+    c->selectAll();
+    EXPECT_EQ(LibrarySelections::instance().novels()->keys(), QStringList{"a"});
+    c->setSearchQuery("nothing");
+    EXPECT_EQ(c->emptyKind(), "noResults");
+    c->toggleSearch(); // closing empties the query
+    EXPECT_EQ(c->searchQuery(), "");
+}
+
+TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUndoWindow)
+{
+    addNovel("a", "Alpha", 50);
+    addNovel("b", "Beta", 10);
+    runTask(db().execute("UPDATE novels SET chapter_count = 10"));
+    setProgress("a", 9);
+    setProgress("b", 1);
+    auto c = open();
+    QTRY_COMPARE(c->featured().value("key").toString(), QStringLiteral("a"));
+    EXPECT_EQ(c->featured().value("featuredChapterText").toString(), "CH 10 / 10");
+    EXPECT_EQ(c->featured().value("percent").toInt(), 100);
+    EXPECT_EQ(itemKeys(*c), QStringList{"b"});
+
+    QSignalSpy snack(c.get(), &LibraryShelfController::snack);
+    c->pressNovel("b");
+    c->removeSelected();
+    ASSERT_EQ(snack.size(), 1);
+    QTRY_VERIFY(itemKeys(*c).isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
+    c->snackAction(); // undo
+    QTRY_COMPARE(itemKeys(*c), QStringList{"b"});
+}
+
+TEST(ShelfCardText, chapterLines)
+{
+    NovelWithProgress fresh;
+    fresh.novel.chapterCount = 12;
+    EXPECT_EQ(shelfCardChapterText(fresh), "CH 0/12");
+    EXPECT_EQ(featuredChapterText(fresh), "CH 1 / 12");
+    EXPECT_EQ(featuredPercent(fresh), 0);
+    NovelWithProgress beyond = fresh;
+    beyond.progress = ReadingProgressLocal{};
+    beyond.progress->chapterIdx = 20;
+    EXPECT_EQ(featuredChapterText(beyond), "CH 21 / 12");
+    EXPECT_EQ(featuredPercent(beyond), 100);
+}
+
+} // namespace
