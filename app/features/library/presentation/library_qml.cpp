@@ -3,6 +3,11 @@
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "features/library/presentation/screens/library_search_route.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
+#include "features/library/presentation/screens/library_shelf_route.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+
+#include "core/state/qml_singleton.h"
 
 #include <QQmlEngine>
 
@@ -18,4 +23,15 @@ void registerLibraryQml()
     qmlRegisterSingletonType<LibrarySearchRoute>(
         "Velmora.Library", 1, 0, "LibrarySearchRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibrarySearchRoute(); });
+    qmlRegisterUncreatableType<LibraryShelfController>("Velmora.Library", 1, 0, "LibraryShelfController",
+                                                       QStringLiteral("made by LibraryShelfRoute for each page"));
+    qmlRegisterSingletonType<LibraryShelfRoute>(
+        "Velmora.Library", 1, 0, "LibraryShelfRoute",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });
+    qmlRegisterSingletonType<LibraryShelfKindNotifier>(
+        "Velmora.Library", 1, 0, "LibraryShelfKind",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryShelfKindNotifier::instance()); });
+    qmlRegisterSingletonType<ShelfColumnsNotifier>(
+        "Velmora.Library", 1, 0, "ShelfColumns",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(ShelfColumnsNotifier::instance()); });
 }

@@ -98,6 +98,8 @@ public:
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
     Q_INVOKABLE void resumeNovel(const QString &key);
     Q_INVOKABLE void openStatusShelf(const QString &statusKey);
+    // Leaves a page of the shelf (the status shelf screen).
+    Q_INVOKABLE void back() { emit popRequested(); }
     Q_INVOKABLE void setViewMode(const QString &mode);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
@@ -123,6 +125,7 @@ public:
 signals:
     void changed();
     void navigate(const QString &location);
+    void popRequested();
     // A snack bar to show for `durationMs`, with an action label (empty for none); hideSnack() removes it.
     void snack(const QString &message, const QString &actionLabel, int durationMs);
     void hideSnack();
