@@ -126,3 +126,59 @@ TEST(ShelfCardText, chapterLines)
 }
 
 } // namespace
+
+#include "features/library/presentation/screens/sort_filter_sheet.h"
+
+namespace {
+
+TEST(SortFilterSheetRules, buttonReadsTheCountOnlyForWebNovelsWithNothingHidden)
+{
+    const QList<LibrarySourceFacet> facets{{"one.com", 8, 3}, {"two.com", 4, 1}};
+    SortFilterResult current;
+    current.sort = "lastRead";
+    current.kind = "novels";
+    SortFilterSheet sheet(current, facets, facets);
+    EXPECT_EQ(sheet.buttonLabel(), "Show 12 novels");
+    sheet.toggleHost("two.com");
+    EXPECT_EQ(sheet.buttonLabel(), "Show 4 novels");
+    EXPECT_FALSE(sheet.groupSeriesEnabled()); // a ticked source disables merging
+    sheet.setDownloadedOnly(true);
+    EXPECT_EQ(sheet.buttonLabel(), "Show 1 novel");
+    sheet.toggleStatus("plan");
+    EXPECT_EQ(sheet.buttonLabel(), "Done");
+    sheet.clearStatuses();
+    sheet.setKind("all");
+    EXPECT_EQ(sheet.buttonLabel(), "Done");
+
+    SortFilterSheet single(current, {}, {{"one.com", 5, 0}});
+    EXPECT_EQ(single.buttonLabel(), "Done");
+    single.setDownloadedOnly(true);
+    EXPECT_EQ(single.buttonLabel(), "Show no novels");
+}
+
+TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.com/b");
+    auto c = open();
+    {
+        std::unique_ptr<SortFilterSheet> dismissed(c->openSortSheet(nullptr));
+        dismissed->setSort("titleAZ");
+        dismissed->toggleStatus("none");
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(c->sort(), "lastRead");
+    EXPECT_TRUE(c->statusFilter().isEmpty());
+
+    std::unique_ptr<SortFilterSheet> sheet(c->openSortSheet(nullptr));
+    QSignalSpy finished(sheet.get(), &SortFilterSheet::finished);
+    sheet->setSort("titleAZ");
+    sheet->toggleHost("one.com");
+    sheet->finish();
+    sheet->finish();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(c->sort(), "titleAZ");
+    EXPECT_EQ(c->sourceFilter(), QStringList{"one.com"});
+}
+
+} // namespace

@@ -130,3 +130,40 @@ TEST_F(ShelfPrefs, onlyTheCustomBooksSortSurvivesARestart)
 }
 
 } // namespace
+
+#include "features/library/domain/category_rail.h"
+
+namespace {
+
+TEST(CategoryRail, swipeSteps)
+{
+    const struct {
+        double distance, velocity;
+        bool rtl;
+        int step;
+    } cases[] = {
+        {-64, 0, false, 1},   {-63.9, -249, false, 0}, {64, 0, false, -1},  {0, -250, false, 1},
+        {80, -300, false, 0}, {-64, 0, true, -1},      {10, 250, true, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(categorySwipeStep(c.distance, c.velocity, c.rtl), c.step) << c.distance << " " << c.velocity;
+}
+
+TEST(CategoryRail, movesAlongTheRailAndOverflowsAtItsEnds)
+{
+    const QStringList rail{"a", "__uncategorized__", "b"};
+    auto move = categorySwipeMove(true, rail, std::nullopt, 1);
+    EXPECT_EQ(move.kind, CategorySwipeMove::Kind::select);
+    EXPECT_EQ(move.target, std::optional<QString>("a"));
+    move = categorySwipeMove(true, rail, QString("a"), -1);
+    EXPECT_EQ(move.kind, CategorySwipeMove::Kind::select);
+    EXPECT_EQ(move.target, std::nullopt); // back to All
+    move = categorySwipeMove(true, rail, QString("b"), 1);
+    EXPECT_EQ(move.kind, CategorySwipeMove::Kind::overflow);
+    EXPECT_EQ(move.direction, 1);
+    EXPECT_EQ(categorySwipeMove(true, rail, std::nullopt, -1).direction, -1);
+    EXPECT_EQ(categorySwipeMove(true, rail, QString("gone"), 1).kind, CategorySwipeMove::Kind::nothing);
+    EXPECT_EQ(categorySwipeMove(false, {}, std::nullopt, 1).kind, CategorySwipeMove::Kind::overflow);
+}
+
+} // namespace

@@ -116,6 +116,11 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     window.grabWindow().save(outDir + QStringLiteral("/empty-420-dark.png"));
 
     addNovels(DatabaseService::instance().db());
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
+                                      "('c1', 'Cosy', '#7FB77E', 0, 0), ('c2', 'Epic fantasy', '#D4A574', 1, 0)")));
+    runTask(db.execute(QStringLiteral("INSERT INTO novel_categories (novel_key, category_uuid, created_at) VALUES "
+                                      "('tide', 'c1', 0), ('quiet', 'c1', 0), ('ember', 'c2', 0)")));
     // The shell may build the page again when the layout changes: always ask for the live controller.
     const auto controller = [&view] { return shelfController(view.rootItem()); };
     ASSERT_TRUE(controller());
@@ -137,6 +142,17 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
                     outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(mode)).arg(width).arg(QLatin1String(theme)));
             }
             QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QStringLiteral("grid")));
+            QQuickItem *screen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
+            ASSERT_TRUE(screen);
+            QMetaObject::invokeMethod(screen, "openSortSheet");
+            QTest::qWait(350);
+            window.grabWindow().save(outDir + QStringLiteral("/sort-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *sheet = findByName(window.contentItem(), QStringLiteral("librarySortSheet"));
+            if (!sheet)
+                sheet = screen->findChild<QObject *>(QStringLiteral("librarySortSheet"));
+            ASSERT_TRUE(sheet);
+            QMetaObject::invokeMethod(sheet, "close");
+            QTest::qWait(250);
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("tide")));
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("ember")));
             QTest::qWait(300);

@@ -5,6 +5,7 @@
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/library/presentation/screens/library_shelf_route.h"
+#include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 
 #include "core/state/qml_singleton.h"
@@ -25,6 +26,8 @@ void registerLibraryQml()
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibrarySearchRoute(); });
     qmlRegisterUncreatableType<LibraryShelfController>("Velmora.Library", 1, 0, "LibraryShelfController",
                                                        QStringLiteral("made by LibraryShelfRoute for each page"));
+    qmlRegisterUncreatableType<SortFilterSheet>("Velmora.Library", 1, 0, "SortFilterSheetModel",
+                                                QStringLiteral("made by the shelf controller"));
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });

@@ -11,6 +11,7 @@ import Velmora.Library
 // shows comes from its controller; every tap goes back to it.
 Item {
     id: screen
+    objectName: "libraryScreen"
     property var args
     property LibraryShelfController controller: null
     readonly property var c: controller
@@ -19,6 +20,19 @@ Item {
     readonly property int columnCount: c && c.columns > 0 ? c.columns : ComponentRules.adaptiveGridColumns(shelfWidth)
 
     Component.onCompleted: controller = LibraryShelfRoute.open(screen)
+
+    // The sort and filter sheet over a fresh working copy each time it opens.
+    function openSortSheet() {
+        // Without an owner the working copy belongs to the view and goes with it.
+        sortSheet.sheet = c.openSortSheet(null)
+        sortSheet.open()
+    }
+    SortFilterSheetView {
+        id: sortSheet
+        objectName: "librarySortSheet"
+        parent: Overlay.overlay
+        onClosed: sheet = null
+    }
 
     // Back with a selection clears it; the next back may pop.
     Shortcut {
@@ -143,22 +157,7 @@ Item {
                         HeaderIconButton {
                             icon: "sort"
                             tooltip: AppLocalizations.of.tr("librarySortTitle")
-                            onTapped: sortMenu.open()
-                            Menu {
-                                id: sortMenu
-                                y: parent.height
-                                Repeater {
-                                    model: [["lastRead", "librarySortLastRead"], ["dateAdded", "librarySortDateAdded"],
-                                            ["titleAZ", "librarySortTitleAZ"], ["source", "libraryFilterSource"],
-                                            ["custom", "librarySortCustom"]]
-                                    MenuItem {
-                                        text: AppLocalizations.of.tr(modelData[1])
-                                        checkable: true
-                                        checked: screen.c.sort === modelData[0]
-                                        onTriggered: screen.c.options.selectSort(modelData[0])
-                                    }
-                                }
-                            }
+                            onTapped: screen.openSortSheet()
                         }
                     }
                     Text {
@@ -209,6 +208,76 @@ Item {
                 initialText: screen.c.searchQuery
                 onTextEdited: text => screen.c.setSearchQuery(text)
                 onCloseRequested: screen.c.toggleSearch()
+            }
+
+            // the category rail
+            ListView {
+                objectName: "libraryCategoryRail"
+                visible: screen.c.railChips.length > 0
+                width: parent.width
+                height: visible ? 36 + 16 : 0
+                topMargin: 8
+                bottomMargin: 8
+                leftMargin: screen.sidePad
+                rightMargin: screen.sidePad
+                orientation: ListView.Horizontal
+                spacing: 8
+                model: screen.c.railChips
+                footer: Item {
+                    width: 8 + 36
+                    height: 36
+                    Rectangle {
+                        x: 8
+                        width: 36; height: 36; radius: 10
+                        color: AppColors.surfaceRaised
+                        border.width: 0.5
+                        border.color: AppColors.hairline
+                        AppIcon { anchors.centerIn: parent; name: "tune"; size: 17; color: AppColors.textSecondary }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: AppLocalizations.of.tr("libraryCategoriesTitle")
+                    }
+                }
+                delegate: Rectangle {
+                    required property var modelData
+                    height: 36
+                    width: chipRow.implicitWidth + 24
+                    radius: 10
+                    color: modelData.selected ? AppColors.accentDim : AppColors.surfaceRaised
+                    border.width: modelData.selected ? 1 : 0.5
+                    border.color: modelData.selected ? AppColors.accent : AppColors.hairline
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.count >= 0
+                                     ? AppLocalizations.of.tr("libraryCategoryA11yNovels", modelData.label, modelData.count)
+                                     : modelData.label
+                    Accessible.checked: modelData.selected
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { visible: modelData.hidden === true; name: "visibility_off"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle {
+                            visible: modelData.color !== undefined
+                            width: 8; height: 8; radius: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: modelData.color !== undefined ? modelData.color : "transparent"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.label
+                            font.pixelSize: 13
+                            font.weight: modelData.selected ? Font.DemiBold : Font.Medium
+                            color: modelData.selected ? AppColors.accentText : AppColors.text
+                        }
+                        Text {
+                            visible: modelData.count >= 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.count
+                            font.family: AppTheme.monoFamily; font.pixelSize: 11
+                            color: AppColors.textMuted
+                        }
+                    }
+                    TapHandler { onTapped: screen.c.selectCategory(modelData.id) }
+                }
             }
 
             // active filters
@@ -365,6 +434,20 @@ Item {
             onLoaded: item.data0 = modelData
         }
         footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
+
+        // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting).
+        DragHandler {
+            id: swipe
+            target: null
+            xAxis.enabled: true
+            yAxis.enabled: false
+            enabled: screen.c !== null && !screen.c.selecting && screen.c.railChips.length > 0
+            onActiveChanged: {
+                if (!active)
+                    screen.c.swipeCategory(persistentTranslation.x, centroid.velocity.x,
+                                           Qt.application.layoutDirection === Qt.RightToLeft)
+            }
+        }
     }
 
     Component {

@@ -16,6 +16,7 @@ Item {
     readonly property var items: controller && controller.items ? controller.itemsWithStatus(status) : []
     readonly property int columnCount: ComponentRules.adaptiveGridColumns(width - 40)
     readonly property real cellWidth: (width - 40 - 12 * (columnCount - 1)) / columnCount
+    // each grid cell carries the 12 px gap on its right; the last one's gap takes part of the right margin
 
     Component.onCompleted: controller = LibraryShelfRoute.open(page)
 
@@ -26,7 +27,7 @@ Item {
         objectName: "statusShelfGrid"
         anchors.fill: parent
         leftMargin: 20
-        rightMargin: 20
+        rightMargin: 8
         cellWidth: page.cellWidth + 12
         cellHeight: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9) + 16
         model: page.items

@@ -5,7 +5,10 @@
 #include "core/logging/log.h"
 #include "core/router/route_table.h"
 #include "features/library/data/library_service.h"
+#include "features/library/domain/category_rail.h"
 #include "features/library/domain/reading_status.h"
+#include "features/library/domain/shelf_settings.h"
+#include "features/library/domain/view_options.h"
 #include "features/library/presentation/providers/current_read_watch.h"
 #include "features/library/presentation/providers/library_notifier.h"
 #include "features/library/presentation/providers/library_shelf_preferences.h"
@@ -14,6 +17,7 @@
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/gen/keys/library.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
@@ -118,7 +122,8 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
         }
         rebuild();
     });
-    for (auto signal : {&LibraryViewOptions::sortChanged, &LibraryViewOptions::showSourceChipChanged})
+    for (auto signal : {&LibraryViewOptions::sortChanged, &LibraryViewOptions::showSourceChipChanged,
+                        &LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::hiddenRevealedChanged})
         connect(m_options.get(), signal, this, &LibraryShelfController::rebuild);
     connect(m_shelfState.get(), &LibraryShelfState::changed, this, &LibraryShelfController::rebuild);
     connect(m_prefs.get(), &LibraryShelfPreferences::changed, this, &LibraryShelfController::rebuild);
@@ -226,6 +231,7 @@ void LibraryShelfController::rebuild()
     m_featured.clear();
     m_emptyKind.clear();
     m_headerTitle.clear();
+    buildRail();
     if (state() != QLatin1String("content")) {
         emit changed();
         return;
@@ -301,6 +307,103 @@ void LibraryShelfController::rebuild()
             m_emptyKind = QStringLiteral("category");
     }
     emit changed();
+}
+
+void LibraryShelfController::buildRail()
+{
+    m_railChips.clear();
+    m_railIds.clear();
+    if (m_shelfState->categories().isEmpty())
+        return;
+    const std::optional<QString> selected = m_options->selectedCategory();
+    m_railChips << QVariantMap{{QStringLiteral("id"), QStringLiteral("__all__")},
+                               {QStringLiteral("label"), L10n::libraryCategoryAll()},
+                               {QStringLiteral("count"), -1},
+                               {QStringLiteral("selected"), !selected}};
+    const int uncategorized = m_shelfState->uncategorizedCount();
+    const bool showUncategorized = LibraryViewRules::showsUncategorizedChip(uncategorized, selected);
+    QHash<QString, LibraryCategoryLocal> byUuid;
+    for (const LibraryCategoryLocal &category : m_shelfState->visibleCategories())
+        byUuid.insert(category.uuid, category);
+    for (const QString &id : m_shelfState->railOrder(m_prefs->uncategorizedAnchor())) {
+        if (id == kUncategorizedCategory) {
+            if (!showUncategorized)
+                continue;
+            m_railIds << id;
+            m_railChips << QVariantMap{{QStringLiteral("id"), id},
+                                       {QStringLiteral("label"), L10n::libraryCategoryUncategorized()},
+                                       {QStringLiteral("count"), uncategorized},
+                                       {QStringLiteral("selected"), selected == id}};
+            continue;
+        }
+        const auto found = byUuid.constFind(id);
+        if (found == byUuid.constEnd())
+            continue;
+        m_railIds << id;
+        m_railChips << QVariantMap{{QStringLiteral("id"), id},
+                                   {QStringLiteral("label"), found->name},
+                                   {QStringLiteral("count"), m_shelfState->categoryCounts().value(id)},
+                                   {QStringLiteral("color"), categoryColor(found->color)},
+                                   {QStringLiteral("hidden"), found->isHidden},
+                                   {QStringLiteral("selected"), selected == id}};
+    }
+}
+
+SortFilterSheet *LibraryShelfController::openSortSheet(QObject *owner)
+{
+    SortFilterResult current;
+    current.sort = m_options->sort();
+    current.sources = sorted(m_options->sourceFilter());
+    current.kind = m_kind.kindId();
+    current.groupSeries = m_options->groupSeries();
+    current.downloadedOnly = m_options->downloadedOnly();
+    current.hiddenStatuses = sorted(m_options->statusFilter());
+    current.showRibbons = m_prefs->showRibbons();
+    current.keepCurrentOnShelf = m_prefs->keepCurrentOnShelf();
+    auto *sheet = new SortFilterSheet(current, m_shelfState->sourceFacets(), m_shelfState->shelfFacets(),
+                                      owner ? owner : this);
+    connect(sheet, &SortFilterSheet::finished, this, &LibraryShelfController::applySortFilter);
+    return sheet;
+}
+
+void LibraryShelfController::applySortFilter(const SortFilterResult &result)
+{
+    m_options->setStatusFilter(QSet<QString>(result.hiddenStatuses.begin(), result.hiddenStatuses.end()));
+    if (result.showRibbons != m_prefs->showRibbons())
+        m_prefs->setShowRibbons(result.showRibbons);
+    if (result.keepCurrentOnShelf != m_prefs->keepCurrentOnShelf())
+        m_prefs->setKeepCurrentOnShelf(result.keepCurrentOnShelf);
+    m_options->selectSort(result.sort);
+    m_options->setGroupSeries(result.groupSeries);
+    m_options->setDownloadedOnly(result.downloadedOnly);
+    if (result.sources.isEmpty())
+        m_options->clearSources();
+    else
+        m_options->replaceSources(QSet<QString>(result.sources.begin(), result.sources.end()));
+    if (result.arrange)
+        emit arrangeRequested();
+    if (const auto kind = shelfKindById(result.kind))
+        m_kind.select(*kind);
+}
+
+void LibraryShelfController::selectCategory(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String("__all__"))
+        m_options->selectCategory(std::nullopt);
+    else
+        m_options->selectCategory(id);
+}
+
+int LibraryShelfController::swipeCategory(double distance, double velocity, bool rightToLeft)
+{
+    const int step = categorySwipeStep(distance, velocity, rightToLeft);
+    const CategorySwipeMove move =
+        categorySwipeMove(!m_shelfState->visibleCategories().isEmpty(), m_railIds, m_options->selectedCategory(), step);
+    if (move.kind == CategorySwipeMove::Kind::overflow)
+        return move.direction;
+    if (move.kind == CategorySwipeMove::Kind::select)
+        m_options->selectCategory(move.target);
+    return 0;
 }
 
 QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) const

@@ -21,6 +21,8 @@ class LibrarySelections;
 class LibraryShelfKindNotifier;
 class ShelfColumnsNotifier;
 class SnackBarHost;
+class SortFilterSheet;
+struct SortFilterResult;
 
 // The novels tab of the library screen: it watches the shelf list, the view options, the selections, the shelf
 // kind and the current read, works out what the shelf shows (state, header, featured card, shelf items, status
@@ -55,6 +57,9 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QStringList sourceFilter READ sourceFilter NOTIFY changed)
     Q_PROPERTY(QStringList statusFilter READ statusFilter NOTIFY changed)
     Q_PROPERTY(bool downloadedOnly READ downloadedOnly NOTIFY changed)
+    // The category rail: { id ("__all__", "__uncategorized__" or a uuid), label, count (-1: none), color,
+    // hidden, selected }; empty when the user has no categories at all.
+    Q_PROPERTY(QVariantList railChips READ railChips NOTIFY changed)
 
 public:
     LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent = nullptr);
@@ -69,6 +74,7 @@ public:
     QVariantMap featured() const { return m_featured; }
     QVariantList items() const { return m_items; }
     QVariantList statusRows() const { return m_statusRows; }
+    QVariantList railChips() const { return m_railChips; }
     QString emptyKind() const { return m_emptyKind; }
     QString searchQuery() const { return m_searchQuery; }
     bool searchActive() const { return m_searchActive; }
@@ -116,6 +122,15 @@ public:
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void toggleSourceChip();
     Q_INVOKABLE void retry();
+    // A sort and filter sheet over the current values, owned by `owner`; its result is applied when it
+    // finishes, and a sheet closed without finishing changes nothing.
+    Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
+    void applySortFilter(const SortFilterResult &result);
+    // "" or "__all__" selects All.
+    Q_INVOKABLE void selectCategory(const QString &id);
+    // A finished horizontal drag over the shelf; moves to the neighbouring category. Returns the direction
+    // (+1 or -1) handed to the home tabs when it ran past either end, else 0.
+    Q_INVOKABLE int swipeCategory(double distance, double velocity, bool rightToLeft);
     // Schedules the selected novels' removal with undo; nothing is removed before the undo window ends.
     Q_INVOKABLE void removeSelected();
     // The action of the snack bar on show (undo of a removal).
@@ -126,12 +141,15 @@ signals:
     void changed();
     void navigate(const QString &location);
     void popRequested();
+    // The sheet asked to arrange the shelf by hand.
+    void arrangeRequested();
     // A snack bar to show for `durationMs`, with an action label (empty for none); hideSnack() removes it.
     void snack(const QString &message, const QString &actionLabel, int durationMs);
     void hideSnack();
 
 private:
     void rebuild();
+    void buildRail();
     void clearSelections();
     QVariantMap itemMap(const NovelWithProgress &novel) const;
     const NovelWithProgress *novelOf(const QString &key) const;
@@ -157,6 +175,8 @@ private:
     QVariantMap m_featured;
     QVariantList m_items;
     QVariantList m_statusRows;
+    QVariantList m_railChips;
+    QStringList m_railIds;
     QString m_emptyKind;
     QString m_searchQuery;
     bool m_searchActive = false;
