@@ -75,24 +75,33 @@ int CategoryService::sqlUncategorizedNovelCount(SqlConnection &conn)
     return int(std::get<qint64>(value));
 }
 
-QHash<QString, int> CategoryService::sqlCategoryCounts(SqlConnection &conn)
+namespace {
+
+// Per live category, the existing items with a live membership; an item that is also in a hidden category counts
+// only under hidden ones. One statement, so the rule runs inside SQLite.
+QHash<QString, int> countMembers(SqlConnection &conn, const QString &members, const QString &key, const QString &items)
 {
-    const QSet<QString> hidden = sqlHiddenCategoryUuids(conn);
-    const QSet<QString> hiddenNovels = sqlHiddenNovelKeys(conn);
     QHash<QString, int> counts;
-    SqlConnection::StatementUse statementUse = conn.prepare(QStringLiteral(
-        "SELECT DISTINCT m.category_uuid, m.novel_key FROM novel_categories m JOIN novels n ON n.novel_key = m.novel_key "
-        "WHERE m.deleted_at IS NULL AND m.category_uuid IN (") + kLiveCategory + u')');
+    SqlConnection::StatementUse statementUse = conn.prepare(
+        QStringLiteral("WITH live AS (SELECT uuid, is_hidden FROM library_categories WHERE deleted_at IS NULL), "
+                       "hidden_items AS (SELECT DISTINCT %2 FROM %1 WHERE deleted_at IS NULL "
+                       "  AND category_uuid IN (SELECT uuid FROM live WHERE is_hidden = 1)) "
+                       "SELECT m.category_uuid, COUNT(DISTINCT m.%2) FROM %1 m JOIN %3 i ON i.%2 = m.%2 "
+                       "JOIN live l ON l.uuid = m.category_uuid WHERE m.deleted_at IS NULL "
+                       "AND (l.is_hidden = 1 OR m.%2 NOT IN hidden_items) GROUP BY m.category_uuid")
+            .arg(members, key, items));
     SqlConnection::Statement &statement = *statementUse;
     statement.bindAll({});
-    while (statement.step()) {
-        const QString uuid = std::get<QString>(statement.column(0));
-        const QString key = std::get<QString>(statement.column(1));
-        if (!hidden.contains(uuid) && hiddenNovels.contains(key))
-            continue;
-        ++counts[uuid];
-    }
+    while (statement.step())
+        counts.insert(std::get<QString>(statement.column(0)), int(std::get<qint64>(statement.column(1))));
     return counts;
+}
+
+} // namespace
+
+QHash<QString, int> CategoryService::sqlCategoryCounts(SqlConnection &conn)
+{
+    return countMembers(conn, QStringLiteral("novel_categories"), QStringLiteral("novel_key"), QStringLiteral("novels"));
 }
 
 QCoro::Task<QList<LibraryCategoryLocal>> CategoryService::getCategories()
@@ -155,22 +164,7 @@ int CategoryService::sqlUncategorizedBookCount(SqlConnection &conn)
 
 QHash<QString, int> CategoryService::sqlBookCategoryCounts(SqlConnection &conn)
 {
-    const QSet<QString> hidden = sqlHiddenCategoryUuids(conn);
-    const QSet<QString> hiddenBooks = sqlHiddenBookKeys(conn);
-    QHash<QString, int> counts;
-    SqlConnection::StatementUse statementUse = conn.prepare(QStringLiteral(
-        "SELECT DISTINCT m.category_uuid, m.book_key FROM book_categories m JOIN user_books b ON b.book_key = m.book_key "
-        "WHERE m.deleted_at IS NULL AND m.category_uuid IN (") + kLiveCategory + u')');
-    SqlConnection::Statement &statement = *statementUse;
-    statement.bindAll({});
-    while (statement.step()) {
-        const QString uuid = std::get<QString>(statement.column(0));
-        const QString key = std::get<QString>(statement.column(1));
-        if (!hidden.contains(uuid) && hiddenBooks.contains(key))
-            continue;
-        ++counts[uuid];
-    }
-    return counts;
+    return countMembers(conn, QStringLiteral("book_categories"), QStringLiteral("book_key"), QStringLiteral("user_books"));
 }
 
 QCoro::Task<QSet<QString>> CategoryService::categorizedBookKeys()

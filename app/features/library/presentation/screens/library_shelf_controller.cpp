@@ -450,7 +450,7 @@ void LibraryShelfController::resumeNovel(const QString &key)
     const qint64 index = novel->progress->chapterIdx;
     auto check = m_db.run([key, index](SqlConnection &conn) {
         const SqlValue n = conn.selectValue(
-            QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ? AND chapter_idx = ?"),
+            QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ? AND idx = ?"),
             {sqlText(key), sqlInt(index)});
         return std::get<qint64>(n) > 0;
     });
