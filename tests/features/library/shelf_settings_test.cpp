@@ -167,3 +167,59 @@ TEST(CategoryRail, movesAlongTheRailAndOverflowsAtItsEnds)
 }
 
 } // namespace
+
+#include "features/library/domain/shelf_pick.h"
+
+namespace {
+
+TEST(ShelfPick, picksRunThroughEveryItemOncePerCycleAndNeverRepeat)
+{
+    for (quint32 seed : {1u, 2u, 3u, 99u}) {
+        QRandomGenerator rng(seed);
+        QSet<int> seen;
+        std::optional<int> last;
+        QList<int> picks;
+        for (int i = 0; i < 5; ++i) {
+            last = pickNextIndex(3, last, rng, seen);
+            picks << *last;
+        }
+        EXPECT_EQ(QSet<int>(picks.begin(), picks.begin() + 3).size(), 3) << seed;
+        EXPECT_NE(picks[3], picks[2]) << seed;
+        EXPECT_NE(picks[4], picks[3]) << seed;
+    }
+}
+
+TEST(ShelfPick, ringHoldsTheTargetAtItsSlotAndTheOthersAround)
+{
+    QRandomGenerator rng(5);
+    const QList<int> two = ringSlots(2, rng, 1, 4);
+    ASSERT_EQ(two.size(), 12);
+    EXPECT_EQ(two[4], 1);
+    EXPECT_EQ(two.count(0), 11);
+    const QList<int> many = ringSlots(20, rng, 7, 0);
+    EXPECT_EQ(many[0], 7);
+    EXPECT_EQ(QSet<int>(many.begin() + 1, many.end()).size(), 11); // the first eleven shuffled others
+}
+
+TEST(ShelfPick, stageGeometry)
+{
+    const ShelfPickStage phone = shelfPickStage({390, 844}, 47, 34);
+    EXPECT_NEAR(phone.heroRect.width(), 163.8, 1e-9);
+    EXPECT_NEAR(phone.heroRect.height(), 245.7, 1e-9);
+    EXPECT_NEAR(phone.heroRect.top(), 122.96, 1e-9);
+    EXPECT_NEAR(phone.cardSize.width(), 104.832, 1e-9);
+    EXPECT_DOUBLE_EQ(phone.uiScale, 1);
+    const ShelfPickStage laptop = shelfPickStage({1280, 800}, 0, 0);
+    EXPECT_DOUBLE_EQ(laptop.heroWidth, 240);
+    EXPECT_DOUBLE_EQ(laptop.heroRect.top(), 72);
+    EXPECT_NEAR(laptop.uiScale, 1.2101, 1e-4);
+    const ShelfPickStage wide = shelfPickStage({1920, 1080}, 0, 0);
+    EXPECT_DOUBLE_EQ(wide.heroWidth, 300);
+    EXPECT_NEAR(wide.heroRect.top(), 97.2, 1e-9);
+    EXPECT_DOUBLE_EQ(wide.uiScale, 1.35);
+    const ShelfPickStage tiny = shelfPickStage({300, 400}, 0, 0);
+    EXPECT_DOUBLE_EQ(tiny.heroWidth, 120);
+    EXPECT_DOUBLE_EQ(tiny.heroRect.top(), 56);
+}
+
+} // namespace

@@ -153,6 +153,14 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             ASSERT_TRUE(sheet);
             QMetaObject::invokeMethod(sheet, "close");
             QTest::qWait(250);
+            QMetaObject::invokeMethod(screen, "pickRandom");
+            QTest::qWait(400);
+            window.grabWindow().save(outDir + QStringLiteral("/pick-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
+            ASSERT_TRUE(pick);
+            EXPECT_TRUE(pick->property("visible").toBool());
+            QMetaObject::invokeMethod(pick, "close");
+            QTest::qWait(400);
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("tide")));
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("ember")));
             QTest::qWait(300);

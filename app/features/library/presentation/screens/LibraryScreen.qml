@@ -27,6 +27,15 @@ Item {
         sortSheet.sheet = c.openSortSheet(null)
         sortSheet.open()
     }
+    ShelfPickView {
+        id: shelfPick
+        objectName: "libraryShelfPick"
+        controller: screen.c
+        onRead: key => screen.c.resumeNovel(key)
+        onOpened2: key => screen.c.tapNovel(key)
+    }
+    function pickRandom() { shelfPick.start() }
+
     SortFilterSheetView {
         id: sortSheet
         objectName: "librarySortSheet"
@@ -390,6 +399,20 @@ Item {
                     anchors.rightMargin: screen.sidePad
                     y: 24
                     spacing: 6
+                    Rectangle {
+                        // the shelf pick
+                        visible: screen.c.canPick
+                        radius: 8
+                        color: AppColors.surfaceRaised
+                        width: 32; height: 32
+                        AppIcon { anchors.centerIn: parent; name: "casino"; size: 17; color: AppColors.accent }
+                        ToolTip.visible: pickHover.hovered
+                        ToolTip.text: AppLocalizations.of.tr("shelfPickTitle")
+                        HoverHandler { id: pickHover }
+                        TapHandler { onTapped: screen.pickRandom() }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: AppLocalizations.of.tr("shelfPickTitle")
+                    }
                     Rectangle {
                         objectName: "libraryViewToggle"
                         radius: 8

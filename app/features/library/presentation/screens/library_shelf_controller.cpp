@@ -7,6 +7,7 @@
 #include "features/library/data/library_service.h"
 #include "features/library/domain/category_rail.h"
 #include "features/library/domain/reading_status.h"
+#include "features/library/domain/shelf_pick.h"
 #include "features/library/domain/shelf_settings.h"
 #include "features/library/domain/view_options.h"
 #include "features/library/presentation/providers/current_read_watch.h"
@@ -19,6 +20,7 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/shelf.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
 
@@ -384,6 +386,48 @@ void LibraryShelfController::applySortFilter(const SortFilterResult &result)
         emit arrangeRequested();
     if (const auto kind = shelfKindById(result.kind))
         m_kind.select(*kind);
+}
+
+QVariantMap LibraryShelfController::pickRandom()
+{
+    QStringList keys;
+    for (const ShelfEntry &entry : m_entries)
+        if (!entry.isBook())
+            keys << entry.key();
+    if (keys.size() < 2)
+        return {};
+    if (keys != m_pickKeys) { // a new shelf starts a new cycle
+        m_pickKeys = keys;
+        m_seenPicks.clear();
+        m_lastPick.reset();
+    }
+    const int index = pickNextIndex(int(keys.size()), m_lastPick, *QRandomGenerator::global(), m_seenPicks);
+    m_lastPick = index;
+    const NovelWithProgress *novel = novelOf(keys.at(index));
+    QVariantMap item = itemMap(*novel);
+    const qint64 count = novel->novel.chapterCount;
+    const bool started = novel->progress && novel->progress->chapterIdx > 0;
+    QString line;
+    if (started && count > 0)
+        line = L10n::shelfPickChapterOf(std::clamp<qint64>(novel->progress->chapterIdx + 1, 1, count), count);
+    else if (count < 1)
+        line = L10n::shelfPickNotStarted();
+    else
+        line = L10n::shelfPickChaptersNotStarted(count);
+    item.insert(QStringLiteral("progressLine"), line);
+    item.insert(QStringLiteral("actionLabel"), started ? L10n::shelfPickContinueReading() : L10n::shelfPickStartReading());
+    item.insert(QStringLiteral("synopsis"), NovelDisplay::displaySynopsis(novel->novel));
+    return item;
+}
+
+QVariantMap LibraryShelfController::pickStage(double width, double height, double topInset, double bottomInset)
+{
+    const ShelfPickStage stage = shelfPickStage(QSizeF(width, height), topInset, bottomInset);
+    return {{QStringLiteral("x"), stage.heroRect.x()},
+            {QStringLiteral("y"), stage.heroRect.y()},
+            {QStringLiteral("width"), stage.heroRect.width()},
+            {QStringLiteral("height"), stage.heroRect.height()},
+            {QStringLiteral("scale"), stage.uiScale}};
 }
 
 void LibraryShelfController::selectCategory(const QString &id)

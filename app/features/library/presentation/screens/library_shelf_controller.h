@@ -3,7 +3,9 @@
 #include "features/library/domain/shelf_entries.h"
 
 #include <QObject>
+#include <QSet>
 #include <functional>
+#include <optional>
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
@@ -122,6 +124,11 @@ public:
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void toggleSourceChip();
     Q_INVOKABLE void retry();
+    // The shelf pick: the next random item among the entries shown (never the previous one, each once per
+    // cycle), with its progress line and action label; an empty record with fewer than two entries.
+    Q_INVOKABLE QVariantMap pickRandom();
+    // The pick's hero place on a window of this size: { x, y, width, height, scale }.
+    Q_INVOKABLE static QVariantMap pickStage(double width, double height, double topInset, double bottomInset);
     // A sort and filter sheet over the current values, owned by `owner`; its result is applied when it
     // finishes, and a sheet closed without finishing changes nothing.
     Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
@@ -177,6 +184,9 @@ private:
     QVariantList m_statusRows;
     QVariantList m_railChips;
     QStringList m_railIds;
+    std::optional<int> m_lastPick;
+    QSet<int> m_seenPicks;
+    QStringList m_pickKeys;
     QString m_emptyKind;
     QString m_searchQuery;
     bool m_searchActive = false;
