@@ -153,6 +153,13 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             ASSERT_TRUE(sheet);
             QMetaObject::invokeMethod(sheet, "close");
             QTest::qWait(250);
+            QMetaObject::invokeMethod(screen, "openCategoryManager");
+            QTest::qWait(400);
+            window.grabWindow().save(outDir + QStringLiteral("/manage-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *manage = screen->findChild<QObject *>(QStringLiteral("libraryManageSheet"));
+            ASSERT_TRUE(manage);
+            QMetaObject::invokeMethod(manage, "close");
+            QTest::qWait(250);
             QMetaObject::invokeMethod(screen, "pickRandom");
             QTest::qWait(400);
             window.grabWindow().save(outDir + QStringLiteral("/pick-%1-%2.png").arg(width).arg(QLatin1String(theme)));
@@ -168,6 +175,13 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             ASSERT_TRUE(bar);
             EXPECT_TRUE(bar->isVisible());
             window.grabWindow().save(outDir + QStringLiteral("/selection-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QMetaObject::invokeMethod(screen, "openBulkCategories");
+            QTest::qWait(400);
+            window.grabWindow().save(outDir + QStringLiteral("/bulk-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *bulk = screen->findChild<QObject *>(QStringLiteral("libraryCategorySheet"));
+            ASSERT_TRUE(bulk);
+            QMetaObject::invokeMethod(bulk, "close");
+            QTest::qWait(250);
             bool mayPop = true;
             QMetaObject::invokeMethod(controller(), "handleBack", Q_RETURN_ARG(bool, mayPop));
             EXPECT_FALSE(mayPop);

@@ -6,6 +6,7 @@
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/library/presentation/screens/library_shelf_route.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
+#include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 
 #include "core/state/qml_singleton.h"
@@ -27,6 +28,10 @@ void registerLibraryQml()
     qmlRegisterUncreatableType<LibraryShelfController>("Velmora.Library", 1, 0, "LibraryShelfController",
                                                        QStringLiteral("made by LibraryShelfRoute for each page"));
     qmlRegisterUncreatableType<SortFilterSheet>("Velmora.Library", 1, 0, "SortFilterSheetModel",
+                                                QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<CategorySheet>("Velmora.Library", 1, 0, "CategorySheetModel",
+                                              QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<CategoryManager>("Velmora.Library", 1, 0, "CategoryManagerModel",
                                                 QStringLiteral("made by the shelf controller"));
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",

@@ -19,7 +19,12 @@ Item {
     readonly property real shelfWidth: width - 2 * sidePad
     readonly property int columnCount: c && c.columns > 0 ? c.columns : ComponentRules.adaptiveGridColumns(shelfWidth)
 
-    Component.onCompleted: controller = LibraryShelfRoute.open(screen)
+    // True when the page could not get a controller (no database): it shows the error state.
+    property bool unavailable: false
+    Component.onCompleted: {
+        controller = LibraryShelfRoute.open(screen)
+        unavailable = controller === null
+    }
 
     // The sort and filter sheet over a fresh working copy each time it opens.
     function openSortSheet() {
@@ -35,6 +40,29 @@ Item {
         onOpened2: key => screen.c.tapNovel(key)
     }
     function pickRandom() { shelfPick.start() }
+
+    function openCategoryManager() {
+        manageSheet.manager = c.openCategoryManager(null)
+        manageSheet.open()
+    }
+    function openBulkCategories() {
+        categorySheet.sheet = c.openBulkCategorySheet(null)
+        categorySheet.open()
+    }
+    CategoryManageSheet {
+        id: manageSheet
+        objectName: "libraryManageSheet"
+        parent: Overlay.overlay
+        onClosed: manager = null
+    }
+    CategorySheetView {
+        id: categorySheet
+        objectName: "libraryCategorySheet"
+        parent: Overlay.overlay
+        onClosed: sheet = null
+        onCreateRequested: screen.openCategoryManager()
+        onSaveFailed: message => screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message), "")
+    }
 
     SortFilterSheetView {
         id: sortSheet
@@ -76,7 +104,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 64, 420)
         spacing: 14
-        visible: screen.c !== null && screen.c.state === "error"
+        visible: screen.unavailable || (screen.c !== null && screen.c.state === "error")
         AppIcon { name: "error_outline"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
         Text {
             width: parent.width
@@ -87,6 +115,7 @@ Item {
         }
         Button {
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.c !== null
             text: AppLocalizations.of.tr("commonRetry")
             onClicked: screen.c.retry()
         }
@@ -118,11 +147,15 @@ Item {
     }
 
     // ---- the shelf ----
+    Loader {
+        id: shelfLoader
+        anchors.fill: parent
+        active: screen.c !== null
+        sourceComponent: Component {
     ListView {
         id: shelf
         objectName: "libraryShelf"
-        anchors.fill: parent
-        visible: screen.c !== null && screen.c.state === "content"
+        visible: screen.c.state === "content"
         model: screen.rows
         currentIndex: -1
         highlightFollowsCurrentItem: false
@@ -242,6 +275,7 @@ Item {
                         border.width: 0.5
                         border.color: AppColors.hairline
                         AppIcon { anchors.centerIn: parent; name: "tune"; size: 17; color: AppColors.textSecondary }
+                        TapHandler { onTapped: screen.openCategoryManager() }
                         Accessible.role: Accessible.Button
                         Accessible.name: AppLocalizations.of.tr("libraryCategoriesTitle")
                     }
@@ -472,6 +506,8 @@ Item {
             }
         }
     }
+        }
+    }
 
     Component {
         id: gridRow
@@ -603,8 +639,9 @@ Item {
         objectName: "librarySelectionBar"
         visible: screen.c !== null && screen.c.selecting
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-        actions: [{ icon: "delete_outline", label: AppLocalizations.of.tr("libraryRemoveFromLibrary"), destructive: true }]
-        onTriggered: index => confirmRemove.open()
+        actions: [{ icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
+                  { icon: "delete_outline", label: AppLocalizations.of.tr("libraryRemoveFromLibrary"), destructive: true }]
+        onTriggered: index => index === 0 ? screen.openBulkCategories() : confirmRemove.open()
     }
 
     // Removal is confirmed first; Cancel or a dismissal changes nothing.
@@ -702,15 +739,16 @@ Item {
         }
         Timer { id: snackTimer; onTriggered: { snackBar.visible = false; screen.c.dismissSnack() } }
     }
+    function showSnack(message, actionLabel, durationMs) {
+        snackBar.message = message
+        snackBar.action = actionLabel
+        snackBar.visible = true
+        snackTimer.interval = durationMs || 4000
+        snackTimer.restart()
+    }
     Connections {
         target: screen.c
-        function onSnack(message, actionLabel, durationMs) {
-            snackBar.message = message
-            snackBar.action = actionLabel
-            snackBar.visible = true
-            snackTimer.interval = durationMs
-            snackTimer.restart()
-        }
+        function onSnack(message, actionLabel, durationMs) { screen.showSnack(message, actionLabel, durationMs) }
         function onHideSnack() { snackBar.visible = false }
     }
 }

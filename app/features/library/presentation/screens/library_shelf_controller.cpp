@@ -18,6 +18,7 @@
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/shelf.h"
@@ -428,6 +429,23 @@ QVariantMap LibraryShelfController::pickStage(double width, double height, doubl
             {QStringLiteral("width"), stage.heroRect.width()},
             {QStringLiteral("height"), stage.heroRect.height()},
             {QStringLiteral("scale"), stage.uiScale}};
+}
+
+CategorySheet *LibraryShelfController::openBulkCategorySheet(QObject *owner)
+{
+    CategorySheet *sheet = CategorySheet::forNovels(m_db, m_selections.novels()->keys(), owner);
+    connect(sheet, &CategorySheet::saved, this, &LibraryShelfController::clearSelections);
+    return sheet;
+}
+
+CategorySheet *LibraryShelfController::openAssignSheet(const QString &novelKey, QObject *owner)
+{
+    return CategorySheet::forNovel(m_db, novelKey, owner);
+}
+
+CategoryManager *LibraryShelfController::openCategoryManager(QObject *owner)
+{
+    return new CategoryManager(m_db, owner);
 }
 
 void LibraryShelfController::selectCategory(const QString &id)

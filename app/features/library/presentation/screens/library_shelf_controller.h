@@ -24,6 +24,8 @@ class LibraryShelfKindNotifier;
 class ShelfColumnsNotifier;
 class SnackBarHost;
 class SortFilterSheet;
+class CategorySheet;
+class CategoryManager;
 struct SortFilterResult;
 
 // The novels tab of the library screen: it watches the shelf list, the view options, the selections, the shelf
@@ -133,6 +135,11 @@ public:
     // finishes, and a sheet closed without finishing changes nothing.
     Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
     void applySortFilter(const SortFilterResult &result);
+    // The bulk category sheet over the selected novels (the selection clears after a save), the assign sheet
+    // of one novel, and the category manager; owned by the caller (QML) when `owner` is null.
+    Q_INVOKABLE CategorySheet *openBulkCategorySheet(QObject *owner);
+    Q_INVOKABLE CategorySheet *openAssignSheet(const QString &novelKey, QObject *owner);
+    Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
     // "" or "__all__" selects All.
     Q_INVOKABLE void selectCategory(const QString &id);
     // A finished horizontal drag over the shelf; moves to the neighbouring category. Returns the direction

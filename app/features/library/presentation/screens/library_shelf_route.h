@@ -11,6 +11,6 @@ class LibraryShelfRoute : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
-    // A controller over the application's database, owned by `owner`.
+    // A controller over the application's database, owned by `owner`; null when there is no database.
     Q_INVOKABLE LibraryShelfController *open(QObject *owner);
 };
