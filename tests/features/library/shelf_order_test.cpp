@@ -2,6 +2,8 @@
 #include "features/library/data/shelf_order_service.h"
 #include "library_fixture.h"
 
+#include <QTest>
+
 namespace {
 
 ShelfOrderEntry entry(const QString &key, std::optional<double> position, int added = 0,
@@ -114,6 +116,62 @@ TEST_F(ShelfOrderWrite, placesFollowTheTable)
     runTask(order.write(ReadingStatusShelf::novels, {{"a", 4.0}}));
     ASSERT_TRUE(spy.wait());
     EXPECT_EQ(watcher->value().value("a").position, 4.0);
+}
+
+} // namespace
+
+#include "features/library/presentation/screens/shelf_arrange.h"
+
+namespace {
+
+class Arrange : public ShelfOrderWrite
+{
+protected:
+    QList<NovelWithProgress> rows(const QStringList &keys)
+    {
+        QList<NovelWithProgress> out;
+        for (const QString &key : keys) {
+            NovelWithProgress row;
+            row.novel.novelKey = key;
+            out << row;
+        }
+        return out;
+    }
+    QStringList order(const ShelfArrangeModel &model)
+    {
+        QStringList keys;
+        for (const ShelfOrderEntry &e : model.entries())
+            keys << e.key;
+        return keys;
+    }
+};
+
+TEST_F(Arrange, tapsSwapDropsMoveByKeyAndAFailedWriteShowsTheStoredOrder)
+{
+    addNovel("a", "A", 0, 3);
+    addNovel("b", "B", 0, 2);
+    addNovel("c", "C", 0, 1);
+    ShelfArrangeModel model(db());
+    model.setRows(rows({"a", "b", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded(); }, 3000));
+    EXPECT_EQ(order(model), (QStringList{"a", "b", "c"})); // unplaced: newest first
+
+    QSignalSpy arranged(&model, &ShelfArrangeModel::arranged);
+    model.tap("a");
+    model.tap("c");
+    EXPECT_EQ(order(model), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(arranged.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position("a").has_value(); }, 3000));
+
+    model.moveKey("gone", "a"); // an item that left the shelf moves nothing
+    EXPECT_EQ(order(model), (QStringList{"c", "b", "a"}));
+
+    runTask(db().execute("CREATE TRIGGER refuse BEFORE UPDATE OF shelf_position ON novels BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QSignalSpy failed(&model, &ShelfArrangeModel::failed);
+    model.moveKey("a", "c");
+    EXPECT_EQ(order(model).first(), "a"); // shown at once
+    ASSERT_TRUE(failed.wait(3000));
+    EXPECT_EQ(order(model), (QStringList{"c", "b", "a"})); // back to what is stored
 }
 
 } // namespace

@@ -160,6 +160,13 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             ASSERT_TRUE(manage);
             QMetaObject::invokeMethod(manage, "close");
             QTest::qWait(250);
+            QMetaObject::invokeMethod(screen, "openArrange");
+            QTest::qWait(450);
+            window.grabWindow().save(outDir + QStringLiteral("/arrange-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));
+            ASSERT_TRUE(arrange);
+            QMetaObject::invokeMethod(arrange, "close");
+            QTest::qWait(250);
             QMetaObject::invokeMethod(screen, "pickRandom");
             QTest::qWait(400);
             window.grabWindow().save(outDir + QStringLiteral("/pick-%1-%2.png").arg(width).arg(QLatin1String(theme)));

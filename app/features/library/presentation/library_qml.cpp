@@ -7,6 +7,7 @@
 #include "features/library/presentation/screens/library_shelf_route.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "features/library/presentation/screens/category_sheets.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 
 #include "core/state/qml_singleton.h"
@@ -33,6 +34,8 @@ void registerLibraryQml()
                                               QStringLiteral("made by the shelf controller"));
     qmlRegisterUncreatableType<CategoryManager>("Velmora.Library", 1, 0, "CategoryManagerModel",
                                                 QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<ShelfArrangeModel>("Velmora.Library", 1, 0, "ShelfArrangeModel",
+                                                  QStringLiteral("made by the shelf controller"));
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });

@@ -49,6 +49,21 @@ Item {
         categorySheet.sheet = c.openBulkCategorySheet(null)
         categorySheet.open()
     }
+    function openArrange() {
+        arrangePopup.model = c.openArrange(null)
+        arrangePopup.open()
+    }
+    ShelfArrangePopup {
+        id: arrangePopup
+        objectName: "libraryArrangePopup"
+        parent: Overlay.overlay
+        onClosed: model = null
+    }
+    Connections {
+        target: arrangePopup.model
+        function onFailed(message) { screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message), "") }
+    }
+
     CategoryManageSheet {
         id: manageSheet
         objectName: "libraryManageSheet"
@@ -448,6 +463,21 @@ Item {
                         Accessible.name: AppLocalizations.of.tr("shelfPickTitle")
                     }
                     Rectangle {
+                        // the arrange chip
+                        objectName: "libraryArrangeChip"
+                        visible: screen.c.canArrange
+                        radius: 8
+                        color: AppColors.surfaceRaised
+                        width: 32; height: 32
+                        AppIcon { anchors.centerIn: parent; name: "open_with"; size: 16; color: AppColors.text }
+                        ToolTip.visible: arrangeHover.hovered
+                        ToolTip.text: AppLocalizations.of.tr("libraryArrangeTitle")
+                        HoverHandler { id: arrangeHover }
+                        TapHandler { onTapped: screen.openArrange() }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
+                    }
+                    Rectangle {
                         objectName: "libraryViewToggle"
                         radius: 8
                         color: AppColors.surfaceRaised
@@ -750,5 +780,6 @@ Item {
         target: screen.c
         function onSnack(message, actionLabel, durationMs) { screen.showSnack(message, actionLabel, durationMs) }
         function onHideSnack() { snackBar.visible = false }
+        function onArrangeRequested() { screen.openArrange() }
     }
 }

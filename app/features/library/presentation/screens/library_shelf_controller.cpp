@@ -19,6 +19,7 @@
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/category_sheets.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/shelf.h"
@@ -446,6 +447,23 @@ CategorySheet *LibraryShelfController::openAssignSheet(const QString &novelKey, 
 CategoryManager *LibraryShelfController::openCategoryManager(QObject *owner)
 {
     return new CategoryManager(m_db, owner);
+}
+
+ShelfArrangeModel *LibraryShelfController::openArrange(QObject *owner)
+{
+    auto *arrange = new ShelfArrangeModel(m_db, owner);
+    if (m_notifier->hasValue())
+        arrange->setRows(m_notifier->rows());
+    QPointer<ShelfArrangeModel> target(arrange);
+    connect(m_notifier.get(), &LibraryNotifier::stateChanged, arrange, [this, target] {
+        if (target && m_notifier->hasValue())
+            target->setRows(m_notifier->rows());
+    });
+    connect(arrange, &ShelfArrangeModel::arranged, this, [this] {
+        if (m_options->sort() != QLatin1String("custom"))
+            m_options->selectSort(QStringLiteral("custom"));
+    });
+    return arrange;
 }
 
 void LibraryShelfController::selectCategory(const QString &id)

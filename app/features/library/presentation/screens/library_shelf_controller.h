@@ -26,6 +26,7 @@ class SnackBarHost;
 class SortFilterSheet;
 class CategorySheet;
 class CategoryManager;
+class ShelfArrangeModel;
 struct SortFilterResult;
 
 // The novels tab of the library screen: it watches the shelf list, the view options, the selections, the shelf
@@ -140,6 +141,8 @@ public:
     Q_INVOKABLE CategorySheet *openBulkCategorySheet(QObject *owner);
     Q_INVOKABLE CategorySheet *openAssignSheet(const QString &novelKey, QObject *owner);
     Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
+    // The arrange popup's model over the novels on the shelf; an arrangement switches the sort to "custom".
+    Q_INVOKABLE ShelfArrangeModel *openArrange(QObject *owner);
     // "" or "__all__" selects All.
     Q_INVOKABLE void selectCategory(const QString &id);
     // A finished horizontal drag over the shelf; moves to the neighbouring category. Returns the direction
