@@ -182,3 +182,47 @@ TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
 }
 
 } // namespace
+
+#include "core/config/preference_store.h"
+#include "features/library/presentation/screens/shelf_group_sheet.h"
+
+namespace {
+
+NovelWithProgress copyOf(const QString &key, const QString &title, const QString &url)
+{
+    NovelWithProgress row;
+    row.novel.novelKey = key;
+    row.novel.title = title;
+    row.novel.sourceUrl = url;
+    row.novel.chapterCount = 9;
+    return row;
+}
+
+TEST(ShelfGroupSheetTest, pinsMoveTheDefaultBadgeAndShortTitlesCannotPin)
+{
+    ScopedAppScope scope;
+    TempDataDir data;
+    NovelWithProgress head = copyOf("one:dragon", "Dragon Harbor", "https://one.com/d");
+    head.members << copyOf("two:dragon", "Dragon Harbor", "https://two.com/d");
+    ShelfGroupSheet sheet(head);
+    ASSERT_TRUE(sheet.canPin());
+    const auto badges = [&] {
+        QStringList out;
+        for (const QVariant &row : sheet.rows())
+            out << row.toMap().value("badge").toString();
+        return out;
+    };
+    EXPECT_EQ(badges(), (QStringList{"here", ""}));
+    EXPECT_EQ(sheet.rows()[0].toMap().value("chapterText").toString(), "CH 0/9");
+    sheet.togglePin("two:dragon");
+    EXPECT_EQ(badges(), (QStringList{"here", "default"}));
+    sheet.togglePin("two:dragon");
+    EXPECT_EQ(badges(), (QStringList{"here", ""}));
+    EXPECT_FALSE(AppScope::instance().prefs().containsKey("library_series_primary"));
+
+    NovelWithProgress shortTitle = copyOf("one:abc", "Abc", "https://one.com/a");
+    shortTitle.members << copyOf("two:abc", "Abc", "https://two.com/a");
+    EXPECT_FALSE(ShelfGroupSheet(shortTitle).canPin());
+}
+
+} // namespace

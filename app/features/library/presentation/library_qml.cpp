@@ -8,6 +8,7 @@
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 
 #include "core/state/qml_singleton.h"
@@ -36,6 +37,8 @@ void registerLibraryQml()
                                                 QStringLiteral("made by the shelf controller"));
     qmlRegisterUncreatableType<ShelfArrangeModel>("Velmora.Library", 1, 0, "ShelfArrangeModel",
                                                   QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<ShelfGroupSheet>("Velmora.Library", 1, 0, "ShelfGroupSheetModel",
+                                                QStringLiteral("made by the shelf controller"));
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });

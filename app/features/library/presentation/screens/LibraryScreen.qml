@@ -49,6 +49,20 @@ Item {
         categorySheet.sheet = c.openBulkCategorySheet(null)
         categorySheet.open()
     }
+    function openGroup(key) {
+        const sheet = c.openGroupSheet(key, null)
+        if (!sheet)
+            return
+        groupSheet.sheet = sheet
+        groupSheet.open()
+    }
+    ShelfGroupSheetView {
+        id: groupSheet
+        objectName: "libraryGroupSheet"
+        parent: Overlay.overlay
+        onClosed: sheet = null
+    }
+
     function openArrange() {
         arrangePopup.model = c.openArrange(null)
         arrangePopup.open()
@@ -427,6 +441,7 @@ Item {
                 onTapped: screen.c.tapNovel(item.key)
                 onResumed: screen.c.selecting ? screen.c.tapNovel(item.key) : screen.c.resumeNovel(item.key)
                 onLongPressed: screen.c.pressNovel(item.key)
+                onGroupTapped: screen.openGroup(item.key)
             }
 
             // the shelf bar
@@ -561,6 +576,7 @@ Item {
                         onTapped: screen.c.tapNovel(modelData.key)
                         onLongPressed: screen.c.pressNovel(modelData.key)
                         onSourceTapped: host => screen.c.focusSource(host)
+                        onGroupTapped: screen.openGroup(modelData.key)
                     }
                 }
             }
@@ -581,6 +597,7 @@ Item {
                 selecting: screen.c.selecting
                 onTapped: screen.c.tapNovel(item.key)
                 onLongPressed: screen.c.pressNovel(item.key)
+                onGroupTapped: screen.openGroup(item.key)
             }
             Rectangle { x: 86; width: parent.width - 86; height: 0.5; anchors.bottom: parent.bottom; color: AppColors.hairline }
         }

@@ -20,6 +20,7 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/shelf.h"
@@ -464,6 +465,18 @@ ShelfArrangeModel *LibraryShelfController::openArrange(QObject *owner)
             m_options->selectSort(QStringLiteral("custom"));
     });
     return arrange;
+}
+
+ShelfGroupSheet *LibraryShelfController::openGroupSheet(const QString &novelKey, QObject *owner)
+{
+    const NovelWithProgress *novel = novelOf(novelKey);
+    if (!novel || !novel->isGrouped())
+        return nullptr;
+    auto *sheet = new ShelfGroupSheet(*novel, owner);
+    connect(sheet, &ShelfGroupSheet::chosen, this,
+            [this](const QString &key) { emit navigate(QStringLiteral("/novel/") + locationSegment(key)); });
+    connect(sheet, &ShelfGroupSheet::pinsChanged, this, [this] { m_notifier->invalidate(); });
+    return sheet;
 }
 
 void LibraryShelfController::selectCategory(const QString &id)

@@ -27,6 +27,7 @@ class SortFilterSheet;
 class CategorySheet;
 class CategoryManager;
 class ShelfArrangeModel;
+class ShelfGroupSheet;
 struct SortFilterResult;
 
 // The novels tab of the library screen: it watches the shelf list, the view options, the selections, the shelf
@@ -143,6 +144,8 @@ public:
     Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
     // The arrange popup's model over the novels on the shelf; an arrangement switches the sort to "custom".
     Q_INVOKABLE ShelfArrangeModel *openArrange(QObject *owner);
+    // The series group sheet of a grouped novel on the shelf (null for any other key); a chosen member opens.
+    Q_INVOKABLE ShelfGroupSheet *openGroupSheet(const QString &novelKey, QObject *owner);
     // "" or "__all__" selects All.
     Q_INVOKABLE void selectCategory(const QString &id);
     // A finished horizontal drag over the shelf; moves to the neighbouring category. Returns the direction
