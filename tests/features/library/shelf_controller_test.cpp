@@ -226,3 +226,27 @@ TEST(ShelfGroupSheetTest, pinsMoveTheDefaultBadgeAndShortTitlesCannotPin)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShelfController, statusChangesOfferAnUndoThatRestoresEachPreviousStatus)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    runTask(db().execute("UPDATE novels SET reading_status = 'plan' WHERE novel_key = 'a'"));
+    auto c = open();
+    QSignalSpy snack(c.get(), &LibraryShelfController::snack);
+    c->setStatusWithUndo({"a"}, "plan"); // already so: nothing
+    QTest::qWait(50);
+    EXPECT_EQ(snack.size(), 0);
+
+    c->setStatusWithUndo({"a", "b"}, "finished");
+    ASSERT_TRUE(snack.wait(3000));
+    EXPECT_EQ(snack.last().at(0).toString(), "2 novels marked Finished");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status = 'finished'"), 2);
+    c->snackAction();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM novels WHERE reading_status = 'plan'") == 1; }, 3000));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status IS NULL"), 1);
+}
+
+} // namespace

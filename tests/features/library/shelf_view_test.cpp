@@ -160,7 +160,15 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             ASSERT_TRUE(manage);
             QMetaObject::invokeMethod(manage, "close");
             QTest::qWait(250);
-            QMetaObject::invokeMethod(screen, "openArrange");
+            const QVariant firstItem = controller()->property("items").toList().value(0);
+            QMetaObject::invokeMethod(screen, "longPress", Q_ARG(QVariant, firstItem));
+            QTest::qWait(350);
+            window.grabWindow().save(outDir + QStringLiteral("/item-menu-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *menu = screen->findChild<QObject *>(QStringLiteral("libraryItemMenu"));
+            ASSERT_TRUE(menu);
+            QMetaObject::invokeMethod(menu, "close");
+            QTest::qWait(250);
+            QMetaObject::invokeMethod(screen, "openArrange", Q_ARG(QVariant, QVariant()));
             QTest::qWait(450);
             window.grabWindow().save(outDir + QStringLiteral("/arrange-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));

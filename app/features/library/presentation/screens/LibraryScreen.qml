@@ -49,6 +49,68 @@ Item {
         categorySheet.sheet = c.openBulkCategorySheet(null)
         categorySheet.open()
     }
+    // A long press or right click: toggles while selecting, else the item menu at the pointer.
+    function longPress(item) {
+        if (c.selecting) {
+            c.pressNovel(item.key)
+            return
+        }
+        itemMenu.item = item
+        itemMenu.popup()
+    }
+    readonly property var statusKeys: ["reading", "marinating", "plan", "finished", "dropped", ""]
+
+    Menu {
+        id: itemMenu
+        objectName: "libraryItemMenu"
+        background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        property var item: ({})
+        Menu {
+            background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+            title: AppLocalizations.of.tr("libraryStatStatus") + (LibraryRules.hasStatus(itemMenu.item.status || "") ? "  ·  " + LibraryRules.statusLabel(itemMenu.item.status) : "")
+            Repeater {
+                model: screen.statusKeys
+                MenuItem {
+                    text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
+                    checkable: true
+                    checked: (itemMenu.item.status || "") === modelData
+                    onTriggered: screen.c.setStatusWithUndo([itemMenu.item.key], modelData)
+                }
+            }
+        }
+        MenuItem { text: AppLocalizations.of.tr("commonSelect"); onTriggered: screen.c.pressNovel(itemMenu.item.key) }
+        MenuItem { text: AppLocalizations.of.tr("libraryArrangeMove"); onTriggered: screen.openArrange(itemMenu.item.key) }
+        MenuItem { text: AppLocalizations.of.tr("libraryMarkAllRead"); onTriggered: screen.c.markAllRead(itemMenu.item.key) }
+        MenuItem { text: AppLocalizations.of.tr("libraryAddToCategory"); onTriggered: screen.openAssign(itemMenu.item.key) }
+        MenuSeparator {}
+        MenuItem {
+            id: removeItem
+            text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
+            contentItem: Text { text: removeItem.text; color: "#C97B6B"; font.pixelSize: 14; verticalAlignment: Text.AlignVCenter; leftPadding: 12 }
+            onTriggered: {
+                confirmRemove.removeKey = itemMenu.item.key
+                confirmRemove.removeTitle = itemMenu.item.title
+                confirmRemove.open()
+            }
+        }
+    }
+    Menu {
+        id: statusMenu
+        objectName: "librarySelectionStatusMenu"
+        background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        Repeater {
+            model: screen.statusKeys
+            MenuItem {
+                text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
+                onTriggered: screen.c.setSelectedStatus(modelData)
+            }
+        }
+    }
+    function openAssign(key) {
+        categorySheet.sheet = c.openAssignSheet(key, null)
+        categorySheet.open()
+    }
+
     function openGroup(key) {
         const sheet = c.openGroupSheet(key, null)
         if (!sheet)
@@ -63,8 +125,10 @@ Item {
         onClosed: sheet = null
     }
 
-    function openArrange() {
+    function openArrange(pickKey) {
         arrangePopup.model = c.openArrange(null)
+        if (pickKey)
+            arrangePopup.model.tap(pickKey)
         arrangePopup.open()
     }
     ShelfArrangePopup {
@@ -440,7 +504,7 @@ Item {
                 selecting: screen.c.selecting
                 onTapped: screen.c.tapNovel(item.key)
                 onResumed: screen.c.selecting ? screen.c.tapNovel(item.key) : screen.c.resumeNovel(item.key)
-                onLongPressed: screen.c.pressNovel(item.key)
+                onLongPressed: screen.longPress(item)
                 onGroupTapped: screen.openGroup(item.key)
             }
 
@@ -574,7 +638,7 @@ Item {
                         selecting: screen.c.selecting
                         sourceTappable: true
                         onTapped: screen.c.tapNovel(modelData.key)
-                        onLongPressed: screen.c.pressNovel(modelData.key)
+                        onLongPressed: screen.longPress(modelData)
                         onSourceTapped: host => screen.c.focusSource(host)
                         onGroupTapped: screen.openGroup(modelData.key)
                     }
@@ -596,7 +660,7 @@ Item {
                 showRibbon: screen.c.showRibbons
                 selecting: screen.c.selecting
                 onTapped: screen.c.tapNovel(item.key)
-                onLongPressed: screen.c.pressNovel(item.key)
+                onLongPressed: screen.longPress(item)
                 onGroupTapped: screen.openGroup(item.key)
             }
             Rectangle { x: 86; width: parent.width - 86; height: 0.5; anchors.bottom: parent.bottom; color: AppColors.hairline }
@@ -657,7 +721,7 @@ Item {
                     showRibbon: false
                     selecting: screen.c.selecting
                     onTapped: screen.c.tapNovel(modelData.key)
-                    onLongPressed: screen.c.pressNovel(modelData.key)
+                    onLongPressed: screen.longPress(modelData)
                 }
             }
         }
@@ -686,15 +750,28 @@ Item {
         objectName: "librarySelectionBar"
         visible: screen.c !== null && screen.c.selecting
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-        actions: [{ icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
+        actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
+                  { icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
                   { icon: "delete_outline", label: AppLocalizations.of.tr("libraryRemoveFromLibrary"), destructive: true }]
-        onTriggered: index => index === 0 ? screen.openBulkCategories() : confirmRemove.open()
+        onTriggered: index => {
+            if (index === 0)
+                statusMenu.popup()
+            else if (index === 1)
+                screen.openBulkCategories()
+            else {
+                confirmRemove.removeKey = ""
+                confirmRemove.open()
+            }
+        }
     }
 
     // Removal is confirmed first; Cancel or a dismissal changes nothing.
     Popup {
         id: confirmRemove
         objectName: "libraryRemoveConfirm"
+        // One novel from its menu, else the selection.
+        property string removeKey
+        property string removeTitle
         anchors.centerIn: parent
         width: Math.min(screen.width - 48, 400)
         height: confirmColumn.height + 2 * padding
@@ -708,14 +785,15 @@ Item {
             Text {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("librarySelectionRemoveTitle")
+                text: AppLocalizations.of.tr(confirmRemove.removeKey.length > 0 ? "libraryRemoveNovelTitle" : "librarySelectionRemoveTitle")
                 font.family: AppTheme.serifFamily; font.pixelSize: 20
                 color: AppColors.text
             }
             Text {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: screen.c ? AppLocalizations.of.tr("librarySelectionRemoveBody", screen.c.selectedCount) : ""
+                text: confirmRemove.removeKey.length > 0 ? AppLocalizations.of.tr("libraryRemoveNovelBody", confirmRemove.removeTitle)
+                      : screen.c ? AppLocalizations.of.tr("librarySelectionRemoveBody", screen.c.selectedCount) : ""
                 font.pixelSize: 14
                 color: AppColors.textSecondary
             }
@@ -738,7 +816,10 @@ Item {
                     width: removeText.implicitWidth + 28; height: 36
                     onClicked: {
                         confirmRemove.close()
-                        screen.c.removeSelected()
+                        if (confirmRemove.removeKey.length > 0)
+                            screen.c.removeNovel(confirmRemove.removeKey)
+                        else
+                            screen.c.removeSelected()
                     }
                     contentItem: Text {
                         id: removeText

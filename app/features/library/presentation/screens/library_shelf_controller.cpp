@@ -17,12 +17,14 @@
 #include "features/library/presentation/providers/library_view_mode.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/reading.h"
 #include "l10n/gen/keys/shelf.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
@@ -536,11 +538,7 @@ void LibraryShelfController::resumeNovel(const QString &key)
     const NovelWithProgress *novel = novelOf(key);
     if (!novel)
         return;
-    if (!novel->progress) {
-        emit navigate(QStringLiteral("/novel/") + locationSegment(key));
-        return;
-    }
-    const qint64 index = novel->progress->chapterIdx;
+    const qint64 index = novel->progress ? novel->progress->chapterIdx : 0;
     auto check = m_db.run([key, index](SqlConnection &conn) {
         const SqlValue n = conn.selectValue(
             QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ? AND idx = ?"),
@@ -654,6 +652,70 @@ void LibraryShelfController::removeSelected()
             title = NovelDisplay::displayTitle(novel->novel);
     m_selections.novels()->clear();
     removeNovelsWithUndo(*m_pending, m_snackBars.get(), keys, title);
+}
+
+void LibraryShelfController::removeNovel(const QString &key)
+{
+    const NovelWithProgress *novel = novelOf(key);
+    if (!novel)
+        return;
+    removeNovelsWithUndo(*m_pending, m_snackBars.get(), {key}, NovelDisplay::displayTitle(novel->novel));
+}
+
+void LibraryShelfController::setSelectedStatus(const QString &status)
+{
+    const QStringList keys = m_selections.novels()->keys();
+    m_selections.novels()->clear();
+    setStatusWithUndo(keys, status);
+}
+
+void LibraryShelfController::setStatusWithUndo(const QStringList &keys, const QString &status)
+{
+    if (keys.isEmpty())
+        return;
+    const std::optional<ReadingStatus> picked = ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    std::optional<QString> title;
+    if (keys.size() == 1) {
+        if (const NovelWithProgress *novel = novelOf(keys.first())) {
+            if (readingStatusValue(novel->novel) == picked)
+                return;
+            title = NovelDisplay::displayTitle(novel->novel);
+        }
+    }
+    auto task = m_service.setReadingStatus(keys, picked);
+    [](QPointer<LibraryShelfController> self, QCoro::Task<QHash<QString, std::optional<QString>>> task, qint64 n,
+       std::optional<QString> title, std::optional<ReadingStatus> picked) -> QCoro::Task<> {
+        QHash<QString, std::optional<QString>> undo;
+        try {
+            undo = co_await task;
+        } catch (...) {
+            logLine(QStringLiteral("LibraryShelf"),
+                    QStringLiteral("could not set the status — ") + describeException(std::current_exception()));
+            co_return;
+        }
+        if (!self || undo.isEmpty())
+            co_return;
+        QString message;
+        if (!picked)
+            message = title ? L10n::readingStatusCleared(QVariant(*title)) : L10n::readingStatusClearedMany(n);
+        else {
+            const QString label = LibraryRules::statusLabel(ReadingStatuses::id(*picked));
+            message = title ? L10n::readingStatusMarked(QVariant(*title), label)
+                            : L10n::readingStatusMarkedMany(n, label);
+        }
+        LibraryService *service = &self->m_service;
+        self->m_snackBars->hideCurrent();
+        self->m_snackBars->show(message, L10n::libraryRemoveUndo(), std::chrono::milliseconds(4000), [service, undo] {
+            auto restore = service->restoreReadingStatuses(undo, ReadingStatusShelf::novels);
+            Q_UNUSED(restore);
+        });
+    }(this, std::move(task), qint64(keys.size()), title, picked);
+}
+
+void LibraryShelfController::markAllRead(const QString &key)
+{
+    auto task = m_notifier->markAllRead(key);
+    Q_UNUSED(task);
 }
 
 void LibraryShelfController::snackAction()

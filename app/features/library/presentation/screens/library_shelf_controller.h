@@ -153,6 +153,13 @@ public:
     Q_INVOKABLE int swipeCategory(double distance, double velocity, bool rightToLeft);
     // Schedules the selected novels' removal with undo; nothing is removed before the undo window ends.
     Q_INVOKABLE void removeSelected();
+    // One novel's removal (after the view's confirmation), with the same undo window.
+    Q_INVOKABLE void removeNovel(const QString &key);
+    // Sets the reading status ("" for none) of the novels and offers undo (each back to its own previous
+    // status); picking the status a single novel already has changes nothing.
+    Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
+    Q_INVOKABLE void setSelectedStatus(const QString &status);
+    Q_INVOKABLE void markAllRead(const QString &key);
     // The action of the snack bar on show (undo of a removal).
     Q_INVOKABLE void snackAction();
     Q_INVOKABLE void dismissSnack();
