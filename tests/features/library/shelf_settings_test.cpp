@@ -223,3 +223,22 @@ TEST(ShelfPick, stageGeometry)
 }
 
 } // namespace
+
+#include "features/library/presentation/screens/library_add_panel.h"
+
+namespace {
+
+TEST(LibraryAddPanelRules, linksAndEntrance)
+{
+    EXPECT_EQ(LibraryAddPanelDoors::classifyLink("  https://site.com/novel/1 ").value("door").toString(), "novel");
+    EXPECT_EQ(LibraryAddPanelDoors::classifyLink("dragon harbor").value("door").toString(), "");
+    EXPECT_EQ(LibraryAddPanelDoors::classifyLink("file:///etc/passwd").value("door").toString(), "");
+    const QVariantMap first = LibraryAddPanelDoors::itemIn(0);
+    EXPECT_NEAR(first.value("begin").toDouble(), 90.0 / 340, 1e-9);
+    EXPECT_NEAR(first.value("end").toDouble(), 310.0 / 340, 1e-9);
+    const QVariantMap late = LibraryAddPanelDoors::itemIn(7);
+    EXPECT_DOUBLE_EQ(late.value("begin").toDouble(), 0.9);
+    EXPECT_DOUBLE_EQ(late.value("end").toDouble(), 1.0);
+}
+
+} // namespace

@@ -114,6 +114,15 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     ASSERT_TRUE(empty);
     QTRY_VERIFY(empty->isVisible());
     window.grabWindow().save(outDir + QStringLiteral("/empty-420-dark.png"));
+    QQuickItem *libraryScreen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(libraryScreen);
+    QMetaObject::invokeMethod(libraryScreen, "openAddPanel");
+    QTest::qWait(400);
+    window.grabWindow().save(outDir + QStringLiteral("/add-panel-420-dark.png"));
+    QObject *addPanel = libraryScreen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(addPanel);
+    QMetaObject::invokeMethod(addPanel, "close");
+    QTest::qWait(250);
 
     addNovels(DatabaseService::instance().db());
     AppDatabase &db = DatabaseService::instance().db();

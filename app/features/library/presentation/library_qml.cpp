@@ -9,6 +9,7 @@
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
+#include "features/library/presentation/screens/library_add_panel.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 
 #include "core/state/qml_singleton.h"
@@ -39,6 +40,9 @@ void registerLibraryQml()
                                                   QStringLiteral("made by the shelf controller"));
     qmlRegisterUncreatableType<ShelfGroupSheet>("Velmora.Library", 1, 0, "ShelfGroupSheetModel",
                                                 QStringLiteral("made by the shelf controller"));
+    qmlRegisterSingletonType<LibraryAddPanelDoors>(
+        "Velmora.Library", 1, 0, "LibraryAddPanelDoors",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryAddPanelDoors::instance()); });
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });

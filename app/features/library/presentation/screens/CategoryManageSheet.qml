@@ -42,6 +42,8 @@ Popup {
                     objectName: "categoryNewName"
                     width: parent.width - 8 - addButton.width
                     placeholderText: AppLocalizations.of.tr("libraryCategoryNewHint")
+                    color: AppColors.text
+                    placeholderTextColor: AppColors.textMuted
                     onAccepted: addButton.clicked()
                 }
                 AbstractButton {

@@ -111,6 +111,13 @@ Item {
         categorySheet.open()
     }
 
+    function openAddPanel() { addPanel.open() }
+    LibraryAddPanel {
+        id: addPanel
+        objectName: "libraryAddPanel"
+        parent: Overlay.overlay
+    }
+
     function openGroup(key) {
         const sheet = c.openGroupSheet(key, null)
         if (!sheet)
@@ -237,6 +244,21 @@ Item {
             font.pixelSize: 14
             color: AppColors.textSecondary
         }
+        AbstractButton {
+            objectName: "libraryEmptyAdd"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: addLabel.implicitWidth + 36
+            height: 44
+            onClicked: screen.openAddPanel()
+            background: Rectangle { radius: 12; color: AppColors.accent }
+            contentItem: Text {
+                id: addLabel
+                text: AppLocalizations.of.tr("libraryAddToLibrary")
+                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 15; font.weight: Font.Medium
+                color: "#1A1714"
+            }
+        }
     }
 
     // ---- the shelf ----
@@ -277,12 +299,17 @@ Item {
                         height: 36
                         visible: !screen.c.selecting
                         Text {
-                            width: parent.width - 2 * 40
+                            width: parent.width - 3 * 40
                             anchors.verticalCenter: parent.verticalCenter
                             text: screen.c.headerTitle
                             font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
                             elide: Text.ElideRight
                             color: AppColors.textMuted
+                        }
+                        HeaderIconButton {
+                            icon: "add"
+                            tooltip: AppLocalizations.of.tr("libraryAddToLibrary")
+                            onTapped: screen.openAddPanel()
                         }
                         HeaderIconButton {
                             icon: "search"
