@@ -10,6 +10,7 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/library_add_panel.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -125,6 +126,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     QTest::qWait(250);
 
     addNovels(DatabaseService::instance().db());
+    LibraryUpdateStatus::instance().setStaleCount(120);
     AppDatabase &db = DatabaseService::instance().db();
     runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
                                       "('c1', 'Cosy', '#7FB77E', 0, 0), ('c2', 'Epic fantasy', '#D4A574', 1, 0)")));

@@ -43,6 +43,9 @@ void registerLibraryQml()
     qmlRegisterSingletonType<LibraryAddPanelDoors>(
         "Velmora.Library", 1, 0, "LibraryAddPanelDoors",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryAddPanelDoors::instance()); });
+    qmlRegisterSingletonType<LibraryUpdateStatus>(
+        "Velmora.Library", 1, 0, "LibraryUpdateStatus",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryUpdateStatus::instance()); });
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });

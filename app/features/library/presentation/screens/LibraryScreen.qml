@@ -299,12 +299,43 @@ Item {
                         height: 36
                         visible: !screen.c.selecting
                         Text {
-                            width: parent.width - 3 * 40
+                            width: parent.width - 3 * 40 - 36
                             anchors.verticalCenter: parent.verticalCenter
                             text: screen.c.headerTitle
                             font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
                             elide: Text.ElideRight
                             color: AppColors.textMuted
+                        }
+                        Rectangle {
+                            // the update-status button with the overdue manual checks
+                            objectName: "libraryUpdateStatus"
+                            width: 36; height: 36; radius: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: AppColors.surfaceRaised
+                            border.width: 0.5
+                            border.color: AppColors.hairline
+                            AppIcon { anchors.centerIn: parent; name: "update"; size: 18; color: AppColors.textSecondary }
+                            Rectangle {
+                                visible: LibraryUpdateStatus.staleCount > 0
+                                x: parent.width - width + 2
+                                y: -2
+                                height: 16
+                                width: Math.max(16, staleText.implicitWidth + 8)
+                                radius: 8
+                                color: AppColors.accent
+                                border.width: 1.5
+                                border.color: AppColors.background
+                                Text {
+                                    id: staleText
+                                    anchors.centerIn: parent
+                                    text: ComponentRules.countBadgeText(LibraryUpdateStatus.staleCount)
+                                    font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true
+                                    color: "#1A1714"
+                                }
+                            }
+                            TapHandler { onTapped: screen.c.openUpdateStatus() }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: AppLocalizations.of.tr("libraryUpdateStatusTitle")
                         }
                         HeaderIconButton {
                             icon: "add"

@@ -42,3 +42,21 @@ QVariantMap LibraryAddPanelDoors::itemIn(int index)
     const double end = std::min((90.0 + 35.0 * index + 220.0) / 340.0, 1.0);
     return {{QStringLiteral("begin"), begin}, {QStringLiteral("end"), end}};
 }
+
+LibraryUpdateStatus &LibraryUpdateStatus::instance()
+{
+    return AppScope::instance().get<LibraryUpdateStatus>();
+}
+
+std::unique_ptr<LibraryUpdateStatus> LibraryUpdateStatus::create(AppScope &)
+{
+    return std::make_unique<LibraryUpdateStatus>();
+}
+
+void LibraryUpdateStatus::setStaleCount(int count)
+{
+    if (count == m_stale)
+        return;
+    m_stale = count;
+    emit changed();
+}

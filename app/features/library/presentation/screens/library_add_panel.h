@@ -7,6 +7,25 @@
 
 class AppScope;
 
+// The count of novels whose manual update check is overdue, shown on the shelf's update-status button; the
+// update-check area keeps it (0 until it does).
+class LibraryUpdateStatus : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int staleCount READ staleCount NOTIFY changed)
+public:
+    static LibraryUpdateStatus &instance();
+    static std::unique_ptr<LibraryUpdateStatus> create(AppScope &);
+    int staleCount() const { return m_stale; }
+    void setStaleCount(int count);
+
+signals:
+    void changed();
+
+private:
+    int m_stale = 0;
+};
+
 // What stands behind the add panel's doors. The add-novel flow and the book import register their panel bodies
 // here (a QML component given `initialUrl` and emitting `back()`); until they do, a door shows nothing to do.
 class LibraryAddPanelDoors : public QObject

@@ -110,6 +110,7 @@ public:
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
     Q_INVOKABLE void resumeNovel(const QString &key);
     Q_INVOKABLE void openStatusShelf(const QString &statusKey);
+    Q_INVOKABLE void openUpdateStatus() { emit navigate(QStringLiteral("/settings/update-status")); }
     // Leaves a page of the shelf (the status shelf screen).
     Q_INVOKABLE void back() { emit popRequested(); }
     Q_INVOKABLE void setViewMode(const QString &mode);
