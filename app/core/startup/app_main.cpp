@@ -32,6 +32,7 @@
 #include "core/storage/character_portrait_storage.h"
 #include "core/storage/cover_storage.h"
 #include "core/storage/reader_background_storage.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
 #include "features/reader/data/custom_font_registry.h"
@@ -216,6 +217,7 @@ QCoro::Task<> AppMain::run()
     NavTabsNotifier::load(prefs);
     NavStyleNotifier::load(prefs);
     HomeGesturesNotifier::load(prefs);
+    LibraryShelfKindNotifier::load(prefs);
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     ShortcutBindingsNotifier::load(prefs);

@@ -117,11 +117,16 @@ TEST_F(SearchScreenQmlTest, RouteRunsTheSearchAndSendsItsTapsToTheRouter)
     objects.clear();
 }
 
-TEST_F(SearchScreenQmlTest, TheRegisteredScreenIsTheRoutedPage)
+TEST_F(SearchScreenQmlTest, TheRegisteredScreensAreTheRoutedPages)
 {
+    // By the names the route table gives "/library-search", "/" and "/shelf/:status".
     const auto screens = libraryScreens();
-    ASSERT_EQ(screens.size(), 1);
-    EXPECT_EQ(screens[0].first, "LibrarySearchScreen"); // the route table's name for "/library-search"
-    QQmlComponent component(engine.get(), screens[0].second);
-    EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
+    ASSERT_EQ(screens.size(), 3);
+    EXPECT_EQ(screens[0].first, "LibrarySearchScreen");
+    EXPECT_EQ(screens[1].first, "LibraryScreen");
+    EXPECT_EQ(screens[2].first, "StatusShelfScreen");
+    for (const auto &[name, url] : screens) {
+        QQmlComponent component(engine.get(), url);
+        EXPECT_FALSE(component.isError()) << name.toStdString() << component.errorString().toStdString();
+    }
 }

@@ -9,7 +9,7 @@ QDateTime nextSyncStamp(const std::optional<QDateTime> &previous, const QDateTim
     if (previous && previous->isValid()) {
         const QDateTime after = previous->toUTC().addSecs(1);
         if (after > stamp)
-            stamp = QDateTime::fromSecsSinceEpoch(after.toSecsSinceEpoch(), Qt::UTC);
+            stamp = after; // keeps the previous stamp's fraction of a second
     }
     return stamp;
 }

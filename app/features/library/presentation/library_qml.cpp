@@ -3,6 +3,16 @@
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "features/library/presentation/screens/library_search_route.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
+#include "features/library/presentation/screens/library_shelf_route.h"
+#include "features/library/presentation/screens/sort_filter_sheet.h"
+#include "features/library/presentation/screens/category_sheets.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/screens/shelf_group_sheet.h"
+#include "features/library/presentation/screens/library_add_panel.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+
+#include "core/state/qml_singleton.h"
 
 #include <QQmlEngine>
 
@@ -18,4 +28,31 @@ void registerLibraryQml()
     qmlRegisterSingletonType<LibrarySearchRoute>(
         "Velmora.Library", 1, 0, "LibrarySearchRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibrarySearchRoute(); });
+    qmlRegisterUncreatableType<LibraryShelfController>("Velmora.Library", 1, 0, "LibraryShelfController",
+                                                       QStringLiteral("made by LibraryShelfRoute for each page"));
+    qmlRegisterUncreatableType<SortFilterSheet>("Velmora.Library", 1, 0, "SortFilterSheetModel",
+                                                QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<CategorySheet>("Velmora.Library", 1, 0, "CategorySheetModel",
+                                              QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<CategoryManager>("Velmora.Library", 1, 0, "CategoryManagerModel",
+                                                QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<ShelfArrangeModel>("Velmora.Library", 1, 0, "ShelfArrangeModel",
+                                                  QStringLiteral("made by the shelf controller"));
+    qmlRegisterUncreatableType<ShelfGroupSheet>("Velmora.Library", 1, 0, "ShelfGroupSheetModel",
+                                                QStringLiteral("made by the shelf controller"));
+    qmlRegisterSingletonType<LibraryAddPanelDoors>(
+        "Velmora.Library", 1, 0, "LibraryAddPanelDoors",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryAddPanelDoors::instance()); });
+    qmlRegisterSingletonType<LibraryUpdateStatus>(
+        "Velmora.Library", 1, 0, "LibraryUpdateStatus",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryUpdateStatus::instance()); });
+    qmlRegisterSingletonType<LibraryShelfRoute>(
+        "Velmora.Library", 1, 0, "LibraryShelfRoute",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });
+    qmlRegisterSingletonType<LibraryShelfKindNotifier>(
+        "Velmora.Library", 1, 0, "LibraryShelfKind",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryShelfKindNotifier::instance()); });
+    qmlRegisterSingletonType<ShelfColumnsNotifier>(
+        "Velmora.Library", 1, 0, "ShelfColumns",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(ShelfColumnsNotifier::instance()); });
 }

@@ -145,6 +145,12 @@ void LibraryViewOptions::clearSources()
     emit sourceFilterChanged();
 }
 
+void LibraryViewOptions::replaceSources(const QSet<QString> &sources)
+{
+    m_sources = sources;
+    emit sourceFilterChanged();
+}
+
 void LibraryViewOptions::setStatusFilter(const QSet<QString> &keys)
 {
     if (m_statuses == keys)

@@ -40,6 +40,7 @@ public:
     Q_INVOKABLE void focusSource(const QString &source);
     Q_INVOKABLE void toggleSource(const QString &source);
     Q_INVOKABLE void clearSources();
+    void replaceSources(const QSet<QString> &sources);
 
     QSet<QString> statusFilter() const { return m_statuses; }
     void setStatusFilter(const QSet<QString> &keys);

@@ -49,5 +49,8 @@ void LibrarySearchRoute::openLibrarySearch()
 QList<QPair<QString, QUrl>> libraryScreens()
 {
     return {{QStringLiteral("LibrarySearchScreen"),
-             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/LibrarySearchPage.qml"))}};
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/LibrarySearchPage.qml"))},
+            {QStringLiteral("LibraryScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/LibraryScreen.qml"))},
+            {QStringLiteral("StatusShelfScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/StatusShelfPage.qml"))}};
 }

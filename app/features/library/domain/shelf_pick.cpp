@@ -1,0 +1,50 @@
+#include "features/library/domain/shelf_pick.h"
+
+#include <algorithm>
+
+int pickNextIndex(int count, std::optional<int> last, QRandomGenerator &random, QSet<int> &seen)
+{
+    QList<int> candidates;
+    for (int i = 0; i < count; ++i)
+        if (!seen.contains(i) && i != last)
+            candidates << i;
+    if (candidates.isEmpty()) {
+        seen.clear();
+        for (int i = 0; i < count; ++i)
+            if (i != last || count == 1)
+                candidates << i;
+    }
+    const int pick = candidates.at(int(random.bounded(qsizetype(candidates.size()))));
+    seen.insert(pick);
+    return pick;
+}
+
+QList<int> ringSlots(int count, QRandomGenerator &random, int target, int targetSlot)
+{
+    QList<int> others;
+    for (int i = 0; i < count; ++i)
+        if (i != target)
+            others << i;
+    for (qsizetype i = others.size() - 1; i > 0; --i)
+        others.swapItemsAt(i, qsizetype(random.bounded(i + 1)));
+    QList<int> ring;
+    int k = 0;
+    for (int j = 0; j < 12; ++j) {
+        if (j == targetSlot || others.isEmpty())
+            ring << target;
+        else
+            ring << others.at(k++ % others.size());
+    }
+    return ring;
+}
+
+ShelfPickStage shelfPickStage(QSizeF size, double topInset, double bottomInset)
+{
+    ShelfPickStage stage;
+    const double w = std::clamp(std::min(0.42 * size.width(), 0.3 * (size.height() - topInset - bottomInset)), 96.0, 300.0);
+    stage.heroWidth = w;
+    stage.heroRect = QRectF((size.width() - w) / 2, topInset + std::max(0.09 * size.height(), 56.0), w, 1.5 * w);
+    stage.cardSize = QSizeF(0.64 * w, 0.96 * w);
+    stage.uiScale = std::clamp(1 + 0.5 * (std::clamp(w / 169, 1.0, 1.7) - 1), 1.0, 1.35);
+    return stage;
+}

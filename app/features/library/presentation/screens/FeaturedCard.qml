@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Library
+
+// The card at the top of the shelf that picks up where the reader left off.
+Rectangle {
+    id: card
+    property var item: ({})
+    property bool showRibbon: true
+    property bool selecting: false
+    readonly property bool selected: item.selected === true
+    readonly property int percent: item && item.percent ? item.percent : 0
+    signal tapped()
+    signal resumed()
+    signal longPressed()
+    signal groupTapped()
+
+    radius: 18
+    color: AppColors.surface
+    border.width: selected ? 1.5 : 0.5
+    border.color: selected ? AppColors.accent : AppColors.hairline
+    implicitHeight: body.implicitHeight + 28
+
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: card.tapped()
+        onLongPressed: card.longPressed()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: card.longPressed()
+    }
+
+    Column {
+        id: body
+        x: 14; y: 14
+        width: card.width - 28
+        spacing: 12
+        Item {
+            width: parent.width
+            height: Math.max(pickingUp.implicitHeight, card.selecting ? 22 : 0)
+            Text {
+                id: pickingUp
+                text: AppLocalizations.of.tr("libraryPickingUp")
+                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1
+                color: AppColors.textMuted
+            }
+            Rectangle {
+                visible: card.selecting
+                anchors.right: parent.right
+                width: 22; height: 22; radius: 11
+                color: card.selected ? AppColors.accent : "transparent"
+                border.width: 1.5
+                border.color: card.selected ? AppColors.accent : AppColors.textMuted
+                AppIcon { anchors.centerIn: parent; name: "check"; size: 15; color: "#1A1714"; visible: card.selected }
+            }
+        }
+        Row {
+            spacing: 14
+            Item {
+                width: 84; height: 126
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    clip: true
+                    color: AppColors.surfaceRaised
+                    NovelCoverImage {
+                        anchors.fill: parent
+                        coverUrl: card.item.coverUrl || ""
+                        cdnCoverUrl: card.item.cdnCoverUrl || ""
+                        title: card.item.title || ""
+                        author: card.item.author || ""
+                    }
+                }
+                Rectangle {
+                    visible: card.showRibbon && LibraryRules.hasStatus(card.item.status || "")
+                    x: 7; width: 16; height: 23
+                    color: LibraryRules.statusColour(card.item.status || "")
+                }
+            }
+            Column {
+                width: body.width - 84 - 14
+                spacing: 4
+                Row {
+                    spacing: 8
+                    Text {
+                        text: card.item.featuredChapterText || ""
+                        font.family: AppTheme.monoFamily; font.pixelSize: 11
+                        color: AppColors.accentText
+                    }
+                    Rectangle {
+                        visible: card.item.grouped === true && !card.selecting
+                        radius: height / 2
+                        height: 18
+                        width: groupRow.implicitWidth + 12
+                        color: AppColors.accentDim
+                        border.width: 0.5
+                        border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
+                        Row {
+                            id: groupRow
+                            anchors.centerIn: parent
+                            spacing: 3
+                            AppIcon { name: "layers"; size: 11; color: AppColors.accent }
+                            Text {
+                                text: card.item.groupCount || 0
+                                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.bold: true
+                                color: AppColors.accent
+                            }
+                        }
+                        TapHandler { onTapped: card.groupTapped() }
+                    }
+                }
+                Text {
+                    width: parent.width
+                    text: card.item.title || ""
+                    font.family: AppTheme.serifFamily; font.pixelSize: 18
+                    wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                    color: AppColors.text
+                }
+                Text {
+                    width: parent.width
+                    text: card.item.author || ""
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    color: AppColors.textSecondary
+                }
+                Item { width: 1; height: 8 }
+                Row {
+                    spacing: 8
+                    Rectangle {
+                        width: body.width - 84 - 14 - 48
+                        height: 2; radius: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: AppColors.hairline
+                        Rectangle {
+                            width: parent.width * Math.min(1, card.percent / 100)
+                            height: 2; radius: 1
+                            color: AppColors.accent
+                        }
+                    }
+                    Text {
+                        text: card.percent + "%"
+                        font.family: AppTheme.monoFamily; font.pixelSize: 10
+                        color: AppColors.textMuted
+                    }
+                }
+                Item { width: 1; height: 4 }
+                AbstractButton {
+                    id: resume
+                    height: 32
+                    width: resumeRow.implicitWidth + 24
+                    onClicked: card.resumed()
+                    Accessible.name: AppLocalizations.of.tr("libraryResumeReading")
+                    background: Rectangle { radius: 8; color: AppColors.accent }
+                    contentItem: Item {
+                        Row {
+                            id: resumeRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            AppIcon { name: "play_arrow"; size: 14; color: "#1A1714"; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                text: AppLocalizations.of.tr("libraryResumeReading")
+                                font.pixelSize: 13; font.weight: Font.Medium
+                                color: "#1A1714"
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

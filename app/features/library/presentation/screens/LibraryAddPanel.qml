@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Library
+
+// The add panel: a field for any link, the two doors (web novel, book or file) and the free catalogues. Behind
+// a door it shows that flow's panel body in place, with a way back to the doors.
+Popup {
+    id: panel
+    property string door: ""
+    property string initialUrl: ""
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(parent ? parent.width - 24 : 440, 480)
+    height: Math.min(face.implicitHeight + 30, parent ? parent.height * 0.88 : 640)
+    padding: 12
+    topPadding: 18
+    background: Rectangle { radius: 22; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+    onClosed: { door = ""; initialUrl = "" }
+
+    function submitLink(text) {
+        const link = LibraryAddPanelDoors.classifyLink(text)
+        if (link.door === "novel") {
+            initialUrl = link.url
+            door = "novel"
+        }
+    }
+
+    component DoorTile: Rectangle {
+        id: tileRoot
+        property string icon
+        property string title
+        property string hint
+        signal tapped()
+        radius: 20
+        color: AppColors.surfaceRaised
+        border.width: 0.5
+        border.color: AppColors.hairline
+        implicitHeight: tileColumn.implicitHeight + 28
+        Column {
+            id: tileColumn
+            x: 14; y: 14
+            width: parent.width - 28
+            spacing: 4
+            Rectangle {
+                width: 40; height: 40; radius: 20
+                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+                AppIcon { anchors.centerIn: parent; name: tileRoot.icon; size: 20; color: AppColors.accent }
+            }
+            Item { width: 1; height: 8 }
+            Text { width: parent.width; text: title; wrapMode: Text.Wrap; font.family: AppTheme.serifFamily; font.pixelSize: 19; color: AppColors.text }
+            Text { width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppColors.textMuted }
+        }
+        TapHandler { onTapped: parent.tapped() }
+        Accessible.role: Accessible.Button
+        Accessible.name: title
+        Accessible.description: hint
+    }
+
+    contentItem: Item {
+        id: face
+        implicitHeight: panel.door === "" ? doors.implicitHeight : 420
+        Column {
+            id: doors
+            visible: panel.door === ""
+            width: parent.width
+            spacing: 12
+            Text {
+                text: AppLocalizations.of.tr("libraryTitle")
+                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
+                color: AppColors.textMuted
+            }
+            Text {
+                text: AppLocalizations.of.tr("libraryAddWhatTitle")
+                font.family: AppTheme.serifFamily; font.pixelSize: 24
+                color: AppColors.text
+            }
+            Rectangle {
+                width: parent.width
+                height: 48
+                radius: 14
+                color: AppColors.background
+                border.width: 0.5
+                border.color: AppColors.hairline
+                AppIcon { x: 14; anchors.verticalCenter: parent.verticalCenter; name: "link"; size: 18; color: AppColors.textMuted }
+                TextField {
+                    id: linkField
+                    objectName: "libraryAddLink"
+                    x: 42
+                    width: parent.width - 42 - 12
+                    height: parent.height
+                    verticalAlignment: TextInput.AlignVCenter
+                    color: AppColors.text
+                    placeholderTextColor: AppColors.textMuted
+                    font.pixelSize: 14
+                    placeholderText: AppLocalizations.of.tr("libraryAddPasteHint")
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
+                    background: Item {}
+                    onAccepted: panel.submitLink(text)
+                }
+            }
+            Row {
+                width: parent.width
+                spacing: 10
+                DoorTile {
+                    objectName: "libraryAddDoorNovel"
+                    width: (parent.width - 10) / 2
+                    height: Math.max(implicitHeight, bookTile.implicitHeight)
+                    icon: "travel_explore"
+                    title: AppLocalizations.of.tr("libraryAddDoorNovel")
+                    hint: AppLocalizations.of.tr("libraryAddDoorNovelHint")
+                    onTapped: panel.door = "novel"
+                }
+                DoorTile {
+                    id: bookTile
+                    width: (parent.width - 10) / 2
+                    height: Math.max(implicitHeight, 120)
+                    icon: "menu_book"
+                    title: AppLocalizations.of.tr("libraryAddDoorBook")
+                    hint: AppLocalizations.of.tr("libraryAddDoorBookHint")
+                    onTapped: panel.door = "book"
+                }
+            }
+            Text {
+                text: AppLocalizations.of.tr("libraryAddFreeToRead").toUpperCase()
+                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
+                color: AppColors.textMuted
+            }
+            Flow {
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: [["account_balance", "libraryAddClassics"], ["headphones", "libraryAddAudiobooks"], ["auto_awesome_mosaic", "libraryAddComics"]]
+                    Rectangle {
+                        height: 36
+                        radius: 18
+                        width: chipRow.implicitWidth + 24
+                        color: "transparent"
+                        border.width: 0.5
+                        border.color: AppColors.hairline
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            AppIcon { name: modelData[0]; size: 16; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                    }
+                }
+            }
+        }
+        // behind a door: that flow's body, or nothing until its area registers one
+        Loader {
+            anchors.fill: parent
+            visible: panel.door !== ""
+            active: panel.door !== ""
+            source: panel.door === "novel" ? LibraryAddPanelDoors.novelBody : panel.door === "book" ? LibraryAddPanelDoors.bookBody : ""
+            onLoaded: {
+                if (item.hasOwnProperty("initialUrl"))
+                    item.initialUrl = panel.initialUrl
+                if (item.back)
+                    item.back.connect(() => panel.door = "")
+            }
+        }
+        HeaderIconButton {
+            visible: panel.door !== ""
+            icon: "arrow_back"
+            onTapped: panel.door = ""
+        }
+    }
+}

@@ -1,0 +1,941 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.L10n
+import Velmora.Library
+
+// The library tab ("/"): the novels shelf in grid, list or status rows, with the featured current read, the
+// search, the filters, the selection header and bar, and the empty, loading and error states. Everything it
+// shows comes from its controller; every tap goes back to it.
+Item {
+    id: screen
+    objectName: "libraryScreen"
+    property var args
+    property LibraryShelfController controller: null
+    readonly property var c: controller
+    readonly property real sidePad: 20
+    readonly property real shelfWidth: width - 2 * sidePad
+    readonly property int columnCount: c && c.columns > 0 ? c.columns : ComponentRules.adaptiveGridColumns(shelfWidth)
+
+    // True when the page could not get a controller (no database): it shows the error state.
+    property bool unavailable: false
+    Component.onCompleted: {
+        controller = LibraryShelfRoute.open(screen)
+        unavailable = controller === null
+    }
+
+    // The sort and filter sheet over a fresh working copy each time it opens.
+    function openSortSheet() {
+        // Without an owner the working copy belongs to the view and goes with it.
+        sortSheet.sheet = c.openSortSheet(null)
+        sortSheet.open()
+    }
+    ShelfPickView {
+        id: shelfPick
+        objectName: "libraryShelfPick"
+        controller: screen.c
+        onRead: key => screen.c.resumeNovel(key)
+        onOpened2: key => screen.c.tapNovel(key)
+    }
+    function pickRandom() { shelfPick.start() }
+
+    function openCategoryManager() {
+        manageSheet.manager = c.openCategoryManager(null)
+        manageSheet.open()
+    }
+    function openBulkCategories() {
+        categorySheet.sheet = c.openBulkCategorySheet(null)
+        categorySheet.open()
+    }
+    // A long press or right click: toggles while selecting, else the item menu at the pointer.
+    function longPress(item) {
+        if (c.selecting) {
+            c.pressNovel(item.key)
+            return
+        }
+        itemMenu.item = item
+        itemMenu.popup()
+    }
+    readonly property var statusKeys: ["reading", "marinating", "plan", "finished", "dropped", ""]
+
+    Menu {
+        id: itemMenu
+        objectName: "libraryItemMenu"
+        background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        property var item: ({})
+        Menu {
+            background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+            title: AppLocalizations.of.tr("libraryStatStatus") + (LibraryRules.hasStatus(itemMenu.item.status || "") ? "  ·  " + LibraryRules.statusLabel(itemMenu.item.status) : "")
+            Repeater {
+                model: screen.statusKeys
+                MenuItem {
+                    text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
+                    checkable: true
+                    checked: (itemMenu.item.status || "") === modelData
+                    onTriggered: screen.c.setStatusWithUndo([itemMenu.item.key], modelData)
+                }
+            }
+        }
+        MenuItem { text: AppLocalizations.of.tr("commonSelect"); onTriggered: screen.c.pressNovel(itemMenu.item.key) }
+        MenuItem { text: AppLocalizations.of.tr("libraryArrangeMove"); onTriggered: screen.openArrange(itemMenu.item.key) }
+        MenuItem { text: AppLocalizations.of.tr("libraryMarkAllRead"); onTriggered: screen.c.markAllRead(itemMenu.item.key) }
+        MenuItem { text: AppLocalizations.of.tr("libraryAddToCategory"); onTriggered: screen.openAssign(itemMenu.item.key) }
+        MenuSeparator {}
+        MenuItem {
+            id: removeItem
+            text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
+            contentItem: Text { text: removeItem.text; color: "#C97B6B"; font.pixelSize: 14; verticalAlignment: Text.AlignVCenter; leftPadding: 12 }
+            onTriggered: {
+                confirmRemove.removeKey = itemMenu.item.key
+                confirmRemove.removeTitle = itemMenu.item.title
+                confirmRemove.open()
+            }
+        }
+    }
+    Menu {
+        id: statusMenu
+        objectName: "librarySelectionStatusMenu"
+        background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        Repeater {
+            model: screen.statusKeys
+            MenuItem {
+                text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
+                onTriggered: screen.c.setSelectedStatus(modelData)
+            }
+        }
+    }
+    function openAssign(key) {
+        categorySheet.sheet = c.openAssignSheet(key, null)
+        categorySheet.open()
+    }
+
+    function openAddPanel() { addPanel.open() }
+    LibraryAddPanel {
+        id: addPanel
+        objectName: "libraryAddPanel"
+        parent: Overlay.overlay
+    }
+
+    function openGroup(key) {
+        const sheet = c.openGroupSheet(key, null)
+        if (!sheet)
+            return
+        groupSheet.sheet = sheet
+        groupSheet.open()
+    }
+    ShelfGroupSheetView {
+        id: groupSheet
+        objectName: "libraryGroupSheet"
+        parent: Overlay.overlay
+        onClosed: sheet = null
+    }
+
+    function openArrange(pickKey) {
+        arrangePopup.model = c.openArrange(null)
+        if (pickKey)
+            arrangePopup.model.tap(pickKey)
+        arrangePopup.open()
+    }
+    ShelfArrangePopup {
+        id: arrangePopup
+        objectName: "libraryArrangePopup"
+        parent: Overlay.overlay
+        onClosed: model = null
+    }
+    Connections {
+        target: arrangePopup.model
+        function onFailed(message) { screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message), "") }
+    }
+
+    CategoryManageSheet {
+        id: manageSheet
+        objectName: "libraryManageSheet"
+        parent: Overlay.overlay
+        onClosed: manager = null
+    }
+    CategorySheetView {
+        id: categorySheet
+        objectName: "libraryCategorySheet"
+        parent: Overlay.overlay
+        onClosed: sheet = null
+        onCreateRequested: screen.openCategoryManager()
+        onSaveFailed: message => screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message), "")
+    }
+
+    SortFilterSheetView {
+        id: sortSheet
+        objectName: "librarySortSheet"
+        parent: Overlay.overlay
+        onClosed: sheet = null
+    }
+
+    // Back with a selection clears it; the next back may pop.
+    Shortcut {
+        sequences: [StandardKey.Cancel, "Back"]
+        onActivated: if (screen.c) screen.c.handleBack()
+    }
+
+    // The rows of the shelf list: grid rows of `columnCount` items, list rows of one item, or one row per status.
+    readonly property var rows: {
+        if (!c || c.state !== "content")
+            return []
+        const items = c.items
+        if (c.viewMode === "status")
+            return c.statusRows.map(r => ({ kind: "status", row: r }))
+        if (c.viewMode === "list")
+            return items.map(i => ({ kind: "list", item: i }))
+        const out = []
+        for (let i = 0; i < items.length; i += columnCount)
+            out.push({ kind: "grid", items: items.slice(i, i + columnCount) })
+        return out
+    }
+
+    Rectangle { anchors.fill: parent; color: AppColors.background }
+
+    // ---- loading / error / empty library ----
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: screen.c !== null && screen.c.state === "loading"
+        running: visible
+    }
+    Column {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 420)
+        spacing: 14
+        visible: screen.unavailable || (screen.c !== null && screen.c.state === "error")
+        AppIcon { name: "error_outline"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: AppLocalizations.of.tr("libraryErrorLoading")
+            font.family: AppTheme.serifFamily; font.pixelSize: 18
+            color: AppColors.text
+        }
+        Button {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.c !== null
+            text: AppLocalizations.of.tr("commonRetry")
+            onClicked: screen.c.retry()
+        }
+    }
+    Column {
+        objectName: "libraryEmptyState"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 420)
+        spacing: 12
+        visible: screen.c !== null && (screen.c.state === "empty" || screen.c.state === "books")
+        AppIcon { name: "auto_stories"; size: 44; color: AppColors.accent; anchors.horizontalCenter: parent.horizontalCenter }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.StyledText
+            text: AppLocalizations.of.tr("libraryBeginCollectionLine1").replace("\n", "<br>")
+                  + "<i><font color=\"" + AppColors.accent + "\">" + AppLocalizations.of.tr("libraryBeginCollectionLine2") + "</font></i>"
+            font.family: AppTheme.serifFamily; font.pixelSize: 30
+            color: AppColors.text
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr(screen.c && screen.c.shelfKind === "all" ? "libraryEmptyMixedHint" : "libraryEmptyAddHint")
+            font.pixelSize: 14
+            color: AppColors.textSecondary
+        }
+        AbstractButton {
+            objectName: "libraryEmptyAdd"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: addLabel.implicitWidth + 36
+            height: 44
+            onClicked: screen.openAddPanel()
+            background: Rectangle { radius: 12; color: AppColors.accent }
+            contentItem: Text {
+                id: addLabel
+                text: AppLocalizations.of.tr("libraryAddToLibrary")
+                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 15; font.weight: Font.Medium
+                color: "#1A1714"
+            }
+        }
+    }
+
+    // ---- the shelf ----
+    Loader {
+        id: shelfLoader
+        anchors.fill: parent
+        active: screen.c !== null
+        sourceComponent: Component {
+    ListView {
+        id: shelf
+        objectName: "libraryShelf"
+        visible: screen.c.state === "content"
+        model: screen.rows
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        reuseItems: true
+        boundsBehavior: Flickable.DragOverBounds
+        // The header grows as its parts arrive; until the user scrolls, the shelf stays at its top.
+        property bool userScrolled: false
+        onMovementStarted: userScrolled = true
+        header: Column {
+            width: shelf.width
+            spacing: 0
+            onHeightChanged: if (!shelf.userScrolled) Qt.callLater(shelf.positionViewAtBeginning)
+
+            // header: the title line and the headline, or the selection header
+            Item {
+                width: parent.width
+                height: headerColumn.implicitHeight + 20
+                Column {
+                    id: headerColumn
+                    x: screen.sidePad
+                    y: 4
+                    width: parent.width - 2 * screen.sidePad
+                    spacing: 8
+                    Row {
+                        width: parent.width
+                        height: 36
+                        visible: !screen.c.selecting
+                        Text {
+                            width: parent.width - 3 * 40 - 36
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: screen.c.headerTitle
+                            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
+                            elide: Text.ElideRight
+                            color: AppColors.textMuted
+                        }
+                        Rectangle {
+                            // the update-status button with the overdue manual checks
+                            objectName: "libraryUpdateStatus"
+                            width: 36; height: 36; radius: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: AppColors.surfaceRaised
+                            border.width: 0.5
+                            border.color: AppColors.hairline
+                            AppIcon { anchors.centerIn: parent; name: "update"; size: 18; color: AppColors.textSecondary }
+                            Rectangle {
+                                visible: LibraryUpdateStatus.staleCount > 0
+                                x: parent.width - width + 2
+                                y: -2
+                                height: 16
+                                width: Math.max(16, staleText.implicitWidth + 8)
+                                radius: 8
+                                color: AppColors.accent
+                                border.width: 1.5
+                                border.color: AppColors.background
+                                Text {
+                                    id: staleText
+                                    anchors.centerIn: parent
+                                    text: ComponentRules.countBadgeText(LibraryUpdateStatus.staleCount)
+                                    font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true
+                                    color: "#1A1714"
+                                }
+                            }
+                            TapHandler { onTapped: screen.c.openUpdateStatus() }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: AppLocalizations.of.tr("libraryUpdateStatusTitle")
+                        }
+                        HeaderIconButton {
+                            icon: "add"
+                            tooltip: AppLocalizations.of.tr("libraryAddToLibrary")
+                            onTapped: screen.openAddPanel()
+                        }
+                        HeaderIconButton {
+                            icon: "search"
+                            tooltip: AppLocalizations.of.tr("librarySearchHint")
+                            onTapped: screen.c.toggleSearch()
+                        }
+                        HeaderIconButton {
+                            icon: "sort"
+                            tooltip: AppLocalizations.of.tr("librarySortTitle")
+                            onTapped: screen.openSortSheet()
+                        }
+                    }
+                    Text {
+                        visible: !screen.c.selecting
+                        width: parent.width
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 18
+                        textFormat: Text.StyledText
+                        text: AppLocalizations.of.tr("libraryContinueReadingLine1")
+                              + "<i><font color=\"" + AppColors.accent + "\">" + AppLocalizations.of.tr("libraryContinueReadingLine2") + "</font></i>"
+                        font.family: AppTheme.serifFamily; font.pixelSize: 34
+                        color: AppColors.text
+                    }
+                    Row {
+                        objectName: "librarySelectionHeader"
+                        visible: screen.c.selecting
+                        width: parent.width
+                        height: 44
+                        spacing: 8
+                        HeaderIconButton {
+                            icon: "close"
+                            anchors.verticalCenter: parent.verticalCenter
+                            onTapped: screen.c.clearSelection()
+                        }
+                        Text {
+                            width: parent.width - 44 - 140
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("librarySelectionCount", screen.c.selectedCount)
+                            font.family: AppTheme.serifFamily; font.pixelSize: 20
+                            color: AppColors.text
+                        }
+                        Button {
+                            flat: true
+                            anchors.verticalCenter: parent.verticalCenter
+                            enabled: !screen.c.allSelected
+                            text: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
+                            onClicked: screen.c.selectAll()
+                        }
+                    }
+                }
+            }
+
+            InlineSearchField {
+                visible: screen.c.searchActive
+                x: screen.sidePad
+                width: parent.width - 2 * screen.sidePad
+                hint: AppLocalizations.of.tr("librarySearchHint")
+                initialText: screen.c.searchQuery
+                onTextEdited: text => screen.c.setSearchQuery(text)
+                onCloseRequested: screen.c.toggleSearch()
+            }
+
+            // the category rail
+            ListView {
+                objectName: "libraryCategoryRail"
+                visible: screen.c.railChips.length > 0
+                width: parent.width
+                height: visible ? 36 + 16 : 0
+                topMargin: 8
+                bottomMargin: 8
+                leftMargin: screen.sidePad
+                rightMargin: screen.sidePad
+                orientation: ListView.Horizontal
+                spacing: 8
+                model: screen.c.railChips
+                footer: Item {
+                    width: 8 + 36
+                    height: 36
+                    Rectangle {
+                        x: 8
+                        width: 36; height: 36; radius: 10
+                        color: AppColors.surfaceRaised
+                        border.width: 0.5
+                        border.color: AppColors.hairline
+                        AppIcon { anchors.centerIn: parent; name: "tune"; size: 17; color: AppColors.textSecondary }
+                        TapHandler { onTapped: screen.openCategoryManager() }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: AppLocalizations.of.tr("libraryCategoriesTitle")
+                    }
+                }
+                delegate: Rectangle {
+                    required property var modelData
+                    height: 36
+                    width: chipRow.implicitWidth + 24
+                    radius: 10
+                    color: modelData.selected ? AppColors.accentDim : AppColors.surfaceRaised
+                    border.width: modelData.selected ? 1 : 0.5
+                    border.color: modelData.selected ? AppColors.accent : AppColors.hairline
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.count >= 0
+                                     ? AppLocalizations.of.tr("libraryCategoryA11yNovels", modelData.label, modelData.count)
+                                     : modelData.label
+                    Accessible.checked: modelData.selected
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { visible: modelData.hidden === true; name: "visibility_off"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                        Rectangle {
+                            visible: modelData.color !== undefined
+                            width: 8; height: 8; radius: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: modelData.color !== undefined ? modelData.color : "transparent"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.label
+                            font.pixelSize: 13
+                            font.weight: modelData.selected ? Font.DemiBold : Font.Medium
+                            color: modelData.selected ? AppColors.accentText : AppColors.text
+                        }
+                        Text {
+                            visible: modelData.count >= 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.count
+                            font.family: AppTheme.monoFamily; font.pixelSize: 11
+                            color: AppColors.textMuted
+                        }
+                    }
+                    TapHandler { onTapped: screen.c.selectCategory(modelData.id) }
+                }
+            }
+
+            // active filters
+            Flow {
+                visible: screen.c.sourceFilter.length > 0 || screen.c.downloadedOnly || screen.c.statusFilter.length > 0
+                x: screen.sidePad
+                width: parent.width - 2 * screen.sidePad
+                spacing: 6
+                topPadding: 8
+                Repeater {
+                    model: screen.c.sourceFilter
+                    FilterPill { label: modelData.toUpperCase(); onTapped: screen.c.options.toggleSource(modelData) }
+                }
+                FilterPill {
+                    visible: screen.c.downloadedOnly
+                    label: AppLocalizations.of.tr("libraryFilterDownloadedOnly")
+                    onTapped: screen.c.showAllDownloads()
+                }
+                Repeater {
+                    model: screen.c.statusFilter
+                    FilterPill {
+                        label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusLabel(modelData === "none" ? "" : modelData))
+                        onTapped: screen.c.showStatus(modelData)
+                    }
+                }
+                FilterPill { label: AppLocalizations.of.tr("libraryFilterClear"); onTapped: screen.c.clearFilters() }
+            }
+
+            // the empty state of a narrowed shelf
+            Column {
+                objectName: "libraryFilteredEmpty"
+                visible: screen.c.emptyKind.length > 0
+                x: 40
+                width: parent.width - 80
+                topPadding: 56
+                bottomPadding: 40
+                spacing: 10
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: screen.c.emptyKind === "noResults" ? "search_off" : "bookmark_border"
+                    size: 40
+                    color: AppColors.textMuted
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.family: AppTheme.serifFamily; font.pixelSize: 18
+                    color: AppColors.text
+                    text: {
+                        switch (screen.c.emptyKind) {
+                        case "noResults": return AppLocalizations.of.tr("libraryNoMatches", screen.c.searchQuery.trim())
+                        case "statusFilter": return AppLocalizations.of.tr("libraryStatusFilterEmpty")
+                        case "downloaded": return AppLocalizations.of.tr("libraryFilterDownloadedEmpty")
+                        case "source": return AppLocalizations.of.tr("libraryFilterEmpty")
+                        default: return AppLocalizations.of.tr("libraryCategoryEmptyState", AppLocalizations.of.tr("libraryThisCategoryFallback"))
+                        }
+                    }
+                }
+                Button {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: screen.c.emptyKind !== "category" && (screen.c.emptyKind !== "noResults" || screen.c.sourceFilter.length > 0)
+                    flat: true
+                    text: {
+                        switch (screen.c.emptyKind) {
+                        case "noResults": return AppLocalizations.of.tr("libraryFilterSearchAllSources")
+                        case "statusFilter": return AppLocalizations.of.tr("libraryStatusFilterShowAll")
+                        case "downloaded": return AppLocalizations.of.tr("libraryFilterShowAllNovels")
+                        default: return AppLocalizations.of.tr("libraryFilterShowAll")
+                        }
+                    }
+                    onClicked: {
+                        if (screen.c.emptyKind === "statusFilter") screen.c.clearStatusFilter()
+                        else if (screen.c.emptyKind === "downloaded") screen.c.showAllDownloads()
+                        else screen.c.clearSourceFilter()
+                    }
+                }
+            }
+
+            FeaturedCard {
+                objectName: "libraryFeatured"
+                visible: screen.c.featured.key !== undefined
+                x: screen.sidePad
+                width: parent.width - 2 * screen.sidePad
+                height: visible ? implicitHeight : 0
+                item: screen.c.featured
+                showRibbon: screen.c.showRibbons
+                selecting: screen.c.selecting
+                onTapped: screen.c.tapNovel(item.key)
+                onResumed: screen.c.selecting ? screen.c.tapNovel(item.key) : screen.c.resumeNovel(item.key)
+                onLongPressed: screen.longPress(item)
+                onGroupTapped: screen.openGroup(item.key)
+            }
+
+            // the shelf bar
+            Item {
+                visible: screen.c.items.length > 0
+                width: parent.width
+                height: visible ? 24 + 32 + 14 : 0
+                Text {
+                    x: screen.sidePad
+                    y: 24
+                    height: 32
+                    verticalAlignment: Text.AlignVCenter
+                    text: AppLocalizations.of.tr("libraryYourShelf")
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                    color: AppColors.textMuted
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: screen.sidePad
+                    y: 24
+                    spacing: 6
+                    Rectangle {
+                        // the shelf pick
+                        visible: screen.c.canPick
+                        radius: 8
+                        color: AppColors.surfaceRaised
+                        width: 32; height: 32
+                        AppIcon { anchors.centerIn: parent; name: "casino"; size: 17; color: AppColors.accent }
+                        ToolTip.visible: pickHover.hovered
+                        ToolTip.text: AppLocalizations.of.tr("shelfPickTitle")
+                        HoverHandler { id: pickHover }
+                        TapHandler { onTapped: screen.pickRandom() }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: AppLocalizations.of.tr("shelfPickTitle")
+                    }
+                    Rectangle {
+                        // the arrange chip
+                        objectName: "libraryArrangeChip"
+                        visible: screen.c.canArrange
+                        radius: 8
+                        color: AppColors.surfaceRaised
+                        width: 32; height: 32
+                        AppIcon { anchors.centerIn: parent; name: "open_with"; size: 16; color: AppColors.text }
+                        ToolTip.visible: arrangeHover.hovered
+                        ToolTip.text: AppLocalizations.of.tr("libraryArrangeTitle")
+                        HoverHandler { id: arrangeHover }
+                        TapHandler { onTapped: screen.openArrange() }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
+                    }
+                    Rectangle {
+                        objectName: "libraryViewToggle"
+                        radius: 8
+                        color: AppColors.surfaceRaised
+                        width: toggleRow.implicitWidth + 4
+                        height: 32
+                        Row {
+                            id: toggleRow
+                            anchors.centerIn: parent
+                            Repeater {
+                                model: [["grid", "grid_view", ""], ["list", "view_list", ""],
+                                        ["status", "bookmarks", AppLocalizations.of.tr("libraryViewByStatus")]]
+                                Rectangle {
+                                    readonly property bool on: screen.c.viewMode === modelData[0]
+                                    width: 32; height: 28; radius: 6
+                                    color: on ? AppColors.surface : "transparent"
+                                    AppIcon {
+                                        anchors.centerIn: parent
+                                        name: modelData[1]
+                                        size: 17
+                                        color: parent.on ? AppColors.text : AppColors.textMuted
+                                    }
+                                    ToolTip.visible: modelData[2].length > 0 && toggleHover.hovered
+                                    ToolTip.text: modelData[2]
+                                    HoverHandler { id: toggleHover }
+                                    TapHandler { onTapped: screen.c.setViewMode(modelData[0]) }
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: modelData[2]
+                                    Accessible.ignored: modelData[2].length === 0
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        delegate: Loader {
+            width: shelf.width
+            required property var modelData
+            sourceComponent: modelData.kind === "grid" ? gridRow : modelData.kind === "list" ? listRow : statusRow
+            onLoaded: item.data0 = modelData
+        }
+        footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
+
+        // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting).
+        DragHandler {
+            id: swipe
+            target: null
+            xAxis.enabled: true
+            yAxis.enabled: false
+            enabled: screen.c !== null && !screen.c.selecting && screen.c.railChips.length > 0
+            onActiveChanged: {
+                if (!active)
+                    screen.c.swipeCategory(persistentTranslation.x, centroid.velocity.x,
+                                           Qt.application.layoutDirection === Qt.RightToLeft)
+            }
+        }
+    }
+        }
+    }
+
+    Component {
+        id: gridRow
+        Item {
+            property var data0
+            readonly property real cellWidth: (screen.shelfWidth - 12 * (screen.columnCount - 1)) / screen.columnCount
+            height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9) + 16
+            Row {
+                x: screen.sidePad
+                spacing: 12
+                Repeater {
+                    model: data0 ? data0.items : []
+                    NovelCard {
+                        width: cellWidth
+                        height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
+                        item: modelData
+                        mode: "grid"
+                        showRibbon: screen.c.showRibbons
+                        selecting: screen.c.selecting
+                        sourceTappable: true
+                        onTapped: screen.c.tapNovel(modelData.key)
+                        onLongPressed: screen.longPress(modelData)
+                        onSourceTapped: host => screen.c.focusSource(host)
+                        onGroupTapped: screen.openGroup(modelData.key)
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: listRow
+        Item {
+            property var data0
+            height: card.implicitHeight + 0.5
+            NovelCard {
+                id: card
+                width: parent.width
+                height: implicitHeight
+                item: data0 ? data0.item : ({})
+                mode: "list"
+                showRibbon: screen.c.showRibbons
+                selecting: screen.c.selecting
+                onTapped: screen.c.tapNovel(item.key)
+                onLongPressed: screen.longPress(item)
+                onGroupTapped: screen.openGroup(item.key)
+            }
+            Rectangle { x: 86; width: parent.width - 86; height: 0.5; anchors.bottom: parent.bottom; color: AppColors.hairline }
+        }
+    }
+    Component {
+        id: statusRow
+        Column {
+            property var data0
+            readonly property var items: data0 ? data0.row.items : []
+            readonly property string status: data0 ? data0.row.status : ""
+            spacing: 8
+            bottomPadding: 18
+            Item {
+                width: parent.width
+                height: 32
+                Row {
+                    x: screen.sidePad
+                    spacing: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    Rectangle {
+                        width: 10; height: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: LibraryRules.hasStatus(status) ? LibraryRules.statusColour(status) : AppColors.textMuted
+                    }
+                    Text {
+                        text: LibraryRules.statusLabel(status === "none" ? "" : status)
+                        font.family: AppTheme.serifFamily; font.pixelSize: 17
+                        color: AppColors.text
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppLocalizations.of.tr("libraryStatusShelfCount", items.length)
+                        font.family: AppTheme.monoFamily; font.pixelSize: 10
+                        color: AppColors.textMuted
+                    }
+                }
+                AppIcon {
+                    anchors.right: parent.right; anchors.rightMargin: screen.sidePad
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron_right"; size: 20; color: AppColors.textMuted
+                }
+                TapHandler { onTapped: screen.c.openStatusShelf(status) }
+            }
+            ListView {
+                width: parent.width
+                height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
+                orientation: ListView.Horizontal
+                spacing: 12
+                leftMargin: screen.sidePad
+                rightMargin: screen.sidePad
+                model: items
+                delegate: NovelCard {
+                    width: 96
+                    height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
+                    item: modelData
+                    mode: "grid"
+                    showRibbon: false
+                    selecting: screen.c.selecting
+                    onTapped: screen.c.tapNovel(modelData.key)
+                    onLongPressed: screen.longPress(modelData)
+                }
+            }
+        }
+    }
+
+    component FilterPill: Rectangle {
+        property string label
+        signal tapped()
+        radius: 14
+        height: 28
+        width: pillText.implicitWidth + 34
+        color: AppColors.accentDim
+        border.width: 0.5
+        border.color: AppColors.accent
+        Row {
+            anchors.centerIn: parent
+            spacing: 4
+            Text { id: pillText; text: label; font.pixelSize: 12; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { name: "close"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+        }
+        TapHandler { onTapped: parent.tapped() }
+    }
+
+    ShelfSelectionBar {
+        id: selectionBar
+        objectName: "librarySelectionBar"
+        visible: screen.c !== null && screen.c.selecting
+        anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+        actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
+                  { icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
+                  { icon: "delete_outline", label: AppLocalizations.of.tr("libraryRemoveFromLibrary"), destructive: true }]
+        onTriggered: index => {
+            if (index === 0)
+                statusMenu.popup()
+            else if (index === 1)
+                screen.openBulkCategories()
+            else {
+                confirmRemove.removeKey = ""
+                confirmRemove.open()
+            }
+        }
+    }
+
+    // Removal is confirmed first; Cancel or a dismissal changes nothing.
+    Popup {
+        id: confirmRemove
+        objectName: "libraryRemoveConfirm"
+        // One novel from its menu, else the selection.
+        property string removeKey
+        property string removeTitle
+        anchors.centerIn: parent
+        width: Math.min(screen.width - 48, 400)
+        height: confirmColumn.height + 2 * padding
+        padding: 22
+        modal: true
+        background: Rectangle { radius: 16; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+        Column {
+            id: confirmColumn
+            width: confirmRemove.width - 2 * confirmRemove.padding
+            spacing: 14
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr(confirmRemove.removeKey.length > 0 ? "libraryRemoveNovelTitle" : "librarySelectionRemoveTitle")
+                font.family: AppTheme.serifFamily; font.pixelSize: 20
+                color: AppColors.text
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: confirmRemove.removeKey.length > 0 ? AppLocalizations.of.tr("libraryRemoveNovelBody", confirmRemove.removeTitle)
+                      : screen.c ? AppLocalizations.of.tr("librarySelectionRemoveBody", screen.c.selectedCount) : ""
+                font.pixelSize: 14
+                color: AppColors.textSecondary
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                AbstractButton {
+                    width: cancelText.implicitWidth + 28; height: 36
+                    onClicked: confirmRemove.close()
+                    contentItem: Text {
+                        id: cancelText
+                        text: AppLocalizations.of.tr("commonCancel")
+                        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                        color: AppColors.text
+                    }
+                    background: Item {}
+                }
+                AbstractButton {
+                    objectName: "libraryRemoveConfirmButton"
+                    width: removeText.implicitWidth + 28; height: 36
+                    onClicked: {
+                        confirmRemove.close()
+                        if (confirmRemove.removeKey.length > 0)
+                            screen.c.removeNovel(confirmRemove.removeKey)
+                        else
+                            screen.c.removeSelected()
+                    }
+                    contentItem: Text {
+                        id: removeText
+                        text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
+                        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                        font.weight: Font.Medium
+                        color: "#1A1714"
+                    }
+                    background: Rectangle { radius: 8; color: "#C97B6B" }
+                }
+            }
+        }
+    }
+
+    // the snack bar of a removal, with undo
+    Rectangle {
+        id: snackBar
+        objectName: "librarySnackBar"
+        property string message
+        property string action
+        visible: false
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(parent.width - 32, 480)
+        height: 48
+        radius: 12
+        color: AppColors.text
+        Text {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 32 - undoText.width
+            text: snackBar.message
+            elide: Text.ElideRight
+            color: AppColors.background
+        }
+        Text {
+            id: undoText
+            anchors.right: parent.right; anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: snackBar.action
+            font.weight: Font.DemiBold
+            color: AppColors.accent
+            TapHandler { onTapped: { snackBar.visible = false; screen.c.snackAction() } }
+        }
+        Timer { id: snackTimer; onTriggered: { snackBar.visible = false; screen.c.dismissSnack() } }
+    }
+    function showSnack(message, actionLabel, durationMs) {
+        snackBar.message = message
+        snackBar.action = actionLabel
+        snackBar.visible = true
+        snackTimer.interval = durationMs || 4000
+        snackTimer.restart()
+    }
+    Connections {
+        target: screen.c
+        function onSnack(message, actionLabel, durationMs) { screen.showSnack(message, actionLabel, durationMs) }
+        function onHideSnack() { snackBar.visible = false }
+        function onArrangeRequested() { screen.openArrange() }
+    }
+}

@@ -1,0 +1,308 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.L10n
+import Velmora.Library
+
+// One web novel on the shelf: a cover tile for the grid ("grid") or a row for the list (any other mode). The
+// item is a plain record from the shelf controller; taps are reported, never acted on here.
+Item {
+    id: card
+    property var item: ({})
+    property string mode: "grid"
+    property bool showRibbon: true
+    property bool selecting: false
+    property bool sourceTappable: false
+    readonly property bool selected: item.selected === true
+    readonly property bool grid: mode === "grid"
+    readonly property color barFill: item.completed ? "#7FB77E" : AppColors.accent
+
+    signal tapped()
+    signal longPressed()
+    signal sourceTapped(string host)
+    signal groupTapped()
+
+    implicitHeight: grid ? width * 1.5 + ComponentRules.gridCaptionHeight(1, 9) : listRow.implicitHeight
+    Accessible.role: Accessible.Button
+    Accessible.name: item.title || ""
+    Accessible.checkable: selecting
+    Accessible.checked: selected
+
+    component Ribbon: Item {
+        property string status
+        property real ribbonWidth: 20
+        visible: LibraryRules.hasStatus(status)
+        width: ribbonWidth
+        height: ribbonWidth * 1.45
+        Canvas {
+            anchors.fill: parent
+            property color fill: LibraryRules.statusColour(parent.status)
+            onFillChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.fillStyle = fill
+                ctx.beginPath()
+                ctx.moveTo(0, 0); ctx.lineTo(width, 0); ctx.lineTo(width, height)
+                ctx.lineTo(width / 2, height - width * 0.35); ctx.lineTo(0, height)
+                ctx.closePath(); ctx.fill()
+            }
+        }
+    }
+
+    component Cover: Item {
+        id: coverBox
+        property real radius: 6
+        property real ribbonWidth: 20
+        property real ribbonInset: 8
+        Rectangle {
+            id: coverClip
+            anchors.fill: parent
+            radius: coverBox.radius
+            color: AppColors.surfaceRaised
+            clip: true
+            NovelCoverImage {
+                anchors.fill: parent
+                coverUrl: card.item.coverUrl || ""
+                cdnCoverUrl: card.item.cdnCoverUrl || ""
+                title: card.item.title || ""
+                author: card.item.author || ""
+            }
+            Rectangle {
+                // progress along the bottom edge
+                anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+                height: 3
+                color: Qt.rgba(1, 1, 1, 0.25)
+                Rectangle {
+                    width: parent.width * Math.max(0, Math.min(1, card.item.progress || 0))
+                    height: parent.height
+                    color: card.barFill
+                }
+            }
+        }
+        Ribbon {
+            x: coverBox.ribbonInset
+            ribbonWidth: coverBox.ribbonWidth
+            status: card.showRibbon ? (card.item.status || "") : ""
+        }
+    }
+
+    component SourceBadge: Rectangle {
+        property int count: 0
+        signal tapped()
+        radius: 4
+        color: Qt.rgba(0.08, 0.07, 0.06, 0.8)
+        width: badgeRow.implicitWidth + 8
+        height: 16
+        Row {
+            id: badgeRow
+            anchors.centerIn: parent
+            spacing: 3
+            AppIcon { name: "layers"; size: 10; color: "#E8E0D4" }
+            Text { text: count; font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true; color: "#E8E0D4" }
+        }
+        TapHandler { onTapped: parent.tapped() }
+    }
+
+    component Tick: Rectangle {
+        property bool on: false
+        width: 22; height: 22; radius: 11
+        color: on ? AppColors.accent : Qt.rgba(0, 0, 0, 0.35)
+        border.width: 1.5
+        border.color: on ? AppColors.accent : "white"
+        AppIcon { anchors.centerIn: parent; name: "check"; size: 15; color: "#1A1714"; visible: parent.on }
+    }
+
+    // ---- grid tile ----
+    HoverLift {
+        visible: card.grid
+        anchors.fill: parent
+        Item {
+            width: card.width
+            height: card.height
+            Cover {
+                id: gridCover
+                width: parent.width
+                height: parent.height - caption.height - 7
+                Rectangle {
+                    // "Full" for a completed novel, else the new-chapter count
+                    visible: !card.selecting && (card.item.completed || card.item.newCount > 0)
+                    anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 6
+                    radius: card.item.completed ? 3 : 10
+                    height: card.item.completed ? 16 : 20
+                    width: card.item.completed ? fullText.implicitWidth + 8 : 20
+                    color: card.item.completed ? Qt.rgba(0.08, 0.07, 0.06, 0.8) : AppColors.accent
+                    Text {
+                        id: fullText
+                        anchors.centerIn: parent
+                        text: card.item.completed ? AppLocalizations.of.tr("libraryCardFull") : (card.item.newCount || 0)
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 9
+                        font.weight: card.item.completed ? Font.DemiBold : Font.Bold
+                        color: card.item.completed ? "#E8E0D4" : "#1A1714"
+                    }
+                }
+                Row {
+                    anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+                    anchors.leftMargin: 6; anchors.rightMargin: 6; anchors.bottomMargin: 9
+                    spacing: 4
+                    visible: (card.item.grouped && !card.selecting) || (card.item.sourceTag || "").length > 0
+                    SourceBadge {
+                        visible: card.item.grouped && !card.selecting
+                        count: card.item.groupCount || 0
+                        onTapped: card.groupTapped()
+                    }
+                    Rectangle {
+                        visible: (card.item.sourceTag || "").length > 0
+                        radius: 3
+                        color: Qt.rgba(0.08, 0.07, 0.06, 0.8)
+                        height: 16
+                        width: Math.min(chipText.implicitWidth + 8, parent.width)
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: (card.item.sourceTag || "").toUpperCase()
+                            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold
+                            font.letterSpacing: 0.6
+                            color: "#E8E0D4"
+                        }
+                        TapHandler {
+                            enabled: card.sourceTappable && !card.selecting
+                            onTapped: card.sourceTapped((card.item.sourceHost || "").toLowerCase())
+                        }
+                    }
+                }
+                Rectangle {
+                    visible: card.selected
+                    anchors.fill: parent
+                    radius: 6
+                    color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+                    border.width: 2
+                    border.color: AppColors.accent
+                }
+                Tick {
+                    visible: card.selecting
+                    on: card.selected
+                    anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 6
+                }
+            }
+            Column {
+                id: caption
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: ComponentRules.gridCaptionHeight(1, 9) - 7
+                spacing: 2
+                Text {
+                    width: parent.width
+                    height: ComponentRules.gridTitleBlockHeight(1)
+                    text: card.item.title || ""
+                    font.family: AppTheme.serifFamily; font.pixelSize: 12; font.weight: Font.Medium
+                    font.letterSpacing: -0.2
+                    lineHeight: 1.25
+                    wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                    color: AppColors.text
+                }
+                Text {
+                    width: parent.width
+                    text: card.item.chapterText || ""
+                    font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                    elide: Text.ElideRight
+                    color: AppColors.textMuted
+                }
+            }
+        }
+    }
+
+    // ---- list row ----
+    Rectangle {
+        id: listRow
+        visible: !card.grid
+        anchors.fill: parent
+        implicitHeight: ComponentRules.listRowContentHeight(1) + 20
+        color: card.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : "transparent"
+        Row {
+            x: 20
+            y: 10
+            spacing: 14
+            Tick {
+                visible: card.selecting
+                on: card.selected
+                width: 20; height: 20
+                y: 27
+            }
+            Cover {
+                width: 52; height: 78
+                radius: 4
+                ribbonWidth: 13
+                ribbonInset: 5
+            }
+            Column {
+                width: listRow.width - 20 - 52 - 14 - 20 - (card.selecting ? 34 : 0)
+                height: ComponentRules.listRowContentHeight(1)
+                spacing: 4
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    Text {
+                        width: parent.width - (newBadge.visible ? 28 : 0)
+                        text: card.item.title || ""
+                        font.family: AppTheme.serifFamily; font.pixelSize: 15; font.weight: Font.Medium
+                        font.letterSpacing: -0.2
+                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                        color: AppColors.text
+                    }
+                    Rectangle {
+                        id: newBadge
+                        visible: (card.item.newCount || 0) > 0
+                        width: 20; height: 20; radius: 10
+                        color: AppColors.accent
+                        Text {
+                            anchors.centerIn: parent
+                            text: card.item.newCount || 0
+                            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true
+                            color: "#1A1714"
+                        }
+                    }
+                }
+                Text {
+                    width: parent.width
+                    text: card.item.author || ""
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                    color: AppColors.textSecondary
+                }
+                Row {
+                    spacing: 8
+                    Text {
+                        text: card.item.chapterText || ""
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                        color: AppColors.textMuted
+                    }
+                    Text {
+                        visible: (card.item.sourceTag || "").length > 0
+                        text: "· " + (card.item.sourceTag || "")
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9
+                        color: AppColors.textMuted
+                    }
+                    SourceBadge {
+                        visible: card.item.grouped && !card.selecting
+                        count: card.item.groupCount || 0
+                        onTapped: card.groupTapped()
+                    }
+                }
+            }
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: card.tapped()
+        onLongPressed: card.longPressed()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: card.longPressed()
+    }
+}

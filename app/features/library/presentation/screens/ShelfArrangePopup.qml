@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.L10n
+import Velmora.Library
+
+// The arrange popup: the shelf's covers in custom order; hold and drag a cover to move it, or tap two covers
+// to swap them. Every change is written at once; Done closes.
+Popup {
+    id: popup
+    property ShelfArrangeModel model: null
+    readonly property int columns: ShelfColumns.columns > 0 ? ShelfColumns.columns
+                                                            : ComponentRules.adaptiveGridColumns(parent ? parent.width - 40 : 400)
+    readonly property real tileWidth: (availableWidth - 28 - (columns - 1) * 10) / columns
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.max(288, Math.min(columns * 84 + (columns - 1) * 10 + 28, parent ? Math.max(288, parent.width - 48) : 600))
+    height: parent ? parent.height - 32 : 600
+    padding: 0
+    dim: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.72) }
+    background: Rectangle {
+        radius: 24
+        color: AppColors.surface
+        border.width: AppColors.eink ? 1 : 0.5
+        border.color: AppColors.hairline
+    }
+
+    contentItem: Item {
+        Column {
+            id: head
+            x: 14; y: 14
+            width: parent.width - 28
+            spacing: 8
+            Item {
+                width: parent.width
+                height: 36
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - doneButton.width - 8
+                    text: AppLocalizations.of.tr("libraryArrangeTitle")
+                    font.family: AppTheme.serifFamily; font.pixelSize: 20
+                    elide: Text.ElideRight
+                    color: AppColors.text
+                }
+                AbstractButton {
+                    id: doneButton
+                    objectName: "arrangeDone"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: doneText.implicitWidth + 28; height: 34
+                    onClicked: popup.close()
+                    background: Rectangle { radius: 10; color: AppColors.accent }
+                    contentItem: Text { id: doneText; text: AppLocalizations.of.tr("commonDone"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                }
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("libraryArrangeHint")
+                font.pixelSize: 12
+                color: AppColors.textMuted
+            }
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: popup.model !== null && !popup.model.loaded
+            running: visible
+        }
+        Text {
+            anchors.centerIn: parent
+            width: parent.width - 48
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            visible: popup.model !== null && popup.model.loaded && popup.model.tiles.length < 2
+            text: AppLocalizations.of.tr("libraryArrangeEmpty")
+            color: AppColors.textSecondary
+        }
+        GridView {
+            id: grid
+            objectName: "arrangeGrid"
+            visible: popup.model !== null && popup.model.loaded && popup.model.tiles.length >= 2
+            anchors.top: head.bottom
+            anchors.topMargin: 12
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            leftMargin: 14
+            rightMargin: 4
+            bottomMargin: 16
+            clip: true
+            cellWidth: popup.tileWidth + 10
+            cellHeight: popup.tileWidth * 1.5 + 34
+            interactive: !dragging
+            property bool dragging: false
+            model: popup.model ? popup.model.tiles : []
+            delegate: Item {
+                id: tile
+                required property var modelData
+                width: popup.tileWidth
+                height: popup.tileWidth * 1.5 + 24
+                z: drag.active ? 10 : 0
+                Item {
+                    id: body
+                    width: tile.width
+                    height: tile.height
+                    Rectangle {
+                        width: parent.width
+                        height: parent.width * 1.5
+                        radius: 6
+                        clip: true
+                        color: AppColors.surfaceRaised
+                        border.width: tile.modelData.selected ? 2 : 0
+                        border.color: AppColors.accent
+                        NovelCoverImage {
+                            anchors.fill: parent
+                            anchors.margins: tile.modelData.selected ? 2 : 0
+                            coverUrl: tile.modelData.coverUrl
+                            cdnCoverUrl: tile.modelData.cdnCoverUrl
+                            title: tile.modelData.title
+                            author: tile.modelData.author
+                            cacheWidth: 200
+                        }
+                    }
+                    Text {
+                        y: parent.width * 1.5 + 4
+                        width: parent.width
+                        text: tile.modelData.title
+                        font.pixelSize: 10
+                        elide: Text.ElideRight
+                        color: AppColors.text
+                    }
+                }
+                TapHandler { onTapped: popup.model.tap(tile.modelData.key) }
+                DragHandler {
+                    id: drag
+                    target: body
+                    onActiveChanged: {
+                        grid.dragging = active
+                        if (active)
+                            return
+                        // The drop names both tiles by key: the order may have changed during the drag.
+                        const p = body.mapToItem(grid.contentItem, body.width / 2, body.height / 2)
+                        const at = grid.indexAt(p.x, p.y)
+                        body.x = 0
+                        body.y = 0
+                        if (at >= 0 && at < popup.model.tiles.length)
+                            popup.model.moveKey(tile.modelData.key, popup.model.tiles[at].key)
+                    }
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.title
+            }
+        }
+    }
+}

@@ -1,0 +1,306 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Library
+
+// The sort and filter sheet over its working copy (`sheet`). Every control changes only the copy; the bottom
+// button (or the arrange row) hands it back, and closing the popup any other way discards it.
+Popup {
+    id: popup
+    property SortFilterSheetModel sheet: null
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(parent ? parent.width - 32 : 440, 460)
+    height: Math.min(parent ? parent.height * (sheet && sheet.showsSourceSection ? 0.75 : 0.62) : 560, 720)
+    padding: 0
+    background: Rectangle { radius: 18; color: AppColors.background; border.width: 0.5; border.color: AppColors.hairline }
+
+    component SectionLabel: Item {
+        property string text
+        property string action
+        signal actionTapped()
+        width: parent ? parent.width : 0
+        height: 34
+        Text {
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 6
+            text: parent.text.toUpperCase()
+            font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
+            color: AppColors.textMuted
+        }
+        Text {
+            visible: parent.action.length > 0
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 6
+            text: parent.action
+            font.pixelSize: 12
+            color: AppColors.accentText
+            TapHandler { onTapped: parent.parent.actionTapped() }
+        }
+    }
+    component OptionRow: Item {
+        property string icon
+        property string title
+        property bool selected
+        signal tapped()
+        width: parent ? parent.width : 0
+        height: 44
+        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: parent.icon; size: 19; color: AppColors.textSecondary }
+        Text {
+            x: 34
+            anchors.verticalCenter: parent.verticalCenter
+            text: parent.title
+            font.pixelSize: 14
+            color: AppColors.text
+        }
+        AppIcon {
+            visible: parent.selected
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            name: "check"; size: 19; color: AppColors.accent
+        }
+        TapHandler { onTapped: parent.tapped() }
+        Accessible.role: Accessible.Button
+        Accessible.name: title
+        Accessible.checked: selected
+    }
+    component SwitchRow: Item {
+        property string icon
+        property string title
+        property string subtitle
+        property bool checked
+        signal toggled(bool on)
+        width: parent ? parent.width : 0
+        height: subtitle.length > 0 ? 58 : 46
+        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: parent.icon; size: 19; color: AppColors.textSecondary }
+        Column {
+            x: 34
+            width: parent.width - 34 - 56
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text { width: parent.width; text: title; font.pixelSize: 14; color: AppColors.text; elide: Text.ElideRight }
+            Text {
+                visible: subtitle.length > 0
+                width: parent.width
+                text: subtitle
+                font.pixelSize: 11
+                color: AppColors.textMuted
+                elide: Text.ElideRight
+            }
+        }
+        Switch {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            checked: parent.checked
+            onToggled: parent.toggled(checked)
+        }
+    }
+
+    contentItem: Loader {
+        active: popup.sheet !== null
+        sourceComponent: sheetBody
+    }
+    Component {
+        id: sheetBody
+        Item {
+        Flickable {
+            id: flick
+            anchors.fill: parent
+            anchors.bottomMargin: doneButton.height + 28
+            contentHeight: list.height + 24
+            clip: true
+            Column {
+                id: list
+                x: 20
+                y: 8
+                width: flick.width - 40
+                Rectangle { width: 36; height: 4; radius: 2; color: AppColors.hairline; anchors.horizontalCenter: parent.horizontalCenter }
+
+                SectionLabel { visible: popup.sheet.kind.length > 0; text: AppLocalizations.of.tr("libraryShelfKindTitle") }
+                Row {
+                    visible: popup.sheet.kind.length > 0
+                    spacing: 8
+                    Repeater {
+                        model: [["all", "libraryShelfKindAll"], ["novels", "libraryShelfKindNovels"], ["books", "libraryShelfKindBooks"]]
+                        Rectangle {
+                            readonly property bool on: popup.sheet.kind === modelData[0]
+                            height: 32; radius: 16
+                            width: kindText.implicitWidth + 24
+                            color: on ? AppColors.accentDim : AppColors.surfaceRaised
+                            border.width: on ? 1 : 0.5
+                            border.color: on ? AppColors.accent : AppColors.hairline
+                            Text {
+                                id: kindText
+                                anchors.centerIn: parent
+                                text: AppLocalizations.of.tr(modelData[1])
+                                font.pixelSize: 13
+                                color: parent.on ? AppColors.accentText : AppColors.text
+                            }
+                            TapHandler { onTapped: popup.sheet.setKind(modelData[0]) }
+                        }
+                    }
+                }
+
+                SectionLabel { text: AppLocalizations.of.tr("librarySortTitle") }
+                OptionRow { icon: "schedule"; title: AppLocalizations.of.tr("librarySortLastRead"); selected: popup.sheet.sort === "lastRead"; onTapped: popup.sheet.setSort("lastRead") }
+                OptionRow { icon: "calendar_today"; title: AppLocalizations.of.tr("librarySortDateAdded"); selected: popup.sheet.sort === "dateAdded"; onTapped: popup.sheet.setSort("dateAdded") }
+                OptionRow { icon: "sort_by_alpha"; title: AppLocalizations.of.tr("librarySortTitleAZ"); selected: popup.sheet.sort === "titleAZ"; onTapped: popup.sheet.setSort("titleAZ") }
+                OptionRow { visible: popup.sheet.showsSourceSection; icon: "dns"; title: AppLocalizations.of.tr("libraryFilterSource"); selected: popup.sheet.sort === "source"; onTapped: popup.sheet.setSort("source") }
+                OptionRow { icon: "drag_indicator"; title: AppLocalizations.of.tr("librarySortCustom"); selected: popup.sheet.sort === "custom"; onTapped: popup.sheet.setSort("custom") }
+                OptionRow {
+                    visible: popup.sheet.sort === "custom"
+                    icon: "open_with"
+                    title: AppLocalizations.of.tr("libraryArrangeTitle")
+                    onTapped: { popup.sheet.finish(true); popup.close() }
+                }
+                SwitchRow {
+                    opacity: popup.sheet.groupSeriesEnabled ? 1 : 0.5
+                    enabled: popup.sheet.groupSeriesEnabled
+                    icon: "layers"
+                    title: AppLocalizations.of.tr("libraryGroupSeriesTitle")
+                    subtitle: AppLocalizations.of.tr(popup.sheet.groupSeriesEnabled ? "libraryGroupSeriesSubtitle" : "libraryGroupSeriesUnavailable")
+                    checked: popup.sheet.groupSeries
+                    onToggled: on => popup.sheet.setGroupSeries(on)
+                }
+
+                SectionLabel { text: AppLocalizations.of.tr("libraryFilterShow") }
+                SwitchRow {
+                    icon: "download_done"
+                    title: AppLocalizations.of.tr("libraryFilterDownloadedOnly")
+                    subtitle: AppLocalizations.of.tr("libraryFilterDownloadedOnlySubtitle", popup.sheet.downloadedTotal)
+                    checked: popup.sheet.downloadedOnly
+                    onToggled: on => popup.sheet.setDownloadedOnly(on)
+                }
+                SectionLabel {
+                    text: AppLocalizations.of.tr("libraryStatusFilterTitle")
+                    action: popup.sheet.hiddenStatuses.length > 0 ? AppLocalizations.of.tr("libraryFilterClear") : ""
+                    onActionTapped: popup.sheet.clearStatuses()
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: ["reading", "marinating", "plan", "finished", "dropped", "none"]
+                        Rectangle {
+                            readonly property bool on: popup.sheet.hiddenStatuses.indexOf(modelData) < 0
+                            height: 30; radius: 15
+                            width: statusRow.implicitWidth + 22
+                            color: on ? AppColors.surfaceRaised : "transparent"
+                            border.width: on ? 1 : 0.5
+                            border.color: on ? AppColors.border : AppColors.hairline
+                            Accessible.role: Accessible.CheckBox
+                            Accessible.name: statusLabel.text
+                            Accessible.checked: on
+                            Row {
+                                id: statusRow
+                                anchors.centerIn: parent
+                                spacing: 6
+                                Rectangle {
+                                    width: 9; height: 14
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    opacity: parent.parent.on ? 1 : 0.35
+                                    color: modelData === "none" ? AppColors.textMuted : LibraryRules.statusColour(modelData)
+                                }
+                                Text {
+                                    id: statusLabel
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: modelData === "none" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
+                                    font.pixelSize: 12
+                                    font.strikeout: !parent.parent.on
+                                    color: parent.parent.on ? AppColors.text : AppColors.textMuted
+                                }
+                            }
+                            TapHandler { onTapped: popup.sheet.toggleStatus(modelData) }
+                        }
+                    }
+                }
+                SwitchRow {
+                    icon: "bookmark_border"
+                    title: AppLocalizations.of.tr("libraryShowRibbons")
+                    checked: popup.sheet.showRibbons
+                    onToggled: on => popup.sheet.setShowRibbons(on)
+                }
+                SwitchRow {
+                    icon: "grid_view"
+                    title: AppLocalizations.of.tr("libraryKeepCurrentOnShelf")
+                    checked: popup.sheet.keepCurrentOnShelf
+                    onToggled: on => popup.sheet.setKeepCurrentOnShelf(on)
+                }
+
+                SectionLabel {
+                    visible: popup.sheet.showsSourceSection
+                    text: AppLocalizations.of.tr("libraryFilterSource")
+                    action: popup.sheet.hosts.length > 0 ? AppLocalizations.of.tr("libraryFilterClear") : ""
+                    onActionTapped: popup.sheet.clearHosts()
+                }
+                Repeater {
+                    model: popup.sheet.showsSourceSection ? [{ name: "", label: AppLocalizations.of.tr("libraryFilterAllSources"), count: popup.sheet.allSourcesCount, ticked: popup.sheet.hosts.length === 0, all: true }].concat(popup.sheet.sourceRows) : []
+                    Item {
+                        width: list.width
+                        height: 44
+                        Rectangle {
+                            width: 28; height: 28; radius: 7
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: AppColors.accentDim
+                            AppIcon {
+                                visible: modelData.all === true || modelData.name === ""
+                                anchors.centerIn: parent
+                                name: modelData.all === true ? "public" : "folder"
+                                size: 16; color: AppColors.accent
+                            }
+                            Text {
+                                visible: modelData.all !== true && modelData.name !== ""
+                                anchors.centerIn: parent
+                                text: modelData.label.length > 0 ? modelData.label.charAt(0).toUpperCase() : "?"
+                                font.family: AppTheme.serifFamily; font.bold: true; font.pixelSize: 14
+                                color: AppColors.accent
+                            }
+                        }
+                        Text {
+                            x: 40
+                            width: parent.width - 40 - 70
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.label
+                            elide: Text.ElideRight
+                            font.pixelSize: 14
+                            color: AppColors.text
+                        }
+                        Row {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 10
+                            Text { text: modelData.count; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                            Rectangle {
+                                width: 18; height: 18; radius: 4
+                                color: modelData.ticked ? AppColors.accent : "transparent"
+                                border.width: modelData.ticked ? 0 : 1.2
+                                border.color: AppColors.textMuted
+                                AppIcon { anchors.centerIn: parent; visible: modelData.ticked; name: "check"; size: 14; color: "#1A1714" }
+                            }
+                        }
+                        TapHandler {
+                            onTapped: modelData.all === true ? popup.sheet.clearHosts() : popup.sheet.toggleHost(modelData.name)
+                        }
+                    }
+                }
+            }
+        }
+        AbstractButton {
+            id: doneButton
+            objectName: "sortSheetDone"
+            anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+            anchors.margins: 14
+            height: 46
+            onClicked: { popup.sheet.finish(false); popup.close() }
+            background: Rectangle { radius: 12; color: AppColors.accent }
+            contentItem: Text {
+                text: popup.sheet.buttonLabel
+                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 15; font.weight: Font.Medium
+                color: "#1A1714"
+            }
+        }
+    }
+}
+}

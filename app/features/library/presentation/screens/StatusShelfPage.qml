@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.L10n
+import Velmora.Library
+
+// "/shelf/<status or none>": every novel of one reading status, as a cover grid.
+Item {
+    id: page
+    property var args
+    property LibraryShelfController controller: null
+    readonly property string status: args && args.status ? args.status : "none"
+    // Read again whenever the shelf changes (the items list is the controller's change marker).
+    readonly property var items: controller && controller.items ? controller.itemsWithStatus(status) : []
+    readonly property int columnCount: ComponentRules.adaptiveGridColumns(width - 40)
+    readonly property real cellWidth: (width - 40 - 12 * (columnCount - 1)) / columnCount
+    // each grid cell carries the 12 px gap on its right; the last one's gap takes part of the right margin
+
+    Component.onCompleted: controller = LibraryShelfRoute.open(page)
+
+    Rectangle { anchors.fill: parent; color: AppColors.background }
+
+    GridView {
+        id: grid
+        objectName: "statusShelfGrid"
+        anchors.fill: parent
+        leftMargin: 20
+        rightMargin: 8
+        cellWidth: page.cellWidth + 12
+        cellHeight: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9) + 16
+        model: page.items
+        header: Column {
+            width: grid.width - 40
+            spacing: 6
+            topPadding: 8
+            bottomPadding: 16
+            Row {
+                spacing: 8
+                HeaderIconButton { icon: "arrow_back"; onTapped: page.controller.back() }
+                Rectangle {
+                    width: 10; height: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: LibraryRules.hasStatus(page.status) ? LibraryRules.statusColour(page.status) : AppColors.textMuted
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: LibraryRules.statusLabel(page.status === "none" ? "" : page.status)
+                    font.family: AppTheme.serifFamily; font.pixelSize: 24
+                    color: AppColors.text
+                }
+            }
+            Text {
+                text: AppLocalizations.of.tr("libraryStatusShelfCount", page.items.length)
+                font.family: AppTheme.monoFamily; font.pixelSize: 11
+                color: AppColors.textMuted
+            }
+            Text {
+                visible: page.items.length === 0 && page.controller !== null && page.controller.state !== "loading"
+                text: AppLocalizations.of.tr("libraryStatusShelfEmpty")
+                topPadding: 40
+                font.pixelSize: 14
+                color: AppColors.textSecondary
+            }
+        }
+        delegate: NovelCard {
+            width: page.cellWidth
+            height: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
+            item: modelData
+            mode: "grid"
+            showRibbon: false
+            selecting: page.controller.selecting
+            onTapped: page.controller.tapNovel(modelData.key)
+            onLongPressed: page.controller.pressNovel(modelData.key)
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#include "features/library/presentation/screens/library_add_panel.h"
+
+#include "core/state/app_scope.h"
+
+#include <algorithm>
+
+LibraryAddPanelDoors &LibraryAddPanelDoors::instance()
+{
+    return AppScope::instance().get<LibraryAddPanelDoors>();
+}
+
+std::unique_ptr<LibraryAddPanelDoors> LibraryAddPanelDoors::create(AppScope &)
+{
+    return std::make_unique<LibraryAddPanelDoors>();
+}
+
+void LibraryAddPanelDoors::setNovelBody(const QUrl &component)
+{
+    m_novel = component;
+    emit changed();
+}
+
+void LibraryAddPanelDoors::setBookBody(const QUrl &component)
+{
+    m_book = component;
+    emit changed();
+}
+
+QVariantMap LibraryAddPanelDoors::classifyLink(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (trimmed.isEmpty() || !url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return {{QStringLiteral("door"), QString()}, {QStringLiteral("url"), QString()}};
+    return {{QStringLiteral("door"), QStringLiteral("novel")}, {QStringLiteral("url"), url.toString()}};
+}
+
+QVariantMap LibraryAddPanelDoors::itemIn(int index)
+{
+    const double begin = std::min((90.0 + 35.0 * index) / 340.0, 0.9);
+    const double end = std::min((90.0 + 35.0 * index + 220.0) / 340.0, 1.0);
+    return {{QStringLiteral("begin"), begin}, {QStringLiteral("end"), end}};
+}
+
+LibraryUpdateStatus &LibraryUpdateStatus::instance()
+{
+    return AppScope::instance().get<LibraryUpdateStatus>();
+}
+
+std::unique_ptr<LibraryUpdateStatus> LibraryUpdateStatus::create(AppScope &)
+{
+    return std::make_unique<LibraryUpdateStatus>();
+}
+
+void LibraryUpdateStatus::setStaleCount(int count)
+{
+    if (count == m_stale)
+        return;
+    m_stale = count;
+    emit changed();
+}

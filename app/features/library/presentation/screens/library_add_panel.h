@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+
+class AppScope;
+
+// The count of novels whose manual update check is overdue, shown on the shelf's update-status button; the
+// update-check area keeps it (0 until it does).
+class LibraryUpdateStatus : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int staleCount READ staleCount NOTIFY changed)
+public:
+    static LibraryUpdateStatus &instance();
+    static std::unique_ptr<LibraryUpdateStatus> create(AppScope &);
+    int staleCount() const { return m_stale; }
+    void setStaleCount(int count);
+
+signals:
+    void changed();
+
+private:
+    int m_stale = 0;
+};
+
+// What stands behind the add panel's doors. The add-novel flow and the book import register their panel bodies
+// here (a QML component given `initialUrl` and emitting `back()`); until they do, a door shows nothing to do.
+class LibraryAddPanelDoors : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl novelBody READ novelBody NOTIFY changed)
+    Q_PROPERTY(QUrl bookBody READ bookBody NOTIFY changed)
+public:
+    static LibraryAddPanelDoors &instance();
+    static std::unique_ptr<LibraryAddPanelDoors> create(AppScope &);
+
+    QUrl novelBody() const { return m_novel; }
+    QUrl bookBody() const { return m_book; }
+    void setNovelBody(const QUrl &component);
+    void setBookBody(const QUrl &component);
+
+    // The door a pasted link opens: "novel" with the address for a web page (http or https), else "" (the
+    // share handling of the import area takes it once there is one).
+    Q_INVOKABLE static QVariantMap classifyLink(const QString &text);
+    // The staggered entrance of dock panel item i over the panel's 340 ms opening: { begin, end } in 0..1.
+    Q_INVOKABLE static QVariantMap itemIn(int index);
+
+signals:
+    void changed();
+
+private:
+    QUrl m_novel;
+    QUrl m_book;
+};

@@ -1,0 +1,732 @@
+#include "features/library/presentation/screens/library_shelf_controller.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/logging/log.h"
+#include "core/router/route_table.h"
+#include "features/library/data/library_service.h"
+#include "features/library/domain/category_rail.h"
+#include "features/library/domain/reading_status.h"
+#include "features/library/domain/shelf_pick.h"
+#include "features/library/domain/shelf_settings.h"
+#include "features/library/domain/view_options.h"
+#include "features/library/presentation/providers/current_read_watch.h"
+#include "features/library/presentation/providers/library_notifier.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
+#include "features/library/presentation/providers/library_shelf_state.h"
+#include "features/library/presentation/providers/library_view_mode.h"
+#include "features/library/presentation/providers/library_view_options.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
+#include "features/library/presentation/library_rules.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/category_sheets.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/screens/shelf_group_sheet.h"
+#include "features/library/presentation/screens/sort_filter_sheet.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/reading.h"
+#include "l10n/gen/keys/shelf.h"
+#include "shared/utils/novel_utils.h"
+#include "shared/utils/source_url.h"
+
+namespace {
+
+int savedIndex(const NovelWithProgress &novel)
+{
+    return novel.progress ? int(novel.progress->chapterIdx) : 0;
+}
+
+QStringList sorted(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list;
+}
+
+const QStringList &statusRowKeys()
+{
+    static const QStringList keys{QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"),
+                                  QStringLiteral("finished"), QStringLiteral("dropped"), ReadingStatuses::kNoStatusKey};
+    return keys;
+}
+
+} // namespace
+
+// The controller's snack bars, shown by the screen.
+class ShelfSnackBars final : public SnackBarHost
+{
+public:
+    explicit ShelfSnackBars(LibraryShelfController &owner, std::function<void()> &action) : m_owner(owner), m_action(action) {}
+    void hideCurrent() override
+    {
+        m_action = nullptr;
+        emit m_owner.hideSnack();
+    }
+    void show(const QString &message, const QString &actionLabel, std::chrono::milliseconds duration,
+              std::function<void()> onAction) override
+    {
+        m_action = std::move(onAction);
+        emit m_owner.snack(message, actionLabel, int(duration.count()));
+    }
+
+private:
+    LibraryShelfController &m_owner;
+    std::function<void()> &m_action;
+};
+
+QString shelfCardChapterText(const NovelWithProgress &novel)
+{
+    return L10n::libraryCardChapterProgress(qint64(savedIndex(novel)), novel.novel.chapterCount);
+}
+
+QString featuredChapterText(const NovelWithProgress &novel)
+{
+    const qint64 chapter = savedIndex(novel) + 1;
+    if (novel.novel.chapterCount >= 1)
+        return L10n::libraryFeaturedChapterProgress(chapter, novel.novel.chapterCount);
+    return L10n::libraryChapterNumber(chapter);
+}
+
+int featuredPercent(const NovelWithProgress &novel)
+{
+    return int(std::lround(novel.readPercent() * 100));
+}
+
+LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent)
+    : QObject(parent),
+      m_db(db),
+      m_service(service),
+      m_options(std::make_unique<LibraryViewOptions>(db)),
+      m_pending(std::make_unique<PendingNovelRemovals>(service, [] { return std::optional<bool>(); })),
+      m_selections(LibrarySelections::instance()),
+      m_kind(LibraryShelfKindNotifier::instance()),
+      m_columns(ShelfColumnsNotifier::instance())
+{
+    m_notifier = std::make_unique<LibraryNotifier>(service, *m_options, *m_pending);
+    m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
+    m_prefs = std::make_unique<LibraryShelfPreferences>();
+    m_prefs->restore();
+    m_current = std::make_unique<CurrentReadWatch>(db, *m_pending);
+    m_viewMode = std::make_unique<LibraryViewMode>();
+    m_snackBars = std::make_unique<ShelfSnackBars>(*this, m_snackAction);
+
+    // Any narrowing of the shelf ends a selection.
+    for (auto signal : {&LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::sourceFilterChanged,
+                        &LibraryViewOptions::downloadedOnlyChanged, &LibraryViewOptions::statusFilterChanged})
+        connect(m_options.get(), signal, this, &LibraryShelfController::clearSelections);
+    connect(&m_kind, &LibraryShelfKindNotifier::kindChanged, this, [this] {
+        clearSelections();
+        m_searchActive = false;
+        m_searchQuery.clear();
+        rebuild();
+    });
+    connect(m_notifier.get(), &LibraryNotifier::stateChanged, this, [this] {
+        if (m_notifier->hasValue()) {
+            QStringList keys;
+            for (const NovelWithProgress &row : m_notifier->rows())
+                keys << row.novel.novelKey;
+            m_selections.novels()->retainOnly(keys);
+        }
+        rebuild();
+    });
+    for (auto signal : {&LibraryViewOptions::sortChanged, &LibraryViewOptions::showSourceChipChanged,
+                        &LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::hiddenRevealedChanged})
+        connect(m_options.get(), signal, this, &LibraryShelfController::rebuild);
+    connect(m_shelfState.get(), &LibraryShelfState::changed, this, &LibraryShelfController::rebuild);
+    connect(m_prefs.get(), &LibraryShelfPreferences::changed, this, &LibraryShelfController::rebuild);
+    connect(m_current.get(), &CurrentReadWatch::changed, this, &LibraryShelfController::rebuild);
+    connect(m_viewMode.get(), &LibraryViewMode::viewModeChanged, this, &LibraryShelfController::rebuild);
+    connect(m_selections.novels(), &LibrarySelection::changed, this, &LibraryShelfController::rebuild);
+    connect(m_selections.books(), &LibrarySelection::changed, this, &LibraryShelfController::rebuild);
+    connect(&m_columns, &ShelfColumnsNotifier::changed, this, &LibraryShelfController::changed);
+
+    QCoro::Task<> restoring = m_options->restore();
+    Q_UNUSED(restoring);
+    // The saved view mode ("grid" for anything unknown).
+    auto read = m_db.run([](SqlConnection &conn) {
+        const SqlValue value = conn.selectValue(QStringLiteral("SELECT library_view FROM reader_prefs WHERE id = 1"));
+        const auto *text = std::get_if<QString>(&value);
+        return text ? *text : QString();
+    });
+    [](QPointer<LibraryShelfController> self, QCoro::Task<QString> task) -> QCoro::Task<> {
+        try {
+            const QString saved = co_await task;
+            if (self)
+                self->m_viewMode->follow(saved);
+        } catch (...) {
+        }
+    }(this, std::move(read));
+    rebuild();
+}
+
+LibraryShelfController::~LibraryShelfController() = default;
+
+QString LibraryShelfController::state() const
+{
+    if (m_kind.kind() == LibraryShelfKind::books)
+        return QStringLiteral("books");
+    if (!m_notifier->hasValue())
+        return m_notifier->error().isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
+    const bool narrowed = m_options->selectedCategory() || !m_options->sourceFilter().isEmpty()
+                          || !m_options->statusFilter().isEmpty() || m_options->downloadedOnly();
+    if (m_notifier->rows().isEmpty() && !narrowed)
+        return QStringLiteral("empty");
+    return QStringLiteral("content");
+}
+
+QString LibraryShelfController::error() const { return m_notifier->error(); }
+QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
+QString LibraryShelfController::sort() const { return m_options->sort(); }
+QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
+bool LibraryShelfController::selecting() const { return m_selections.any(); }
+bool LibraryShelfController::showRibbons() const { return m_prefs->showRibbons(); }
+bool LibraryShelfController::showSourceChip() const { return m_options->showSourceChip(); }
+int LibraryShelfController::columns() const { return m_columns.columns(); }
+QStringList LibraryShelfController::sourceFilter() const { return sorted(m_options->sourceFilter()); }
+QStringList LibraryShelfController::statusFilter() const { return sorted(m_options->statusFilter()); }
+bool LibraryShelfController::downloadedOnly() const { return m_options->downloadedOnly(); }
+
+int LibraryShelfController::selectedCount() const
+{
+    return m_selections.novels()->count();
+}
+
+bool LibraryShelfController::allSelected() const
+{
+    return selectedCount() > 0 && selectedCount() >= m_entryKeys.size();
+}
+
+const NovelWithProgress *LibraryShelfController::novelOf(const QString &key) const
+{
+    for (const ShelfEntry &entry : m_entries)
+        if (!entry.isBook() && entry.key() == key)
+            return &entry.novel();
+    return nullptr;
+}
+
+QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
+{
+    const NovelLocal &novel = row.novel;
+    const QString status = readingStatusFilterKey(novel);
+    return {
+        {QStringLiteral("key"), novel.novelKey},
+        {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
+        {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)},
+        {QStringLiteral("coverUrl"), novel.coverUrl},
+        {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+        {QStringLiteral("chapterText"), shelfCardChapterText(row)},
+        {QStringLiteral("featuredChapterText"), featuredChapterText(row)},
+        {QStringLiteral("percent"), featuredPercent(row)},
+        {QStringLiteral("progress"), row.readPercent()},
+        {QStringLiteral("completed"), NovelDisplay::isFinished(novel)},
+        {QStringLiteral("newCount"), novel.newChapterCount},
+        {QStringLiteral("status"), status == ReadingStatuses::kNoStatusKey ? QString() : status},
+        {QStringLiteral("sourceTag"), m_options->showSourceChip() ? shortSourceNameFromUrl(novel.sourceUrl) : QString()},
+        {QStringLiteral("sourceHost"), sourceNameFromUrl(novel.sourceUrl)},
+        {QStringLiteral("grouped"), row.isGrouped()},
+        {QStringLiteral("groupCount"), row.sourceCount()},
+        {QStringLiteral("selected"), m_selections.novels()->contains(novel.novelKey)},
+    };
+}
+
+void LibraryShelfController::rebuild()
+{
+    m_entries.clear();
+    m_entryKeys.clear();
+    m_items.clear();
+    m_statusRows.clear();
+    m_featured.clear();
+    m_emptyKind.clear();
+    m_headerTitle.clear();
+    buildRail();
+    if (state() != QLatin1String("content")) {
+        emit changed();
+        return;
+    }
+
+    const QString q = m_searchQuery.trimmed().toLower();
+    const bool searching = !q.isEmpty();
+    QList<NovelWithProgress> kept;
+    for (const NovelWithProgress &row : m_notifier->rows()) {
+        const NovelLocal &n = row.novel;
+        if (!searching || NovelDisplay::displayTitle(n).toLower().contains(q) || n.title.toLower().contains(q)
+            || NovelDisplay::displayAuthor(n).toLower().contains(q))
+            kept << row;
+    }
+    // Books join the mixed shelf once the books shelf supplies them.
+    m_entries = mergeShelfEntries(kept, {}, m_options->sort());
+    for (const ShelfEntry &entry : m_entries)
+        m_entryKeys << entry.key();
+
+    std::optional<ShelfEntry> featured;
+    if (!searching && m_options->sort() != QLatin1String("source")) {
+        std::optional<CurrentSelection> current;
+        if (m_current->value())
+            current = CurrentSelection{m_current->value()->isBook, m_current->value()->key};
+        featured = featuredShelfEntry(m_entries, current);
+    }
+    if (featured && !featured->isBook())
+        m_featured = itemMap(featured->novel());
+
+    const bool keepCurrent = m_prefs->keepCurrentOnShelf();
+    for (const ShelfEntry &entry : m_entries) {
+        if (entry.isBook())
+            continue;
+        if (featured && !keepCurrent && entry.key() == featured->key())
+            continue;
+        m_items << itemMap(entry.novel());
+    }
+    for (const QString &statusKey : statusRowKeys()) {
+        QVariantList rowItems;
+        for (const QVariant &item : std::as_const(m_items)) {
+            const QString status = item.toMap().value(QStringLiteral("status")).toString();
+            if ((status.isEmpty() ? ReadingStatuses::kNoStatusKey : status) == statusKey)
+                rowItems << item;
+        }
+        if (!rowItems.isEmpty())
+            m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey}, {QStringLiteral("items"), rowItems}};
+    }
+
+    int total = 0;
+    for (const LibrarySourceFacet &facet : m_shelfState->shelfFacets())
+        total += facet.novelCount;
+    const bool filtered = (!m_options->sourceFilter().isEmpty() || m_options->downloadedOnly()
+                           || !m_options->statusFilter().isEmpty())
+                          && total >= 1;
+    const qint64 shown = m_entries.size();
+    if (searching)
+        m_headerTitle = L10n::libraryHeaderMatches(shown);
+    else if (filtered)
+        m_headerTitle = L10n::libraryHeaderTitlesFiltered(shown, qint64(total));
+    else
+        m_headerTitle = L10n::libraryHeaderTitles(shown);
+
+    if (m_entries.isEmpty()) {
+        if (searching)
+            m_emptyKind = QStringLiteral("noResults");
+        else if (!m_options->statusFilter().isEmpty())
+            m_emptyKind = QStringLiteral("statusFilter");
+        else if (m_options->downloadedOnly())
+            m_emptyKind = QStringLiteral("downloaded");
+        else if (!m_options->sourceFilter().isEmpty())
+            m_emptyKind = QStringLiteral("source");
+        else
+            m_emptyKind = QStringLiteral("category");
+    }
+    emit changed();
+}
+
+void LibraryShelfController::buildRail()
+{
+    m_railChips.clear();
+    m_railIds.clear();
+    if (m_shelfState->categories().isEmpty())
+        return;
+    const std::optional<QString> selected = m_options->selectedCategory();
+    m_railChips << QVariantMap{{QStringLiteral("id"), QStringLiteral("__all__")},
+                               {QStringLiteral("label"), L10n::libraryCategoryAll()},
+                               {QStringLiteral("count"), -1},
+                               {QStringLiteral("selected"), !selected}};
+    const int uncategorized = m_shelfState->uncategorizedCount();
+    const bool showUncategorized = LibraryViewRules::showsUncategorizedChip(uncategorized, selected);
+    QHash<QString, LibraryCategoryLocal> byUuid;
+    for (const LibraryCategoryLocal &category : m_shelfState->visibleCategories())
+        byUuid.insert(category.uuid, category);
+    for (const QString &id : m_shelfState->railOrder(m_prefs->uncategorizedAnchor())) {
+        if (id == kUncategorizedCategory) {
+            if (!showUncategorized)
+                continue;
+            m_railIds << id;
+            m_railChips << QVariantMap{{QStringLiteral("id"), id},
+                                       {QStringLiteral("label"), L10n::libraryCategoryUncategorized()},
+                                       {QStringLiteral("count"), uncategorized},
+                                       {QStringLiteral("selected"), selected == id}};
+            continue;
+        }
+        const auto found = byUuid.constFind(id);
+        if (found == byUuid.constEnd())
+            continue;
+        m_railIds << id;
+        m_railChips << QVariantMap{{QStringLiteral("id"), id},
+                                   {QStringLiteral("label"), found->name},
+                                   {QStringLiteral("count"), m_shelfState->categoryCounts().value(id)},
+                                   {QStringLiteral("color"), categoryColor(found->color)},
+                                   {QStringLiteral("hidden"), found->isHidden},
+                                   {QStringLiteral("selected"), selected == id}};
+    }
+}
+
+SortFilterSheet *LibraryShelfController::openSortSheet(QObject *owner)
+{
+    SortFilterResult current;
+    current.sort = m_options->sort();
+    current.sources = sorted(m_options->sourceFilter());
+    current.kind = m_kind.kindId();
+    current.groupSeries = m_options->groupSeries();
+    current.downloadedOnly = m_options->downloadedOnly();
+    current.hiddenStatuses = sorted(m_options->statusFilter());
+    current.showRibbons = m_prefs->showRibbons();
+    current.keepCurrentOnShelf = m_prefs->keepCurrentOnShelf();
+    auto *sheet = new SortFilterSheet(current, m_shelfState->sourceFacets(), m_shelfState->shelfFacets(),
+                                      owner ? owner : this);
+    connect(sheet, &SortFilterSheet::finished, this, &LibraryShelfController::applySortFilter);
+    return sheet;
+}
+
+void LibraryShelfController::applySortFilter(const SortFilterResult &result)
+{
+    m_options->setStatusFilter(QSet<QString>(result.hiddenStatuses.begin(), result.hiddenStatuses.end()));
+    if (result.showRibbons != m_prefs->showRibbons())
+        m_prefs->setShowRibbons(result.showRibbons);
+    if (result.keepCurrentOnShelf != m_prefs->keepCurrentOnShelf())
+        m_prefs->setKeepCurrentOnShelf(result.keepCurrentOnShelf);
+    m_options->selectSort(result.sort);
+    m_options->setGroupSeries(result.groupSeries);
+    m_options->setDownloadedOnly(result.downloadedOnly);
+    if (result.sources.isEmpty())
+        m_options->clearSources();
+    else
+        m_options->replaceSources(QSet<QString>(result.sources.begin(), result.sources.end()));
+    if (result.arrange)
+        emit arrangeRequested();
+    if (const auto kind = shelfKindById(result.kind))
+        m_kind.select(*kind);
+}
+
+QVariantMap LibraryShelfController::pickRandom()
+{
+    QStringList keys;
+    for (const ShelfEntry &entry : m_entries)
+        if (!entry.isBook())
+            keys << entry.key();
+    if (keys.size() < 2)
+        return {};
+    if (keys != m_pickKeys) { // a new shelf starts a new cycle
+        m_pickKeys = keys;
+        m_seenPicks.clear();
+        m_lastPick.reset();
+    }
+    const int index = pickNextIndex(int(keys.size()), m_lastPick, *QRandomGenerator::global(), m_seenPicks);
+    m_lastPick = index;
+    const NovelWithProgress *novel = novelOf(keys.at(index));
+    QVariantMap item = itemMap(*novel);
+    const qint64 count = novel->novel.chapterCount;
+    const bool started = novel->progress && novel->progress->chapterIdx > 0;
+    QString line;
+    if (started && count > 0)
+        line = L10n::shelfPickChapterOf(std::clamp<qint64>(novel->progress->chapterIdx + 1, 1, count), count);
+    else if (count < 1)
+        line = L10n::shelfPickNotStarted();
+    else
+        line = L10n::shelfPickChaptersNotStarted(count);
+    item.insert(QStringLiteral("progressLine"), line);
+    item.insert(QStringLiteral("actionLabel"), started ? L10n::shelfPickContinueReading() : L10n::shelfPickStartReading());
+    item.insert(QStringLiteral("synopsis"), NovelDisplay::displaySynopsis(novel->novel));
+    return item;
+}
+
+QVariantMap LibraryShelfController::pickStage(double width, double height, double topInset, double bottomInset)
+{
+    const ShelfPickStage stage = shelfPickStage(QSizeF(width, height), topInset, bottomInset);
+    return {{QStringLiteral("x"), stage.heroRect.x()},
+            {QStringLiteral("y"), stage.heroRect.y()},
+            {QStringLiteral("width"), stage.heroRect.width()},
+            {QStringLiteral("height"), stage.heroRect.height()},
+            {QStringLiteral("scale"), stage.uiScale}};
+}
+
+CategorySheet *LibraryShelfController::openBulkCategorySheet(QObject *owner)
+{
+    CategorySheet *sheet = CategorySheet::forNovels(m_db, m_selections.novels()->keys(), owner);
+    connect(sheet, &CategorySheet::saved, this, &LibraryShelfController::clearSelections);
+    return sheet;
+}
+
+CategorySheet *LibraryShelfController::openAssignSheet(const QString &novelKey, QObject *owner)
+{
+    return CategorySheet::forNovel(m_db, novelKey, owner);
+}
+
+CategoryManager *LibraryShelfController::openCategoryManager(QObject *owner)
+{
+    return new CategoryManager(m_db, owner);
+}
+
+ShelfArrangeModel *LibraryShelfController::openArrange(QObject *owner)
+{
+    auto *arrange = new ShelfArrangeModel(m_db, owner);
+    if (m_notifier->hasValue())
+        arrange->setRows(m_notifier->rows());
+    QPointer<ShelfArrangeModel> target(arrange);
+    connect(m_notifier.get(), &LibraryNotifier::stateChanged, arrange, [this, target] {
+        if (target && m_notifier->hasValue())
+            target->setRows(m_notifier->rows());
+    });
+    connect(arrange, &ShelfArrangeModel::arranged, this, [this] {
+        if (m_options->sort() != QLatin1String("custom"))
+            m_options->selectSort(QStringLiteral("custom"));
+    });
+    return arrange;
+}
+
+ShelfGroupSheet *LibraryShelfController::openGroupSheet(const QString &novelKey, QObject *owner)
+{
+    const NovelWithProgress *novel = novelOf(novelKey);
+    if (!novel || !novel->isGrouped())
+        return nullptr;
+    auto *sheet = new ShelfGroupSheet(*novel, owner);
+    connect(sheet, &ShelfGroupSheet::chosen, this,
+            [this](const QString &key) { emit navigate(QStringLiteral("/novel/") + locationSegment(key)); });
+    connect(sheet, &ShelfGroupSheet::pinsChanged, this, [this] { m_notifier->invalidate(); });
+    return sheet;
+}
+
+void LibraryShelfController::selectCategory(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String("__all__"))
+        m_options->selectCategory(std::nullopt);
+    else
+        m_options->selectCategory(id);
+}
+
+int LibraryShelfController::swipeCategory(double distance, double velocity, bool rightToLeft)
+{
+    const int step = categorySwipeStep(distance, velocity, rightToLeft);
+    const CategorySwipeMove move =
+        categorySwipeMove(!m_shelfState->visibleCategories().isEmpty(), m_railIds, m_options->selectedCategory(), step);
+    if (move.kind == CategorySwipeMove::Kind::overflow)
+        return move.direction;
+    if (move.kind == CategorySwipeMove::Kind::select)
+        m_options->selectCategory(move.target);
+    return 0;
+}
+
+QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) const
+{
+    QVariantList out;
+    for (const ShelfEntry &entry : m_entries)
+        if (!entry.isBook() && readingStatusFilterKey(entry.novel().novel) == statusKey)
+            out << itemMap(entry.novel());
+    return out;
+}
+
+void LibraryShelfController::clearSelections()
+{
+    m_selections.clearAll();
+}
+
+void LibraryShelfController::tapNovel(const QString &key)
+{
+    if (!m_selections.novels()->keys().isEmpty()) {
+        m_selections.novels()->toggle(key);
+        return;
+    }
+    if (m_selections.books()->count() > 0)
+        return; // a book selection is running: novel cards stand back
+    emit navigate(QStringLiteral("/novel/") + locationSegment(key));
+}
+
+void LibraryShelfController::pressNovel(const QString &key)
+{
+    if (m_selections.books()->count() > 0)
+        return;
+    m_selections.novels()->toggle(key);
+}
+
+void LibraryShelfController::resumeNovel(const QString &key)
+{
+    const NovelWithProgress *novel = novelOf(key);
+    if (!novel)
+        return;
+    const qint64 index = novel->progress ? novel->progress->chapterIdx : 0;
+    auto check = m_db.run([key, index](SqlConnection &conn) {
+        const SqlValue n = conn.selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ? AND idx = ?"),
+            {sqlText(key), sqlInt(index)});
+        return std::get<qint64>(n) > 0;
+    });
+    [](QPointer<LibraryShelfController> self, QCoro::Task<bool> task, QString key, qint64 index) -> QCoro::Task<> {
+        bool stored = false;
+        try {
+            stored = co_await task;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        const QString page = QStringLiteral("/novel/") + locationSegment(key);
+        emit self->navigate(stored ? page + QStringLiteral("/reader/") + QString::number(index) : page);
+    }(this, std::move(check), key, index);
+}
+
+void LibraryShelfController::openStatusShelf(const QString &statusKey)
+{
+    emit navigate(QStringLiteral("/shelf/") + locationSegment(statusKey));
+}
+
+void LibraryShelfController::setViewMode(const QString &mode)
+{
+    m_viewMode->follow(mode);
+    auto save = m_db.execute(QStringLiteral("UPDATE reader_prefs SET library_view = ? WHERE id = 1"), {sqlText(mode)});
+    [](QCoro::Task<int> task) -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (...) {
+            logLine(QStringLiteral("LibraryShelf"),
+                    QStringLiteral("could not save the view — ") + describeException(std::current_exception()));
+        }
+    }(std::move(save));
+}
+
+void LibraryShelfController::selectAll()
+{
+    QStringList novels;
+    for (const ShelfEntry &entry : m_entries)
+        if (!entry.isBook())
+            novels << entry.key();
+    m_selections.novels()->selectAll(novels);
+}
+
+void LibraryShelfController::clearSelection()
+{
+    clearSelections();
+}
+
+bool LibraryShelfController::handleBack()
+{
+    if (!selecting())
+        return true;
+    clearSelections();
+    return false;
+}
+
+void LibraryShelfController::toggleSearch()
+{
+    if (m_searchActive) {
+        m_searchActive = false;
+        m_searchQuery.clear();
+    } else {
+        m_searchActive = true;
+    }
+    rebuild();
+}
+
+void LibraryShelfController::setSearchQuery(const QString &text)
+{
+    if (text == m_searchQuery)
+        return;
+    m_searchQuery = text;
+    rebuild();
+}
+
+void LibraryShelfController::focusSource(const QString &source) { m_options->focusSource(source); }
+void LibraryShelfController::showStatus(const QString &statusKey) { m_options->showStatus(statusKey); }
+void LibraryShelfController::clearStatusFilter() { m_options->clearStatusFilter(); }
+void LibraryShelfController::clearSourceFilter() { m_options->clearSources(); }
+void LibraryShelfController::showAllDownloads() { m_options->setDownloadedOnly(false); }
+
+void LibraryShelfController::clearFilters()
+{
+    m_options->clearSources();
+    m_options->setDownloadedOnly(false);
+    m_options->clearStatusFilter();
+}
+
+void LibraryShelfController::toggleSourceChip()
+{
+    m_options->setShowSourceChip(!m_options->showSourceChip());
+}
+
+void LibraryShelfController::retry()
+{
+    m_notifier->invalidate();
+}
+
+void LibraryShelfController::removeSelected()
+{
+    const QStringList keys = m_selections.novels()->keys();
+    if (keys.isEmpty())
+        return;
+    std::optional<QString> title;
+    if (keys.size() == 1)
+        if (const NovelWithProgress *novel = novelOf(keys.first()))
+            title = NovelDisplay::displayTitle(novel->novel);
+    m_selections.novels()->clear();
+    removeNovelsWithUndo(*m_pending, m_snackBars.get(), keys, title);
+}
+
+void LibraryShelfController::removeNovel(const QString &key)
+{
+    const NovelWithProgress *novel = novelOf(key);
+    if (!novel)
+        return;
+    removeNovelsWithUndo(*m_pending, m_snackBars.get(), {key}, NovelDisplay::displayTitle(novel->novel));
+}
+
+void LibraryShelfController::setSelectedStatus(const QString &status)
+{
+    const QStringList keys = m_selections.novels()->keys();
+    m_selections.novels()->clear();
+    setStatusWithUndo(keys, status);
+}
+
+void LibraryShelfController::setStatusWithUndo(const QStringList &keys, const QString &status)
+{
+    if (keys.isEmpty())
+        return;
+    const std::optional<ReadingStatus> picked = ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    std::optional<QString> title;
+    if (keys.size() == 1) {
+        if (const NovelWithProgress *novel = novelOf(keys.first())) {
+            if (readingStatusValue(novel->novel) == picked)
+                return;
+            title = NovelDisplay::displayTitle(novel->novel);
+        }
+    }
+    auto task = m_service.setReadingStatus(keys, picked);
+    [](QPointer<LibraryShelfController> self, QCoro::Task<QHash<QString, std::optional<QString>>> task, qint64 n,
+       std::optional<QString> title, std::optional<ReadingStatus> picked) -> QCoro::Task<> {
+        QHash<QString, std::optional<QString>> undo;
+        try {
+            undo = co_await task;
+        } catch (...) {
+            logLine(QStringLiteral("LibraryShelf"),
+                    QStringLiteral("could not set the status — ") + describeException(std::current_exception()));
+            co_return;
+        }
+        if (!self || undo.isEmpty())
+            co_return;
+        QString message;
+        if (!picked)
+            message = title ? L10n::readingStatusCleared(QVariant(*title)) : L10n::readingStatusClearedMany(n);
+        else {
+            const QString label = LibraryRules::statusLabel(ReadingStatuses::id(*picked));
+            message = title ? L10n::readingStatusMarked(QVariant(*title), label)
+                            : L10n::readingStatusMarkedMany(n, label);
+        }
+        LibraryService *service = &self->m_service;
+        self->m_snackBars->hideCurrent();
+        self->m_snackBars->show(message, L10n::libraryRemoveUndo(), std::chrono::milliseconds(4000), [service, undo] {
+            auto restore = service->restoreReadingStatuses(undo, ReadingStatusShelf::novels);
+            Q_UNUSED(restore);
+        });
+    }(this, std::move(task), qint64(keys.size()), title, picked);
+}
+
+void LibraryShelfController::markAllRead(const QString &key)
+{
+    auto task = m_notifier->markAllRead(key);
+    Q_UNUSED(task);
+}
+
+void LibraryShelfController::snackAction()
+{
+    auto action = std::move(m_snackAction);
+    m_snackAction = nullptr;
+    if (action)
+        action();
+}
+
+void LibraryShelfController::dismissSnack()
+{
+    m_snackAction = nullptr;
+}

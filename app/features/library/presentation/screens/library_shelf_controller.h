@@ -1,0 +1,220 @@
+#pragma once
+
+#include "features/library/domain/shelf_entries.h"
+
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <optional>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+
+class AppDatabase;
+class LibraryService;
+class LibraryViewOptions;
+class LibraryNotifier;
+class LibraryShelfState;
+class LibraryShelfPreferences;
+class PendingNovelRemovals;
+class CurrentReadWatch;
+class LibraryViewMode;
+class LibrarySelections;
+class LibraryShelfKindNotifier;
+class ShelfColumnsNotifier;
+class SnackBarHost;
+class SortFilterSheet;
+class CategorySheet;
+class CategoryManager;
+class ShelfArrangeModel;
+class ShelfGroupSheet;
+struct SortFilterResult;
+
+// The novels tab of the library screen: it watches the shelf list, the view options, the selections, the shelf
+// kind and the current read, works out what the shelf shows (state, header, featured card, shelf items, status
+// rows, empty state) as plain values for the views, and takes every user action back to the state it belongs
+// to. Selections are cleared by any change of category, source filter, downloaded-only, status filter or shelf
+// kind, and keep only novels that are still on the shelf.
+class LibraryShelfController : public QObject
+{
+    Q_OBJECT
+    // "loading", "error", "empty" (nothing at all in the library) or "content".
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString viewMode READ viewMode NOTIFY changed)
+    Q_PROPERTY(QString sort READ sort NOTIFY changed)
+    Q_PROPERTY(QString shelfKind READ shelfKind NOTIFY changed)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
+    Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
+    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
+    // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source" or "category".
+    Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
+    Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
+    Q_PROPERTY(bool selecting READ selecting NOTIFY changed)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+    Q_PROPERTY(bool allSelected READ allSelected NOTIFY changed)
+    Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY changed)
+    Q_PROPERTY(bool showSourceChip READ showSourceChip NOTIFY changed)
+    Q_PROPERTY(int columns READ columns NOTIFY changed)
+    Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
+    Q_PROPERTY(bool canArrange READ canArrange NOTIFY changed)
+    Q_PROPERTY(QStringList sourceFilter READ sourceFilter NOTIFY changed)
+    Q_PROPERTY(QStringList statusFilter READ statusFilter NOTIFY changed)
+    Q_PROPERTY(bool downloadedOnly READ downloadedOnly NOTIFY changed)
+    // The category rail: { id ("__all__", "__uncategorized__" or a uuid), label, count (-1: none), color,
+    // hidden, selected }; empty when the user has no categories at all.
+    Q_PROPERTY(QVariantList railChips READ railChips NOTIFY changed)
+
+public:
+    LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent = nullptr);
+    ~LibraryShelfController() override;
+
+    QString state() const;
+    QString error() const;
+    QString viewMode() const;
+    QString sort() const;
+    QString shelfKind() const;
+    QString headerTitle() const { return m_headerTitle; }
+    QVariantMap featured() const { return m_featured; }
+    QVariantList items() const { return m_items; }
+    QVariantList statusRows() const { return m_statusRows; }
+    QVariantList railChips() const { return m_railChips; }
+    QString emptyKind() const { return m_emptyKind; }
+    QString searchQuery() const { return m_searchQuery; }
+    bool searchActive() const { return m_searchActive; }
+    bool selecting() const;
+    int selectedCount() const;
+    bool allSelected() const;
+    bool showRibbons() const;
+    bool showSourceChip() const;
+    int columns() const;
+    bool canPick() const { return m_entryKeys.size() >= 2 && !selecting(); }
+    bool canArrange() const { return m_items.size() >= 2; }
+    QStringList sourceFilter() const;
+    QStringList statusFilter() const;
+    bool downloadedOnly() const;
+
+    LibraryViewOptions &options() { return *m_options; }
+    PendingNovelRemovals &pending() { return *m_pending; }
+    // The keys the shelf shows now (after the search, the featured item included), in shelf order.
+    QStringList entryKeys() const { return m_entryKeys; }
+    // The items of one status row ("reading", ..., or "none"), in shelf order.
+    Q_INVOKABLE QVariantList itemsWithStatus(const QString &statusKey) const;
+
+    // A tap: toggles the novel while selecting, else opens its page.
+    Q_INVOKABLE void tapNovel(const QString &key);
+    // A long press or secondary click: toggles while selecting, else starts a selection with the novel.
+    Q_INVOKABLE void pressNovel(const QString &key);
+    // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
+    Q_INVOKABLE void resumeNovel(const QString &key);
+    Q_INVOKABLE void openStatusShelf(const QString &statusKey);
+    Q_INVOKABLE void openUpdateStatus() { emit navigate(QStringLiteral("/settings/update-status")); }
+    // Leaves a page of the shelf (the status shelf screen).
+    Q_INVOKABLE void back() { emit popRequested(); }
+    Q_INVOKABLE void setViewMode(const QString &mode);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    // The back gesture: false (and the selections cleared) while something is selected, true when the screen
+    // may be popped.
+    Q_INVOKABLE bool handleBack();
+    Q_INVOKABLE void toggleSearch();
+    Q_INVOKABLE void setSearchQuery(const QString &text);
+    Q_INVOKABLE void focusSource(const QString &source);
+    Q_INVOKABLE void showStatus(const QString &statusKey);
+    Q_INVOKABLE void clearStatusFilter();
+    Q_INVOKABLE void clearSourceFilter();
+    Q_INVOKABLE void showAllDownloads();
+    Q_INVOKABLE void clearFilters();
+    Q_INVOKABLE void toggleSourceChip();
+    Q_INVOKABLE void retry();
+    // The shelf pick: the next random item among the entries shown (never the previous one, each once per
+    // cycle), with its progress line and action label; an empty record with fewer than two entries.
+    Q_INVOKABLE QVariantMap pickRandom();
+    // The pick's hero place on a window of this size: { x, y, width, height, scale }.
+    Q_INVOKABLE static QVariantMap pickStage(double width, double height, double topInset, double bottomInset);
+    // A sort and filter sheet over the current values, owned by `owner`; its result is applied when it
+    // finishes, and a sheet closed without finishing changes nothing.
+    Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
+    void applySortFilter(const SortFilterResult &result);
+    // The bulk category sheet over the selected novels (the selection clears after a save), the assign sheet
+    // of one novel, and the category manager; owned by the caller (QML) when `owner` is null.
+    Q_INVOKABLE CategorySheet *openBulkCategorySheet(QObject *owner);
+    Q_INVOKABLE CategorySheet *openAssignSheet(const QString &novelKey, QObject *owner);
+    Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
+    // The arrange popup's model over the novels on the shelf; an arrangement switches the sort to "custom".
+    Q_INVOKABLE ShelfArrangeModel *openArrange(QObject *owner);
+    // The series group sheet of a grouped novel on the shelf (null for any other key); a chosen member opens.
+    Q_INVOKABLE ShelfGroupSheet *openGroupSheet(const QString &novelKey, QObject *owner);
+    // "" or "__all__" selects All.
+    Q_INVOKABLE void selectCategory(const QString &id);
+    // A finished horizontal drag over the shelf; moves to the neighbouring category. Returns the direction
+    // (+1 or -1) handed to the home tabs when it ran past either end, else 0.
+    Q_INVOKABLE int swipeCategory(double distance, double velocity, bool rightToLeft);
+    // Schedules the selected novels' removal with undo; nothing is removed before the undo window ends.
+    Q_INVOKABLE void removeSelected();
+    // One novel's removal (after the view's confirmation), with the same undo window.
+    Q_INVOKABLE void removeNovel(const QString &key);
+    // Sets the reading status ("" for none) of the novels and offers undo (each back to its own previous
+    // status); picking the status a single novel already has changes nothing.
+    Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
+    Q_INVOKABLE void setSelectedStatus(const QString &status);
+    Q_INVOKABLE void markAllRead(const QString &key);
+    // The action of the snack bar on show (undo of a removal).
+    Q_INVOKABLE void snackAction();
+    Q_INVOKABLE void dismissSnack();
+
+signals:
+    void changed();
+    void navigate(const QString &location);
+    void popRequested();
+    // The sheet asked to arrange the shelf by hand.
+    void arrangeRequested();
+    // A snack bar to show for `durationMs`, with an action label (empty for none); hideSnack() removes it.
+    void snack(const QString &message, const QString &actionLabel, int durationMs);
+    void hideSnack();
+
+private:
+    void rebuild();
+    void buildRail();
+    void clearSelections();
+    QVariantMap itemMap(const NovelWithProgress &novel) const;
+    const NovelWithProgress *novelOf(const QString &key) const;
+
+    AppDatabase &m_db;
+    LibraryService &m_service;
+    std::unique_ptr<LibraryViewOptions> m_options;
+    std::unique_ptr<PendingNovelRemovals> m_pending;
+    std::unique_ptr<LibraryNotifier> m_notifier;
+    std::unique_ptr<LibraryShelfState> m_shelfState;
+    std::unique_ptr<LibraryShelfPreferences> m_prefs;
+    std::unique_ptr<CurrentReadWatch> m_current;
+    std::unique_ptr<LibraryViewMode> m_viewMode;
+    LibrarySelections &m_selections;
+    LibraryShelfKindNotifier &m_kind;
+    ShelfColumnsNotifier &m_columns;
+    std::unique_ptr<SnackBarHost> m_snackBars;
+    std::function<void()> m_snackAction;
+
+    QList<ShelfEntry> m_entries;
+    QStringList m_entryKeys;
+    QString m_headerTitle;
+    QVariantMap m_featured;
+    QVariantList m_items;
+    QVariantList m_statusRows;
+    QVariantList m_railChips;
+    QStringList m_railIds;
+    std::optional<int> m_lastPick;
+    QSet<int> m_seenPicks;
+    QStringList m_pickKeys;
+    QString m_emptyKind;
+    QString m_searchQuery;
+    bool m_searchActive = false;
+};
+
+// The one-line chapter position of a shelf card: the saved (zero-based) index as stored over the chapter count.
+QString shelfCardChapterText(const NovelWithProgress &novel);
+// The featured card's position line and its whole percentage.
+QString featuredChapterText(const NovelWithProgress &novel);
+int featuredPercent(const NovelWithProgress &novel);

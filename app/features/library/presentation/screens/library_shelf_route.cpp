@@ -1,0 +1,25 @@
+#include "features/library/presentation/screens/library_shelf_route.h"
+
+#include "core/database/database_error.h"
+#include "core/database/database_service.h"
+#include "core/logging/log.h"
+#include "core/router/app_router.h"
+#include "features/library/data/library_service.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
+
+LibraryShelfController *LibraryShelfRoute::open(QObject *owner)
+{
+    AppDatabase *db = nullptr;
+    try {
+        db = &DatabaseService::instance().db();
+    } catch (const DatabaseError &error) {
+        // No database at all (its start-up step failed before storing one): the page shows its error state.
+        logLine(QStringLiteral("LibraryShelf"), QStringLiteral("no database — ") + QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+    auto *controller = new LibraryShelfController(*db, LibraryService::instance(), owner ? owner : this);
+    connect(controller, &LibraryShelfController::navigate, controller,
+            [](const QString &location) { AppRouter::instance().push(location); });
+    connect(controller, &LibraryShelfController::popRequested, controller, [] { AppRouter::instance().pop(); });
+    return controller;
+}

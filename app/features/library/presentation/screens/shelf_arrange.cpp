@@ -1,0 +1,153 @@
+#include "features/library/presentation/screens/shelf_arrange.h"
+
+#include "core/database/query_watcher.h"
+#include "core/logging/log.h"
+#include "features/library/data/shelf_order_service.h"
+#include "shared/utils/novel_utils.h"
+
+ShelfArrangeModel::ShelfArrangeModel(AppDatabase &db, QObject *parent)
+    : QObject(parent), m_order(std::make_unique<ShelfOrderService>(db))
+{
+    m_places = m_order->watchPlaces(ReadingStatusShelf::novels);
+    connect(m_places.get(), &QueryWatcherBase::updated, this, &ShelfArrangeModel::changed);
+}
+
+ShelfArrangeModel::~ShelfArrangeModel()
+{
+    *m_alive = false;
+}
+
+void ShelfArrangeModel::setRows(const QList<NovelWithProgress> &rows)
+{
+    m_rows = rows;
+    m_hasRows = true;
+    emit changed();
+}
+
+bool ShelfArrangeModel::loaded() const
+{
+    return m_hasRows && m_places->hasValue();
+}
+
+QList<ShelfOrderEntry> ShelfArrangeModel::entries() const
+{
+    const QHash<QString, ShelfPlace> &places = m_places->value();
+    const auto positionOf = [&](const QString &key) -> std::optional<double> {
+        if (m_overlay.contains(key))
+            return m_overlay.value(key);
+        return places.value(key).position;
+    };
+    const auto addedAtOf = [&](const QString &key) {
+        const auto found = places.constFind(key);
+        return found == places.constEnd() ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : found->addedAt;
+    };
+    QList<ShelfOrderEntry> out;
+    for (const NovelWithProgress &row : m_rows) {
+        QStringList members{row.novel.novelKey};
+        for (const NovelWithProgress &member : row.members)
+            members << member.novel.novelKey;
+        out << ShelfOrderEntry::of(row.novel.novelKey, members, positionOf, addedAtOf);
+    }
+    return sortShelfEntries(out);
+}
+
+std::optional<double> ShelfArrangeModel::lowest() const
+{
+    std::optional<double> low;
+    const QHash<QString, ShelfPlace> &places = m_places->value();
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        const std::optional<double> position = m_overlay.contains(it.key()) ? m_overlay.value(it.key()) : it->position;
+        if (position && (!low || *position < *low))
+            low = position;
+    }
+    return low;
+}
+
+QVariantList ShelfArrangeModel::tiles() const
+{
+    if (!loaded())
+        return {};
+    QHash<QString, const NovelWithProgress *> byKey;
+    for (const NovelWithProgress &row : m_rows)
+        byKey.insert(row.novel.novelKey, &row);
+    QVariantList out;
+    for (const ShelfOrderEntry &entry : entries()) {
+        const NovelLocal &novel = byKey.value(entry.key)->novel;
+        out << QVariantMap{{QStringLiteral("key"), entry.key},
+                           {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
+                           {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)},
+                           {QStringLiteral("coverUrl"), novel.coverUrl},
+                           {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+                           {QStringLiteral("selected"), m_selected == entry.key}};
+    }
+    return out;
+}
+
+namespace {
+int indexOfKey(const QList<ShelfOrderEntry> &entries, const QString &key)
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).key == key)
+            return i;
+    return -1;
+}
+} // namespace
+
+void ShelfArrangeModel::tap(const QString &key)
+{
+    if (!m_selected) {
+        m_selected = key;
+        emit changed();
+        return;
+    }
+    if (*m_selected == key) {
+        m_selected.reset();
+        emit changed();
+        return;
+    }
+    const QList<ShelfOrderEntry> list = entries();
+    const int a = indexOfKey(list, *m_selected);
+    const int b = indexOfKey(list, key);
+    if (a < 0 || b < 0)
+        return; // the selected item left the shelf: nothing moves, the selection stays
+    write(planShelfSwap(list, a, b, lowest()));
+}
+
+void ShelfArrangeModel::moveKey(const QString &fromKey, const QString &toKey)
+{
+    const QList<ShelfOrderEntry> list = entries();
+    const int from = indexOfKey(list, fromKey);
+    const int to = indexOfKey(list, toKey);
+    if (from < 0 || to < 0 || from == to)
+        return;
+    write(planShelfMove(list, from, to, lowest()));
+}
+
+void ShelfArrangeModel::write(const ShelfOrderPlan &plan)
+{
+    if (plan.isEmpty())
+        return;
+    for (auto it = plan.constBegin(); it != plan.constEnd(); ++it)
+        m_overlay.insert(it.key(), it.value());
+    m_selected.reset();
+    emit changed();
+    emit arranged();
+    QCoro::Task<> storing = store(plan);
+    Q_UNUSED(storing);
+}
+
+QCoro::Task<> ShelfArrangeModel::store(ShelfOrderPlan plan)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        auto task = m_order->write(ReadingStatusShelf::novels, plan);
+        co_await task;
+    } catch (...) {
+        if (!*alive)
+            co_return;
+        // Show what is stored, not what failed to be.
+        m_overlay.clear();
+        emit changed();
+        emit failed(describeException(std::current_exception()));
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "features/library/domain/novel_with_progress.h"
+#include "features/library/domain/shelf_order.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class ShelfOrderService;
+template <class T>
+class QueryWatcher;
+
+// The arrange popup's model for the novels shelf: the shelf's items in custom order, a tap selection for swaps,
+// and moves by drag. Drops and swaps name their tiles by key and are resolved against the order at that moment,
+// so an item that left the shelf meanwhile moves nothing. Each change is written at once; a failed write is
+// reported and the order is read back from the database, so the popup never shows an order that is not stored.
+class ShelfArrangeModel : public QObject
+{
+    Q_OBJECT
+    // { key, title, author, coverUrl, cdnCoverUrl, selected } in custom order.
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
+public:
+    ShelfArrangeModel(AppDatabase &db, QObject *parent = nullptr);
+    ~ShelfArrangeModel() override;
+
+    void setRows(const QList<NovelWithProgress> &rows);
+    QVariantList tiles() const;
+    bool loaded() const;
+    QString selectedKey() const { return m_selected.value_or(QString()); }
+    QList<ShelfOrderEntry> entries() const;
+
+    Q_INVOKABLE void tap(const QString &key);
+    Q_INVOKABLE void moveKey(const QString &fromKey, const QString &toKey);
+
+signals:
+    void changed();
+    // A plan is being written (the shelf switches to the custom sort).
+    void arranged();
+    void failed(const QString &message);
+
+private:
+    std::optional<double> lowest() const;
+    void write(const ShelfOrderPlan &plan);
+    QCoro::Task<> store(ShelfOrderPlan plan);
+
+    std::unique_ptr<ShelfOrderService> m_order;
+    std::unique_ptr<QueryWatcher<QHash<QString, ShelfPlace>>> m_places;
+    QList<NovelWithProgress> m_rows;
+    bool m_hasRows = false;
+    QHash<QString, double> m_overlay;
+    std::optional<QString> m_selected;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

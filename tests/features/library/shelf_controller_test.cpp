@@ -1,0 +1,252 @@
+#include "features/library/presentation/providers/library_view_options.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
+#include "library_fixture.h"
+
+#include <QTest>
+
+namespace {
+
+class ShelfController : public LibraryFixture
+{
+protected:
+    std::unique_ptr<LibraryShelfController> open()
+    {
+        auto controller = std::make_unique<LibraryShelfController>(db(), service());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->state() != QLatin1String("loading"); }, 3000));
+        QTest::qWait(30);
+        return controller;
+    }
+    QStringList itemKeys(const LibraryShelfController &c)
+    {
+        QStringList keys;
+        for (const QVariant &item : c.items())
+            keys << item.toMap().value("key").toString();
+        return keys;
+    }
+};
+
+TEST_F(ShelfController, backClearsASelectionBeforeItPops)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    auto c = open();
+    c->pressNovel("a");
+    EXPECT_TRUE(c->selecting());
+    c->tapNovel("b"); // while selecting a tap toggles instead of opening
+    EXPECT_EQ(c->selectedCount(), 2);
+    EXPECT_FALSE(c->handleBack());
+    EXPECT_FALSE(c->selecting());
+    EXPECT_TRUE(c->handleBack());
+}
+
+TEST_F(ShelfController, narrowingTheShelfClearsTheSelection)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta");
+    auto c = open();
+    const std::function<void()> changes[] = {
+        [&] { c->options().selectCategory(QStringLiteral("x")); },
+        [&] { c->focusSource("one.com"); },
+        [&] { c->options().setDownloadedOnly(true); },
+        [&] { c->options().setStatusFilter({QStringLiteral("plan")}); },
+        [&] { LibraryShelfKindNotifier::instance().select(LibraryShelfKind::books); },
+    };
+    for (const auto &change : changes) {
+        LibrarySelections::instance().novels()->selectAll({"a"});
+        change();
+        EXPECT_FALSE(c->selecting());
+    }
+}
+
+TEST_F(ShelfController, anEmptyLibraryWithAFilterShowsTheShelfWithItsEmptyState)
+{
+    auto c = open();
+    EXPECT_EQ(c->state(), "empty");
+    c->options().setStatusFilter({QStringLiteral("plan")});
+    QTRY_COMPARE(c->state(), QStringLiteral("content"));
+    EXPECT_EQ(c->emptyKind(), "statusFilter");
+    c->options().setDownloadedOnly(true);
+    QTest::qWait(30);
+    EXPECT_EQ(c->emptyKind(), "statusFilter"); // the status filter wins
+}
+
+TEST_F(ShelfController, searchNarrowsAndSelectAllTakesOnlyTheMatches)
+{
+    addNovel("a", "Dragon Harbor");
+    addNovel("b", "Quiet River");
+    auto c = open();
+    EXPECT_EQ(c->headerTitle(), "Library · 2 titles");
+    c->toggleSearch();
+    c->setSearchQuery("  HARBOR ");
+    EXPECT_EQ(c->headerTitle(), "Library · 1 match");
+    c->selectAll();
+    EXPECT_EQ(LibrarySelections::instance().novels()->keys(), QStringList{"a"});
+    c->setSearchQuery("nothing");
+    EXPECT_EQ(c->emptyKind(), "noResults");
+    c->toggleSearch(); // closing empties the query
+    EXPECT_EQ(c->searchQuery(), "");
+}
+
+TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUndoWindow)
+{
+    addNovel("a", "Alpha", 50);
+    addNovel("b", "Beta", 10);
+    runTask(db().execute("UPDATE novels SET chapter_count = 10"));
+    setProgress("a", 9);
+    setProgress("b", 1);
+    auto c = open();
+    QTRY_COMPARE(c->featured().value("key").toString(), QStringLiteral("a"));
+    EXPECT_EQ(c->featured().value("featuredChapterText").toString(), "CH 10 / 10");
+    EXPECT_EQ(c->featured().value("percent").toInt(), 100);
+    EXPECT_EQ(itemKeys(*c), QStringList{"b"});
+
+    QSignalSpy snack(c.get(), &LibraryShelfController::snack);
+    c->pressNovel("b");
+    c->removeSelected();
+    ASSERT_EQ(snack.size(), 1);
+    QTRY_VERIFY(itemKeys(*c).isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
+    c->snackAction(); // undo
+    QTRY_COMPARE(itemKeys(*c), QStringList{"b"});
+}
+
+TEST(ShelfCardText, chapterLines)
+{
+    NovelWithProgress fresh;
+    fresh.novel.chapterCount = 12;
+    EXPECT_EQ(shelfCardChapterText(fresh), "CH 0/12");
+    EXPECT_EQ(featuredChapterText(fresh), "CH 1 / 12");
+    EXPECT_EQ(featuredPercent(fresh), 0);
+    NovelWithProgress beyond = fresh;
+    beyond.progress = ReadingProgressLocal{};
+    beyond.progress->chapterIdx = 20;
+    EXPECT_EQ(featuredChapterText(beyond), "CH 21 / 12");
+    EXPECT_EQ(featuredPercent(beyond), 100);
+}
+
+} // namespace
+
+#include "features/library/presentation/screens/sort_filter_sheet.h"
+
+namespace {
+
+TEST(SortFilterSheetRules, buttonReadsTheCountOnlyForWebNovelsWithNothingHidden)
+{
+    const QList<LibrarySourceFacet> facets{{"one.com", 8, 3}, {"two.com", 4, 1}};
+    SortFilterResult current;
+    current.sort = "lastRead";
+    current.kind = "novels";
+    SortFilterSheet sheet(current, facets, facets);
+    EXPECT_EQ(sheet.buttonLabel(), "Show 12 novels");
+    sheet.toggleHost("two.com");
+    EXPECT_EQ(sheet.buttonLabel(), "Show 4 novels");
+    EXPECT_FALSE(sheet.groupSeriesEnabled()); // a ticked source disables merging
+    sheet.setDownloadedOnly(true);
+    EXPECT_EQ(sheet.buttonLabel(), "Show 1 novel");
+    sheet.toggleStatus("plan");
+    EXPECT_EQ(sheet.buttonLabel(), "Done");
+    sheet.clearStatuses();
+    sheet.setKind("all");
+    EXPECT_EQ(sheet.buttonLabel(), "Done");
+
+    SortFilterSheet single(current, {}, {{"one.com", 5, 0}});
+    EXPECT_EQ(single.buttonLabel(), "Done");
+    single.setDownloadedOnly(true);
+    EXPECT_EQ(single.buttonLabel(), "Show no novels");
+}
+
+TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.com/b");
+    auto c = open();
+    {
+        std::unique_ptr<SortFilterSheet> dismissed(c->openSortSheet(nullptr));
+        dismissed->setSort("titleAZ");
+        dismissed->toggleStatus("none");
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(c->sort(), "lastRead");
+    EXPECT_TRUE(c->statusFilter().isEmpty());
+
+    std::unique_ptr<SortFilterSheet> sheet(c->openSortSheet(nullptr));
+    QSignalSpy finished(sheet.get(), &SortFilterSheet::finished);
+    sheet->setSort("titleAZ");
+    sheet->toggleHost("one.com");
+    sheet->finish();
+    sheet->finish();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(c->sort(), "titleAZ");
+    EXPECT_EQ(c->sourceFilter(), QStringList{"one.com"});
+}
+
+} // namespace
+
+#include "core/config/preference_store.h"
+#include "features/library/presentation/screens/shelf_group_sheet.h"
+
+namespace {
+
+NovelWithProgress copyOf(const QString &key, const QString &title, const QString &url)
+{
+    NovelWithProgress row;
+    row.novel.novelKey = key;
+    row.novel.title = title;
+    row.novel.sourceUrl = url;
+    row.novel.chapterCount = 9;
+    return row;
+}
+
+TEST(ShelfGroupSheetTest, pinsMoveTheDefaultBadgeAndShortTitlesCannotPin)
+{
+    ScopedAppScope scope;
+    TempDataDir data;
+    NovelWithProgress head = copyOf("one:dragon", "Dragon Harbor", "https://one.com/d");
+    head.members << copyOf("two:dragon", "Dragon Harbor", "https://two.com/d");
+    ShelfGroupSheet sheet(head);
+    ASSERT_TRUE(sheet.canPin());
+    const auto badges = [&] {
+        QStringList out;
+        for (const QVariant &row : sheet.rows())
+            out << row.toMap().value("badge").toString();
+        return out;
+    };
+    EXPECT_EQ(badges(), (QStringList{"here", ""}));
+    EXPECT_EQ(sheet.rows()[0].toMap().value("chapterText").toString(), "CH 0/9");
+    sheet.togglePin("two:dragon");
+    EXPECT_EQ(badges(), (QStringList{"here", "default"}));
+    sheet.togglePin("two:dragon");
+    EXPECT_EQ(badges(), (QStringList{"here", ""}));
+    EXPECT_FALSE(AppScope::instance().prefs().containsKey("library_series_primary"));
+
+    NovelWithProgress shortTitle = copyOf("one:abc", "Abc", "https://one.com/a");
+    shortTitle.members << copyOf("two:abc", "Abc", "https://two.com/a");
+    EXPECT_FALSE(ShelfGroupSheet(shortTitle).canPin());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShelfController, statusChangesOfferAnUndoThatRestoresEachPreviousStatus)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    runTask(db().execute("UPDATE novels SET reading_status = 'plan' WHERE novel_key = 'a'"));
+    auto c = open();
+    QSignalSpy snack(c.get(), &LibraryShelfController::snack);
+    c->setStatusWithUndo({"a"}, "plan"); // already so: nothing
+    QTest::qWait(50);
+    EXPECT_EQ(snack.size(), 0);
+
+    c->setStatusWithUndo({"a", "b"}, "finished");
+    ASSERT_TRUE(snack.wait(3000));
+    EXPECT_EQ(snack.last().at(0).toString(), "2 novels marked Finished");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status = 'finished'"), 2);
+    c->snackAction();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM novels WHERE reading_status = 'plan'") == 1; }, 3000));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status IS NULL"), 1);
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// Renders the library tab through the root view at 420, 800 and 1400 logical pixels wide in dark and light:
+// grid, list and status views, a selection, the status shelf screen and the empty library; fails on any QML
+// warning. The pictures land in $VELMORA_SHELF_DIR (default: shelf/ beside the test binary); run under xvfb-run.
+#include "app/root_view.h"
+#include "app/splash_gate.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/app_scope.h"
+#include "core/theme/theme_mode.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/library_add_panel.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString shotDirectory()
+{
+    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHELF_DIR")
+                            ? qEnvironmentVariable("VELMORA_SHELF_DIR")
+                            : QCoreApplication::applicationDirPath() + QStringLiteral("/shelf");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
+        g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+QQuickItem *findByName(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findByName(child, name))
+            return found;
+    return nullptr;
+}
+
+QObject *shelfController(QQuickItem *root)
+{
+    QQuickItem *shelf = findByName(root, QStringLiteral("libraryShelf"));
+    for (QQuickItem *p = shelf; p; p = p->parentItem())
+        if (QObject *c = p->property("controller").value<QObject *>())
+            return c;
+    return nullptr;
+}
+
+void addNovels(AppDatabase &db)
+{
+    const char *titles[][3] = {
+        {"lantern", "The Lantern Keeper", "reading"},     {"tide", "Salt and Tide", "plan"},
+        {"ember", "Ember Court", "finished"},             {"crane", "A Crane in Winter", "reading"},
+        {"harbor", "Dragon Harbor", ""},                  {"quiet", "The Quiet River Inn", "marinating"},
+        {"glass", "Glass Orchard", "dropped"},            {"moth", "Moth and Lamplight", ""},
+        {"north", "North of the Ninth Star", "plan"},     {"vale", "Vale of Small Gods", "reading"},
+    };
+    int i = 0;
+    for (const auto &t : titles) {
+        ++i;
+        runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, "
+                                          "new_chapter_count, status, added_at, last_read_at, reading_status) "
+                                          "VALUES (?, ?, 'Mira Sol', '', ?, ?, ?, ?, ?, ?, ?)"),
+                           {sqlText(QString::fromLatin1(t[0])), sqlText(QString::fromLatin1(t[1])),
+                            sqlText(QStringLiteral("https://www.site%1.com/n/%2").arg(i % 3).arg(i)), sqlInt(40 + i),
+                            sqlInt(i % 4 == 0 ? 3 : 0), sqlText(i == 3 ? "completed" : "ongoing"), sqlInt(1000 + i),
+                            sqlInt(5000 - i * 10),
+                            *t[2] ? SqlValue{QString::fromLatin1(t[2])} : SqlValue{}}));
+        runTask(db.execute(QStringLiteral("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) "
+                                          "VALUES (?, ?, 0, 0)"),
+                           {sqlText(QString::fromLatin1(t[0])), sqlInt((i * 7) % 40)}));
+    }
+}
+
+} // namespace
+
+TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    const QString outDir = shotDirectory();
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(500);
+
+    // Nothing in the library yet.
+    QQuickItem *empty = findByName(view.rootItem(), QStringLiteral("libraryEmptyState"));
+    ASSERT_TRUE(empty);
+    QTRY_VERIFY(empty->isVisible());
+    window.grabWindow().save(outDir + QStringLiteral("/empty-420-dark.png"));
+    QQuickItem *libraryScreen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(libraryScreen);
+    QMetaObject::invokeMethod(libraryScreen, "openAddPanel");
+    QTest::qWait(400);
+    window.grabWindow().save(outDir + QStringLiteral("/add-panel-420-dark.png"));
+    QObject *addPanel = libraryScreen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(addPanel);
+    QMetaObject::invokeMethod(addPanel, "close");
+    QTest::qWait(250);
+
+    addNovels(DatabaseService::instance().db());
+    LibraryUpdateStatus::instance().setStaleCount(120);
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
+                                      "('c1', 'Cosy', '#7FB77E', 0, 0), ('c2', 'Epic fantasy', '#D4A574', 1, 0)")));
+    runTask(db.execute(QStringLiteral("INSERT INTO novel_categories (novel_key, category_uuid, created_at) VALUES "
+                                      "('tide', 'c1', 0), ('quiet', 'c1', 0), ('ember', 'c2', 0)")));
+    // The shell may build the page again when the layout changes: always ask for the live controller.
+    const auto controller = [&view] { return shelfController(view.rootItem()); };
+    ASSERT_TRUE(controller());
+    QTRY_COMPARE(controller()->property("state").toString(), QStringLiteral("content"));
+    QTRY_VERIFY(controller()->property("featured").toMap().contains("key"));
+
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                                 : AppThemeModeNotifier::Light);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, 820);
+            QTest::qWait(300);
+            ASSERT_TRUE(controller());
+            QTRY_COMPARE(controller()->property("state").toString(), QStringLiteral("content"));
+            for (const char *mode : {"grid", "list", "status"}) {
+                QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QString::fromLatin1(mode)));
+                QTest::qWait(250);
+                window.grabWindow().save(
+                    outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(mode)).arg(width).arg(QLatin1String(theme)));
+            }
+            QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QStringLiteral("grid")));
+            QQuickItem *screen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
+            ASSERT_TRUE(screen);
+            QMetaObject::invokeMethod(screen, "openSortSheet");
+            QTest::qWait(350);
+            window.grabWindow().save(outDir + QStringLiteral("/sort-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *sheet = findByName(window.contentItem(), QStringLiteral("librarySortSheet"));
+            if (!sheet)
+                sheet = screen->findChild<QObject *>(QStringLiteral("librarySortSheet"));
+            ASSERT_TRUE(sheet);
+            QMetaObject::invokeMethod(sheet, "close");
+            QTest::qWait(250);
+            QMetaObject::invokeMethod(screen, "openCategoryManager");
+            QTest::qWait(400);
+            window.grabWindow().save(outDir + QStringLiteral("/manage-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *manage = screen->findChild<QObject *>(QStringLiteral("libraryManageSheet"));
+            ASSERT_TRUE(manage);
+            QMetaObject::invokeMethod(manage, "close");
+            QTest::qWait(250);
+            const QVariant firstItem = controller()->property("items").toList().value(0);
+            QMetaObject::invokeMethod(screen, "longPress", Q_ARG(QVariant, firstItem));
+            QTest::qWait(350);
+            window.grabWindow().save(outDir + QStringLiteral("/item-menu-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *menu = screen->findChild<QObject *>(QStringLiteral("libraryItemMenu"));
+            ASSERT_TRUE(menu);
+            QMetaObject::invokeMethod(menu, "close");
+            QTest::qWait(250);
+            QMetaObject::invokeMethod(screen, "openArrange", Q_ARG(QVariant, QVariant()));
+            QTest::qWait(450);
+            window.grabWindow().save(outDir + QStringLiteral("/arrange-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));
+            ASSERT_TRUE(arrange);
+            QMetaObject::invokeMethod(arrange, "close");
+            QTest::qWait(250);
+            QMetaObject::invokeMethod(screen, "pickRandom");
+            QTest::qWait(400);
+            window.grabWindow().save(outDir + QStringLiteral("/pick-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
+            ASSERT_TRUE(pick);
+            EXPECT_TRUE(pick->property("visible").toBool());
+            QMetaObject::invokeMethod(pick, "close");
+            QTest::qWait(400);
+            QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("tide")));
+            QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("ember")));
+            QTest::qWait(300);
+            QQuickItem *bar = findByName(view.rootItem(), QStringLiteral("librarySelectionBar"));
+            ASSERT_TRUE(bar);
+            EXPECT_TRUE(bar->isVisible());
+            window.grabWindow().save(outDir + QStringLiteral("/selection-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QMetaObject::invokeMethod(screen, "openBulkCategories");
+            QTest::qWait(400);
+            window.grabWindow().save(outDir + QStringLiteral("/bulk-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QObject *bulk = screen->findChild<QObject *>(QStringLiteral("libraryCategorySheet"));
+            ASSERT_TRUE(bulk);
+            QMetaObject::invokeMethod(bulk, "close");
+            QTest::qWait(250);
+            bool mayPop = true;
+            QMetaObject::invokeMethod(controller(), "handleBack", Q_RETURN_ARG(bool, mayPop));
+            EXPECT_FALSE(mayPop);
+
+            AppRouter::instance().push(QStringLiteral("/shelf/reading"));
+            QTest::qWait(450);
+            window.grabWindow().save(outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            AppRouter::instance().pop();
+            QTest::qWait(300);
+        }
+    }
+    window.close();
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
