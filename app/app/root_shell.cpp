@@ -6,6 +6,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
+#include "features/notifications/presentation/notification_inbox.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/settings.h"
@@ -310,6 +311,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     auto registry = std::unique_ptr<ScreenRegistry>(new ScreenRegistry());
     // The areas' screens, by the names the route table gives them.
     for (const auto &[name, url] : libraryScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : notificationScreens())
         registry->registerScreen(name, url);
     return registry;
 }

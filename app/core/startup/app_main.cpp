@@ -1,3 +1,9 @@
+#include "features/notifications/presentation/notification_feed.h"
+#include "core/ads/ads_config.h"
+#include "core/ads/ads_manager.h"
+#include "core/analytics/analytics_service.h"
+#include "core/notifications/notification_service.h"
+#include "core/perf/perf_tier.h"
 #include "core/startup/app_main.h"
 
 #include "app/root_view.h"
@@ -207,6 +213,7 @@ QCoro::Task<> AppMain::run()
     NavTabsNotifier::load(prefs);
     NavStyleNotifier::load(prefs);
     HomeGesturesNotifier::load(prefs);
+    PerfTierNotifier::setInitialPerfPrefs(prefs);
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     trace.mark(QStringLiteral("prefs"));
@@ -290,6 +297,33 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto sweep = CharacterPortraitStorage::sweep(std::move(files));
         co_await sweep;
     }));
+    // Analytics stays inert here (no backend); the tier probe decides and starts watching frame times; ads are
+    // switched off for every user, so the managers only ever answer at their guards.
+    AnalyticsService::instance().init();
+    PerfTierNotifier::instance().watchWindow(m_window);
+    PerfTierNotifier::instance().runProbe();
+    AdsManager::instance().setAdsDisabled(adsDisabledForUser());
+    AdsManager::instance().setRewardedDisabled(rewardedAdsDisabled());
+    AdsManager::instance().markSdkReady();
+    // Desktop notices: a tap brings the window forward and follows the notice's payload. Without a session bus
+    // or a notification server, showing logs one line and the inbox still records.
+    try {
+        NotificationService::instance().init();
+        NotificationService::instance().setLiveTapHandler([window = QPointer<QQuickWindow>(m_window)](
+                                                              const NotificationPayload &payload) {
+            if (window) {
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+            NotificationRouter::handleTap(AppRouter::instance(), payload);
+        });
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("main"), QStringLiteral("NotificationService.init failed (continuing): %1")
+                                            .arg(QString::fromUtf8(e.what())));
+    }
+    // The inbox feed publishes the unread count to the bell.
+    NotificationFeed::instance();
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
     m_background.push_back(LaunchPrompts::instance().run());
     emit deferredInitDone();
