@@ -323,7 +323,7 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
                                             .arg(QString::fromUtf8(e.what())));
     }
     // The inbox feed publishes the unread count to the bell.
-    NotificationFeed::instance();
+    NotificationFeed::instance().pollWatchers();
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
     m_background.push_back(LaunchPrompts::instance().run());
     emit deferredInitDone();

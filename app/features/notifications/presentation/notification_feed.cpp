@@ -4,6 +4,8 @@
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "core/state/app_scope.h"
+
+#include <QGuiApplication>
 #include "shared/components/notification_count.h"
 
 std::unique_ptr<NotificationFeed> NotificationFeed::create(AppScope &)
@@ -18,6 +20,11 @@ NotificationFeed &NotificationFeed::instance()
 
 NotificationFeed::NotificationFeed(AppDatabase &db) : m_db(db), m_center(db)
 {
+    m_feedback = std::make_unique<FeedbackUpdateWatcher>(std::make_unique<ApiFeedbackSource>(), m_center);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            pollWatchers();
+    });
     m_list = db.watchNotifications(this);
     m_unread = db.watchUnreadNotificationCount(this);
     connect(m_list.get(), &QueryWatcherBase::updated, this, &NotificationFeed::listChanged);
@@ -29,6 +36,13 @@ NotificationFeed::NotificationFeed(AppDatabase &db) : m_db(db), m_center(db)
 }
 
 NotificationFeed::~NotificationFeed() = default;
+
+void NotificationFeed::pollWatchers()
+{
+    // Started and not awaited; the watcher joins or skips polls by itself.
+    auto feedback = m_feedback->poll();
+    Q_UNUSED(feedback);
+}
 
 std::optional<NotificationFeed::CoverPair> NotificationFeed::coverFor(const QString &novelKey)
 {
