@@ -21,6 +21,7 @@ NotificationFeed &NotificationFeed::instance()
 NotificationFeed::NotificationFeed(AppDatabase &db) : m_db(db), m_center(db)
 {
     m_feedback = std::make_unique<FeedbackUpdateWatcher>(std::make_unique<ApiFeedbackSource>(), m_center);
+    m_commentReplies = std::make_unique<CommentReplyWatcher>(std::make_unique<ApiCommentRepliesSource>(), m_center);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             pollWatchers();
@@ -41,7 +42,9 @@ void NotificationFeed::pollWatchers()
 {
     // Started and not awaited; the watcher joins or skips polls by itself.
     auto feedback = m_feedback->poll();
+    auto replies = m_commentReplies->poll();
     Q_UNUSED(feedback);
+    Q_UNUSED(replies);
 }
 
 std::optional<NotificationFeed::CoverPair> NotificationFeed::coverFor(const QString &novelKey)

@@ -3,6 +3,7 @@
 #include "core/database/query_watcher.h"
 #include "core/database/tables/generated/notifications_table.h"
 #include "core/notifications/notification_center.h"
+#include "features/notifications/domain/comment_reply_watcher.h"
 #include "features/notifications/domain/feedback_update_watcher.h"
 
 #include <QObject>
@@ -34,6 +35,7 @@ public:
     AppDatabase &database() const { return m_db; }
     NotificationCenter &center() { return m_center; }
     FeedbackUpdateWatcher &feedbackWatcher() { return *m_feedback; }
+    CommentReplyWatcher &commentReplyWatcher() { return *m_commentReplies; }
     // The inbox watchers' polls: after the first frame and on every return to the foreground. Each is
     // throttled by its own window; failures stay in the log.
     void pollWatchers();
@@ -55,6 +57,7 @@ private:
     AppDatabase &m_db;
     NotificationCenter m_center;
     std::unique_ptr<FeedbackUpdateWatcher> m_feedback;
+    std::unique_ptr<CommentReplyWatcher> m_commentReplies;
     std::unique_ptr<QueryWatcher<QList<NotificationLocal>>> m_list;
     std::unique_ptr<QueryWatcher<qint64>> m_unread;
     std::map<QString, std::unique_ptr<QueryWatcher<std::optional<NovelLocal>>>> m_covers;
