@@ -7,6 +7,7 @@
 #include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
 #include "features/notifications/presentation/notification_inbox.h"
+#include "features/settings/admin/admin_tools.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/settings.h"
@@ -313,6 +314,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : libraryScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : notificationScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : adminScreens())
         registry->registerScreen(name, url);
     return registry;
 }
