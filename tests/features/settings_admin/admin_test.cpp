@@ -158,3 +158,90 @@ TEST(AdminScreens, DeveloperToolsAndEndpointRenderInBothThemes)
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
+
+#include "features/settings/admin/api_server_switcher.h"
+
+TEST(ApiServerSwitcher, MasksAddressesForEveryoneButAdministrators)
+{
+    const struct {
+        const char *address;
+        const char *label;
+    } cases[] = {{"https://backend.velmora.app/", "bac\u2022\u2022\u2022\u2022.app"},
+                 {"https://api.velmora.app/", "api\u2022.app"},
+                 {"https://abcdefghijklmn.example.org/", "abc\u2022\u2022\u2022\u2022\u2022\u2022.org"},
+                 {"http://localhost:8080/", "loc\u2022\u2022\u2022\u2022\u2022\u2022"},
+                 {"not a url", "\u2022\u2022\u2022"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ApiServerSwitcher::serverDisplayLabel(QString::fromUtf8(c.address), false), QString::fromUtf8(c.label))
+            << c.address;
+    EXPECT_EQ(ApiServerSwitcher::serverDisplayLabel(QStringLiteral("https://x.y/"), true), QStringLiteral("https://x.y/"));
+}
+
+TEST(ApiServerSwitcher, PinsAddsAndDeletes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    ApiServerSwitcher switcher;
+    QSignalSpy toasts(&switcher, &ApiServerSwitcher::toast);
+    QTest::qWait(10);
+    ASSERT_TRUE(switcher.loaded());
+    switcher.add(QStringLiteral("https://mine.example.org"));
+    EXPECT_FALSE(ApiBaseUrlOverride::isSet()) << "only administrators add";
+
+    AccountStateSource::instance().setState({true, false, QStringLiteral("u"), true});
+    switcher.add(QStringLiteral("mine.example.org"));
+    EXPECT_EQ(toasts.last()[0].toString(), QStringLiteral("Enter a full URL like https://api.example.com/"));
+    switcher.add(QStringLiteral(" https://mine.example.org "));
+    EXPECT_EQ(toasts.last()[0].toString(), QStringLiteral("Added and switched to https://mine.example.org/"));
+    EXPECT_TRUE(switcher.pinned());
+    ASSERT_EQ(switcher.customRows().size(), 1);
+    EXPECT_TRUE(switcher.customRows()[0].toMap()[QStringLiteral("selected")].toBool());
+
+    switcher.remove(QStringLiteral("https://mine.example.org/"));
+    EXPECT_FALSE(switcher.pinned()) << "deleting the pinned address returns to automatic";
+    EXPECT_TRUE(switcher.customRows().isEmpty());
+    switcher.select(QString());
+    EXPECT_EQ(toasts.last()[0].toString(), QStringLiteral("Automatic — pool decides"));
+}
+
+TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerComponentsQml();
+    registerL10nQml();
+    registerAdminQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+        for (const QQmlError &e : list)
+            warnings << e.toString();
+    });
+    const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/admin");
+    QDir().mkpath(out);
+    for (bool admin : {false, true}) {
+        AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
+        QQuickWindow window;
+        window.resize(760, 860);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Velmora.Settings.Admin\n"
+                          "Item { anchors.fill: parent; function openSheet() { s.open() } ApiServerSwitcherSheet { id: s } }",
+                          QUrl(QStringLiteral("qrc:/test/Switcher.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QMetaObject::invokeMethod(object.get(), "openSheet");
+        for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+            AppThemeModeNotifier::instance().setMode(mode);
+            QTest::qWait(300);
+            window.grabWindow().save(QStringLiteral("%1/switcher-%2-%3.png")
+                                         .arg(out, admin ? QStringLiteral("admin") : QStringLiteral("user"),
+                                              mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}

@@ -91,28 +91,21 @@ FloatingSubpageScaffold {
                 Row {
                     width: parent.width
                     spacing: 12
-                    Button {
+                    FilledButton {
                         objectName: "resetButton"
                         width: (parent.width - 12) / 2
                         text: "Reset"
-                        flat: true
+                        outlined: true
                         enabled: !admin.saving
                         onClicked: admin.reset()
                     }
-                    Button {
+                    FilledButton {
                         objectName: "saveButton"
                         width: (parent.width - 12) / 2
-                        text: admin.saving ? "" : "Save"
-                        highlighted: true
+                        text: "Save"
+                        busy: admin.saving
                         enabled: !admin.saving
                         onClicked: admin.save(field.text)
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            width: 18
-                            height: 18
-                            running: admin.saving
-                            visible: admin.saving
-                        }
                     }
                 }
             }
