@@ -8,7 +8,7 @@
 class AdProvider
 {
 public:
-    enum class Format { Interstitial, Rewarded, AppOpen };
+    enum class Format { Interstitial, Rewarded, AppOpen, Banner, Native };
     using AdId = int;
     struct ShowCallbacks {
         std::function<void()> dismissed;

@@ -1,6 +1,7 @@
 #include "features/notifications/presentation/notification_feed.h"
 #include "core/ads/ads_config.h"
 #include "core/ads/ads_manager.h"
+#include "core/ads/app_open_ads.h"
 #include "core/analytics/analytics_service.h"
 #include "core/notifications/notification_service.h"
 #include "core/perf/perf_tier.h"
@@ -305,6 +306,7 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     AdsManager::instance().setAdsDisabled(adsDisabledForUser());
     AdsManager::instance().setRewardedDisabled(rewardedAdsDisabled());
     AdsManager::instance().markSdkReady();
+    AppOpenAdManager::instance().setAdsDisabled(adsDisabledForUser());
     // Desktop notices: a tap brings the window forward and follows the notice's payload. Without a session bus
     // or a notification server, showing logs one line and the inbox still records.
     try {

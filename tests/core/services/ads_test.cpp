@@ -266,3 +266,62 @@ TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
     EXPECT_EQ(allowed, 0) << "no event while the consent step has not run";
     consent.setFacility(nullptr);
 }
+
+#include "core/ads/app_open_ads.h"
+#include "core/ads/interstitial_flow.h"
+#include "core/ads/reader_page_ads.h"
+
+TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
+{
+    int completed = 0;
+    runInterstitialWithPrePrompt(QStringLiteral("chapter_boundary"), [&] { ++completed; });
+    EXPECT_EQ(completed, 1);
+
+    AppOpenAdManager &open = AppOpenAdManager::instance();
+    EXPECT_FALSE(open.mayShow()) << "no configuration is ever given";
+    open.showOnResumeLaunch();
+    EXPECT_FALSE(open.resumeAdHold());
+
+    ScriptedProvider provider;
+    ReaderPageAdLoader loader([] {});
+    loader.setProvider(&provider);
+    loader.preload(400, AdsConfig(), true, true);
+    EXPECT_FALSE(loader.isLoading());
+    EXPECT_EQ(provider.loads, 0) << "no SDK mark and no consent";
+}
+
+TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterval)
+{
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    ScriptedProvider provider;
+    AppOpenAdManager &open = AppOpenAdManager::instance();
+    AdsConfig config;
+    config.openAppSkipFirstNLaunches = 0;
+    open.setConfig(config);
+    open.setProvider(&provider);
+
+    open.applicationStateChanged(Qt::ApplicationHidden);
+    clock->advance(29s);
+    open.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(provider.loads, 0);
+    open.applicationStateChanged(Qt::ApplicationHidden);
+    clock->advance(30s);
+    open.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(provider.loads, 1);
+    EXPECT_EQ(FullscreenAdGate::instance().activeCount(), 1);
+    provider.showing.failedToShow(QStringLiteral("boom"));
+    EXPECT_FALSE(AdsFrequencyGuard::instance().lastOpenAppAt()) << "a failed show starts no interval";
+    EXPECT_TRUE(open.hasCachedAd()) << "a new ad is preloaded";
+
+    // A cached ad older than 4 hours is replaced before showing.
+    clock->advance(4h);
+    open.showOnResumeLaunch();
+    EXPECT_EQ(provider.loads, 3);
+    provider.showing.dismissed();
+    EXPECT_TRUE(AdsFrequencyGuard::instance().lastOpenAppAt());
+    EXPECT_FALSE(open.resumeAdHold());
+    open.setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
+}
