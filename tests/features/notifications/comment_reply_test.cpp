@@ -22,7 +22,8 @@ public:
     QCoro::Task<QList<ReplyActivity>> repliesToMe(std::optional<QDateTime> after) override
     {
         asked.append(after);
-        co_return page;
+        QList<ReplyActivity> copy = page; // co_return would move from the member
+        co_return copy;
     }
 };
 

@@ -22,6 +22,7 @@ NotificationFeed::NotificationFeed(AppDatabase &db) : m_db(db), m_center(db)
 {
     m_feedback = std::make_unique<FeedbackUpdateWatcher>(std::make_unique<ApiFeedbackSource>(), m_center);
     m_commentReplies = std::make_unique<CommentReplyWatcher>(std::make_unique<ApiCommentRepliesSource>(), m_center);
+    m_social = std::make_unique<SocialNotificationsWatcher>(std::make_unique<ApiSocialSource>(), m_center);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             pollWatchers();
@@ -43,6 +44,8 @@ void NotificationFeed::pollWatchers()
     // Started and not awaited; the watcher joins or skips polls by itself.
     auto feedback = m_feedback->poll();
     auto replies = m_commentReplies->poll();
+    auto social = m_social->poll();
+    Q_UNUSED(social);
     Q_UNUSED(feedback);
     Q_UNUSED(replies);
 }

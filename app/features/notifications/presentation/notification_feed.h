@@ -5,6 +5,7 @@
 #include "core/notifications/notification_center.h"
 #include "features/notifications/domain/comment_reply_watcher.h"
 #include "features/notifications/domain/feedback_update_watcher.h"
+#include "features/notifications/domain/social_watchers.h"
 
 #include <QObject>
 #include <map>
@@ -36,6 +37,7 @@ public:
     NotificationCenter &center() { return m_center; }
     FeedbackUpdateWatcher &feedbackWatcher() { return *m_feedback; }
     CommentReplyWatcher &commentReplyWatcher() { return *m_commentReplies; }
+    SocialNotificationsWatcher &socialWatcher() { return *m_social; }
     // The inbox watchers' polls: after the first frame and on every return to the foreground. Each is
     // throttled by its own window; failures stay in the log.
     void pollWatchers();
@@ -58,6 +60,7 @@ private:
     NotificationCenter m_center;
     std::unique_ptr<FeedbackUpdateWatcher> m_feedback;
     std::unique_ptr<CommentReplyWatcher> m_commentReplies;
+    std::unique_ptr<SocialNotificationsWatcher> m_social;
     std::unique_ptr<QueryWatcher<QList<NotificationLocal>>> m_list;
     std::unique_ptr<QueryWatcher<qint64>> m_unread;
     std::map<QString, std::unique_ptr<QueryWatcher<std::optional<NovelLocal>>>> m_covers;
