@@ -218,6 +218,13 @@ TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
     QTest::qWait(100);
     shoot(QStringLiteral("empty"));
 
+    {
+        const QDateTime now = clock->now();
+        const SqlStatement st = db->novels().insert(NovelsCompanion::insert(QStringLiteral("lk"), QStringLiteral("The Lantern Keeper"),
+                                                                            QStringLiteral("Mira Sol"), now, now)
+                                                        .withCoverUrl(QString()));
+        runTask(db->run([st](SqlConnection &c) { return c.execute(st); }));
+    }
     add(QStringLiteral("The Lantern Keeper"), clock->now().addSecs(-300), NotificationPayload::novel(QStringLiteral("lk"), true));
     add(QStringLiteral("\U0001F4E2 News"), clock->now().addSecs(-3 * 3600), NotificationPayload::post(QStringLiteral("1")),
         QStringLiteral("announcement"));
@@ -227,7 +234,7 @@ TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
         QStringLiteral("communityReply"));
     runTask(db->markNotificationRead(4));
     waitForFeed(4);
-    QTest::qWait(100);
+    QTest::qWait(600);
     shoot(QStringLiteral("sections"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     object.reset();

@@ -56,27 +56,22 @@ SwipeDelegate {
             clip: true
             AppIcon {
                 anchors.centerIn: parent
-                visible: !tile.modelData.hasCover || cover.status === Image.Error || cover.source == ""
+                visible: !tile.modelData.hasCover || !tile.modelData.cover
                 name: tile.modelData.hasCover ? "menu_book" : tile.modelData.icon
                 size: 18
                 color: tile.modelData.iconTone === "secondary" ? AppColors.textSecondary
                      : tile.modelData.iconTone === "onAccent" ? AppColors.onAccent : AppColors.accent
             }
-            Image {
-                id: cover
+            // The shared cover chain: the service's copy first, then the source's cover.
+            NovelCoverImage {
                 anchors.fill: parent
-                visible: status === Image.Ready
-                fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 108
-                asynchronous: true
-                property bool onFallback: false
-                source: tile.modelData.hasCover ? tile.modelData.cover : ""
-                onStatusChanged: {
-                    if (status === Image.Error && !onFallback && tile.modelData.coverFallback) {
-                        onFallback = true
-                        source = tile.modelData.coverFallback
-                    }
-                }
+                visible: tile.modelData.hasCover && !!tile.modelData.cover
+                cdnCoverUrl: tile.modelData.hasCover ? tile.modelData.rawCdnCover : ""
+                coverUrl: tile.modelData.hasCover ? tile.modelData.rawCover : ""
+                title: tile.modelData.title
+                cacheWidth: 108
+                iconSize: 18
+                errorIconSize: 18
             }
         }
         Column {

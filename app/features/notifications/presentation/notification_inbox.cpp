@@ -58,6 +58,8 @@ void NotificationInbox::rebuild()
                     item.insert(QStringLiteral("hasCover"), true);
                     item.insert(QStringLiteral("cover"), plan.image);
                     item.insert(QStringLiteral("coverFallback"), plan.fallback);
+                    item.insert(QStringLiteral("rawCdnCover"), pair->cdnCoverUrl.value_or(QString()));
+                    item.insert(QStringLiteral("rawCover"), pair->coverUrl);
                 }
             }
             rows.append(item);
