@@ -58,7 +58,8 @@ PerfTierNotifier &PerfTierNotifier::instance()
 
 PerfTierNotifier::PerfTierNotifier() : m_mode(g_modePreloaded)
 {
-    m_appVersion = QCoreApplication::applicationVersion();
+    // The package carries no separate build number on this platform.
+    m_appVersion = QCoreApplication::applicationVersion() + QLatin1Char('+');
     ThermalMonitor &thermal = ThermalMonitor::instance();
     m_hot = isThermallyHot(thermal.level());
     m_thermalConnection = connect(&thermal, &ThermalMonitor::levelChanged, this, [this](ThermalLevel level) {
@@ -102,8 +103,6 @@ void PerfTierNotifier::runProbe()
     try {
         m_totalRamMb.reset();
         m_batterySaver = readBatterySaver();
-        if (m_appVersion.isEmpty())
-            m_appVersion = QCoreApplication::applicationVersion();
         if (const std::optional<QString> stored = AppScope::instance().prefs().getString(kDropKey)) {
             const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
             m_drop = StoredPerfDrop::fromJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());

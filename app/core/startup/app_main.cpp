@@ -1,6 +1,7 @@
 #include "features/notifications/presentation/notification_feed.h"
 #include "core/ads/ads_config.h"
 #include "core/ads/ads_manager.h"
+#include "core/ads/ads_frequency_guard.h"
 #include "core/ads/app_open_ads.h"
 #include "core/analytics/analytics_service.h"
 #include "core/notifications/notification_service.h"
@@ -326,6 +327,17 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     }
     // The inbox feed publishes the unread count to the bell.
     NotificationFeed::instance().pollWatchers();
+    // On every return to the foreground: the watchers poll again, a tap kept in the pending slot routes after
+    // the next frame, the ad caches refill unless a full-screen ad is up or just closed, and the tier re-reads
+    // the battery saver.
+    LifecycleConductor::instance().onResume([] {
+        NotificationFeed::instance().pollWatchers();
+        if (const std::optional<NotificationPayload> pending = NotificationService::instance().takePendingPayload())
+            QTimer::singleShot(0, [payload = *pending] { NotificationRouter::handleTap(AppRouter::instance(), payload); });
+        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
+            AdsManager::instance().refillIfEmpty();
+        PerfTierNotifier::instance().onResume();
+    });
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
     m_background.push_back(LaunchPrompts::instance().run());
     emit deferredInitDone();

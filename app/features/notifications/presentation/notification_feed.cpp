@@ -5,7 +5,6 @@
 #include "core/database/tables/generated/novels_table.h"
 #include "core/state/app_scope.h"
 
-#include <QGuiApplication>
 #include "shared/components/notification_count.h"
 
 std::unique_ptr<NotificationFeed> NotificationFeed::create(AppScope &)
@@ -23,10 +22,6 @@ NotificationFeed::NotificationFeed(AppDatabase &db) : m_db(db), m_center(db)
     m_feedback = std::make_unique<FeedbackUpdateWatcher>(std::make_unique<ApiFeedbackSource>(), m_center);
     m_commentReplies = std::make_unique<CommentReplyWatcher>(std::make_unique<ApiCommentRepliesSource>(), m_center);
     m_social = std::make_unique<SocialNotificationsWatcher>(std::make_unique<ApiSocialSource>(), m_center);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            pollWatchers();
-    });
     m_list = db.watchNotifications(this);
     m_unread = db.watchUnreadNotificationCount(this);
     connect(m_list.get(), &QueryWatcherBase::updated, this, &NotificationFeed::listChanged);

@@ -38,8 +38,8 @@ public:
     FeedbackUpdateWatcher &feedbackWatcher() { return *m_feedback; }
     CommentReplyWatcher &commentReplyWatcher() { return *m_commentReplies; }
     SocialNotificationsWatcher &socialWatcher() { return *m_social; }
-    // The inbox watchers' polls: after the first frame and on every return to the foreground. Each is
-    // throttled by its own window; failures stay in the log.
+    // The inbox watchers' polls (start-up calls it after the first frame and on every return to the
+    // foreground). Each is throttled by its own window; failures stay in the log.
     void pollWatchers();
 
     bool listLoaded() const { return m_list->hasValue(); }
