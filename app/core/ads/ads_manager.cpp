@@ -80,13 +80,16 @@ void AdsManager::load(Slot &slot)
         return;
     }
     slot.loading = true;
+    const int generation = ++slot.loadGeneration;
     Slot *s = &slot;
     const QString unit = slot.format == AdProvider::Format::Interstitial ? m_config.interstitialUnitId()
                                                                          : m_config.rewardedUnitId();
     m_provider->load(
         slot.format, unit,
-        [this, s](AdProvider::AdId ad) {
-            s->loading = false;
+        [this, s, generation](AdProvider::AdId ad) {
+            // A late answer that brings an ad still keeps it.
+            if (s->loadGeneration == generation)
+                s->loading = false;
             if (s->disabled) {
                 m_provider->release(ad);
                 return;
@@ -96,7 +99,9 @@ void AdsManager::load(Slot &slot)
             s->retries = 0;
             logLine(kTag, QStringLiteral("%1 ad loaded").arg(s->label()));
         },
-        [this, s, unit](const QString &message) {
+        [this, s, unit, generation](const QString &message) {
+            if (s->loadGeneration != generation || !s->loading)
+                return; // timed out already; its retry is scheduled
             s->loading = false;
             QString line = QStringLiteral("%1 load failed (attempt %2): %3").arg(s->label()).arg(s->retries).arg(message);
             if (s->format == AdProvider::Format::Rewarded)
@@ -104,6 +109,42 @@ void AdsManager::load(Slot &slot)
             logLine(kTag, line);
             scheduleRetry(*s);
         });
+    if (slot.loading && slot.loadGeneration == generation) {
+        auto timeout = timeoutLater(&slot, generation);
+        Q_UNUSED(timeout);
+    }
+}
+
+QCoro::Task<> AdsManager::timeoutLater(Slot *slot, int generation)
+{
+    const OwnerGuard owner(this);
+    auto wait = AppScope::instance().clock().delay(std::chrono::seconds(15));
+    co_await wait;
+    if (!owner || !slot->loading || slot->loadGeneration != generation)
+        co_return;
+    slot->loading = false;
+    logLine(kTag, QStringLiteral("%1 load timed out").arg(slot->label()));
+    scheduleRetry(*slot);
+}
+
+QCoro::Task<bool> AdsManager::ensureRewarded()
+{
+    if (m_rewarded.disabled)
+        co_return false;
+    if (isRewardedReady())
+        co_return true;
+    const OwnerGuard owner(this);
+    preloadRewarded();
+    Clock &clock = AppScope::instance().clock();
+    for (int waited = 0; waited < 8000 && m_rewarded.loading; waited += 100) {
+        auto step = clock.delay(std::chrono::milliseconds(100));
+        co_await step;
+        if (!owner)
+            co_return false;
+    }
+    if (m_rewarded.loading)
+        logLine(kTag, QStringLiteral("Rewarded not ready inside caller budget"));
+    co_return isRewardedReady();
 }
 
 void AdsManager::scheduleRetry(Slot &slot)

@@ -39,6 +39,8 @@ public:
     void showInterstitial(std::function<void()> onDone);
     // `done(true)` when the reward was earned; false otherwise (at once when nothing can be shown).
     void showRewarded(std::function<void(bool)> done);
+    // True when a rewarded ad is ready, preloading for at most 8 s when none is (the load goes on after).
+    QCoro::Task<bool> ensureRewarded();
 
     bool showingFullscreen() const { return m_showingFullscreen; }
 
@@ -57,6 +59,7 @@ private:
         std::optional<AdProvider::AdId> ad;
         std::optional<QDateTime> loadedAt;
         bool loading = false;
+        int loadGeneration = 0;
         int retries = 0;
         // Bumped to cancel a pending retry.
         int retryGeneration = 0;
@@ -67,6 +70,7 @@ private:
     void scheduleRetry(Slot &slot);
     void cancelRetry(Slot &slot);
     QCoro::Task<> retryLater(Slot *slot, int delayMs, int generation);
+    QCoro::Task<> timeoutLater(Slot *slot, int generation);
     void dropIfExpired(Slot &slot);
     void releaseLoaded(Slot &slot);
     void setDisabled(Slot &slot, bool value);

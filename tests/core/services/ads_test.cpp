@@ -325,3 +325,49 @@ TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterva
     open.setProvider(nullptr);
     AdsConsentService::instance().setFacility(nullptr);
 }
+
+namespace {
+// Keeps every load waiting until the test answers it.
+class SlowProvider : public AdProvider
+{
+public:
+    QList<std::function<void(AdId)>> pending;
+    void load(Format, const QString &, std::function<void(AdId)> loaded, std::function<void(const QString &)>) override
+    {
+        pending.append(std::move(loaded));
+    }
+    void show(AdId, ShowCallbacks) override {}
+    void release(AdId) override {}
+};
+} // namespace
+
+TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
+{
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    AdsManager &ads = AdsManager::instance();
+    SlowProvider provider;
+    ads.setProvider(&provider);
+    ads.markSdkReady();
+    LogCapture log;
+
+    std::optional<bool> ready;
+    auto ensure = [](AdsManager &m, std::optional<bool> &out) -> QCoro::Task<> {
+        auto t = m.ensureRewarded();
+        out = co_await t;
+    }(ads, ready);
+    clock->advance(7900ms);
+    EXPECT_FALSE(ready);
+    clock->advance(200ms);
+    EXPECT_EQ(ready, false);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Rewarded not ready inside caller budget")));
+
+    clock->advance(7s);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Rewarded load timed out")));
+    EXPECT_TRUE(ads.retryPending(AdProvider::Format::Rewarded));
+    provider.pending.first()(7);
+    EXPECT_TRUE(ads.isRewardedReady()) << "a late answer still keeps its ad";
+    ads.setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
+}
