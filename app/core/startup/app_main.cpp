@@ -1,3 +1,11 @@
+#include "features/notifications/presentation/notification_feed.h"
+#include "core/ads/ads_config.h"
+#include "core/ads/ads_manager.h"
+#include "core/ads/ads_frequency_guard.h"
+#include "core/ads/app_open_ads.h"
+#include "core/analytics/analytics_service.h"
+#include "core/notifications/notification_service.h"
+#include "core/perf/perf_tier.h"
 #include "core/startup/app_main.h"
 
 #include "app/root_view.h"
@@ -218,6 +226,7 @@ QCoro::Task<> AppMain::run()
     NavStyleNotifier::load(prefs);
     HomeGesturesNotifier::load(prefs);
     LibraryShelfKindNotifier::load(prefs);
+    PerfTierNotifier::setInitialPerfPrefs(prefs);
     RootShell::instance().setSidebarPreferenceCollapsed(
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     ShortcutBindingsNotifier::load(prefs);
@@ -339,6 +348,45 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
         co_await sweep;
     }));
+    // Analytics stays inert here (no backend); the tier probe decides and starts watching frame times; ads are
+    // switched off for every user, so the managers only ever answer at their guards.
+    AnalyticsService::instance().init();
+    PerfTierNotifier::instance().watchWindow(m_window);
+    PerfTierNotifier::instance().runProbe();
+    AdsManager::instance().setAdsDisabled(adsDisabledForUser());
+    AdsManager::instance().setRewardedDisabled(rewardedAdsDisabled());
+    AdsManager::instance().markSdkReady();
+    AppOpenAdManager::instance().setAdsDisabled(adsDisabledForUser());
+    // Desktop notices: a tap brings the window forward and follows the notice's payload. Without a session bus
+    // or a notification server, showing logs one line and the inbox still records.
+    try {
+        NotificationService::instance().init();
+        NotificationService::instance().setLiveTapHandler([window = QPointer<QQuickWindow>(m_window)](
+                                                              const NotificationPayload &payload) {
+            if (window) {
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+            NotificationRouter::handleTap(AppRouter::instance(), payload);
+        });
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("main"), QStringLiteral("NotificationService.init failed (continuing): %1")
+                                            .arg(QString::fromUtf8(e.what())));
+    }
+    // The inbox feed publishes the unread count to the bell.
+    NotificationFeed::instance().pollWatchers();
+    // On every return to the foreground: the watchers poll again, a tap kept in the pending slot routes after
+    // the next frame, the ad caches refill unless a full-screen ad is up or just closed, and the tier re-reads
+    // the battery saver.
+    LifecycleConductor::instance().onResume([] {
+        NotificationFeed::instance().pollWatchers();
+        if (const std::optional<NotificationPayload> pending = NotificationService::instance().takePendingPayload())
+            QTimer::singleShot(0, [payload = *pending] { NotificationRouter::handleTap(AppRouter::instance(), payload); });
+        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
+            AdsManager::instance().refillIfEmpty();
+        PerfTierNotifier::instance().onResume();
+    });
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
     m_background.push_back(LaunchPrompts::instance().run());
     emit deferredInitDone();

@@ -12,6 +12,8 @@ struct AppAuthState {
     bool loaded = false;
     bool isGuest = true;
     QString userId;
+    // The account may use the administrator pages (the API endpoint override).
+    bool isAdmin = false;
 
     // Signed in: a loaded account that is not a guest.
     bool signedIn() const { return loaded && !isGuest; }

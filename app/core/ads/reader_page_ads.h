@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/ads/ad_provider.h"
+#include "core/ads/ads_config.h"
+
+#include <functional>
+#include <optional>
+
+// A loaded page ad: a native ad, or a banner with its size. Whoever holds it owns it.
+struct LoadedReaderPageAd {
+    std::optional<AdProvider::AdId> nativeAd;
+    std::optional<AdProvider::AdId> bannerAd;
+    int bannerWidth = 0;
+    int bannerHeight = 0;
+};
+
+// Fetches the paginated reader's whole-page ad ahead of time, one at a time: native when allowed, else a
+// banner, with a failed native ad falling back to a banner. Needs the SDK-ready mark and consent, which this
+// platform never gives, so preloads end without a request.
+class ReaderPageAdLoader
+{
+public:
+    explicit ReaderPageAdLoader(std::function<void()> onReady) : m_onReady(std::move(onReady)) {}
+    ~ReaderPageAdLoader() { dispose(); }
+
+    void setProvider(AdProvider *provider) { m_provider = provider; }
+    void preload(int width, const AdsConfig &config, bool mediaEnabled, bool allowNative);
+    std::optional<LoadedReaderPageAd> take();
+    void dispose();
+    bool isLoading() const { return m_loading; }
+
+private:
+    void loadBanner(int width, const AdsConfig &config);
+    void release(const LoadedReaderPageAd &ad);
+
+    std::function<void()> m_onReady;
+    AdProvider *m_provider = nullptr;
+    std::optional<LoadedReaderPageAd> m_loaded;
+    bool m_loading = false;
+    bool m_disposed = false;
+};

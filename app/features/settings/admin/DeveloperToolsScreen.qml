@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Settings.Admin
+
+// "/settings/dev-tools": one-tap actions for developers and testers. No gate of its own; the API endpoint
+// page it leads to keeps its administrator gate.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    path: "/settings/dev-tools"
+    title: "Developer tools"
+
+    DeveloperTools {
+        id: tools
+        onMessage: (text, ms) => toast.show(text, ms)
+    }
+
+    readonly property var rows: [
+        { icon: "dns", title: "API endpoint", subtitle: "Override the backend base URL", action: () => Navigation.push("/settings/admin/api-endpoint") },
+        { icon: "receipt_long", title: "Client recipes", subtitle: "Manifest, cached recipes, last run", action: () => Navigation.push("/settings/dev/recipes") },
+        { icon: "replay", title: "Replay onboarding", subtitle: "Resets onboarding state and opens the flow", action: () => tools.replayOnboarding() },
+        { icon: "bug_report", title: "Force crash", subtitle: "Triggers a fatal exception", action: () => tools.forceCrash() },
+        { icon: "privacy_tip", title: "Reset ad consent", subtitle: "Clears the UMP decision; form shows again next launch", action: () => tools.resetAdConsent() },
+        { icon: "policy", title: "Show ad consent form", subtitle: "Opens the UMP privacy options form", action: () => tools.showAdConsentForm() },
+        { icon: "star_rate", title: "Show rate prompt", subtitle: "Bypasses milestone & cooldown checks", action: () => {} },
+        { icon: "restart_alt", title: "Reset inline rate card", subtitle: "Clears rated/dismissed state so the card shows again", action: () => toast.show("Inline rate card reset — see the top of Settings", 4000) },
+        { icon: "new_releases", title: "Show What's New (all versions)", subtitle: "Force-shows the sheet with every bundled release", action: () => {} },
+        { icon: "alarm_on", title: "Arm What's New auto-show", subtitle: "Auto-shows the changelog on the next cold launch", action: () => tools.armWhatsNew() },
+        { icon: "notifications_active", title: "Simulate new chapters", subtitle: "Bumps 3 random library novels and pushes inbox rows", action: () => tools.simulateNewChapters() },
+        { icon: "system_update", title: "Simulate app update", subtitle: "Forces the optional-update banner + popup", action: () => {} }
+    ]
+
+    Item {
+        anchors.fill: parent
+        ListView {
+            id: list
+            objectName: "devToolsList"
+            anchors.fill: parent
+            clip: true
+            model: page.rows
+            delegate: ItemDelegate {
+                id: row
+                required property var modelData
+                required property int index
+                objectName: "devRow" + index
+                width: ListView.view.width
+                height: 64
+                onClicked: modelData.action()
+                contentItem: Item {
+                    AppIcon {
+                        id: icon
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: row.modelData.icon
+                        size: 22
+                        color: AppColors.accent
+                    }
+                    Column {
+                        anchors.left: icon.right
+                        anchors.leftMargin: 16
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: row.modelData.title
+                            elide: Text.ElideRight
+                            color: AppColors.text
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            width: parent.width
+                            text: row.modelData.subtitle
+                            elide: Text.ElideRight
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+                background: Rectangle {
+                    color: row.down ? Qt.alpha(AppColors.accent, 0.08) : "transparent"
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        anchors.bottom: parent.bottom
+                        color: AppColors.hairline
+                    }
+                }
+            }
+        }
+        PageToast { id: toast }
+    }
+}

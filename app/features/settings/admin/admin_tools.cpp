@@ -1,0 +1,169 @@
+#include "features/settings/admin/admin_tools.h"
+
+#include "app/whats_new.h"
+#include "core/ads/ads_consent.h"
+#include "core/database/database_service.h"
+#include "core/logging/log.h"
+#include "core/network/api_address.h"
+#include "core/network/dio_client.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/owner_guard.h"
+#include "features/auth/domain/account_state.h"
+#include "features/notifications/domain/notification_simulator.h"
+
+#include <QCoro/QCoroTask>
+#include <QTimer>
+
+AdminApiEndpoint::AdminApiEndpoint(QObject *parent) : QObject(parent)
+{
+    connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &AdminApiEndpoint::changed);
+}
+
+bool AdminApiEndpoint::isAdmin() const
+{
+    const AppAuthState state = AccountStateSource::instance().current();
+    return state.loaded && state.isAdmin;
+}
+
+QString AdminApiEndpoint::defaultUrl() const
+{
+    return AppConfig::defaultApiBaseUrl();
+}
+
+QString AdminApiEndpoint::activeUrl() const
+{
+    return AppConfig::apiBaseUrl();
+}
+
+QString AdminApiEndpoint::overrideUrl() const
+{
+    return ApiBaseUrlOverride::value().value_or(QString());
+}
+
+bool AdminApiEndpoint::isAcceptableOverride(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    const QUrl url(t, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+void AdminApiEndpoint::apply()
+{
+    if (DioClient::instance().isInitialised())
+        DioClient::instance().setBaseUrl(AppConfig::apiBaseUrl());
+}
+
+void AdminApiEndpoint::save(const QString &text)
+{
+    if (!isAdmin() || m_saving)
+        return;
+    const QString t = text.trimmed();
+    if (!isAcceptableOverride(t)) {
+        emit message(QStringLiteral("Enter a full URL like ") + exampleUrl(), 4000);
+        return;
+    }
+    m_saving = true;
+    emit changed();
+    ApiBaseUrlOverride::set(t);
+    apply();
+    m_saving = false;
+    emit changed();
+    emit message(t.isEmpty() ? QStringLiteral("Cleared override — using default") : QStringLiteral("Saved"), 4000);
+}
+
+void AdminApiEndpoint::reset()
+{
+    if (!isAdmin() || m_saving)
+        return;
+    m_saving = true;
+    emit changed();
+    ApiBaseUrlOverride::clear();
+    apply();
+    m_saving = false;
+    emit fieldCleared();
+    emit changed();
+    emit message(QStringLiteral("Reverted to default base URL"), 4000);
+}
+
+DeveloperTools::DeveloperTools(QObject *parent) : QObject(parent) {}
+
+void DeveloperTools::replayOnboarding()
+{
+    OnboardingStatus::instance().setRow(false);
+    AppRouter::instance().go(QStringLiteral("/onboarding"));
+}
+
+void DeveloperTools::forceCrash()
+{
+    QTimer::singleShot(0, [] {
+        logLine(QStringLiteral("main"), QStringLiteral("uncaught error: Manual crash from settings (debug only)"));
+    });
+}
+
+void DeveloperTools::resetAdConsent()
+{
+    AdsConsentService::instance().reset();
+    emit message(QStringLiteral("Consent cleared — restart to see the form"), 4000);
+}
+
+void DeveloperTools::showAdConsentForm()
+{
+    AdsConsentService::instance().showPrivacyOptionsForm();
+}
+
+void DeveloperTools::armWhatsNew()
+{
+    [](DeveloperTools *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        auto arming = WhatsNewService::instance().debugArmAutoShow();
+        co_await arming;
+        if (owner)
+            emit self->message(QStringLiteral("Armed — relaunch the app to see the auto-show"), 4000);
+    }(this);
+}
+
+QString DeveloperTools::simulationMessage(int bumped)
+{
+    if (bumped == 0)
+        return QStringLiteral("Library is empty — add a novel first to simulate new chapters.");
+    return QStringLiteral("Simulated new chapters on %1 novel%2.").arg(bumped).arg(bumped == 1 ? "" : "s");
+}
+
+void DeveloperTools::simulateNewChapters()
+{
+    [](DeveloperTools *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        QString text;
+        try {
+            NotificationSimulator simulator(DatabaseService::instance().db());
+            auto run = simulator.simulateNewChapters();
+            const int bumped = co_await run;
+            text = simulationMessage(bumped);
+        } catch (const std::exception &e) {
+            text = QStringLiteral("Simulation failed: ") + QString::fromUtf8(e.what());
+        }
+        if (owner)
+            emit self->message(text, 3000);
+    }(this);
+}
+
+void qml_register_types_Velmora_Settings_Admin();
+
+void registerAdminQml()
+{
+    qml_register_types_Velmora_Settings_Admin();
+}
+
+QList<QPair<QString, QUrl>> adminScreens()
+{
+    return {{QStringLiteral("AdminApiEndpointScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Admin/AdminApiEndpointScreen.qml"))},
+            {QStringLiteral("DeveloperToolsScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Admin/DeveloperToolsScreen.qml"))}};
+}

@@ -1,0 +1,13 @@
+#include "ads_qml.h"
+
+#include "core/ads/ads_config.h"
+
+bool AdsSwitches::adsDisabledForUser() const
+{
+    return ::adsDisabledForUser();
+}
+
+bool AdsSwitches::rewardedAdsDisabled() const
+{
+    return ::rewardedAdsDisabled();
+}

@@ -1,0 +1,373 @@
+#include "core/ads/ads_config.h"
+#include "core/ads/ads_consent.h"
+#include "core/ads/ads_frequency_guard.h"
+#include "core/ads/ads_manager.h"
+#include "core/config/preference_store.h"
+#include "core/logging/log.h"
+#include "core/remote_config/remote_config_manager.h"
+#include "core/state/app_scope.h"
+#include "support/fake_clock.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+struct AdsFixture : ::testing::Test {
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    FakeClock *clock = nullptr;
+    void SetUp() override
+    {
+        auto fake = std::make_unique<FakeClock>();
+        clock = fake.get();
+        scope.scope().set<Clock>(std::move(fake));
+    }
+};
+
+// A provider answering loads from a script; shows wait for the test.
+class ScriptedProvider : public AdProvider
+{
+public:
+    QStringList failures; // messages of the next failed loads; loads succeed once it is empty
+    int loads = 0;
+    QList<AdId> released;
+    ShowCallbacks showing;
+    void load(Format, const QString &, std::function<void(AdId)> loaded,
+              std::function<void(const QString &)> failed) override
+    {
+        ++loads;
+        if (!failures.isEmpty())
+            failed(failures.takeFirst());
+        else
+            loaded(100 + loads);
+    }
+    void show(AdId, ShowCallbacks callbacks) override { showing = std::move(callbacks); }
+    void release(AdId ad) override { released.append(ad); }
+};
+
+class AllowingConsent : public ConsentFacility
+{
+public:
+    bool canRequestAds() override { return true; }
+    ConsentStatus consentStatus() override { return ConsentStatus::Obtained; }
+    PrivacyOptionsRequirement privacyOptionsRequirement() override { return PrivacyOptionsRequirement::Required; }
+    void showPrivacyOptionsForm(std::function<void(std::optional<FormError>)> done) override
+    {
+        done(FormError{3, QStringLiteral("boom")});
+    }
+    void reset() override {}
+};
+} // namespace
+
+TEST_F(AdsFixture, ConfigFromDefaultsAndUnitsOfThisPlatform)
+{
+    const AdsConfig config = currentAdsConfig();
+    EXPECT_TRUE(config.adsEnabled);
+    EXPECT_EQ(config.bannerInjectEveryNItems, 4);
+    EXPECT_EQ(config.readerInlineEveryNChars, 5000);
+    EXPECT_EQ(config.openAppSkipFirstNLaunches, 3);
+    EXPECT_EQ(config.nativeReaderPageUnitId(),
+              RemoteConfigManager::instance().getString(QStringLiteral("admob_native_reader_page_ios")));
+    EXPECT_NE(config.nativeReaderPageUnitId(), config.nativeReaderPageAndroidUnitId);
+    EXPECT_EQ(AdsConfig().bannerInjectEveryNItems, 8);
+    EXPECT_EQ(AdsConfig().readerInlineEveryNChars, 1000);
+    EXPECT_TRUE(adsDisabledForUser());
+    EXPECT_TRUE(rewardedAdsDisabled());
+    EXPECT_EQ(&ReaderAdBudget::instance(), &ReaderAdBudget::instance());
+}
+
+TEST_F(AdsFixture, InterstitialNeedsChaptersAndReadingTimeAndTheInterval)
+{
+    AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
+    const AdsConfig config;
+    for (int i = 0; i < 3; ++i)
+        guard.recordChapterRead();
+    guard.recordReadingSeconds(240);
+    guard.recordReadingSeconds(0);
+    guard.recordReadingSeconds(-5);
+    EXPECT_EQ(guard.readingSecondsSinceInterstitial(), 240);
+    EXPECT_FALSE(guard.canShowInterstitial(config)) << "three chapters in four minutes";
+    guard.recordReadingSeconds(60);
+    EXPECT_TRUE(guard.canShowInterstitial(config));
+
+    guard.recordInterstitialShown();
+    EXPECT_EQ(guard.chaptersSinceInterstitial(), 0);
+    for (int i = 0; i < 3; ++i)
+        guard.recordChapterRead();
+    guard.recordReadingSeconds(300);
+    clock->advance(4min + 59s);
+    EXPECT_FALSE(guard.canShowInterstitial(config)) << "minimum interval";
+    clock->advance(1s);
+    EXPECT_TRUE(guard.canShowInterstitial(config));
+
+    AdsConfig off;
+    off.adsEnabled = false;
+    EXPECT_FALSE(guard.canShowInterstitial(off));
+    EXPECT_FALSE(guard.canShowBanner(off));
+    EXPECT_FALSE(guard.canShowNative(off));
+}
+
+TEST_F(AdsFixture, GracePeriodAndAdFreeWindow)
+{
+    AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
+    AdsConfig config;
+    config.openAppSkipFirstNLaunches = 0;
+    for (int i = 0; i < 3; ++i)
+        guard.recordChapterRead();
+    guard.recordReadingSeconds(300);
+    guard.recordRewardedShown();
+    clock->advance(9min);
+    EXPECT_FALSE(guard.canShowInterstitial(config));
+    EXPECT_FALSE(guard.canShowBanner(config));
+    EXPECT_FALSE(guard.canShowNative(config));
+    EXPECT_TRUE(guard.canShowOpenApp(config)) << "app-open ads ignore the grace period";
+    clock->advance(1min);
+    EXPECT_TRUE(guard.canShowBanner(config));
+
+    guard.grantFullscreenAdFreeWindow(30min);
+    EXPECT_TRUE(guard.isFullscreenAdFree());
+    EXPECT_FALSE(guard.canShowInterstitial(config));
+    EXPECT_FALSE(guard.canShowOpenApp(config));
+    EXPECT_TRUE(guard.canShowBanner(config)) << "banners keep showing in the ad-free window";
+    EXPECT_TRUE(AppScope::instance().prefs().getInt(QStringLiteral("ads_ad_free_until_ms")).has_value());
+
+    EXPECT_FALSE(guard.canShowOpenApp(AdsConfig())) << "no launch is ever counted";
+}
+
+TEST_F(AdsFixture, FullscreenGateCountsOverlappingAds)
+{
+    FullscreenAdGate &gate = FullscreenAdGate::instance();
+    int first = 0, last = 0;
+    gate.onFirstShown = [&] { ++first; };
+    gate.onLastDismissed = [&] { ++last; };
+    gate.markShowing();
+    gate.markShowing();
+    EXPECT_EQ(first, 1);
+    gate.markDismissed();
+    EXPECT_EQ(last, 0);
+    EXPECT_TRUE(gate.isActiveOrRecentlyDismissed());
+    gate.markDismissed();
+    EXPECT_EQ(last, 1);
+    clock->advance(3999ms);
+    EXPECT_TRUE(gate.isActiveOrRecentlyDismissed());
+    clock->advance(1ms);
+    EXPECT_FALSE(gate.isActiveOrRecentlyDismissed());
+    gate.markDismissed();
+    EXPECT_EQ(gate.activeCount(), 0);
+    EXPECT_EQ(last, 2) << "an unmatched dismissal still runs the callback";
+}
+
+TEST_F(AdsFixture, ManagerWithoutConsentOrWhenDisabledLoadsNothing)
+{
+    AdsManager &ads = AdsManager::instance();
+    ScriptedProvider provider;
+    ads.setProvider(&provider);
+    EXPECT_FALSE(ads.viewAdsAllowed());
+    ads.preloadInterstitial();
+    EXPECT_EQ(provider.loads, 0) << "before the SDK-ready mark nothing loads";
+    ads.markSdkReady();
+    LogCapture log;
+    ads.preloadInterstitial();
+    EXPECT_EQ(provider.loads, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Consent withheld — load skipped")));
+    EXPECT_FALSE(ads.viewAdsAllowed());
+
+    ads.setAdsDisabled(true);
+    ads.setRewardedDisabled(true);
+    bool done = false;
+    ads.showInterstitial([&] { done = true; });
+    EXPECT_TRUE(done);
+    std::optional<bool> earned;
+    ads.showRewarded([&](bool e) { earned = e; });
+    EXPECT_EQ(earned, false);
+    ads.setProvider(nullptr);
+}
+
+TEST_F(AdsFixture, ManagerRetriesWithDoublingDelaysThenGivesUp)
+{
+    EXPECT_EQ(AdsManager::retryDelayMs(1), 5000);
+    EXPECT_EQ(AdsManager::retryDelayMs(4), 40000);
+    EXPECT_EQ(AdsManager::retryDelayMs(6), 120000);
+
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    AdsManager &ads = AdsManager::instance();
+    ScriptedProvider provider;
+    provider.failures = {"a", "b", "c", "d", "e"};
+    ads.setProvider(&provider);
+    ads.markSdkReady();
+    LogCapture log;
+    ads.preloadInterstitial();
+    const int delays[] = {5, 10, 20, 40};
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(ads.retryPending(AdProvider::Format::Interstitial));
+        EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Interstitial retry #%1 in %2s").arg(n).arg(delays[n - 1])));
+        clock->advance(std::chrono::seconds(delays[n - 1] - 1));
+        EXPECT_EQ(provider.loads, n) << "not before its delay";
+        clock->advance(1s);
+        EXPECT_EQ(provider.loads, n + 1);
+    }
+    for (int attempt = 0; attempt <= 4; ++attempt)
+        EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Interstitial load failed (attempt %1): ").arg(attempt)));
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Interstitial max retries reached, giving up.")));
+    EXPECT_FALSE(ads.retryPending(AdProvider::Format::Interstitial));
+
+    // A new preload starts over and this time loads; disabling releases the loaded ad.
+    ads.preloadInterstitial();
+    EXPECT_TRUE(ads.isInterstitialReady());
+    ads.setAdsDisabled(true);
+    EXPECT_EQ(provider.released.size(), 1);
+    EXPECT_FALSE(ads.isInterstitialReady());
+
+    // A rewarded ad earned and then closed answers true once; the gate and the showing flag follow the ad.
+    ads.preloadRewarded();
+    ASSERT_TRUE(ads.isRewardedReady());
+    std::optional<bool> earned;
+    ads.showRewarded([&](bool e) { earned = e; });
+    EXPECT_TRUE(ads.showingFullscreen());
+    EXPECT_TRUE(FullscreenAdGate::instance().isActiveOrRecentlyDismissed());
+    provider.showing.rewardEarned();
+    EXPECT_EQ(earned, true);
+    provider.showing.dismissed();
+    EXPECT_EQ(earned, true);
+    EXPECT_FALSE(ads.showingFullscreen());
+    EXPECT_TRUE(ads.isRewardedReady()) << "a dismissal starts the next preload";
+
+    // Loaded ads expire after 50 minutes: showing finds none, runs its callback at once and preloads.
+    clock->advance(50min);
+    const int loadsBefore = provider.loads;
+    bool done = false;
+    ads.showRewarded([&](bool e) { done = !e; });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Rewarded ad expired, discarding")));
+    EXPECT_EQ(provider.loads, loadsBefore + 1);
+    AdsConsentService::instance().setFacility(nullptr);
+    ads.setProvider(nullptr);
+}
+
+TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
+{
+    AdsConsentService &consent = AdsConsentService::instance();
+    EXPECT_FALSE(consent.canRequestAds());
+    EXPECT_EQ(consent.consentState(), ConsentStatus::Unknown);
+    EXPECT_FALSE(consent.isReady());
+    AllowingConsent facility;
+    consent.setFacility(&facility);
+    LogCapture log;
+    int allowed = 0;
+    QObject::connect(&consent, &AdsConsentService::adsAllowed, [&] { ++allowed; });
+    consent.showPrivacyOptionsForm();
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsConsent] privacy form failed: 3 boom")));
+    EXPECT_TRUE(consent.canRequestAds());
+    EXPECT_EQ(consent.privacyOptionsRequirement(), PrivacyOptionsRequirement::Required);
+    EXPECT_EQ(allowed, 0) << "no event while the consent step has not run";
+    consent.setFacility(nullptr);
+}
+
+#include "core/ads/app_open_ads.h"
+#include "core/ads/interstitial_flow.h"
+#include "core/ads/reader_page_ads.h"
+
+TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
+{
+    int completed = 0;
+    runInterstitialWithPrePrompt(QStringLiteral("chapter_boundary"), [&] { ++completed; });
+    EXPECT_EQ(completed, 1);
+
+    AppOpenAdManager &open = AppOpenAdManager::instance();
+    EXPECT_FALSE(open.mayShow()) << "no configuration is ever given";
+    open.showOnResumeLaunch();
+    EXPECT_FALSE(open.resumeAdHold());
+
+    ScriptedProvider provider;
+    ReaderPageAdLoader loader([] {});
+    loader.setProvider(&provider);
+    loader.preload(400, AdsConfig(), true, true);
+    EXPECT_FALSE(loader.isLoading());
+    EXPECT_EQ(provider.loads, 0) << "no SDK mark and no consent";
+}
+
+TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterval)
+{
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    ScriptedProvider provider;
+    AppOpenAdManager &open = AppOpenAdManager::instance();
+    AdsConfig config;
+    config.openAppSkipFirstNLaunches = 0;
+    open.setConfig(config);
+    open.setProvider(&provider);
+
+    open.applicationStateChanged(Qt::ApplicationHidden);
+    clock->advance(29s);
+    open.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(provider.loads, 0);
+    open.applicationStateChanged(Qt::ApplicationHidden);
+    clock->advance(30s);
+    open.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(provider.loads, 1);
+    EXPECT_EQ(FullscreenAdGate::instance().activeCount(), 1);
+    provider.showing.failedToShow(QStringLiteral("boom"));
+    EXPECT_FALSE(AdsFrequencyGuard::instance().lastOpenAppAt()) << "a failed show starts no interval";
+    EXPECT_TRUE(open.hasCachedAd()) << "a new ad is preloaded";
+
+    // A cached ad older than 4 hours is replaced before showing.
+    clock->advance(4h);
+    open.showOnResumeLaunch();
+    EXPECT_EQ(provider.loads, 3);
+    provider.showing.dismissed();
+    EXPECT_TRUE(AdsFrequencyGuard::instance().lastOpenAppAt());
+    EXPECT_FALSE(open.resumeAdHold());
+    open.setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
+}
+
+namespace {
+// Keeps every load waiting until the test answers it.
+class SlowProvider : public AdProvider
+{
+public:
+    QList<std::function<void(AdId)>> pending;
+    void load(Format, const QString &, std::function<void(AdId)> loaded, std::function<void(const QString &)>) override
+    {
+        pending.append(std::move(loaded));
+    }
+    void show(AdId, ShowCallbacks) override {}
+    void release(AdId) override {}
+};
+} // namespace
+
+TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
+{
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    AdsManager &ads = AdsManager::instance();
+    SlowProvider provider;
+    ads.setProvider(&provider);
+    ads.markSdkReady();
+    LogCapture log;
+
+    std::optional<bool> ready;
+    auto ensure = [](AdsManager &m, std::optional<bool> &out) -> QCoro::Task<> {
+        auto t = m.ensureRewarded();
+        out = co_await t;
+    }(ads, ready);
+    clock->advance(7900ms);
+    EXPECT_FALSE(ready);
+    clock->advance(200ms);
+    EXPECT_EQ(ready, false);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Rewarded not ready inside caller budget")));
+
+    clock->advance(7s);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Rewarded load timed out")));
+    EXPECT_TRUE(ads.retryPending(AdProvider::Format::Rewarded));
+    provider.pending.first()(7);
+    EXPECT_TRUE(ads.isRewardedReady()) << "a late answer still keeps its ad";
+    ads.setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
+}

@@ -1,0 +1,247 @@
+#include "core/config/preference_store.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/app_database_tables.h"
+#include "core/network/api_address.h"
+#include "core/notifications/notification_service.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/auth/domain/account_state.h"
+#include "features/notifications/domain/notification_simulator.h"
+#include "features/settings/admin/admin_tools.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(AdminApiEndpoint, AcceptsOnlyFullHttpAddresses)
+{
+    const struct {
+        const char *text;
+        bool ok;
+    } cases[] = {{"", true},
+                 {"   ", true},
+                 {"  https://api.example.org/v2  ", true},
+                 {"http://10.0.0.2:8080", true},
+                 {"api.example.org", false},
+                 {"ftp://api.example.org", false},
+                 {"https://", false},
+                 {"javascript:alert(1)", false},
+                 {"HTTPS://API.EXAMPLE.ORG", true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(AdminApiEndpoint::isAcceptableOverride(QString::fromLatin1(c.text)), c.ok) << c.text;
+}
+
+TEST(AdminApiEndpoint, GateSaveAndReset)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AdminApiEndpoint admin;
+    QSignalSpy messages(&admin, &AdminApiEndpoint::message);
+    EXPECT_FALSE(admin.isAdmin()) << "no account yet";
+    admin.save(QStringLiteral("https://pinned.example.org"));
+    EXPECT_FALSE(ApiBaseUrlOverride::isSet()) << "the page checks its gate itself";
+    EXPECT_EQ(messages.count(), 0);
+
+    AccountStateSource::instance().setState({true, false, QStringLiteral("u"), false});
+    EXPECT_FALSE(admin.isAdmin()) << "an ordinary account";
+    AccountStateSource::instance().setState({true, false, QStringLiteral("u"), true});
+    EXPECT_TRUE(admin.isAdmin());
+
+    admin.save(QStringLiteral("example.org"));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last()[0].toString(), QStringLiteral("Enter a full URL like https://api.example.com/"));
+    EXPECT_FALSE(ApiBaseUrlOverride::isSet());
+
+    admin.save(QStringLiteral("  https://pinned.example.org  "));
+    EXPECT_EQ(ApiBaseUrlOverride::value(), QStringLiteral("https://pinned.example.org"));
+    EXPECT_EQ(admin.activeUrl(), QStringLiteral("https://pinned.example.org"));
+    EXPECT_EQ(messages.last()[0].toString(), QStringLiteral("Saved"));
+
+    admin.save(QString());
+    EXPECT_FALSE(ApiBaseUrlOverride::isSet());
+    EXPECT_EQ(messages.last()[0].toString(), QStringLiteral("Cleared override — using default"));
+
+    QSignalSpy cleared(&admin, &AdminApiEndpoint::fieldCleared);
+    admin.reset();
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_EQ(messages.last()[0].toString(), QStringLiteral("Reverted to default base URL"));
+}
+
+TEST(NotificationSimulator, BumpsUpToThreeNovelsAndRecordsEach)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    scope.scope().set<Clock>(std::make_unique<FakeClock>());
+    class Null : public NotificationFacility
+    {
+    public:
+        void show(const Notice &) override {}
+        void cancel(int) override {}
+    };
+    NotificationService::instance().setFacility(std::make_unique<Null>());
+    AppDatabase db(data.filePath(AppDatabase::fileName()));
+    EXPECT_EQ(runTask(NotificationSimulator(db, [](int) { return 0; }).simulateNewChapters()), 0);
+    const QDateTime now = AppScope::instance().clock().now();
+    for (int i = 0; i < 4; ++i) {
+        const SqlStatement st = db.novels().insert(NovelsCompanion::insert(QStringLiteral("n%1").arg(i), QStringLiteral("Stored %1").arg(i),
+                                                                           QStringLiteral("A"), now, now)
+                                                       .withChapterCount(10)
+                                                       .withCustomTitle(QStringLiteral("Custom")));
+        runTask(db.run([st](SqlConnection &c) { return c.execute(st); }));
+    }
+    // draw(n) = n - 1: the shuffle keeps the order and every bump is 5.
+    EXPECT_EQ(runTask(NotificationSimulator(db, [](int n) { return n - 1; }).simulateNewChapters()), 3);
+    const auto counts = runTask(db.run([](SqlConnection &c) {
+        return c.selectValue(QStringLiteral("SELECT SUM(chapter_count) FROM novels WHERE new_chapter_count = 5"));
+    }));
+    EXPECT_EQ(std::get<qint64>(counts), 45);
+    const auto titles = runTask(db.run([](SqlConnection &c) {
+        return c.selectValue(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE title LIKE 'Stored %'"));
+    }));
+    EXPECT_EQ(std::get<qint64>(titles), 3) << "announced under the stored title";
+    EXPECT_EQ(DeveloperTools::simulationMessage(1), QStringLiteral("Simulated new chapters on 1 novel."));
+    EXPECT_EQ(DeveloperTools::simulationMessage(3), QStringLiteral("Simulated new chapters on 3 novels."));
+}
+
+TEST(AdminScreens, DeveloperToolsAndEndpointRenderInBothThemes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerComponentsQml();
+    registerL10nQml();
+    registerAdminQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+        for (const QQmlError &e : list)
+            warnings << e.toString();
+    });
+    const QString out = qEnvironmentVariableIsSet("VELMORA_SHOT_DIR")
+                            ? qEnvironmentVariable("VELMORA_SHOT_DIR")
+                            : QCoreApplication::applicationDirPath() + QStringLiteral("/admin");
+    QDir().mkpath(out);
+    AccountStateSource::instance().setState({true, false, QStringLiteral("u"), true});
+    for (const char *screen : {"DeveloperToolsScreen", "AdminApiEndpointScreen"}) {
+        QQuickWindow window;
+        window.resize(760, 860);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nimport Velmora.Settings.Admin\n") + screen + " { anchors.fill: parent }",
+                          QUrl(QStringLiteral("qrc:/test/Admin.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+            AppThemeModeNotifier::instance().setMode(mode);
+            QTest::qWait(150);
+            window.grabWindow().save(QStringLiteral("%1/%2-%3.png")
+                                         .arg(out, QString::fromLatin1(screen),
+                                              mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+#include "features/settings/admin/api_server_switcher.h"
+
+TEST(ApiServerSwitcher, MasksAddressesForEveryoneButAdministrators)
+{
+    const struct {
+        const char *address;
+        const char *label;
+    } cases[] = {{"https://backend.velmora.app/", "bac\u2022\u2022\u2022\u2022.app"},
+                 {"https://api.velmora.app/", "api\u2022.app"},
+                 {"https://abcdefghijklmn.example.org/", "abc\u2022\u2022\u2022\u2022\u2022\u2022.org"},
+                 {"http://localhost:8080/", "loc\u2022\u2022\u2022\u2022\u2022\u2022"},
+                 {"not a url", "\u2022\u2022\u2022"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ApiServerSwitcher::serverDisplayLabel(QString::fromUtf8(c.address), false), QString::fromUtf8(c.label))
+            << c.address;
+    EXPECT_EQ(ApiServerSwitcher::serverDisplayLabel(QStringLiteral("https://x.y/"), true), QStringLiteral("https://x.y/"));
+}
+
+TEST(ApiServerSwitcher, PinsAddsAndDeletes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    ApiServerSwitcher switcher;
+    QSignalSpy toasts(&switcher, &ApiServerSwitcher::toast);
+    QTest::qWait(10);
+    ASSERT_TRUE(switcher.loaded());
+    switcher.add(QStringLiteral("https://mine.example.org"));
+    EXPECT_FALSE(ApiBaseUrlOverride::isSet()) << "only administrators add";
+
+    AccountStateSource::instance().setState({true, false, QStringLiteral("u"), true});
+    switcher.add(QStringLiteral("mine.example.org"));
+    EXPECT_EQ(toasts.last()[0].toString(), QStringLiteral("Enter a full URL like https://api.example.com/"));
+    switcher.add(QStringLiteral(" https://mine.example.org "));
+    EXPECT_EQ(toasts.last()[0].toString(), QStringLiteral("Added and switched to https://mine.example.org/"));
+    EXPECT_TRUE(switcher.pinned());
+    ASSERT_EQ(switcher.customRows().size(), 1);
+    EXPECT_TRUE(switcher.customRows()[0].toMap()[QStringLiteral("selected")].toBool());
+
+    switcher.remove(QStringLiteral("https://mine.example.org/"));
+    EXPECT_FALSE(switcher.pinned()) << "deleting the pinned address returns to automatic";
+    EXPECT_TRUE(switcher.customRows().isEmpty());
+    switcher.select(QString());
+    EXPECT_EQ(toasts.last()[0].toString(), QStringLiteral("Automatic — pool decides"));
+}
+
+TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerComponentsQml();
+    registerL10nQml();
+    registerAdminQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+        for (const QQmlError &e : list)
+            warnings << e.toString();
+    });
+    const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/admin");
+    QDir().mkpath(out);
+    for (bool admin : {false, true}) {
+        AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
+        QQuickWindow window;
+        window.resize(760, 860);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Velmora.Settings.Admin\n"
+                          "Item { anchors.fill: parent; function openSheet() { s.open() } ApiServerSwitcherSheet { id: s } }",
+                          QUrl(QStringLiteral("qrc:/test/Switcher.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QMetaObject::invokeMethod(object.get(), "openSheet");
+        for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+            AppThemeModeNotifier::instance().setMode(mode);
+            QTest::qWait(300);
+            window.grabWindow().save(QStringLiteral("%1/switcher-%2-%3.png")
+                                         .arg(out, admin ? QStringLiteral("admin") : QStringLiteral("user"),
+                                              mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
