@@ -52,6 +52,35 @@ QCoro::Task<QJsonArray> ByoHtmlService::parseChapterList(QString, QString, int, 
     co_return QJsonArray();
 }
 
+QCoro::Task<QByteArray> HtmlFetcher::fetchImageBytes(QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return QByteArray();
+}
+
+QCoro::Task<QString> HtmlFetcher::fetchListApiHidden(QString, QString, QString, QMap<QString, QString>, QJsonObject)
+{
+    throw ClientFetchUnavailableError();
+    co_return QString();
+}
+
+QCoro::Task<ParseChapterListResponse> ByoHtmlService::parseChapterListResponse(QString, QString, int, QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return ParseChapterListResponse();
+}
+
+QCoro::Task<NovelPreview> ByoHtmlService::parseMeta(QString, QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return NovelPreview();
+}
+
+QCoro::Task<std::optional<QString>> ByoHtmlService::uploadCover(QString, QByteArray)
+{
+    co_return std::nullopt;
+}
+
 RecipeChapterResolver &RecipeChapterResolver::instance()
 {
     return AppScope::instance().get<RecipeChapterResolver>();

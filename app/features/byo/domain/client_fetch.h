@@ -1,6 +1,10 @@
 #pragma once
 
+#include "features/add_novel/domain/novel_preview.h"
+#include "features/downloads/data/chapter_listing_service.h"
+
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,6 +20,21 @@ class ClientFetchUnavailableError : public std::runtime_error
 {
 public:
     ClientFetchUnavailableError() : std::runtime_error("client fetching not available") {}
+};
+
+// The user closed the visible page dialog (or no window could show it) before the page was handed over.
+class HtmlFetchCancelledException : public std::runtime_error
+{
+public:
+    HtmlFetchCancelledException() : std::runtime_error("user_cancelled") {}
+};
+
+// The service's answer to a posted chapter-list page or list-API response.
+struct ParseChapterListResponse {
+    int received = 0;
+    int assembled = 0;
+    std::optional<int> chapterCount;
+    std::optional<QList<ChapterListingEntry>> chapters;
 };
 
 // The service's answer to a posted chapter page.
@@ -41,6 +60,11 @@ public:
     virtual QCoro::Task<QString> fetchHidden(QString url, bool renderable = false);
     // Plain HTTP of a page; none when nothing usable came (never fails).
     virtual QCoro::Task<std::optional<QString>> snoop(QString url);
+    // The bytes of an image loaded with the cookies the site gave the embedded browser.
+    virtual QCoro::Task<QByteArray> fetchImageBytes(QString url);
+    // Loads `pageUrl` hidden and performs the site's chapter-list request from inside it; the response text.
+    virtual QCoro::Task<QString> fetchListApiHidden(QString pageUrl, QString listApiUrl, QString method,
+                                                    QMap<QString, QString> headers, QJsonObject body);
 };
 
 // Posting fetched pages to the service for extraction. Filled by the client-fetch area.
@@ -55,6 +79,13 @@ public:
                                                      std::optional<QJsonObject> recipeFailure);
     // The chapter entries ("chapters" of the answer) of a posted chapter-list page.
     virtual QCoro::Task<QJsonArray> parseChapterList(QString html, QString novelKey, int pageNum, QString sourceUrl);
+    // The whole answer to a posted chapter-list page (counts and entries).
+    virtual QCoro::Task<ParseChapterListResponse> parseChapterListResponse(QString html, QString novelKey, int pageNum,
+                                                                           QString sourceUrl);
+    // The novel described by a posted novel page.
+    virtual QCoro::Task<NovelPreview> parseMeta(QString html, QString sourceUrl);
+    // Sends cover bytes for the novel; the new cover address, or none. Never fails.
+    virtual QCoro::Task<std::optional<QString>> uploadCover(QString novelKey, QByteArray bytes);
 };
 
 // Site recipes run on the client. Until the client-fetch area fills it, no recipe is ever offered; the
