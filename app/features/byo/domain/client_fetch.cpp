@@ -29,29 +29,6 @@ QCoro::Task<std::optional<QString>> HtmlFetcher::snoop(QString)
     co_return std::nullopt;
 }
 
-ByoHtmlService &ByoHtmlService::instance()
-{
-    return AppScope::instance().get<ByoHtmlService>();
-}
-
-std::unique_ptr<ByoHtmlService> ByoHtmlService::create(AppScope &)
-{
-    return std::make_unique<ByoHtmlService>();
-}
-
-QCoro::Task<ParseBodyResponse> ByoHtmlService::parseBody(int, QString, QString, QString, QString,
-                                                         std::optional<QJsonObject>)
-{
-    throw ClientFetchUnavailableError();
-    co_return ParseBodyResponse();
-}
-
-QCoro::Task<QJsonArray> ByoHtmlService::parseChapterList(QString, QString, int, QString)
-{
-    throw ClientFetchUnavailableError();
-    co_return QJsonArray();
-}
-
 QCoro::Task<QByteArray> HtmlFetcher::fetchImageBytes(QString)
 {
     throw ClientFetchUnavailableError();
@@ -62,23 +39,6 @@ QCoro::Task<QString> HtmlFetcher::fetchListApiHidden(QString, QString, QString, 
 {
     throw ClientFetchUnavailableError();
     co_return QString();
-}
-
-QCoro::Task<ParseChapterListResponse> ByoHtmlService::parseChapterListResponse(QString, QString, int, QString)
-{
-    throw ClientFetchUnavailableError();
-    co_return ParseChapterListResponse();
-}
-
-QCoro::Task<NovelPreview> ByoHtmlService::parseMeta(QString, QString)
-{
-    throw ClientFetchUnavailableError();
-    co_return NovelPreview();
-}
-
-QCoro::Task<std::optional<QString>> ByoHtmlService::uploadCover(QString, QByteArray)
-{
-    co_return std::nullopt;
 }
 
 RecipeChapterResolver &RecipeChapterResolver::instance()

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 class AppScope;
+class HttpClient;
 
 // Client-side page fetching is not part of this build yet: a chapter that needs it fails with this error.
 class ClientFetchUnavailableError : public std::runtime_error
@@ -26,13 +27,22 @@ public:
 class HtmlFetchCancelledException : public std::runtime_error
 {
 public:
-    HtmlFetchCancelledException() : std::runtime_error("user_cancelled") {}
+    explicit HtmlFetchCancelledException(const QString &reason = QStringLiteral("user_cancelled"))
+        : std::runtime_error(reason.toStdString()), m_reason(reason)
+    {
+    }
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 // The service's answer to a posted chapter-list page or list-API response.
 struct ParseChapterListResponse {
+    int pageNum = 0;
     int received = 0;
     int assembled = 0;
+    bool isComplete = false;
     std::optional<int> chapterCount;
     std::optional<QList<ChapterListingEntry>> chapters;
 };
@@ -60,6 +70,8 @@ public:
     virtual QCoro::Task<QString> fetchHidden(QString url, bool renderable = false);
     // Plain HTTP of a page; none when nothing usable came (never fails).
     virtual QCoro::Task<std::optional<QString>> snoop(QString url);
+    // Cancels fetches in flight and parks the hidden browser (nothing while there is none).
+    virtual void shutdown() {}
     // The bytes of an image loaded with the cookies the site gave the embedded browser.
     virtual QCoro::Task<QByteArray> fetchImageBytes(QString url);
     // Loads `pageUrl` hidden and performs the site's chapter-list request from inside it; the response text.
@@ -67,10 +79,18 @@ public:
                                                     QMap<QString, QString> headers, QJsonObject body);
 };
 
-// Posting fetched pages to the service for extraction. Filled by the client-fetch area.
+// Posting fetched pages to the service for extraction. Pages are capped at kMaxHtmlChars, cover bytes at
+// kMaxCoverBytes; novel keys are percent-encoded into the paths.
 class ByoHtmlService
 {
 public:
+    static constexpr qsizetype kMaxHtmlChars = 10485760;
+    static constexpr qsizetype kMaxCoverBytes = 8388608;
+    // Pages longer than this in UTF-8 go gzip-packed when that is smaller.
+    static constexpr qsizetype kPackAboveBytes = 4095;
+
+    // `api` null: the shared client of DioClient.
+    explicit ByoHtmlService(HttpClient *api = nullptr) : m_api(api) {}
     virtual ~ByoHtmlService() = default;
     static ByoHtmlService &instance();
     static std::unique_ptr<ByoHtmlService> create(AppScope &);
@@ -86,6 +106,16 @@ public:
     virtual QCoro::Task<NovelPreview> parseMeta(QString html, QString sourceUrl);
     // Sends cover bytes for the novel; the new cover address, or none. Never fails.
     virtual QCoro::Task<std::optional<QString>> uploadCover(QString novelKey, QByteArray bytes);
+
+    static ParseBodyResponse readParseBody(const QJsonValue &answer);
+    static ParseChapterListResponse readChapterList(const QJsonValue &answer);
+    // Whether the bytes start like an image this program shows (JPEG, PNG, GIF, WebP, AVIF, BMP).
+    static bool looksLikeImage(const QByteArray &bytes);
+    static QByteArray gzip(const QByteArray &data);
+
+private:
+    HttpClient &api();
+    HttpClient *m_api = nullptr;
 };
 
 // Site recipes run on the client. Until the client-fetch area fills it, no recipe is ever offered; the
