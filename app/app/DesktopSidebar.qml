@@ -84,12 +84,6 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            enabled: !sidebar.collapsed && !sidebar.editing
-            onTapped: (point) => areaMenu.popup()
-        }
-
         Column {
             id: column
             x: 8
@@ -273,18 +267,19 @@ Rectangle {
                             canMoveUp: index > 0
                             canMoveDown: index < sectionColumn.modelData.entries.length - 1
                             onActivated: sidebar.open(modelData)
-                            onMenuRequested: rowMenu.openFor(modelData.id, index, sectionColumn.modelData.entries.length)
+                            onMenuRequested: sidebar.openRowMenu(modelData.id, index, sectionColumn.modelData.entries.length)
                             onMoveRequested: (delta) => SidebarLayoutModel.moveById(modelData.id, delta)
                             onHideRequested: SidebarLayoutModel.hideById(modelData.id)
                         }
                     }
                     SidebarRow {
+                        id: addRow
                         visible: sidebar.editing
                         width: parent.width
                         icon: "add"
                         muted: true
                         label: AppLocalizations.of.tr("desktopSidebarAddHere")
-                        onActivated: addMenu.openFor(sectionColumn.modelData.section)
+                        onActivated: sidebar.openAddMenu(DesktopMenuAnchors.anchorOf(addRow), sectionColumn.modelData.section)
                     }
                 }
             }
@@ -319,41 +314,29 @@ Rectangle {
         }
     }
 
-    Menu {
-        id: rowMenu
-        property string entryId
-        property int entryIndex: 0
-        property int entryCount: 0
-        function openFor(id, i, n) { entryId = id; entryIndex = i; entryCount = n; popup() }
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarHide"); onTriggered: SidebarLayoutModel.hideById(rowMenu.entryId) }
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarMoveUp"); enabled: rowMenu.entryIndex > 0; onTriggered: SidebarLayoutModel.moveById(rowMenu.entryId, -1) }
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarMoveDown"); enabled: rowMenu.entryIndex < rowMenu.entryCount - 1; onTriggered: SidebarLayoutModel.moveById(rowMenu.entryId, 1) }
-        MenuSeparator {}
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarAdd"); onTriggered: addMenu.openFor("") }
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarEdit"); onTriggered: SidebarLayoutModel.editing = true }
+    // Menus open at the pointer (row menus) or below the row that asked (the "Add…" rows).
+    DesktopMenu { id: menu }
+    function openRowMenu(id, index, count) {
+        menu.entries = [
+            { icon: "visibility_off", label: AppLocalizations.of.tr("desktopSidebarHide"), action: () => SidebarLayoutModel.hideById(id) },
+            { icon: "arrow_upward", label: AppLocalizations.of.tr("desktopSidebarMoveUp"), enabled: index > 0,
+              action: () => SidebarLayoutModel.moveById(id, -1) },
+            { icon: "arrow_downward", label: AppLocalizations.of.tr("desktopSidebarMoveDown"), enabled: index < count - 1,
+              action: () => SidebarLayoutModel.moveById(id, 1) },
+            { divider: true },
+            { icon: "add", label: AppLocalizations.of.tr("desktopSidebarAdd"), action: () => openAddMenu(DesktopMenuAnchors.pointerAnchor(), "") },
+            { icon: "tune", label: AppLocalizations.of.tr("desktopSidebarEdit"), action: () => { SidebarLayoutModel.editing = true } }
+        ]
+        menu.openAt(DesktopMenuAnchors.pointerAnchor())
     }
-    Menu {
-        id: areaMenu
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarAdd"); onTriggered: addMenu.openFor("") }
-        MenuItem { text: AppLocalizations.of.tr("desktopSidebarEdit"); onTriggered: SidebarLayoutModel.editing = true }
-    }
-    Menu {
-        id: addMenu
-        property string section
-        function openFor(s) { section = s; popup() }
-        Repeater {
-            model: SidebarLayoutModel.hiddenEntries
-            MenuItem {
-                required property var modelData
-                text: sidebar.labelOf(modelData, true)
-                onTriggered: SidebarLayoutModel.addById(modelData.id, addMenu.section)
-            }
-        }
-        MenuItem {
-            visible: SidebarLayoutModel.hiddenEntries.length === 0
-            height: visible ? implicitHeight : 0
-            enabled: false
-            text: AppLocalizations.of.tr("desktopSidebarAllAdded")
-        }
+    function openAddMenu(anchor, section) {
+        const hidden = SidebarLayoutModel.hiddenEntries
+        const entries = []
+        for (const e of hidden)
+            entries.push({ icon: e.icon, label: labelOf(e, true), action: () => SidebarLayoutModel.addById(e.id, section) })
+        if (entries.length === 0)
+            entries.push({ icon: "check", label: AppLocalizations.of.tr("desktopSidebarAllAdded"), enabled: false, action: null })
+        menu.entries = entries
+        menu.openAt(anchor)
     }
 }

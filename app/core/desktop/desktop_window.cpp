@@ -88,6 +88,11 @@ DesktopWindow::DesktopWindow()
     });
 }
 
+std::unique_ptr<DesktopWindow> DesktopWindow::create(AppScope &)
+{
+    return std::unique_ptr<DesktopWindow>(new DesktopWindow());
+}
+
 DesktopWindow::~DesktopWindow()
 {
     if (m_window)

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,8 +42,9 @@ public:
     static constexpr int kReleasePlayersBoundMs = 2000;
     static inline const QString kBoundsKey = QStringLiteral("desktop_window_bounds_v1");
 
-    DesktopWindow();
     ~DesktopWindow() override;
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<DesktopWindow> create(AppScope &);
     static DesktopWindow &instance();
     static DesktopWindow *create(QQmlEngine *, QJSEngine *);
 
@@ -110,6 +112,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    DesktopWindow();
     QCoro::Task<> saveBoundsLater(quint64 generation);
     QCoro::Task<> runCloseSequence();
     QCoro::Task<> releasePlayersBounded();

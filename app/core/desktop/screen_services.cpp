@@ -65,6 +65,11 @@ ReaderBrightness::ReaderBrightness()
     };
 }
 
+std::unique_ptr<ReaderBrightness> ReaderBrightness::create(AppScope &)
+{
+    return std::unique_ptr<ReaderBrightness>(new ReaderBrightness());
+}
+
 ReaderBrightness::ReaderBrightness(Read read, Set set, Reset reset)
     : m_read(std::move(read)), m_set(std::move(set)), m_reset(std::move(reset))
 {

@@ -12,10 +12,12 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
 class QQmlEngine;
+class AppScope;
 class QJSEngine;
 
 // Runs queued steps strictly one after another.
@@ -42,8 +44,9 @@ public:
     using Set = std::function<QCoro::Task<>(double)>;
     using Reset = std::function<QCoro::Task<>()>;
 
-    ReaderBrightness();
     ReaderBrightness(Read read, Set set, Reset reset);
+    // The window's dimming layer; made by the application scope only (QML takes the scope's instance).
+    static std::unique_ptr<ReaderBrightness> create(AppScope &);
     static ReaderBrightness &instance();
     static ReaderBrightness *create(QQmlEngine *, QJSEngine *);
 
@@ -60,6 +63,7 @@ signals:
     void dimmingChanged();
 
 private:
+    ReaderBrightness();
     QCoro::Task<> queued(std::function<QCoro::Task<>()> call);
     Read m_read;
     Set m_set;

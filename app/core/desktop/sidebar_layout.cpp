@@ -248,6 +248,11 @@ SidebarLayout SidebarLayout::reorder(SidebarSection section, int oldIndex, int n
 
 SidebarLayoutNotifier::SidebarLayoutNotifier() : m_layout(preloadedLayout()) {}
 
+std::unique_ptr<SidebarLayoutNotifier> SidebarLayoutNotifier::create(AppScope &)
+{
+    return std::unique_ptr<SidebarLayoutNotifier>(new SidebarLayoutNotifier());
+}
+
 SidebarLayoutNotifier &SidebarLayoutNotifier::instance()
 {
     return AppScope::instance().get<SidebarLayoutNotifier>();

@@ -9,9 +9,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class PreferenceStore;
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
@@ -90,7 +92,8 @@ class SidebarLayoutNotifier : public QObject
 public:
     static inline const QString kKey = QStringLiteral("desktop_sidebar_layout_v1");
 
-    SidebarLayoutNotifier();
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<SidebarLayoutNotifier> create(AppScope &);
     static SidebarLayoutNotifier &instance();
     static SidebarLayoutNotifier *create(QQmlEngine *, QJSEngine *);
     static SidebarLayout load(PreferenceStore &store);
@@ -117,6 +120,7 @@ signals:
     void editingChanged();
 
 private:
+    SidebarLayoutNotifier();
     void set(const SidebarLayout &layout);
     SidebarLayout m_layout;
     bool m_editing = false;

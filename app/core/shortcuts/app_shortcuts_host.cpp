@@ -1,5 +1,6 @@
 #include "core/shortcuts/app_shortcuts_host.h"
 
+#include "core/desktop/desktop_menu.h"
 #include "core/desktop/desktop_window.h"
 #include "core/router/app_router.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
@@ -12,15 +13,6 @@
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QUrl>
-
-namespace {
-
-struct PointerRecord
-{
-    std::optional<QPointF> last;
-};
-
-} // namespace
 
 AppShortcutsHooks &AppShortcutsHooks::instance()
 {
@@ -95,12 +87,12 @@ bool AppShortcutsRules::pasteLink(const QString &clipboardText)
 
 std::optional<QPointF> AppShortcutsRules::lastPointerDownPosition()
 {
-    return AppScope::instance().get<PointerRecord>().last;
+    return DesktopMenus::lastPointerDown();
 }
 
 void AppShortcutsRules::recordPointerDown(const QPointF &windowPosition)
 {
-    AppScope::instance().get<PointerRecord>().last = windowPosition;
+    DesktopMenus::recordPointerDown(windowPosition);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -175,7 +167,12 @@ void AppShortcutsHost::pointerDown(const QPointF &scenePosition, Qt::MouseButton
 
 // ---------------------------------------------------------------------------------------------------------
 
-ShortcutsQml::ShortcutsQml(QObject *parent) : QObject(parent)
+std::unique_ptr<ShortcutsQml> ShortcutsQml::create(AppScope &)
+{
+    return std::unique_ptr<ShortcutsQml>(new ShortcutsQml());
+}
+
+ShortcutsQml::ShortcutsQml()
 {
     connect(&ShortcutBindingsNotifier::instance(), &ShortcutBindingsNotifier::bindingsChanged, this, [this] {
         ++m_revision;

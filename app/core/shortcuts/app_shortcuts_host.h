@@ -8,9 +8,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QQmlEngine;
+class AppScope;
 class QJSEngine;
 
 // What the shortcut host asks of areas built elsewhere; each is empty until its area fills it. The palette,
@@ -77,7 +79,8 @@ class ShortcutsQml : public QObject
     QML_SINGLETON
     Q_PROPERTY(int revision READ revision NOTIFY bindingsChanged)
 public:
-    explicit ShortcutsQml(QObject *parent = nullptr);
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<ShortcutsQml> create(AppScope &);
     static ShortcutsQml *create(QQmlEngine *, QJSEngine *);
 
     int revision() const { return m_revision; }
@@ -91,5 +94,6 @@ signals:
     void bindingsChanged();
 
 private:
+    ShortcutsQml();
     int m_revision = 0;
 };

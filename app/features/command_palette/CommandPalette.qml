@@ -10,11 +10,12 @@ Popup {
     id: palette
     modal: true
     focus: true
-    readonly property Item host: parent
-    x: Math.max(24, (host.width - width) / 2)
-    y: host.height * 0.13
-    width: Math.min(680, host.width - 48)
-    height: Math.min(host.height * 0.7, column.implicitHeight)
+    readonly property real hostWidth: parent ? parent.width : 0
+    readonly property real hostHeight: parent ? parent.height : 0
+    x: Math.max(24, (hostWidth - width) / 2)
+    y: hostHeight * 0.13
+    width: Math.min(680, hostWidth - 48)
+    height: Math.min(hostHeight * 0.7, column.implicitHeight)
     padding: 0
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
     background: Rectangle { radius: 14; color: AppColors.surfaceRaised; border.color: AppColors.hairline }
@@ -23,14 +24,14 @@ Popup {
     Component { id: modelComponent; CommandPaletteModel {} }
 
     onAboutToShow: {
-        if (!CommandPaletteModel.tryOpen()) { close(); return }
+        if (!CommandPaletteLauncher.markOpen()) { close(); return }
         model = modelComponent.createObject(palette)
         model.load()
         field.text = ""
         field.forceActiveFocus()
     }
     onClosed: {
-        CommandPaletteModel.closed()
+        CommandPaletteLauncher.markClosed()
         if (model) { model.destroy(); model = null }
     }
     function activate(index) {
@@ -80,7 +81,7 @@ Popup {
         ListView {
             id: list
             width: parent.width
-            height: Math.min(contentHeight, palette.host.height * 0.7 - 56 - 44 - 2)
+            height: Math.min(contentHeight, palette.hostHeight * 0.7 - 56 - 44 - 2)
             clip: true
             model: palette.model ? palette.model.rows : []
             delegate: Column {
@@ -105,7 +106,7 @@ Popup {
                     }
                 }
                 Rectangle {
-                    readonly property bool selected: palette.model && palette.model.selectedIndex === rowItem.index
+                    readonly property bool selected: palette.model ? palette.model.selectedIndex === rowItem.index : false
                     x: 8
                     width: parent.width - 16
                     height: 44
@@ -120,18 +121,27 @@ Popup {
                         color: AppColors.surface
                         AppIcon { anchors.centerIn: parent; name: rowItem.modelData.icon; size: 15; color: parent.parent.selected ? AppColors.accent : AppColors.textSecondary }
                     }
-                    Text {
+                    Row {
                         anchors.left: tile.right
                         anchors.leftMargin: 12
                         anchors.right: cap.left
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideRight
-                        textFormat: Text.StyledText
-                        text: rowItem.modelData.title + (rowItem.modelData.subtitle ? "  <font color='" + AppColors.textSecondary + "'>" + rowItem.modelData.subtitle + "</font>" : "")
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 14
-                        color: AppColors.text
+                        spacing: 8
+                        clip: true
+                        Text {
+                            text: rowItem.modelData.title
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 14
+                            color: AppColors.text
+                        }
+                        Text {
+                            visible: rowItem.modelData.subtitle !== ""
+                            text: rowItem.modelData.subtitle
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            color: AppColors.textSecondary
+                        }
                     }
                     KeyCap { id: cap; visible: rowItem.modelData.keyCap !== ""; text: rowItem.modelData.keyCap; anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter }
                     HoverHandler { onHoveredChanged: if (hovered && palette.model) palette.model.selectedIndex = rowItem.index; cursorShape: Qt.PointingHandCursor }

@@ -225,6 +225,11 @@ void CommandPaletteModel::load()
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
+std::unique_ptr<CommandPaletteLauncher> CommandPaletteLauncher::create(AppScope &)
+{
+    return std::unique_ptr<CommandPaletteLauncher>(new CommandPaletteLauncher());
+}
+
 CommandPaletteLauncher::CommandPaletteLauncher()
 {
     AppShortcutsHooks::instance().showCommandPalette = [] { CommandPaletteLauncher::instance().show(); };

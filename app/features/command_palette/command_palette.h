@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppDatabase;
+class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
@@ -91,12 +92,18 @@ class CommandPaletteLauncher : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    CommandPaletteLauncher();
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    static std::unique_ptr<CommandPaletteLauncher> create(AppScope &);
     static CommandPaletteLauncher &instance();
     static CommandPaletteLauncher *create(QQmlEngine *, QJSEngine *);
     // Nothing when a palette is already open.
     Q_INVOKABLE void show();
+    Q_INVOKABLE bool markOpen() { return CommandPaletteModel::tryOpen(); }
+    Q_INVOKABLE void markClosed() { CommandPaletteModel::closed(); }
 
 signals:
     void openRequested();
+
+private:
+    CommandPaletteLauncher();
 };

@@ -160,3 +160,23 @@ TEST(ScreenServicesTest, WakeLockSwitchesOnceForManyHoldersAndRetriesAfterAFailu
 }
 
 } // namespace
+
+#include "core/desktop/desktop_menu.h"
+
+namespace {
+
+TEST(DesktopMenusTest, AnchorsAndWheelScrolling)
+{
+    ScopedAppScope scope;
+    EXPECT_EQ(DesktopMenus::pointerAnchor(), QRectF(0, 0, 0, 0)) << "before any press: the origin";
+    DesktopMenus::recordPointerDown(QPointF(120, 340));
+    EXPECT_EQ(DesktopMenus::pointerAnchor(), QRectF(120, 340, 0, 0));
+    EXPECT_EQ(DesktopMenus::anchorOf(nullptr), QRectF());
+
+    EXPECT_EQ(DesktopMenus::wheelTarget(100, 0, 300, 0, 40), 140.0);
+    EXPECT_EQ(DesktopMenus::wheelTarget(290, 0, 300, 0, 40), 300.0);
+    EXPECT_EQ(DesktopMenus::wheelTarget(10, 0, 300, 0, -40), 0.0);
+    EXPECT_EQ(DesktopMenus::wheelTarget(100, 0, 300, 30, 10), std::nullopt) << "mostly horizontal: the strip's own";
+}
+
+} // namespace

@@ -44,9 +44,7 @@ Item {
                 font.weight: Font.DemiBold
             }
             Item { Layout.fillWidth: true; height: 1 }
-            Flow {
-                Layout.maximumWidth: content.width * 0.6
-                Layout.preferredWidth: implicitWidth
+            Row {
                 spacing: 6
                 layoutDirection: Qt.RightToLeft
                 // Laid out right to left: the trailing controls first.
@@ -78,6 +76,7 @@ Item {
                     font.pixelSize: 13
                     height: 32
                     verticalAlignment: Text.AlignVCenter
+                    anchors.verticalCenter: parent.verticalCenter
                 }
                 Repeater {
                     // Reversed so that the chords read left to right in a right-to-left flow.
