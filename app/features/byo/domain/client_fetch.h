@@ -37,6 +37,25 @@ private:
     QString m_reason;
 };
 
+// A site check stood in front of the page asked for. `kind`: "interactive", "block" or "autoStuck".
+class CloudflareChallengeException : public std::runtime_error
+{
+public:
+    CloudflareChallengeException(const QString &url, const QString &kind)
+        : std::runtime_error(QStringLiteral("challenge (%1) at %2").arg(kind, url).toStdString()), url(url), kind(kind)
+    {
+    }
+    QString url;
+    QString kind;
+};
+
+// The site's chapter-list request made from inside its page failed.
+class ListApiException : public std::runtime_error
+{
+public:
+    explicit ListApiException(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
 // The service's answer to a posted chapter-list page or list-API response.
 struct ParseChapterListResponse {
     int pageNum = 0;
