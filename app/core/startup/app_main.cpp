@@ -35,6 +35,7 @@
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
 #include "core/state/app_scope.h"
+#include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
@@ -245,6 +246,8 @@ QCoro::Task<> AppMain::run()
                                }));
     co_await std::move(apiPool);
     DioClient::instance().init();
+    // Pages the service cannot reach are fetched in the embedded browser, hosted by the root window.
+    installWebHtmlFetcher(m_window.data());
     trace.mark(QStringLiteral("network"));
 
     co_await std::move(storageRoots);

@@ -1,6 +1,7 @@
 #include "features/byo/webview/web_html_fetcher.h"
 
 #include "core/logging/log.h"
+#include "core/state/app_scope.h"
 #include "core/network/http_types.h"
 #include "core/webview/web_view.h"
 #include "features/byo/data/html_snoop.h"
@@ -81,9 +82,16 @@ bool WebHtmlFetcher::hasWarmCookiesFor(const QString &url) const
     return !host.isEmpty() && m_warmHosts.contains(host);
 }
 
+void installWebHtmlFetcher(QObject *window)
+{
+    auto fetcher = std::make_unique<WebHtmlFetcher>();
+    fetcher->setOverlayHost(window);
+    AppScope::instance().set<HtmlFetcher>(std::move(fetcher));
+}
+
 void WebHtmlFetcher::requireOverlay(const char *operation) const
 {
-    if (!m_overlay)
+    if (!m_overlay || (m_hostSet && !m_overlayHost))
         throw std::logic_error(QStringLiteral("HtmlFetcher.%1: no root overlay available").arg(QLatin1String(operation)).toStdString());
 }
 

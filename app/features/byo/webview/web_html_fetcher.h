@@ -11,6 +11,9 @@
 
 class WebViewController;
 
+// Installs the embedded-browser fetcher as the application's HtmlFetcher, hosted by `window`.
+void installWebHtmlFetcher(QObject *window);
+
 // HtmlFetcher over the embedded browser: one hidden page (no view), one fetch at a time in arrival order.
 // A fetch needs the root overlay (the window that hosts the hidden page); without it the fetch fails with
 // std::logic_error. `shutdown` fails every fetch under way or waiting with HtmlFetchCancelledException
@@ -28,6 +31,13 @@ public:
     ~WebHtmlFetcher() override;
 
     void setOverlayAvailable(bool available) { m_overlay = available; }
+    // The root window that hosts the hidden page: fetches work while it exists.
+    void setOverlayHost(QObject *window)
+    {
+        m_overlayHost = window;
+        m_hostSet = true;
+        m_overlay = window != nullptr;
+    }
 
     bool hasWarmCookiesFor(const QString &url) const override;
     QCoro::Task<QString> fetchHidden(QString url, bool renderable = false) override;
@@ -54,6 +64,8 @@ private:
 
     Limits m_limits;
     bool m_overlay = false;
+    QPointer<QObject> m_overlayHost;
+    bool m_hostSet = false;
     std::unique_ptr<WebViewController> m_controller;
     bool m_busy = false;
     std::deque<std::coroutine_handle<>> m_waiting;
