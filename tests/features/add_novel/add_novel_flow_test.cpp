@@ -12,6 +12,7 @@
 #include "core/storage/app_paths.h"
 #include "features/add_novel/data/add_novel_service.h"
 #include "features/add_novel/data/resolve_service.h"
+#include "features/add_novel/presentation/add_novel_sheet_model.h"
 #include "features/add_novel/presentation/resolve_notifier.h"
 #include "features/auth/domain/account_state.h"
 #include "features/byo/domain/client_fetch.h"
@@ -472,4 +473,25 @@ TEST_F(AddNovelTest, AddToLibraryPassesTheStateAndEndsIdle)
     EXPECT_TRUE(std::holds_alternative<ResolveIdle>(notifier().state()));
     EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k1'").toInt(), 2);
     EXPECT_EQ(one("SELECT chapter_count FROM novels").toInt(), 2);
+}
+
+TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)
+{
+    m_resolveAnswer = [](const QString &) {
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"cover_url", "https://site.example/c.jpg"}});
+    };
+    answerChapters("k1", chapterList(0, 0));
+    AddNovelSheetModel model;
+    model.setCoverGraceMs(50);
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_byo->uploads == 1; }, 3000));
+    EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
+
+    // The same address again: no second grace.
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    settle();
+    QTest::qWait(150);
+    EXPECT_EQ(m_byo->uploads, 1);
 }

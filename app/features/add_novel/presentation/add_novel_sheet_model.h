@@ -29,6 +29,8 @@ public:
     explicit AddNovelSheetModel(QObject *parent = nullptr);
 
     static constexpr int kCoverGraceMs = 3000;
+    // Tests shorten the grace.
+    void setCoverGraceMs(int ms) { m_coverGrace.setInterval(ms); }
 
     QString state() const;
     QString errorMessage() const;
