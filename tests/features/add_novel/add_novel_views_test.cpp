@@ -8,6 +8,7 @@
 #include "features/add_novel/presentation/add_novel_qml.h"
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
 #include "features/add_novel/presentation/resolve_notifier.h"
+#include "features/add_novel/presentation/source_picker_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_api_server.h"
@@ -172,6 +173,85 @@ ApplicationWindow {
                     focused->setFocus(false);
                 window->close();
             }
+        }
+    }
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+TEST(AddNovelViews, SourcePickerSectionsLightAndDark)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+    registerAddNovelQml();
+
+    QList<PickerSource> sources;
+    const auto add = [&](const QString &host, const QString &name, const QString &language, bool top) {
+        PickerSource s;
+        s.host = host;
+        s.baseUrl = "https://" + host + "/";
+        s.displayName = name;
+        s.language = language;
+        s.isTop = top;
+        sources << s;
+    };
+    add("stories.example", "Story Garden", "en", true);
+    add("lanterns.example", "Lantern Tales", "en", true);
+    add("ink.example", "Ink & Paper", "en", false);
+    add("romans.example", "Romans du soir", "fr", false);
+    add("erzaehl.example", "Erzählwelt", "de", false);
+    add("mori.example", "", "ja", false);
+    SourcePickerCatalogue &catalogue = SourcePickerCatalogue::instance();
+    catalogue.setServer(SourcePickerCatalogue::ServerState::Data, sources);
+    catalogue.setCustom({{"https://mysite.example/", "mysite.example", "My site"}});
+    catalogue.toggleFavorite("ink.example");
+
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    const QString dir = shotDirectory();
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QTest::qWait(300);
+        for (const int width : {420, 800, 1400}) {
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent component(&engine);
+            component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    color: AppColors.background
+    property alias picker: picker
+    SourcePickerSheet { id: picker }
+})",
+                              QUrl(QStringLiteral("qrc:/test/Picker.qml")));
+            std::unique_ptr<QObject> object(component.create());
+            ASSERT_TRUE(object) << component.errorString().toStdString();
+            auto *window = qobject_cast<QQuickWindow *>(object.get());
+            window->resize(width, 820);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            QObject *picker = object->property("picker").value<QObject *>();
+            QMetaObject::invokeMethod(picker, "open");
+            QTest::qWait(400);
+            window->grabWindow().save(QStringLiteral("%1/picker-%2-%3.png")
+                                          .arg(dir)
+                                          .arg(width)
+                                          .arg(mode == AppThemeModeNotifier::Light ? "light" : "dark"));
+            auto *model = picker->property("model").value<SourcePickerModel *>();
+            ASSERT_TRUE(model);
+            const QVariantList sections = model->sections();
+            ASSERT_EQ(sections.size(), 6);
+            EXPECT_EQ(sections[0].toMap().value("titleKey").toString(), "discoverSectionFavorites");
+            EXPECT_EQ(sections[1].toMap().value("count").toInt(), 2);
+            if (QQuickItem *focused = window->activeFocusItem())
+                focused->setFocus(false);
+            window->close();
         }
     }
     qInstallMessageHandler(g_previous);
