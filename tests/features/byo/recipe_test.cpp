@@ -2,6 +2,7 @@
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "features/byo/domain/client_fetch.h"
 #include "features/byo/recipes/recipe_engine.h"
 #include "features/byo/recipes/recipe_repository.h"
 #include "support/fake_api_server.h"
@@ -171,4 +172,32 @@ TEST_F(RecipeRepositoryTest, ManifestIsKeptFiveMinutesAndChecksumsAreEnforced)
     } catch (const RecipeFailure &e) {
         EXPECT_EQ(e.reason, "defaults_mismatch");
     }
+}
+
+TEST_F(RecipeRepositoryTest, ResolverOffersVerifiedRecipesAndNamesFailures)
+{
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    RecipeHint hint;
+    hint.host = "site.example";
+    const auto recipe = runTask(resolver.recipeFor(hint, 4, "k"));
+    ASSERT_TRUE(recipe);
+
+    const QString page = "<html><body><div id=main><p>" + QString("word ").repeated(40) + "</p></div></body></html>";
+    const RecipeRunOutcome ok = resolver.run(*recipe, page, "https://site.example/c/4");
+    EXPECT_TRUE(ok.text && ok.text->startsWith("word word"));
+    EXPECT_FALSE(ok.failurePayload());
+    EXPECT_EQ(resolver.lastRun()->textLength, ok.text->size());
+
+    const QString shortPage = "<html><body><div id=main><p>tiny</p></div></body></html>";
+    const RecipeRunOutcome tooShort = resolver.run(*recipe, shortPage, "https://site.example/c/4");
+    EXPECT_EQ(tooShort.failureReason, "too_short"); // the manifest asks for 150 characters
+    EXPECT_EQ(tooShort.failurePayload(), (QJsonObject{{"version", 2}, {"reason", "too_short"}}));
+    EXPECT_EQ(resolver.run(*recipe, "<html></html>", "https://site.example/c/4", false).failureReason, "wait_for_timeout");
+
+    resolver.markFallback("k", 4);
+    EXPECT_FALSE(runTask(resolver.recipeFor(hint, 4, "k")));
+
+    // The developer override wins over the remote flag.
+    m_scope.scope().prefs().setBool(RecipeDebugSettings::kOverrideKey, false);
+    EXPECT_FALSE(resolver.recipeFirst());
 }

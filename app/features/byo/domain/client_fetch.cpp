@@ -53,7 +53,7 @@ std::unique_ptr<RecipeChapterResolver> RecipeChapterResolver::create(AppScope &)
 
 bool RecipeChapterResolver::recipeFirst() const
 {
-    return true;
+    return RecipeDebugSettings::recipeFirst();
 }
 
 bool RecipeChapterResolver::hasRecipeFor(const QString &, const QString &, int) const

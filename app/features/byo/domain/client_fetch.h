@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/needs_client_html.h"
 #include "features/add_novel/domain/novel_preview.h"
 #include "features/downloads/data/chapter_listing_service.h"
 
@@ -137,6 +138,34 @@ private:
     HttpClient *m_api = nullptr;
 };
 
+struct ClientRecipe;
+struct RecipeBodyResult;
+
+// One recipe run: the body, or the failure's reason and detail.
+struct RecipeRunOutcome {
+    QString host;
+    int version = 0;
+    std::optional<QString> text;
+    std::optional<QString> title;
+    std::optional<QString> nextUrl;
+    std::optional<QString> prevUrl;
+    std::optional<QString> failureReason;
+    QString failureDetail;
+    // {"version", "reason"} of a failed run, none for a success.
+    std::optional<QJsonObject> failurePayload() const;
+};
+
+// The last recipe run, for the debug screen.
+struct RecipeLastRun {
+    QString host;
+    int version = 0;
+    qint64 atMs = 0;
+    qint64 durationMs = 0;
+    QString url;
+    std::optional<QString> failureReason;
+    int textLength = 0;
+};
+
 // Site recipes run on the client. Until the client-fetch area fills it, no recipe is ever offered; the
 // per-chapter memory of fallbacks and forced failures is kept here already (the chapter reload uses it).
 class RecipeChapterResolver
@@ -149,6 +178,13 @@ public:
     virtual bool recipeFirst() const;
     // Whether a recipe exists for the chapter page (none in this build).
     virtual bool hasRecipeFor(const QString &url, const QString &novelKey, int idx) const;
+    // The verified recipe for a chapter page, or none (fell back earlier, or no usable recipe). A refused recipe's
+    // RecipeFailure propagates; other failures are logged and give none.
+    QCoro::Task<std::optional<ClientRecipe>> recipeFor(RecipeHint hint, int idx, QString novelKey);
+    // Cuts a page with a recipe. Texts shorter than the manifest's minimum fail "too_short"; with `waitedOk`
+    // false, "too_short" and "container_missing" become "wait_for_timeout".
+    RecipeRunOutcome run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk = true);
+    std::optional<RecipeLastRun> lastRun() const { return m_lastRun; }
     void markFallback(const QString &novelKey, int idx);
     bool fellBack(const QString &novelKey, int idx) const;
     void forceFailure(const QString &novelKey, int idx, int version);
@@ -158,4 +194,12 @@ private:
     static QString chapterKey(const QString &novelKey, int idx);
     QHash<QString, bool> m_fallbacks;
     QHash<QString, QJsonObject> m_forced;
+    std::optional<RecipeLastRun> m_lastRun;
 };
+
+// The developer override of recipe-first loading ("recipe_debug_recipe_first_override"), else the remote
+// configuration flag "recipe_first_enabled".
+namespace RecipeDebugSettings {
+inline constexpr const char *kOverrideKey = "recipe_debug_recipe_first_override";
+bool recipeFirst();
+} // namespace RecipeDebugSettings
