@@ -46,6 +46,7 @@
 #include "features/reader/data/custom_font_registry.h"
 #include "features/reader/presentation/reader_data_qml.h"
 #include "core/state/app_scope.h"
+#include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
@@ -261,6 +262,8 @@ QCoro::Task<> AppMain::run()
                                }));
     co_await std::move(apiPool);
     DioClient::instance().init();
+    // Pages the service cannot reach are fetched in the embedded browser, hosted by the root window.
+    installWebHtmlFetcher(m_window.data());
     trace.mark(QStringLiteral("network"));
 
     co_await std::move(storageRoots);

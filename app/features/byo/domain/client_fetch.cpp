@@ -29,27 +29,16 @@ QCoro::Task<std::optional<QString>> HtmlFetcher::snoop(QString)
     co_return std::nullopt;
 }
 
-ByoHtmlService &ByoHtmlService::instance()
-{
-    return AppScope::instance().get<ByoHtmlService>();
-}
-
-std::unique_ptr<ByoHtmlService> ByoHtmlService::create(AppScope &)
-{
-    return std::make_unique<ByoHtmlService>();
-}
-
-QCoro::Task<ParseBodyResponse> ByoHtmlService::parseBody(int, QString, QString, QString, QString,
-                                                         std::optional<QJsonObject>)
+QCoro::Task<QByteArray> HtmlFetcher::fetchImageBytes(QString)
 {
     throw ClientFetchUnavailableError();
-    co_return ParseBodyResponse();
+    co_return QByteArray();
 }
 
-QCoro::Task<QJsonArray> ByoHtmlService::parseChapterList(QString, QString, int, QString)
+QCoro::Task<QString> HtmlFetcher::fetchListApiHidden(QString, QString, QString, QMap<QString, QString>, QJsonObject)
 {
     throw ClientFetchUnavailableError();
-    co_return QJsonArray();
+    co_return QString();
 }
 
 RecipeChapterResolver &RecipeChapterResolver::instance()
@@ -64,7 +53,7 @@ std::unique_ptr<RecipeChapterResolver> RecipeChapterResolver::create(AppScope &)
 
 bool RecipeChapterResolver::recipeFirst() const
 {
-    return true;
+    return RecipeDebugSettings::recipeFirst();
 }
 
 bool RecipeChapterResolver::hasRecipeFor(const QString &, const QString &, int) const

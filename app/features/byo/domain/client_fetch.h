@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/network/needs_client_html.h"
+#include "features/add_novel/domain/novel_preview.h"
+#include "features/downloads/data/chapter_listing_service.h"
+
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,12 +15,56 @@
 #include <stdexcept>
 
 class AppScope;
+class HttpClient;
 
 // Client-side page fetching is not part of this build yet: a chapter that needs it fails with this error.
 class ClientFetchUnavailableError : public std::runtime_error
 {
 public:
     ClientFetchUnavailableError() : std::runtime_error("client fetching not available") {}
+};
+
+// The user closed the visible page dialog (or no window could show it) before the page was handed over.
+class HtmlFetchCancelledException : public std::runtime_error
+{
+public:
+    explicit HtmlFetchCancelledException(const QString &reason = QStringLiteral("user_cancelled"))
+        : std::runtime_error(reason.toStdString()), m_reason(reason)
+    {
+    }
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
+// A site check stood in front of the page asked for. `kind`: "interactive", "block" or "autoStuck".
+class CloudflareChallengeException : public std::runtime_error
+{
+public:
+    CloudflareChallengeException(const QString &url, const QString &kind)
+        : std::runtime_error(QStringLiteral("challenge (%1) at %2").arg(kind, url).toStdString()), url(url), kind(kind)
+    {
+    }
+    QString url;
+    QString kind;
+};
+
+// The site's chapter-list request made from inside its page failed.
+class ListApiException : public std::runtime_error
+{
+public:
+    explicit ListApiException(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The service's answer to a posted chapter-list page or list-API response.
+struct ParseChapterListResponse {
+    int pageNum = 0;
+    int received = 0;
+    int assembled = 0;
+    bool isComplete = false;
+    std::optional<int> chapterCount;
+    std::optional<QList<ChapterListingEntry>> chapters;
 };
 
 // The service's answer to a posted chapter page.
@@ -41,12 +90,27 @@ public:
     virtual QCoro::Task<QString> fetchHidden(QString url, bool renderable = false);
     // Plain HTTP of a page; none when nothing usable came (never fails).
     virtual QCoro::Task<std::optional<QString>> snoop(QString url);
+    // Cancels fetches in flight and parks the hidden browser (nothing while there is none).
+    virtual void shutdown() {}
+    // The bytes of an image loaded with the cookies the site gave the embedded browser.
+    virtual QCoro::Task<QByteArray> fetchImageBytes(QString url);
+    // Loads `pageUrl` hidden and performs the site's chapter-list request from inside it; the response text.
+    virtual QCoro::Task<QString> fetchListApiHidden(QString pageUrl, QString listApiUrl, QString method,
+                                                    QMap<QString, QString> headers, QJsonObject body);
 };
 
-// Posting fetched pages to the service for extraction. Filled by the client-fetch area.
+// Posting fetched pages to the service for extraction. Pages are capped at kMaxHtmlChars, cover bytes at
+// kMaxCoverBytes; novel keys are percent-encoded into the paths.
 class ByoHtmlService
 {
 public:
+    static constexpr qsizetype kMaxHtmlChars = 10485760;
+    static constexpr qsizetype kMaxCoverBytes = 8388608;
+    // Pages longer than this in UTF-8 go gzip-packed when that is smaller.
+    static constexpr qsizetype kPackAboveBytes = 4095;
+
+    // `api` null: the shared client of DioClient.
+    explicit ByoHtmlService(HttpClient *api = nullptr) : m_api(api) {}
     virtual ~ByoHtmlService() = default;
     static ByoHtmlService &instance();
     static std::unique_ptr<ByoHtmlService> create(AppScope &);
@@ -55,6 +119,51 @@ public:
                                                      std::optional<QJsonObject> recipeFailure);
     // The chapter entries ("chapters" of the answer) of a posted chapter-list page.
     virtual QCoro::Task<QJsonArray> parseChapterList(QString html, QString novelKey, int pageNum, QString sourceUrl);
+    // The whole answer to a posted chapter-list page (counts and entries).
+    virtual QCoro::Task<ParseChapterListResponse> parseChapterListResponse(QString html, QString novelKey, int pageNum,
+                                                                           QString sourceUrl);
+    // The novel described by a posted novel page.
+    virtual QCoro::Task<NovelPreview> parseMeta(QString html, QString sourceUrl);
+    // Sends cover bytes for the novel; the new cover address, or none. Never fails.
+    virtual QCoro::Task<std::optional<QString>> uploadCover(QString novelKey, QByteArray bytes);
+
+    static ParseBodyResponse readParseBody(const QJsonValue &answer);
+    static ParseChapterListResponse readChapterList(const QJsonValue &answer);
+    // Whether the bytes start like an image this program shows (JPEG, PNG, GIF, WebP, AVIF, BMP).
+    static bool looksLikeImage(const QByteArray &bytes);
+    static QByteArray gzip(const QByteArray &data);
+
+private:
+    HttpClient &api();
+    HttpClient *m_api = nullptr;
+};
+
+struct ClientRecipe;
+struct RecipeBodyResult;
+
+// One recipe run: the body, or the failure's reason and detail.
+struct RecipeRunOutcome {
+    QString host;
+    int version = 0;
+    std::optional<QString> text;
+    std::optional<QString> title;
+    std::optional<QString> nextUrl;
+    std::optional<QString> prevUrl;
+    std::optional<QString> failureReason;
+    QString failureDetail;
+    // {"version", "reason"} of a failed run, none for a success.
+    std::optional<QJsonObject> failurePayload() const;
+};
+
+// The last recipe run, for the debug screen.
+struct RecipeLastRun {
+    QString host;
+    int version = 0;
+    qint64 atMs = 0;
+    qint64 durationMs = 0;
+    QString url;
+    std::optional<QString> failureReason;
+    int textLength = 0;
 };
 
 // Site recipes run on the client. Until the client-fetch area fills it, no recipe is ever offered; the
@@ -69,6 +178,13 @@ public:
     virtual bool recipeFirst() const;
     // Whether a recipe exists for the chapter page (none in this build).
     virtual bool hasRecipeFor(const QString &url, const QString &novelKey, int idx) const;
+    // The verified recipe for a chapter page, or none (fell back earlier, or no usable recipe). A refused recipe's
+    // RecipeFailure propagates; other failures are logged and give none.
+    QCoro::Task<std::optional<ClientRecipe>> recipeFor(RecipeHint hint, int idx, QString novelKey);
+    // Cuts a page with a recipe. Texts shorter than the manifest's minimum fail "too_short"; with `waitedOk`
+    // false, "too_short" and "container_missing" become "wait_for_timeout".
+    RecipeRunOutcome run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk = true);
+    std::optional<RecipeLastRun> lastRun() const { return m_lastRun; }
     void markFallback(const QString &novelKey, int idx);
     bool fellBack(const QString &novelKey, int idx) const;
     void forceFailure(const QString &novelKey, int idx, int version);
@@ -78,4 +194,12 @@ private:
     static QString chapterKey(const QString &novelKey, int idx);
     QHash<QString, bool> m_fallbacks;
     QHash<QString, QJsonObject> m_forced;
+    std::optional<RecipeLastRun> m_lastRun;
 };
+
+// The developer override of recipe-first loading ("recipe_debug_recipe_first_override"), else the remote
+// configuration flag "recipe_first_enabled".
+namespace RecipeDebugSettings {
+inline constexpr const char *kOverrideKey = "recipe_debug_recipe_first_override";
+bool recipeFirst();
+} // namespace RecipeDebugSettings

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the add-novel views' types; called once by the generated module registration.
+void registerAddNovelQml();

@@ -1,0 +1,137 @@
+#include "features/add_novel/presentation/add_novel_sheet_model.h"
+
+#include "core/logging/log.h"
+#include "features/add_novel/presentation/resolve_notifier.h"
+#include "features/byo/domain/client_fetch.h"
+
+#include <QPointer>
+
+namespace {
+
+// The visible page dialog is not part of this build: a needs-HTML resolve ends as cancelled.
+QCoro::Task<QString> noVisibleDialog(QString)
+{
+    throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    co_return QString();
+}
+
+void startLogged(QCoro::Task<> task)
+{
+    [](QCoro::Task<> running) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AddNovelSheet"), QStringLiteral("step failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(std::move(task));
+}
+
+} // namespace
+
+AddNovelSheetModel::AddNovelSheetModel(QObject *parent) : QObject(parent)
+{
+    m_coverGrace.setSingleShot(true);
+    m_coverGrace.setInterval(kCoverGraceMs);
+    connect(&m_coverGrace, &QTimer::timeout, this, [this] {
+        if (m_shown.key.isEmpty() || m_shown.cover.isEmpty() || !m_shown.cdnCover.isEmpty())
+            return;
+        startLogged(ResolveNotifier::instance().fetchCoverFromClientIfMissing(m_shown.cover, m_shown.key, m_shown.page));
+    });
+    connect(&ResolveNotifier::instance(), &ResolveNotifier::stateChanged, this, &AddNovelSheetModel::sync);
+    connect(&ChaptersLoadingNovels::instance(), &NovelKeySet::changed, this, &AddNovelSheetModel::changed);
+    connect(&CoverUploadingNovels::instance(), &NovelKeySet::changed, this, &AddNovelSheetModel::changed);
+    connect(&ResolvedChapterCounts::instance(), &ResolvedChapterCounts::changed, this, &AddNovelSheetModel::changed);
+    sync();
+}
+
+QString AddNovelSheetModel::state() const
+{
+    if (m_added)
+        return QStringLiteral("added");
+    static const char *const kNames[] = {"idle", "loading", "needsHtml", "success", "error"};
+    return QString::fromLatin1(kNames[ResolveNotifier::instance().state().index()]);
+}
+
+QString AddNovelSheetModel::errorMessage() const
+{
+    const auto *error = std::get_if<ResolveError>(&ResolveNotifier::instance().state());
+    return error ? error->message : QString();
+}
+
+int AddNovelSheetModel::chapterCount() const
+{
+    return ResolvedChapterCounts::instance().countFor(m_shown.key).value_or(m_shown.count);
+}
+
+bool AddNovelSheetModel::chaptersLoading() const
+{
+    const auto *success = std::get_if<ResolveSuccess>(&ResolveNotifier::instance().state());
+    return (success && success->chaptersLoading) || ChaptersLoadingNovels::instance().contains(m_shown.key);
+}
+
+bool AddNovelSheetModel::coverUploading() const
+{
+    return CoverUploadingNovels::instance().contains(m_shown.key);
+}
+
+void AddNovelSheetModel::sync()
+{
+    if (const auto *success = std::get_if<ResolveSuccess>(&ResolveNotifier::instance().state())) {
+        const NovelPreview &p = success->preview;
+        m_shown = Shown{p.novelKey(), p.title(), p.author(), p.coverUrl(), p.cdnCoverUrl().value_or(QString()),
+                        p.synopsis().value_or(QString()), p.status(), p.sourceUrl(), int(p.chapterCount())};
+        m_added = false;
+        armCoverGrace();
+    }
+    emit changed();
+}
+
+void AddNovelSheetModel::armCoverGrace()
+{
+    if (m_shown.cover.isEmpty() || !m_shown.cdnCover.isEmpty() || m_gracedCovers.contains(m_shown.cover))
+        return;
+    m_gracedCovers.insert(m_shown.cover);
+    m_coverGrace.start();
+}
+
+void AddNovelSheetModel::resolve(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_added = false;
+    startLogged(ResolveNotifier::instance().resolve(trimmed, noVisibleDialog));
+}
+
+void AddNovelSheetModel::addToLibrary()
+{
+    const auto *success = std::get_if<ResolveSuccess>(&ResolveNotifier::instance().state());
+    if (!success || m_adding)
+        return;
+    m_adding = true;
+    emit changed();
+    [](AddNovelSheetModel *self, NovelPreview preview) -> QCoro::Task<> {
+        QPointer<AddNovelSheetModel> guard(self);
+        try {
+            auto add = ResolveNotifier::instance().addToLibrary(preview);
+            co_await add;
+            if (!guard)
+                co_return;
+            self->m_added = true;
+        } catch (const std::exception &e) {
+            if (!guard)
+                co_return;
+            emit self->addFailed(QString::fromUtf8(e.what()));
+        }
+        self->m_adding = false;
+        emit self->changed();
+    }(this, success->preview);
+}
+
+void AddNovelSheetModel::reset()
+{
+    m_added = false;
+    m_adding = false;
+    m_coverGrace.stop();
+    ResolveNotifier::instance().reset();
+}

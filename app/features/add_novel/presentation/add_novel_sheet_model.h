@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+// What the add-novel sheet shows, read from ResolveNotifier: its state, the preview's fields, the chapter
+// count (the learnt count first) and whether the novel was just added. The cover grace: 3 s after a preview
+// without a CDN cover is shown, the client fetches the cover, once per address.
+class AddNovelSheetModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(QString novelKey READ novelKey NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString author READ author NOTIFY changed)
+    Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
+    Q_PROPERTY(QString cdnCoverUrl READ cdnCoverUrl NOTIFY changed)
+    Q_PROPERTY(QString synopsis READ synopsis NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(int chapterCount READ chapterCount NOTIFY changed)
+    Q_PROPERTY(bool chaptersLoading READ chaptersLoading NOTIFY changed)
+    Q_PROPERTY(bool coverUploading READ coverUploading NOTIFY changed)
+    Q_PROPERTY(bool adding READ adding NOTIFY changed)
+    Q_PROPERTY(bool added READ added NOTIFY changed)
+public:
+    explicit AddNovelSheetModel(QObject *parent = nullptr);
+
+    static constexpr int kCoverGraceMs = 3000;
+    // Tests shorten the grace.
+    void setCoverGraceMs(int ms) { m_coverGrace.setInterval(ms); }
+
+    QString state() const;
+    QString errorMessage() const;
+    QString novelKey() const { return m_shown.key; }
+    QString title() const { return m_shown.title; }
+    QString author() const { return m_shown.author; }
+    QString coverUrl() const { return m_shown.cover; }
+    QString cdnCoverUrl() const { return m_shown.cdnCover; }
+    QString synopsis() const { return m_shown.synopsis; }
+    QString status() const { return m_shown.status; }
+    int chapterCount() const;
+    bool chaptersLoading() const;
+    bool coverUploading() const;
+    bool adding() const { return m_adding; }
+    bool added() const { return m_added; }
+
+    // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
+    Q_INVOKABLE void resolve(const QString &address);
+    Q_INVOKABLE void addToLibrary();
+    // Back to the idle view (the sheet calls it when it opens).
+    Q_INVOKABLE void reset();
+
+signals:
+    void changed();
+    void addFailed(const QString &message);
+
+private:
+    struct Shown {
+        QString key, title, author, cover, cdnCover, synopsis, status, page;
+        int count = 0;
+    };
+    void sync();
+    void armCoverGrace();
+
+    Shown m_shown;
+    bool m_adding = false;
+    bool m_added = false;
+    QTimer m_coverGrace;
+    QSet<QString> m_gracedCovers;
+};

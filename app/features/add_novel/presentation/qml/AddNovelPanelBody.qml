@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.AddNovel
+
+// The add-novel contents: the address field, then the idle, loading, preview, added or error view. Shown
+// inside the sheet dialog, and as it is in the library's add panel.
+Item {
+    id: root
+    property AddNovelSheetModel model: AddNovelSheetModel {}
+    property bool panelLayout: false
+    signal openNovel(string novelKey)
+    signal pickSource()
+    signal openBrowser()
+
+    readonly property string viewState: model.state
+    implicitHeight: column.implicitHeight + 40
+
+    function tr(key, arg) { return arg === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, arg) }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
+        spacing: 16
+
+        Label {
+            visible: !root.panelLayout
+            text: root.tr("addNovelTitle")
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: AppColors.text
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            TextField {
+                id: address
+                Layout.fillWidth: true
+                placeholderText: root.tr("addNovelUrlHint")
+                inputMethodHints: Qt.ImhUrlCharactersOnly
+                onAccepted: root.model.resolve(text)
+            }
+            Button {
+                text: root.tr("addNovelGo")
+                enabled: address.text.trim().length > 0 && root.viewState !== "loading"
+                onClicked: root.model.resolve(address.text)
+            }
+        }
+
+        // Idle: the other ways to find a novel.
+        ColumnLayout {
+            visible: root.viewState === "idle"
+            Layout.fillWidth: true
+            spacing: 10
+            Label {
+                text: root.tr("addNovelPasteToStart")
+                color: AppColors.textMuted
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+            Label { text: root.tr("addNovelOrStartHere"); color: AppColors.textSecondary }
+            Button { text: root.tr("addNovelPickSource"); Layout.fillWidth: true; onClicked: root.pickSource() }
+            Button { text: root.tr("addNovelOpenBrowser"); Layout.fillWidth: true; flat: true; onClicked: root.openBrowser() }
+        }
+
+        // Loading: a skeleton of the preview card.
+        RowLayout {
+            visible: root.viewState === "loading" || root.viewState === "needsHtml"
+            Layout.fillWidth: true
+            spacing: 16
+            Rectangle { width: 90; height: 130; radius: 8; color: AppColors.surfaceRaised }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Rectangle { Layout.fillWidth: true; height: 18; radius: 4; color: AppColors.surfaceRaised }
+                Rectangle { Layout.preferredWidth: 140; height: 14; radius: 4; color: AppColors.surfaceRaised }
+                Label {
+                    text: root.viewState === "needsHtml" ? root.tr("addNovelStatusConnecting") : root.tr("addNovelStatusFetching")
+                    color: AppColors.textMuted
+                }
+                Label {
+                    text: root.tr("addNovelLoadingHint")
+                    color: AppColors.textSecondary
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        // Preview and added: the card.
+        RowLayout {
+            visible: root.viewState === "success" || root.viewState === "added"
+            Layout.fillWidth: true
+            spacing: 16
+            Item {
+                width: 90; height: 130
+                NovelCoverImage {
+                    anchors.fill: parent
+                    coverUrl: root.model.coverUrl
+                    cdnCoverUrl: root.model.cdnCoverUrl
+                    title: root.model.title
+                    author: root.model.author
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 28; height: 28
+                    running: root.model.coverUploading
+                    visible: running
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Label {
+                    text: root.model.title
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: AppColors.text
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Label { text: root.model.author; color: AppColors.textSecondary; visible: text.length > 0 }
+                Label {
+                    text: root.model.chaptersLoading ? root.tr("addNovelChaptersLoadingCount", root.model.chapterCount)
+                                                     : root.tr("settingsStatsChaptersCount", root.model.chapterCount)
+                    color: AppColors.textMuted
+                }
+                Label {
+                    text: root.model.synopsis
+                    visible: text.length > 0
+                    color: AppColors.textSecondary
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+        }
+        Label {
+            visible: root.viewState === "success" && root.model.chaptersLoading
+            text: root.tr("addNovelBackgroundLoadingPreview")
+            color: AppColors.textSecondary
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+        Button {
+            visible: root.viewState === "success"
+            Layout.fillWidth: true
+            highlighted: true
+            enabled: !root.model.adding
+            text: root.model.adding ? root.tr("addNovelAdding") : root.tr("libraryAddNovel")
+            onClicked: root.model.addToLibrary()
+        }
+        Label {
+            visible: root.viewState === "added"
+            text: "✓ " + root.tr("addNovelAddedToLibrary")
+            color: AppColors.accentText
+            font.weight: Font.DemiBold
+        }
+        Button {
+            visible: root.viewState === "added"
+            Layout.fillWidth: true
+            highlighted: true
+            text: root.tr("addNovelOpenNovel")
+            onClicked: root.openNovel(root.model.novelKey)
+        }
+
+        // Error.
+        ColumnLayout {
+            visible: root.viewState === "error"
+            Layout.fillWidth: true
+            spacing: 8
+            Label {
+                text: root.tr("addNovelErrorTitle")
+                font.weight: Font.DemiBold
+                color: AppColors.text
+            }
+            Label {
+                text: root.model.errorMessage
+                color: AppColors.textSecondary
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

@@ -1,0 +1,534 @@
+#include "features/add_novel/presentation/resolve_notifier.h"
+
+#include "core/config/preference_store.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/logging/log.h"
+#include "core/network/http_types.h"
+#include "core/network/needs_client_html.h"
+#include "core/state/app_scope.h"
+#include "core/state/novel_key.h"
+#include "features/add_novel/data/add_novel_service.h"
+#include "features/auth/domain/account_state.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/downloads/data/chapter_listing_service.h"
+
+#include <QUrl>
+
+namespace {
+
+const QString kTag = QStringLiteral("ResolveNotifier");
+
+QString what(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Addresses that come from the service or a page are only ever loaded over http or https.
+bool isWebAddress(const QString &address)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+void requireWebAddress(const QString &address, const QString &role)
+{
+    if (!isWebAddress(address)) {
+        logLine(kTag, QStringLiteral("refused %1 address (not http/https): %2").arg(role, addressForLog(address).left(200)));
+        throw std::runtime_error("refused address: " + role.toStdString());
+    }
+    logLine(kTag, QStringLiteral("%1 host=%2").arg(role, QUrl(address).host()));
+}
+
+} // namespace
+
+// ---- key sets and counts ----
+
+void NovelKeySet::markLoading(const QString &key)
+{
+    m_keys.insert(key);
+    emit changed();
+}
+
+void NovelKeySet::markDone(const QString &key)
+{
+    m_keys.remove(key);
+    emit changed();
+}
+
+ChaptersLoadingNovels &ChaptersLoadingNovels::instance()
+{
+    return AppScope::instance().get<ChaptersLoadingNovels>();
+}
+
+std::unique_ptr<ChaptersLoadingNovels> ChaptersLoadingNovels::create(AppScope &)
+{
+    return std::make_unique<ChaptersLoadingNovels>();
+}
+
+CoverUploadingNovels &CoverUploadingNovels::instance()
+{
+    return AppScope::instance().get<CoverUploadingNovels>();
+}
+
+std::unique_ptr<CoverUploadingNovels> CoverUploadingNovels::create(AppScope &)
+{
+    return std::make_unique<CoverUploadingNovels>();
+}
+
+ResolvedChapterCounts &ResolvedChapterCounts::instance()
+{
+    return AppScope::instance().get<ResolvedChapterCounts>();
+}
+
+std::unique_ptr<ResolvedChapterCounts> ResolvedChapterCounts::create(AppScope &)
+{
+    return std::make_unique<ResolvedChapterCounts>();
+}
+
+std::optional<int> ResolvedChapterCounts::countFor(const QString &key) const
+{
+    const auto it = m_counts.constFind(key);
+    return it == m_counts.constEnd() ? std::nullopt : std::optional<int>(*it);
+}
+
+void ResolvedChapterCounts::set(const QString &key, int count)
+{
+    m_counts.insert(key, count);
+    emit changed();
+}
+
+std::unique_ptr<QueryWatcher<std::optional<NovelCoverState>>> watchNovelCover(AppDatabase &db, const QString &novelKey,
+                                                                              QObject *parent)
+{
+    auto query = [novelKey](SqlConnection &conn) -> std::optional<NovelCoverState> {
+        const QList<SqlRow> rows = conn.select(QStringLiteral("SELECT cover_url, cdn_cover_url FROM novels WHERE novel_key = ?"), {novelKey});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const SqlRow &row = rows.first();
+        NovelCoverState state;
+        if (const auto *cover = std::get_if<QString>(&row.values().at(0)))
+            state.coverUrl = *cover;
+        if (const auto *cdn = std::get_if<QString>(&row.values().at(1)))
+            state.cdnCoverUrl = *cdn;
+        return state;
+    };
+    return db.watch<std::optional<NovelCoverState>>({QStringLiteral("novels")}, std::move(query), parent);
+}
+
+// ---- the notifier ----
+
+ResolveNotifier &ResolveNotifier::instance()
+{
+    return AppScope::instance().get<ResolveNotifier>();
+}
+
+std::unique_ptr<ResolveNotifier> ResolveNotifier::create(AppScope &)
+{
+    return std::make_unique<ResolveNotifier>();
+}
+
+ResolveNotifier::ResolveNotifier() = default;
+
+QStringList ResolveNotifier::ownCoverDomains()
+{
+    const auto stored = AppScope::instance().prefs().getStringList(QString::fromLatin1(kOwnCoverDomainsKey));
+    if (stored)
+        return *stored;
+    // The API origins and the CDN hosts live under these two.
+    return {QStringLiteral("velmora.app"), QStringLiteral("velmora-cdn.app")};
+}
+
+void ResolveNotifier::setState(ResolveState state)
+{
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+bool ResolveNotifier::setStateFor(quint64 generation, ResolveState state)
+{
+    if (generation != m_generation)
+        return false;
+    setState(std::move(state));
+    return true;
+}
+
+const ResolveSuccess *ResolveNotifier::successFor(const QString &novelKey) const
+{
+    const auto *success = std::get_if<ResolveSuccess>(&m_state);
+    return success && success->preview.novelKey() == novelKey ? success : nullptr;
+}
+
+void ResolveNotifier::track(QCoro::Task<> task)
+{
+    ++*m_running;
+    [](QCoro::Task<> running, std::shared_ptr<int> counter) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &e) {
+            logLine(kTag, QStringLiteral("background step failed: ") + what(e));
+        }
+        --*counter;
+    }(std::move(task), m_running);
+}
+
+QString ResolveNotifier::failureKind(const std::exception &e)
+{
+    const auto *http = dynamic_cast<const HttpRequestError *>(&e);
+    if (!http)
+        return QString();
+    switch (http->kind()) {
+    case HttpErrorKind::ConnectionTimeout: return QStringLiteral("connection timeout");
+    case HttpErrorKind::SendTimeout: return QStringLiteral("send timeout");
+    case HttpErrorKind::ReceiveTimeout: return QStringLiteral("receive timeout");
+    case HttpErrorKind::BadCertificate: return QStringLiteral("bad certificate");
+    case HttpErrorKind::BadResponse: return QStringLiteral("bad response");
+    case HttpErrorKind::Cancelled: return QStringLiteral("request cancelled");
+    case HttpErrorKind::ConnectionError: return QStringLiteral("connection error");
+    case HttpErrorKind::Other: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
+ResolveState ResolveNotifier::reset()
+{
+    ++m_generation;
+    setState(ResolveIdle{});
+    return m_state;
+}
+
+QCoro::Task<> ResolveNotifier::resolve(QString url, ProvideHtml provideHtml)
+{
+    const quint64 generation = ++m_generation;
+    auto run = resolveVia(generation, std::move(url), std::move(provideHtml));
+    co_await run;
+}
+
+QCoro::Task<> ResolveNotifier::resolveVia(quint64 generation, QString url, ProvideHtml provideHtml)
+{
+    logLine(kTag, QStringLiteral("resolve() → url=\"%1\"").arg(addressForLog(url)));
+    setStateFor(generation, ResolveLoading{});
+    std::optional<NeedsClientHtmlException> needsHtml;
+    try {
+        auto call = ResolveService::instance().resolve(url.trimmed());
+        const NovelPreview preview = co_await call;
+        onResolveSuccess(generation, preview);
+        co_return;
+    } catch (const HttpRequestError &e) {
+        if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
+            needsHtml = *exception;
+        } else {
+            logLine(kTag, QStringLiteral("resolve HTTP error: %1").arg(what(e)));
+            const QString kind = failureKind(e);
+            setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not resolve URL") : kind});
+            co_return;
+        }
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("resolve error: ") + what(e));
+        setStateFor(generation, ResolveError{QStringLiteral("Could not resolve URL")});
+        co_return;
+    }
+    auto byo = resolveViaByoHtml(generation, *needsHtml, std::move(provideHtml));
+    co_await byo;
+}
+
+QCoro::Task<> ResolveNotifier::resolveViaByoHtml(quint64 generation, NeedsClientHtmlException exception, ProvideHtml provideHtml)
+{
+    try {
+        setStateFor(generation, ResolveNeedsHtml{});
+        requireWebAddress(exception.hintUrl, QStringLiteral("hint"));
+        auto provide = provideHtml(exception.hintUrl);
+        const QString html = co_await provide;
+        setStateFor(generation, ResolveLoading{});
+        auto parse = ByoHtmlService::instance().parseMeta(html, exception.sourceUrl);
+        const NovelPreview preview = co_await parse;
+        if (generation != m_generation)
+            co_return;
+        onResolveSuccess(generation, preview, true);
+        if (isHostileCoverUrl(preview.coverUrl()))
+            track(uploadHostileCover(preview.novelKey(), preview.coverUrl(), exception.sourceUrl));
+    } catch (const HtmlFetchCancelledException &) {
+        logLine(kTag, QStringLiteral("BYO-HTML cancelled by user"));
+        setStateFor(generation, ResolveError{QStringLiteral("Verification cancelled")});
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("BYO-HTML error: ") + what(e));
+        const QString kind = failureKind(e);
+        setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not extract novel from page") : kind});
+    }
+}
+
+QCoro::Task<> ResolveNotifier::resolveWithHtml(QString html, ProvideHtml provideHtml,
+                                               std::optional<QString> prefetchedChapterListHtml, QString url)
+{
+    const quint64 generation = ++m_generation;
+    logLine(kTag, QStringLiteral("resolveWithHtml() → url=\"%1\" htmlBytes=%2 nuChapterListBytes=%3")
+                      .arg(addressForLog(url))
+                      .arg(html.size())
+                      .arg(prefetchedChapterListHtml ? prefetchedChapterListHtml->size() : 0));
+    setStateFor(generation, ResolveLoading{});
+    bool parsed = false;
+    try {
+        auto parse = ByoHtmlService::instance().parseMeta(html, url);
+        const NovelPreview preview = co_await parse;
+        onResolveSuccess(generation, preview, false, prefetchedChapterListHtml, url);
+        parsed = true;
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("resolveWithHtml parse-meta failed, falling back to /novels/resolve: ") + what(e));
+    }
+    if (parsed)
+        co_return;
+    auto fallback = resolveVia(generation, url, std::move(provideHtml));
+    co_await fallback;
+}
+
+void ResolveNotifier::onResolveSuccess(quint64 generation, const NovelPreview &preview, bool isByoHtml,
+                                       std::optional<QString> prefetchedChapterListHtml,
+                                       std::optional<QString> sourceUrlOverride)
+{
+    if (generation != m_generation)
+        return; // a newer resolve owns the sheet now
+    const bool isNu = isNovelUpdatesNovelKey(preview.novelKey());
+    const qsizetype prefetched = prefetchedChapterListHtml ? prefetchedChapterListHtml->size() : 0;
+    logLine(kTag, QStringLiteral("resolve success → novelKey=%1 chapterCount=%2 isByoHtml=%3 isNu=%4 prefetchedNuChapterListBytes=%5")
+                      .arg(preview.novelKey())
+                      .arg(preview.chapterCount())
+                      .arg(boolText(isByoHtml), boolText(isNu))
+                      .arg(prefetched));
+    setState(ResolveSuccess{preview, true, {}, isByoHtml});
+    if (prefetched > 0 && isNu) {
+        const QString page = sourceUrlOverride.value_or(QString());
+        logLine(kTag, QStringLiteral("→ NU seed path (sourceUrl=%1 ajaxBytes=%2)").arg(page).arg(prefetched));
+        track(seedNovelUpdatesChapters(*prefetchedChapterListHtml, preview.novelKey(), page));
+        return;
+    }
+    if (isNu)
+        logLine(kTag, QStringLiteral("NU novel but no prefetched chapter-list HTML — falling through to _fetchChapters "
+                                     "(will 422 and rely on detail screen's warming pass)"));
+    track(fetchChaptersInBackground(preview.novelKey()));
+}
+
+QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
+{
+    logLine(kTag, QStringLiteral("addToLibrary() → novelKey=") + preview.novelKey());
+    const bool isAuthed = AccountStateSource::instance().current().signedIn();
+    QList<ChapterHeading> chapters;
+    bool isByoHtml = false;
+    if (const auto *success = std::get_if<ResolveSuccess>(&m_state)) {
+        chapters = success->chapters;
+        isByoHtml = success->isByoHtml;
+    }
+    logLine(kTag, QStringLiteral("isAuthed=%1 chapters=%2 isByoHtml=%3").arg(boolText(isAuthed)).arg(chapters.size()).arg(boolText(isByoHtml)));
+    try {
+        auto add = AddNovelService::instance().addNovel(preview, isAuthed, chapters, isByoHtml);
+        co_await add;
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("addToLibrary error: ") + what(e));
+        throw;
+    }
+    logLine(kTag, QStringLiteral("addToLibrary success"));
+    ++m_generation;
+    setState(ResolveIdle{});
+}
+
+// ---- chapter titles ----
+
+QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
+{
+    logLine(kTag, QStringLiteral("_fetchChapters() → novelKey=") + novelKey);
+    ChaptersLoadingNovels &loading = ChaptersLoadingNovels::instance();
+    loading.markLoading(novelKey);
+    std::optional<NeedsClientHtmlException> needsHtml;
+    try {
+        auto fetch = ResolveService::instance().fetchChapters(novelKey);
+        const ChapterListResult result = co_await fetch;
+        if (const ResolveSuccess *success = successFor(novelKey))
+            setState(ResolveSuccess{success->preview.copyWith(result.count), false, result.chapters, success->isByoHtml});
+        ResolvedChapterCounts::instance().set(novelKey, result.count);
+        auto save = AddNovelService::instance().saveChapters(result.chapters, result.count, novelKey);
+        co_await save;
+        logLine(kTag, QStringLiteral("chapters loaded → count=%1").arg(result.count));
+    } catch (const HttpRequestError &e) {
+        if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
+            needsHtml = *exception;
+        } else {
+            logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
+            if (const ResolveSuccess *success = successFor(novelKey))
+                setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
+        }
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
+        if (const ResolveSuccess *success = successFor(novelKey))
+            setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
+    }
+    if (needsHtml) {
+        bool seeded = false;
+        if (needsHtml->hasListApi()) {
+            logLine(kTag, QStringLiteral("_fetchChapters 422 has list_api → seeding chapter list now for ") + novelKey);
+            auto seed = seedChaptersViaListApi(novelKey, *needsHtml);
+            seeded = co_await seed;
+        }
+        if (!seeded) {
+            logLine(kTag, QStringLiteral("_fetchChapters 422 needs_client_html → lazy chain mode for ") + novelKey);
+            if (const ResolveSuccess *success = successFor(novelKey))
+                setState(ResolveSuccess{success->preview, false, success->chapters, true});
+        }
+    }
+    loading.markDone(novelKey);
+}
+
+QCoro::Task<bool> ResolveNotifier::seedChaptersViaListApi(QString novelKey, NeedsClientHtmlException exception)
+{
+    const QString page = exception.discoverUrl && !exception.discoverUrl->isEmpty() ? *exception.discoverUrl : exception.sourceUrl;
+    if (page.isEmpty() || !exception.listApiUrl)
+        co_return false;
+    try {
+        logLine(kTag, QStringLiteral("list_api seed ▶ novelKey=%1 url=%2 listApiUrl=%3").arg(novelKey, page, *exception.listApiUrl));
+        requireWebAddress(page, QStringLiteral("list page"));
+        requireWebAddress(*exception.listApiUrl, QStringLiteral("list api"));
+        auto fetch = HtmlFetcher::instance().fetchListApiHidden(page, *exception.listApiUrl,
+                                                               exception.listApiMethod.value_or(QStringLiteral("POST")),
+                                                               exception.listApiHeaders.value_or(QMap<QString, QString>()),
+                                                               exception.listApiBody.value_or(QJsonObject()));
+        const QString text = co_await fetch;
+        auto parse = ByoHtmlService::instance().parseChapterListResponse(text, novelKey, exception.discoverPageNum.value_or(1),
+                                                                        exception.sourceUrl);
+        const ParseChapterListResponse response = co_await parse;
+        logLine(kTag, QStringLiteral("list_api seed ◀ received=%1 assembled=%2 inlineChapters=%3")
+                          .arg(response.received)
+                          .arg(response.assembled)
+                          .arg(response.chapters ? response.chapters->size() : 0));
+        auto apply = applyParsedChapterList(novelKey, response, true);
+        const bool stored = co_await apply;
+        logLine(kTag, QStringLiteral("list_api seed ") + (stored ? QStringLiteral("✓") : QStringLiteral("→ 0 chapters")));
+        co_return stored;
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("list_api seed failed: %1 — lazy chain mode").arg(what(e)));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> ResolveNotifier::applyParsedChapterList(QString novelKey, ParseChapterListResponse response, bool markByo)
+{
+    const QList<ChapterListingEntry> entries = response.chapters.value_or(QList<ChapterListingEntry>());
+    QList<ChapterHeading> headings;
+    for (const ChapterListingEntry &entry : entries)
+        headings << ChapterHeading{entry.idx, entry.title};
+    const int count = response.chapterCount.value_or(int(headings.size()));
+    if (const ResolveSuccess *success = successFor(novelKey))
+        setState(ResolveSuccess{success->preview.copyWith(count), false, headings, markByo ? true : success->isByoHtml});
+    ResolvedChapterCounts::instance().set(novelKey, count);
+    ChapterListingService &listing = ChapterListingService::instance();
+    listing.invalidate(novelKey);
+    if (!entries.isEmpty()) {
+        listing.seed(novelKey, ChapterListingResponse{novelKey, count, entries});
+        logLine(kTag, QStringLiteral("listing cache replaced (%1 entries)").arg(entries.size()));
+    }
+    if (headings.isEmpty())
+        co_return false;
+    auto save = AddNovelService::instance().saveChapters(headings, count, novelKey);
+    co_await save;
+    co_return true;
+}
+
+QCoro::Task<> ResolveNotifier::seedNovelUpdatesChapters(QString html, QString novelKey, QString pageUrl)
+{
+    logLine(kTag, QStringLiteral("NU seed ▶ novelKey=%1 ajaxBytes=%2").arg(novelKey).arg(html.size()));
+    ChaptersLoadingNovels &loading = ChaptersLoadingNovels::instance();
+    loading.markLoading(novelKey);
+    bool fallBack = false;
+    try {
+        auto parse = ByoHtmlService::instance().parseChapterListResponse(html, novelKey, 1, pageUrl);
+        const ParseChapterListResponse response = co_await parse;
+        logLine(kTag, QStringLiteral("NU seed ◀ received=%1 assembled=%2 inlineChapters=%3")
+                          .arg(response.received)
+                          .arg(response.assembled)
+                          .arg(response.chapters ? response.chapters->size() : 0));
+        auto apply = applyParsedChapterList(novelKey, response);
+        if (!co_await apply) {
+            logLine(kTag, QStringLiteral("NU seed returned 0 inline chapters — falling back to _fetchChapters"));
+            fallBack = true;
+        }
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("NU seed failed: %1 — falling back to _fetchChapters").arg(what(e)));
+        fallBack = true;
+    }
+    if (fallBack) {
+        auto fetch = fetchChaptersInBackground(novelKey);
+        co_await fetch;
+    }
+    loading.markDone(novelKey);
+}
+
+// ---- covers ----
+
+bool ResolveNotifier::isHostileCoverUrl(const QString &coverUrl)
+{
+    if (coverUrl.isEmpty())
+        return false;
+    const QUrl url(coverUrl, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString host = url.host().toLower();
+    for (const QString &domain : ownCoverDomains()) {
+        const QString own = domain.toLower();
+        if (host == own || host.endsWith(QLatin1Char('.') + own))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<> ResolveNotifier::uploadHostileCover(QString novelKey, QString coverUrl, QString pageUrl)
+{
+    logLine(kTag, QStringLiteral("hostile cover upload → key=%1 origin=%2 cover=%3").arg(novelKey, pageUrl, coverUrl));
+    CoverUploadingNovels &uploading = CoverUploadingNovels::instance();
+    uploading.markLoading(novelKey);
+    try {
+        requireWebAddress(coverUrl, QStringLiteral("cover"));
+        auto fetch = HtmlFetcher::instance().fetchImageBytes(coverUrl);
+        const QByteArray bytes = co_await fetch;
+        auto upload = ByoHtmlService::instance().uploadCover(novelKey, bytes);
+        const std::optional<QString> address = co_await upload;
+        if (address && !address->isEmpty()) {
+            if (const ResolveSuccess *success = successFor(novelKey)) {
+                ResolveSuccess next = *success;
+                next.preview = success->preview.copyWith(std::nullopt, std::optional<QString>(*address));
+                setState(std::move(next));
+            }
+            try {
+                auto patch = DatabaseService::instance().db().execute(
+                    QStringLiteral("UPDATE novels SET cdn_cover_url = ? WHERE novel_key = ?"), {*address, novelKey});
+                co_await patch;
+            } catch (const std::exception &e) {
+                logLine(kTag, QStringLiteral("cover URL DB patch failed: ") + what(e));
+            }
+            logLine(kTag, QStringLiteral("cover upload ✓ → ") + *address);
+        } else {
+            logLine(kTag, QStringLiteral("cover upload returned no URL — bail"));
+        }
+    } catch (const std::exception &e) {
+        logLine(kTag, QStringLiteral("cover upload failed: ") + what(e));
+    }
+    uploading.markDone(novelKey);
+}
+
+QCoro::Task<> ResolveNotifier::fetchCoverFromClientIfMissing(QString coverUrl, QString novelKey, QString pageUrl)
+{
+    if (coverUrl.isEmpty())
+        co_return;
+    if (const ResolveSuccess *success = successFor(novelKey)) {
+        if (success->preview.cdnCoverUrl() && !success->preview.cdnCoverUrl()->isEmpty())
+            co_return;
+    }
+    if (CoverUploadingNovels::instance().contains(novelKey))
+        co_return;
+    logLine(kTag, QStringLiteral("cover still missing after grace → client fetch key=%1 cover=%2").arg(novelKey, coverUrl));
+    auto upload = uploadHostileCover(novelKey, coverUrl, pageUrl);
+    co_await upload;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/byo/domain/client_fetch.h"
+
+#include <QPointer>
+#include <QSet>
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <memory>
+
+class WebViewController;
+
+// Installs the embedded-browser fetcher as the application's HtmlFetcher, hosted by `window`.
+void installWebHtmlFetcher(QObject *window);
+
+// HtmlFetcher over the embedded browser: one hidden page (no view), one fetch at a time in arrival order.
+// A fetch needs the root overlay (the window that hosts the hidden page); without it the fetch fails with
+// std::logic_error. `shutdown` fails every fetch under way or waiting with HtmlFetchCancelledException
+// ("superseded") and parks the page on a blank document.
+class WebHtmlFetcher : public HtmlFetcher
+{
+public:
+    struct Limits {
+        std::chrono::milliseconds pageTimeout{45000};
+        std::chrono::milliseconds settle{1500};
+        std::chrono::milliseconds imageTimeout{30000};
+    };
+    explicit WebHtmlFetcher(Limits limits);
+    WebHtmlFetcher();
+    ~WebHtmlFetcher() override;
+
+    void setOverlayAvailable(bool available) { m_overlay = available; }
+    // The root window that hosts the hidden page: fetches work while it exists.
+    void setOverlayHost(QObject *window)
+    {
+        m_overlayHost = window;
+        m_hostSet = true;
+        m_overlay = window != nullptr;
+    }
+
+    bool hasWarmCookiesFor(const QString &url) const override;
+    QCoro::Task<QString> fetchHidden(QString url, bool renderable = false) override;
+    QCoro::Task<QByteArray> fetchImageBytes(QString url) override;
+    QCoro::Task<QString> fetchListApiHidden(QString pageUrl, QString listApiUrl, QString method,
+                                            QMap<QString, QString> headers, QJsonObject body) override;
+    void shutdown() override;
+
+    // The kind of site check a document is, or empty for an ordinary page.
+    static QString challengeKind(const QString &html);
+
+private:
+    struct Lock;
+    QCoro::Task<> acquire(quint64 epoch);
+    void release();
+    WebViewController &controller();
+    void requireOverlay(const char *operation) const;
+    // Loads the page and waits for it to finish and settle; throws on a main-frame error or the time-out.
+    QCoro::Task<> load(QUrl url, std::chrono::milliseconds timeout, quint64 epoch, const QString &timeoutText);
+    // Runs a script that answers through the host channel with {"id", "ok", "data"|"error"}.
+    QCoro::Task<QJsonObject> ask(QString script, std::chrono::milliseconds timeout, quint64 epoch, const QString &timeoutText);
+    void checkEpoch(quint64 epoch) const;
+    void markWarm(const QUrl &url) { m_warmHosts.insert(url.host().toLower()); }
+
+    Limits m_limits;
+    bool m_overlay = false;
+    QPointer<QObject> m_overlayHost;
+    bool m_hostSet = false;
+    std::unique_ptr<WebViewController> m_controller;
+    bool m_busy = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+    quint64 m_epoch = 0;
+    quint64 m_nextId = 0;
+    QHash<quint64, QJsonObject> m_answers;
+    QSet<QString> m_warmHosts;
+    bool m_loaded = false;
+    QString m_loadError;
+};

@@ -1,0 +1,101 @@
+#include "features/byo/recipes/recipe_engine.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <benchmark/benchmark.h>
+#include <gumbo.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/xpath.h>
+
+namespace {
+
+// A chapter page of about `bytes`: page chrome, a content block of paragraphs with ads and notes to remove.
+QString chapterPage(qsizetype bytes)
+{
+    QString page = QStringLiteral("<html><head><title>Chapter</title><script>var a=1;</script></head><body>"
+                                  "<nav><a href='/'>Home</a></nav><h1 class='chapter-title'>Chapter 12</h1>"
+                                  "<div id='main'><div class='content text'>");
+    int n = 0;
+    while (page.size() < bytes) {
+        page += QStringLiteral("<p>Paragraph %1 of the chapter, where the traveller walks on through the rain and "
+                               "thinks about the road <b>home</b> and the people waiting there.</p>")
+                    .arg(n);
+        if (++n % 20 == 0)
+            page += QStringLiteral("<div class='ads'>Advertisement</div>");
+    }
+    page += QStringLiteral("</div></div><div class='nav'><a class='prev' href='/c/11'>Prev</a>"
+                           "<a class='next' href='/c/13'>Next</a></div></body></html>");
+    return page;
+}
+
+ClientRecipe benchRecipe()
+{
+    return ClientRecipe::fromJson(QJsonObject{{"host", "site.example"}, {"container", "#main > .content"}, {"body", "p"},
+                                              {"remove", QJsonArray{".ads"}}, {"title", "h1.chapter-title"},
+                                              {"next", "a.next"}, {"prev", "a.prev"}});
+}
+
+void BM_RecipeRun(benchmark::State &state)
+{
+    const QString page = chapterPage(state.range(0));
+    const ClientRecipe recipe = benchRecipe();
+    for (auto _ : state) {
+        RecipeBodyResult result = runRecipe(recipe, page, QStringLiteral("https://site.example/c/12"));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * page.toUtf8().size());
+}
+
+// The same selection with libxml2: parse, then XPath for the paragraphs, the title and both links.
+void BM_LibXml2XPath(benchmark::State &state)
+{
+    const QByteArray page = chapterPage(state.range(0)).toUtf8();
+    xmlInitParser();
+    for (auto _ : state) {
+        htmlDocPtr doc = htmlReadMemory(page.constData(), int(page.size()), "https://site.example/c/12", "UTF-8",
+                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER | HTML_PARSE_NONET);
+        xmlXPathContextPtr context = xmlXPathNewContext(doc);
+        QByteArray text;
+        const auto eval = [&](const char *expression, bool all) {
+            xmlXPathObjectPtr found = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), context);
+            if (found && found->nodesetval) {
+                for (int i = 0; i < found->nodesetval->nodeNr && (all || i < 1); ++i) {
+                    xmlChar *content = xmlNodeGetContent(found->nodesetval->nodeTab[i]);
+                    text += reinterpret_cast<const char *>(content);
+                    text += "\n\n";
+                    xmlFree(content);
+                }
+            }
+            xmlXPathFreeObject(found);
+        };
+        eval("//div[@id='main']/div[contains(concat(' ',normalize-space(@class),' '),' content ')]//p", true);
+        eval("//h1[contains(concat(' ',normalize-space(@class),' '),' chapter-title ')]", false);
+        eval("//a[contains(concat(' ',normalize-space(@class),' '),' next ')]/@href", false);
+        eval("//a[contains(concat(' ',normalize-space(@class),' '),' prev ')]/@href", false);
+        const QString result = QString::fromUtf8(text).simplified();
+        benchmark::DoNotOptimize(result);
+        xmlXPathFreeContext(context);
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+// The parse alone, to tell the parser's share from the selection's.
+void BM_GumboParseOnly(benchmark::State &state)
+{
+    const QByteArray page = chapterPage(state.range(0)).toUtf8();
+    for (auto _ : state) {
+        GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), size_t(page.size()));
+        benchmark::DoNotOptimize(output);
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_GumboParseOnly)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecipeRun)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibXml2XPath)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

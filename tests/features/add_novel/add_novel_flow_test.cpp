@@ -1,0 +1,497 @@
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/generated/chapters_table.h"
+#include "core/database/tables/generated/novels_table.h"
+#include "core/config/preference_store.h"
+#include "core/logging/log.h"
+#include "core/network/json_read.h"
+#include "core/network/needs_client_html.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "features/add_novel/data/add_novel_service.h"
+#include "features/add_novel/data/resolve_service.h"
+#include "features/add_novel/presentation/add_novel_sheet_model.h"
+#include "features/add_novel/presentation/resolve_notifier.h"
+#include "features/auth/domain/account_state.h"
+#include "features/byo/domain/client_fetch.h"
+#include "support/fake_api_server.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/shared_client_setup.h"
+#include "support/temp_data_dir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeByo : public ByoHtmlService
+{
+public:
+    std::optional<NovelPreview> meta; // none: parseMeta fails
+    ParseChapterListResponse list;
+    std::optional<QString> uploadAnswer;
+    int uploads = 0;
+    QStringList metaSources;
+
+    QCoro::Task<NovelPreview> parseMeta(QString, QString sourceUrl) override
+    {
+        metaSources << sourceUrl;
+        if (!meta)
+            throw std::runtime_error("parse-meta failed");
+        co_return *meta;
+    }
+    QCoro::Task<ParseChapterListResponse> parseChapterListResponse(QString, QString, int, QString) override
+    {
+        co_return list;
+    }
+    QCoro::Task<std::optional<QString>> uploadCover(QString, QByteArray) override
+    {
+        ++uploads;
+        co_return uploadAnswer;
+    }
+};
+
+class FakeFetcher : public HtmlFetcher
+{
+public:
+    QStringList imageUrls;
+    QCoro::Task<QByteArray> fetchImageBytes(QString url) override
+    {
+        imageUrls << url;
+        co_return QByteArray("\x89PNG", 4);
+    }
+    QCoro::Task<QString> fetchListApiHidden(QString, QString, QString, QMap<QString, QString>, QJsonObject) override
+    {
+        co_return QStringLiteral("{}");
+    }
+};
+
+NovelPreview preview(const QString &key, const QString &cover = {})
+{
+    return NovelPreview::fromJson(QJsonObject{{"novel_key", key}, {"title", "T " + key}, {"cover_url", cover},
+                                              {"chapter_count", 3}, {"source_url", "https://site.example/n/" + key}});
+}
+
+QJsonObject chapterList(int titles, int count)
+{
+    QJsonArray chapters;
+    for (int i = 1; i <= titles; ++i)
+        chapters.append(QJsonObject{{"idx", i}, {"title", QStringLiteral("Chapter %1").arg(i)}});
+    return QJsonObject{{"chapter_count", count}, {"chapters", chapters}};
+}
+
+// A result cell as text ("NULL" for NULL).
+QString cell(const SqlRow &row, int column)
+{
+    return sqlValueText(row.values().at(column));
+}
+
+ProvideHtml htmlOf(QString html, QStringList *asked = nullptr)
+{
+    return [html, asked](QString url) -> QCoro::Task<QString> {
+        if (asked)
+            *asked << url;
+        co_return html;
+    };
+}
+
+ProvideHtml cancelled()
+{
+    return [](QString) -> QCoro::Task<QString> {
+        throw HtmlFetchCancelledException();
+        co_return QString();
+    };
+}
+
+class AddNovelTest : public ::testing::Test
+{
+protected:
+    AddNovelTest() : m_api(1)
+    {
+        m_scope.scope().set<Clock>(std::make_unique<FakeClock>());
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(400));
+        auto byo = std::make_unique<FakeByo>();
+        m_byo = byo.get();
+        m_scope.scope().set<ByoHtmlService>(std::move(byo));
+        auto fetcher = std::make_unique<FakeFetcher>();
+        m_fetcher = fetcher.get();
+        m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+        m_api.on("POST", "/novels/resolve", [this](const FakeHttpRequest &r) {
+            const QString url = r.json().toObject().value("url").toString();
+            m_resolvedUrls << url;
+            return m_resolveAnswer(url);
+        });
+    }
+
+    AppDatabase &db() { return DatabaseService::instance().db(); }
+    ResolveNotifier &notifier() { return ResolveNotifier::instance(); }
+    QList<SqlRow> rows(const QString &sql, const QList<SqlValue> &args = {}) { return runTask(db().select(sql, args)); }
+    QString one(const QString &sql) { return cell(rows(sql).first(), 0); }
+    void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(db().execute(sql, args)); }
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return notifier().backgroundTasks() == 0; }, 5000));
+    }
+    void answerChapters(const QString &key, const QJsonObject &answer)
+    {
+        m_api.on("GET", "/novels/" + key + "/chapters", [answer](const FakeHttpRequest &) { return FakeHttpReply::json(answer); });
+    }
+    void answerChapters422(const QString &key, const QJsonObject &detail)
+    {
+        m_api.on("GET", "/novels/" + key + "/chapters",
+                 [detail](const FakeHttpRequest &) { return FakeApiServer::needsClientHtml(detail); });
+    }
+    template <class S>
+    const S &stateAs()
+    {
+        const S *state = std::get_if<S>(&notifier().state());
+        if (!state)
+            throw std::runtime_error("unexpected state " + std::to_string(notifier().state().index()));
+        return *state;
+    }
+    QString errorMessage() { return stateAs<ResolveError>().message; }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    FakeApiServer m_api;
+    FakeByo *m_byo = nullptr;
+    FakeFetcher *m_fetcher = nullptr;
+    QStringList m_resolvedUrls;
+    std::function<FakeHttpReply(const QString &)> m_resolveAnswer = [](const QString &) {
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"title", "One"}, {"chapter_count", 3}});
+    };
+    void resolveTo(const QString &key)
+    {
+        m_resolveAnswer = [key](const QString &) { return FakeHttpReply::json(QJsonObject{{"novel_key", key}}); };
+    }
+};
+
+QJsonObject needsHtmlDetail(const QString &coverHint = {})
+{
+    Q_UNUSED(coverHint);
+    return QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://site.example/n/k1"},
+                       {"hint_url", "https://site.example/n/k1?page"}, {"endpoint", "/novels/resolve"}};
+}
+
+} // namespace
+
+TEST_F(AddNovelTest, ResolveServiceReadsAnswersAndPassesClientFetchOn)
+{
+    ResolveService service;
+    m_api.on("GET", "/novels/empty", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}); });
+    const NovelPreview empty = runTask(service.resolveByKey("empty"));
+    EXPECT_EQ(empty.chapterCount(), 0);
+    EXPECT_EQ(empty.status(), "ongoing");
+
+    struct Case {
+        const char *answer;
+        int count;
+        QList<ChapterHeading> chapters;
+    };
+    const Case cases[] = {
+        {R"({"chapter_count":7})", 7, {}},
+        {R"({"chapters":[{"idx":1,"title":"A"}]})", 0, {{1, "A"}}},
+        {R"({"chapter_count":4.8,"chapters":[{"idx":3.0,"title":null},{"idx":4}]})", 4, {{3, ""}, {4, ""}}},
+    };
+    for (const Case &c : cases) {
+        const ChapterListResult result = ResolveService::readChapterList(QJsonDocument::fromJson(c.answer).object());
+        EXPECT_EQ(result.count, c.count) << c.answer;
+        EXPECT_EQ(result.chapters, c.chapters) << c.answer;
+    }
+    for (const char *bad : {R"({"chapters":[{"title":"no idx"}]})", R"({"chapters":[3]})", R"({"chapters":[{"idx":"1"}]})"})
+        EXPECT_THROW(ResolveService::readChapterList(QJsonDocument::fromJson(bad).object()), JsonTypeError) << bad;
+
+    // Query only with refresh; the key is percent-encoded into the path.
+    answerChapters("a%2Fb%20c", chapterList(2, 2));
+    EXPECT_EQ(runTask(service.fetchChapters("a/b c", true)).chapters.size(), 2);
+    EXPECT_EQ(m_api.requests(0).last().query.queryItemValue("refresh"), "true");
+    runTask(service.fetchChapters("a/b c"));
+    EXPECT_TRUE(m_api.requests(0).last().query.isEmpty());
+
+    answerChapters422("x", needsHtmlDetail());
+    try {
+        runTask(service.fetchChapters("x"));
+        FAIL() << "no failure";
+    } catch (const HttpRequestError &e) {
+        ASSERT_TRUE(e.errorAs<NeedsClientHtmlException>());
+        EXPECT_EQ(e.errorAs<NeedsClientHtmlException>()->hintUrl, "https://site.example/n/k1?page");
+    }
+}
+
+TEST_F(AddNovelTest, ResolveFailuresEndInTheirMessages)
+{
+    // Trimmed when sent.
+    answerChapters("k1", chapterList(0, 3));
+    runTask(notifier().resolve("  https://site.example/n/k1 \n", htmlOf("")));
+    EXPECT_EQ(m_resolvedUrls.last(), "https://site.example/n/k1");
+    EXPECT_EQ(stateAs<ResolveSuccess>().preview.novelKey(), "k1");
+    settle();
+
+    // Needs HTML, user cancels: the state passes ResolveNeedsHtml.
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    QList<int> seen;
+    auto connection = QObject::connect(&notifier(), &ResolveNotifier::stateChanged, [&] { seen << int(notifier().state().index()); });
+    runTask(notifier().resolve("https://site.example/n/k1", cancelled()));
+    QObject::disconnect(connection);
+    EXPECT_TRUE(seen.contains(2));
+    EXPECT_EQ(errorMessage(), "Verification cancelled");
+
+    // Needs HTML, the page cannot be read.
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    QStringList asked;
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("<html/>", &asked)));
+    EXPECT_EQ(asked, QStringList{"https://site.example/n/k1?page"});
+    EXPECT_EQ(errorMessage(), "Could not extract novel from page");
+
+    // A hint address that is not http(s) is never loaded.
+    QJsonObject badHint = needsHtmlDetail();
+    badHint["hint_url"] = "file:///etc/passwd";
+    m_api.failNext(0, FakeApiServer::needsClientHtml(badHint), 1);
+    asked.clear();
+    m_byo->meta = preview("k1");
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("<html/>", &asked)));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(errorMessage(), "Could not extract novel from page");
+
+    // A wrong answer shape.
+    m_api.failNext(0, FakeHttpReply::json(QJsonObject{{"chapter_count", "many"}}), 1);
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("")));
+    EXPECT_EQ(errorMessage(), "Could not resolve URL");
+}
+
+TEST_F(AddNovelTest, ConnectionTimeoutIsShownByItsKind)
+{
+    m_api.stallConnects(0);
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("")));
+    EXPECT_EQ(errorMessage(), "connection timeout");
+}
+
+TEST_F(AddNovelTest, ResolveWithHtmlFallsBackToResolveOfTheSameAddress)
+{
+    answerChapters("k1", chapterList(1, 1));
+    m_byo->meta.reset();
+    runTask(notifier().resolveWithHtml("<html/>", htmlOf(""), std::nullopt, "https://site.example/n/k1"));
+    EXPECT_EQ(m_resolvedUrls, QStringList{"https://site.example/n/k1"});
+    EXPECT_EQ(stateAs<ResolveSuccess>().preview.title(), "One");
+    settle();
+
+    // A NovelUpdates page with its chapter list goes to the seed, not to the service's chapter list.
+    m_byo->meta = preview("novelupdates:abc");
+    m_byo->list.chapters = QList<ChapterListingEntry>{{1, "Prologue", "u1", {}}, {2, "One", "u2", {}}};
+    m_byo->list.chapterCount = std::nullopt;
+    const int before = m_api.totalRequests();
+    runTask(notifier().resolveWithHtml("<html/>", htmlOf(""), QString("<ul>list</ul>"), "https://nu.example/series/abc"));
+    settle();
+    EXPECT_EQ(m_api.totalRequests(), before);
+    const ResolveSuccess &s = stateAs<ResolveSuccess>();
+    EXPECT_EQ(s.chapters.size(), 2);
+    EXPECT_EQ(s.preview.chapterCount(), 2);
+    EXPECT_FALSE(s.isByoHtml);
+    EXPECT_EQ(m_byo->metaSources.last(), "https://nu.example/series/abc");
+}
+
+TEST_F(AddNovelTest, OnlyTheNewestResolveSetsTheState)
+{
+    m_resolveAnswer = [](const QString &url) {
+        FakeHttpReply reply = FakeHttpReply::json(QJsonObject{{"novel_key", url.section('/', -1)}});
+        reply.delayMs = url.endsWith("slow") ? 300 : 0;
+        return reply;
+    };
+    answerChapters("slow", chapterList(0, 0));
+    answerChapters("fast", chapterList(0, 0));
+    auto first = notifier().resolve("https://site.example/slow", htmlOf(""));
+    auto second = notifier().resolve("https://site.example/fast", htmlOf(""));
+    runTask(second);
+    runTask(first);
+    settle();
+    EXPECT_EQ(stateAs<ResolveSuccess>().preview.novelKey(), "fast");
+}
+
+TEST_F(AddNovelTest, ChapterTitlesAfterResolve)
+{
+    // 120 titles with count 125, the novel already in the library.
+    runTask(AddNovelService::instance().addNovel(preview("k1"), false));
+    answerChapters("k1", chapterList(120, 125));
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("")));
+    settle();
+    const ResolveSuccess &s = stateAs<ResolveSuccess>();
+    EXPECT_EQ(s.preview.chapterCount(), 125);
+    EXPECT_EQ(s.chapters.size(), 120);
+    EXPECT_FALSE(s.chaptersLoading);
+    EXPECT_EQ(ResolvedChapterCounts::instance().countFor("k1"), 125);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k1'").toInt(), 120);
+    EXPECT_EQ(one("SELECT chapter_count FROM novels WHERE novel_key = 'k1'").toInt(), 125);
+    EXPECT_TRUE(ChaptersLoadingNovels::instance().keys().isEmpty());
+
+    // A 422 without a list API: lazy chain mode, nothing written.
+    resolveTo("k2");
+    answerChapters422("k2", needsHtmlDetail());
+    runTask(notifier().resolve("https://site.example/n/k2", htmlOf("")));
+    settle();
+    const ResolveSuccess &lazy = stateAs<ResolveSuccess>();
+    EXPECT_TRUE(lazy.isByoHtml);
+    EXPECT_TRUE(lazy.chapters.isEmpty());
+    EXPECT_FALSE(lazy.chaptersLoading);
+    EXPECT_TRUE(rows("SELECT 1 FROM chapters WHERE novel_key = 'k2'").isEmpty());
+
+    // A 422 whose list API yields nothing also ends lazily; one that yields titles marks the novel client-fetched.
+    QJsonObject withList = needsHtmlDetail();
+    withList["list_api"] = QJsonObject{{"url", "https://site.example/api/list"}};
+    resolveTo("k3");
+    answerChapters422("k3", withList);
+    LogCapture logs;
+    runTask(notifier().resolve("https://site.example/n/k3", htmlOf("")));
+    settle();
+    EXPECT_TRUE(logs.lines().join('\n').contains("[ResolveNotifier] list_api seed → 0 chapters"));
+    EXPECT_TRUE(stateAs<ResolveSuccess>().isByoHtml);
+
+    m_byo->list.chapters = QList<ChapterListingEntry>{{1, "A", "u", {}}};
+    m_byo->list.chapterCount = 9;
+    runTask(notifier().resolve("https://site.example/n/k3", htmlOf("")));
+    settle();
+    EXPECT_EQ(stateAs<ResolveSuccess>().chapters, (QList<ChapterHeading>{{1, "A"}}));
+    EXPECT_EQ(stateAs<ResolveSuccess>().preview.chapterCount(), 9);
+    EXPECT_TRUE(stateAs<ResolveSuccess>().isByoHtml);
+}
+
+TEST_F(AddNovelTest, AddNovelWritesOnceAndKeepsWhatTheUserHas)
+{
+    // A row the reader stored before: body, variant and custom title survive.
+    exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at, variant, custom_title) "
+         "VALUES ('k1', 0, 'old', 'k1/0.txt', 1, 0, 'webplus', 'Mine')");
+    const NovelPreview p = NovelPreview::fromJson(QJsonObject{{"novel_key", "k1"}, {"title", "One"}, {"tags", QJsonArray{"a"}}});
+    AccountStateSource::instance().setState({true, false, "u1"});
+    QList<QByteArray> posts;
+    m_api.on("POST", "/library/k1", [&](const FakeHttpRequest &r) {
+        posts << r.method;
+        return FakeHttpReply::json(QJsonObject{});
+    });
+    runTask(AddNovelService::instance().addNovel(p, true, {{1, "New"}, {2, "Two"}}, true));
+    const SqlRow novel = rows("SELECT synopsis, cdn_cover_url, source_variants, ai_enabled, unlock_count, is_byo_html FROM novels").first();
+    EXPECT_FALSE(isSqlNull(novel.values().at(0)));
+    EXPECT_EQ(cell(novel, 0), "");
+    for (int column = 1; column <= 4; ++column)
+        EXPECT_TRUE(isSqlNull(novel.values().at(column))) << column;
+    EXPECT_EQ(cell(novel, 5).toInt(), 1);
+    const SqlRow first = rows("SELECT title, content_path, is_downloaded, variant, custom_title FROM chapters WHERE idx = 0").first();
+    EXPECT_EQ(cell(first, 0), "New");
+    EXPECT_EQ(cell(first, 1), "k1/0.txt");
+    EXPECT_EQ(cell(first, 2).toInt(), 1);
+    EXPECT_EQ(cell(first, 3), "webplus");
+    EXPECT_EQ(cell(first, 4), "Mine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts.size() == 1; }, 3000));
+
+    // Present: nothing written, nothing sent.
+    exec("UPDATE novels SET title = 'Kept'");
+    const int requests = m_api.totalRequests();
+    runTask(AddNovelService::instance().addNovel(p.copyWith(99), true, {{5, "x"}}));
+    QTest::qWait(50);
+    EXPECT_EQ(m_api.totalRequests(), requests);
+    EXPECT_EQ(one("SELECT title FROM novels"), "Kept");
+    EXPECT_TRUE(rows("SELECT 1 FROM chapters WHERE idx = 4").isEmpty());
+
+    // A guest sends nothing.
+    runTask(AddNovelService::instance().addNovel(preview("k9"), false));
+    QTest::qWait(50);
+    EXPECT_EQ(m_api.totalRequests(), requests);
+}
+
+TEST_F(AddNovelTest, SaveChaptersDropsOnlyEmptyGhostRows)
+{
+    runTask(AddNovelService::instance().saveChapters({{1, "a"}}, 1, "absent"));
+    EXPECT_TRUE(rows("SELECT 1 FROM chapters").isEmpty());
+
+    QList<ChapterHeading> five;
+    for (int i = 1; i <= 5; ++i)
+        five << ChapterHeading{i, QString::number(i)};
+    runTask(AddNovelService::instance().addNovel(preview("k1"), false, five));
+    exec("UPDATE chapters SET is_downloaded = 1 WHERE idx = 3");
+    exec("UPDATE chapters SET custom_title = 'keep me' WHERE idx = 4");
+    runTask(AddNovelService::instance().saveChapters({{1, "a"}, {2, "b"}}, 2, "k1"));
+    QStringList left;
+    for (const SqlRow &row : rows("SELECT idx, title FROM chapters ORDER BY idx"))
+        left << cell(row, 0) + ":" + cell(row, 1);
+    EXPECT_EQ(left, (QStringList{"0:a", "1:b", "3:4", "4:5"}));
+    EXPECT_EQ(one("SELECT chapter_count FROM novels").toInt(), 2);
+}
+
+TEST_F(AddNovelTest, RefusedCoversAreUploadedFromTheClient)
+{
+    struct Case {
+        const char *cover;
+        bool hostile;
+    };
+    const Case cases[] = {
+        {"https://velmora.app/c.jpg", false},   {"https://cdn.velmora-cdn.app/c.jpg", false},
+        {"https://a.b.velmora.app/c.jpg", false}, {"https://notvelmora.app/c.jpg", true},
+        {"https://site.example/c.jpg", true},   {"", false},
+        {"/relative.jpg", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolveNotifier::isHostileCoverUrl(c.cover), c.hostile) << c.cover;
+
+    // After a client-fetched resolve, a foreign cover is uploaded and fills preview and row.
+    runTask(AddNovelService::instance().addNovel(preview("k1"), false));
+    m_byo->meta = preview("k1", "https://site.example/c.jpg");
+    m_byo->uploadAnswer = "https://cdn.velmora-cdn.app/covers/k1.jpg";
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    answerChapters("k1", chapterList(0, 3));
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("<html/>")));
+    settle();
+    EXPECT_EQ(stateAs<ResolveSuccess>().preview.cdnCoverUrl(), "https://cdn.velmora-cdn.app/covers/k1.jpg");
+    EXPECT_EQ(one("SELECT cdn_cover_url FROM novels"), "https://cdn.velmora-cdn.app/covers/k1.jpg");
+    EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
+
+    // Already uploaded, empty, or under way: the card's request does nothing.
+    runTask(notifier().fetchCoverFromClientIfMissing("https://site.example/c.jpg", "k1", "p"));
+    runTask(notifier().fetchCoverFromClientIfMissing("", "k2", "p"));
+    CoverUploadingNovels::instance().markLoading("k3");
+    runTask(notifier().fetchCoverFromClientIfMissing("https://site.example/3.jpg", "k3", "p"));
+    CoverUploadingNovels::instance().markDone("k3");
+    EXPECT_EQ(m_byo->uploads, 1);
+
+    // No address back: nothing changes.
+    m_byo->uploadAnswer.reset();
+    runTask(notifier().fetchCoverFromClientIfMissing("https://site.example/4.jpg", "k4", "p"));
+    EXPECT_EQ(m_byo->uploads, 2);
+    EXPECT_EQ(one("SELECT cdn_cover_url FROM novels"), "https://cdn.velmora-cdn.app/covers/k1.jpg");
+}
+
+TEST_F(AddNovelTest, AddToLibraryPassesTheStateAndEndsIdle)
+{
+    answerChapters("k1", chapterList(2, 2));
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("")));
+    settle();
+    runTask(notifier().addToLibrary(stateAs<ResolveSuccess>().preview));
+    EXPECT_TRUE(std::holds_alternative<ResolveIdle>(notifier().state()));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k1'").toInt(), 2);
+    EXPECT_EQ(one("SELECT chapter_count FROM novels").toInt(), 2);
+}
+
+TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)
+{
+    m_resolveAnswer = [](const QString &) {
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"cover_url", "https://site.example/c.jpg"}});
+    };
+    answerChapters("k1", chapterList(0, 0));
+    AddNovelSheetModel model;
+    model.setCoverGraceMs(50);
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_byo->uploads == 1; }, 3000));
+    EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
+
+    // The same address again: no second grace.
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    settle();
+    QTest::qWait(150);
+    EXPECT_EQ(m_byo->uploads, 1);
+}

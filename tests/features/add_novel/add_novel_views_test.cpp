@@ -1,0 +1,259 @@
+#include "core/config/preference_store.h"
+#include "core/database/database_service.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/add_novel/presentation/add_novel_qml.h"
+#include "features/add_novel/presentation/add_novel_sheet_model.h"
+#include "features/add_novel/presentation/resolve_notifier.h"
+#include "features/add_novel/presentation/source_picker_model.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/fake_api_server.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/shared_client_setup.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString shotDirectory()
+{
+    const QString dir = qEnvironmentVariableIsSet("VELMORA_ADD_NOVEL_SHOTS")
+                            ? qEnvironmentVariable("VELMORA_ADD_NOVEL_SHOTS")
+                            : QCoreApplication::applicationDirPath() + QStringLiteral("/add_novel_shots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
+        g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    FakeApiServer api(1);
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+    registerAddNovelQml();
+
+    bool hang = false;
+    bool fail = false;
+    api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &) {
+        if (hang)
+            return FakeHttpReply::hangForever();
+        if (fail)
+            return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500);
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"title", "The Long Road Home"}, {"author", "A. Writer"},
+                                               {"chapter_count", 125}, {"synopsis", "A traveller walks back across the mountains."}});
+    });
+    api.on("GET", "/novels/k1/chapters", [](const FakeHttpRequest &) {
+        QJsonArray chapters;
+        for (int i = 1; i <= 120; ++i)
+            chapters.append(QJsonObject{{"idx", i}, {"title", QStringLiteral("Chapter %1").arg(i)}});
+        return FakeHttpReply::json(QJsonObject{{"chapter_count", 125}, {"chapters", chapters}});
+    });
+
+    g_previous = qInstallMessageHandler(collectWarnings);
+    const QString dir = shotDirectory();
+    struct Palette {
+        const char *name;
+        AppThemeModeNotifier::Mode mode;
+    };
+    const Palette palettes[] = {{"light", AppThemeModeNotifier::Light}, {"dark", AppThemeModeNotifier::Dark}};
+    for (const Palette &palette : palettes) {
+        AppThemeModeNotifier::instance().setMode(palette.mode);
+        QTest::qWait(300);
+        for (const int width : {420, 800, 1400}) {
+            for (const bool panel : {false, true}) {
+                QQmlEngine engine;
+                engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+                QQmlComponent component(&engine);
+                const QByteArray qml = panel ? QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    color: AppColors.background
+    property alias body: body
+    Rectangle {
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        width: Math.min(parent.width, 420)
+        color: AppColors.surface
+        AddNovelPanelBody { id: body; width: parent.width; panelLayout: true }
+    }
+})")
+                                             : QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    color: AppColors.background
+    property alias sheet: sheet
+    AddNovelSheet { id: sheet }
+})");
+                component.setData(qml, QUrl(QStringLiteral("qrc:/test/Sheet.qml")));
+                std::unique_ptr<QObject> object(component.create());
+                ASSERT_TRUE(object) << component.errorString().toStdString();
+                auto *window = qobject_cast<QQuickWindow *>(object.get());
+                window->resize(width, 820);
+                window->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+                AddNovelSheetModel *model = nullptr;
+                if (panel) {
+                    model = object->property("body").value<QObject *>()->property("model").value<AddNovelSheetModel *>();
+                } else {
+                    QObject *sheet = object->property("sheet").value<QObject *>();
+                    QMetaObject::invokeMethod(sheet, "open");
+                    model = sheet->property("model").value<AddNovelSheetModel *>();
+                }
+                ASSERT_TRUE(model);
+                const auto shoot = [&](const char *state) {
+                    QTest::qWait(350);
+                    const QImage shot = window->grabWindow();
+                    EXPECT_FALSE(shot.isNull());
+                    shot.save(QStringLiteral("%1/sheet-%2-%3-%4-%5.png")
+                                  .arg(dir, panel ? QStringLiteral("panel") : QStringLiteral("dialog"))
+                                  .arg(width)
+                                  .arg(QLatin1String(palette.name), QLatin1String(state)));
+                };
+                model->reset();
+                shoot("idle");
+                hang = true;
+                model->resolve("https://site.example/n/k1");
+                QTest::qWait(100);
+                EXPECT_EQ(model->state(), "loading");
+                shoot("loading");
+                hang = false;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "error"; }, 5000)); // the hung call times out
+                fail = true;
+                model->resolve("https://site.example/n/k1");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "error"; }, 5000));
+                EXPECT_EQ(model->errorMessage(), "bad response");
+                shoot("error");
+                fail = false;
+                model->resolve("https://site.example/n/k1");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
+                EXPECT_EQ(model->chapterCount(), 125);
+                shoot("preview");
+                model->addToLibrary();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "added"; }, 5000));
+                EXPECT_EQ(model->title(), "The Long Road Home");
+                shoot("added");
+                runTask(DatabaseService::instance().db().execute("DELETE FROM novels"));
+                if (QQuickItem *focused = window->activeFocusItem())
+                    focused->setFocus(false);
+                window->close();
+            }
+        }
+    }
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+TEST(AddNovelViews, SourcePickerSectionsLightAndDark)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+    registerAddNovelQml();
+
+    QList<PickerSource> sources;
+    const auto add = [&](const QString &host, const QString &name, const QString &language, bool top) {
+        PickerSource s;
+        s.host = host;
+        s.baseUrl = "https://" + host + "/";
+        s.displayName = name;
+        s.language = language;
+        s.isTop = top;
+        sources << s;
+    };
+    add("stories.example", "Story Garden", "en", true);
+    add("lanterns.example", "Lantern Tales", "en", true);
+    add("ink.example", "Ink & Paper", "en", false);
+    add("romans.example", "Romans du soir", "fr", false);
+    add("erzaehl.example", "Erzählwelt", "de", false);
+    add("mori.example", "", "ja", false);
+    SourcePickerCatalogue &catalogue = SourcePickerCatalogue::instance();
+    catalogue.setServer(SourcePickerCatalogue::ServerState::Data, sources);
+    catalogue.setCustom({{"https://mysite.example/", "mysite.example", "My site"}});
+    catalogue.toggleFavorite("ink.example");
+
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    const QString dir = shotDirectory();
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QTest::qWait(300);
+        for (const int width : {420, 800, 1400}) {
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent component(&engine);
+            component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    color: AppColors.background
+    property alias picker: picker
+    SourcePickerSheet { id: picker }
+})",
+                              QUrl(QStringLiteral("qrc:/test/Picker.qml")));
+            std::unique_ptr<QObject> object(component.create());
+            ASSERT_TRUE(object) << component.errorString().toStdString();
+            auto *window = qobject_cast<QQuickWindow *>(object.get());
+            window->resize(width, 820);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            QObject *picker = object->property("picker").value<QObject *>();
+            QMetaObject::invokeMethod(picker, "open");
+            QTest::qWait(400);
+            window->grabWindow().save(QStringLiteral("%1/picker-%2-%3.png")
+                                          .arg(dir)
+                                          .arg(width)
+                                          .arg(mode == AppThemeModeNotifier::Light ? "light" : "dark"));
+            auto *model = picker->property("model").value<SourcePickerModel *>();
+            ASSERT_TRUE(model);
+            const QVariantList sections = model->sections();
+            ASSERT_EQ(sections.size(), 6);
+            EXPECT_EQ(sections[0].toMap().value("titleKey").toString(), "discoverSectionFavorites");
+            EXPECT_EQ(sections[1].toMap().value("count").toInt(), 2);
+            if (QQuickItem *focused = window->activeFocusItem())
+                focused->setFocus(false);
+            window->close();
+        }
+    }
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}

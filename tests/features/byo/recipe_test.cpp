@@ -1,0 +1,203 @@
+#include "core/config/preference_store.h"
+#include "core/network/http_client.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/byo/recipes/recipe_engine.h"
+#include "features/byo/recipes/recipe_repository.h"
+#include "support/fake_api_server.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *kPage = R"html(<html><head><title>x</title></head><body>
+<h1 class="chapter-title"> Chapter 3:  The Gate </h1>
+<div id="main"><div class="content text">
+  <p>First line of the chapter.</p>
+  <div class="ads">BUY NOW</div>
+  <p>Second <b>bold</b> line.</p><script>var x = 1;</script>
+  <p class="note" data-kind="tl">Translator note.</p>
+</div></div>
+<div class="nav"><a class="prev" href="/c/2">Prev</a><a class="next" href="javascript:alert(1)">Next</a>
+<a class="next-real" href="https://site.example/c/4">Next</a></div>
+</body></html>)html";
+
+ClientRecipe recipe(const QJsonObject &overrides = {})
+{
+    QJsonObject json{{"host", "site.example"}, {"version", 3}, {"container", "#main > .content.text"}, {"body", "p"},
+                     {"remove", QJsonArray{".ads", "[data-kind=tl]"}}, {"title", "h1.chapter-title"},
+                     {"next", "div.nav a.next"}, {"prev", "a.prev"}};
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        json.insert(it.key(), it.value());
+    return ClientRecipe::fromJson(json);
+}
+
+} // namespace
+
+TEST(RecipeEngineTest, CutsTheChapterOutOfThePage)
+{
+    const RecipeBodyResult result = runRecipe(recipe(), kPage, "https://site.example/c/3");
+    EXPECT_EQ(result.text, "First line of the chapter.\n\nSecond bold line.");
+    EXPECT_EQ(result.title, "Chapter 3: The Gate");
+    EXPECT_EQ(result.prevUrl, "https://site.example/c/2");
+    EXPECT_FALSE(result.nextUrl); // a script address is never followed
+    EXPECT_EQ(runRecipe(recipe({{"next", ".nav > .next-real"}}), kPage, "https://site.example/c/3").nextUrl,
+              "https://site.example/c/4");
+    EXPECT_EQ(recipe().sourceTag(), "recipe:site.example:3");
+
+    // Without a body selector: the whole container minus removals and scripts.
+    const QString whole = runRecipe(recipe({{"body", ""}}), kPage, "https://site.example/c/3").text;
+    EXPECT_FALSE(whole.contains("BUY NOW"));
+    EXPECT_FALSE(whole.contains("var x"));
+    EXPECT_TRUE(whole.contains("Second bold line."));
+
+    // Groups and attribute selectors.
+    EXPECT_EQ(runRecipe(recipe({{"container", "section, div[id=\"main\"]"}, {"body", "p.note"}, {"remove", QJsonArray{}}}),
+                        kPage, "https://site.example/")
+                  .text,
+              "Translator note.");
+}
+
+TEST(RecipeEngineTest, FailuresNameTheirReason)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"missing container", [] { runRecipe(recipe({{"container", "#nothing"}}), kPage, "https://s/"); }, "container_missing"},
+        {"too short", [] { runRecipe(recipe(), kPage, "https://s/", 500); }, "too_short"},
+        {"no host", [] { ClientRecipe::fromJson(QJsonObject{{"container", "div"}}); }, "bad_recipe"},
+        {"bad selector", [] { recipe({{"body", "p:first-child"}}); }, "bad_recipe"},
+        {"dangling combinator", [] { recipe({{"container", "div >"}}); }, "bad_recipe"},
+        {"wrong type", [] { recipe({{"remove", "script"}}); }, "bad_recipe"},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const RecipeFailure &e) {
+            EXPECT_EQ(e.reason, c.reason) << c.name;
+        }
+    }
+}
+
+class RecipeRepositoryTest : public ::testing::Test
+{
+protected:
+    RecipeRepositoryTest()
+    {
+        auto clock = std::make_unique<FakeClock>();
+        m_clock = clock.get();
+        m_scope.scope().set<Clock>(std::move(clock));
+        m_scope.scope().prefs().setString(RecipeRepository::kManifestUrlKey, m_cdn.base() + "/manifest.json");
+        m_recipe = QJsonDocument(QJsonObject{{"host", "site.example"}, {"version", 2}, {"container", "#main"}})
+                       .toJson(QJsonDocument::Compact);
+        publish(QString::fromLatin1(QCryptographicHash::hash(m_recipe, QCryptographicHash::Sha256).toHex()));
+        m_cdn.put("/r/site.json", m_recipe, "application/json");
+    }
+    void publish(const QString &sha, const QString &fingerprint = builtInRecipeDefaultsFingerprint())
+    {
+        const QJsonObject manifest{{"schemaMax", 1}, {"defaultsFingerprint", fingerprint}, {"minChars", 150},
+                                   {"hosts", QJsonObject{{"Site.Example", QJsonObject{{"version", 2}, {"fetch", "webview"},
+                                                                                    {"url", m_cdn.base() + "/r/site.json"},
+                                                                                    {"wait_for", " #main "}, {"sha256", sha}}}}}};
+        m_cdn.put("/manifest.json", QJsonDocument(manifest).toJson(), "application/json");
+    }
+    int manifestFetches() const
+    {
+        int n = 0;
+        for (const FakeHttpRequest &r : m_cdn.requests())
+            n += r.path == "/manifest.json";
+        return n;
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    FakeClock *m_clock = nullptr;
+    FakeCdnServer m_cdn;
+    QByteArray m_recipe;
+};
+
+TEST_F(RecipeRepositoryTest, ManifestIsKeptFiveMinutesAndChecksumsAreEnforced)
+{
+    RecipeRepository repository;
+    runTask(repository.refreshManifest());
+    const RecipeManifest manifest = *repository.manifest();
+    EXPECT_TRUE(manifest.defaultsMatch());
+    EXPECT_EQ(manifest.minChars, 150);
+    const RecipeHint hint = manifest.hostEntry("SITE.example")->toHint("site.example");
+    EXPECT_EQ(hint.version, 2);
+    EXPECT_EQ(hint.fetch, "webview");
+    EXPECT_EQ(hint.waitFor, "#main");
+
+    runTask(repository.refreshManifest());
+    m_clock->advance(std::chrono::milliseconds(299000));
+    runTask(repository.refreshManifest());
+    EXPECT_EQ(manifestFetches(), 1);
+    m_clock->advance(std::chrono::milliseconds(2000));
+    runTask(repository.refreshManifest());
+    EXPECT_EQ(manifestFetches(), 2);
+    runTask(repository.refreshManifest(true));
+    EXPECT_EQ(manifestFetches(), 3);
+
+    const auto found = runTask(repository.recipeFor("site.example"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->container, "#main");
+    EXPECT_FALSE(runTask(repository.recipeFor("other.example")));
+
+    // A changed recipe under the same checksum is refused.
+    RecipeRepository fresh;
+    m_cdn.put("/r/site.json", m_recipe + " ", "application/json");
+    try {
+        runTask(fresh.recipeFor("site.example"));
+        FAIL() << "no failure";
+    } catch (const RecipeFailure &e) {
+        EXPECT_EQ(e.reason, "checksum_mismatch");
+    }
+    // So is any recipe under foreign defaults.
+    publish("00", "abc");
+    RecipeRepository other;
+    try {
+        runTask(other.recipeFor("site.example"));
+        FAIL() << "no failure";
+    } catch (const RecipeFailure &e) {
+        EXPECT_EQ(e.reason, "defaults_mismatch");
+    }
+}
+
+TEST_F(RecipeRepositoryTest, ResolverOffersVerifiedRecipesAndNamesFailures)
+{
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    RecipeHint hint;
+    hint.host = "site.example";
+    const auto recipe = runTask(resolver.recipeFor(hint, 4, "k"));
+    ASSERT_TRUE(recipe);
+
+    const QString page = "<html><body><div id=main><p>" + QString("word ").repeated(40) + "</p></div></body></html>";
+    const RecipeRunOutcome ok = resolver.run(*recipe, page, "https://site.example/c/4");
+    EXPECT_TRUE(ok.text && ok.text->startsWith("word word"));
+    EXPECT_FALSE(ok.failurePayload());
+    EXPECT_EQ(resolver.lastRun()->textLength, ok.text->size());
+
+    const QString shortPage = "<html><body><div id=main><p>tiny</p></div></body></html>";
+    const RecipeRunOutcome tooShort = resolver.run(*recipe, shortPage, "https://site.example/c/4");
+    EXPECT_EQ(tooShort.failureReason, "too_short"); // the manifest asks for 150 characters
+    EXPECT_EQ(tooShort.failurePayload(), (QJsonObject{{"version", 2}, {"reason", "too_short"}}));
+    EXPECT_EQ(resolver.run(*recipe, "<html></html>", "https://site.example/c/4", false).failureReason, "wait_for_timeout");
+
+    resolver.markFallback("k", 4);
+    EXPECT_FALSE(runTask(resolver.recipeFor(hint, 4, "k")));
+
+    // The developer override wins over the remote flag.
+    m_scope.scope().prefs().setBool(RecipeDebugSettings::kOverrideKey, false);
+    EXPECT_FALSE(resolver.recipeFirst());
+}
