@@ -17,6 +17,7 @@ PACKAGES=(
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins
   qt6-shadertools-dev qt6-shader-baker
   qt6-webengine-dev qt6-webchannel-dev qml6-module-qtwebengine qml6-module-qtwebchannel openssl dbus
+  libgumbo-dev libxml2-dev
 )
 
 missing=()
