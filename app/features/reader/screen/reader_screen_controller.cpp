@@ -8,6 +8,7 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
 
@@ -104,7 +105,8 @@ bool repeats(const QString &action)
 
 } // namespace
 
-ReaderScreenController::ReaderScreenController(QObject *parent) : QObject(parent)
+ReaderScreenController::ReaderScreenController(QObject *parent)
+    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this))
 {
     connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
             &ReaderScreenController::byoPhaseChanged);
@@ -403,6 +405,7 @@ void ReaderScreenController::start()
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
     connect(m_speech, &ReaderSpeech::stateChanged, this, &ReaderScreenController::onSpeechChanged);
+    syncSpeechPosition();
 
     m_keepAwake = std::make_unique<ReaderKeepAwake>(*m_wakeLock, clock());
     m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
@@ -588,8 +591,10 @@ void ReaderScreenController::onSessionChanged()
         });
     }
 
-    if (s)
+    if (s) {
         m_hadChapter = true;
+        m_blockHighlights.insert(s->chapterIdx, s->highlights);
+    }
 
     // A failure brings the bars back and keeps them.
     if (status == ReaderScreenSession::Status::error && !m_barsVisible) {
@@ -630,6 +635,7 @@ void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, 
         return;
     // Speech of this novel keeps the screen awake for as long as it plays.
     syncBusy();
+    syncSpeechPosition();
     if (next.idle() || next.novelKey != familyKey())
         return;
     if (previous.chapterIdx == next.chapterIdx && !previous.idle())
@@ -1297,4 +1303,122 @@ void ReaderScreenController::syncBusy()
     const bool speaking = speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey();
     m_keepAwake->setBusy(speaking || m_autoScrolling);
     emit keepAwakeChanged();
+}
+
+// ---- the reading surfaces ----
+
+namespace {
+
+QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights)
+{
+    QVariantList out;
+    for (const HighlightLocal &h : highlights)
+        out.append(QVariantMap{{QStringLiteral("id"), h.id},
+                               {QStringLiteral("start"), h.startOffset},
+                               {QStringLiteral("end"), h.endOffset},
+                               {QStringLiteral("color"), h.color},
+                               {QStringLiteral("note"), h.note}});
+    return out;
+}
+
+// One stored chapter for the continuous reader; nothing when the screen or its reader state has gone.
+QCoro::Task<std::optional<ContinuousChapterBody>> peekForColumn(std::weak_ptr<ReaderScreenSession> weak,
+                                                                 QPointer<ReaderScreenController> self,
+                                                                 QHash<int, QList<HighlightLocal>> *highlights,
+                                                                 int idx)
+{
+    std::shared_ptr<ReaderScreenSession> session = weak.lock();
+    if (!session)
+        co_return std::nullopt;
+    auto peek = session->peekChapter(idx);
+    const std::optional<CachedChapter> found = co_await std::move(peek);
+    if (!found || !self)
+        co_return std::nullopt;
+    highlights->insert(idx, found->highlights);
+    ContinuousChapterBody body;
+    body.title = found->title;
+    body.content = found->content;
+    body.fromCache = found->fromCache;
+    body.highlights = highlightsForSurface(found->highlights);
+    co_return body;
+}
+
+} // namespace
+
+bool ReaderScreenController::fromCache() const
+{
+    const auto *s = currentState();
+    return s && s->fromCache;
+}
+
+QVariantList ReaderScreenController::highlights() const
+{
+    const auto *s = currentState();
+    return s ? highlightsForSurface(s->highlights) : QVariantList();
+}
+
+void ReaderScreenController::syncSpeechPosition()
+{
+    if (!m_speech)
+        return;
+    const ReaderSpeechState &s = m_speech->state();
+    const bool ours = !s.idle() && s.novelKey == familyKey();
+    m_speechPosition->set(ours, ours ? s.chapterIdx : -1, ours ? s.paragraphIdx : -1);
+}
+
+void ReaderScreenController::attachContinuousColumn(QObject *column)
+{
+    auto *col = qobject_cast<ContinuousReaderColumn *>(column);
+    if (!col)
+        return;
+    std::weak_ptr<ReaderScreenSession> weak = m_session;
+    QPointer<ReaderScreenController> self(this);
+    QHash<int, QList<HighlightLocal>> *highlights = &m_blockHighlights;
+    col->setChapterLoader([weak, self, highlights](int idx) { return peekForColumn(weak, self, highlights, idx); });
+}
+
+void ReaderScreenController::continuousProgress(int chapterIdx, double fraction)
+{
+    if (!m_session || !mounted())
+        return;
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == chapterIdx)
+        setChapterProgressValue(fraction);
+    m_session->saveProgress(chapterIdx, fraction);
+}
+
+void ReaderScreenController::continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
+                                                     bool fromCache)
+{
+    if (!m_session || !mounted())
+        return;
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == chapterIdx)
+        return;
+    CachedChapter chapter;
+    chapter.title = title;
+    chapter.content = rawContent;
+    chapter.fromCache = fromCache;
+    chapter.highlights = m_blockHighlights.value(chapterIdx);
+    m_session->setActiveChapter(chapterIdx, chapter);
+}
+
+void ReaderScreenController::continuousPrefetch(int chapterIdx)
+{
+    if (m_session && mounted())
+        m_session->prefetchFrom(chapterIdx);
+}
+
+void ReaderScreenController::readFromSurfaceParagraph(int chapterIdx, int paragraphIdx)
+{
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == chapterIdx)
+        readFromParagraph(paragraphIdx);
+}
+
+void ReaderScreenController::reloadChapter()
+{
+    const ReaderChapterState *s = currentState();
+    if (m_session && s && !isBook())
+        m_session->reloadChapterFromServer(s->chapterIdx);
 }

@@ -5,6 +5,8 @@
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/reader/surfaces/curl/chapter_curl.h"
+#include "features/reader/surfaces/speech/speech_position.h"
 
 #include <QColor>
 #include <QPointF>
@@ -40,6 +42,13 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int scrollJumpSerial READ scrollJumpSerial NOTIFY chapterChanged)
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY chapterChanged)
     Q_PROPERTY(QVariantMap errorView READ errorView NOTIFY chapterChanged)
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY chapterChanged)
+    // The shown chapter's highlights as the surfaces take them (id, start, end, color, note).
+    Q_PROPERTY(QVariantList highlights READ highlights NOTIFY chapterChanged)
+    // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
+    Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
+    // The page-curl hand-over across chapter changes, one per screen.
+    Q_PROPERTY(ChapterCurlHandoff *curlHandoff READ curlHandoff CONSTANT)
 
     Q_PROPERTY(QVariantMap prefs READ prefsMap NOTIFY prefsChanged)
     Q_PROPERTY(QString scrollMode READ scrollMode NOTIFY prefsChanged)
@@ -100,6 +109,10 @@ public:
     // The index the error view names and counts from: the reader state's failing chapter, else the route's.
     int errorChapterIdx() const;
     QVariantMap errorView() const;
+    bool fromCache() const;
+    QVariantList highlights() const;
+    SpeechPosition *speechPosition() const { return m_speechPosition; }
+    ChapterCurlHandoff *curlHandoff() const { return m_curlHandoff; }
 
     const ReaderPrefs &prefs() const { return m_prefs; }
     QVariantMap prefsMap() const { return m_prefs.toVariantMap(); }
@@ -160,6 +173,20 @@ public:
     // Reports of the reading surface.
     Q_INVOKABLE void setProgress(double fraction);
     Q_INVOKABLE void setVisibleParagraph(int index);
+
+    // The continuous reader: its chapter loader appends stored chapters only (attach once per column), and
+    // its reports of progress, the active chapter and appended chapters.
+    Q_INVOKABLE void attachContinuousColumn(QObject *column);
+    Q_INVOKABLE void continuousProgress(int chapterIdx, double fraction);
+    Q_INVOKABLE void continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
+                                             bool fromCache);
+    Q_INVOKABLE void continuousPrefetch(int chapterIdx);
+    // A chapter the continuous reader asked for (its end buttons): opened when it exists.
+    Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { goToChapter(chapterIdx); }
+    // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
+    Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
+    // The settings sheet's reload of the shown chapter from its source.
+    Q_INVOKABLE void reloadChapter();
 
     // Chapter swipe (continuous mode) and pointer tracking.
     Q_INVOKABLE void dragStart(double x, double width);
@@ -266,6 +293,7 @@ private:
     void setSwipeHint(QVariantMap hint);
     void applyFontStep(int delta);
     void connectPrefs();
+    void syncSpeechPosition();
 
     QVariantMap m_args;
     QString m_novelKey;
@@ -333,4 +361,9 @@ private:
     bool m_multiTouch = false;
     QHash<int, double> m_pointerDownTimes;
     QVariantMap m_swipeHint;
+
+    SpeechPosition *m_speechPosition = nullptr;
+    ChapterCurlHandoff *m_curlHandoff = nullptr;
+    // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
+    QHash<int, QList<HighlightLocal>> m_blockHighlights;
 };

@@ -88,6 +88,12 @@ public:
     virtual void reloadChapterFromServer(int idx) = 0;
     // The title of a chapter (or a book's section) as stored, "" when unknown or on any error.
     virtual QCoro::Task<QString> chapterTitleFor(int idx) = 0;
+    // The stored body of a chapter, never fetched (the continuous reader appends only stored chapters).
+    virtual QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx);
+    // The continuous reader scrolled into another chapter it holds.
+    virtual void setActiveChapter(int, const CachedChapter &) {}
+    // The continuous reader appended a chapter: the ones after it are fetched ahead.
+    virtual void prefetchFrom(int) {}
 
 signals:
     void changed();
@@ -112,6 +118,9 @@ public:
     void retry() override;
     void reloadChapterFromServer(int idx) override;
     QCoro::Task<QString> chapterTitleFor(int idx) override;
+    QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx) override;
+    void setActiveChapter(int idx, const CachedChapter &chapter) override;
+    void prefetchFrom(int idx) override;
     ReaderNotifier &notifier() const { return *m_notifier; }
 
 private:

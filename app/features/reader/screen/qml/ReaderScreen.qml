@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Velmora.L10n
+import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
 
 // The reader route's page: the reading area (surface, skeleton or error view) under the chips, the bars, the
@@ -68,22 +69,31 @@ FocusScope {
         id: area
         anchors.fill: parent
 
-        ReaderSurfaceChooser {
-            id: surface
+        // A page curl that crosses a chapter change is carried over the load by the stage.
+        ChapterCurlStage {
             anchors.fill: parent
-            visible: screen.controller.status === "data"
-            controller: screen.controller
-            onLoaded: Qt.callLater(() => screen.forceActiveFocus())
-        }
-        Loader {
-            anchors.fill: parent
-            active: screen.controller.status === "loading"
-            sourceComponent: ChapterSkeleton { controller: screen.controller }
-        }
-        Loader {
-            anchors.fill: parent
-            active: screen.controller.status === "error"
-            sourceComponent: ChapterErrorView { controller: screen.controller }
+            handoff: screen.controller.curlHandoff
+            chapterIdx: screen.controller.hasChapter ? screen.controller.chapterIdx : -1
+            loading: screen.controller.status === "loading"
+
+            ReaderSurfaceChooser {
+                id: surface
+                objectName: "surfaceChooser"
+                anchors.fill: parent
+                visible: screen.controller.status === "data"
+                controller: screen.controller
+                onLoaded: Qt.callLater(() => screen.forceActiveFocus())
+            }
+            Loader {
+                anchors.fill: parent
+                active: screen.controller.status === "loading"
+                sourceComponent: ChapterSkeleton { controller: screen.controller }
+            }
+            Loader {
+                anchors.fill: parent
+                active: screen.controller.status === "error"
+                sourceComponent: ChapterErrorView { controller: screen.controller }
+            }
         }
 
         // Chapter swipes over the continuous reader (the paginated reader turns chapters by its own swipes).
@@ -205,21 +215,27 @@ FocusScope {
         onAccepted: screen.controller.confirmBookLink(address)
     }
 
-    // The settings sheet's slot: whatever view the settings sheets register, opened over the reader.
+    // The settings sheet's slot: the view installed in the hooks, else the reader settings side panel.
     Loader {
         id: settingsSlot
         anchors.fill: parent
         z: 10
         active: false
-        source: ReaderScreenHooks.settingsSheet
+        source: ReaderScreenHooks.settingsSheet.toString().length > 0 ? ReaderScreenHooks.settingsSheet
+                                                                        : Qt.resolvedUrl("ReaderSettingsPanel.qml")
         function open() {
-            if (ReaderScreenHooks.settingsSheet.toString().length === 0)
+            if (active && item && item.open) {
+                item.open()
                 return
+            }
             active = true
-            if (item && item.open)
+        }
+        onLoaded: {
+            if (item.controller !== undefined)
+                item.controller = screen.controller
+            if (item.open)
                 item.open()
         }
-        onLoaded: if (item.open) item.open()
         Connections {
             target: settingsSlot.item
             ignoreUnknownSignals: true
