@@ -1,6 +1,12 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/reader_background_storage.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/screen/reader_wpm.h"
+#include "support/run_task.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
 #include "features/reader_screen/fake_reader_session.h"
@@ -502,3 +508,113 @@ TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
 }
 
 } // namespace
+
+TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinutesLeft)
+{
+    const auto words = [](int n) {
+        QStringList w;
+        for (int i = 0; i < n; ++i)
+            w << QStringLiteral("word");
+        return w.join(QLatin1Char(' '));
+    };
+    struct Case {
+        const char *metric;
+        QString content;
+        double progress;
+        QString label;
+    };
+    const QList<Case> cases{
+        {"off", words(500), 0, ""},
+        {"words", "", 0, ""},
+        {"words", QStringLiteral("\u2026 ,. !"), 0, ""},
+        {"words", words(950), 0, "950 words"},
+        {"words", words(12345), 0, "12k words"},
+        {"time", words(1000), 0.5, "2 min left"},
+        {"time", words(9), 0, "1 min left"},
+    };
+    for (const Case &k : cases) {
+        ReaderPrefs prefs;
+        prefs.chapterMetric = QString::fromLatin1(k.metric);
+        auto c = open({}, prefs);
+        c->setWordsPerMinute(250);
+        m_session->showChapter(0);
+        const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
+        emit m_session->changed();
+        c->setProgress(k.progress);
+        EXPECT_EQ(c->chapterMetricLabel(), k.label) << k.metric << " " << k.content.size();
+    }
+
+    // The same text is counted once, however often the label is asked for; a new text is counted again.
+    ReaderPrefs prefs;
+    prefs.chapterMetric = QStringLiteral("words");
+    auto c = open({}, prefs);
+    m_session->showChapter(1);
+    c->chapterMetricLabel();
+    const int runs = c->wordCountRuns();
+    c->chapterMetricLabel();
+    c->setProgress(0.3);
+    c->chapterMetricLabel();
+    EXPECT_EQ(c->wordCountRuns(), runs);
+    m_session->showChapter(2);
+    c->chapterMetricLabel();
+    EXPECT_EQ(c->wordCountRuns(), runs + 1);
+}
+
+TEST_F(ReaderScreenControllerTest, ReadingSpeedSumsTheLastThirtyDaysOfStatistics)
+{
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    const QDateTime now(QDate(2026, 3, 31), QTime(12, 0));
+    EXPECT_EQ(ReaderWpm::dayKeyOf(now), 20260331);
+    auto none = ReaderWpm::load(now);
+    EXPECT_EQ(runTask(none), 220); // nothing read yet
+
+    const auto insert = [](qint64 day, const QString &device, qint64 seconds, qint64 words) {
+        auto write = DatabaseService::instance().db().execute(
+            QStringLiteral("INSERT INTO daily_stats (device_id, day_key, novel_key, seconds_read, words_read) "
+                           "VALUES (?, ?, 'n', ?, ?)"),
+            {device, day, seconds, words});
+        runTask(write);
+    };
+    insert(20260331, QStringLiteral("a"), 400, 4000);
+    insert(20260301, QStringLiteral("b"), 200, 1000); // 30 days back: counted, other device too
+    insert(20260228, QStringLiteral("a"), 5000, 5);   // 31 days back: not counted
+    auto speed = ReaderWpm::load(now);
+    EXPECT_EQ(runTask(speed), 500); // 5,000 words in 600 s
+    insert(20260315, QStringLiteral("a"), 0, 10000);
+    auto capped = ReaderWpm::load(now);
+    EXPECT_EQ(runTask(capped), 600);
+}
+
+TEST_F(ReaderScreenControllerTest, BackgroundNamesAKnownPresetOrAPicture)
+{
+    AppPaths::resetForTests();
+    runTask(ReaderBackgroundStorage::init());
+    struct Case {
+        QString bgImage;
+        double opacity;
+        QString kind;
+        QString presetId;
+        double shownOpacity;
+    };
+    const QList<Case> cases{
+        {"", 0.18, "none", "", 0.18},
+        {"preset:linen", 0, "preset", "linen", 0},
+        {"preset:nowhere", 0.2, "none", "", 0.2},
+        {"file:", 0.2, "none", "", 0.2},
+        {"file:bg_1.jpg", 1.5, "file", "", 1.0},
+        {"http://example.org/x.png", 0.2, "none", "", 0.2},
+    };
+    for (const Case &k : cases) {
+        ReaderPrefs prefs;
+        prefs.bgImage = k.bgImage;
+        prefs.bgOpacity = k.opacity;
+        auto c = open({}, prefs);
+        const QVariantMap bg = c->background();
+        EXPECT_EQ(bg.value("kind").toString(), k.kind) << k.bgImage.toStdString();
+        EXPECT_EQ(bg.value("presetId").toString(), k.presetId) << k.bgImage.toStdString();
+        EXPECT_DOUBLE_EQ(bg.value("opacity").toDouble(), k.shownOpacity) << k.bgImage.toStdString();
+        if (k.kind == "file")
+            EXPECT_TRUE(bg.value("fileUrl").toUrl().toLocalFile().endsWith("/bg_1.jpg"));
+    }
+}

@@ -139,6 +139,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                                                                                     : QStringLiteral("paginated");
                 prefs.pageTurnStyle = QStringLiteral("slide");
                 controller->setPrefs(prefs);
+                // The settings sheet reads the stored settings.
+                const QString themeName = prefs.theme;
+                auto storeTheme = ReaderPrefsNotifier::instance().updatePrefs(
+                    [themeName](const ReaderPrefs &p) { return p.copyWith({.theme = themeName}); });
+                runTask(storeTheme);
                 std::unique_ptr<QObject> root(component.createWithInitialProperties(
                     {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
                 ASSERT_TRUE(root) << component.errorString().toStdString();

@@ -8,7 +8,10 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/domain/reader_background.h"
+#include "features/reader/screen/reader_wpm.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/domain/reader_neighbours.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
 
@@ -110,6 +113,12 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
 {
     connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
             &ReaderScreenController::byoPhaseChanged);
+    connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
+    connect(this, &ReaderScreenController::progressChanged, this, &ReaderScreenController::metricChanged);
+    connect(this, &ReaderScreenController::prefsChanged, this, [this] {
+        maybeLoadWpm();
+        emit metricChanged();
+    });
 }
 
 QString ReaderScreenController::byoPhase() const
@@ -401,6 +410,7 @@ void ReaderScreenController::start()
     if (!m_wakeLock)
         m_wakeLock = &ScreenWakeLock::instance();
     connectPrefs();
+    maybeLoadWpm();
     m_autoListenPending = m_listen;
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
@@ -1421,4 +1431,84 @@ void ReaderScreenController::reloadChapter()
     const ReaderChapterState *s = currentState();
     if (m_session && s && !isBook())
         m_session->reloadChapterFromServer(s->chapterIdx);
+}
+
+// ---- length label, reading speed, background ----
+
+int ReaderScreenController::wordsIn(const QString &text) const
+{
+    if (m_wordCountText && *m_wordCountText == text)
+        return m_wordCount;
+    ++m_wordCountRuns;
+    m_wordCount = estimateWordCount(text);
+    m_wordCountText = text;
+    return m_wordCount;
+}
+
+QString ReaderScreenController::chapterMetricLabel() const
+{
+    const QString &metric = m_prefs.chapterMetric;
+    if (metric != QLatin1String("words") && metric != QLatin1String("time"))
+        return QString();
+    const ReaderChapterState *s = currentState();
+    if (!s)
+        return QString();
+    const int n = wordsIn(s->content);
+    if (n < 1)
+        return QString();
+    if (metric == QLatin1String("words"))
+        return L10n::readerWordCount(ReaderScreenRules::compactWordCount(n));
+    return L10n::readerMinutesLeft(ReaderScreenRules::remainingReadMinutes(n, m_wpm, m_chapterProgress));
+}
+
+void ReaderScreenController::setWordsPerMinute(int wpm)
+{
+    m_wpmAsked = true;
+    if (wpm == m_wpm)
+        return;
+    m_wpm = wpm;
+    emit metricChanged();
+}
+
+void ReaderScreenController::maybeLoadWpm()
+{
+    // Read once per screen, and only when the label shows minutes.
+    if (m_wpmAsked || !m_started || m_prefs.chapterMetric != QLatin1String("time"))
+        return;
+    m_wpmAsked = true;
+    QPointer<ReaderScreenController> self(this);
+    const QDateTime now = clock().now();
+    auto task = [](QPointer<ReaderScreenController> self, QDateTime now) -> QCoro::Task<> {
+        auto load = ReaderWpm::load(now);
+        const int wpm = co_await std::move(load);
+        if (self && self->m_wpm != wpm) {
+            self->m_wpm = wpm;
+            emit self->metricChanged();
+        }
+    }(self, now);
+    Q_UNUSED(task);
+}
+
+QVariantMap ReaderScreenController::background() const
+{
+    QVariantMap m{{QStringLiteral("kind"), QStringLiteral("none")},
+                  {QStringLiteral("opacity"), std::clamp(m_prefs.bgOpacity, 0.0, 1.0)}};
+    const QString &value = m_prefs.bgImage;
+    switch (readerBgKind(value)) {
+    case ReaderBgKind::preset:
+        if (readerBgPreset(value)) {
+            m.insert(QStringLiteral("kind"), QStringLiteral("preset"));
+            m.insert(QStringLiteral("presetId"), value.mid(int(qstrlen("preset:"))));
+        }
+        break;
+    case ReaderBgKind::file:
+        if (const std::optional<QString> path = readerBgFilePath(value)) {
+            m.insert(QStringLiteral("kind"), QStringLiteral("file"));
+            m.insert(QStringLiteral("fileUrl"), QUrl::fromLocalFile(*path));
+        }
+        break;
+    case ReaderBgKind::none:
+        break;
+    }
+    return m;
 }

@@ -75,6 +75,12 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int sleepTimerMinutes READ sleepTimerMinutes NOTIFY autoScrollChanged)
     Q_PROPERTY(int sleepSecondsLeft READ sleepSecondsLeft NOTIFY autoScrollChanged)
     Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
+    Q_PROPERTY(bool barsPinned READ barsPinned NOTIFY barsChanged)
+    // The length label beside the progress: "{n} words" or "{n} min left" by `chapterMetric`, "" for none.
+    Q_PROPERTY(QString chapterMetricLabel READ chapterMetricLabel NOTIFY metricChanged)
+    Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
+    // The background behind the reading area: kind ("none", "preset", "file"), presetId, fileUrl, opacity.
+    Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -246,6 +252,16 @@ public:
     Q_INVOKABLE void cancelSleepTimer();
     std::function<void(double)> autoScrollSpeedWriter;
 
+    // The length label and reading speed.
+    QString chapterMetricLabel() const;
+    int wordsPerMinute() const { return m_wpm; }
+    // The measured speed (tests; the screen loads it once the metric is "time").
+    void setWordsPerMinute(int wpm);
+    // Words of a text, counted again only when the text changes.
+    int wordsIn(const QString &text) const;
+    int wordCountRuns() const { return m_wordCountRuns; }
+    QVariantMap background() const;
+
     // Reading time (also run by the 30 s timer).
     void flushReadingSeconds();
     qint64 stopwatchMs() const;
@@ -261,6 +277,7 @@ signals:
     void keepAwakeChanged();
     void byoPhaseChanged();
     void autoScrollChanged();
+    void metricChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
@@ -294,6 +311,7 @@ private:
     void applyFontStep(int delta);
     void connectPrefs();
     void syncSpeechPosition();
+    void maybeLoadWpm();
 
     QVariantMap m_args;
     QString m_novelKey;
@@ -366,4 +384,10 @@ private:
     ChapterCurlHandoff *m_curlHandoff = nullptr;
     // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
     QHash<int, QList<HighlightLocal>> m_blockHighlights;
+
+    int m_wpm = 220;
+    bool m_wpmAsked = false;
+    mutable std::optional<QString> m_wordCountText;
+    mutable int m_wordCount = 0;
+    mutable int m_wordCountRuns = 0;
 };

@@ -63,6 +63,11 @@ FocusScope {
     }
 
     Rectangle { anchors.fill: parent; color: screen.colors.bg }
+    ReaderBackgroundLayer {
+        anchors.fill: parent
+        background: screen.controller.background
+        pageColor: screen.colors.bg
+    }
 
     // The reading area.
     Item {
@@ -79,6 +84,8 @@ FocusScope {
             ReaderSurfaceChooser {
                 id: surface
                 objectName: "surfaceChooser"
+                // Only bars pinned for a screen reader keep the chapter's start below them.
+                topInset: screen.controller.barsPinned ? topBar.height : 0
                 anchors.fill: parent
                 visible: screen.controller.status === "data"
                 controller: screen.controller

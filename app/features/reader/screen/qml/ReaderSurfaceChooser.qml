@@ -12,6 +12,8 @@ Item {
     readonly property bool continuous: controller ? controller.scrollMode !== "paginated" : false
     readonly property var prefs: controller ? controller.prefs : ({})
     readonly property bool ready: controller ? controller.status === "data" : false
+    // Room kept above the first chapter heading of the continuous reader (the top bar's height).
+    property real topInset: 0
     // The surface item shown (a PaginatedReader or a ContinuousReader).
     readonly property Item surface: loader.item
     signal loaded()
@@ -97,6 +99,8 @@ Item {
         ContinuousReader {
             id: reader
             prefs: chooser.prefs
+            topPadding: chooser.topInset
+            paperFill: !chooser.controller || chooser.controller.background.kind === "none"
             speech: chooser.controller ? chooser.controller.speechPosition : null
             Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScrolling }
             Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScrollSpeed }
