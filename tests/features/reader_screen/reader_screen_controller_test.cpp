@@ -618,3 +618,99 @@ TEST_F(ReaderScreenControllerTest, BackgroundNamesAKnownPresetOrAPicture)
             EXPECT_TRUE(bg.value("fileUrl").toUrl().toLocalFile().endsWith("/bg_1.jpg"));
     }
 }
+
+namespace {
+
+struct FakeTranslation final : ReaderTranslationView {
+    std::optional<QString> contentFor(int idx) const override
+    {
+        return translated.contains(idx) ? std::optional<QString>(translated.value(idx)) : std::nullopt;
+    }
+    std::optional<QString> titleFor(int idx) const override
+    {
+        return titles.contains(idx) ? std::optional<QString>(titles.value(idx)) : std::nullopt;
+    }
+    std::optional<QString> storedTitleFor(int idx) const override
+    {
+        return storedTitles.contains(idx) ? std::optional<QString>(storedTitles.value(idx)) : std::nullopt;
+    }
+    bool bilingualLayout() const override { return bilingual; }
+    std::optional<QString> interleave(const QString &source, const QString &translation, bool) const override
+    {
+        if (!pairable)
+            return std::nullopt;
+        return source + QLatin1Char('\n') + translation;
+    }
+    QHash<int, QString> translated, titles, storedTitles;
+    bool bilingual = false;
+    bool pairable = false;
+};
+
+} // namespace
+
+TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRulesAppliedOnce)
+{
+    auto view = std::make_shared<FakeTranslation>();
+    int revision = 1;
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.translationViewFor = [&](const QString &) { return view; };
+    hooks.textRulesFor = [&](const QString &) {
+        return ReaderTextRules{revision, [](const QString &t) { return t.toUpper(); }};
+    };
+    auto c = open();
+    QSignalSpy snacks(c.get(), &ReaderScreenController::snackRequested);
+
+    // No translation: the loaded text through the rules; titles from the stored translated titles.
+    view->storedTitles.insert(0, QStringLiteral("Stored title"));
+    m_session->showChapter(0);
+    const_cast<ReaderChapterState &>(*m_session->state()).highlights = {HighlightLocal{}};
+    emit m_session->changed();
+    EXPECT_EQ(c->content(), "TEXT OF CHAPTER 0");
+    EXPECT_EQ(c->viewedContent(), "Text of chapter 0");
+    EXPECT_EQ(c->chapterTitle(), "Stored title");
+    EXPECT_FALSE(c->showingTranslation());
+    EXPECT_EQ(c->highlights().size(), 1);
+    EXPECT_TRUE(c->mayAddHighlight());
+    // The same text and revision are not ruled again, however often the screen rebuilds.
+    const int runs = c->displayedText().ruleRuns();
+    emit m_session->changed();
+    c->setProgress(0.4);
+    EXPECT_EQ(c->displayedText().ruleRuns(), runs);
+    revision = 2;
+    emit hooks.textViewsChanged();
+    EXPECT_EQ(c->displayedText().ruleRuns(), runs + 1);
+
+    // A (partial) translation replaces the text and the title; highlights are withheld and refused.
+    view->translated.insert(0, QStringLiteral("Texte du chapitre"));
+    view->titles.insert(0, QStringLiteral("Titre"));
+    emit hooks.textViewsChanged();
+    EXPECT_TRUE(c->showingTranslation());
+    EXPECT_EQ(c->viewedContent(), "Texte du chapitre");
+    EXPECT_EQ(c->content(), "TEXTE DU CHAPITRE");
+    EXPECT_EQ(c->chapterTitle(), "Titre");
+    EXPECT_TRUE(c->highlights().isEmpty());
+    EXPECT_FALSE(c->mayAddHighlight());
+    EXPECT_EQ(snacks.size(), 1);
+    EXPECT_EQ(snacks.first().first().toString(), "Highlights are only available on the original text.");
+    // The continuous reader reports no chapter change under a translation.
+    c->continuousActiveChapter(1, "Title 1", "Text of chapter 1", true);
+    EXPECT_TRUE(m_session->activeChapters.isEmpty());
+
+    // Bilingual: interleaved when the texts pair, else the translation alone without the bilingual flag.
+    view->bilingual = true;
+    emit hooks.textViewsChanged();
+    EXPECT_FALSE(c->bilingualView());
+    EXPECT_EQ(c->viewedContent(), "Texte du chapitre");
+    view->pairable = true;
+    emit hooks.textViewsChanged();
+    EXPECT_TRUE(c->bilingualView());
+    EXPECT_EQ(c->viewedContent(), "Text of chapter 0\nTexte du chapitre");
+
+    // Without rules the text is shown as it is.
+    hooks.textRulesFor = {};
+    hooks.translationViewFor = {};
+    emit hooks.textViewsChanged();
+    EXPECT_EQ(c->content(), "Text of chapter 0");
+    EXPECT_EQ(c->chapterTitle(), "Title 0");
+    c->end();
+}

@@ -12,6 +12,7 @@
 #include "features/reader/screen/reader_wpm.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/domain/reader_neighbours.h"
+#include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
 
@@ -114,6 +115,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
             &ReaderScreenController::byoPhaseChanged);
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
+
     connect(this, &ReaderScreenController::progressChanged, this, &ReaderScreenController::metricChanged);
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {
         maybeLoadWpm();
@@ -232,14 +234,12 @@ int ReaderScreenController::chapterCount() const
 
 QString ReaderScreenController::chapterTitle() const
 {
-    const auto *s = currentState();
-    return s ? s->chapterTitle : QString();
+    return m_displayed ? m_displayed->viewed.chapterTitle : QString();
 }
 
 QString ReaderScreenController::content() const
 {
-    const auto *s = currentState();
-    return s ? s->content : QString();
+    return m_displayed ? m_displayed->displayedContent : QString();
 }
 
 double ReaderScreenController::savedScrollPercent() const
@@ -416,6 +416,13 @@ void ReaderScreenController::start()
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
     connect(m_speech, &ReaderSpeech::stateChanged, this, &ReaderScreenController::onSpeechChanged);
     syncSpeechPosition();
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, this, [this] {
+        if (!mounted())
+            return;
+        refreshDisplayed();
+        applyColumnRules();
+        emit chapterChanged();
+    });
 
     m_keepAwake = std::make_unique<ReaderKeepAwake>(*m_wakeLock, clock());
     m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
@@ -636,6 +643,7 @@ void ReaderScreenController::onSessionChanged()
     m_prevKnown = true;
     m_prevStatus = status;
     m_prevIdx = idx;
+    refreshDisplayed();
     emit chapterChanged();
 }
 
@@ -1338,7 +1346,8 @@ QCoro::Task<std::optional<ContinuousChapterBody>> peekForColumn(std::weak_ptr<Re
                                                                  int idx)
 {
     std::shared_ptr<ReaderScreenSession> session = weak.lock();
-    if (!session)
+    // Nothing is appended under a translation view.
+    if (!session || !self || self->showingTranslation())
         co_return std::nullopt;
     auto peek = session->peekChapter(idx);
     const std::optional<CachedChapter> found = co_await std::move(peek);
@@ -1363,8 +1372,40 @@ bool ReaderScreenController::fromCache() const
 
 QVariantList ReaderScreenController::highlights() const
 {
-    const auto *s = currentState();
-    return s ? highlightsForSurface(s->highlights) : QVariantList();
+    return m_displayed ? highlightsForSurface(m_displayed->viewed.highlights) : QVariantList();
+}
+
+void ReaderScreenController::refreshDisplayed()
+{
+    const ReaderChapterState *s = currentState();
+    if (!s) {
+        m_displayed.reset();
+        return;
+    }
+    const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const QString key = familyKey();
+    const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor ? hooks.translationViewFor(key) : nullptr;
+    m_rules = hooks.textRulesFor ? hooks.textRulesFor(key) : ReaderTextRules{};
+    m_displayed = m_pipeline.run(*s, view.get(), m_rules);
+}
+
+void ReaderScreenController::applyColumnRules()
+{
+    auto *col = qobject_cast<ContinuousReaderColumn *>(m_column.data());
+    if (!col)
+        return;
+    const ReaderTextRules rules = m_rules;
+    col->setTransformText(rules.isEmpty() ? std::function<QString(const QString &)>()
+                                          : std::function<QString(const QString &)>(rules.apply),
+                          rules.revision);
+}
+
+bool ReaderScreenController::mayAddHighlight()
+{
+    if (!showingTranslation())
+        return true;
+    emit snackRequested(L10n::aiHighlightsUnavailable());
+    return false;
 }
 
 void ReaderScreenController::syncSpeechPosition()
@@ -1381,10 +1422,12 @@ void ReaderScreenController::attachContinuousColumn(QObject *column)
     auto *col = qobject_cast<ContinuousReaderColumn *>(column);
     if (!col)
         return;
+    m_column = col;
     std::weak_ptr<ReaderScreenSession> weak = m_session;
     QPointer<ReaderScreenController> self(this);
     QHash<int, QList<HighlightLocal>> *highlights = &m_blockHighlights;
     col->setChapterLoader([weak, self, highlights](int idx) { return peekForColumn(weak, self, highlights, idx); });
+    applyColumnRules();
 }
 
 void ReaderScreenController::continuousProgress(int chapterIdx, double fraction)
@@ -1400,7 +1443,7 @@ void ReaderScreenController::continuousProgress(int chapterIdx, double fraction)
 void ReaderScreenController::continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
                                                      bool fromCache)
 {
-    if (!m_session || !mounted())
+    if (!m_session || !mounted() || showingTranslation())
         return;
     const ReaderChapterState *s = currentState();
     if (s && s->chapterIdx == chapterIdx)

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QHash>
 #include <QObject>
 #include <QVariantMap>
@@ -43,6 +44,11 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY chapterChanged)
     Q_PROPERTY(QVariantMap errorView READ errorView NOTIFY chapterChanged)
     Q_PROPERTY(bool fromCache READ fromCache NOTIFY chapterChanged)
+    // The chapter text as the continuous reader takes it: after the translation view, before the text rules
+    // (it applies the rules itself). `content` is the text after both, for the paginated reader.
+    Q_PROPERTY(QString viewedContent READ viewedContent NOTIFY chapterChanged)
+    // A translation, not the loaded text, is shown.
+    Q_PROPERTY(bool showingTranslation READ showingTranslation NOTIFY chapterChanged)
     // The shown chapter's highlights as the surfaces take them (id, start, end, color, note).
     Q_PROPERTY(QVariantList highlights READ highlights NOTIFY chapterChanged)
     // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
@@ -116,6 +122,12 @@ public:
     int errorChapterIdx() const;
     QVariantMap errorView() const;
     bool fromCache() const;
+    QString viewedContent() const { return m_displayed ? m_displayed->viewed.content : QString(); }
+    bool showingTranslation() const { return m_displayed && m_displayed->showingTranslation; }
+    bool bilingualView() const { return m_displayed && m_displayed->bilingual; }
+    const DisplayedTextPipeline &displayedText() const { return m_pipeline; }
+    // A highlight asked for over the shown text: refused with a snack while a translation is shown.
+    Q_INVOKABLE bool mayAddHighlight();
     QVariantList highlights() const;
     SpeechPosition *speechPosition() const { return m_speechPosition; }
     ChapterCurlHandoff *curlHandoff() const { return m_curlHandoff; }
@@ -311,6 +323,8 @@ private:
     void applyFontStep(int delta);
     void connectPrefs();
     void syncSpeechPosition();
+    void refreshDisplayed();
+    void applyColumnRules();
     void maybeLoadWpm();
 
     QVariantMap m_args;
@@ -384,6 +398,11 @@ private:
     ChapterCurlHandoff *m_curlHandoff = nullptr;
     // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
     QHash<int, QList<HighlightLocal>> m_blockHighlights;
+
+    DisplayedTextPipeline m_pipeline;
+    std::optional<DisplayedTextPipeline::Result> m_displayed;
+    ReaderTextRules m_rules;
+    QPointer<QObject> m_column;
 
     int m_wpm = 220;
     bool m_wpmAsked = false;

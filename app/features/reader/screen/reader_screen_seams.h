@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/reader/presentation/providers/reader_notifier.h"
+#include "features/reader/screen/displayed_text.h"
 
 #include <QHash>
 #include <QObject>
@@ -183,8 +184,13 @@ public:
 
     // Whole seconds of reading, each flush (the ads guard and the wallet take them once they exist).
     std::function<void(int seconds)> readingSecondsSink;
+    // A novel's translation view and text rules; without them the loaded text is shown unchanged. Their owners
+    // call `textViewsChanged()` when either changes, so open screens show the new text.
+    std::function<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor;
+    std::function<ReaderTextRules(const QString &familyKey)> textRulesFor;
 
 signals:
+    void textViewsChanged();
     void settingsSheetChanged();
     void readerActiveChanged();
 

@@ -29,7 +29,8 @@ Rectangle {
             Text {
                 width: parent.width / 2
                 horizontalAlignment: Text.AlignRight
-                text: AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
+                text: (bar.controller.chapterMetricLabel.length > 0 ? bar.controller.chapterMetricLabel + "  \u00B7  " : "")
+                      + AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
                 color: bar.colors.textSecondary
                 font.pixelSize: 12
                 font.family: "JetBrains Mono"

@@ -37,7 +37,7 @@ Item {
     function syncContinuous() {
         if (!chooser.continuous || !loader.item || !chooser.ready || !controller.hasChapter)
             return
-        loader.item.column.chapterStateChanged(controller.chapterIdx, controller.chapterTitle, controller.content,
+        loader.item.column.chapterStateChanged(controller.chapterIdx, controller.chapterTitle, controller.viewedContent,
                                                controller.chapterCount, controller.savedScrollPercent,
                                                controller.fromCache, controller.highlights)
     }

@@ -1,0 +1,46 @@
+#include "features/reader/screen/displayed_text.h"
+
+QString DisplayedTextPipeline::titleFor(int chapterIdx, const QString &loadedTitle, const ReaderTranslationView *view)
+{
+    if (view) {
+        if (std::optional<QString> t = view->titleFor(chapterIdx))
+            return *t;
+        if (std::optional<QString> t = view->storedTitleFor(chapterIdx))
+            return *t;
+    }
+    return loadedTitle;
+}
+
+QString DisplayedTextPipeline::applyRules(const QString &text, const ReaderTextRules &rules)
+{
+    if (rules.isEmpty())
+        return text;
+    if (m_memoKey && m_memoKey->first == text && m_memoKey->second == rules.revision)
+        return m_memoValue;
+    ++m_ruleRuns;
+    m_memoValue = rules.apply(text);
+    m_memoKey = std::make_pair(text, rules.revision);
+    return m_memoValue;
+}
+
+DisplayedTextPipeline::Result DisplayedTextPipeline::run(const ReaderChapterState &loaded,
+                                                         const ReaderTranslationView *view,
+                                                         const ReaderTextRules &rules)
+{
+    Result r;
+    r.viewed = loaded;
+    r.viewed.chapterTitle = titleFor(loaded.chapterIdx, loaded.chapterTitle, view);
+    const std::optional<QString> translation = view ? view->contentFor(loaded.chapterIdx) : std::nullopt;
+    if (translation) {
+        std::optional<QString> interleaved;
+        if (view->bilingualLayout())
+            interleaved = view->interleave(loaded.content, *translation, view->translationFirst());
+        r.bilingual = interleaved.has_value();
+        r.viewed.content = interleaved ? *interleaved : *translation;
+        // Highlights point into the loaded text: none are drawn over a translation.
+        r.viewed.highlights.clear();
+    }
+    r.showingTranslation = r.viewed.content != loaded.content;
+    r.displayedContent = applyRules(r.viewed.content, rules);
+    return r;
+}
