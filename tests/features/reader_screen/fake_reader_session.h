@@ -40,7 +40,8 @@ public:
     }
     void goToRemotePosition(RemoteReadingPosition position) override { remoteTaken.append(position.index); }
     void retry() override { ++retries; }
-    void reloadChapterFromServer(int) override {}
+    void reloadChapterFromServer(int idx) override { reloads.append(idx); }
+    void noteChapterListened(int idx) override { listened.append(idx); }
     QCoro::Task<QString> chapterTitleFor(int idx) override { co_return titles.value(idx); }
     QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx) override
     {
@@ -96,6 +97,8 @@ public:
     QList<int> peeks;
     QList<QPair<int, CachedChapter>> activeChapters;
     QList<int> prefetches;
+    QList<int> reloads;
+    QList<int> listened;
 
 private:
     Status m_status = Status::loading;

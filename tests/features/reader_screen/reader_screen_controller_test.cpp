@@ -714,3 +714,79 @@ TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRules
     EXPECT_EQ(c->chapterTitle(), "Title 0");
     c->end();
 }
+
+TEST_F(ReaderScreenControllerTest, AFlatChapterIsOfferedForReloadOncePerScreen)
+{
+    const QString flat = QString(2500, QLatin1Char('a'));
+    struct Case {
+        QVariantMap args;
+        QString content;
+        int offers;
+    };
+    const QList<Case> cases{
+        {{{"novelKey", "n1"}}, flat, 1},
+        {{{"novelKey", "n1"}}, flat.left(1200) + "\n" + flat.left(1200), 0},
+        {{{"novelKey", "n1"}}, flat.left(1999), 0},
+        {{{"novelKey", "local:mine"}}, flat, 0},
+        {{{"bookKey", "b1"}}, flat, 0},
+    };
+    for (const Case &k : cases) {
+        m_session = std::make_shared<FakeReaderSession>();
+        auto c = open(k.args);
+        QSignalSpy offers(c.get(), &ReaderScreenController::reloadOffered);
+        m_session->showChapter(3);
+        const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
+        emit m_session->changed();
+        emit m_session->changed();
+        m_session->showChapter(4);
+        m_session->showChapter(3); // seen again, and still flat: not offered again
+        const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
+        emit m_session->changed();
+        ASSERT_EQ(offers.size(), k.offers) << k.args.keys().first().toStdString() << " " << k.content.size();
+        if (k.offers) {
+            EXPECT_EQ(offers.first().at(0).toInt(), 3);
+            EXPECT_EQ(offers.first().at(1).toString(), "This chapter lost its paragraph breaks. Download it again?");
+            EXPECT_EQ(offers.first().at(2).toString(), "Reload chapter");
+            c->reloadChapterAt(3);
+            EXPECT_EQ(m_session->reloads, QList<int>{3});
+        }
+    }
+}
+
+TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTexts)
+{
+    auto c = open();
+    m_session->showChapter(4, false, 6);
+    frame();
+    ASSERT_TRUE(m_speech.previousChapter);
+    ASSERT_TRUE(m_speech.nextChapter);
+    m_speech.nextChapter();
+    EXPECT_EQ(m_session->moves.last().idx, 5);
+    m_session->showChapter(5, false, 6);
+    frame();
+    EXPECT_FALSE(m_speech.nextChapter); // the last chapter
+
+    // Stored chapters are read without opening them; outside the book nothing; another chapter opens on screen.
+    m_session->stored.insert(2, CachedChapter{QStringLiteral("stored two"), true, {}, QStringLiteral("Two")});
+    auto stored = m_speech.chapterText(2);
+    const auto two = runTask(stored);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->content, "stored two");
+    auto outside = m_speech.chapterText(6);
+    EXPECT_FALSE(runTask(outside));
+    m_session->followMoves = true;
+    auto opened = m_speech.chapterText(1);
+    const auto one = runTask(opened);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->content, "Text of chapter 1");
+
+    // Speech going from 4 to 5 records 4 as listened; a jump from 5 to 7, or a start, records nothing.
+    speech(ReaderSpeechState::Status::playing, "n1", 4);
+    speech(ReaderSpeechState::Status::playing, "n1", 5);
+    speech(ReaderSpeechState::Status::playing, "n1", 7);
+    EXPECT_EQ(m_session->listened, QList<int>{4});
+
+    c->end();
+    EXPECT_FALSE(m_speech.chapterText);
+    EXPECT_FALSE(m_speech.previousChapter);
+}

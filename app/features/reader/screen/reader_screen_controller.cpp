@@ -8,6 +8,8 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "core/state/novel_key.h"
+#include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/reader_background.h"
 #include "features/reader/screen/reader_wpm.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
@@ -17,6 +19,7 @@
 #include "l10n/gen/keys/reader.h"
 
 #include <QDesktopServices>
+#include <qcoro/qcorosignal.h>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -460,8 +463,12 @@ void ReaderScreenController::end()
     m_remoteChip.cancel();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
-    if (m_speech)
+    if (m_speech) {
         disconnect(m_speech, nullptr, this, nullptr);
+        m_speech->previousChapter = {};
+        m_speech->nextChapter = {};
+        m_speech->chapterText = {};
+    }
     disconnect(m_prefsConnection);
     if (m_keepAwake)
         m_keepAwake->dispose();
@@ -640,9 +647,16 @@ void ReaderScreenController::onSessionChanged()
         afterFrame([this] { checkRemoteProgress(); });
     }
 
+    // The reload offer, for a chapter shown anew or with a changed text.
+    if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content))
+        offerFlatReload(*s);
+    if (s)
+        afterFrame([this] { syncChapterNavigators(); });
+
     m_prevKnown = true;
     m_prevStatus = status;
     m_prevIdx = idx;
+    m_prevContent = s ? std::optional<QString>(s->content) : std::nullopt;
     refreshDisplayed();
     emit chapterChanged();
 }
@@ -658,9 +672,13 @@ void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, 
         return;
     if (previous.chapterIdx == next.chapterIdx && !previous.idle())
         return;
+    // Speech went on to the next chapter: the one it finished counts as listened.
+    if (!previous.idle() && previous.novelKey == next.novelKey && next.chapterIdx == previous.chapterIdx + 1)
+        m_session->noteChapterListened(previous.chapterIdx);
     const ReaderChapterState *s = currentState();
-    // The continuous reader follows speech by itself.
-    if (s && s->chapterIdx != next.chapterIdx && m_prefs.scrollMode == QLatin1String("paginated"))
+    // The continuous reader follows speech by itself, except under a translation view (it appends nothing).
+    if (s && s->chapterIdx != next.chapterIdx
+        && (m_prefs.scrollMode == QLatin1String("paginated") || showingTranslation()))
         m_session->goToChapter(next.chapterIdx);
 }
 
@@ -1554,4 +1572,81 @@ QVariantMap ReaderScreenController::background() const
         break;
     }
     return m;
+}
+
+// ---- chapter changes ----
+
+void ReaderScreenController::offerFlatReload(const ReaderChapterState &state)
+{
+    if (isBook() || isLocalNovel(familyKey()) || !chapterLooksFlat(state.content))
+        return;
+    if (m_flatReloadOffered.contains(state.chapterIdx))
+        return; // once per chapter and screen
+    m_flatReloadOffered.insert(state.chapterIdx);
+    emit reloadOffered(state.chapterIdx, L10n::readerChapterLooksFlat(), L10n::readerReloadChapter());
+}
+
+void ReaderScreenController::reloadChapterAt(int chapterIdx)
+{
+    if (m_session && mounted() && chapterIdx >= 0)
+        m_session->reloadChapterFromServer(chapterIdx);
+}
+
+void ReaderScreenController::syncChapterNavigators()
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_speech || !m_session)
+        return;
+    const int i = s->chapterIdx;
+    const int n = s->chapterCount;
+    std::weak_ptr<ReaderScreenSession> weak = m_session;
+    m_speech->previousChapter = i >= 1 ? std::function<void()>([weak, i] {
+        if (auto session = weak.lock())
+            session->goToChapter(i - 1);
+    })
+                                       : std::function<void()>();
+    m_speech->nextChapter = i < n - 1 ? std::function<void()>([weak, i] {
+        if (auto session = weak.lock())
+            session->goToChapter(i + 1);
+    })
+                                      : std::function<void()>();
+    QPointer<ReaderScreenController> self(this);
+    m_speech->chapterText = [self](int k) { return speechChapterText(self, k); };
+}
+
+QCoro::Task<std::optional<ReaderSpeech::ChapterText>>
+ReaderScreenController::speechChapterText(QPointer<ReaderScreenController> self, int k)
+{
+    if (!self || !self->mounted())
+        co_return std::nullopt;
+    const ReaderChapterState *s = self->currentState();
+    const int count = s ? s->chapterCount : 0;
+    if (k < 0 || k >= count)
+        co_return std::nullopt;
+    std::shared_ptr<ReaderScreenSession> session = self->m_session;
+    auto peek = session->peekChapter(k);
+    const std::optional<CachedChapter> stored = co_await std::move(peek);
+    if (stored)
+        co_return ReaderSpeech::ChapterText{stored->content, stored->title};
+    if (!self || self->m_appBackgrounded) {
+        logLine(QStringLiteral("ReaderScreen"),
+                QStringLiteral("TTS loader: chapter %1 not cached and app backgrounded \u2014 deferring resolve to foreground")
+                    .arg(k));
+        co_return std::nullopt;
+    }
+    // Opened on screen; the text is the one that arrives for that chapter, none when another one came first.
+    session->goToChapter(k);
+    auto arrived = [self, k]() -> std::optional<ReaderSpeech::ChapterText> {
+        const ReaderChapterState *now = self ? self->currentState() : nullptr;
+        if (now && now->chapterIdx == k && self->m_session->status() == ReaderScreenSession::Status::data)
+            return ReaderSpeech::ChapterText{now->content, now->chapterTitle};
+        return std::nullopt;
+    };
+    if (std::optional<ReaderSpeech::ChapterText> now = arrived())
+        co_return now;
+    while (self && session->status() == ReaderScreenSession::Status::loading) {
+        auto next = qCoro(session.get(), &ReaderScreenSession::changed);
+        co_await std::move(next);
+    }
+    co_return arrived();
 }

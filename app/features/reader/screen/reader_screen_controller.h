@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -205,6 +206,8 @@ public:
     Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
     // The settings sheet's reload of the shown chapter from its source.
     Q_INVOKABLE void reloadChapter();
+    // The reload offer's action for the chapter it named.
+    Q_INVOKABLE void reloadChapterAt(int chapterIdx);
 
     // Chapter swipe (continuous mode) and pointer tracking.
     Q_INVOKABLE void dragStart(double x, double width);
@@ -301,6 +304,8 @@ signals:
     void selectionHaptic();
     // Asks the user before an outside or application link runs; `host` names where it leads.
     void bookLinkConfirmRequested(const QString &address, const QString &host);
+    // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
+    void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
 
 private:
     ReaderScreenSession *session() const { return m_session.get(); }
@@ -324,6 +329,10 @@ private:
     void connectPrefs();
     void syncSpeechPosition();
     void refreshDisplayed();
+    void offerFlatReload(const ReaderChapterState &state);
+    void syncChapterNavigators();
+    static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenController> self,
+                                                                                  int chapterIdx);
     void applyColumnRules();
     void maybeLoadWpm();
 
@@ -399,6 +408,8 @@ private:
     // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
     QHash<int, QList<HighlightLocal>> m_blockHighlights;
 
+    QSet<int> m_flatReloadOffered;
+    std::optional<QString> m_prevContent;
     DisplayedTextPipeline m_pipeline;
     std::optional<DisplayedTextPipeline::Result> m_displayed;
     ReaderTextRules m_rules;

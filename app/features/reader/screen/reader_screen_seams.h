@@ -55,6 +55,17 @@ public:
     std::function<void()> stopHandler;
     std::function<void(const StartRequest &)> startHandler;
 
+    // Installed by the open reader screen for the chapter it shows, cleared when it closes: moving to the
+    // previous or next chapter (absent at either end) and the text of any chapter for reading it aloud (a
+    // stored one, or the one on screen after opening it; none while the application is in the background).
+    struct ChapterText {
+        QString content;
+        QString title;
+    };
+    std::function<void()> previousChapter;
+    std::function<void()> nextChapter;
+    std::function<QCoro::Task<std::optional<ChapterText>>(int chapterIdx)> chapterText;
+
 signals:
     void stateChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
 
@@ -95,6 +106,8 @@ public:
     virtual void setActiveChapter(int, const CachedChapter &) {}
     // The continuous reader appended a chapter: the ones after it are fetched ahead.
     virtual void prefetchFrom(int) {}
+    // Speech finished a chapter and went on to the next one.
+    virtual void noteChapterListened(int) {}
 
 signals:
     void changed();
@@ -122,6 +135,7 @@ public:
     QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx) override;
     void setActiveChapter(int idx, const CachedChapter &chapter) override;
     void prefetchFrom(int idx) override;
+    void noteChapterListened(int idx) override { m_notifier->noteChapterListened(idx); }
     ReaderNotifier &notifier() const { return *m_notifier; }
 
 private:

@@ -16,6 +16,9 @@ FocusScope {
     readonly property var colors: controller.colors
     readonly property bool continuous: controller.scrollMode !== "paginated"
     property string snackText: ""
+    // The snack's one action (the reload offer) and the chapter it reloads.
+    property string snackAction: ""
+    property int snackChapter: -1
 
     onArgsChanged: {
         if (!args)
@@ -49,7 +52,19 @@ FocusScope {
         function onDisplaySettingsRequested() { settingsSlot.open() }
         function onGoToChapterDialogRequested(current, count) { goTo.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
-        function onSnackRequested(text) { screen.snackText = text; snackTimer.restart() }
+        function onSnackRequested(text) {
+            screen.snackAction = ""
+            screen.snackText = text
+            snackTimer.interval = 4000
+            snackTimer.restart()
+        }
+        function onReloadOffered(chapterIdx, text, actionText) {
+            screen.snackChapter = chapterIdx
+            screen.snackAction = actionText
+            screen.snackText = text
+            snackTimer.interval = 8000
+            snackTimer.restart()
+        }
         function onBookLinkConfirmRequested(address, host) { linkConfirm.ask(address, host) }
         function onChapterChanged() {
             if (Window.window && screen.controller.windowTitle.length > 0)
@@ -256,18 +271,41 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 96
-        width: Math.min(screen.width - 32, snackLabel.implicitWidth + 32)
-        height: snackLabel.implicitHeight + 24
+        width: Math.min(screen.width - 32, snackRow.implicitWidth + 32)
+        height: snackRow.implicitHeight + 24
         radius: 8
         color: screen.colors.text
-        Text {
-            id: snackLabel
+        Row {
+            id: snackRow
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, screen.width - 64)
-            wrapMode: Text.Wrap
-            text: screen.snackText
-            color: screen.colors.bg
-            font.pixelSize: 13
+            spacing: 16
+            Text {
+                id: snackLabel
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0))
+                wrapMode: Text.Wrap
+                text: screen.snackText
+                color: screen.colors.bg
+                font.pixelSize: 13
+            }
+            Text {
+                id: snackButton
+                anchors.verticalCenter: parent.verticalCenter
+                visible: screen.snackAction.length > 0
+                text: screen.snackAction
+                color: screen.colors.accent
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        screen.controller.reloadChapterAt(screen.snackChapter)
+                        screen.snackText = ""
+                    }
+                }
+            }
         }
         Timer { id: snackTimer; interval: 4000; onTriggered: screen.snackText = "" }
     }
