@@ -790,3 +790,22 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
     EXPECT_FALSE(m_speech.chapterText);
     EXPECT_FALSE(m_speech.previousChapter);
 }
+
+TEST_F(ReaderScreenControllerTest, SpeedSheetMeasuresTheChapterAndLabelsTheSpeed)
+{
+    auto c = open();
+    EXPECT_EQ(c->measureWordsPerPixel(800), -1); // no chapter yet
+    m_session->showChapter(0);
+    QStringList p;
+    for (int i = 0; i < 40; ++i)
+        p << QStringLiteral("The river fog came in over the lanterns while the ferryman waited by the steps.");
+    const_cast<ReaderChapterState &>(*m_session->state()).content = p.join(QLatin1Char('\n'));
+    emit m_session->changed();
+    const double wpp = c->measureWordsPerPixel(800);
+    EXPECT_GT(wpp, 0);
+    EXPECT_TRUE(c->autoScrollSpeedLabel(30, wpp).startsWith("30 px/s \u00B7 \u2248")) << c->autoScrollSpeedLabel(30, wpp).toStdString();
+    EXPECT_EQ(c->autoScrollSpeedLabel(400, -1), "400 px/s");
+    EXPECT_EQ(c->autoScrollSliderValue(400), 300);
+    EXPECT_EQ(c->autoScrollSliderValue(4), 10);
+    EXPECT_EQ(c->sleepTimerChoices().size(), 7);
+}

@@ -125,7 +125,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
 
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
-            for (const char *state : {"reading", "scroll", "settings", "drawer", "error", "skeleton"}) {
+            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -135,8 +135,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 controller->setWakeLock(&lock);
                 ReaderPrefs prefs;
                 prefs.theme = QString::fromLatin1(theme);
-                prefs.scrollMode = QLatin1String(state) == QLatin1String("scroll") ? QStringLiteral("continuous")
-                                                                                    : QStringLiteral("paginated");
+                const bool scrolling = QLatin1String(state) == QLatin1String("scroll")
+                                       || QLatin1String(state) == QLatin1String("speed")
+                                       || QLatin1String(state) == QLatin1String("sleep");
+                prefs.scrollMode = scrolling ? QStringLiteral("continuous") : QStringLiteral("paginated");
+                prefs.chapterMetric = QStringLiteral("time");
                 prefs.pageTurnStyle = QStringLiteral("slide");
                 controller->setPrefs(prefs);
                 // The settings sheet reads the stored settings.
@@ -174,6 +177,12 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     controller->openChapters();
                 if (QLatin1String(state) == QLatin1String("settings"))
                     controller->openDisplaySettings();
+                if (QLatin1String(state) == QLatin1String("speed"))
+                    QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
+                if (QLatin1String(state) == QLatin1String("sleep")) {
+                    controller->startSleepTimer(15);
+                    QMetaObject::invokeMethod(root.get(), "openSleepTimer");
+                }
                 QTest::qWait(700);
                 if (!outDir.isEmpty())
                     window.grabWindow().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));

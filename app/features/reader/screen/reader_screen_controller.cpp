@@ -13,10 +13,13 @@
 #include "features/reader/domain/reader_background.h"
 #include "features/reader/screen/reader_wpm.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 #include "features/reader/domain/reader_neighbours.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
+#include "l10n/gen/keys/settings.h"
 
 #include <QDesktopServices>
 #include <qcoro/qcorosignal.h>
@@ -1649,4 +1652,48 @@ ReaderScreenController::speechChapterText(QPointer<ReaderScreenController> self,
         co_await std::move(next);
     }
     co_return arrived();
+}
+
+// ---- auto-scroll sheets ----
+
+double ReaderScreenController::measureWordsPerPixel(double viewportWidth) const
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || viewportWidth <= 0)
+        return -1;
+    const SurfaceSettings settings = surfaceSettingsFor(m_prefs);
+    ParagraphTextStyle style;
+    style.family = settings.fontFamily;
+    style.fontSize = settings.fontSize;
+    style.lineHeight = settings.lineHeight;
+    const double width = ReaderTheme::textColumnWidthFor(m_prefs.margin, viewportWidth);
+    const std::optional<double> wpp = autoScrollWordsPerPixel(content(), style, width, settings.paragraphSpacing);
+    return wpp ? *wpp : -1;
+}
+
+QString ReaderScreenController::autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const
+{
+    const qint64 speed = std::llround(pixelsPerSecond);
+    if (wordsPerPixel > 0)
+        return L10n::readerAutoScrollSpeedWithWpm(speed, autoScrollWpm(pixelsPerSecond, wordsPerPixel));
+    return L10n::readerAutoScrollSpeedValue(speed);
+}
+
+QVariantList ReaderScreenController::autoScrollPresets() const
+{
+    const auto preset = [](const QString &label, double speed) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("speed"), speed}};
+    };
+    return {preset(L10n::readerSpeedSlow(), 15), preset(L10n::settingsReaderNormal(), 30),
+            preset(L10n::readerSpeedFast(), 55), preset(L10n::readerSpeedVeryFast(), 90)};
+}
+
+QVariantList ReaderScreenController::sleepTimerChoices() const
+{
+    QVariantList out;
+    for (const int minutes : {0, 5, 10, 15, 30, 45, 60})
+        out.append(QVariantMap{{QStringLiteral("label"), minutes == 0 ? L10n::readerTextStyleOff()
+                                                                      : L10n::libraryChapterReadTime(minutes)},
+                               {QStringLiteral("minutes"), minutes}});
+    return out;
 }

@@ -266,6 +266,14 @@ public:
     Q_INVOKABLE void startSleepTimer(int minutes);
     Q_INVOKABLE void cancelSleepTimer();
     std::function<void(double)> autoScrollSpeedWriter;
+    // The speed sheet: words per pixel of the open chapter at a viewport width (measured once per opening; -1
+    // when nothing can be measured), the header text for a speed, and the slider's value (10..300).
+    Q_INVOKABLE double measureWordsPerPixel(double viewportWidth) const;
+    Q_INVOKABLE QString autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const;
+    Q_INVOKABLE double autoScrollSliderValue(double pixelsPerSecond) const { return std::clamp(pixelsPerSecond, 10.0, 300.0); }
+    // The speed presets ({label, speed}) and the sleep-timer choices ({label, minutes}).
+    Q_INVOKABLE QVariantList autoScrollPresets() const;
+    Q_INVOKABLE QVariantList sleepTimerChoices() const;
 
     // The length label and reading speed.
     QString chapterMetricLabel() const;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Velmora.L10n
+import Velmora.Components
 import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
 
@@ -184,6 +185,26 @@ FocusScope {
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         visible: screen.controller.hasChapter
+        onAutoScrollSpeedRequested: screen.openAutoScrollSpeed()
+        onSleepTimerRequested: screen.openSleepTimer()
+    }
+
+    // The auto-scroll sheets; a speed picked in the first is stored when it closes.
+    Component {
+        id: speedSheet
+        AutoScrollSpeedSheet { controller: screen.controller }
+    }
+    Component {
+        id: sleepSheet
+        SleepTimerSheet { controller: screen.controller }
+    }
+    function openAutoScrollSpeed() {
+        const popup = Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface })
+        popup.finished.connect(() => screen.controller.commitAutoScrollSpeed())
+        return popup
+    }
+    function openSleepTimer() {
+        return Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface })
     }
 
     ReaderStatusOverlay {
