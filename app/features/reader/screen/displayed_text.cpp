@@ -31,6 +31,7 @@ DisplayedTextPipeline::Result DisplayedTextPipeline::run(const ReaderChapterStat
     r.viewed = loaded;
     r.viewed.chapterTitle = titleFor(loaded.chapterIdx, loaded.chapterTitle, view);
     const std::optional<QString> translation = view ? view->contentFor(loaded.chapterIdx) : std::nullopt;
+    r.translation = translation;
     if (translation) {
         std::optional<QString> interleaved;
         if (view->bilingualLayout())

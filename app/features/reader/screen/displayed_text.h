@@ -47,6 +47,7 @@ public:
         QString displayedContent;   // after the rules (the paginated reader's input)
         bool bilingual = false;
         bool showingTranslation = false;
+        std::optional<QString> translation; // the translation alone, when there is one
     };
 
     Result run(const ReaderChapterState &loaded, const ReaderTranslationView *view, const ReaderTextRules &rules);

@@ -10,6 +10,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "core/state/novel_key.h"
 #include "features/reader/data/downloaded_chapter_source.h"
+#include "features/reader/domain/reader_actions.h"
 #include "features/reader/domain/reader_background.h"
 #include "features/reader/screen/reader_wpm.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
@@ -1253,7 +1254,11 @@ void ReaderScreenController::speak()
         m_speech->stop();
         return;
     }
-    m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle});
+    // Speech reads what is shown: the translation under a translation view (alone in the bilingual one).
+    QString text = s->content;
+    if (m_displayed && m_displayed->showingTranslation)
+        text = m_displayed->bilingual && m_displayed->translation ? *m_displayed->translation : m_displayed->viewed.content;
+    m_speech->startChapter({familyKey(), s->chapterIdx, text, chapterTitle()});
 }
 
 void ReaderScreenController::readFromParagraph(int paragraphIdx)
@@ -1696,4 +1701,63 @@ QVariantList ReaderScreenController::sleepTimerChoices() const
                                                                       : L10n::libraryChapterReadTime(minutes)},
                                {QStringLiteral("minutes"), minutes}});
     return out;
+}
+
+// ---- bar actions ----
+
+QStringList ReaderScreenController::availableReaderActions() const
+{
+    QStringList out;
+    for (const ReaderAction a : {ReaderAction::bookmark, ReaderAction::comments, ReaderAction::ai, ReaderAction::download,
+                                 ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
+                                 ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
+        if (isBook() && (a == ReaderAction::comments || a == ReaderAction::download))
+            continue;
+        out << readerActionKey(a);
+    }
+    return out;
+}
+
+QStringList ReaderScreenController::visibleReaderActions() const
+{
+    const QStringList available = availableReaderActions();
+    QStringList out;
+    for (const ReaderAction a : m_prefs.visibleReaderActions) {
+        const QString key = readerActionKey(a);
+        if (available.contains(key))
+            out << key;
+    }
+    return out;
+}
+
+bool ReaderScreenController::readerActionEnabled(const QString &action) const
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !availableReaderActions().contains(action))
+        return false;
+    if (action == QLatin1String("toc") || action == QLatin1String("display") || action == QLatin1String("tts"))
+        return true;
+    if (action == QLatin1String("ai") && s->content.trimmed().isEmpty())
+        return false;
+    // The rest belong to later neighbours: offered once they installed a handler.
+    return ReaderScreenHooks::instance().hasAction(action);
+}
+
+bool ReaderScreenController::runReaderAction(const QString &action)
+{
+    if (!readerActionEnabled(action))
+        return false;
+    if (action == QLatin1String("toc")) {
+        openChapters();
+        return true;
+    }
+    if (action == QLatin1String("display")) {
+        openDisplaySettings();
+        return true;
+    }
+    if (action == QLatin1String("tts")) {
+        speak();
+        return true;
+    }
+    return runAction(action);
 }

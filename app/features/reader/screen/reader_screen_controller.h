@@ -83,6 +83,9 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int sleepSecondsLeft READ sleepSecondsLeft NOTIFY autoScrollChanged)
     Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
     Q_PROPERTY(bool barsPinned READ barsPinned NOTIFY barsChanged)
+    // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
+    Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
+    Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
     // The length label beside the progress: "{n} words" or "{n} min left" by `chapterMetric`, "" for none.
     Q_PROPERTY(QString chapterMetricLabel READ chapterMetricLabel NOTIFY metricChanged)
     Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
@@ -239,6 +242,12 @@ public:
     Q_INVOKABLE void openChapters();
     Q_INVOKABLE void openDisplaySettings();
     Q_INVOKABLE bool runAction(const QString &action);
+    QStringList availableReaderActions() const;
+    QStringList visibleReaderActions() const;
+    // Whether a bar action has a handler for the shown chapter (the bars show the others disabled).
+    Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
+    // Runs a bar action for the shown chapter; false when it has no handler.
+    Q_INVOKABLE bool runReaderAction(const QString &action);
     Q_INVOKABLE void speak();
     // Reads the shown chapter aloud from one of its paragraphs.
     Q_INVOKABLE void readFromParagraph(int paragraphIdx);
