@@ -1761,3 +1761,18 @@ bool ReaderScreenController::runReaderAction(const QString &action)
     }
     return runAction(action);
 }
+
+bool ReaderScreenController::openChapterActions(int chapterIdx, const QString &title, bool read)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || chapterIdx < 0)
+        return false;
+    const QVariantMap context{{QStringLiteral("familyKey"), familyKey()},
+                              {QStringLiteral("chapterIdx"), chapterIdx},
+                              {QStringLiteral("chapterTitle"), title},
+                              {QStringLiteral("read"), read},
+                              {QStringLiteral("readingIdx"), s->chapterIdx},
+                              {QStringLiteral("chapterCount"), s->chapterCount},
+                              {QStringLiteral("controller"), QVariant::fromValue<QObject *>(this)}};
+    return ReaderScreenHooks::instance().runAction(QStringLiteral("chapterActions"), context);
+}

@@ -209,6 +209,9 @@ public:
     Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
     // The settings sheet's reload of the shown chapter from its source.
     Q_INVOKABLE void reloadChapter();
+    // A drawer row's chapter actions (the chapter-actions sheet of the novel page installs "chapterActions");
+    // its context carries the row and the reading position, and the sheet's reload runs `reloadChapterAt`.
+    Q_INVOKABLE bool openChapterActions(int chapterIdx, const QString &title, bool read);
     // The reload offer's action for the chapter it named.
     Q_INVOKABLE void reloadChapterAt(int chapterIdx);
 
