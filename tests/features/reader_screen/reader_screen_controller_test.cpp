@@ -641,7 +641,9 @@ struct FakeTranslation final : ReaderTranslationView {
             return std::nullopt;
         return source + QLatin1Char('\n') + translation;
     }
+    QList<int> bilingualReaderToSource(const QString &, bool) const override { return readerToSource; }
     QHash<int, QString> translated, titles, storedTitles;
+    QList<int> readerToSource;
     bool bilingual = false;
     bool pairable = false;
 };
@@ -841,4 +843,32 @@ TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers
     EXPECT_EQ(ran, QStringList{"ai"});
     EXPECT_FALSE(novel->runReaderAction("rsvp")); // no speed reading installed
     EXPECT_FALSE(novel->runReaderAction("nonsense"));
+}
+
+TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderParagraphOfItsPair)
+{
+    auto view = std::make_shared<FakeTranslation>();
+    view->translated.insert(0, QStringLiteral("Un\nDeux"));
+    view->bilingual = true;
+    view->pairable = true;
+    view->readerToSource = {0, 0, 1, 1};
+    ReaderScreenHooks::instance().translationViewFor = [&](const QString &) { return view; };
+    auto c = open();
+    m_session->showChapter(0);
+    ASSERT_TRUE(c->bilingualView());
+    speech(ReaderSpeechState::Status::playing, "n1", 0);
+    m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 1});
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 2);
+    m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 5}); // past the end: itself
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    // Rebuilds with the same text keep the map.
+    const int builds = c->displayedText().mapBuilds();
+    emit m_session->changed();
+    emit m_session->changed();
+    EXPECT_EQ(c->displayedText().mapBuilds(), builds);
+    // Without a bilingual view the index is its own.
+    view->bilingual = false;
+    emit ReaderScreenHooks::instance().textViewsChanged();
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    c->end();
 }

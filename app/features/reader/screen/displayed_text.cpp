@@ -43,5 +43,26 @@ DisplayedTextPipeline::Result DisplayedTextPipeline::run(const ReaderChapterStat
     }
     r.showingTranslation = r.viewed.content != loaded.content;
     r.displayedContent = applyRules(r.viewed.content, rules);
+    if (r.bilingual)
+        r.paragraphMap = bilingualMap(r.displayedContent, view->translationFirst(), *view);
     return r;
+}
+
+ParagraphIndexMap DisplayedTextPipeline::bilingualMap(const QString &text, bool translationFirst,
+                                                      const ReaderTranslationView &view)
+{
+    if (m_mapKey && m_mapKey->first == text && m_mapKey->second == translationFirst)
+        return m_map;
+    ++m_mapBuilds;
+    m_map = ParagraphIndexMap(view.bilingualReaderToSource(text, translationFirst));
+    m_mapKey = std::make_pair(text, translationFirst);
+    return m_map;
+}
+
+int DisplayedTextPipeline::readerParagraphIdx(int sourceIdx, const ParagraphIndexMap &map)
+{
+    if (!map.isBilingual())
+        return sourceIdx;
+    const QList<int> reader = map.toReader(sourceIdx);
+    return reader.isEmpty() ? sourceIdx : reader.first();
 }

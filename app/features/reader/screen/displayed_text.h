@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/reader/layout/paragraph_index_map.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 
 #include <QHash>
@@ -27,6 +28,11 @@ public:
     {
         return std::nullopt;
     }
+    // For each paragraph of an interleaved text, its source paragraph.
+    virtual QList<int> bilingualReaderToSource(const QString & /*interleaved*/, bool /*translationFirst*/) const
+    {
+        return {};
+    }
 };
 
 // A novel's text rules (glossary fixes and term rules); the term-rules area installs them
@@ -48,6 +54,7 @@ public:
         bool bilingual = false;
         bool showingTranslation = false;
         std::optional<QString> translation; // the translation alone, when there is one
+        ParagraphIndexMap paragraphMap;      // reader ↔ source paragraphs of a bilingual text, else empty
     };
 
     Result run(const ReaderChapterState &loaded, const ReaderTranslationView *view, const ReaderTextRules &rules);
@@ -55,9 +62,17 @@ public:
     static QString titleFor(int chapterIdx, const QString &loadedTitle, const ReaderTranslationView *view);
     QString applyRules(const QString &text, const ReaderTextRules &rules);
     int ruleRuns() const { return m_ruleRuns; }
+    // The paragraph map of a bilingual text, built once per (text, translation first).
+    ParagraphIndexMap bilingualMap(const QString &text, bool translationFirst, const ReaderTranslationView &view);
+    int mapBuilds() const { return m_mapBuilds; }
+    // The reader paragraph where a source paragraph starts: itself without a map or past its end.
+    static int readerParagraphIdx(int sourceIdx, const ParagraphIndexMap &map);
 
 private:
     std::optional<std::pair<QString, int>> m_memoKey;
     QString m_memoValue;
     int m_ruleRuns = 0;
+    std::optional<std::pair<QString, bool>> m_mapKey;
+    ParagraphIndexMap m_map;
+    int m_mapBuilds = 0;
 };

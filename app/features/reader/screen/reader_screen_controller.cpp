@@ -428,6 +428,7 @@ void ReaderScreenController::start()
             return;
         refreshDisplayed();
         applyColumnRules();
+        syncSpeechPosition();
         emit chapterChanged();
     });
 
@@ -662,6 +663,7 @@ void ReaderScreenController::onSessionChanged()
     m_prevIdx = idx;
     m_prevContent = s ? std::optional<QString>(s->content) : std::nullopt;
     refreshDisplayed();
+    syncSpeechPosition();
     emit chapterChanged();
 }
 
@@ -1440,7 +1442,10 @@ void ReaderScreenController::syncSpeechPosition()
         return;
     const ReaderSpeechState &s = m_speech->state();
     const bool ours = !s.idle() && s.novelKey == familyKey();
-    m_speechPosition->set(ours, ours ? s.chapterIdx : -1, ours ? s.paragraphIdx : -1);
+    // Speech counts source paragraphs; a bilingual view shows two reader paragraphs for each.
+    const ParagraphIndexMap map = m_displayed ? m_displayed->paragraphMap : ParagraphIndexMap();
+    const int paragraph = ours ? DisplayedTextPipeline::readerParagraphIdx(s.paragraphIdx, map) : -1;
+    m_speechPosition->set(ours, ours ? s.chapterIdx : -1, paragraph);
 }
 
 void ReaderScreenController::attachContinuousColumn(QObject *column)
