@@ -872,3 +872,28 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
     c->end();
 }
+
+TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
+{
+    QList<ReaderSpeech::StartRequest> started;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { started.append(r); };
+    auto book = open({{"bookKey", "b1"}});
+    m_session->showChapter(2, false, 5, QStringLiteral("Part Three"));
+    auto &state = const_cast<ReaderChapterState &>(*m_session->state());
+    state.coverUri = QStringLiteral("file:///covers/b1.jpg");
+    book->speak();
+    state.bookTitle = QStringLiteral("The Lantern Keeper");
+    book->readFromParagraph(3);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0].coverUri, "file:///covers/b1.jpg");
+    EXPECT_EQ(started[0].workTitle, "Part Three"); // no book title: the chapter's
+    EXPECT_EQ(started[1].workTitle, "The Lantern Keeper");
+    EXPECT_EQ(started[1].paragraphIdx, 3);
+    book->end();
+
+    auto novel = open();
+    novel->speak();
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started[2].coverUri, "");
+    EXPECT_EQ(started[2].workTitle, "");
+}

@@ -584,7 +584,7 @@ void ReaderScreenController::onSessionChanged()
         const QString key = familyKey();
         if (!speech.idle() && speech.novelKey == key && speech.chapterIdx != s->chapterIdx) {
             if (speech.playingOrPreparing() && (s->explicitNav || firstLoad)) {
-                m_speech->startChapter({key, s->chapterIdx, s->content, s->chapterTitle});
+                m_speech->startChapter(speechRequest(*s, s->content, s->chapterTitle));
             } else if (speech.playingOrPreparing()) {
                 logLine(QStringLiteral("ReaderScreen"),
                         QStringLiteral("reader rebuilt at chapter %1 while TTS reads %2 \u2014 leaving playback alone")
@@ -1260,7 +1260,7 @@ void ReaderScreenController::speak()
     QString text = s->content;
     if (m_displayed && m_displayed->showingTranslation)
         text = m_displayed->bilingual && m_displayed->translation ? *m_displayed->translation : m_displayed->viewed.content;
-    m_speech->startChapter({familyKey(), s->chapterIdx, text, chapterTitle()});
+    m_speech->startChapter(speechRequest(*s, text, chapterTitle()));
 }
 
 void ReaderScreenController::readFromParagraph(int paragraphIdx)
@@ -1268,7 +1268,7 @@ void ReaderScreenController::readFromParagraph(int paragraphIdx)
     const ReaderChapterState *s = currentState();
     if (!s || !m_speech || paragraphIdx < 0)
         return;
-    m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle, paragraphIdx});
+    m_speech->startChapter(speechRequest(*s, s->content, s->chapterTitle, paragraphIdx));
 }
 
 // ---- auto-scroll ----
@@ -1780,4 +1780,28 @@ bool ReaderScreenController::openChapterActions(int chapterIdx, const QString &t
                               {QStringLiteral("chapterCount"), s->chapterCount},
                               {QStringLiteral("controller"), QVariant::fromValue<QObject *>(this)}};
     return ReaderScreenHooks::instance().runAction(QStringLiteral("chapterActions"), context);
+}
+
+std::pair<QString, QString> ReaderScreenController::headerInfo(const ReaderChapterState &state) const
+{
+    if (!isBook())
+        return {};
+    const QString cover = state.coverUri.value_or(QString());
+    const QString title = state.bookTitle && !state.bookTitle->isEmpty() ? *state.bookTitle : state.chapterTitle;
+    return {cover, title};
+}
+
+ReaderSpeech::StartRequest ReaderScreenController::speechRequest(const ReaderChapterState &state, QString text,
+                                                                 QString title, int paragraphIdx) const
+{
+    ReaderSpeech::StartRequest r;
+    r.familyKey = familyKey();
+    r.chapterIdx = state.chapterIdx;
+    r.content = std::move(text);
+    r.title = std::move(title);
+    r.paragraphIdx = paragraphIdx;
+    const auto [cover, workTitle] = headerInfo(state);
+    r.coverUri = cover;
+    r.workTitle = workTitle;
+    return r;
 }

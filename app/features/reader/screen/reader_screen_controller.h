@@ -296,6 +296,11 @@ public:
     int wordsIn(const QString &text) const;
     int wordCountRuns() const { return m_wordCountRuns; }
     QVariantMap background() const;
+    // The artwork and title speech hands to the media controls: a book's cover and title (its chapter title
+    // without one); for a web novel both stay "" until the novel's row reaches the screen.
+    std::pair<QString, QString> headerInfo(const ReaderChapterState &state) const;
+    ReaderSpeech::StartRequest speechRequest(const ReaderChapterState &state, QString text, QString title,
+                                             int paragraphIdx = 0) const;
 
     // Reading time (also run by the 30 s timer).
     void flushReadingSeconds();

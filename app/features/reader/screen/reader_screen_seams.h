@@ -41,6 +41,9 @@ public:
         QString content;
         QString title;
         int paragraphIdx = 0; // where reading starts
+        // For the system's media controls: the artwork address and the work's title.
+        QString coverUri;
+        QString workTitle;
     };
     static ReaderSpeech &instance();
     static std::unique_ptr<ReaderSpeech> create(AppScope &);
