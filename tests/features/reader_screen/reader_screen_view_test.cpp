@@ -247,6 +247,18 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
             QTRY_VERIFY(model->laidOut());
             EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->speechPosition());
             EXPECT_TRUE(session->peeks.isEmpty());
+
+            // The settings panel opens over the reader, unloads when it closes, and opens again.
+            auto *slot = root->findChild<QObject *>(QStringLiteral("settingsSlot"));
+            ASSERT_NE(slot, nullptr);
+            for (int round = 0; round < 2; ++round) {
+                controller->openDisplaySettings();
+                QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+                auto *panel = slot->property("item").value<QObject *>();
+                QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+                QMetaObject::invokeMethod(panel->property("popup").value<QObject *>(), "close");
+                QTRY_VERIFY(!slot->property("active").toBool());
+            }
             continue;
         }
         auto *column = surface->property("column").value<ContinuousReaderColumn *>();

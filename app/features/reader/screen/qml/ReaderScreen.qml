@@ -261,6 +261,7 @@ FocusScope {
     // The settings sheet's slot: the view installed in the hooks, else the reader settings side panel.
     Loader {
         id: settingsSlot
+        objectName: "settingsSlot"
         anchors.fill: parent
         z: 10
         active: false

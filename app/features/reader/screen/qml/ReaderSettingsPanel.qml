@@ -18,7 +18,7 @@ Item {
         popup = Sheets.showSidePanel(panel, sheetComponent)
         popup.finished.connect(() => {
             panel.popup = null
-            Qt.callLater(panel.closed)
+            Qt.callLater(() => panel.closed())
         })
     }
 
