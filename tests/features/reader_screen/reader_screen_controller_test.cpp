@@ -897,3 +897,22 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     EXPECT_EQ(started[2].coverUri, "");
     EXPECT_EQ(started[2].workTitle, "");
 }
+
+TEST_F(ReaderScreenControllerTest, TextDirectionComesFromTheSampleElseTheTextAndIsDetectedOncePerSample)
+{
+    auto c = open();
+    m_session->showChapter(0);
+    const_cast<ReaderChapterState &>(*m_session->state()).content = QStringLiteral("\u0643\u0627\u0646 \u064A\u0627 \u0645\u0627 \u0643\u0627\u0646");
+    emit m_session->changed();
+    EXPECT_TRUE(c->textRightToLeft()); // no sample: the chapter's text
+    const int runs = c->displayedText().directionRuns();
+    emit m_session->changed();
+    c->setProgress(0.2);
+    EXPECT_EQ(c->displayedText().directionRuns(), runs);
+    // A work whose title and synopsis are left to right stays so whatever the chapter text.
+    c->setDirectionSample(QStringLiteral("The Ferryman\nA river story."));
+    EXPECT_FALSE(c->textRightToLeft());
+    m_session->showChapter(1);
+    EXPECT_FALSE(c->textRightToLeft());
+    EXPECT_EQ(c->displayedText().directionRuns(), runs + 1);
+}

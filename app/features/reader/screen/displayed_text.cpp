@@ -1,5 +1,7 @@
 #include "features/reader/screen/displayed_text.h"
 
+#include "features/reader/domain/reader_theme.h"
+
 QString DisplayedTextPipeline::titleFor(int chapterIdx, const QString &loadedTitle, const ReaderTranslationView *view)
 {
     if (view) {
@@ -65,4 +67,14 @@ int DisplayedTextPipeline::readerParagraphIdx(int sourceIdx, const ParagraphInde
         return sourceIdx;
     const QList<int> reader = map.toReader(sourceIdx);
     return reader.isEmpty() ? sourceIdx : reader.first();
+}
+
+bool DisplayedTextPipeline::rightToLeft(const QString &sample)
+{
+    if (m_directionSample && *m_directionSample == sample)
+        return m_rightToLeft;
+    ++m_directionRuns;
+    m_rightToLeft = ReaderTheme::directionFor(sample) == Qt::RightToLeft;
+    m_directionSample = sample;
+    return m_rightToLeft;
 }

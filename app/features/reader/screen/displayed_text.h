@@ -65,6 +65,9 @@ public:
     // The paragraph map of a bilingual text, built once per (text, translation first).
     ParagraphIndexMap bilingualMap(const QString &text, bool translationFirst, const ReaderTranslationView &view);
     int mapBuilds() const { return m_mapBuilds; }
+    // The text direction of a sample (the work's title and synopsis, else the shown text), detected once per sample.
+    bool rightToLeft(const QString &sample);
+    int directionRuns() const { return m_directionRuns; }
     // The reader paragraph where a source paragraph starts: itself without a map or past its end.
     static int readerParagraphIdx(int sourceIdx, const ParagraphIndexMap &map);
 
@@ -75,4 +78,7 @@ private:
     std::optional<std::pair<QString, bool>> m_mapKey;
     ParagraphIndexMap m_map;
     int m_mapBuilds = 0;
+    std::optional<QString> m_directionSample;
+    bool m_rightToLeft = false;
+    int m_directionRuns = 0;
 };

@@ -1415,6 +1415,19 @@ void ReaderScreenController::refreshDisplayed()
     const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor ? hooks.translationViewFor(key) : nullptr;
     m_rules = hooks.textRulesFor ? hooks.textRulesFor(key) : ReaderTextRules{};
     m_displayed = m_pipeline.run(*s, view.get(), m_rules);
+    const QString sample = m_directionSample.trimmed();
+    m_textRightToLeft = m_pipeline.rightToLeft(sample.isEmpty() ? m_displayed->displayedContent : sample);
+}
+
+void ReaderScreenController::setDirectionSample(const QString &sample)
+{
+    if (sample == m_directionSample)
+        return;
+    m_directionSample = sample;
+    if (!mounted())
+        return;
+    refreshDisplayed();
+    emit chapterChanged();
 }
 
 void ReaderScreenController::applyColumnRules()

@@ -50,6 +50,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QString viewedContent READ viewedContent NOTIFY chapterChanged)
     // A translation, not the loaded text, is shown.
     Q_PROPERTY(bool showingTranslation READ showingTranslation NOTIFY chapterChanged)
+    // The shown text runs right to left (from the work's title and synopsis when known, else from the text).
+    Q_PROPERTY(bool textRightToLeft READ textRightToLeft NOTIFY chapterChanged)
     // The shown chapter's highlights as the surfaces take them (id, start, end, color, note).
     Q_PROPERTY(QVariantList highlights READ highlights NOTIFY chapterChanged)
     // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
@@ -128,6 +130,9 @@ public:
     bool fromCache() const;
     QString viewedContent() const { return m_displayed ? m_displayed->viewed.content : QString(); }
     bool showingTranslation() const { return m_displayed && m_displayed->showingTranslation; }
+    bool textRightToLeft() const { return m_textRightToLeft; }
+    // The work's title and synopsis, once known (the novel page's row); "" leaves the direction to the text.
+    void setDirectionSample(const QString &sample);
     bool bilingualView() const { return m_displayed && m_displayed->bilingual; }
     const DisplayedTextPipeline &displayedText() const { return m_pipeline; }
     // A highlight asked for over the shown text: refused with a snack while a translation is shown.
@@ -434,6 +439,8 @@ private:
     QHash<int, QList<HighlightLocal>> m_blockHighlights;
 
     QSet<int> m_flatReloadOffered;
+    QString m_directionSample;
+    bool m_textRightToLeft = false;
     std::optional<QString> m_prevContent;
     DisplayedTextPipeline m_pipeline;
     std::optional<DisplayedTextPipeline::Result> m_displayed;

@@ -28,6 +28,7 @@ Item {
             chapterIndex: panel.controller ? Math.max(panel.controller.chapterIdx, 0) : 0
             familyKey: panel.controller ? panel.controller.familyKey : ""
             isBook: panel.controller ? panel.controller.isBook : false
+            rightToLeft: panel.controller ? panel.controller.isBook && panel.controller.textRightToLeft : false
             hasReload: panel.webNovel
             hasReport: panel.webNovel
             onReloadChapter: panel.controller.reloadChapter()

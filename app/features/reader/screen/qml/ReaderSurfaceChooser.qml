@@ -103,6 +103,7 @@ Item {
             paperFill: !chooser.controller || chooser.controller.background.kind === "none"
             speech: chooser.controller ? chooser.controller.speechPosition : null
             Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScrolling }
+            Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
             Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScrollSpeed }
             Connections {
                 target: reader.column
