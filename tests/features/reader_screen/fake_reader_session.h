@@ -40,8 +40,18 @@ public:
     }
     void goToRemotePosition(RemoteReadingPosition position) override { remoteTaken.append(position.index); }
     void retry() override { ++retries; }
-    void reloadChapterFromServer(int) override {}
+    void reloadChapterFromServer(int idx) override { reloads.append(idx); }
+    void noteChapterListened(int idx) override { listened.append(idx); }
     QCoro::Task<QString> chapterTitleFor(int idx) override { co_return titles.value(idx); }
+    QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx) override
+    {
+        peeks.append(idx);
+        if (!stored.contains(idx))
+            co_return std::nullopt;
+        co_return stored.value(idx);
+    }
+    void setActiveChapter(int idx, const CachedChapter &chapter) override { activeChapters.append({idx, chapter}); }
+    void prefetchFrom(int idx) override { prefetches.append(idx); }
 
     // Test controls.
     void showLoading()
@@ -82,6 +92,13 @@ public:
     QHash<int, QString> titles;
     int flushes = 0;
     int retries = 0;
+    // Stored chapters the continuous reader may append, and what it reported.
+    QHash<int, CachedChapter> stored;
+    QList<int> peeks;
+    QList<QPair<int, CachedChapter>> activeChapters;
+    QList<int> prefetches;
+    QList<int> reloads;
+    QList<int> listened;
 
 private:
     Status m_status = Status::loading;

@@ -1,6 +1,12 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/reader_background_storage.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/screen/reader_wpm.h"
+#include "support/run_task.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
 #include "features/reader_screen/fake_reader_session.h"
@@ -502,3 +508,411 @@ TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
 }
 
 } // namespace
+
+TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinutesLeft)
+{
+    const auto words = [](int n) {
+        QStringList w;
+        for (int i = 0; i < n; ++i)
+            w << QStringLiteral("word");
+        return w.join(QLatin1Char(' '));
+    };
+    struct Case {
+        const char *metric;
+        QString content;
+        double progress;
+        QString label;
+    };
+    const QList<Case> cases{
+        {"off", words(500), 0, ""},
+        {"words", "", 0, ""},
+        {"words", QStringLiteral("\u2026 ,. !"), 0, ""},
+        {"words", words(950), 0, "950 words"},
+        {"words", words(12345), 0, "12k words"},
+        {"time", words(1000), 0.5, "2 min left"},
+        {"time", words(9), 0, "1 min left"},
+    };
+    for (const Case &k : cases) {
+        ReaderPrefs prefs;
+        prefs.chapterMetric = QString::fromLatin1(k.metric);
+        auto c = open({}, prefs);
+        c->setWordsPerMinute(250);
+        m_session->showChapter(0);
+        const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
+        emit m_session->changed();
+        c->setProgress(k.progress);
+        EXPECT_EQ(c->chapterMetricLabel(), k.label) << k.metric << " " << k.content.size();
+    }
+
+    // The same text is counted once, however often the label is asked for; a new text is counted again.
+    ReaderPrefs prefs;
+    prefs.chapterMetric = QStringLiteral("words");
+    auto c = open({}, prefs);
+    m_session->showChapter(1);
+    c->chapterMetricLabel();
+    const int runs = c->wordCountRuns();
+    c->chapterMetricLabel();
+    c->setProgress(0.3);
+    c->chapterMetricLabel();
+    EXPECT_EQ(c->wordCountRuns(), runs);
+    m_session->showChapter(2);
+    c->chapterMetricLabel();
+    EXPECT_EQ(c->wordCountRuns(), runs + 1);
+}
+
+TEST_F(ReaderScreenControllerTest, ReadingSpeedSumsTheLastThirtyDaysOfStatistics)
+{
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    const QDateTime now(QDate(2026, 3, 31), QTime(12, 0));
+    EXPECT_EQ(ReaderWpm::dayKeyOf(now), 20260331);
+    auto none = ReaderWpm::load(now);
+    EXPECT_EQ(runTask(none), 220); // nothing read yet
+
+    const auto insert = [](qint64 day, const QString &device, qint64 seconds, qint64 words) {
+        auto write = DatabaseService::instance().db().execute(
+            QStringLiteral("INSERT INTO daily_stats (device_id, day_key, novel_key, seconds_read, words_read) "
+                           "VALUES (?, ?, 'n', ?, ?)"),
+            {device, day, seconds, words});
+        runTask(write);
+    };
+    insert(20260331, QStringLiteral("a"), 400, 4000);
+    insert(20260301, QStringLiteral("b"), 200, 1000); // 30 days back: counted, other device too
+    insert(20260228, QStringLiteral("a"), 5000, 5);   // 31 days back: not counted
+    auto speed = ReaderWpm::load(now);
+    EXPECT_EQ(runTask(speed), 500); // 5,000 words in 600 s
+    insert(20260315, QStringLiteral("a"), 0, 10000);
+    auto capped = ReaderWpm::load(now);
+    EXPECT_EQ(runTask(capped), 600);
+}
+
+TEST_F(ReaderScreenControllerTest, BackgroundNamesAKnownPresetOrAPicture)
+{
+    AppPaths::resetForTests();
+    runTask(ReaderBackgroundStorage::init());
+    struct Case {
+        QString bgImage;
+        double opacity;
+        QString kind;
+        QString presetId;
+        double shownOpacity;
+    };
+    const QList<Case> cases{
+        {"", 0.18, "none", "", 0.18},
+        {"preset:linen", 0, "preset", "linen", 0},
+        {"preset:nowhere", 0.2, "none", "", 0.2},
+        {"file:", 0.2, "none", "", 0.2},
+        {"file:bg_1.jpg", 1.5, "file", "", 1.0},
+        {"http://example.org/x.png", 0.2, "none", "", 0.2},
+    };
+    for (const Case &k : cases) {
+        ReaderPrefs prefs;
+        prefs.bgImage = k.bgImage;
+        prefs.bgOpacity = k.opacity;
+        auto c = open({}, prefs);
+        const QVariantMap bg = c->background();
+        EXPECT_EQ(bg.value("kind").toString(), k.kind) << k.bgImage.toStdString();
+        EXPECT_EQ(bg.value("presetId").toString(), k.presetId) << k.bgImage.toStdString();
+        EXPECT_DOUBLE_EQ(bg.value("opacity").toDouble(), k.shownOpacity) << k.bgImage.toStdString();
+        if (k.kind == "file")
+            EXPECT_TRUE(bg.value("fileUrl").toUrl().toLocalFile().endsWith("/bg_1.jpg"));
+    }
+}
+
+namespace {
+
+struct FakeTranslation final : ReaderTranslationView {
+    std::optional<QString> contentFor(int idx) const override
+    {
+        return translated.contains(idx) ? std::optional<QString>(translated.value(idx)) : std::nullopt;
+    }
+    std::optional<QString> titleFor(int idx) const override
+    {
+        return titles.contains(idx) ? std::optional<QString>(titles.value(idx)) : std::nullopt;
+    }
+    std::optional<QString> storedTitleFor(int idx) const override
+    {
+        return storedTitles.contains(idx) ? std::optional<QString>(storedTitles.value(idx)) : std::nullopt;
+    }
+    bool bilingualLayout() const override { return bilingual; }
+    std::optional<QString> interleave(const QString &source, const QString &translation, bool) const override
+    {
+        if (!pairable)
+            return std::nullopt;
+        return source + QLatin1Char('\n') + translation;
+    }
+    QList<int> bilingualReaderToSource(const QString &, bool) const override { return readerToSource; }
+    QHash<int, QString> translated, titles, storedTitles;
+    QList<int> readerToSource;
+    bool bilingual = false;
+    bool pairable = false;
+};
+
+} // namespace
+
+TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRulesAppliedOnce)
+{
+    auto view = std::make_shared<FakeTranslation>();
+    int revision = 1;
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.translationViewFor = [&](const QString &) { return view; };
+    hooks.textRulesFor = [&](const QString &) {
+        return ReaderTextRules{revision, [](const QString &t) { return t.toUpper(); }};
+    };
+    auto c = open();
+    QSignalSpy snacks(c.get(), &ReaderScreenController::snackRequested);
+
+    // No translation: the loaded text through the rules; titles from the stored translated titles.
+    view->storedTitles.insert(0, QStringLiteral("Stored title"));
+    m_session->showChapter(0);
+    const_cast<ReaderChapterState &>(*m_session->state()).highlights = {HighlightLocal{}};
+    emit m_session->changed();
+    EXPECT_EQ(c->content(), "TEXT OF CHAPTER 0");
+    EXPECT_EQ(c->viewedContent(), "Text of chapter 0");
+    EXPECT_EQ(c->chapterTitle(), "Stored title");
+    EXPECT_FALSE(c->showingTranslation());
+    EXPECT_EQ(c->highlights().size(), 1);
+    EXPECT_TRUE(c->mayAddHighlight());
+    // The same text and revision are not ruled again, however often the screen rebuilds.
+    const int runs = c->displayedText().ruleRuns();
+    emit m_session->changed();
+    c->setProgress(0.4);
+    EXPECT_EQ(c->displayedText().ruleRuns(), runs);
+    revision = 2;
+    emit hooks.textViewsChanged();
+    EXPECT_EQ(c->displayedText().ruleRuns(), runs + 1);
+
+    // A (partial) translation replaces the text and the title; highlights are withheld and refused.
+    view->translated.insert(0, QStringLiteral("Texte du chapitre"));
+    view->titles.insert(0, QStringLiteral("Titre"));
+    emit hooks.textViewsChanged();
+    EXPECT_TRUE(c->showingTranslation());
+    EXPECT_EQ(c->viewedContent(), "Texte du chapitre");
+    EXPECT_EQ(c->content(), "TEXTE DU CHAPITRE");
+    EXPECT_EQ(c->chapterTitle(), "Titre");
+    EXPECT_TRUE(c->highlights().isEmpty());
+    EXPECT_FALSE(c->mayAddHighlight());
+    EXPECT_EQ(snacks.size(), 1);
+    EXPECT_EQ(snacks.first().first().toString(), "Highlights are only available on the original text.");
+    // The continuous reader reports no chapter change under a translation.
+    c->continuousActiveChapter(1, "Title 1", "Text of chapter 1", true);
+    EXPECT_TRUE(m_session->activeChapters.isEmpty());
+
+    // Bilingual: interleaved when the texts pair, else the translation alone without the bilingual flag.
+    view->bilingual = true;
+    emit hooks.textViewsChanged();
+    EXPECT_FALSE(c->bilingualView());
+    EXPECT_EQ(c->viewedContent(), "Texte du chapitre");
+    view->pairable = true;
+    emit hooks.textViewsChanged();
+    EXPECT_TRUE(c->bilingualView());
+    EXPECT_EQ(c->viewedContent(), "Text of chapter 0\nTexte du chapitre");
+
+    // Without rules the text is shown as it is.
+    hooks.textRulesFor = {};
+    hooks.translationViewFor = {};
+    emit hooks.textViewsChanged();
+    EXPECT_EQ(c->content(), "Text of chapter 0");
+    EXPECT_EQ(c->chapterTitle(), "Title 0");
+    c->end();
+}
+
+TEST_F(ReaderScreenControllerTest, AFlatChapterIsOfferedForReloadOncePerScreen)
+{
+    const QString flat = QString(2500, QLatin1Char('a'));
+    struct Case {
+        QVariantMap args;
+        QString content;
+        int offers;
+    };
+    const QList<Case> cases{
+        {{{"novelKey", "n1"}}, flat, 1},
+        {{{"novelKey", "n1"}}, flat.left(1200) + "\n" + flat.left(1200), 0},
+        {{{"novelKey", "n1"}}, flat.left(1999), 0},
+        {{{"novelKey", "local:mine"}}, flat, 0},
+        {{{"bookKey", "b1"}}, flat, 0},
+    };
+    for (const Case &k : cases) {
+        m_session = std::make_shared<FakeReaderSession>();
+        auto c = open(k.args);
+        QSignalSpy offers(c.get(), &ReaderScreenController::reloadOffered);
+        m_session->showChapter(3);
+        const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
+        emit m_session->changed();
+        emit m_session->changed();
+        m_session->showChapter(4);
+        m_session->showChapter(3); // seen again, and still flat: not offered again
+        const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
+        emit m_session->changed();
+        ASSERT_EQ(offers.size(), k.offers) << k.args.keys().first().toStdString() << " " << k.content.size();
+        if (k.offers) {
+            EXPECT_EQ(offers.first().at(0).toInt(), 3);
+            EXPECT_EQ(offers.first().at(1).toString(), "This chapter lost its paragraph breaks. Download it again?");
+            EXPECT_EQ(offers.first().at(2).toString(), "Reload chapter");
+            c->reloadChapterAt(3);
+            EXPECT_EQ(m_session->reloads, QList<int>{3});
+        }
+    }
+}
+
+TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTexts)
+{
+    auto c = open();
+    m_session->showChapter(4, false, 6);
+    frame();
+    ASSERT_TRUE(m_speech.previousChapter);
+    ASSERT_TRUE(m_speech.nextChapter);
+    m_speech.nextChapter();
+    EXPECT_EQ(m_session->moves.last().idx, 5);
+    m_session->showChapter(5, false, 6);
+    frame();
+    EXPECT_FALSE(m_speech.nextChapter); // the last chapter
+
+    // Stored chapters are read without opening them; outside the book nothing; another chapter opens on screen.
+    m_session->stored.insert(2, CachedChapter{QStringLiteral("stored two"), true, {}, QStringLiteral("Two")});
+    auto stored = m_speech.chapterText(2);
+    const auto two = runTask(stored);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->content, "stored two");
+    auto outside = m_speech.chapterText(6);
+    EXPECT_FALSE(runTask(outside));
+    m_session->followMoves = true;
+    auto opened = m_speech.chapterText(1);
+    const auto one = runTask(opened);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->content, "Text of chapter 1");
+
+    // Speech going from 4 to 5 records 4 as listened; a jump from 5 to 7, or a start, records nothing.
+    speech(ReaderSpeechState::Status::playing, "n1", 4);
+    speech(ReaderSpeechState::Status::playing, "n1", 5);
+    speech(ReaderSpeechState::Status::playing, "n1", 7);
+    EXPECT_EQ(m_session->listened, QList<int>{4});
+
+    c->end();
+    EXPECT_FALSE(m_speech.chapterText);
+    EXPECT_FALSE(m_speech.previousChapter);
+}
+
+TEST_F(ReaderScreenControllerTest, SpeedSheetMeasuresTheChapterAndLabelsTheSpeed)
+{
+    auto c = open();
+    EXPECT_EQ(c->measureWordsPerPixel(800), -1); // no chapter yet
+    m_session->showChapter(0);
+    QStringList p;
+    for (int i = 0; i < 40; ++i)
+        p << QStringLiteral("The river fog came in over the lanterns while the ferryman waited by the steps.");
+    const_cast<ReaderChapterState &>(*m_session->state()).content = p.join(QLatin1Char('\n'));
+    emit m_session->changed();
+    const double wpp = c->measureWordsPerPixel(800);
+    EXPECT_GT(wpp, 0);
+    EXPECT_TRUE(c->autoScrollSpeedLabel(30, wpp).startsWith("30 px/s \u00B7 \u2248")) << c->autoScrollSpeedLabel(30, wpp).toStdString();
+    EXPECT_EQ(c->autoScrollSpeedLabel(400, -1), "400 px/s");
+    EXPECT_EQ(c->autoScrollSliderValue(400), 300);
+    EXPECT_EQ(c->autoScrollSliderValue(4), 10);
+    EXPECT_EQ(c->sleepTimerChoices().size(), 7);
+}
+
+TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers)
+{
+    ReaderPrefs prefs;
+    prefs.visibleReaderActions = {ReaderAction::comments, ReaderAction::download, ReaderAction::ai, ReaderAction::display};
+    auto book = open({{"bookKey", "b1"}}, prefs);
+    EXPECT_FALSE(book->availableReaderActions().contains("comments"));
+    EXPECT_FALSE(book->availableReaderActions().contains("download"));
+    EXPECT_EQ(book->availableReaderActions().size(), 10);
+    EXPECT_EQ(book->visibleReaderActions(), (QStringList{"ai", "display"}));
+    auto novel = open({}, prefs);
+    EXPECT_EQ(novel->availableReaderActions().size(), 12);
+    EXPECT_EQ(novel->visibleReaderActions(), (QStringList{"comments", "download", "ai", "display"}));
+
+    // Nothing runs before a chapter; the contents action shows the bars and opens the drawer.
+    QSignalSpy drawer(novel.get(), &ReaderScreenController::chaptersRequested);
+    EXPECT_FALSE(novel->runReaderAction("toc"));
+    m_session->showChapter(0);
+    EXPECT_TRUE(novel->runReaderAction("toc"));
+    EXPECT_EQ(drawer.size(), 1);
+
+    // "ai" needs text and an installed handler; a blank chapter has none.
+    QStringList ran;
+    ReaderScreenHooks::instance().setActionHandler("ai", [&](const QVariantMap &) { ran << "ai"; });
+    EXPECT_TRUE(novel->runReaderAction("ai"));
+    const_cast<ReaderChapterState &>(*m_session->state()).content = QStringLiteral(" \n\t ");
+    emit m_session->changed();
+    EXPECT_FALSE(novel->readerActionEnabled("ai"));
+    EXPECT_FALSE(novel->runReaderAction("ai"));
+    EXPECT_EQ(ran, QStringList{"ai"});
+    EXPECT_FALSE(novel->runReaderAction("rsvp")); // no speed reading installed
+    EXPECT_FALSE(novel->runReaderAction("nonsense"));
+}
+
+TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderParagraphOfItsPair)
+{
+    auto view = std::make_shared<FakeTranslation>();
+    view->translated.insert(0, QStringLiteral("Un\nDeux"));
+    view->bilingual = true;
+    view->pairable = true;
+    view->readerToSource = {0, 0, 1, 1};
+    ReaderScreenHooks::instance().translationViewFor = [&](const QString &) { return view; };
+    auto c = open();
+    m_session->showChapter(0);
+    ASSERT_TRUE(c->bilingualView());
+    speech(ReaderSpeechState::Status::playing, "n1", 0);
+    m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 1});
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 2);
+    m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 5}); // past the end: itself
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    // Rebuilds with the same text keep the map.
+    const int builds = c->displayedText().mapBuilds();
+    emit m_session->changed();
+    emit m_session->changed();
+    EXPECT_EQ(c->displayedText().mapBuilds(), builds);
+    // Without a bilingual view the index is its own.
+    view->bilingual = false;
+    emit ReaderScreenHooks::instance().textViewsChanged();
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    c->end();
+}
+
+TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
+{
+    QList<ReaderSpeech::StartRequest> started;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { started.append(r); };
+    auto book = open({{"bookKey", "b1"}});
+    m_session->showChapter(2, false, 5, QStringLiteral("Part Three"));
+    auto &state = const_cast<ReaderChapterState &>(*m_session->state());
+    state.coverUri = QStringLiteral("file:///covers/b1.jpg");
+    book->speak();
+    state.bookTitle = QStringLiteral("The Lantern Keeper");
+    book->readFromParagraph(3);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0].coverUri, "file:///covers/b1.jpg");
+    EXPECT_EQ(started[0].workTitle, "Part Three"); // no book title: the chapter's
+    EXPECT_EQ(started[1].workTitle, "The Lantern Keeper");
+    EXPECT_EQ(started[1].paragraphIdx, 3);
+    book->end();
+
+    auto novel = open();
+    novel->speak();
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started[2].coverUri, "");
+    EXPECT_EQ(started[2].workTitle, "");
+}
+
+TEST_F(ReaderScreenControllerTest, TextDirectionComesFromTheSampleElseTheTextAndIsDetectedOncePerSample)
+{
+    auto c = open();
+    m_session->showChapter(0);
+    const_cast<ReaderChapterState &>(*m_session->state()).content = QStringLiteral("\u0643\u0627\u0646 \u064A\u0627 \u0645\u0627 \u0643\u0627\u0646");
+    emit m_session->changed();
+    EXPECT_TRUE(c->textRightToLeft()); // no sample: the chapter's text
+    const int runs = c->displayedText().directionRuns();
+    emit m_session->changed();
+    c->setProgress(0.2);
+    EXPECT_EQ(c->displayedText().directionRuns(), runs);
+    // A work whose title and synopsis are left to right stays so whatever the chapter text.
+    c->setDirectionSample(QStringLiteral("The Ferryman\nA river story."));
+    EXPECT_FALSE(c->textRightToLeft());
+    m_session->showChapter(1);
+    EXPECT_FALSE(c->textRightToLeft());
+    EXPECT_EQ(c->displayedText().directionRuns(), runs + 1);
+}

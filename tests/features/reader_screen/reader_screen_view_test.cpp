@@ -1,15 +1,25 @@
 // Renders the reader screen in each state, width and palette and fails on any QML warning. The pictures land
 // in $VELMORA_READER_SHOTS when it is set (run under xvfb-run to see them as a user would).
+#include "core/database/database_service.h"
+#include "core/router/route_table.h"
+#include "core/storage/book_storage.h"
+#include "features/books/data/local_book_importer.h"
+#include "core/storage/app_paths.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_qml.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/screen/reader_screen_qml.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/paginated/paginated_reader_model.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
@@ -60,18 +70,44 @@ struct NullWakeLock final : ReaderWakeLock {
     void release(const void *) override {}
 };
 
+void registerScreenQml()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    loadReaderTestFonts();
+    registerL10nQml();
+    registerThemeQml();
+    registerComponentsQml();
+    registerReaderSurfacesQml();
+    registerReaderSheetsQml();
+    registerReaderScreenQml();
+}
+
+// The database and the reader settings the settings sheet writes through.
+void openPrefs(ScopedAppScope &scope)
+{
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    auto notifier = std::make_unique<ReaderPrefsNotifier>();
+    runTask(notifier->whenLoaded());
+    scope.scope().set<ReaderPrefsNotifier>(std::move(notifier));
+}
+
+QQuickItem *chooserOf(QObject *root)
+{
+    return root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
+}
+
 } // namespace
 
 TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
 {
     TempDataDir data;
     ScopedAppScope scope;
-    loadReaderTestFonts();
-    registerL10nQml();
-    registerThemeQml();
-    registerComponentsQml();
-    registerReaderSurfacesQml();
-    registerReaderScreenQml();
+    openPrefs(scope);
+    registerScreenQml();
     CurrentLocalizations::instance().setChosenLanguage(QString());
     CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
     ChapterDrawerModel::listSource() = sampleList;
@@ -89,7 +125,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
 
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
-            for (const char *state : {"reading", "drawer", "error", "skeleton"}) {
+            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -99,9 +135,18 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 controller->setWakeLock(&lock);
                 ReaderPrefs prefs;
                 prefs.theme = QString::fromLatin1(theme);
-                prefs.scrollMode = QStringLiteral("paginated");
+                const bool scrolling = QLatin1String(state) == QLatin1String("scroll")
+                                       || QLatin1String(state) == QLatin1String("speed")
+                                       || QLatin1String(state) == QLatin1String("sleep");
+                prefs.scrollMode = scrolling ? QStringLiteral("continuous") : QStringLiteral("paginated");
+                prefs.chapterMetric = QStringLiteral("time");
                 prefs.pageTurnStyle = QStringLiteral("slide");
                 controller->setPrefs(prefs);
+                // The settings sheet reads the stored settings.
+                const QString themeName = prefs.theme;
+                auto storeTheme = ReaderPrefsNotifier::instance().updatePrefs(
+                    [themeName](const ReaderPrefs &p) { return p.copyWith({.theme = themeName}); });
+                runTask(storeTheme);
                 std::unique_ptr<QObject> root(component.createWithInitialProperties(
                     {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
                 ASSERT_TRUE(root) << component.errorString().toStdString();
@@ -130,6 +175,14 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 }
                 if (QLatin1String(state) == QLatin1String("drawer"))
                     controller->openChapters();
+                if (QLatin1String(state) == QLatin1String("settings"))
+                    controller->openDisplaySettings();
+                if (QLatin1String(state) == QLatin1String("speed"))
+                    QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
+                if (QLatin1String(state) == QLatin1String("sleep")) {
+                    controller->startSleepTimer(15);
+                    QMetaObject::invokeMethod(root.get(), "openSleepTimer");
+                }
                 QTest::qWait(700);
                 if (!outDir.isEmpty())
                     window.grabWindow().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -140,4 +193,159 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
     }
     qInstallMessageHandler(g_previous);
     ChapterDrawerModel::listSource() = {};
+}
+
+// The route opens the shown chapter in either surface; the continuous reader appends the next chapter only when
+// it is stored, and reports the chapter scrolled into back to the reader state.
+TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapters)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    openPrefs(scope);
+    registerScreenQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ReaderSpeech speech;
+    NullWakeLock lock;
+
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "paginated");
+        QQuickWindow window;
+        window.resize(800, 820);
+        auto session = std::make_shared<FakeReaderSession>();
+        session->stored.insert(3, CachedChapter{QStringLiteral("The far bank was quiet."), true, {},
+                                                QStringLiteral("The Far Bank")});
+        auto *controller = new ReaderScreenController;
+        controller->setSession(session);
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        ReaderPrefs prefs;
+        prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
+        controller->setPrefs(prefs);
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+        ASSERT_TRUE(root);
+        controller->setParent(root.get());
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(800, 820));
+        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+        window.show();
+        // A short chapter, so that the column reaches its end at once.
+        session->showChapter(2, false, 5, QStringLiteral("The Ferryman"));
+
+        QQuickItem *chooser = chooserOf(root.get());
+        ASSERT_NE(chooser, nullptr);
+        QTRY_VERIFY(chooser->property("surface").value<QQuickItem *>() != nullptr);
+        auto *surface = chooser->property("surface").value<QQuickItem *>();
+        if (!continuous) {
+            auto *model = surface->property("model").value<PaginatedReaderModel *>();
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->property("content").toString(), QStringLiteral("Text of chapter 2"));
+            QTRY_VERIFY(model->laidOut());
+            EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->speechPosition());
+            EXPECT_TRUE(session->peeks.isEmpty());
+
+            // The settings panel opens over the reader, unloads when it closes, and opens again.
+            auto *slot = root->findChild<QObject *>(QStringLiteral("settingsSlot"));
+            ASSERT_NE(slot, nullptr);
+            for (int round = 0; round < 2; ++round) {
+                controller->openDisplaySettings();
+                QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+                auto *panel = slot->property("item").value<QObject *>();
+                QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+                QMetaObject::invokeMethod(panel->property("popup").value<QObject *>(), "close");
+                QTRY_VERIFY(!slot->property("active").toBool());
+            }
+            continue;
+        }
+        auto *column = surface->property("column").value<ContinuousReaderColumn *>();
+        ASSERT_NE(column, nullptr);
+        QTRY_COMPARE(column->blockCount(), 1);
+        EXPECT_EQ(column->speech(), controller->speechPosition());
+        column->scrollTo(1);
+        QTRY_COMPARE(column->blockCount(), 2);
+        EXPECT_EQ(session->peeks.first(), 3);
+        EXPECT_EQ(session->prefetches, QList<int>{3});
+        // Chapter 4 is not stored: the column asks once and appends nothing.
+        column->scrollTo(100000);
+        QTRY_VERIFY(session->peeks.contains(4));
+        QTest::qWait(50);
+        EXPECT_EQ(column->blockCount(), 2);
+        QTRY_VERIFY(!session->activeChapters.isEmpty());
+        EXPECT_EQ(session->activeChapters.last().first, 3);
+        EXPECT_EQ(session->activeChapters.last().second.content, QStringLiteral("The far bank was quiet."));
+    }
+}
+
+// What a user does: import a book file, then open it at "/book/<key>"; the reader shows its first section.
+TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    openPrefs(scope);
+    registerScreenQml();
+    runTask(BookStorage::init());
+    const QString file = QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/books/crosscheck.epub");
+    auto import = LocalBookImporter::instance().import(ImportFile::fromPath(file), {}, {});
+    const Book book = runTask(import);
+    ASSERT_FALSE(book.bookKey.isEmpty());
+    struct ClearRoot {
+        ~ClearRoot() { BookStorage::setRootForTests(QString()); }
+    } clearRoot;
+
+    const std::optional<RouteMatch> route = RouteTable::match(QStringLiteral("/book/") + book.bookKey);
+    ASSERT_TRUE(route);
+    const QVariantMap args = RouteTable::screenArguments(*route);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "paginated");
+        ReaderSpeech speech;
+        NullWakeLock lock;
+        QQuickWindow window;
+        window.resize(800, 820);
+        auto *controller = new ReaderScreenController;
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        ReaderPrefs prefs;
+        prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
+        controller->setPrefs(prefs);
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+        ASSERT_TRUE(root);
+        controller->setParent(root.get());
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(800, 820));
+        item->setProperty("args", args);
+        window.show();
+
+        QTRY_COMPARE_WITH_TIMEOUT(controller->statusText(), QStringLiteral("data"), 10000);
+        EXPECT_EQ(controller->chapterIdx(), 0);
+        EXPECT_TRUE(controller->isBook());
+        EXPECT_TRUE(controller->content().contains(QStringLiteral("The Lantern Keeper"))) << controller->content().toStdString();
+        QQuickItem *chooser = chooserOf(root.get());
+        ASSERT_NE(chooser, nullptr);
+        QTRY_VERIFY(chooser->property("surface").value<QQuickItem *>() != nullptr);
+        auto *surface = chooser->property("surface").value<QQuickItem *>();
+        if (continuous) {
+            auto *column = surface->property("column").value<ContinuousReaderColumn *>();
+            ASSERT_NE(column, nullptr);
+            QTRY_VERIFY(column->blockCount() >= 1);
+            EXPECT_EQ(column->activeChapterIdx(), 0);
+        } else {
+            auto *model = surface->property("model").value<PaginatedReaderModel *>();
+            ASSERT_NE(model, nullptr);
+            QTRY_VERIFY(model->laidOut());
+            EXPECT_EQ(model->property("content").toString(), controller->content());
+        }
+        root.reset();
+        QTest::qWait(50);
+    }
 }

@@ -8,10 +8,22 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "core/state/novel_key.h"
+#include "features/reader/data/downloaded_chapter_source.h"
+#include "features/reader/domain/reader_actions.h"
+#include "features/reader/domain/reader_background.h"
+#include "features/reader/screen/reader_wpm.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
+#include "features/reader/domain/reader_neighbours.h"
+#include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
+#include "l10n/gen/keys/settings.h"
 
 #include <QDesktopServices>
+#include <qcoro/qcorosignal.h>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -104,10 +116,18 @@ bool repeats(const QString &action)
 
 } // namespace
 
-ReaderScreenController::ReaderScreenController(QObject *parent) : QObject(parent)
+ReaderScreenController::ReaderScreenController(QObject *parent)
+    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this))
 {
     connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
             &ReaderScreenController::byoPhaseChanged);
+    connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
+
+    connect(this, &ReaderScreenController::progressChanged, this, &ReaderScreenController::metricChanged);
+    connect(this, &ReaderScreenController::prefsChanged, this, [this] {
+        maybeLoadWpm();
+        emit metricChanged();
+    });
 }
 
 QString ReaderScreenController::byoPhase() const
@@ -221,14 +241,12 @@ int ReaderScreenController::chapterCount() const
 
 QString ReaderScreenController::chapterTitle() const
 {
-    const auto *s = currentState();
-    return s ? s->chapterTitle : QString();
+    return m_displayed ? m_displayed->viewed.chapterTitle : QString();
 }
 
 QString ReaderScreenController::content() const
 {
-    const auto *s = currentState();
-    return s ? s->content : QString();
+    return m_displayed ? m_displayed->displayedContent : QString();
 }
 
 double ReaderScreenController::savedScrollPercent() const
@@ -399,10 +417,20 @@ void ReaderScreenController::start()
     if (!m_wakeLock)
         m_wakeLock = &ReaderWakeLock::instance();
     connectPrefs();
+    maybeLoadWpm();
     m_autoListenPending = m_listen;
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
     connect(m_speech, &ReaderSpeech::stateChanged, this, &ReaderScreenController::onSpeechChanged);
+    syncSpeechPosition();
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, this, [this] {
+        if (!mounted())
+            return;
+        refreshDisplayed();
+        applyColumnRules();
+        syncSpeechPosition();
+        emit chapterChanged();
+    });
 
     m_keepAwake = std::make_unique<ReaderKeepAwake>(*m_wakeLock, clock());
     m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
@@ -440,8 +468,12 @@ void ReaderScreenController::end()
     m_remoteChip.cancel();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
-    if (m_speech)
+    if (m_speech) {
         disconnect(m_speech, nullptr, this, nullptr);
+        m_speech->previousChapter = {};
+        m_speech->nextChapter = {};
+        m_speech->chapterText = {};
+    }
     disconnect(m_prefsConnection);
     if (m_keepAwake)
         m_keepAwake->dispose();
@@ -552,7 +584,7 @@ void ReaderScreenController::onSessionChanged()
         const QString key = familyKey();
         if (!speech.idle() && speech.novelKey == key && speech.chapterIdx != s->chapterIdx) {
             if (speech.playingOrPreparing() && (s->explicitNav || firstLoad)) {
-                m_speech->startChapter({key, s->chapterIdx, s->content, s->chapterTitle});
+                m_speech->startChapter(speechRequest(*s, s->content, s->chapterTitle));
             } else if (speech.playingOrPreparing()) {
                 logLine(QStringLiteral("ReaderScreen"),
                         QStringLiteral("reader rebuilt at chapter %1 while TTS reads %2 \u2014 leaving playback alone")
@@ -588,8 +620,10 @@ void ReaderScreenController::onSessionChanged()
         });
     }
 
-    if (s)
+    if (s) {
         m_hadChapter = true;
+        m_blockHighlights.insert(s->chapterIdx, s->highlights);
+    }
 
     // A failure brings the bars back and keeps them.
     if (status == ReaderScreenSession::Status::error && !m_barsVisible) {
@@ -618,9 +652,18 @@ void ReaderScreenController::onSessionChanged()
         afterFrame([this] { checkRemoteProgress(); });
     }
 
+    // The reload offer, for a chapter shown anew or with a changed text.
+    if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content))
+        offerFlatReload(*s);
+    if (s)
+        afterFrame([this] { syncChapterNavigators(); });
+
     m_prevKnown = true;
     m_prevStatus = status;
     m_prevIdx = idx;
+    m_prevContent = s ? std::optional<QString>(s->content) : std::nullopt;
+    refreshDisplayed();
+    syncSpeechPosition();
     emit chapterChanged();
 }
 
@@ -630,13 +673,18 @@ void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, 
         return;
     // Speech of this novel keeps the screen awake for as long as it plays.
     syncBusy();
+    syncSpeechPosition();
     if (next.idle() || next.novelKey != familyKey())
         return;
     if (previous.chapterIdx == next.chapterIdx && !previous.idle())
         return;
+    // Speech went on to the next chapter: the one it finished counts as listened.
+    if (!previous.idle() && previous.novelKey == next.novelKey && next.chapterIdx == previous.chapterIdx + 1)
+        m_session->noteChapterListened(previous.chapterIdx);
     const ReaderChapterState *s = currentState();
-    // The continuous reader follows speech by itself.
-    if (s && s->chapterIdx != next.chapterIdx && m_prefs.scrollMode == QLatin1String("paginated"))
+    // The continuous reader follows speech by itself, except under a translation view (it appends nothing).
+    if (s && s->chapterIdx != next.chapterIdx
+        && (m_prefs.scrollMode == QLatin1String("paginated") || showingTranslation()))
         m_session->goToChapter(next.chapterIdx);
 }
 
@@ -1208,7 +1256,11 @@ void ReaderScreenController::speak()
         m_speech->stop();
         return;
     }
-    m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle});
+    // Speech reads what is shown: the translation under a translation view (alone in the bilingual one).
+    QString text = s->content;
+    if (m_displayed && m_displayed->showingTranslation)
+        text = m_displayed->bilingual && m_displayed->translation ? *m_displayed->translation : m_displayed->viewed.content;
+    m_speech->startChapter(speechRequest(*s, text, chapterTitle()));
 }
 
 void ReaderScreenController::readFromParagraph(int paragraphIdx)
@@ -1216,7 +1268,7 @@ void ReaderScreenController::readFromParagraph(int paragraphIdx)
     const ReaderChapterState *s = currentState();
     if (!s || !m_speech || paragraphIdx < 0)
         return;
-    m_speech->startChapter({familyKey(), s->chapterIdx, s->content, s->chapterTitle, paragraphIdx});
+    m_speech->startChapter(speechRequest(*s, s->content, s->chapterTitle, paragraphIdx));
 }
 
 // ---- auto-scroll ----
@@ -1297,4 +1349,472 @@ void ReaderScreenController::syncBusy()
     const bool speaking = speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey();
     m_keepAwake->setBusy(speaking || m_autoScrolling);
     emit keepAwakeChanged();
+}
+
+// ---- the reading surfaces ----
+
+namespace {
+
+QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights)
+{
+    QVariantList out;
+    for (const HighlightLocal &h : highlights)
+        out.append(QVariantMap{{QStringLiteral("id"), h.id},
+                               {QStringLiteral("start"), h.startOffset},
+                               {QStringLiteral("end"), h.endOffset},
+                               {QStringLiteral("color"), h.color},
+                               {QStringLiteral("note"), h.note}});
+    return out;
+}
+
+// One stored chapter for the continuous reader; nothing when the screen or its reader state has gone.
+QCoro::Task<std::optional<ContinuousChapterBody>> peekForColumn(std::weak_ptr<ReaderScreenSession> weak,
+                                                                 QPointer<ReaderScreenController> self,
+                                                                 QHash<int, QList<HighlightLocal>> *highlights,
+                                                                 int idx)
+{
+    std::shared_ptr<ReaderScreenSession> session = weak.lock();
+    // Nothing is appended under a translation view.
+    if (!session || !self || self->showingTranslation())
+        co_return std::nullopt;
+    auto peek = session->peekChapter(idx);
+    const std::optional<CachedChapter> found = co_await std::move(peek);
+    if (!found || !self)
+        co_return std::nullopt;
+    highlights->insert(idx, found->highlights);
+    ContinuousChapterBody body;
+    body.title = found->title;
+    body.content = found->content;
+    body.fromCache = found->fromCache;
+    body.highlights = highlightsForSurface(found->highlights);
+    co_return body;
+}
+
+} // namespace
+
+bool ReaderScreenController::fromCache() const
+{
+    const auto *s = currentState();
+    return s && s->fromCache;
+}
+
+QVariantList ReaderScreenController::highlights() const
+{
+    return m_displayed ? highlightsForSurface(m_displayed->viewed.highlights) : QVariantList();
+}
+
+void ReaderScreenController::refreshDisplayed()
+{
+    const ReaderChapterState *s = currentState();
+    if (!s) {
+        m_displayed.reset();
+        return;
+    }
+    const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const QString key = familyKey();
+    const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor ? hooks.translationViewFor(key) : nullptr;
+    m_rules = hooks.textRulesFor ? hooks.textRulesFor(key) : ReaderTextRules{};
+    m_displayed = m_pipeline.run(*s, view.get(), m_rules);
+    const QString sample = m_directionSample.trimmed();
+    m_textRightToLeft = m_pipeline.rightToLeft(sample.isEmpty() ? m_displayed->displayedContent : sample);
+}
+
+void ReaderScreenController::setDirectionSample(const QString &sample)
+{
+    if (sample == m_directionSample)
+        return;
+    m_directionSample = sample;
+    if (!mounted())
+        return;
+    refreshDisplayed();
+    emit chapterChanged();
+}
+
+void ReaderScreenController::applyColumnRules()
+{
+    auto *col = qobject_cast<ContinuousReaderColumn *>(m_column.data());
+    if (!col)
+        return;
+    const ReaderTextRules rules = m_rules;
+    col->setTransformText(rules.isEmpty() ? std::function<QString(const QString &)>()
+                                          : std::function<QString(const QString &)>(rules.apply),
+                          rules.revision);
+}
+
+bool ReaderScreenController::mayAddHighlight()
+{
+    if (!showingTranslation())
+        return true;
+    emit snackRequested(L10n::aiHighlightsUnavailable());
+    return false;
+}
+
+void ReaderScreenController::syncSpeechPosition()
+{
+    if (!m_speech)
+        return;
+    const ReaderSpeechState &s = m_speech->state();
+    const bool ours = !s.idle() && s.novelKey == familyKey();
+    // Speech counts source paragraphs; a bilingual view shows two reader paragraphs for each.
+    const ParagraphIndexMap map = m_displayed ? m_displayed->paragraphMap : ParagraphIndexMap();
+    const int paragraph = ours ? DisplayedTextPipeline::readerParagraphIdx(s.paragraphIdx, map) : -1;
+    m_speechPosition->set(ours, ours ? s.chapterIdx : -1, paragraph);
+}
+
+void ReaderScreenController::attachContinuousColumn(QObject *column)
+{
+    auto *col = qobject_cast<ContinuousReaderColumn *>(column);
+    if (!col)
+        return;
+    m_column = col;
+    std::weak_ptr<ReaderScreenSession> weak = m_session;
+    QPointer<ReaderScreenController> self(this);
+    QHash<int, QList<HighlightLocal>> *highlights = &m_blockHighlights;
+    col->setChapterLoader([weak, self, highlights](int idx) { return peekForColumn(weak, self, highlights, idx); });
+    applyColumnRules();
+}
+
+void ReaderScreenController::continuousProgress(int chapterIdx, double fraction)
+{
+    if (!m_session || !mounted())
+        return;
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == chapterIdx)
+        setChapterProgressValue(fraction);
+    m_session->saveProgress(chapterIdx, fraction);
+}
+
+void ReaderScreenController::continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
+                                                     bool fromCache)
+{
+    if (!m_session || !mounted() || showingTranslation())
+        return;
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == chapterIdx)
+        return;
+    CachedChapter chapter;
+    chapter.title = title;
+    chapter.content = rawContent;
+    chapter.fromCache = fromCache;
+    chapter.highlights = m_blockHighlights.value(chapterIdx);
+    m_session->setActiveChapter(chapterIdx, chapter);
+}
+
+void ReaderScreenController::continuousPrefetch(int chapterIdx)
+{
+    if (m_session && mounted())
+        m_session->prefetchFrom(chapterIdx);
+}
+
+void ReaderScreenController::readFromSurfaceParagraph(int chapterIdx, int paragraphIdx)
+{
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == chapterIdx)
+        readFromParagraph(paragraphIdx);
+}
+
+void ReaderScreenController::reloadChapter()
+{
+    const ReaderChapterState *s = currentState();
+    if (m_session && s && !isBook())
+        m_session->reloadChapterFromServer(s->chapterIdx);
+}
+
+// ---- length label, reading speed, background ----
+
+int ReaderScreenController::wordsIn(const QString &text) const
+{
+    if (m_wordCountText && *m_wordCountText == text)
+        return m_wordCount;
+    ++m_wordCountRuns;
+    m_wordCount = estimateWordCount(text);
+    m_wordCountText = text;
+    return m_wordCount;
+}
+
+QString ReaderScreenController::chapterMetricLabel() const
+{
+    const QString &metric = m_prefs.chapterMetric;
+    if (metric != QLatin1String("words") && metric != QLatin1String("time"))
+        return QString();
+    const ReaderChapterState *s = currentState();
+    if (!s)
+        return QString();
+    const int n = wordsIn(s->content);
+    if (n < 1)
+        return QString();
+    if (metric == QLatin1String("words"))
+        return L10n::readerWordCount(ReaderScreenRules::compactWordCount(n));
+    return L10n::readerMinutesLeft(ReaderScreenRules::remainingReadMinutes(n, m_wpm, m_chapterProgress));
+}
+
+void ReaderScreenController::setWordsPerMinute(int wpm)
+{
+    m_wpmAsked = true;
+    if (wpm == m_wpm)
+        return;
+    m_wpm = wpm;
+    emit metricChanged();
+}
+
+void ReaderScreenController::maybeLoadWpm()
+{
+    // Read once per screen, and only when the label shows minutes.
+    if (m_wpmAsked || !m_started || m_prefs.chapterMetric != QLatin1String("time"))
+        return;
+    m_wpmAsked = true;
+    QPointer<ReaderScreenController> self(this);
+    const QDateTime now = clock().now();
+    auto task = [](QPointer<ReaderScreenController> self, QDateTime now) -> QCoro::Task<> {
+        auto load = ReaderWpm::load(now);
+        const int wpm = co_await std::move(load);
+        if (self && self->m_wpm != wpm) {
+            self->m_wpm = wpm;
+            emit self->metricChanged();
+        }
+    }(self, now);
+    Q_UNUSED(task);
+}
+
+QVariantMap ReaderScreenController::background() const
+{
+    QVariantMap m{{QStringLiteral("kind"), QStringLiteral("none")},
+                  {QStringLiteral("opacity"), std::clamp(m_prefs.bgOpacity, 0.0, 1.0)}};
+    const QString &value = m_prefs.bgImage;
+    switch (readerBgKind(value)) {
+    case ReaderBgKind::preset:
+        if (readerBgPreset(value)) {
+            m.insert(QStringLiteral("kind"), QStringLiteral("preset"));
+            m.insert(QStringLiteral("presetId"), value.mid(int(qstrlen("preset:"))));
+        }
+        break;
+    case ReaderBgKind::file:
+        if (const std::optional<QString> path = readerBgFilePath(value)) {
+            m.insert(QStringLiteral("kind"), QStringLiteral("file"));
+            m.insert(QStringLiteral("fileUrl"), QUrl::fromLocalFile(*path));
+        }
+        break;
+    case ReaderBgKind::none:
+        break;
+    }
+    return m;
+}
+
+// ---- chapter changes ----
+
+void ReaderScreenController::offerFlatReload(const ReaderChapterState &state)
+{
+    if (isBook() || isLocalNovel(familyKey()) || !chapterLooksFlat(state.content))
+        return;
+    if (m_flatReloadOffered.contains(state.chapterIdx))
+        return; // once per chapter and screen
+    m_flatReloadOffered.insert(state.chapterIdx);
+    emit reloadOffered(state.chapterIdx, L10n::readerChapterLooksFlat(), L10n::readerReloadChapter());
+}
+
+void ReaderScreenController::reloadChapterAt(int chapterIdx)
+{
+    if (m_session && mounted() && chapterIdx >= 0)
+        m_session->reloadChapterFromServer(chapterIdx);
+}
+
+void ReaderScreenController::syncChapterNavigators()
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_speech || !m_session)
+        return;
+    const int i = s->chapterIdx;
+    const int n = s->chapterCount;
+    std::weak_ptr<ReaderScreenSession> weak = m_session;
+    m_speech->previousChapter = i >= 1 ? std::function<void()>([weak, i] {
+        if (auto session = weak.lock())
+            session->goToChapter(i - 1);
+    })
+                                       : std::function<void()>();
+    m_speech->nextChapter = i < n - 1 ? std::function<void()>([weak, i] {
+        if (auto session = weak.lock())
+            session->goToChapter(i + 1);
+    })
+                                      : std::function<void()>();
+    QPointer<ReaderScreenController> self(this);
+    m_speech->chapterText = [self](int k) { return speechChapterText(self, k); };
+}
+
+QCoro::Task<std::optional<ReaderSpeech::ChapterText>>
+ReaderScreenController::speechChapterText(QPointer<ReaderScreenController> self, int k)
+{
+    if (!self || !self->mounted())
+        co_return std::nullopt;
+    const ReaderChapterState *s = self->currentState();
+    const int count = s ? s->chapterCount : 0;
+    if (k < 0 || k >= count)
+        co_return std::nullopt;
+    std::shared_ptr<ReaderScreenSession> session = self->m_session;
+    auto peek = session->peekChapter(k);
+    const std::optional<CachedChapter> stored = co_await std::move(peek);
+    if (stored)
+        co_return ReaderSpeech::ChapterText{stored->content, stored->title};
+    if (!self || self->m_appBackgrounded) {
+        logLine(QStringLiteral("ReaderScreen"),
+                QStringLiteral("TTS loader: chapter %1 not cached and app backgrounded \u2014 deferring resolve to foreground")
+                    .arg(k));
+        co_return std::nullopt;
+    }
+    // Opened on screen; the text is the one that arrives for that chapter, none when another one came first.
+    session->goToChapter(k);
+    auto arrived = [self, k]() -> std::optional<ReaderSpeech::ChapterText> {
+        const ReaderChapterState *now = self ? self->currentState() : nullptr;
+        if (now && now->chapterIdx == k && self->m_session->status() == ReaderScreenSession::Status::data)
+            return ReaderSpeech::ChapterText{now->content, now->chapterTitle};
+        return std::nullopt;
+    };
+    if (std::optional<ReaderSpeech::ChapterText> now = arrived())
+        co_return now;
+    while (self && session->status() == ReaderScreenSession::Status::loading) {
+        auto next = qCoro(session.get(), &ReaderScreenSession::changed);
+        co_await std::move(next);
+    }
+    co_return arrived();
+}
+
+// ---- auto-scroll sheets ----
+
+double ReaderScreenController::measureWordsPerPixel(double viewportWidth) const
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || viewportWidth <= 0)
+        return -1;
+    const SurfaceSettings settings = surfaceSettingsFor(m_prefs);
+    ParagraphTextStyle style;
+    style.family = settings.fontFamily;
+    style.fontSize = settings.fontSize;
+    style.lineHeight = settings.lineHeight;
+    const double width = ReaderTheme::textColumnWidthFor(m_prefs.margin, viewportWidth);
+    const std::optional<double> wpp = autoScrollWordsPerPixel(content(), style, width, settings.paragraphSpacing);
+    return wpp ? *wpp : -1;
+}
+
+QString ReaderScreenController::autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const
+{
+    const qint64 speed = std::llround(pixelsPerSecond);
+    if (wordsPerPixel > 0)
+        return L10n::readerAutoScrollSpeedWithWpm(speed, autoScrollWpm(pixelsPerSecond, wordsPerPixel));
+    return L10n::readerAutoScrollSpeedValue(speed);
+}
+
+QVariantList ReaderScreenController::autoScrollPresets() const
+{
+    const auto preset = [](const QString &label, double speed) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("speed"), speed}};
+    };
+    return {preset(L10n::readerSpeedSlow(), 15), preset(L10n::settingsReaderNormal(), 30),
+            preset(L10n::readerSpeedFast(), 55), preset(L10n::readerSpeedVeryFast(), 90)};
+}
+
+QVariantList ReaderScreenController::sleepTimerChoices() const
+{
+    QVariantList out;
+    for (const int minutes : {0, 5, 10, 15, 30, 45, 60})
+        out.append(QVariantMap{{QStringLiteral("label"), minutes == 0 ? L10n::readerTextStyleOff()
+                                                                      : L10n::libraryChapterReadTime(minutes)},
+                               {QStringLiteral("minutes"), minutes}});
+    return out;
+}
+
+// ---- bar actions ----
+
+QStringList ReaderScreenController::availableReaderActions() const
+{
+    QStringList out;
+    for (const ReaderAction a : {ReaderAction::bookmark, ReaderAction::comments, ReaderAction::ai, ReaderAction::download,
+                                 ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
+                                 ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
+        if (isBook() && (a == ReaderAction::comments || a == ReaderAction::download))
+            continue;
+        out << readerActionKey(a);
+    }
+    return out;
+}
+
+QStringList ReaderScreenController::visibleReaderActions() const
+{
+    const QStringList available = availableReaderActions();
+    QStringList out;
+    for (const ReaderAction a : m_prefs.visibleReaderActions) {
+        const QString key = readerActionKey(a);
+        if (available.contains(key))
+            out << key;
+    }
+    return out;
+}
+
+bool ReaderScreenController::readerActionEnabled(const QString &action) const
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !availableReaderActions().contains(action))
+        return false;
+    if (action == QLatin1String("toc") || action == QLatin1String("display") || action == QLatin1String("tts"))
+        return true;
+    if (action == QLatin1String("ai") && s->content.trimmed().isEmpty())
+        return false;
+    // The rest belong to later neighbours: offered once they installed a handler.
+    return ReaderScreenHooks::instance().hasAction(action);
+}
+
+bool ReaderScreenController::runReaderAction(const QString &action)
+{
+    if (!readerActionEnabled(action))
+        return false;
+    if (action == QLatin1String("toc")) {
+        openChapters();
+        return true;
+    }
+    if (action == QLatin1String("display")) {
+        openDisplaySettings();
+        return true;
+    }
+    if (action == QLatin1String("tts")) {
+        speak();
+        return true;
+    }
+    return runAction(action);
+}
+
+bool ReaderScreenController::openChapterActions(int chapterIdx, const QString &title, bool read)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || chapterIdx < 0)
+        return false;
+    const QVariantMap context{{QStringLiteral("familyKey"), familyKey()},
+                              {QStringLiteral("chapterIdx"), chapterIdx},
+                              {QStringLiteral("chapterTitle"), title},
+                              {QStringLiteral("read"), read},
+                              {QStringLiteral("readingIdx"), s->chapterIdx},
+                              {QStringLiteral("chapterCount"), s->chapterCount},
+                              {QStringLiteral("controller"), QVariant::fromValue<QObject *>(this)}};
+    return ReaderScreenHooks::instance().runAction(QStringLiteral("chapterActions"), context);
+}
+
+std::pair<QString, QString> ReaderScreenController::headerInfo(const ReaderChapterState &state) const
+{
+    if (!isBook())
+        return {};
+    const QString cover = state.coverUri.value_or(QString());
+    const QString title = state.bookTitle && !state.bookTitle->isEmpty() ? *state.bookTitle : state.chapterTitle;
+    return {cover, title};
+}
+
+ReaderSpeech::StartRequest ReaderScreenController::speechRequest(const ReaderChapterState &state, QString text,
+                                                                 QString title, int paragraphIdx) const
+{
+    ReaderSpeech::StartRequest r;
+    r.familyKey = familyKey();
+    r.chapterIdx = state.chapterIdx;
+    r.content = std::move(text);
+    r.title = std::move(title);
+    r.paragraphIdx = paragraphIdx;
+    const auto [cover, workTitle] = headerInfo(state);
+    r.coverUri = cover;
+    r.workTitle = workTitle;
+    return r;
 }

@@ -5,10 +5,14 @@
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/reader/surfaces/curl/chapter_curl.h"
+#include "features/reader/surfaces/speech/speech_position.h"
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -40,6 +44,20 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int scrollJumpSerial READ scrollJumpSerial NOTIFY chapterChanged)
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY chapterChanged)
     Q_PROPERTY(QVariantMap errorView READ errorView NOTIFY chapterChanged)
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY chapterChanged)
+    // The chapter text as the continuous reader takes it: after the translation view, before the text rules
+    // (it applies the rules itself). `content` is the text after both, for the paginated reader.
+    Q_PROPERTY(QString viewedContent READ viewedContent NOTIFY chapterChanged)
+    // A translation, not the loaded text, is shown.
+    Q_PROPERTY(bool showingTranslation READ showingTranslation NOTIFY chapterChanged)
+    // The shown text runs right to left (from the work's title and synopsis when known, else from the text).
+    Q_PROPERTY(bool textRightToLeft READ textRightToLeft NOTIFY chapterChanged)
+    // The shown chapter's highlights as the surfaces take them (id, start, end, color, note).
+    Q_PROPERTY(QVariantList highlights READ highlights NOTIFY chapterChanged)
+    // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
+    Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
+    // The page-curl hand-over across chapter changes, one per screen.
+    Q_PROPERTY(ChapterCurlHandoff *curlHandoff READ curlHandoff CONSTANT)
 
     Q_PROPERTY(QVariantMap prefs READ prefsMap NOTIFY prefsChanged)
     Q_PROPERTY(QString scrollMode READ scrollMode NOTIFY prefsChanged)
@@ -66,6 +84,15 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int sleepTimerMinutes READ sleepTimerMinutes NOTIFY autoScrollChanged)
     Q_PROPERTY(int sleepSecondsLeft READ sleepSecondsLeft NOTIFY autoScrollChanged)
     Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
+    Q_PROPERTY(bool barsPinned READ barsPinned NOTIFY barsChanged)
+    // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
+    Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
+    Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
+    // The length label beside the progress: "{n} words" or "{n} min left" by `chapterMetric`, "" for none.
+    Q_PROPERTY(QString chapterMetricLabel READ chapterMetricLabel NOTIFY metricChanged)
+    Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
+    // The background behind the reading area: kind ("none", "preset", "file"), presetId, fileUrl, opacity.
+    Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -100,6 +127,19 @@ public:
     // The index the error view names and counts from: the reader state's failing chapter, else the route's.
     int errorChapterIdx() const;
     QVariantMap errorView() const;
+    bool fromCache() const;
+    QString viewedContent() const { return m_displayed ? m_displayed->viewed.content : QString(); }
+    bool showingTranslation() const { return m_displayed && m_displayed->showingTranslation; }
+    bool textRightToLeft() const { return m_textRightToLeft; }
+    // The work's title and synopsis, once known (the novel page's row); "" leaves the direction to the text.
+    void setDirectionSample(const QString &sample);
+    bool bilingualView() const { return m_displayed && m_displayed->bilingual; }
+    const DisplayedTextPipeline &displayedText() const { return m_pipeline; }
+    // A highlight asked for over the shown text: refused with a snack while a translation is shown.
+    Q_INVOKABLE bool mayAddHighlight();
+    QVariantList highlights() const;
+    SpeechPosition *speechPosition() const { return m_speechPosition; }
+    ChapterCurlHandoff *curlHandoff() const { return m_curlHandoff; }
 
     const ReaderPrefs &prefs() const { return m_prefs; }
     QVariantMap prefsMap() const { return m_prefs.toVariantMap(); }
@@ -161,6 +201,25 @@ public:
     Q_INVOKABLE void setProgress(double fraction);
     Q_INVOKABLE void setVisibleParagraph(int index);
 
+    // The continuous reader: its chapter loader appends stored chapters only (attach once per column), and
+    // its reports of progress, the active chapter and appended chapters.
+    Q_INVOKABLE void attachContinuousColumn(QObject *column);
+    Q_INVOKABLE void continuousProgress(int chapterIdx, double fraction);
+    Q_INVOKABLE void continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
+                                             bool fromCache);
+    Q_INVOKABLE void continuousPrefetch(int chapterIdx);
+    // A chapter the continuous reader asked for (its end buttons): opened when it exists.
+    Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { goToChapter(chapterIdx); }
+    // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
+    Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
+    // The settings sheet's reload of the shown chapter from its source.
+    Q_INVOKABLE void reloadChapter();
+    // A drawer row's chapter actions (the chapter-actions sheet of the novel page installs "chapterActions");
+    // its context carries the row and the reading position, and the sheet's reload runs `reloadChapterAt`.
+    Q_INVOKABLE bool openChapterActions(int chapterIdx, const QString &title, bool read);
+    // The reload offer's action for the chapter it named.
+    Q_INVOKABLE void reloadChapterAt(int chapterIdx);
+
     // Chapter swipe (continuous mode) and pointer tracking.
     Q_INVOKABLE void dragStart(double x, double width);
     Q_INVOKABLE void dragUpdate(double dx, double dy);
@@ -191,6 +250,12 @@ public:
     Q_INVOKABLE void openChapters();
     Q_INVOKABLE void openDisplaySettings();
     Q_INVOKABLE bool runAction(const QString &action);
+    QStringList availableReaderActions() const;
+    QStringList visibleReaderActions() const;
+    // Whether a bar action has a handler for the shown chapter (the bars show the others disabled).
+    Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
+    // Runs a bar action for the shown chapter; false when it has no handler.
+    Q_INVOKABLE bool runReaderAction(const QString &action);
     Q_INVOKABLE void speak();
     // Reads the shown chapter aloud from one of its paragraphs.
     Q_INVOKABLE void readFromParagraph(int paragraphIdx);
@@ -218,6 +283,29 @@ public:
     Q_INVOKABLE void startSleepTimer(int minutes);
     Q_INVOKABLE void cancelSleepTimer();
     std::function<void(double)> autoScrollSpeedWriter;
+    // The speed sheet: words per pixel of the open chapter at a viewport width (measured once per opening; -1
+    // when nothing can be measured), the header text for a speed, and the slider's value (10..300).
+    Q_INVOKABLE double measureWordsPerPixel(double viewportWidth) const;
+    Q_INVOKABLE QString autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const;
+    Q_INVOKABLE double autoScrollSliderValue(double pixelsPerSecond) const { return std::clamp(pixelsPerSecond, 10.0, 300.0); }
+    // The speed presets ({label, speed}) and the sleep-timer choices ({label, minutes}).
+    Q_INVOKABLE QVariantList autoScrollPresets() const;
+    Q_INVOKABLE QVariantList sleepTimerChoices() const;
+
+    // The length label and reading speed.
+    QString chapterMetricLabel() const;
+    int wordsPerMinute() const { return m_wpm; }
+    // The measured speed (tests; the screen loads it once the metric is "time").
+    void setWordsPerMinute(int wpm);
+    // Words of a text, counted again only when the text changes.
+    int wordsIn(const QString &text) const;
+    int wordCountRuns() const { return m_wordCountRuns; }
+    QVariantMap background() const;
+    // The artwork and title speech hands to the media controls: a book's cover and title (its chapter title
+    // without one); for a web novel both stay "" until the novel's row reaches the screen.
+    std::pair<QString, QString> headerInfo(const ReaderChapterState &state) const;
+    ReaderSpeech::StartRequest speechRequest(const ReaderChapterState &state, QString text, QString title,
+                                             int paragraphIdx = 0) const;
 
     // Reading time (also run by the 30 s timer).
     void flushReadingSeconds();
@@ -234,6 +322,7 @@ signals:
     void keepAwakeChanged();
     void byoPhaseChanged();
     void autoScrollChanged();
+    void metricChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
@@ -245,6 +334,8 @@ signals:
     void selectionHaptic();
     // Asks the user before an outside or application link runs; `host` names where it leads.
     void bookLinkConfirmRequested(const QString &address, const QString &host);
+    // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
+    void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
 
 private:
     ReaderScreenSession *session() const { return m_session.get(); }
@@ -266,6 +357,14 @@ private:
     void setSwipeHint(QVariantMap hint);
     void applyFontStep(int delta);
     void connectPrefs();
+    void syncSpeechPosition();
+    void refreshDisplayed();
+    void offerFlatReload(const ReaderChapterState &state);
+    void syncChapterNavigators();
+    static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenController> self,
+                                                                                  int chapterIdx);
+    void applyColumnRules();
+    void maybeLoadWpm();
 
     QVariantMap m_args;
     QString m_novelKey;
@@ -333,4 +432,24 @@ private:
     bool m_multiTouch = false;
     QHash<int, double> m_pointerDownTimes;
     QVariantMap m_swipeHint;
+
+    SpeechPosition *m_speechPosition = nullptr;
+    ChapterCurlHandoff *m_curlHandoff = nullptr;
+    // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
+    QHash<int, QList<HighlightLocal>> m_blockHighlights;
+
+    QSet<int> m_flatReloadOffered;
+    QString m_directionSample;
+    bool m_textRightToLeft = false;
+    std::optional<QString> m_prevContent;
+    DisplayedTextPipeline m_pipeline;
+    std::optional<DisplayedTextPipeline::Result> m_displayed;
+    ReaderTextRules m_rules;
+    QPointer<QObject> m_column;
+
+    int m_wpm = 220;
+    bool m_wpmAsked = false;
+    mutable std::optional<QString> m_wordCountText;
+    mutable int m_wordCount = 0;
+    mutable int m_wordCountRuns = 0;
 };

@@ -214,3 +214,27 @@ QCoro::Task<QString> FailedReaderSession::chapterTitleFor(int)
 {
     co_return QString();
 }
+
+QCoro::Task<std::optional<CachedChapter>> ReaderScreenSession::peekChapter(int)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<CachedChapter>> NotifierReaderSession::peekChapter(int idx)
+{
+    // The notifier outlives this call: the session holds it and the caller holds the session.
+    std::shared_ptr<ReaderNotifier> notifier = m_notifier;
+    auto peek = notifier->peekCachedChapter(idx);
+    co_return co_await std::move(peek);
+}
+
+void NotifierReaderSession::setActiveChapter(int idx, const CachedChapter &chapter)
+{
+    m_notifier->setActiveChapter(idx, chapter.content, chapter.fromCache, chapter.highlights, chapter.title);
+}
+
+void NotifierReaderSession::prefetchFrom(int idx)
+{
+    auto task = m_notifier->prefetchFrom(idx);
+    Q_UNUSED(task);
+}

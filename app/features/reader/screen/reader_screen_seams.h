@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/reader/presentation/providers/reader_notifier.h"
+#include "features/reader/screen/displayed_text.h"
 
 #include <QHash>
 #include <QObject>
@@ -40,6 +41,9 @@ public:
         QString content;
         QString title;
         int paragraphIdx = 0; // where reading starts
+        // For the system's media controls: the artwork address and the work's title.
+        QString coverUri;
+        QString workTitle;
     };
     static ReaderSpeech &instance();
     static std::unique_ptr<ReaderSpeech> create(AppScope &);
@@ -53,6 +57,17 @@ public:
 
     std::function<void()> stopHandler;
     std::function<void(const StartRequest &)> startHandler;
+
+    // Installed by the open reader screen for the chapter it shows, cleared when it closes: moving to the
+    // previous or next chapter (absent at either end) and the text of any chapter for reading it aloud (a
+    // stored one, or the one on screen after opening it; none while the application is in the background).
+    struct ChapterText {
+        QString content;
+        QString title;
+    };
+    std::function<void()> previousChapter;
+    std::function<void()> nextChapter;
+    std::function<QCoro::Task<std::optional<ChapterText>>(int chapterIdx)> chapterText;
 
 signals:
     void stateChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
@@ -88,6 +103,14 @@ public:
     virtual void reloadChapterFromServer(int idx) = 0;
     // The title of a chapter (or a book's section) as stored, "" when unknown or on any error.
     virtual QCoro::Task<QString> chapterTitleFor(int idx) = 0;
+    // The stored body of a chapter, never fetched (the continuous reader appends only stored chapters).
+    virtual QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx);
+    // The continuous reader scrolled into another chapter it holds.
+    virtual void setActiveChapter(int, const CachedChapter &) {}
+    // The continuous reader appended a chapter: the ones after it are fetched ahead.
+    virtual void prefetchFrom(int) {}
+    // Speech finished a chapter and went on to the next one.
+    virtual void noteChapterListened(int) {}
 
 signals:
     void changed();
@@ -112,6 +135,10 @@ public:
     void retry() override;
     void reloadChapterFromServer(int idx) override;
     QCoro::Task<QString> chapterTitleFor(int idx) override;
+    QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx) override;
+    void setActiveChapter(int idx, const CachedChapter &chapter) override;
+    void prefetchFrom(int idx) override;
+    void noteChapterListened(int idx) override { m_notifier->noteChapterListened(idx); }
     ReaderNotifier &notifier() const { return *m_notifier; }
 
 private:
@@ -174,8 +201,13 @@ public:
 
     // Whole seconds of reading, each flush (the ads guard and the wallet take them once they exist).
     std::function<void(int seconds)> readingSecondsSink;
+    // A novel's translation view and text rules; without them the loaded text is shown unchanged. Their owners
+    // call `textViewsChanged()` when either changes, so open screens show the new text.
+    std::function<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor;
+    std::function<ReaderTextRules(const QString &familyKey)> textRulesFor;
 
 signals:
+    void textViewsChanged();
     void settingsSheetChanged();
     void readerActiveChanged();
 

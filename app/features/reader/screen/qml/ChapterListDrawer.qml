@@ -177,6 +177,17 @@ Item {
                                 drawer.controller.goToChapter(rowItem.chapterIdx)
                         }
                     }
+                    // The chapter's own actions: long press, or the secondary button.
+                    TapHandler {
+                        enabled: !rowItem.isPlaceholder && !rowItem.isHeader && rowItem.kind === "chapter"
+                        acceptedButtons: Qt.LeftButton
+                        onLongPressed: drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                    }
+                    TapHandler {
+                        enabled: !rowItem.isPlaceholder && !rowItem.isHeader && rowItem.kind === "chapter"
+                        acceptedButtons: Qt.RightButton
+                        onTapped: drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                    }
                 }
             }
         }

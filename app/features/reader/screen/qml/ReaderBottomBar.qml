@@ -8,6 +8,10 @@ Rectangle {
     id: bar
     property ReaderScreenController controller
     readonly property var colors: controller.colors
+    // Auto-scroll controls, in the continuous mode only.
+    readonly property bool autoScrollControls: controller.scrollMode !== "paginated"
+    signal autoScrollSpeedRequested()
+    signal sleepTimerRequested()
     height: 92
     color: colors.surface
     Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: bar.colors.divider }
@@ -29,7 +33,8 @@ Rectangle {
             Text {
                 width: parent.width / 2
                 horizontalAlignment: Text.AlignRight
-                text: AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
+                text: (bar.controller.chapterMetricLabel.length > 0 ? bar.controller.chapterMetricLabel + "  \u00B7  " : "")
+                      + AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
                 color: bar.colors.textSecondary
                 font.pixelSize: 12
                 font.family: "JetBrains Mono"
@@ -44,8 +49,14 @@ Rectangle {
                 enabled: bar.controller.chapterIdx > 0
                 onTapped: bar.controller.goToAdjacentChapter(false)
             }
+            ChapterButton {
+                visible: bar.autoScrollControls
+                glyph: bar.controller.autoScrolling ? "\u2016" : "\u25B8"
+                tip: AppLocalizations.of.tr("readerAutoScroll")
+                onTapped: bar.controller.toggleAutoScroll()
+            }
             ReaderProgressScrubber {
-                width: parent.width - 2 * 44 - 16
+                width: parent.width - 2 * 44 - 16 - (bar.autoScrollControls ? 44 + speedButton.width + sleepButton.width + 24 : 0)
                 anchors.verticalCenter: parent.verticalCenter
                 value: bar.controller.chapterProgress
                 fillColor: bar.colors.accent
@@ -55,6 +66,21 @@ Rectangle {
                 onSeek: fraction => bar.controller.seekInChapter(fraction)
                 onScrubbing: dragging => bar.controller.setBarDragging(dragging)
             }
+            TextButton {
+                id: speedButton
+                visible: bar.autoScrollControls
+                label: AppLocalizations.of.tr("readerAutoScrollSpeedValue", Math.round(bar.controller.autoScrollSpeed))
+                tip: AppLocalizations.of.tr("readerAutoScrollSpeed")
+                onTapped: bar.autoScrollSpeedRequested()
+            }
+            TextButton {
+                id: sleepButton
+                visible: bar.autoScrollControls
+                readonly property int secondsLeft: bar.controller.sleepSecondsLeft
+                label: secondsLeft > 0 ? Math.floor(secondsLeft / 60) + ":" + String(secondsLeft % 60).padStart(2, "0") : "\u263E"
+                tip: AppLocalizations.of.tr("readerSleepTimer")
+                onTapped: bar.sleepTimerRequested()
+            }
             ChapterButton {
                 glyph: "\u203A"
                 tip: AppLocalizations.of.tr("readerNextChapter")
@@ -62,6 +88,28 @@ Rectangle {
                 onTapped: bar.controller.goToAdjacentChapter(true)
             }
         }
+    }
+
+    component TextButton: Rectangle {
+        id: textButton
+        property string label
+        property string tip
+        signal tapped()
+        width: visible ? Math.max(44, buttonText.implicitWidth + 16) : 0
+        height: 44; radius: 22
+        anchors.verticalCenter: parent.verticalCenter
+        color: textTap.pressed ? Qt.rgba(bar.colors.text.r, bar.colors.text.g, bar.colors.text.b, 0.08) : "transparent"
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+        Text {
+            id: buttonText
+            anchors.centerIn: parent
+            text: textButton.label
+            color: bar.colors.textSecondary
+            font.pixelSize: 12
+            font.family: "JetBrains Mono"
+        }
+        TapHandler { id: textTap; onTapped: textButton.tapped() }
     }
 
     component ChapterButton: Rectangle {

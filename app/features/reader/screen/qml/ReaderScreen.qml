@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Velmora.L10n
+import Velmora.Components
+import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
 
 // The reader route's page: the reading area (surface, skeleton or error view) under the chips, the bars, the
@@ -15,6 +17,9 @@ FocusScope {
     readonly property var colors: controller.colors
     readonly property bool continuous: controller.scrollMode !== "paginated"
     property string snackText: ""
+    // The snack's one action (the reload offer) and the chapter it reloads.
+    property string snackAction: ""
+    property int snackChapter: -1
 
     onArgsChanged: {
         if (!args)
@@ -48,7 +53,19 @@ FocusScope {
         function onDisplaySettingsRequested() { settingsSlot.open() }
         function onGoToChapterDialogRequested(current, count) { goTo.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
-        function onSnackRequested(text) { screen.snackText = text; snackTimer.restart() }
+        function onSnackRequested(text) {
+            screen.snackAction = ""
+            screen.snackText = text
+            snackTimer.interval = 4000
+            snackTimer.restart()
+        }
+        function onReloadOffered(chapterIdx, text, actionText) {
+            screen.snackChapter = chapterIdx
+            screen.snackAction = actionText
+            screen.snackText = text
+            snackTimer.interval = 8000
+            snackTimer.restart()
+        }
         function onBookLinkConfirmRequested(address, host) { linkConfirm.ask(address, host) }
         function onChapterChanged() {
             if (Window.window && screen.controller.windowTitle.length > 0)
@@ -62,28 +79,44 @@ FocusScope {
     }
 
     Rectangle { anchors.fill: parent; color: screen.colors.bg }
+    ReaderBackgroundLayer {
+        anchors.fill: parent
+        background: screen.controller.background
+        pageColor: screen.colors.bg
+    }
 
     // The reading area.
     Item {
         id: area
         anchors.fill: parent
 
-        ReaderSurfaceChooser {
-            id: surface
+        // A page curl that crosses a chapter change is carried over the load by the stage.
+        ChapterCurlStage {
             anchors.fill: parent
-            visible: screen.controller.status === "data"
-            controller: screen.controller
-            onLoaded: Qt.callLater(() => screen.forceActiveFocus())
-        }
-        Loader {
-            anchors.fill: parent
-            active: screen.controller.status === "loading"
-            sourceComponent: ChapterSkeleton { controller: screen.controller }
-        }
-        Loader {
-            anchors.fill: parent
-            active: screen.controller.status === "error"
-            sourceComponent: ChapterErrorView { controller: screen.controller }
+            handoff: screen.controller.curlHandoff
+            chapterIdx: screen.controller.hasChapter ? screen.controller.chapterIdx : -1
+            loading: screen.controller.status === "loading"
+
+            ReaderSurfaceChooser {
+                id: surface
+                objectName: "surfaceChooser"
+                // Only bars pinned for a screen reader keep the chapter's start below them.
+                topInset: screen.controller.barsPinned ? topBar.height : 0
+                anchors.fill: parent
+                visible: screen.controller.status === "data"
+                controller: screen.controller
+                onLoaded: Qt.callLater(() => screen.forceActiveFocus())
+            }
+            Loader {
+                anchors.fill: parent
+                active: screen.controller.status === "loading"
+                sourceComponent: ChapterSkeleton { controller: screen.controller }
+            }
+            Loader {
+                anchors.fill: parent
+                active: screen.controller.status === "error"
+                sourceComponent: ChapterErrorView { controller: screen.controller }
+            }
         }
 
         // Chapter swipes over the continuous reader (the paginated reader turns chapters by its own swipes).
@@ -152,6 +185,26 @@ FocusScope {
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         visible: screen.controller.hasChapter
+        onAutoScrollSpeedRequested: screen.openAutoScrollSpeed()
+        onSleepTimerRequested: screen.openSleepTimer()
+    }
+
+    // The auto-scroll sheets; a speed picked in the first is stored when it closes.
+    Component {
+        id: speedSheet
+        AutoScrollSpeedSheet { controller: screen.controller }
+    }
+    Component {
+        id: sleepSheet
+        SleepTimerSheet { controller: screen.controller }
+    }
+    function openAutoScrollSpeed() {
+        const popup = Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface })
+        popup.finished.connect(() => screen.controller.commitAutoScrollSpeed())
+        return popup
+    }
+    function openSleepTimer() {
+        return Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface })
     }
 
     ReaderStatusOverlay {
@@ -205,21 +258,28 @@ FocusScope {
         onAccepted: screen.controller.confirmBookLink(address)
     }
 
-    // The settings sheet's slot: whatever view the settings sheets register, opened over the reader.
+    // The settings sheet's slot: the view installed in the hooks, else the reader settings side panel.
     Loader {
         id: settingsSlot
+        objectName: "settingsSlot"
         anchors.fill: parent
         z: 10
         active: false
-        source: ReaderScreenHooks.settingsSheet
+        source: ReaderScreenHooks.settingsSheet.toString().length > 0 ? ReaderScreenHooks.settingsSheet
+                                                                        : Qt.resolvedUrl("ReaderSettingsPanel.qml")
         function open() {
-            if (ReaderScreenHooks.settingsSheet.toString().length === 0)
+            if (active && item && item.open) {
+                item.open()
                 return
+            }
             active = true
-            if (item && item.open)
+        }
+        onLoaded: {
+            if (item.controller !== undefined)
+                item.controller = screen.controller
+            if (item.open)
                 item.open()
         }
-        onLoaded: if (item.open) item.open()
         Connections {
             target: settingsSlot.item
             ignoreUnknownSignals: true
@@ -233,18 +293,41 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 96
-        width: Math.min(screen.width - 32, snackLabel.implicitWidth + 32)
-        height: snackLabel.implicitHeight + 24
+        width: Math.min(screen.width - 32, snackRow.implicitWidth + 32)
+        height: snackRow.implicitHeight + 24
         radius: 8
         color: screen.colors.text
-        Text {
-            id: snackLabel
+        Row {
+            id: snackRow
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, screen.width - 64)
-            wrapMode: Text.Wrap
-            text: screen.snackText
-            color: screen.colors.bg
-            font.pixelSize: 13
+            spacing: 16
+            Text {
+                id: snackLabel
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0))
+                wrapMode: Text.Wrap
+                text: screen.snackText
+                color: screen.colors.bg
+                font.pixelSize: 13
+            }
+            Text {
+                id: snackButton
+                anchors.verticalCenter: parent.verticalCenter
+                visible: screen.snackAction.length > 0
+                text: screen.snackAction
+                color: screen.colors.accent
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        screen.controller.reloadChapterAt(screen.snackChapter)
+                        screen.snackText = ""
+                    }
+                }
+            }
         }
         Timer { id: snackTimer; interval: 4000; onTriggered: screen.snackText = "" }
     }

@@ -16,10 +16,12 @@ Item {
     readonly property color paperColor: col.paperColor
     readonly property color textColor: col.textColor
     readonly property color accentColor: col.accentColor
+    // Off when the host draws a background behind the column.
+    property bool paperFill: true
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
-    Rectangle { anchors.fill: parent; color: reader.paperColor }
+    Rectangle { anchors.fill: parent; color: reader.paperColor; visible: reader.paperFill }
 
     ContinuousReaderColumn {
         id: col

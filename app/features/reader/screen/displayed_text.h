@@ -1,0 +1,84 @@
+#pragma once
+
+#include "features/reader/layout/paragraph_index_map.h"
+#include "features/reader/presentation/providers/reader_notifier.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The translation view of one novel as the reader shows it; the AI translation area installs the real one
+// (ReaderScreenHooks::translationViewFor). Every answer here means "no translation".
+class ReaderTranslationView
+{
+public:
+    virtual ~ReaderTranslationView() = default;
+    // The finished or partial translation of a chapter while the translation view is on.
+    virtual std::optional<QString> contentFor(int /*chapterIdx*/) const { return std::nullopt; }
+    // The translated title while the translation view is on.
+    virtual std::optional<QString> titleFor(int /*chapterIdx*/) const { return std::nullopt; }
+    // Translated chapter titles shown even with the view off (when the novel's settings ask for them).
+    virtual std::optional<QString> storedTitleFor(int /*chapterIdx*/) const { return std::nullopt; }
+    virtual bool bilingualLayout() const { return false; }
+    virtual bool translationFirst() const { return false; }
+    // Source and translation paragraph by paragraph; none when the two cannot be paired.
+    virtual std::optional<QString> interleave(const QString & /*source*/, const QString & /*translation*/,
+                                              bool /*translationFirst*/) const
+    {
+        return std::nullopt;
+    }
+    // For each paragraph of an interleaved text, its source paragraph.
+    virtual QList<int> bilingualReaderToSource(const QString & /*interleaved*/, bool /*translationFirst*/) const
+    {
+        return {};
+    }
+};
+
+// A novel's text rules (glossary fixes and term rules); the term-rules area installs them
+// (ReaderScreenHooks::textRulesFor). Empty rules leave every text as it is.
+struct ReaderTextRules {
+    int revision = 0;
+    std::function<QString(const QString &)> apply;
+    bool isEmpty() const { return !apply; }
+};
+
+// The text a reading surface shows for a loaded chapter: the translation view first, then the text rules.
+// The rules run at most once per distinct (text, revision) pair.
+class DisplayedTextPipeline
+{
+public:
+    struct Result {
+        ReaderChapterState viewed;  // after the translation view, before the rules (the continuous reader's input)
+        QString displayedContent;   // after the rules (the paginated reader's input)
+        bool bilingual = false;
+        bool showingTranslation = false;
+        std::optional<QString> translation; // the translation alone, when there is one
+        ParagraphIndexMap paragraphMap;      // reader ↔ source paragraphs of a bilingual text, else empty
+    };
+
+    Result run(const ReaderChapterState &loaded, const ReaderTranslationView *view, const ReaderTextRules &rules);
+    // The title shown for a chapter: translated when there is one, else the loaded one.
+    static QString titleFor(int chapterIdx, const QString &loadedTitle, const ReaderTranslationView *view);
+    QString applyRules(const QString &text, const ReaderTextRules &rules);
+    int ruleRuns() const { return m_ruleRuns; }
+    // The paragraph map of a bilingual text, built once per (text, translation first).
+    ParagraphIndexMap bilingualMap(const QString &text, bool translationFirst, const ReaderTranslationView &view);
+    int mapBuilds() const { return m_mapBuilds; }
+    // The text direction of a sample (the work's title and synopsis, else the shown text), detected once per sample.
+    bool rightToLeft(const QString &sample);
+    int directionRuns() const { return m_directionRuns; }
+    // The reader paragraph where a source paragraph starts: itself without a map or past its end.
+    static int readerParagraphIdx(int sourceIdx, const ParagraphIndexMap &map);
+
+private:
+    std::optional<std::pair<QString, int>> m_memoKey;
+    QString m_memoValue;
+    int m_ruleRuns = 0;
+    std::optional<std::pair<QString, bool>> m_mapKey;
+    ParagraphIndexMap m_map;
+    int m_mapBuilds = 0;
+    std::optional<QString> m_directionSample;
+    bool m_rightToLeft = false;
+    int m_directionRuns = 0;
+};

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Velmora.L10n
+import Velmora.Reader.Screen
+
+// The auto-scroll speed: a slider from 10 to 300 px/s in steps of 5 and four presets. A pick applies at once;
+// the screen stores it when the sheet closes.
+Item {
+    id: sheet
+    property ReaderScreenController controller
+    // Measured once, when the sheet opens.
+    property real wordsPerPixel: -1
+    readonly property var colors: controller ? controller.colors : ({})
+    readonly property real speed: controller ? controller.autoScrollSpeed : 30
+    width: parent ? parent.width : 400
+    implicitHeight: column.implicitHeight + 48
+    // The screen's width once the sheet is placed; the chapter is measured at the first one known.
+    readonly property real screenWidth: Window.window ? Window.window.width : 0
+    property bool measured: false
+    function measure() {
+        if (measured || screenWidth <= 0 || !controller)
+            return
+        measured = true
+        wordsPerPixel = controller.measureWordsPerPixel(screenWidth)
+    }
+    onScreenWidthChanged: measure()
+    Component.onCompleted: measure()
+
+    Column {
+        id: column
+        x: 20; y: 24
+        width: parent.width - 40
+        spacing: 16
+        Item {
+            width: parent.width
+            height: title.implicitHeight
+            Text {
+                id: title
+                text: AppLocalizations.of.tr("readerAutoScrollSpeed")
+                color: sheet.colors.text
+                font.pixelSize: 16; font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "speedLabel"
+                anchors.right: parent.right
+                text: sheet.controller.autoScrollSpeedLabel(sheet.speed, sheet.wordsPerPixel)
+                color: sheet.colors.textSecondary
+                font.pixelSize: 13
+            }
+        }
+        Slider {
+            objectName: "speedSlider"
+            width: parent.width
+            from: 10; to: 300; stepSize: 5
+            snapMode: Slider.SnapAlways
+            value: sheet.controller.autoScrollSliderValue(sheet.speed)
+            onMoved: sheet.controller.pickAutoScrollSpeed(value)
+        }
+        Flow {
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: sheet.controller.autoScrollPresets()
+                delegate: ChoiceChip {
+                    required property var modelData
+                    label: modelData.label + "  " + Math.round(modelData.speed)
+                    selected: sheet.speed === modelData.speed
+                    onTapped: sheet.controller.pickAutoScrollSpeed(modelData.speed)
+                }
+            }
+        }
+    }
+
+    component ChoiceChip: Rectangle {
+        id: chip
+        property string label
+        property bool selected: false
+        signal tapped()
+        readonly property bool eink: sheet.controller.prefs.theme === "eink"
+        width: chipText.implicitWidth + 28
+        height: 36
+        radius: 18
+        color: selected ? Qt.rgba(sheet.colors.accent.r, sheet.colors.accent.g, sheet.colors.accent.b, 0.12) : "transparent"
+        border.width: selected ? 1 : 0.5
+        border.color: selected ? sheet.colors.accent : sheet.colors.divider
+        Behavior on color { enabled: !chip.eink; ColorAnimation { duration: 120 } }
+        Text {
+            id: chipText
+            anchors.centerIn: parent
+            text: chip.label
+            color: chip.selected ? sheet.colors.accent : sheet.colors.text
+            font.pixelSize: 13
+            font.weight: chip.selected ? Font.DemiBold : Font.Normal
+        }
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: chip.tapped() }
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+    }
+}

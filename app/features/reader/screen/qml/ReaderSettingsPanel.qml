@@ -1,0 +1,40 @@
+import QtQuick
+import Velmora.Components
+import Velmora.Reader.Sheets
+import Velmora.Reader.Screen
+
+// The reader settings in the side panel over the reader. The screen's settings slot loads this view, calls
+// `open()` and unloads it again on `closed()`; reload and report go back to the screen.
+Item {
+    id: panel
+    property ReaderScreenController controller
+    property var popup: null
+    readonly property bool webNovel: controller ? !controller.isBook && controller.hasChapter : false
+    signal closed()
+
+    function open() {
+        if (popup)
+            return
+        popup = Sheets.showSidePanel(panel, sheetComponent)
+        popup.finished.connect(() => {
+            panel.popup = null
+            Qt.callLater(() => panel.closed())
+        })
+    }
+
+    Component {
+        id: sheetComponent
+        ReaderSettingsSheet {
+            chapterIndex: panel.controller ? Math.max(panel.controller.chapterIdx, 0) : 0
+            familyKey: panel.controller ? panel.controller.familyKey : ""
+            isBook: panel.controller ? panel.controller.isBook : false
+            rightToLeft: panel.controller ? panel.controller.isBook && panel.controller.textRightToLeft : false
+            hasReload: panel.webNovel
+            hasReport: panel.webNovel
+            onReloadChapter: panel.controller.reloadChapter()
+            onReportChapter: panel.controller.runAction("report")
+            onTermRulesRequested: key => panel.controller.runAction("termRules")
+            onReaderActionsRequested: available => panel.controller.runAction("readerActions")
+        }
+    }
+}
