@@ -614,8 +614,9 @@ TEST_F(ReaderScreenControllerTest, BackgroundNamesAKnownPresetOrAPicture)
         EXPECT_EQ(bg.value("kind").toString(), k.kind) << k.bgImage.toStdString();
         EXPECT_EQ(bg.value("presetId").toString(), k.presetId) << k.bgImage.toStdString();
         EXPECT_DOUBLE_EQ(bg.value("opacity").toDouble(), k.shownOpacity) << k.bgImage.toStdString();
-        if (k.kind == "file")
+        if (k.kind == "file") {
             EXPECT_TRUE(bg.value("fileUrl").toUrl().toLocalFile().endsWith("/bg_1.jpg"));
+        }
     }
 }
 
