@@ -247,6 +247,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("fr")->localeName(), "fr");
     EXPECT_EQ(catalogue("id")->localeName(), "id");
     EXPECT_EQ(catalogue("ja")->localeName(), "ja");
+    EXPECT_EQ(catalogue("ko")->localeName(), "ko");
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
@@ -331,4 +332,45 @@ TEST(JapaneseCatalogue, CountersNumbersAndArgumentOrder)
     // the total comes first
     EXPECT_EQ(ja->text(L10n::readerFilterCountOf, 3, 12), QStringLiteral("12件中3件"));
     EXPECT_EQ(ja->text(L10n::coinsEarned, 5), QStringLiteral("+5コイン獲得!"));
+}
+
+// Korean has one plural category: a one form serves exactly 1 and a zero form exactly 0; every other count
+// takes the other form, and only the grouped number gets separators.
+TEST(KoreanCatalogue, PluralFormsNumbersAndArgumentOrder)
+{
+    const auto ko = catalogue("ko");
+    const QString one = QStringLiteral("내 댓글에 새 답글이 달렸어요");
+    const QString other = QStringLiteral("내 댓글에 새 답글들이 달렸어요");
+    for (qint64 count : {0, 1, 2, 3, 5, 11, 21, 22, 25, 101, 1234, 1000000, -1})
+        EXPECT_EQ(ko->text(L10n::notifCommentReplyTitle, count), count == 1 ? one : other) << count;
+
+    const struct
+    {
+        qint64 count;
+        const char *added;
+        const char *rules;
+    } cases[] = {{0, "글꼴 0개를 추가했습니다", "아직 없음"},
+                 {1, "글꼴을 추가했습니다", "치환 1개"},
+                 {2, "글꼴 2개를 추가했습니다", "치환 2개"},
+                 {21, "글꼴 21개를 추가했습니다", "치환 21개"},
+                 {1234, "글꼴 1234개를 추가했습니다", "치환 1234개"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ko->text(L10n::readerLocalFontAdded, c.count), QString::fromUtf8(c.added)) << c.count;
+        EXPECT_EQ(ko->text(L10n::readerTermRulesCount, c.count), QString::fromUtf8(c.rules)) << c.count;
+    }
+
+    // the total comes first; only this text groups its numbers
+    EXPECT_EQ(ko->text(L10n::epubExportDownloadedOf, 1234, 56789), QStringLiteral("56,789화 중 1,234화 내려받음"));
+    EXPECT_EQ(ko->text(L10n::epubExportDownloadedOf, 999, 1000), QStringLiteral("1,000화 중 999화 내려받음"));
+    EXPECT_EQ(ko->text(L10n::readerChapterHeaderWithTitle, 1234, "시작"), QStringLiteral("1234화  ·  시작"));
+    // the counted period comes before the amount, and exactly 1 day reads "the day before"
+    EXPECT_EQ(ko->text(L10n::settingsStatsLedeMore, "2시간", 1), QStringLiteral("전날보다 2시간 많아요."));
+    EXPECT_EQ(ko->text(L10n::settingsStatsLedeMore, "2시간", 7), QStringLiteral("이전 7일보다 2시간 많아요."));
+    // a plural part inside a longer text
+    EXPECT_EQ(ko->text(L10n::ttsVoicesPackHint, 1, 40), QStringLiteral("음성 1개 · 한 번에 40 MB"));
+    EXPECT_EQ(ko->text(L10n::ttsVoicesPackHint, 3, 40), QStringLiteral("음성 3개 · 한 번에 40 MB"));
+    // the count needs no English plural ending
+    EXPECT_EQ(ko->text(L10n::coinsInsufficientMessage, 3, "s"), QStringLiteral("이 다운로드를 시작하려면 코인이 3개 더 필요해요."));
+    // frames, sets and the wardrobe keep their English names
+    EXPECT_EQ(ko->text(L10n::wardrobeTitle), QStringLiteral("Wardrobe"));
 }

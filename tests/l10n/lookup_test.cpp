@@ -35,6 +35,8 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "id") << name;
     for (const char *name : {"ja", "ja_JP"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "ja") << name;
+    for (const char *name : {"ko", "ko_KR", "ko-Kore-KR"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "ko") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -69,8 +71,8 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 
 TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja"}));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko"}));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
     // a language whose data is not written yet stays unsupported
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
@@ -132,8 +134,10 @@ TEST(CurrentLanguage, ContextFreeAccessorNeverFails)
     CurrentLocalizations &current = CurrentLocalizations::instance();
     current.setSystemLocale(L10nLocale::fromString("ja_JP"));
     EXPECT_EQ(appLocalizations()->localeName(), "ja");
-    // a language whose catalogue is not written yet falls to English
     current.setSystemLocale(L10nLocale::fromString("ko_KR"));
+    EXPECT_EQ(appLocalizations()->localeName(), "ko");
+    // a language without a catalogue falls to English
+    current.setSystemLocale(L10nLocale::fromString("it_IT"));
     EXPECT_EQ(appLocalizations()->localeName(), "en");
     current.setChosenLanguage("iw");
     EXPECT_EQ(appLocalizations()->localeName(), "en");
