@@ -248,6 +248,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("id")->localeName(), "id");
     EXPECT_EQ(catalogue("ja")->localeName(), "ja");
     EXPECT_EQ(catalogue("ko")->localeName(), "ko");
+    EXPECT_EQ(catalogue("ru")->localeName(), "ru");
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
@@ -373,4 +374,46 @@ TEST(KoreanCatalogue, PluralFormsNumbersAndArgumentOrder)
     EXPECT_EQ(ko->text(L10n::coinsInsufficientMessage, 3, "s"), QStringLiteral("이 다운로드를 시작하려면 코인이 3개 더 필요해요."));
     // frames, sets and the wardrobe keep their English names
     EXPECT_EQ(ko->text(L10n::wardrobeTitle), QStringLiteral("Wardrobe"));
+
+// Russian chooses one, few or many by the last two digits; exact 0 takes a zero form first, and a text without a
+// many form falls to its other form, never to another category's form.
+TEST(RussianCatalogue, PluralFormsFollowTheLastDigits)
+{
+    const auto ru = catalogue("ru");
+    EXPECT_EQ(ru->text(L10n::readerTermRulesCount, 0), QStringLiteral("Пока нет"));
+    const struct
+    {
+        std::initializer_list<qint64> counts;
+        QString word;
+    } rules[] = {
+        {{1, 21, 101}, QStringLiteral(" замена")},
+        {{2, 3, 4, 22, 24, 1234}, QStringLiteral(" замены")},
+        {{5, 11, 12, 14, 20, 25, 100, 111}, QStringLiteral(" замен")},
+    };
+    for (const auto &rule : rules)
+        for (qint64 count : rule.counts)
+            EXPECT_EQ(ru->text(L10n::readerTermRulesCount, count), QString::number(count) + rule.word) << count;
+    for (qint64 count : {0, 5, 11, 25})
+        EXPECT_EQ(ru->text(L10n::libraryCardDownloadedCount, count),
+                  QStringLiteral("Скачано %1 глав").arg(count)) << count;
+    // 0 without a zero form is in the many category
+    EXPECT_EQ(ru->text(L10n::readerHighlightCount, 0), QStringLiteral("0 выделений"));
+    // two plural parts choose their forms independently
+    EXPECT_EQ(ru->text(L10n::downloadsSpendConfirm, 21, 3),
+              QStringLiteral("Потратить 21 монету на скачивание 3 глав?"));
+}
+
+TEST(RussianCatalogue, NumbersQuotesAndArgumentOrder)
+{
+    const auto ru = catalogue("ru");
+    // grouped by no-break spaces; 999 has no separator
+    EXPECT_EQ(ru->text(L10n::epubExportDownloadedOf, 1234567, 999),
+              QStringLiteral("Загружено 1\u00a0234\u00a0567 из 999 глав"));
+    EXPECT_EQ(ru->text(L10n::readerChapterHeaderWithTitle, 7, QStringLiteral("Туман")),
+              QStringLiteral("ГЛ 7  ·  Туман"));
+    EXPECT_EQ(ru->text(L10n::readerLinkBack, QVariant(QStringLiteral("Пролог"))), QStringLiteral("Назад к «Пролог»"));
+    EXPECT_EQ(ru->text(L10n::readerAdSkipGranted, 30), QStringLiteral("30 мин без полноэкранной рекламы. Баннеры и реклама в тексте останутся."));
+    // the English plural ending is not used
+    EXPECT_EQ(ru->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
+              QStringLiteral("Чтобы начать эту загрузку, не хватает ещё 3 монет."));
 }
