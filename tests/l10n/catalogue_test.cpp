@@ -374,6 +374,7 @@ TEST(KoreanCatalogue, PluralFormsNumbersAndArgumentOrder)
     EXPECT_EQ(ko->text(L10n::coinsInsufficientMessage, 3, "s"), QStringLiteral("이 다운로드를 시작하려면 코인이 3개 더 필요해요."));
     // frames, sets and the wardrobe keep their English names
     EXPECT_EQ(ko->text(L10n::wardrobeTitle), QStringLiteral("Wardrobe"));
+}
 
 // Russian chooses one, few or many by the last two digits; exact 0 takes a zero form first, and a text without a
 // many form falls to its other form, never to another category's form.
