@@ -1,6 +1,7 @@
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "library_fixture.h"
 
 #include <QTest>
@@ -250,3 +251,27 @@ TEST_F(ShelfController, statusChangesOfferAnUndoThatRestoresEachPreviousStatus)
 }
 
 } // namespace
+
+// The shelf's view is one field of the reading settings row; a later save of any other reading setting writes the
+// whole row and must carry the chosen view along.
+TEST_F(ShelfController, theChosenViewSurvivesALaterReadingSettingsSave)
+{
+    AppScope::instance().set<ReaderPrefsNotifier>(std::make_unique<ReaderPrefsNotifier>(&db()));
+    addNovel("a", "Alpha");
+    auto c = open();
+    c->setViewMode(QStringLiteral("list"));
+    EXPECT_EQ(c->viewMode(), QStringLiteral("list"));
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    prefs.update({{QStringLiteral("fontSize"), 23.0}});
+    const auto storedView = [&] {
+        return runTask(db().run([](SqlConnection &conn) {
+            const SqlValue value = conn.selectValue(QStringLiteral("SELECT library_view FROM reader_prefs WHERE id = 1"));
+            const auto *text = std::get_if<QString>(&value);
+            return text ? *text : QString();
+        }));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedView() == QStringLiteral("list"); }, 3000)) << storedView().toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(storedView(), QStringLiteral("list"));
+    EXPECT_EQ(c->viewMode(), QStringLiteral("list"));
+}

@@ -1,5 +1,7 @@
 #include "features/library/presentation/screens/library_shelf_controller.h"
 
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/logging/log.h"
@@ -142,20 +144,13 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
 
     QCoro::Task<> restoring = m_options->restore();
     Q_UNUSED(restoring);
-    // The saved view mode ("grid" for anything unknown).
-    auto read = m_db.run([](SqlConnection &conn) {
-        const SqlValue value = conn.selectValue(QStringLiteral("SELECT library_view FROM reader_prefs WHERE id = 1"));
-        const auto *text = std::get_if<QString>(&value);
-        return text ? *text : QString();
-    });
-    [](QPointer<LibraryShelfController> self, QCoro::Task<QString> task) -> QCoro::Task<> {
-        try {
-            const QString saved = co_await task;
-            if (self)
-                self->m_viewMode->follow(saved);
-        } catch (...) {
-        }
-    }(this, std::move(read));
+    // The view mode follows the reading settings' saved library view ("grid" for anything unknown). It is read
+    // and written only through the settings notifier: that notifier saves its whole row, so a value written
+    // beside it would be overwritten by its next save.
+    ReaderPrefsNotifier &readerPrefs = ReaderPrefsNotifier::instance();
+    connect(&readerPrefs, &ReaderPrefsNotifier::stateChanged, this,
+            [this](const ReaderPrefs &prefs) { m_viewMode->follow(prefs.libraryView); });
+    m_viewMode->follow(readerPrefs.state().libraryView);
     rebuild();
 }
 
@@ -566,15 +561,8 @@ void LibraryShelfController::openStatusShelf(const QString &statusKey)
 void LibraryShelfController::setViewMode(const QString &mode)
 {
     m_viewMode->follow(mode);
-    auto save = m_db.execute(QStringLiteral("UPDATE reader_prefs SET library_view = ? WHERE id = 1"), {sqlText(mode)});
-    [](QCoro::Task<int> task) -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            logLine(QStringLiteral("LibraryShelf"),
-                    QStringLiteral("could not save the view — ") + describeException(std::current_exception()));
-        }
-    }(std::move(save));
+    // Saved with the rest of the reading settings; a failed save is logged there.
+    ReaderPrefsNotifier::instance().update({{QStringLiteral("libraryView"), mode}});
 }
 
 void LibraryShelfController::selectAll()
