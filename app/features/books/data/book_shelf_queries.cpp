@@ -91,6 +91,30 @@ QList<BookLibraryItem> shelfItems(SqlConnection &conn, const BookShelfFilters &f
     return items;
 }
 
+LibraryShelfBooks libraryShelfBooks(SqlConnection &conn, const std::optional<QString> &category,
+                                    const QString &sortKey, const QSet<QString> &hiddenStatuses,
+                                    bool sourceFilterActive)
+{
+    LibraryShelfBooks out;
+    QList<UserBookLocal> rows = visibleRows(conn, category);
+    out.total = int(rows.size());
+    if (sourceFilterActive)
+        return out;
+    BookShelfFilters filters;
+    filters.hiddenStatuses = hiddenStatuses;
+    rows = BookShelf::filterRows(rows, filters);
+    // The library orders the merged shelf itself; only its custom order is taken from the books' positions.
+    if (sortKey == BookShelf::kSortCustom)
+        rows = BookShelf::sortRows(rows, BookShelf::kSortCustom);
+    const QHash<QString, BookProgressLocal> progress = progressByKey(conn);
+    for (const UserBookLocal &row : rows) {
+        const auto it = progress.constFind(row.bookKey);
+        out.items.append(
+            bookLibraryItem(row, it == progress.cend() ? std::nullopt : std::optional<BookProgressLocal>(*it)));
+    }
+    return out;
+}
+
 QList<BookFormatFacet> formatFacets(SqlConnection &conn, const std::optional<QString> &category)
 {
     return BookShelf::formatFacets(visibleRows(conn, category));

@@ -9,6 +9,13 @@
 
 class SqlConnection;
 
+struct LibraryShelfBooks
+{
+    QList<BookLibraryItem> items;
+    int total = 0;
+    bool operator==(const LibraryShelfBooks &other) const = default;
+};
+
 // The Books shelf's reads; each runs on the database worker inside one job, so one listing is one job.
 namespace BookShelfQueries {
 // Tables whose commits change what these reads answer.
@@ -21,6 +28,11 @@ QList<UserBookLocal> visibleRows(SqlConnection &conn, const std::optional<QStrin
 QHash<QString, BookProgressLocal> progressByKey(SqlConnection &conn);
 // The shelf list: visible rows, format and status filters, the sort, one item per row.
 QList<BookLibraryItem> shelfItems(SqlConnection &conn, const BookShelfFilters &filters);
+// The books the library's "all" shelf shows beside its novels. `total` counts the category's visible books
+// before the status and source filters; any source selection (a novel filter) hides every book.
+LibraryShelfBooks libraryShelfBooks(SqlConnection &conn, const std::optional<QString> &category,
+                                    const QString &sortKey, const QSet<QString> &hiddenStatuses,
+                                    bool sourceFilterActive);
 // The facets of the category's visible books (the format and status filters do not narrow them).
 QList<BookFormatFacet> formatFacets(SqlConnection &conn, const std::optional<QString> &category);
 // One book's item whatever the filters; nothing when the book is not in the library.

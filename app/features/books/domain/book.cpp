@@ -159,6 +159,27 @@ QString Book::toString() const
         + QStringLiteral(", readingStatusAt: ") + text(readingStatusAt) + u')';
 }
 
+namespace {
+
+bool sameDate(const QDateTime &a, const QDateTime &b) { return a == b && a.timeSpec() == b.timeSpec(); }
+
+bool sameDate(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameDate(*a, *b));
+}
+
+} // namespace
+
+bool Book::operator==(const Book &o) const
+{
+    return bookKey == o.bookKey && title == o.title && author == o.author && format == o.format
+        && sectionCount == o.sectionCount && coverUrl == o.coverUrl && customCoverPath == o.customCoverPath
+        && customTitle == o.customTitle && customAuthor == o.customAuthor && customSynopsis == o.customSynopsis
+        && customTags == o.customTags && source == o.source && sameDate(createdAt, o.createdAt)
+        && sameDate(lastReadAt, o.lastReadAt) && readingStatus == o.readingStatus
+        && sameDate(readingStatusAt, o.readingStatusAt);
+}
+
 size_t Book::hash(size_t seed) const
 {
     seed = qHashMulti(seed, bookKey, title, format, sectionCount, source, createdAt);

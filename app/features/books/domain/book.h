@@ -57,7 +57,8 @@ struct Book
     bool isComic() const;
 
     QString toString() const;
-    bool operator==(const Book &other) const = default;
+    // Every field; dates must denote the same instant with the same time-zone flag.
+    bool operator==(const Book &other) const;
     size_t hash(size_t seed = 0) const;
 };
 

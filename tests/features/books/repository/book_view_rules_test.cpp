@@ -1,4 +1,5 @@
 #include "core/storage/book_storage.h"
+#include "features/books/domain/book.h"
 #include "features/books/domain/book_shelf.h"
 #include "features/books/domain/book_view_rules.h"
 #include "support/temp_data_dir.h"
@@ -10,6 +11,25 @@
 using namespace BookViewRules;
 
 namespace {
+
+TEST(BookIdentity, TagsAndDatesTakePart)
+{
+    Book a;
+    a.bookKey = QStringLiteral("k");
+    a.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    Book b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    a.customTags = QStringList{};
+    EXPECT_NE(a, b);  // an empty list is not an absent one
+    EXPECT_TRUE(b.displayTags().isEmpty());
+    a.customTags = QStringList{QStringLiteral("x"), QStringLiteral("y")};
+    b.customTags = QStringList{QStringLiteral("y"), QStringLiteral("x")};
+    EXPECT_NE(a, b);
+    b.customTags = a.customTags;
+    b.createdAt = a.createdAt.toLocalTime();  // the same instant under another time-zone flag
+    EXPECT_NE(a, b);
+}
 
 TEST(BookViewRules, CardLabels)
 {

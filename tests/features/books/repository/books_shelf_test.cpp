@@ -204,6 +204,32 @@ TEST_F(BooksShelfDbTest, CategoriesAndHiddenCategories)
     EXPECT_EQ(read<int>(&BookShelfQueries::uncategorizedCount), 1);
 }
 
+TEST_F(BooksShelfDbTest, LibraryAllShelfBooks)
+{
+    UserBookLocal a = row(QStringLiteral("a"), QStringLiteral("epub"), 1, 30);
+    a.readingStatus = QStringLiteral("finished");
+    UserBookLocal b = row(QStringLiteral("b"), QStringLiteral("epub"), 2, 20);
+    b.shelfPosition = 1.0;
+    UserBookLocal c = row(QStringLiteral("c"), QStringLiteral("pdf"), 3);
+    for (const auto &r : {a, b, c})
+        add(r);
+    auto shelf = [&](QString sort, QSet<QString> hidden, bool sources) {
+        return read<LibraryShelfBooks>([=](SqlConnection &conn) {
+            return BookShelfQueries::libraryShelfBooks(conn, std::nullopt, sort, hidden, sources);
+        });
+    };
+    const auto plain = shelf(QStringLiteral("titleAZ"), {}, false);
+    EXPECT_EQ(keys(plain.items), (QStringList{"a", "b", "c"}));  // activity order; the library merges
+    EXPECT_EQ(plain.total, 3);
+    EXPECT_EQ(keys(shelf(QStringLiteral("custom"), {}, false).items), (QStringList{"c", "a", "b"}));
+    EXPECT_EQ(keys(shelf(QStringLiteral("lastRead"), {QStringLiteral("finished")}, false).items),
+              (QStringList{"b", "c"}));
+    EXPECT_EQ(keys(shelf(QStringLiteral("lastRead"), {QStringLiteral("none")}, false).items), QStringList{"a"});
+    const auto sourced = shelf(QStringLiteral("lastRead"), {}, true);
+    EXPECT_TRUE(sourced.items.isEmpty());
+    EXPECT_EQ(sourced.total, 3);
+}
+
 TEST_F(BooksShelfDbTest, StateFollowsTablesAndFilters)
 {
     add(row(QStringLiteral("e1"), QStringLiteral("epub"), 1));
