@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/data/book_shelf_queries.h"
+#include "features/books/domain/books_tab_rules.h"
 
 BooksShelfState::BooksShelfState(AppDatabase &db, BookRepository &repository, QObject *parent)
     : QObject(parent), m_db(db), m_repository(repository)
@@ -61,6 +62,12 @@ void BooksShelfState::setFormatFilter(const QSet<QString> &formats)
     m_filters.formats = formats;
     watchItems();
     emit filtersChanged();
+}
+
+void BooksShelfState::retainFormatsOnly(const QSet<QString> &present)
+{
+    if (const auto kept = BooksTabRules::retainFormats(m_filters.formats, present))
+        setFormatFilter(*kept);
 }
 
 void BooksShelfState::setStatusFilter(const QSet<QString> &hidden)

@@ -32,6 +32,8 @@ public:
     void setFormatFilter(const QSet<QString> &formats);
     void setStatusFilter(const QSet<QString> &hidden);
     void setSort(const QString &sortKey);
+    // Keeps the format filter to the formats still on the shelf; an unchanged filter is left as it is.
+    void retainFormatsOnly(const QSet<QString> &present);
 
     // The shelf list and the facets; empty until their first reads (see hasItems / hasFacets).
     QList<BookLibraryItem> items() const;
