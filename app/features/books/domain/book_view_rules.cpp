@@ -2,8 +2,10 @@
 
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
+#include "core/storage/cover_storage.h"
 #include "features/books/data/local_import_result.h"
 #include "features/books/domain/book_shelf.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -85,6 +87,25 @@ QList<CoverSource> coverSources(const std::optional<QString> &coverUrl, const st
         }
     }
     return out;
+}
+
+CoverStorageAccess coverStorageAccess()
+{
+    CoverStorageAccess access;
+    access.novelCoversReady = [] { return NovelCoverStorage::hasRoot(); };
+    access.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
+    access.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
+    access.booksReady = [] { return BookStorage::hasRoot(); };
+    access.resolveBookPath = [](const QString &storedPath) {
+        try {
+            return BookStorage::resolve(storedPath);
+        } catch (const StorageError &) {
+            return QString();
+        }
+    };
+    access.bookCoverPathFor = [](const QString &bookKey) { return BookStorage::coverPathFor(bookKey); };
+    access.fileExists = [](const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); };
+    return access;
 }
 
 PageLayout pageLayout(double paneWidth, double windowWidth, double windowHeight, bool comicWithoutChapterMarks)

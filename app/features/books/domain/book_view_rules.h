@@ -8,6 +8,7 @@
 #include <optional>
 
 struct BookFormatFacet;
+struct CoverStorageAccess;
 
 // The small rules the book views share: card labels, the cover source chain, the book page's layout, buttons
 // and routes, and the sheets' labels and save values. Pure functions (the cover chain reads the file system).
@@ -37,6 +38,9 @@ struct CoverSource
 // A stored cover that fails does not fall through to the address.
 QList<CoverSource> coverSources(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
                                 const std::optional<QString> &customCoverPath, const QString &dataRoot);
+// The cover helpers' view of the stores: novel covers from the novel cover store, book paths and stored covers
+// from the book store (a stored path outside the book root resolves to nothing).
+CoverStorageAccess coverStorageAccess();
 // Covers are decoded at this width whatever their stored size.
 inline constexpr int kCoverDecodeWidth = 300;
 

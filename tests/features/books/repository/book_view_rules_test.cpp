@@ -2,6 +2,7 @@
 #include "features/books/domain/book.h"
 #include "features/books/domain/book_shelf.h"
 #include "features/books/domain/book_view_rules.h"
+#include "shared/utils/novel_utils.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
@@ -85,6 +86,11 @@ TEST(BookViewRules, CoverChainStaysInsideTheDataDirectory)
     EXPECT_TRUE(coverSources(QStringLiteral("file:///etc/passwd"), std::nullopt, std::nullopt, data.path()).isEmpty());
     EXPECT_TRUE(coverSources(data.path() + QStringLiteral("/../x.png"), std::nullopt, std::nullopt, data.path()).isEmpty());
     EXPECT_TRUE(coverSources(QStringLiteral("ftp://host/c.png"), std::nullopt, std::nullopt, data.path()).isEmpty());
+    // The shared cover helpers see the same store; a stored path climbing out resolves to nothing.
+    const CoverStorageAccess access = coverStorageAccess();
+    EXPECT_TRUE(access.booksReady());
+    EXPECT_EQ(access.bookCoverPathFor(QStringLiteral("local-a")), root + QStringLiteral("/local-a/cover.jpg"));
+    EXPECT_EQ(access.resolveBookPath(QStringLiteral("../../etc/passwd")), QString());
     BookStorage::setRootForTests(QString());
 }
 
