@@ -1,0 +1,166 @@
+// Renders the Books tab at 420, 800 and 1400 logical pixels wide in dark and light: the grid, the list, the
+// selection bar, a filtered shelf with nothing in it and the empty shelf; fails on any QML warning. The
+// pictures land in $VELMORA_SHELL_DIR (default: books-tab/ beside the test binary); run under xvfb-run.
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/network/http_client.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/books/data/book_repository.h"
+#include "features/books/presentation/books_shelf_state.h"
+#include "features/books/presentation/screens/books_qml.h"
+#include "features/books/presentation/screens/books_tab_controller.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/qml_fixture.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+QString shotDirectory()
+{
+    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
+                            ? qEnvironmentVariable("VELMORA_SHELL_DIR")
+                            : QCoreApplication::applicationDirPath() + QStringLiteral("/books-tab");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class BooksTabViewTest : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerBooksQml();
+    }
+
+    void seed(AppDatabase &db)
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        struct B {
+            const char *key, *title, *author, *format;
+            int sections;
+            qint64 readAgo;  // seconds; -1 never opened
+            int section;
+            double scroll;
+        } books[] = {
+            {"local-1", "The Lantern Keeper", "Mira Sol", "epub", 24, 3600, 9, 0.4},
+            {"local-2", "A Field Guide to Northern Rivers", "Oskar Lind", "pdf", 12, 3 * 86400, 2, 0.1},
+            {"local-3", "Salt and Iron", "", "epub", 40, -1, 0, 0},
+            {"local-4", "Night Train Letters", "Hana Oda", "m4b", 18, 40 * 86400, 17, 0.9},
+            {"local-5", "The Quiet Orchard", "Leah Brandt", "txt", 8, -1, 0, 0},
+            {"local-6", "Glass Cities", "R. Okafor", "epub", 30, 400 * 86400, 1, 0.0},
+        };
+        for (const B &b : books) {
+            runTask(db.execute(
+                QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, source, "
+                               "created_at, last_read_at) VALUES (?, ?, ?, ?, ?, 'local', ?, ?)"),
+                {sqlText(QString::fromLatin1(b.key)), sqlText(QString::fromUtf8(b.title)),
+                 *b.author ? sqlText(QString::fromUtf8(b.author)) : SqlValue{}, sqlText(QString::fromLatin1(b.format)),
+                 sqlInt(b.sections), sqlInt(now - 100000), b.readAgo < 0 ? SqlValue{} : sqlInt(now - b.readAgo)}));
+            if (b.readAgo >= 0)
+                runTask(db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, "
+                                                  "updated_at) VALUES (?, ?, ?, 0)"),
+                                   {sqlText(QString::fromLatin1(b.key)), sqlInt(b.section), sqlReal(b.scroll)}));
+        }
+    }
+
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+};
+
+TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("shelf.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    BooksTabController::resetSessionForTests();
+    const QString outDir = shotDirectory();
+
+    for (const bool empty : {false, true}) {
+        if (!empty)
+            seed(db);
+        else
+            runTask(db.execute(QStringLiteral("DELETE FROM user_books")));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+
+        QQuickWindow window;
+        window.resize(420, 820);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        ASSERT_TRUE(screen);
+        auto &controller = *object->property("controller").value<BooksTabController *>();
+        ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
+        if (!empty) {
+            ASSERT_EQ(controller.books().size(), 6);
+            EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
+            EXPECT_FALSE(controller.showEmpty());
+        } else {
+            EXPECT_TRUE(controller.showEmpty());
+        }
+        screen->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        for (const char *theme : {"dark", "light"}) {
+            AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                         ? AppThemeModeNotifier::Dark
+                                                         : AppThemeModeNotifier::Light);
+            QTest::qWait(400);  // the palette change settles
+            for (int width : {420, 800, 1400}) {
+                window.resize(width, 820);
+                screen->setSize(QSizeF(width, 820));
+                auto shot = [&](const QString &what) {
+                    QTest::qWait(120);
+                    window.grabWindow().save(outDir + QStringLiteral("/books-%1-%2-%3.png")
+                                                          .arg(what)
+                                                          .arg(width)
+                                                          .arg(QLatin1String(theme)));
+                };
+                if (empty) {
+                    shot(QStringLiteral("empty"));
+                    continue;
+                }
+                controller.setViewMode(QStringLiteral("grid"));
+                shot(QStringLiteral("grid"));
+                controller.setViewMode(QStringLiteral("list"));
+                shot(QStringLiteral("list"));
+                controller.toggleSelected(QStringLiteral("local-2"));
+                controller.toggleSelected(QStringLiteral("local-4"));
+                controller.setViewMode(QStringLiteral("grid"));
+                shot(QStringLiteral("selection"));
+                controller.clearSelection();
+                controller.setSearchQuery(QStringLiteral("zzz"));
+                shot(QStringLiteral("filtered-empty"));
+                controller.setSearchQuery(QString());
+            }
+        }
+        screen->setParentItem(nullptr);
+        object.reset();
+    }
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+} // namespace
