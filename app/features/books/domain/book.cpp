@@ -98,11 +98,6 @@ size_t hashOf(const std::optional<T> &v, size_t seed)
 
 } // namespace
 
-bool isComicFormat(const QString &format)
-{
-    return format == u"cbz" || format == u"cbt" || format == u"cbr";
-}
-
 Book Book::fromJson(const QJsonObject &json)
 {
     Book b;

@@ -95,7 +95,8 @@ inline size_t qHash(const Book &b, size_t seed = 0) { return b.hash(seed); }
 inline size_t qHash(const BookSectionMeta &s, size_t seed = 0) { return s.hash(seed); }
 inline size_t qHash(const BookDetail &d, size_t seed = 0) { return d.hash(seed); }
 
-// Exactly "cbz", "cbt" and "cbr" (stored names are lower case; the test is exact).
+// Exactly "cbz", "cbt" and "cbr" (stored names are lower case; the test is exact). One definition serves
+// both this header and the library's current-read rules (features/library/domain/current_read.cpp).
 bool isComicFormat(const QString &format);
 
 // The book display rules for code that holds raw user_books rows instead of records.
