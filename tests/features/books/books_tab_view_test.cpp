@@ -11,6 +11,7 @@
 #include "features/books/data/book_repository.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/books_qml.h"
+#include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -161,6 +162,71 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
     }
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
+}
+
+TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("page.sqlite")));
+    runTask(db.execute(QStringLiteral(
+        "INSERT INTO user_books (book_key, title, author, format, section_count, source, created_at, last_read_at, "
+        "custom_synopsis, custom_tags) VALUES ('local-1', 'The Lantern Keeper', 'Mira Sol', 'epub', 20, 'local', 0, 0, ?, ?)"),
+        {sqlText(QStringLiteral("A keeper of the last lighthouse on a drowned coast counts the ships that never come. "
+                                "When one does, it carries a letter addressed to her, written in her own hand, dated "
+                                "forty years from now. What follows is a slow, luminous story about time, tides and "
+                                "the people we keep waiting for, told across one long winter.")),
+         sqlText(QStringLiteral("[\"fantasy\",\"sea\"]"))}));
+    runTask(db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at) "
+                                      "VALUES ('local-1', 3, 0.5, 0)")));
+    for (int i = 0; i < 20; ++i)
+        runTask(db.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, "
+                                          "is_downloaded, cached_at) VALUES ('local-1', ?, ?, 'x', 1, 0)"),
+                           {sqlInt(i), sqlText(QStringLiteral("Chapter %1: The Tide Turns").arg(i + 1))}));
+    const QString outDir = shotDirectory();
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nBookDetailScreen {}", QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    BookDetailController controller;
+    controller.setDatabase(&db);
+    controller.setBookKey(QStringLiteral("local-1"));
+    std::unique_ptr<QObject> object(component.beginCreate(engine->rootContext()));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    object->setProperty("controller", QVariant::fromValue(&controller));
+    component.completeCreate();
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitFor([&] { return controller.found(); }));
+    EXPECT_EQ(controller.book().value(QStringLiteral("progressLine")).toString(), QStringLiteral("18% · section 4 of 20"));
+    EXPECT_EQ(controller.book().value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Continue reading"));
+    EXPECT_EQ(controller.readerRoute(7), QStringLiteral("/book/local-1?idx=7"));
+    EXPECT_TRUE(controller.showSectionSearch());
+    EXPECT_EQ(controller.sections().value(3).toMap().value(QStringLiteral("current")).toBool(), true);
+    controller.toggleSearch();
+    controller.setQuery(QStringLiteral("  CHAPTER 1"));
+    EXPECT_EQ(controller.sections().size(), 11);  // 1 and 10 to 19
+    controller.toggleSearch();
+    EXPECT_EQ(controller.sections().size(), 20);
+
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                     ? AppThemeModeNotifier::Dark
+                                                     : AppThemeModeNotifier::Light);
+        QTest::qWait(400);
+        for (const QSize size : {QSize(420, 820), QSize(800, 820), QSize(1400, 820)}) {
+            window.resize(size);
+            screen->setSize(size);
+            QTest::qWait(150);
+            window.grabWindow().save(outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+        }
+    }
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
 }
 
 } // namespace

@@ -16,34 +16,6 @@ Item {
     readonly property bool narrow: width < 600
     readonly property real gutter: narrow ? 16 : 24
 
-    component Badge: Rectangle {
-        property var book: ({})
-        radius: 3
-        color: "#CC0E0E10"
-        implicitWidth: badgeRow.implicitWidth + 10
-        implicitHeight: badgeRow.implicitHeight + 5
-        Row {
-            id: badgeRow
-            anchors.centerIn: parent
-            spacing: 2.5
-            AppIcon {
-                visible: !!book.headphones
-                name: "headphones"
-                size: 8.5
-                color: AppColors.accentText
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                text: book.badge || ""
-                font.family: AppTheme.monoFamily
-                font.pointSize: 7.5
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.8
-                color: AppColors.accentText
-            }
-        }
-    }
-
     component Cover: NovelCoverImage {
         property var book: ({})
         coverUrl: book.coverUrl || ""
@@ -79,7 +51,7 @@ Item {
             clip: true
             color: AppColors.surface
             Cover { anchors.fill: parent; book: card.book }
-            Badge { x: 6; y: 6; book: card.book }
+            FormatBadge { x: 6; y: 6; text: card.book.badge || ""; headphones: !!card.book.headphones }
             Bar { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } value: card.book.progress || 0 }
             Rectangle {
                 anchors.fill: parent
@@ -159,7 +131,7 @@ Item {
                 clip: true
                 color: AppColors.surface
                 Cover { anchors.fill: parent; book: row.book }
-                Badge { x: 4; y: 4; book: row.book }
+                FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -1,5 +1,6 @@
 #include "features/books/presentation/screens/books_qml.h"
 
+#include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 
 #include <QQmlEngine>
@@ -10,9 +11,11 @@ void registerBooksQml()
 {
     qml_register_types_Velmora_Books();
     qmlRegisterType<BooksTabController>("Velmora.Books", 1, 0, "BooksTabController");
+    qmlRegisterType<BookDetailController>("Velmora.Books", 1, 0, "BookDetailController");
 }
 
 QList<QPair<QString, QUrl>> booksScreens()
 {
-    return {{QStringLiteral("BooksTabScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BooksTabScreen.qml"))}};
+    return {{QStringLiteral("BooksTabScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BooksTabScreen.qml"))},
+            {QStringLiteral("BookDetailScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookDetailScreen.qml"))}};
 }
