@@ -164,6 +164,55 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
     ChapterStorage::setRootForTests(QString());
 }
 
+TEST_F(BooksTabViewTest, RendersTheStatusShelf)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("status.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    seed(db);
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    const QString outDir = shotDirectory();
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nBookStatusShelfScreen { args: ({ status: \"finished\" }) }",
+                      QUrl(QStringLiteral("qrc:/test/Status.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 2; }));
+    EXPECT_EQ(controller.statusTitle(), QStringLiteral("Finished"));
+    EXPECT_FALSE(controller.hasFeatured());
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                     ? AppThemeModeNotifier::Dark
+                                                     : AppThemeModeNotifier::Light);
+        QTest::qWait(400);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, 820);
+            screen->setSize(QSizeF(width, 820));
+            QTest::qWait(150);
+            window.grabWindow().save(outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+        }
+    }
+    controller.setOnlyStatus(QStringLiteral(" finished"));
+    EXPECT_EQ(controller.statusTitle(), QStringLiteral("No status"));
+    EXPECT_TRUE(controller.books().isEmpty());
+    controller.setOnlyStatus(QStringLiteral("none"));
+    EXPECT_EQ(controller.books().size(), 4);
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+}
+
 TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
 {
     QDir(dataDir.path()).mkpath(QStringLiteral("books"));

@@ -40,82 +40,6 @@ Item {
         }
     }
 
-    component GridCard: Item {
-        id: card
-        property var book: ({})
-        HoverLift { anchors.fill: parent }
-        Rectangle {
-            id: coverBox
-            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: titleText.top; bottomMargin: 7 }
-            radius: 6
-            clip: true
-            color: AppColors.surface
-            Cover { anchors.fill: parent; book: card.book }
-            FormatBadge { x: 6; y: 6; text: card.book.badge || ""; headphones: !!card.book.headphones }
-            Bar { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } value: card.book.progress || 0 }
-            Rectangle {
-                anchors.fill: parent
-                visible: !!card.book.selected
-                radius: 6
-                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
-                border.width: 2
-                border.color: AppColors.accent
-            }
-            Rectangle {
-                visible: root.controller.selectionMode
-                width: 22; height: 22; radius: 11
-                anchors { top: parent.top; right: parent.right; margins: 6 }
-                color: card.book.selected ? AppColors.accent : Qt.rgba(0, 0, 0, 0.35)
-                border.width: 1.5
-                border.color: "white"
-                AppIcon { anchors.centerIn: parent; visible: !!card.book.selected; name: "check"; size: 16; color: "white" }
-            }
-        }
-        Text {
-            id: titleText
-            anchors { left: parent.left; right: parent.right; bottom: authorRow.top; bottomMargin: 2 }
-            height: 34
-            text: card.book.title || ""
-            font.family: AppTheme.serifFamily
-            font.pointSize: 12
-            color: AppColors.text
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            verticalAlignment: Text.AlignTop
-        }
-        Row {
-            id: authorRow
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            spacing: 6
-            Text {
-                width: Math.min(implicitWidth, authorRow.width - (pct.visible ? pct.width + 6 : 0))
-                text: card.book.author ? card.book.author : "—"
-                font.pointSize: 10
-                color: AppColors.textMuted
-                elide: Text.ElideRight
-            }
-            Text {
-                id: pct
-                visible: (card.book.progress || 0) > 0
-                text: card.book.progressLabel || ""
-                font.pointSize: 10
-                color: AppColors.accent
-            }
-        }
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onClicked: mouse => {
-                if (mouse.button === Qt.RightButton || root.controller.selectionMode)
-                    root.controller.toggleSelected(card.book.key)
-                else
-                    root.controller.openDetail(card.book.key)
-            }
-            onPressAndHold: root.controller.toggleSelected(card.book.key)
-        }
-    }
-
     component ListCard: Rectangle {
         id: row
         property var book: ({})
@@ -426,9 +350,13 @@ Item {
                         spacing: 14
                         Repeater {
                             model: root.controller.viewMode === "grid" ? root.controller.books : []
-                            delegate: GridCard {
+                            delegate: BookGridCard {
                                 required property var modelData
                                 book: modelData
+                                selectionMode: root.controller.selectionMode
+                                onTapped: root.controller.selectionMode ? root.controller.toggleSelected(modelData.key)
+                                                                        : root.controller.openDetail(modelData.key)
+                                onLongPressed: root.controller.toggleSelected(modelData.key)
                                 width: grid.cellWidth
                                 height: grid.cellWidth * 1.5 + 60
                             }

@@ -17,5 +17,7 @@ void registerBooksQml()
 QList<QPair<QString, QUrl>> booksScreens()
 {
     return {{QStringLiteral("BooksTabScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BooksTabScreen.qml"))},
-            {QStringLiteral("BookDetailScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookDetailScreen.qml"))}};
+            {QStringLiteral("BookDetailScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookDetailScreen.qml"))},
+            {QStringLiteral("BookStatusShelfScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookStatusShelfScreen.qml"))}};
 }

@@ -5,6 +5,9 @@
 #include "features/books/domain/book_view_rules.h"
 #include "features/books/domain/books_tab_rules.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/library/domain/reading_status.h"
+#include "features/library/presentation/library_rules.h"
+#include "l10n/app_localizations_qml.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -159,13 +162,53 @@ void BooksTabController::rebuild()
         onShelf.insert(item.book.bookKey);
     m_selected.intersect(onShelf);
 
-    m_listed = BooksTabRules::search(all, g_searchQuery);
-    const std::optional<qsizetype> featured = BooksTabRules::featuredIndex(m_listed, g_searchQuery, std::nullopt);
+    std::optional<qsizetype> featured;
+    if (m_onlyStatus) {
+        m_listed.clear();
+        for (const BookLibraryItem &item : all)
+            if (ReadingStatuses::filterKey(item.book.readingStatus) == *m_onlyStatus)
+                m_listed.append(item);
+    } else {
+        m_listed = BooksTabRules::search(all, g_searchQuery);
+        featured = BooksTabRules::featuredIndex(m_listed, g_searchQuery, std::nullopt);
+    }
     m_featured = featured ? bookMap(m_listed[*featured]) : QVariantMap();
     m_books.clear();
     for (const BookLibraryItem &item : m_listed)
         m_books.append(bookMap(item));
     emit changed();
+}
+
+void BooksTabController::setOnlyStatus(const QString &status)
+{
+    if (m_onlyStatus == status)
+        return;
+    m_onlyStatus = status;
+    rebuild();
+}
+
+namespace {
+
+// The address's id exactly (no trimming or case folding), as the books' status keys are compared.
+bool isExactStatus(const QString &id)
+{
+    const auto status = ReadingStatuses::fromId(id);
+    return status && ReadingStatuses::id(*status) == id;
+}
+
+} // namespace
+
+QString BooksTabController::statusTitle() const
+{
+    const QString id = onlyStatus();
+    return isExactStatus(id) ? LibraryRules::statusLabel(id)
+                             : AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {});
+}
+
+QColor BooksTabController::statusColour() const
+{
+    const QString id = onlyStatus();
+    return isExactStatus(id) ? LibraryRules::statusColour(id) : QColor(0x9E, 0x9E, 0x9E);
 }
 
 void BooksTabController::toggleFormat(const QString &format)

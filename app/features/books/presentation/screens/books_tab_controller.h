@@ -2,6 +2,7 @@
 
 #include "features/books/domain/book_shelf.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -30,6 +31,10 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
     Q_PROPERTY(QString sortKey READ sortKey NOTIFY changed)
+    // Only the books of this reading status ("none": without one); the search and the featured book are off.
+    Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
+    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
+    Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
 public:
     explicit BooksTabController(QObject *parent = nullptr);
     ~BooksTabController() override;
@@ -53,6 +58,10 @@ public:
     bool selectionMode() const { return !m_selected.isEmpty(); }
     int selectedCount() const { return int(m_selected.size()); }
     QString sortKey() const;
+    QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
+    void setOnlyStatus(const QString &status);
+    QString statusTitle() const;
+    QColor statusColour() const;
 
     Q_INVOKABLE void toggleFormat(const QString &format);
     Q_INVOKABLE void clearFormats();
@@ -83,4 +92,5 @@ private:
     QVariantList m_books;
     QVariantMap m_featured;
     QSet<QString> m_selected;
+    std::optional<QString> m_onlyStatus;
 };
