@@ -115,6 +115,9 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
         ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
         if (!empty) {
             ASSERT_EQ(controller.books().size(), 6);
+            EXPECT_EQ(controller.sortSheetButtonLabel({}, {}), QStringLiteral("Show 6 novels"));
+            EXPECT_EQ(controller.sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 novels"));
+            EXPECT_EQ(controller.sortSheetButtonLabel({}, {QStringLiteral("finished")}), QStringLiteral("Done"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
             EXPECT_FALSE(controller.showEmpty());
         } else {
@@ -155,6 +158,12 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
                 controller.setSearchQuery(QStringLiteral("zzz"));
                 shot(QStringLiteral("filtered-empty"));
                 controller.setSearchQuery(QString());
+                auto *sheet = screen->findChild<QObject *>(QStringLiteral("booksSortSheet"));
+                ASSERT_TRUE(sheet);
+                QMetaObject::invokeMethod(sheet, "openWithCurrent");
+                shot(QStringLiteral("sort-sheet"));
+                QMetaObject::invokeMethod(sheet, "close");
+                QTest::qWait(300);
             }
         }
         screen->setParentItem(nullptr);
@@ -203,11 +212,15 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
             window.grabWindow().save(outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
         }
     }
+    // The sheet's result: statuses, then sort, then formats.
+    controller.applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
+    ASSERT_TRUE(waitFor([&] { return controller.sortKey() == QStringLiteral("titleAZ") && controller.hiddenStatuses() == QStringList{QStringLiteral("none")}; }));
+    controller.applySortSheet(QStringLiteral("lastRead"), {}, {});
     controller.setOnlyStatus(QStringLiteral(" finished"));
     EXPECT_EQ(controller.statusTitle(), QStringLiteral("No status"));
     EXPECT_TRUE(controller.books().isEmpty());
     controller.setOnlyStatus(QStringLiteral("none"));
-    EXPECT_EQ(controller.books().size(), 4);
+    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 4; }));
     screen->setParentItem(nullptr);
     object.reset();
     BookStorage::setRootForTests(QString());

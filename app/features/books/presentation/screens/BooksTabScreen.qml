@@ -124,6 +124,8 @@ Item {
 
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
+    BooksSortSheet { id: sortSheet; objectName: "booksSortSheet"; controller: root.controller }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -142,6 +144,15 @@ Item {
                 color: AppColors.text
             }
             Item { Layout.fillWidth: true }
+            Rectangle {
+                objectName: "booksSortButton"
+                width: 36; height: 36; radius: 10
+                color: "transparent"
+                border.width: 0.5
+                border.color: AppColors.border
+                AppIcon { anchors.centerIn: parent; name: "sort"; size: 18; color: AppColors.textSecondary }
+                MouseArea { anchors.fill: parent; onClicked: sortSheet.openWithCurrent() }
+            }
             Repeater {
                 model: [{ mode: "grid", icon: "grid_view" }, { mode: "list", icon: "view_list" }]
                 delegate: Rectangle {

@@ -179,6 +179,68 @@ void BooksTabController::rebuild()
     emit changed();
 }
 
+QStringList BooksTabController::formatFilter() const
+{
+    if (!m_state)
+        return {};
+    QStringList out(m_state->filters().formats.cbegin(), m_state->filters().formats.cend());
+    out.sort();
+    return out;
+}
+
+QStringList BooksTabController::hiddenStatuses() const
+{
+    if (!m_state)
+        return {};
+    QStringList out(m_state->filters().hiddenStatuses.cbegin(), m_state->filters().hiddenStatuses.cend());
+    out.sort();
+    return out;
+}
+
+QVariantList BooksTabController::facets() const
+{
+    QVariantList out;
+    if (!m_state)
+        return out;
+    for (const BookFormatFacet &facet : m_state->facets())
+        out.append(QVariantMap{{QStringLiteral("format"), facet.format},
+                               {QStringLiteral("label"), BookViewRules::formatBadgeText(facet.format)},
+                               {QStringLiteral("count"), facet.count}});
+    return out;
+}
+
+QVariantList BooksTabController::statusOptions()
+{
+    QVariantList out;
+    for (const ReadingStatus status : ReadingStatuses::all)
+        out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::id(status)},
+                               {QStringLiteral("label"), LibraryRules::statusLabel(ReadingStatuses::id(status))}});
+    out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::kNoStatusKey},
+                           {QStringLiteral("label"), AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {})}});
+    return out;
+}
+
+void BooksTabController::applySortSheet(const QString &sort, const QStringList &formats,
+                                        const QStringList &hiddenStatuses)
+{
+    if (!m_state)
+        return;
+    m_state->setStatusFilter(QSet<QString>(hiddenStatuses.cbegin(), hiddenStatuses.cend()));
+    m_state->setSort(sort);
+    m_state->setFormatFilter(QSet<QString>(formats.cbegin(), formats.cend()));
+}
+
+QString BooksTabController::sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const
+{
+    const QList<BookFormatFacet> all = m_state ? m_state->facets() : QList<BookFormatFacet>();
+    const bool showFormats = all.size() > 1;
+    const QSet<QString> hidden(hiddenStatuses.cbegin(), hiddenStatuses.cend());
+    if (!BookViewRules::sortSheetShowsCount(showFormats, hidden))
+        return AppLocalizationsQml::text(QStringLiteral("commonDone"), {});
+    const int count = BookViewRules::selectedFormatTotal(all, QSet<QString>(formats.cbegin(), formats.cend()));
+    return AppLocalizationsQml::text(QStringLiteral("libraryFilterShowCount"), {count});
+}
+
 void BooksTabController::setOnlyStatus(const QString &status)
 {
     if (m_onlyStatus == status)

@@ -32,6 +32,11 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
     Q_PROPERTY(QString sortKey READ sortKey NOTIFY changed)
     // Only the books of this reading status ("none": without one); the search and the featured book are off.
+    // The sort sheet's inputs: the current choices, every facet, the status options.
+    Q_PROPERTY(QStringList formatFilter READ formatFilter NOTIFY changed)
+    Q_PROPERTY(QStringList hiddenStatuses READ hiddenStatuses NOTIFY changed)
+    Q_PROPERTY(QVariantList facets READ facets NOTIFY changed)
+    Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
     Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
@@ -58,11 +63,19 @@ public:
     bool selectionMode() const { return !m_selected.isEmpty(); }
     int selectedCount() const { return int(m_selected.size()); }
     QString sortKey() const;
+    QStringList formatFilter() const;
+    QStringList hiddenStatuses() const;
+    QVariantList facets() const;
+    static QVariantList statusOptions();
     QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
     void setOnlyStatus(const QString &status);
     QString statusTitle() const;
     QColor statusColour() const;
 
+    // Applies the sort sheet's working copy: the hidden statuses, then the sort, then the formats.
+    Q_INVOKABLE void applySortSheet(const QString &sort, const QStringList &formats, const QStringList &hiddenStatuses);
+    // The sheet's button: "Show <n>" with formats offered and no status hidden, else "Done".
+    Q_INVOKABLE QString sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const;
     Q_INVOKABLE void toggleFormat(const QString &format);
     Q_INVOKABLE void clearFormats();
     Q_INVOKABLE void setSort(const QString &sortKey);
