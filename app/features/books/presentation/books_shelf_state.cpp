@@ -31,7 +31,11 @@ void BooksShelfState::watchItems()
     m_items = std::make_unique<QueryWatcher<QList<BookLibraryItem>>>(
         m_db, BookShelfQueries::shelfTables(),
         [filters = m_filters](SqlConnection &conn) { return BookShelfQueries::shelfItems(conn, filters); });
-    connect(m_items.get(), &QueryWatcherBase::updated, this, &BooksShelfState::itemsChanged);
+    connect(m_items.get(), &QueryWatcherBase::updated, this, [this] {
+        m_lastItems = m_items->value();
+        m_hadItems = true;
+        emit itemsChanged();
+    });
     connect(m_items.get(), &QueryWatcherBase::failed, this, &BooksShelfState::itemsChanged);
 }
 
@@ -42,7 +46,11 @@ void BooksShelfState::watchFacets()
     m_facets = std::make_unique<QueryWatcher<QList<BookFormatFacet>>>(
         m_db, tables,
         [category = m_filters.category](SqlConnection &conn) { return BookShelfQueries::formatFacets(conn, category); });
-    connect(m_facets.get(), &QueryWatcherBase::updated, this, &BooksShelfState::facetsChanged);
+    connect(m_facets.get(), &QueryWatcherBase::updated, this, [this] {
+        m_lastFacets = m_facets->value();
+        m_hadFacets = true;
+        emit facetsChanged();
+    });
 }
 
 void BooksShelfState::setSelectedCategory(const std::optional<QString> &category)
@@ -88,10 +96,11 @@ void BooksShelfState::setSort(const QString &sortKey)
     emit filtersChanged();
 }
 
-QList<BookLibraryItem> BooksShelfState::items() const { return m_items->value(); }
-QList<BookFormatFacet> BooksShelfState::facets() const { return m_facets->value(); }
-bool BooksShelfState::hasItems() const { return m_items->hasValue(); }
-bool BooksShelfState::hasFacets() const { return m_facets->hasValue(); }
+// Until a re-made query answers, the previous answer stands, so a changed choice never blanks the shelf.
+QList<BookLibraryItem> BooksShelfState::items() const { return m_lastItems; }
+QList<BookFormatFacet> BooksShelfState::facets() const { return m_lastFacets; }
+bool BooksShelfState::hasItems() const { return m_hadItems; }
+bool BooksShelfState::hasFacets() const { return m_hadFacets; }
 QString BooksShelfState::error() const { return m_items->error(); }
 
 QCoro::Task<> BooksShelfState::deleteBook(QString bookKey)

@@ -35,7 +35,8 @@ public:
     // Keeps the format filter to the formats still on the shelf; an unchanged filter is left as it is.
     void retainFormatsOnly(const QSet<QString> &present);
 
-    // The shelf list and the facets; empty until their first reads (see hasItems / hasFacets).
+    // The shelf list and the facets; empty until their first reads (see hasItems / hasFacets). After a
+    // change of choice they keep the previous answer until the new one arrives.
     QList<BookLibraryItem> items() const;
     QList<BookFormatFacet> facets() const;
     bool hasItems() const;
@@ -62,6 +63,10 @@ private:
     BookShelfFilters m_filters;
     std::unique_ptr<QueryWatcher<QList<BookLibraryItem>>> m_items;
     std::unique_ptr<QueryWatcher<QList<BookFormatFacet>>> m_facets;
+    QList<BookLibraryItem> m_lastItems;
+    QList<BookFormatFacet> m_lastFacets;
+    bool m_hadItems = false;
+    bool m_hadFacets = false;
 };
 
 // The end of a finished server import: the book's record is fetched (which stores its row and meta file),

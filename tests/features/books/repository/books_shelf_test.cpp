@@ -248,6 +248,7 @@ TEST_F(BooksShelfDbTest, StateFollowsTablesAndFilters)
 
     // The format filter narrows the list but not the facets.
     state.setFormatFilter({QStringLiteral("pdf")});
+    EXPECT_EQ(state.items().size(), 2);  // the previous answer stands until the new one arrives
     ASSERT_TRUE(waitUntil([&] { return state.hasItems() && keys(state.items()) == QStringList{"p1"}; }));
     EXPECT_EQ(state.facets().size(), 2);
 
