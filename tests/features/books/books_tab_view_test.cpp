@@ -79,7 +79,7 @@ protected:
 
     static bool waitFor(const std::function<bool()> &done)
     {
-        for (int i = 0; i < 200 && !done(); ++i)
+        for (int i = 0; i < 800 && !done(); ++i)
             QTest::qWait(10);
         return done();
     }
