@@ -115,6 +115,7 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
         ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
         if (!empty) {
             ASSERT_EQ(controller.books().size(), 6);
+            ASSERT_TRUE(waitFor([&] { return controller.facets().size() == 4; }));  // facets arrive on their own
             EXPECT_EQ(controller.sortSheetButtonLabel({}, {}), QStringLiteral("Show 6 novels"));
             EXPECT_EQ(controller.sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 novels"));
             EXPECT_EQ(controller.sortSheetButtonLabel({}, {QStringLiteral("finished")}), QStringLiteral("Done"));
