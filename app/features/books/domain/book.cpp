@@ -98,11 +98,6 @@ size_t hashOf(const std::optional<T> &v, size_t seed)
 
 } // namespace
 
-bool isComicFormat(const QString &format)
-{
-    return format == u"cbz" || format == u"cbt" || format == u"cbr";
-}
-
 Book Book::fromJson(const QJsonObject &json)
 {
     Book b;
@@ -157,6 +152,27 @@ QString Book::toString() const
         + QStringLiteral(", createdAt: ") + text(createdAt) + QStringLiteral(", lastReadAt: ") + text(lastReadAt)
         + QStringLiteral(", readingStatus: ") + text(readingStatus)
         + QStringLiteral(", readingStatusAt: ") + text(readingStatusAt) + u')';
+}
+
+namespace {
+
+bool sameDate(const QDateTime &a, const QDateTime &b) { return a == b && a.timeSpec() == b.timeSpec(); }
+
+bool sameDate(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameDate(*a, *b));
+}
+
+} // namespace
+
+bool Book::operator==(const Book &o) const
+{
+    return bookKey == o.bookKey && title == o.title && author == o.author && format == o.format
+        && sectionCount == o.sectionCount && coverUrl == o.coverUrl && customCoverPath == o.customCoverPath
+        && customTitle == o.customTitle && customAuthor == o.customAuthor && customSynopsis == o.customSynopsis
+        && customTags == o.customTags && source == o.source && sameDate(createdAt, o.createdAt)
+        && sameDate(lastReadAt, o.lastReadAt) && readingStatus == o.readingStatus
+        && sameDate(readingStatusAt, o.readingStatusAt);
 }
 
 size_t Book::hash(size_t seed) const

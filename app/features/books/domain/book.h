@@ -57,7 +57,8 @@ struct Book
     bool isComic() const;
 
     QString toString() const;
-    bool operator==(const Book &other) const = default;
+    // Every field; dates must denote the same instant with the same time-zone flag.
+    bool operator==(const Book &other) const;
     size_t hash(size_t seed = 0) const;
 };
 
@@ -94,7 +95,8 @@ inline size_t qHash(const Book &b, size_t seed = 0) { return b.hash(seed); }
 inline size_t qHash(const BookSectionMeta &s, size_t seed = 0) { return s.hash(seed); }
 inline size_t qHash(const BookDetail &d, size_t seed = 0) { return d.hash(seed); }
 
-// Exactly "cbz", "cbt" and "cbr" (stored names are lower case; the test is exact).
+// Exactly "cbz", "cbt" and "cbr" (stored names are lower case; the test is exact). Defined once, with the
+// library's current-read rules.
 bool isComicFormat(const QString &format);
 
 // The book display rules for code that holds raw user_books rows instead of records.

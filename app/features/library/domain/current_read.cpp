@@ -12,6 +12,11 @@ qint64 halfPercents(double value)
 }
 } // namespace
 
+bool isComicFormat(const QString &format)
+{
+    return format == QLatin1String("cbz") || format == QLatin1String("cbt") || format == QLatin1String("cbr");
+}
+
 bool CurrentRead::isComic() const
 {
     return isBook && isComicFormat(format);

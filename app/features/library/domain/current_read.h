@@ -32,5 +32,5 @@ size_t qHash(const CurrentRead &value, size_t seed = 0);
 
 // (index + scroll) / count clamped to 0..1; 0 for a count below 1.
 double readFraction(qint64 index, qint64 count, double scroll);
-// Defined with the book record (features/books/domain/book.h): exactly "cbz", "cbt" and "cbr".
+// Exactly "cbz", "cbt" and "cbr" (stored names are lower case; the test is exact). The book record uses it too.
 bool isComicFormat(const QString &format);

@@ -1,0 +1,555 @@
+#include "features/books/data/book_repository.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/generated/ai_chapter_artifacts_table.h"
+#include "core/database/tables/generated/book_progresses_table.h"
+#include "core/database/tables/generated/book_sections_table.h"
+#include "core/database/tables/generated/pending_book_removals_table.h"
+#include "core/database/tables/generated/user_books_table.h"
+#include "core/logging/log.h"
+#include "core/network/dio_client.h"
+#include "core/network/http_client.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "features/books/data/local_book_importer.h"
+#include "features/library/domain/sync_stamp.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <deque>
+
+namespace {
+
+const QString kTag = QStringLiteral("BookRepository");
+
+QString errorText(std::exception_ptr error) { return describeException(error); }
+
+std::optional<QString> clean(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+// The stored text of a path, or nothing. A path that would lead outside the book root counts as no file.
+QCoro::Task<std::optional<QString>> readStored(QString path)
+{
+    if (path.isEmpty())
+        co_return std::nullopt;
+    try {
+        BookStorage::resolve(path);
+    } catch (const StorageError &) {
+        co_return std::nullopt;
+    }
+    auto reading = BookStorage::read(path);
+    co_return co_await reading;
+}
+
+// Runs a statement without the caller waiting; a failure is only logged.
+QCoro::Task<> executeDetached(AppDatabase *db, SqlStatement statement)
+{
+    try {
+        auto running = db->execute(statement.sql, statement.args);
+        co_await running;
+    } catch (...) {
+        logLine(kTag, QStringLiteral("section mark failed: ") + describeException(std::current_exception()));
+    }
+}
+
+} // namespace
+
+// ---- Sync facts ----
+
+QDateTime BookSyncFacts::coverNeedsDelete() { return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC); }
+
+std::optional<QString> BookSyncFacts::coverFileOf(const UserBookLocal &row)
+{
+    auto existing = [](const QString &stored) -> std::optional<QString> {
+        if (stored.isEmpty())
+            return std::nullopt;
+        try {
+            const QString path = BookStorage::resolve(stored);
+            if (QFileInfo(path).isFile())
+                return path;
+        } catch (const StorageError &) {
+        }
+        return std::nullopt;
+    };
+    if (row.customCoverPath) {
+        if (auto path = existing(*row.customCoverPath))
+            return path;
+    }
+    if (auto stored = BookStorage::coverPathFor(row.bookKey))
+        return stored;
+    if (row.coverUrl && !row.coverUrl->startsWith(QLatin1String("http")))
+        return existing(*row.coverUrl);
+    return std::nullopt;
+}
+
+void BookSyncFacts::recordRemoval(SqlConnection &conn, const QString &bookKey)
+{
+    const QList<SqlRow> rows =
+        conn.select(QStringLiteral("SELECT source FROM user_books WHERE book_key = ?"), {SqlValue{bookKey}});
+    if (rows.isEmpty() || rows.first().value(u"source") != SqlValue{QStringLiteral("local")})
+        return;
+    conn.execute(PendingBookRemovalsTable().upsert(
+        PendingBookRemovalsCompanion::insert(bookKey, QDateTime::currentDateTimeUtc())));
+}
+
+// ---- Repository ----
+
+BookRepository::BookRepository(AppDatabase &db, HttpClient &api, QObject *parent)
+    : QObject(parent), m_db(db), m_api(api)
+{
+    // Section texts come from addresses the service names (a CDN): no base address and no interceptors, so
+    // the account token never travels there.
+    BaseOptions options;
+    options.connectTimeout = std::chrono::seconds(30);
+    options.receiveTimeout = std::chrono::seconds(30);
+    options.maxBodyBytes = kMaxSectionBytes;
+    m_plain = std::make_unique<HttpClient>(options);
+}
+
+BookRepository::~BookRepository() = default;
+
+BookRepository &BookRepository::instance() { return AppScope::instance().get<BookRepository>(); }
+
+std::unique_ptr<BookRepository> BookRepository::create(AppScope &)
+{
+    return std::make_unique<BookRepository>(DatabaseService::instance().db(), DioClient::instance().dio());
+}
+
+QString BookRepository::servicePath(const QString &bookKey)
+{
+    return QStringLiteral("/books/") + QString::fromLatin1(QUrl::toPercentEncoding(bookKey));
+}
+
+QCoro::Task<std::optional<UserBookLocal>> BookRepository::bookRow(QString bookKey)
+{
+    auto reading = m_db.run([table = m_db.userBooks(), bookKey](SqlConnection &conn) {
+        const QList<UserBookLocal> rows =
+            conn.selectRows(table, QStringLiteral("SELECT * FROM user_books WHERE book_key = ?"), {SqlValue{bookKey}});
+        return rows.isEmpty() ? std::optional<UserBookLocal>() : std::optional<UserBookLocal>(rows.first());
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<bool> BookRepository::isLocal(QString bookKey)
+{
+    auto reading = bookRow(bookKey);
+    const std::optional<UserBookLocal> row = co_await reading;
+    co_return row && row->source == QLatin1String("local");
+}
+
+void BookRepository::notifyShelfChanged()
+{
+    ImportShelfSync::instance().shelfChanged();
+    emit shelfChanged();
+}
+
+QCoro::Task<BookDetail> BookRepository::get(QString bookKey)
+{
+    logLine(kTag, QStringLiteral("get(") + bookKey + u')');
+    auto checking = isLocal(bookKey);
+    if (co_await checking) {
+        auto reading = bookRow(bookKey);
+        const std::optional<UserBookLocal> row = co_await reading;
+        if (!row)
+            throw BookStateError(QStringLiteral("Local book row missing: ") + bookKey);
+        auto sectionsReading = sectionsFromMeta(bookKey);
+        const std::optional<QList<BookSectionMeta>> sections = co_await sectionsReading;
+        BookDetail detail;
+        detail.book = Book::fromRow(*row);
+        detail.book.source = QStringLiteral("local");
+        detail.sections = sections.value_or(QList<BookSectionMeta>());
+        co_return detail;
+    }
+
+    auto fetching = m_api.get(servicePath(bookKey));
+    const HttpResponse response = co_await fetching;
+    if (response.body.trimmed().isEmpty() || !response.data.isObject())
+        throw BookStateError(QStringLiteral("Empty answer for /books/") + bookKey);
+    const BookDetail detail = BookDetail::fromJson(response.data.toObject());
+
+    QJsonArray sections;
+    for (const BookSectionMeta &section : detail.sections) {
+        QJsonObject entry{{QStringLiteral("idx"), section.idx}};
+        entry.insert(QStringLiteral("title"), section.title ? QJsonValue(*section.title) : QJsonValue());
+        sections.append(entry);
+    }
+    auto writingMeta = BookStorage::writeMeta(
+        bookKey, QJsonObject{{QStringLiteral("book_key"), bookKey},
+                             {QStringLiteral("sections"), sections},
+                             {QStringLiteral("last_updated"), QDateTime::currentDateTime().toString(Qt::ISODate)}});
+    co_await writingMeta;
+
+    const Book &book = detail.book;
+    UserBooksCompanion values = UserBooksCompanion::insert(book.bookKey, book.title, book.format, book.createdAt)
+                                    .withAuthor(book.author)
+                                    .withSectionCount(qint64(book.sectionCount))
+                                    .withCoverUrl(book.coverUrl)
+                                    .withLastReadAt(book.lastReadAt);
+    // A service answer never replaces a book imported on this device, whatever key it carries.
+    auto writing = m_db.runInTransaction([table = m_db.userBooks(), values](SqlConnection &conn) {
+        const QList<SqlRow> rows = conn.select(QStringLiteral("SELECT source FROM user_books WHERE book_key = ?"),
+                                               {SqlValue{values.bookKey.value()}});
+        if (!rows.isEmpty() && rows.first().value(u"source") == SqlValue{QStringLiteral("local")})
+            return false;
+        conn.execute(table.upsert(values));
+        return true;
+    });
+    if (!co_await writing)
+        logLine(kTag, QStringLiteral("get(") + bookKey + QStringLiteral(") kept the local book ") + book.bookKey);
+    co_return detail;
+}
+
+QCoro::Task<std::optional<QList<BookSectionMeta>>> BookRepository::sectionsFromMeta(QString bookKey)
+{
+    std::optional<QJsonObject> meta;
+    try {
+        auto reading = BookStorage::readMeta(bookKey);
+        meta = co_await reading;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    if (!meta)
+        co_return std::nullopt;
+    QList<BookSectionMeta> sections;
+    try {
+        for (const QJsonValue &value : meta->value(QStringLiteral("sections")).toArray())
+            sections.append(BookSectionMeta::fromJson(value.toObject()));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    if (sections.isEmpty())
+        co_return std::nullopt;
+    co_return sections;
+}
+
+QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
+{
+    QElapsedTimer watch;
+    watch.start();
+    logLine(kTag, QStringLiteral("sectionText() bookKey=") + bookKey + QStringLiteral(" idx=") + QString::number(idx));
+
+    auto reading = m_db.run([table = m_db.bookSections(), bookKey, idx](SqlConnection &conn) {
+        const QList<BookSectionLocal> rows = conn.selectRows(
+            table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? AND section_idx = ?"),
+            {SqlValue{bookKey}, SqlValue{qint64(idx)}});
+        return rows.isEmpty() ? std::optional<BookSectionLocal>() : std::optional<BookSectionLocal>(rows.first());
+    });
+    const std::optional<BookSectionLocal> row = co_await reading;
+
+    auto markStored = [this, bookKey, idx](std::optional<QString> path) {
+        BookSectionsCompanion change;
+        change.isDownloaded = true;
+        if (path)
+            change.contentPath = *path;
+        const SqlStatement statement = m_db.bookSections().update(
+            change, SqlFilter::equals(m_db.bookSections().bookKey(), SqlValue{bookKey})
+                        && SqlFilter::equals(m_db.bookSections().sectionIdx(), SqlValue{qint64(idx)}));
+        // Not waited for: the answer does not depend on the mark.
+        QCoro::Task<> marking = executeDetached(&m_db, statement);
+        Q_UNUSED(marking);
+    };
+
+    if (row && !row->contentPath.isEmpty()) {
+        auto stored = readStored(row->contentPath);
+        const std::optional<QString> text = co_await stored;
+        if (text && !text->isEmpty()) {
+            logLine(kTag, QStringLiteral("✓ file cache hit — ") + QString::number(text->size())
+                              + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
+            if (!row->isDownloaded)
+                markStored(std::nullopt);
+            co_return SectionResult{*text, row->title, true};
+        }
+    }
+
+    const QString canonical = BookStorage::relPathFor(bookKey, idx);
+    if (row && row->contentPath != canonical) {
+        auto stored = readStored(canonical);
+        const std::optional<QString> text = co_await stored;
+        if (text && !text->isEmpty()) {
+            logLine(kTag, QStringLiteral("↻ healed stale section path bookKey=") + bookKey + QStringLiteral(" idx=")
+                              + QString::number(idx));
+            markStored(canonical);
+            co_return SectionResult{*text, row->title, true};
+        }
+    }
+
+    auto checking = isLocal(bookKey);
+    if (co_await checking)
+        throw BookStateError(QStringLiteral("Local book section file is missing — bookKey=") + bookKey
+                             + QStringLiteral(" idx=") + QString::number(idx));
+
+    auto asking = m_api.get(servicePath(bookKey) + QStringLiteral("/sections/") + QString::number(idx));
+    const HttpResponse answer = co_await asking;
+    const QJsonObject object = answer.data.toObject();
+    const QString url = object.value(QStringLiteral("url")).toString();
+    if (url.isEmpty())
+        throw BookStateError(QStringLiteral("No CDN url for /books/") + bookKey + QStringLiteral("/sections/")
+                             + QString::number(idx));
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw BookStateError(QStringLiteral("Section address is not http(s) for /books/") + bookKey
+                             + QStringLiteral("/sections/") + QString::number(idx));
+
+    RequestOptions request;
+    request.responseType = ResponseType::Plain;
+    auto downloading = m_plain->get(url, request);
+    const HttpResponse body = co_await downloading;
+    const QString text = QString::fromUtf8(body.body);
+
+    QString title;
+    if (object.value(QStringLiteral("title")).isString())
+        title = object.value(QStringLiteral("title")).toString();
+    else if (row)
+        title = row->title;
+    else
+        title = QStringLiteral("Section ") + QString::number(idx + 1);
+
+    QString path;
+    if (!text.isEmpty()) {
+        auto writing = BookStorage::write(bookKey, idx, text);
+        path = co_await writing;
+    }
+    const BookSectionsCompanion values = BookSectionsCompanion::insert(bookKey, idx, title, QDateTime::currentDateTime())
+                                             .withContentPath(path)
+                                             .withIsDownloaded(!path.isEmpty());
+    const SqlStatement upsert = m_db.bookSections().upsert(values);
+    auto storing = m_db.execute(upsert.sql, upsert.args);
+    co_await storing;
+    logLine(kTag, QStringLiteral("✓ fetched — total=") + QString::number(watch.elapsed()) + QStringLiteral("ms chars=")
+                      + QString::number(text.size()));
+    co_return SectionResult{text, title, false};
+}
+
+QCoro::Task<> BookRepository::downloadAllSections(QString bookKey)
+{
+    if (m_downloading.contains(bookKey)) {
+        logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") already in flight"));
+        co_return;
+    }
+    auto reading = bookRow(bookKey);
+    const std::optional<UserBookLocal> row = co_await reading;
+    if (!row || row->source == QLatin1String("local") || row->sectionCount <= 0)
+        co_return;
+    auto storedReading = m_db.select(
+        QStringLiteral("SELECT section_idx FROM book_sections WHERE book_key = ? AND is_downloaded = 1"),
+        {SqlValue{bookKey}});
+    const QList<SqlRow> storedRows = co_await storedReading;
+    QSet<qint64> stored;
+    for (const SqlRow &r : storedRows) {
+        const SqlValue idx = r.value(u"section_idx");
+        if (const auto *value = std::get_if<qint64>(&idx))
+            stored.insert(*value);
+    }
+    const int count = int(row->sectionCount);
+    auto queue = std::make_shared<std::deque<int>>();
+    for (int i = 0; i < count; ++i)
+        if (!stored.contains(i))
+            queue->push_back(i);
+    if (queue->empty()) {
+        logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") — already complete"));
+        co_return;
+    }
+
+    m_downloading.insert(bookKey);
+    logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") — ")
+                      + QString::number(queue->size()) + u'/' + QString::number(count)
+                      + QStringLiteral(" sections, concurrency=4"));
+    QElapsedTimer watch;
+    watch.start();
+
+    auto worker = [](BookRepository *self, QString key, std::shared_ptr<std::deque<int>> pending) -> QCoro::Task<> {
+        while (!pending->empty()) {
+            const int idx = pending->front();
+            pending->pop_front();
+            try {
+                auto fetching = self->sectionText(key, idx);
+                co_await fetching;
+            } catch (...) {
+                logLine(kTag, QStringLiteral("auto-download ") + key + QStringLiteral(" idx=") + QString::number(idx)
+                                  + QStringLiteral(" failed: ") + errorText(std::current_exception()));
+            }
+        }
+    };
+    const int workers = std::min<int>(kDownloadWorkers, int(queue->size()));
+    std::vector<QCoro::Task<>> running;
+    running.reserve(size_t(workers));
+    for (int i = 0; i < workers; ++i)
+        running.push_back(worker(this, bookKey, queue));
+    try {
+        for (auto &task : running)
+            co_await task;
+    } catch (...) {
+        m_downloading.remove(bookKey);
+        throw;
+    }
+    logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") done in ")
+                      + QString::number(watch.elapsed()) + QStringLiteral("ms"));
+    m_downloading.remove(bookKey);
+}
+
+void BookRepository::startDownloadAllSections(const QString &bookKey)
+{
+    auto run = [](QPointer<BookRepository> self, QString key) -> QCoro::Task<> {
+        try {
+            if (!self)
+                co_return;
+            auto downloading = self->downloadAllSections(key);
+            co_await downloading;
+        } catch (...) {
+            logLine(kTag, QStringLiteral("downloadAllSections(") + key + QStringLiteral(") failed: ")
+                              + errorText(std::current_exception()));
+        }
+    };
+    QCoro::Task<> started = run(this, bookKey);
+    Q_UNUSED(started);
+}
+
+QCoro::Task<> BookRepository::readAhead(QString bookKey, int idx)
+{
+    try {
+        auto reading = m_db.run([table = m_db.bookSections(), bookKey, idx](SqlConnection &conn) {
+            const QList<BookSectionLocal> rows = conn.selectRows(
+                table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? AND section_idx = ?"),
+                {SqlValue{bookKey}, SqlValue{qint64(idx)}});
+            return rows.isEmpty() ? std::optional<BookSectionLocal>() : std::optional<BookSectionLocal>(rows.first());
+        });
+        const std::optional<BookSectionLocal> row = co_await reading;
+        bool needed = !row || row->contentPath.isEmpty();
+        if (!needed) {
+            auto stored = readStored(row->contentPath);
+            const std::optional<QString> text = co_await stored;
+            needed = !text || text->isEmpty();
+        }
+        if (!needed)
+            co_return;
+        auto fetching = sectionText(bookKey, idx);
+        co_await fetching;
+    } catch (...) {
+        logLine(kTag, QStringLiteral("prefetch idx=") + QString::number(idx) + QStringLiteral(" failed: ")
+                          + errorText(std::current_exception()));
+    }
+}
+
+void BookRepository::prefetch(const QString &bookKey, int idx)
+{
+    for (const int next : {idx + 1, idx + 2}) {
+        QCoro::Task<> started = readAhead(bookKey, next);
+        Q_UNUSED(started);
+    }
+}
+
+QCoro::Task<> BookRepository::deleteBook(QString bookKey)
+{
+    logLine(kTag, QStringLiteral("delete(") + bookKey + u')');
+    auto checking = isLocal(bookKey);
+    if (!co_await checking) {
+        try {
+            auto removing = m_api.del(servicePath(bookKey));
+            co_await removing;
+        } catch (const HttpRequestError &error) {
+            if (error.statusCode() != 404)
+                throw;
+        }
+    }
+    auto removingRows = m_db.runInTransaction([books = m_db.userBooks(), sections = m_db.bookSections(), progresses = m_db.bookProgresses(),
+                                           artifacts = m_db.aiChapterArtifacts(), bookKey](SqlConnection &conn) {
+        BookSyncFacts::recordRemoval(conn, bookKey);
+        const SqlValue key{bookKey};
+        conn.execute(books.deleteWhere(SqlFilter::equals(books.bookKey(), key)));
+        conn.execute(sections.deleteWhere(SqlFilter::equals(sections.bookKey(), key)));
+        conn.execute(progresses.deleteWhere(SqlFilter::equals(progresses.bookKey(), key)));
+        conn.execute(artifacts.deleteWhere(
+            SqlFilter::equals(artifacts.novelKey(), SqlValue{QStringLiteral("book:") + bookKey})));
+        return true;
+    });
+    co_await removingRows;
+    auto removingFiles = BookStorage::deleteAll(bookKey);
+    co_await removingFiles;
+    auto removingChapters = ChapterStorage::deleteNovel(QStringLiteral("book:") + bookKey);
+    co_await removingChapters;
+    notifyShelfChanged();
+}
+
+QCoro::Task<> BookRepository::setCustomCover(QString bookKey, std::optional<QString> path)
+{
+    auto reading = bookRow(bookKey);
+    const std::optional<UserBookLocal> before = co_await reading;
+    auto writing = m_db.runInTransaction([table = m_db.userBooks(), bookKey, path, before](SqlConnection &conn) {
+        const SqlFilter where = SqlFilter::equals(table.bookKey(), SqlValue{bookKey});
+        const QList<UserBookLocal> current =
+            conn.selectRows(table, QStringLiteral("SELECT * FROM user_books WHERE book_key = ?"), {SqlValue{bookKey}});
+        UserBooksCompanion change;
+        change.customCoverPath = path;
+        change.customCoverUpdatedAt =
+            nextSyncStamp(current.isEmpty() ? std::nullopt : current.first().customCoverUpdatedAt);
+        if (current.isEmpty())
+            return false;
+        conn.execute(table.update(change, where));
+        const QList<UserBookLocal> after =
+            conn.selectRows(table, QStringLiteral("SELECT * FROM user_books WHERE book_key = ?"), {SqlValue{bookKey}});
+        if (!after.isEmpty()) {
+            UserBooksCompanion upload;
+            const bool hadUpload = before && before->coverUploadedAt.has_value();
+            if (!BookSyncFacts::coverFileOf(after.first()) && hadUpload)
+                upload.coverUploadedAt = BookSyncFacts::coverNeedsDelete();
+            else
+                upload.coverUploadedAt = Value<QDateTime>::null();
+            conn.execute(table.update(upload, where));
+        }
+        return true;
+    });
+    co_await writing;
+    notifyShelfChanged();
+
+    if (before && before->customCoverPath && !before->customCoverPath->isEmpty() && before->customCoverPath != path) {
+        try {
+            auto removing = BookStorage::remove(*before->customCoverPath);
+            co_await removing;
+        } catch (...) {
+            logLine(kTag, QStringLiteral("stale cover cleanup failed: ") + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> BookRepository::setCustomMetadata(QString bookKey, std::optional<QString> title,
+                                                std::optional<QString> author, QString synopsis,
+                                                std::optional<QStringList> tags)
+{
+    auto writing = m_db.runInTransaction([table = m_db.userBooks(), bookKey, title, author, synopsis, tags](SqlConnection &conn) {
+        const QList<UserBookLocal> rows =
+            conn.selectRows(table, QStringLiteral("SELECT * FROM user_books WHERE book_key = ?"), {SqlValue{bookKey}});
+        if (rows.isEmpty())
+            return false;
+        const UserBookLocal &row = rows.first();
+        const bool entryChanged = clean(title) != clean(row.customTitle) || clean(author) != clean(row.customAuthor);
+        const QString trimmedSynopsis = synopsis.trimmed();
+        UserBooksCompanion change;
+        change.customTitle = clean(title);
+        change.customAuthor = clean(author);
+        change.customSynopsis =
+            trimmedSynopsis.isEmpty() ? std::optional<QString>() : std::optional<QString>(trimmedSynopsis);
+        change.customTags = tags;
+        change.customUpdatedAt = nextSyncStamp(row.customUpdatedAt);
+        if (entryChanged)
+            change.entryUpdatedAt = nextSyncStamp(row.entryUpdatedAt);
+        conn.execute(table.update(change, SqlFilter::equals(table.bookKey(), SqlValue{bookKey})));
+        return true;
+    });
+    co_await writing;
+    notifyShelfChanged();
+}

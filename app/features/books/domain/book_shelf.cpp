@@ -1,0 +1,85 @@
+#include "features/books/domain/book_shelf.h"
+
+#include "features/library/domain/novel_with_progress.h"
+#include "features/library/domain/reading_status.h"
+
+#include <QHash>
+#include <algorithm>
+
+BookLibraryItem bookLibraryItem(const UserBookLocal &row, const std::optional<BookProgressLocal> &progress)
+{
+    BookLibraryItem item;
+    item.book = Book::fromRow(row);
+    item.shelfPosition = row.shelfPosition;
+    if (progress) {
+        item.currentSection = int(progress->sectionIdx);
+        item.started = progress->sectionIdx >= 1 || progress->scrollPct > 0;
+        if (row.sectionCount >= 1) {
+            const double value = (double(progress->sectionIdx) + progress->scrollPct) / double(row.sectionCount);
+            item.progress = std::clamp(value, 0.0, 1.0);
+        }
+    }
+    return item;
+}
+
+namespace BookShelf {
+
+QList<UserBookLocal> sortRows(QList<UserBookLocal> rows, const QString &sortKey)
+{
+    if (sortKey == kSortDateAdded) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const UserBookLocal &a, const UserBookLocal &b) { return a.createdAt > b.createdAt; });
+    } else if (sortKey == kSortTitle) {
+        QHash<QString, QString> titles;
+        for (const UserBookLocal &row : rows)
+            titles.insert(row.bookKey, BookRowDisplay::displayTitle(row).toLower());
+        std::stable_sort(rows.begin(), rows.end(), [&](const UserBookLocal &a, const UserBookLocal &b) {
+            return titles.value(a.bookKey) < titles.value(b.bookKey);
+        });
+    } else if (sortKey == kSortCustom) {
+        std::stable_sort(rows.begin(), rows.end(), [](const UserBookLocal &a, const UserBookLocal &b) {
+            return compareShelfOrder(a.shelfPosition, a.createdAt, a.bookKey, b.shelfPosition, b.createdAt,
+                                     b.bookKey) < 0;
+        });
+    } else if (sortKey == kSortFormat) {
+        std::stable_sort(rows.begin(), rows.end(), [](const UserBookLocal &a, const UserBookLocal &b) {
+            const QString fa = a.format.toLower();
+            const QString fb = b.format.toLower();
+            if (fa != fb)
+                return fa < fb;
+            return a.lastReadAt.value_or(a.createdAt) > b.lastReadAt.value_or(b.createdAt);
+        });
+    }
+    return rows;
+}
+
+QList<UserBookLocal> filterRows(const QList<UserBookLocal> &rows, const BookShelfFilters &filters)
+{
+    QList<UserBookLocal> out;
+    out.reserve(rows.size());
+    for (const UserBookLocal &row : rows) {
+        if (!filters.formats.isEmpty() && !filters.formats.contains(row.format.toLower()))
+            continue;
+        if (!filters.hiddenStatuses.isEmpty()
+            && filters.hiddenStatuses.contains(ReadingStatuses::filterKey(row.readingStatus)))
+            continue;
+        out.append(row);
+    }
+    return out;
+}
+
+QList<BookFormatFacet> formatFacets(const QList<UserBookLocal> &rows)
+{
+    QHash<QString, int> counts;
+    for (const UserBookLocal &row : rows)
+        ++counts[row.format.toLower()];
+    QList<BookFormatFacet> facets;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        facets.append({it.key(), it.value()});
+    std::sort(facets.begin(), facets.end(), [](const BookFormatFacet &a, const BookFormatFacet &b) {
+        return a.count != b.count ? a.count > b.count : a.format < b.format;
+    });
+    return facets;
+}
+
+} // namespace BookShelf

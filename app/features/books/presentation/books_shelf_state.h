@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/books/domain/book_shelf.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class AppDatabase;
+class AppScope;
+class BookRepository;
+class QueryWatcherBase;
+template <class T>
+class QueryWatcher;
+
+// The state behind the Books tab: the shelf's choices (category, formats, hidden statuses, sort) kept for
+// the run, the shelf list and the format facets as watched queries that follow the book, progress and
+// category tables, and removal through the repository.
+class BooksShelfState : public QObject
+{
+    Q_OBJECT
+public:
+    BooksShelfState(AppDatabase &db, BookRepository &repository, QObject *parent = nullptr);
+    ~BooksShelfState() override;
+
+    static BooksShelfState &instance();
+    static std::unique_ptr<BooksShelfState> create(AppScope &scope);
+
+    const BookShelfFilters &filters() const { return m_filters; }
+    void setSelectedCategory(const std::optional<QString> &category);
+    void setFormatFilter(const QSet<QString> &formats);
+    void setStatusFilter(const QSet<QString> &hidden);
+    void setSort(const QString &sortKey);
+    // Keeps the format filter to the formats still on the shelf; an unchanged filter is left as it is.
+    void retainFormatsOnly(const QSet<QString> &present);
+
+    // The shelf list and the facets; empty until their first reads (see hasItems / hasFacets). After a
+    // change of choice they keep the previous answer until the new one arrives.
+    QList<BookLibraryItem> items() const;
+    QList<BookFormatFacet> facets() const;
+    bool hasItems() const;
+    bool hasFacets() const;
+    // The message of the last failed read of the list; empty when it succeeded.
+    QString error() const;
+
+    // Removes one book; a failure reaches the caller.
+    QCoro::Task<> deleteBook(QString bookKey);
+    // Removes the books one after another; a failure is logged and the next one is tried.
+    QCoro::Task<> deleteMany(QStringList bookKeys);
+
+signals:
+    void filtersChanged();
+    void itemsChanged();
+    void facetsChanged();
+
+private:
+    void watchItems();
+    void watchFacets();
+
+    AppDatabase &m_db;
+    BookRepository &m_repository;
+    BookShelfFilters m_filters;
+    std::unique_ptr<QueryWatcher<QList<BookLibraryItem>>> m_items;
+    std::unique_ptr<QueryWatcher<QList<BookFormatFacet>>> m_facets;
+    QList<BookLibraryItem> m_lastItems;
+    QList<BookFormatFacet> m_lastFacets;
+    bool m_hadItems = false;
+    bool m_hadFacets = false;
+};
+
+// The end of a finished server import: the book's record is fetched (which stores its row and meta file),
+// then its sections download in the background. A failed fetch is logged and ends it.
+QCoro::Task<> finishServerImport(BookRepository &repository, QString bookKey);

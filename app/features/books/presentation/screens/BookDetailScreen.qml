@@ -1,0 +1,298 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Books
+
+// The page of one book ("/books/<key>"): the header (cover, tags, title, author, progress line and bar,
+// synopsis) and the contents with their search, in one column or, on a wide window, in two panes; a bottom
+// bar opens the reader where it left off. Every value comes from the controller.
+Item {
+    id: root
+    property var args
+    property BookDetailController controller: BookDetailController {
+        bookKey: root.args && root.args.bookKey ? root.args.bookKey : ""
+    }
+    readonly property var layout: controller.layoutFor(width, Window.width > 0 ? Window.width : width,
+                                                       Window.height > 0 ? Window.height : height)
+    readonly property bool twoPanes: !!layout.twoPanes
+    property bool synopsisExpanded: false
+
+    Rectangle { anchors.fill: parent; color: AppColors.background }
+
+    component Header: Column {
+        id: header
+        spacing: 20
+        Row {
+            width: header.width
+            spacing: 18
+            Rectangle {
+                width: 104
+                height: 156
+                radius: 8
+                clip: true
+                color: AppColors.surface
+                NovelCoverImage {
+                    anchors.fill: parent
+                    coverUrl: root.controller.book.coverUrl || ""
+                    localPath: root.controller.book.coverPath || ""
+                    title: root.controller.book.title || ""
+                    author: root.controller.book.author || ""
+                    bottomInset: 22
+                }
+                FormatBadge {
+                    anchors { right: parent.right; bottom: parent.bottom; margins: 5 }
+                    text: root.controller.book.badge || ""
+                    headphones: !!root.controller.book.headphones
+                }
+            }
+            Column {
+                id: textColumn
+                width: header.width - 122
+                spacing: 6
+                Flow {
+                    width: textColumn.width
+                    visible: (root.controller.book.tags || []).length > 0
+                    spacing: 6
+                    Repeater {
+                        model: root.controller.book.tags || []
+                        delegate: Rectangle {
+                            required property string modelData
+                            height: 20
+                            width: tagText.implicitWidth + 14
+                            radius: 10
+                            color: "transparent"
+                            border.width: 0.5
+                            border.color: AppColors.border
+                            Text {
+                                id: tagText
+                                anchors.centerIn: parent
+                                text: modelData.toUpperCase()
+                                font.family: AppTheme.monoFamily
+                                font.pointSize: 9
+                                color: AppColors.textSecondary
+                            }
+                        }
+                    }
+                }
+                Text {
+                    width: textColumn.width
+                    text: root.controller.book.title || ""
+                    font.family: AppTheme.serifFamily
+                    font.pointSize: 22
+                    color: AppColors.text
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                }
+                Text {
+                    width: textColumn.width
+                    text: root.controller.book.author ? root.controller.book.author
+                                                      : AppLocalizations.of.tr("booksUnknownAuthor")
+                    color: AppColors.textSecondary
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Text {
+                    text: root.controller.book.progressLine || ""
+                    font.family: AppTheme.monoFamily
+                    font.pointSize: 9
+                    color: AppColors.textMuted
+                }
+                Rectangle {
+                    visible: !!root.controller.book.started
+                    width: textColumn.width
+                    height: 2
+                    color: AppColors.hairline
+                    Rectangle {
+                        height: 2
+                        width: parent.width * Math.max(0, Math.min(1, root.controller.book.progress || 0))
+                        color: AppColors.accent
+                    }
+                }
+            }
+        }
+        Column {
+            visible: (root.controller.book.synopsis || "").length > 0
+            width: header.width
+            spacing: 6
+            Text {
+                width: header.width
+                text: root.controller.book.synopsis || ""
+                font.family: AppTheme.serifFamily
+                font.italic: true
+                font.pointSize: 16
+                lineHeight: 1.5
+                color: AppColors.textSecondary
+                wrapMode: Text.Wrap
+                maximumLineCount: root.controller.book.synopsisCollapsible && !root.synopsisExpanded ? 4 : 100000
+                elide: Text.ElideRight
+            }
+            Text {
+                visible: !!root.controller.book.synopsisCollapsible
+                text: AppLocalizations.of.tr(root.synopsisExpanded ? "libraryShowLess" : "libraryShowMore")
+                color: AppColors.accent
+                MouseArea { anchors.fill: parent; onClicked: root.synopsisExpanded = !root.synopsisExpanded }
+            }
+        }
+    }
+
+    component Contents: ColumnLayout {
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.of.tr("booksDetailContents")
+                font.family: AppTheme.monoFamily
+                font.pointSize: 9
+                color: AppColors.textMuted
+            }
+            Rectangle {
+                visible: root.controller.showSectionSearch
+                width: 34; height: 34; radius: 10
+                color: "transparent"
+                border.width: 0.5
+                border.color: AppColors.border
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: root.controller.searching ? "close" : "search"
+                    size: 17
+                    color: AppColors.textSecondary
+                }
+                MouseArea { anchors.fill: parent; onClicked: root.controller.toggleSearch() }
+            }
+        }
+        TextField {
+            visible: root.controller.searching
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            placeholderText: AppLocalizations.of.tr("booksDetailSearchSections")
+            text: root.controller.query
+            onTextEdited: root.controller.query = text
+        }
+        Text {
+            visible: root.controller.sections.length === 0 && root.controller.query.trim().length > 0
+            Layout.fillWidth: true
+            Layout.topMargin: 40
+            horizontalAlignment: Text.AlignHCenter
+            text: AppLocalizations.of.tr("booksDetailNoSectionMatch")
+            color: AppColors.textMuted
+        }
+        Repeater {
+            model: root.controller.sections
+            delegate: Rectangle {
+                required property var modelData
+                Layout.fillWidth: true
+                height: Math.max(44, sectionTitle.implicitHeight + 20)
+                color: modelData.current ? AppColors.surface : "transparent"
+                RowLayout {
+                    anchors { fill: parent; leftMargin: 4; rightMargin: 4 }
+                    spacing: 0
+                    Text {
+                        Layout.preferredWidth: 34
+                        text: modelData.index + 1
+                        font.family: AppTheme.monoFamily
+                        font.pointSize: 9
+                        color: modelData.current ? AppColors.accentText : AppColors.textMuted
+                    }
+                    Text {
+                        id: sectionTitle
+                        Layout.fillWidth: true
+                        text: modelData.title
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font.weight: modelData.current ? Font.DemiBold : Font.Normal
+                        color: modelData.current ? AppColors.accentText : AppColors.text
+                    }
+                }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+                MouseArea { anchors.fill: parent; onClicked: root.controller.openReader(modelData.index) }
+            }
+        }
+        Item { Layout.preferredHeight: 80 }
+    }
+
+    BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
+
+    Text {
+        anchors.centerIn: parent
+        width: parent.width - 64
+        visible: !root.controller.loading && !root.controller.found
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: root.controller.error.length > 0 ? root.controller.error : AppLocalizations.of.tr("booksDetailNotFound")
+        color: AppColors.textMuted
+    }
+
+    // One column.
+    Flickable {
+        anchors.fill: parent
+        visible: root.controller.found && !root.twoPanes
+        contentHeight: single.implicitHeight + 140
+        clip: true
+        Column {
+            id: single
+            x: 20
+            y: 64
+            width: parent.width - 40
+            spacing: 24
+            Header { width: single.width }
+            Contents { width: single.width }
+        }
+    }
+
+    // Two panes: the header on the left, the contents on the right.
+    RowLayout {
+        anchors.fill: parent
+        visible: root.controller.found && root.twoPanes
+        spacing: 0
+        Flickable {
+            Layout.preferredWidth: root.layout.sidePaneWidth || 0
+            Layout.fillHeight: true
+            contentHeight: leftPane.implicitHeight + 140
+            clip: true
+            Header {
+                id: leftPane
+                x: 24
+                y: 64
+                width: parent.width - 48
+            }
+        }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 0.5; color: AppColors.hairline }
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: rightPane.implicitHeight + 100
+            clip: true
+            Contents {
+                id: rightPane
+                x: 24
+                y: 38
+                width: parent.width - 48
+            }
+        }
+    }
+
+    // The action bar.
+    Rectangle {
+        visible: root.controller.found
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 72
+        color: AppColors.surfaceRaised
+        Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+        Button {
+            objectName: "bookDetailPrimaryAction"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 40, 420)
+            highlighted: true
+            text: root.controller.book.actionLabel || ""
+            onClicked: root.controller.openReader(-1)
+        }
+    }
+}

@@ -1,0 +1,103 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+
+// One book in a cover grid: the cover with its format badge, progress bar, selection outline and tick, then
+// the title (two lines) and the author with the progress in percent. A tap and a long press (or a secondary
+// click) are reported to the owner.
+Item {
+    id: card
+    property var book: ({})
+    property bool selectionMode: false
+    signal tapped()
+    signal longPressed()
+
+    HoverLift { anchors.fill: parent }
+    Rectangle {
+        id: coverBox
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: titleText.top; bottomMargin: 7 }
+        radius: 6
+        clip: true
+        color: AppColors.surface
+        NovelCoverImage {
+            anchors.fill: parent
+            coverUrl: card.book.coverUrl || ""
+            localPath: card.book.coverPath || ""
+            title: card.book.title || ""
+            author: card.book.author || ""
+            cacheWidth: 300
+        }
+        FormatBadge { x: 6; y: 6; text: card.book.badge || ""; headphones: !!card.book.headphones }
+        Rectangle {
+            visible: (card.book.progress || 0) > 0
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 3
+            color: Qt.rgba(1, 1, 1, 0.14)
+            Rectangle {
+                width: parent.width * Math.max(0, Math.min(1, card.book.progress || 0))
+                height: parent.height
+                color: AppColors.accent
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: !!card.book.selected
+            radius: 6
+            color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+            border.width: 2
+            border.color: AppColors.accent
+        }
+        Rectangle {
+            visible: card.selectionMode
+            width: 22; height: 22; radius: 11
+            anchors { top: parent.top; right: parent.right; margins: 6 }
+            color: card.book.selected ? AppColors.accent : Qt.rgba(0, 0, 0, 0.35)
+            border.width: 1.5
+            border.color: "white"
+            AppIcon { anchors.centerIn: parent; visible: !!card.book.selected; name: "check"; size: 16; color: "white" }
+        }
+    }
+    Text {
+        id: titleText
+        anchors { left: parent.left; right: parent.right; bottom: authorRow.top; bottomMargin: 2 }
+        height: 34
+        text: card.book.title || ""
+        font.family: AppTheme.serifFamily
+        font.pointSize: 12
+        color: AppColors.text
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignTop
+    }
+    Row {
+        id: authorRow
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        spacing: 6
+        Text {
+            width: Math.min(implicitWidth, authorRow.width - (pct.visible ? pct.width + 6 : 0))
+            text: card.book.author ? card.book.author : "—"
+            font.pointSize: 10
+            color: AppColors.textMuted
+            elide: Text.ElideRight
+        }
+        Text {
+            id: pct
+            visible: (card.book.progress || 0) > 0
+            text: card.book.progressLabel || ""
+            font.pointSize: 10
+            color: AppColors.accent
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton || card.selectionMode)
+                root.controller.toggleSelected(card.book.key)
+            else
+                root.controller.openDetail(card.book.key)
+        }
+        onPressAndHold: root.controller.toggleSelected(card.book.key)
+    }
+}

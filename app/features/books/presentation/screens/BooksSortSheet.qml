@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Books
+
+// The Books shelf's sort and filter sheet. It edits a working copy of the sort key, the hidden reading statuses
+// and the format filter; only its button hands the copy to the controller, dismissing it changes nothing.
+Popup {
+    id: sheet
+    required property BooksTabController controller
+    property string sort
+    property var formats: []
+    property var hidden: []
+    readonly property bool showFormats: controller.facets.length > 1
+    readonly property var sortKeys: [
+        { key: "lastRead", icon: "history", label: AppLocalizations.of.tr("librarySortLastRead") },
+        { key: "dateAdded", icon: "calendar_today", label: AppLocalizations.of.tr("librarySortDateAdded") },
+        { key: "titleAZ", icon: "sort_by_alpha", label: AppLocalizations.of.tr("librarySortTitleAZ") },
+        { key: "format", icon: "description", label: AppLocalizations.of.tr("booksFilterFormat"), formatsOnly: true },
+        { key: "custom", icon: "drag_indicator", label: AppLocalizations.of.tr("librarySortCustom") }
+    ]
+
+    function openWithCurrent() {
+        sort = controller.sortKey
+        formats = controller.formatFilter.slice()
+        hidden = controller.hiddenStatuses.slice()
+        open()
+    }
+    function toggled(list, value) {
+        const copy = list.slice()
+        const at = copy.indexOf(value)
+        if (at >= 0)
+            copy.splice(at, 1)
+        else
+            copy.push(value)
+        return copy
+    }
+
+    modal: true
+    dim: true
+    parent: Overlay.overlay
+    width: Math.min(parent ? parent.width : 420, 560)
+    height: (parent ? parent.height : 820) * (showFormats ? 0.72 : 0.62)
+    x: ((parent ? parent.width : width) - width) / 2
+    y: (parent ? parent.height : height) - height
+    padding: 0
+    background: Rectangle { color: AppColors.surfaceRaised; radius: 16 }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: body.implicitHeight + 24
+            clip: true
+            Column {
+                id: body
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 4
+                Text {
+                    text: AppLocalizations.of.tr("librarySortTitle")
+                    font.family: AppTheme.serifFamily
+                    font.pointSize: 18
+                    color: AppColors.text
+                    bottomPadding: 8
+                }
+                Repeater {
+                    model: sheet.sortKeys.filter(k => !k.formatsOnly || sheet.showFormats)
+                    delegate: Rectangle {
+                        required property var modelData
+                        width: body.width
+                        height: 44
+                        color: "transparent"
+                        RowLayout {
+                            anchors.fill: parent
+                            spacing: 12
+                            AppIcon { name: modelData.icon; size: 20; color: AppColors.textSecondary }
+                            Text { Layout.fillWidth: true; text: modelData.label; color: AppColors.text }
+                            AppIcon { visible: sheet.sort === modelData.key; name: "check"; size: 20; color: AppColors.accent }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: sheet.sort = modelData.key }
+                    }
+                }
+                RowLayout {
+                    width: body.width
+                    Text {
+                        Layout.fillWidth: true
+                        topPadding: 14
+                        bottomPadding: 6
+                        text: AppLocalizations.of.tr("libraryStatusFilterTitle")
+                        font.family: AppTheme.monoFamily
+                        font.pointSize: 9
+                        color: AppColors.textMuted
+                    }
+                    Text {
+                        visible: sheet.hidden.length > 0
+                        text: AppLocalizations.of.tr("libraryFilterClear")
+                        color: AppColors.accent
+                        MouseArea { anchors.fill: parent; onClicked: sheet.hidden = [] }
+                    }
+                }
+                Flow {
+                    width: body.width
+                    spacing: 8
+                    Repeater {
+                        model: sheet.controller.statusOptions
+                        delegate: Rectangle {
+                            required property var modelData
+                            readonly property bool shown: sheet.hidden.indexOf(modelData.id) < 0
+                            height: 30
+                            width: chipText.implicitWidth + 24
+                            radius: 15
+                            color: shown ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
+                            border.width: 0.5
+                            border.color: shown ? AppColors.accent : AppColors.border
+                            Text {
+                                id: chipText
+                                anchors.centerIn: parent
+                                text: modelData.label
+                                color: shown ? AppColors.text : AppColors.textMuted
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: sheet.hidden = sheet.toggled(sheet.hidden, modelData.id) }
+                        }
+                    }
+                }
+                Column {
+                    visible: sheet.showFormats
+                    width: body.width
+                    RowLayout {
+                        width: body.width
+                        Text {
+                            Layout.fillWidth: true
+                            topPadding: 14
+                            bottomPadding: 6
+                            text: AppLocalizations.of.tr("booksFilterFormat")
+                            font.family: AppTheme.monoFamily
+                            font.pointSize: 9
+                            color: AppColors.textMuted
+                        }
+                        Text {
+                            visible: sheet.formats.length > 0
+                            text: AppLocalizations.of.tr("libraryFilterClear")
+                            color: AppColors.accent
+                            MouseArea { anchors.fill: parent; onClicked: sheet.formats = [] }
+                        }
+                    }
+                    Repeater {
+                        model: [{ format: "", label: AppLocalizations.of.tr("booksFilterAllFormats"),
+                                  count: sheet.controller.facets.reduce((n, f) => n + f.count, 0) }]
+                               .concat(sheet.controller.facets)
+                        delegate: Rectangle {
+                            required property var modelData
+                            readonly property bool selected: modelData.format === "" ? sheet.formats.length === 0
+                                                                                     : sheet.formats.indexOf(modelData.format) >= 0
+                            width: body.width
+                            height: 44
+                            color: "transparent"
+                            RowLayout {
+                                anchors.fill: parent
+                                spacing: 12
+                                Rectangle {
+                                    width: 28; height: 28; radius: 6
+                                    color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
+                                    AppIcon { anchors.centerIn: parent; name: modelData.format === "" ? "menu_book" : "description"; size: 16; color: AppColors.accent }
+                                }
+                                Text { Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: AppColors.text }
+                                Text { text: modelData.count; font.family: AppTheme.monoFamily; font.pointSize: 11; color: AppColors.textMuted }
+                                AppIcon {
+                                    name: selected ? "check_box" : "check_box_outline_blank"
+                                    size: 20
+                                    color: selected ? AppColors.accent : AppColors.textMuted
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: sheet.formats = modelData.format === "" ? [] : sheet.toggled(sheet.formats, modelData.format)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Button {
+            objectName: "booksSortSheetApply"
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Layout.minimumHeight: 46
+            highlighted: true
+            text: sheet.controller.sortSheetButtonLabel(sheet.formats, sheet.hidden)
+            onClicked: {
+                sheet.controller.applySortSheet(sheet.sort, sheet.formats, sheet.hidden)
+                sheet.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,418 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Books
+
+// The Books tab: a header with the search field and the view switch, the format pills, the featured book
+// and the shelf in a grid or a list; the empty, loading and error views; in selection mode a bar with the
+// count, select all, remove and cancel. Every value comes from the controller.
+Item {
+    id: root
+    property var args
+    property BooksTabController controller: BooksTabController {}
+    readonly property bool narrow: width < 600
+    readonly property real gutter: narrow ? 16 : 24
+
+    component Cover: NovelCoverImage {
+        property var book: ({})
+        coverUrl: book.coverUrl || ""
+        localPath: book.coverPath || ""
+        title: book.title || ""
+        author: book.author || ""
+        cacheWidth: 300
+    }
+
+    component Bar: Rectangle {
+        property real value: 0
+        property real thickness: 3
+        visible: value > 0
+        height: thickness
+        radius: thickness
+        color: Qt.rgba(1, 1, 1, 0.14)
+        Rectangle {
+            width: parent.width * Math.max(0, Math.min(1, parent.value))
+            height: parent.height
+            radius: parent.radius
+            color: AppColors.accent
+        }
+    }
+
+    component ListCard: Rectangle {
+        id: row
+        property var book: ({})
+        height: 102
+        color: book.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : "transparent"
+        RowLayout {
+            anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter; topMargin: 12; bottomMargin: 12 }
+            spacing: 14
+            Rectangle {
+                Layout.preferredWidth: 52
+                Layout.preferredHeight: 78
+                radius: 4
+                clip: true
+                color: AppColors.surface
+                Cover { anchors.fill: parent; book: row.book }
+                FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: row.book.title || ""
+                    font.family: AppTheme.serifFamily
+                    font.pointSize: 15
+                    color: AppColors.text
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.book.author ? row.book.author : AppLocalizations.of.tr("booksUnknownAuthor")
+                        color: AppColors.textSecondary
+                        font.pointSize: 11
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        visible: text.length > 0
+                        text: row.book.lastRead || ""
+                        font.family: AppTheme.monoFamily
+                        font.pointSize: 9
+                        color: AppColors.textMuted
+                    }
+                }
+                Item { Layout.fillHeight: true }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: AppLocalizations.of.tr("settingsStorageSectionCount", row.book.sections || 0)
+                        font.family: AppTheme.monoFamily
+                        font.pointSize: 9
+                        color: AppColors.textMuted
+                    }
+                    Text {
+                        visible: (row.book.progress || 0) > 0
+                        text: AppLocalizations.of.tr("booksCardPercentRead", row.book.percent || 0)
+                        font.pointSize: 10
+                        color: AppColors.accent
+                    }
+                }
+                Bar { Layout.fillWidth: true; thickness: 2.5; value: row.book.progress || 0 }
+            }
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton || root.controller.selectionMode)
+                    root.controller.toggleSelected(row.book.key)
+                else
+                    root.controller.openDetail(row.book.key)
+            }
+            onPressAndHold: root.controller.toggleSelected(row.book.key)
+        }
+    }
+
+    Rectangle { anchors.fill: parent; color: AppColors.background }
+
+    BooksSortSheet { id: sortSheet; objectName: "booksSortSheet"; controller: root.controller }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: the title, the search and the view switch.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: root.gutter
+            Layout.rightMargin: root.gutter
+            Layout.topMargin: 16
+            spacing: 10
+            Text {
+                text: AppLocalizations.of.tr("libraryShelfKindBooks")
+                font.family: AppTheme.serifFamily
+                font.pointSize: 24
+                color: AppColors.text
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                objectName: "booksSortButton"
+                width: 36; height: 36; radius: 10
+                color: "transparent"
+                border.width: 0.5
+                border.color: AppColors.border
+                AppIcon { anchors.centerIn: parent; name: "sort"; size: 18; color: AppColors.textSecondary }
+                MouseArea { anchors.fill: parent; onClicked: sortSheet.openWithCurrent() }
+            }
+            Repeater {
+                model: [{ mode: "grid", icon: "grid_view" }, { mode: "list", icon: "view_list" }]
+                delegate: Rectangle {
+                    required property var modelData
+                    objectName: "booksViewMode_" + modelData.mode
+                    width: 36; height: 36; radius: 10
+                    color: root.controller.viewMode === modelData.mode ? AppColors.surfaceRaised : "transparent"
+                    border.width: 0.5
+                    border.color: AppColors.border
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: modelData.icon
+                        size: 18
+                        color: root.controller.viewMode === modelData.mode ? AppColors.accent : AppColors.textSecondary
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: root.controller.viewMode = modelData.mode }
+                }
+            }
+        }
+
+        TextField {
+            id: search
+            objectName: "booksSearchField"
+            visible: !root.controller.showEmpty
+            Layout.fillWidth: true
+            Layout.leftMargin: root.gutter
+            Layout.rightMargin: root.gutter
+            Layout.topMargin: 10
+            placeholderText: AppLocalizations.of.tr("booksSearchHint")
+            text: root.controller.searchQuery
+            onTextEdited: root.controller.searchQuery = text
+        }
+
+        // Format pills (two or more formats on the shelf).
+        Flow {
+            visible: root.controller.formatPills.length > 0 && !root.controller.showEmpty
+            Layout.fillWidth: true
+            Layout.leftMargin: root.gutter
+            Layout.rightMargin: root.gutter
+            Layout.topMargin: 10
+            spacing: 8
+            Repeater {
+                model: root.controller.formatPills
+                delegate: Rectangle {
+                    required property var modelData
+                    height: 28
+                    width: pillText.implicitWidth + 22
+                    radius: 14
+                    color: modelData.selected ? AppColors.accent : "transparent"
+                    border.width: modelData.selected ? 0 : 0.5
+                    border.color: AppColors.border
+                    Text {
+                        id: pillText
+                        anchors.centerIn: parent
+                        text: modelData.label + "  " + modelData.count
+                        font.family: AppTheme.monoFamily
+                        font.pointSize: 9
+                        color: modelData.selected ? AppColors.onAccent : AppColors.textSecondary
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: root.controller.toggleFormat(modelData.format) }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+
+            BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
+
+            Text {
+                anchors.centerIn: parent
+                width: parent.width - 64
+                visible: root.controller.error.length > 0
+                text: root.controller.error
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: AppColors.textMuted
+            }
+
+            // Nothing at all on the shelf.
+            ColumnLayout {
+                objectName: "booksEmptyView"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 2 * root.gutter, 420)
+                visible: root.controller.showEmpty
+                spacing: 14
+                AppIcon { Layout.alignment: Qt.AlignHCenter; name: "menu_book"; size: 48; color: AppColors.accent }
+                Text {
+                    Layout.fillWidth: true
+                    text: AppLocalizations.of.tr("booksEmptyDescription")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: AppColors.textSecondary
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: AppLocalizations.of.tr("booksEpubSupportedHint")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.family: AppTheme.monoFamily
+                    font.pointSize: 8
+                    color: AppColors.textMuted
+                }
+            }
+
+            Text {
+                anchors.centerIn: parent
+                visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
+                         && root.controller.books.length === 0
+                text: AppLocalizations.of.tr("booksNoMatches", root.controller.searchQuery.trim())
+                color: AppColors.textMuted
+            }
+
+            Flickable {
+                id: flick
+                anchors.fill: parent
+                visible: !root.controller.loading && !root.controller.showEmpty && root.controller.books.length > 0
+                contentHeight: content.implicitHeight + 24
+                clip: true
+                ColumnLayout {
+                    id: content
+                    width: flick.width
+                    spacing: 12
+
+                    // The featured book: the one read most recently.
+                    Rectangle {
+                        objectName: "booksFeaturedCard"
+                        visible: root.controller.hasFeatured && !root.controller.selectionMode
+                        Layout.fillWidth: true
+                        Layout.leftMargin: root.gutter
+                        Layout.rightMargin: root.gutter
+                        Layout.preferredHeight: 148
+                        radius: 12
+                        color: AppColors.surface
+                        border.width: 0.5
+                        border.color: AppColors.hairline
+                        RowLayout {
+                            anchors { fill: parent; margins: 14 }
+                            spacing: 14
+                            Rectangle {
+                                Layout.preferredWidth: 80
+                                Layout.preferredHeight: 120
+                                radius: 6
+                                clip: true
+                                color: AppColors.surfaceRaised
+                                Cover { anchors.fill: parent; book: root.controller.featured }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 4
+                                Text {
+                                    text: AppLocalizations.of.tr("booksInProgress")
+                                    font.family: AppTheme.monoFamily
+                                    font.pointSize: 8
+                                    color: AppColors.accent
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: root.controller.featured.title || ""
+                                    font.family: AppTheme.serifFamily
+                                    font.pointSize: 17
+                                    color: AppColors.text
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: root.controller.featured.author || AppLocalizations.of.tr("booksUnknownAuthor")
+                                    color: AppColors.textSecondary
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    text: AppLocalizations.of.tr("booksFeaturedSectionProgress",
+                                                                 (root.controller.featured.currentSection || 0) + 1,
+                                                                 root.controller.featured.sections || 0)
+                                    font.family: AppTheme.monoFamily
+                                    font.pointSize: 9
+                                    color: AppColors.textMuted
+                                }
+                                Bar {
+                                    Layout.fillWidth: true
+                                    thickness: 3
+                                    value: root.controller.featured.progress || 0
+                                }
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: root.controller.openBook(root.controller.featured.key)
+                        }
+                    }
+
+                    Flow {
+                        id: grid
+                        objectName: "booksGrid"
+                        visible: root.controller.viewMode === "grid"
+                        readonly property real available: flick.width - 2 * root.gutter
+                        readonly property int columns: Math.max(2, Math.floor((available + 14) / (root.narrow ? 124 : 164)))
+                        readonly property real cellWidth: (available - (columns - 1) * 14) / columns
+                        Layout.fillWidth: true
+                        Layout.leftMargin: root.gutter
+                        Layout.rightMargin: root.gutter
+                        spacing: 14
+                        Repeater {
+                            model: root.controller.viewMode === "grid" ? root.controller.books : []
+                            delegate: BookGridCard {
+                                required property var modelData
+                                book: modelData
+                                selectionMode: root.controller.selectionMode
+                                onTapped: root.controller.selectionMode ? root.controller.toggleSelected(modelData.key)
+                                                                        : root.controller.openDetail(modelData.key)
+                                onLongPressed: root.controller.toggleSelected(modelData.key)
+                                width: grid.cellWidth
+                                height: grid.cellWidth * 1.5 + 60
+                            }
+                        }
+                    }
+
+                    ColumnLayout {
+                        objectName: "booksList"
+                        visible: root.controller.viewMode === "list"
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Repeater {
+                            model: root.controller.viewMode === "list" ? root.controller.books : []
+                            delegate: ListCard {
+                                required property var modelData
+                                book: modelData
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Selection bar.
+        Rectangle {
+            objectName: "booksSelectionBar"
+            visible: root.controller.selectionMode
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: AppColors.surfaceRaised
+            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            RowLayout {
+                anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter }
+                spacing: 8
+                Text {
+                    Layout.fillWidth: true
+                    text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selectedCount)
+                    color: AppColors.text
+                    elide: Text.ElideRight
+                }
+                Button { flat: true; text: AppLocalizations.of.tr("libraryUpdateStatusSelectAll"); onClicked: root.controller.selectAll() }
+                Button { flat: true; text: AppLocalizations.of.tr("commonRemove"); onClicked: root.controller.removeSelected() }
+                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: root.controller.clearSelection() }
+            }
+        }
+    }
+}

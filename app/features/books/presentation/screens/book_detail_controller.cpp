@@ -1,0 +1,188 @@
+#include "features/books/presentation/screens/book_detail_controller.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/query_watcher.h"
+#include "core/database/tables/generated/book_sections_table.h"
+#include "core/router/app_router.h"
+#include "core/storage/app_paths.h"
+#include "features/books/data/book_shelf_queries.h"
+#include "features/books/data/local_import_result.h"
+#include "features/books/domain/book_view_rules.h"
+#include "l10n/app_localizations_qml.h"
+
+namespace {
+
+QString l10n(const char *key, const QVariantList &args = {})
+{
+    return AppLocalizationsQml::text(QString::fromLatin1(key), args);
+}
+
+} // namespace
+
+BookDetailController::BookDetailController(QObject *parent) : QObject(parent) {}
+
+BookDetailController::~BookDetailController() = default;
+
+void BookDetailController::componentComplete()
+{
+    m_complete = true;
+    if (!m_db && DatabaseService::instance().isOpen())
+        m_db = &DatabaseService::instance().db();
+    watch();
+}
+
+void BookDetailController::setDatabase(AppDatabase *db)
+{
+    m_db = db;
+    watch();
+}
+
+void BookDetailController::setBookKey(const QString &key)
+{
+    if (key == m_key)
+        return;
+    m_key = key;
+    emit bookKeyChanged();
+    watch();
+}
+
+void BookDetailController::watch()
+{
+    if (!m_db || m_key.isEmpty())
+        return;
+    m_watch = std::make_unique<QueryWatcher<Snapshot>>(
+        *m_db,
+        QSet<QString>{QStringLiteral("user_books"), QStringLiteral("book_progresses"), QStringLiteral("book_sections")},
+        [key = m_key](SqlConnection &conn) {
+            Snapshot snap;
+            snap.item = BookShelfQueries::detailItem(conn, key);
+            if (!snap.item)
+                return snap;
+            const QList<BookSectionLocal> rows = conn.selectRows(
+                BookSectionsTable(), QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? ORDER BY section_idx"),
+                {SqlValue{key}});
+            QHash<qint64, BookSectionLocal> byIndex;
+            for (const BookSectionLocal &row : rows)
+                byIndex.insert(row.sectionIdx, row);
+            const int count = std::max(snap.item->book.sectionCount, int(rows.size()));
+            for (int i = 0; i < count; ++i) {
+                const auto it = byIndex.constFind(i);
+                const QString title = it != byIndex.cend() && !it->title.trimmed().isEmpty()
+                    ? it->title
+                    : QStringLiteral("Section ") + QString::number(i + 1);
+                snap.sections.append({title, it != byIndex.cend() && it->isDownloaded});
+            }
+            return snap;
+        });
+    connect(m_watch.get(), &QueryWatcherBase::updated, this, &BookDetailController::rebuild);
+    connect(m_watch.get(), &QueryWatcherBase::failed, this, &BookDetailController::rebuild);
+    rebuild();
+}
+
+bool BookDetailController::loading() const { return !m_watch || (!m_watch->hasValue() && m_watch->error().isEmpty()); }
+
+bool BookDetailController::found() const { return m_watch && m_watch->hasValue() && m_watch->value().item.has_value(); }
+
+QString BookDetailController::error() const { return m_watch ? m_watch->error() : QString(); }
+
+void BookDetailController::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    rebuild();
+}
+
+void BookDetailController::toggleSearch()
+{
+    m_searching = !m_searching;
+    if (!m_searching)
+        m_query.clear();
+    rebuild();
+}
+
+QVariantMap BookDetailController::layoutFor(double paneWidth, double windowWidth, double windowHeight) const
+{
+    const bool comic = found() && isComicFormat(m_watch->value().item->book.format);
+    // Comic chapter marks arrive with the comic reader; until then a comic counts as one without marks.
+    const BookViewRules::PageLayout layout = BookViewRules::pageLayout(paneWidth, windowWidth, windowHeight, comic);
+    return {{QStringLiteral("twoPanes"), layout.twoPanes}, {QStringLiteral("sidePaneWidth"), layout.sidePaneWidth}};
+}
+
+QString BookDetailController::readerRoute(int sectionIdx) const
+{
+    const QString format = found() ? m_watch->value().item->book.format : QString();
+    return BookViewRules::readerRoute(m_key, format, sectionIdx >= 0 ? std::optional<int>(sectionIdx) : std::nullopt);
+}
+
+void BookDetailController::openReader(int sectionIdx) { AppRouter::instance().push(readerRoute(sectionIdx)); }
+
+void BookDetailController::rebuild()
+{
+    m_book.clear();
+    m_sections.clear();
+    m_sectionCount = 0;
+    if (found()) {
+        const Snapshot &snap = m_watch->value();
+        const BookLibraryItem &item = *snap.item;
+        const Book &b = item.book;
+        const bool audio = bookFormatIsAudioName(b.format);
+        const bool comic = isComicFormat(b.format);
+        const int percent = BookViewRules::progressPercent(item.progress);
+        const int number = item.currentSection + 1;
+        QString line;
+        if (comic)
+            line = item.started ? l10n("comicProgress", {percent, number, b.sectionCount})
+                                : l10n("comicPageCount", {b.sectionCount});
+        else if (audio)
+            line = item.started ? l10n("audiobookProgress", {percent, number, b.sectionCount})
+                                : l10n("audiobookChapters", {b.sectionCount});
+        else
+            line = item.started ? l10n("booksDetailProgress", {percent, number, b.sectionCount})
+                                : l10n("booksDetailSections", {b.sectionCount});
+        const QString action = audio ? l10n(item.started ? "audiobookListenContinue" : "audiobookListenStart")
+                                     : l10n(item.started ? "booksDetailContinue" : "booksDetailStart");
+        QString dataRoot;
+        try {
+            dataRoot = AppPaths::documentsPath();
+        } catch (...) {
+        }
+        // The page always uses the book's stored cover, whatever its source.
+        const auto covers = BookViewRules::coverSources(b.coverUrl, b.bookKey, b.customCoverPath, dataRoot);
+        QString coverPath, coverUrl;
+        if (!covers.isEmpty())
+            (covers.first().kind == BookViewRules::CoverSource::Network ? coverUrl : coverPath) = covers.first().location;
+        const QString synopsis = b.displaySynopsis();
+        m_book = {{QStringLiteral("key"), b.bookKey},
+                  {QStringLiteral("title"), b.displayTitle()},
+                  {QStringLiteral("author"), b.displayAuthor()},
+                  {QStringLiteral("format"), b.format},
+                  {QStringLiteral("badge"), BookViewRules::formatBadgeText(b.format)},
+                  {QStringLiteral("headphones"), audio},
+                  {QStringLiteral("coverPath"), coverPath},
+                  {QStringLiteral("coverUrl"), coverUrl},
+                  {QStringLiteral("progress"), item.progress},
+                  {QStringLiteral("started"), item.started},
+                  {QStringLiteral("progressLine"), line},
+                  {QStringLiteral("actionLabel"), action},
+                  {QStringLiteral("synopsis"), synopsis},
+                  {QStringLiteral("synopsisCollapsible"), BookViewRules::synopsisCollapsible(synopsis)},
+                  {QStringLiteral("tags"), QStringList(b.displayTags().mid(0, 8))},
+                  {QStringLiteral("storySoFar"), BookViewRules::showsStorySoFar(b.format, item.currentSection)},
+                  {QStringLiteral("bookSearch"), BookViewRules::showsBookSearch(b.format)}};
+        m_sectionCount = int(snap.sections.size());
+        const QString q = m_query.trimmed().toLower();
+        for (int i = 0; i < snap.sections.size(); ++i) {
+            const auto &[title, stored] = snap.sections[i];
+            if (!q.isEmpty() && !title.toLower().contains(q))
+                continue;
+            m_sections.append(QVariantMap{{QStringLiteral("index"), i},
+                                          {QStringLiteral("title"), title},
+                                          {QStringLiteral("stored"), stored},
+                                          {QStringLiteral("current"), item.started && item.currentSection == i}});
+        }
+    }
+    emit changed();
+}

@@ -1,0 +1,23 @@
+#include "features/books/presentation/screens/books_qml.h"
+
+#include "features/books/presentation/screens/book_detail_controller.h"
+#include "features/books/presentation/screens/books_tab_controller.h"
+
+#include <QQmlEngine>
+
+extern void qml_register_types_Velmora_Books();
+
+void registerBooksQml()
+{
+    qml_register_types_Velmora_Books();
+    qmlRegisterType<BooksTabController>("Velmora.Books", 1, 0, "BooksTabController");
+    qmlRegisterType<BookDetailController>("Velmora.Books", 1, 0, "BookDetailController");
+}
+
+QList<QPair<QString, QUrl>> booksScreens()
+{
+    return {{QStringLiteral("BooksTabScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BooksTabScreen.qml"))},
+            {QStringLiteral("BookDetailScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookDetailScreen.qml"))},
+            {QStringLiteral("BookStatusShelfScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookStatusShelfScreen.qml"))}};
+}

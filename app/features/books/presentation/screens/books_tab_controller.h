@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/books/domain/book_shelf.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QVariantList>
+#include <QVariantMap>
+
+class BooksShelfState;
+
+// The Books tab for its view: the shelf list after the search, the featured book, the format pills, the empty,
+// loading and error states, the selection and the view mode, as plain values the QML reads. The view mode and
+// the search live for the run (the grid at every start); the filters live in the shelf state.
+class BooksTabController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
+    Q_PROPERTY(QVariantList books READ books NOTIFY changed)
+    Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
+    Q_PROPERTY(bool hasFeatured READ hasFeatured NOTIFY changed)
+    Q_PROPERTY(QVariantList formatPills READ formatPills NOTIFY changed)
+    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+    Q_PROPERTY(QString sortKey READ sortKey NOTIFY changed)
+    // Only the books of this reading status ("none": without one); the search and the featured book are off.
+    // The sort sheet's inputs: the current choices, every facet, the status options.
+    Q_PROPERTY(QStringList formatFilter READ formatFilter NOTIFY changed)
+    Q_PROPERTY(QStringList hiddenStatuses READ hiddenStatuses NOTIFY changed)
+    Q_PROPERTY(QVariantList facets READ facets NOTIFY changed)
+    Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
+    Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
+    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
+    Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
+public:
+    explicit BooksTabController(QObject *parent = nullptr);
+    ~BooksTabController() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+    // Uses the given state instead of the application's (tests); not owned.
+    void setState(BooksShelfState *state);
+
+    QString viewMode() const;
+    void setViewMode(const QString &mode);
+    QString searchQuery() const;
+    void setSearchQuery(const QString &query);
+    bool loading() const;
+    QString error() const;
+    bool showEmpty() const;
+    QVariantList books() const { return m_books; }
+    QVariantMap featured() const { return m_featured; }
+    bool hasFeatured() const { return !m_featured.isEmpty(); }
+    QVariantList formatPills() const;
+    bool selectionMode() const { return !m_selected.isEmpty(); }
+    int selectedCount() const { return int(m_selected.size()); }
+    QString sortKey() const;
+    QStringList formatFilter() const;
+    QStringList hiddenStatuses() const;
+    QVariantList facets() const;
+    static QVariantList statusOptions();
+    QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
+    void setOnlyStatus(const QString &status);
+    QString statusTitle() const;
+    QColor statusColour() const;
+
+    // Applies the sort sheet's working copy: the hidden statuses, then the sort, then the formats.
+    Q_INVOKABLE void applySortSheet(const QString &sort, const QStringList &formats, const QStringList &hiddenStatuses);
+    // The sheet's button: "Show <n>" with formats offered and no status hidden, else "Done".
+    Q_INVOKABLE QString sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const;
+    Q_INVOKABLE void toggleFormat(const QString &format);
+    Q_INVOKABLE void clearFormats();
+    Q_INVOKABLE void setSort(const QString &sortKey);
+    Q_INVOKABLE void toggleSelected(const QString &bookKey);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void removeSelected();
+    // Routes: the reader ("/book/<key>") and the book page ("/books/<key>").
+    Q_INVOKABLE void openBook(const QString &bookKey);
+    Q_INVOKABLE void openDetail(const QString &bookKey);
+    // A random listed book's key ("" with fewer than two books).
+    Q_INVOKABLE QString pickRandom() const;
+
+    // Start-up of the run's choices (tests).
+    static void resetSessionForTests();
+
+signals:
+    void changed();
+    void viewModeChanged();
+
+private:
+    void rebuild();
+    QVariantMap bookMap(const BookLibraryItem &item) const;
+
+    QPointer<BooksShelfState> m_state;
+    QList<BookLibraryItem> m_listed;
+    QVariantList m_books;
+    QVariantMap m_featured;
+    QSet<QString> m_selected;
+    std::optional<QString> m_onlyStatus;
+};

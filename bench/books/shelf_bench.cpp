@@ -1,0 +1,174 @@
+// The Books shelf on 5,000 books with progress rows and 40 categories: building the shelf list (visible rows,
+// filters, sort, items) beside one raw query with the same join and order; and one stored section served by
+// the repository beside a plain file read.
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/logging/log.h"
+#include "core/network/http_client.h"
+#include "core/storage/book_storage.h"
+#include "features/books/data/book_repository.h"
+#include "features/books/data/book_shelf_queries.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kBooks = 5000;
+constexpr int kCategories = 40;
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+AppDatabase &shelf()
+{
+    static AppDatabase *db = [] {
+        auto *made = new AppDatabase(scratch().filePath(QStringLiteral("books.sqlite")));
+        runTask(made->runInTransaction([](SqlConnection &conn) {
+            QRandomGenerator rng(7);
+            const char *formats[] = {"epub", "pdf", "txt", "mobi", "docx"};
+            for (int c = 0; c < kCategories; ++c)
+                conn.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, is_hidden, "
+                                            "created_at) VALUES (?, ?, '#fff', ?, ?, 0)"),
+                             {sqlText(QStringLiteral("cat-%1").arg(c)), sqlText(QStringLiteral("Category %1").arg(c)),
+                              sqlInt(c), sqlBool(c == 0)});
+            for (int b = 0; b < kBooks; ++b) {
+                const QString key = QStringLiteral("local-%1").arg(b, 32, 10, QLatin1Char('0'));
+                conn.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, section_count, source, "
+                                            "created_at, last_read_at, reading_status) VALUES (?, ?, ?, ?, 'local', "
+                                            "?, ?, ?)"),
+                             {sqlText(key), sqlText(QStringLiteral("Book %1").arg(rng.bounded(100000))),
+                              sqlText(QString::fromLatin1(formats[b % 5])), sqlInt(20 + b % 50),
+                              sqlInt(1700000000 + rng.bounded(10000000)),
+                              b % 4 == 0 ? SqlValue{} : sqlInt(1700000000 + rng.bounded(10000000)),
+                              b % 3 == 0 ? sqlText(QStringLiteral("reading")) : SqlValue{}});
+                conn.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, "
+                                            "updated_at) VALUES (?, ?, 0.5, 0)"),
+                             {sqlText(key), sqlInt(rng.bounded(20))});
+                if (b % 2 == 0)
+                    conn.execute(QStringLiteral("INSERT INTO book_categories (book_key, category_uuid, created_at) "
+                                                "VALUES (?, ?, 0)"),
+                                 {sqlText(key), sqlText(QStringLiteral("cat-%1").arg(b % kCategories))});
+            }
+        }));
+        return made;
+    }();
+    return *db;
+}
+
+void BM_ShelfList(benchmark::State &state)
+{
+    BookShelfFilters filters;
+    filters.sort = state.range(0) == 0 ? QStringLiteral("lastRead") : QStringLiteral("titleAZ");
+    for (auto _ : state) {
+        const QList<BookLibraryItem> items = runTask(
+            shelf().run([filters](SqlConnection &conn) { return BookShelfQueries::shelfItems(conn, filters); }));
+        benchmark::DoNotOptimize(items.size());
+    }
+    state.SetLabel(filters.sort.toStdString());
+}
+
+// Baseline: the rows and their progress in one query, ordered by SQLite, read into the same items.
+void BM_ShelfList_OneSqlQuery(benchmark::State &state)
+{
+    const QString order = state.range(0) == 0
+        ? QStringLiteral("b.last_read_at IS NULL, b.last_read_at DESC, b.created_at DESC")
+        : QStringLiteral("LOWER(COALESCE(NULLIF(TRIM(b.custom_title), ''), b.title))");
+    const QString sql = QStringLiteral(
+        "SELECT b.*, p.book_key AS \"p.book_key\", p.section_idx AS \"p.section_idx\", p.scroll_pct AS \"p.scroll_pct\", "
+        "p.tts_word_offset AS \"p.tts_word_offset\", p.updated_at AS \"p.updated_at\", "
+        "p.client_updated_at AS \"p.client_updated_at\", p.synced_at AS \"p.synced_at\" FROM user_books b "
+        "LEFT JOIN book_progresses p ON p.book_key = b.book_key WHERE b.book_key NOT IN (SELECT book_key FROM "
+        "book_categories WHERE deleted_at IS NULL AND category_uuid IN (SELECT uuid FROM library_categories WHERE "
+        "deleted_at IS NULL AND is_hidden = 1)) ORDER BY ") + order;
+    for (auto _ : state) {
+        const QList<BookLibraryItem> items = runTask(shelf().run([sql](SqlConnection &conn) {
+            QList<BookLibraryItem> out;
+            SqlConnection::StatementUse use = conn.prepare(sql);
+            use->bindAll({});
+            const UserBooksTable books;
+            const BookProgressesTable progress;
+            const StatementColumns bookColumns = books.statementColumns(use->raw());
+            const StatementColumns progressColumns = progress.statementColumns(use->raw(), QStringLiteral("p"));
+            while (use->step()) {
+                std::optional<BookProgressLocal> p;
+                if (!isSqlNull(use->column(use->columnCount() - 7)))
+                    p = progress.readRow(use->raw(), progressColumns);
+                out.append(bookLibraryItem(books.readRow(use->raw(), bookColumns), p));
+            }
+            return out;
+        }));
+        benchmark::DoNotOptimize(items.size());
+    }
+}
+
+QString sectionText()
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("A line of a stored section, long enough to be a paragraph of a novel. ");
+    return text;
+}
+
+void BM_SectionText(benchmark::State &state)
+{
+    static HttpClient client;
+    static BookRepository repository(shelf(), client);
+    const QString key = QStringLiteral("local-%1").arg(1, 32, 10, QLatin1Char('0'));
+    const QString path = runTask(BookStorage::write(key, 0, sectionText()));
+    runTask(shelf().execute(QStringLiteral("INSERT OR REPLACE INTO book_sections (book_key, section_idx, title, "
+                                           "content_path, is_downloaded, cached_at) VALUES (?, 0, 'One', ?, 1, 0)"),
+                            {sqlText(key), sqlText(path)}));
+    LogCapture quiet(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runTask(repository.sectionText(key, 0)).text.size());
+}
+
+// Baseline: the same file read and decoded on the calling thread.
+void BM_SectionText_PlainRead(benchmark::State &state)
+{
+    const QString key = QStringLiteral("local-%1").arg(2, 32, 10, QLatin1Char('0'));
+    const QString path = BookStorage::resolve(runTask(BookStorage::write(key, 0, sectionText())));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(QString::fromUtf8(file.readAll()).size());
+    }
+}
+
+// The two worker round trips every stored read makes (the section row, then the file on the storage thread),
+// with no work in them: the fixed part of BM_SectionText.
+void BM_SectionText_RoundTrips(benchmark::State &state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runTask(shelf().select(QStringLiteral("SELECT 1"))).size());
+        benchmark::DoNotOptimize(runTask(BookStorage::read(QStringLiteral("missing/none.txt"))).has_value());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ShelfList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShelfList_OneSqlQuery)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionText_PlainRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionText_RoundTrips)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("VELMORA_DATA_DIR", scratch().path().toUtf8());
+    QCoreApplication app(argc, argv);
+    BookStorage::setRootForTests(scratch().filePath(QStringLiteral("books")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

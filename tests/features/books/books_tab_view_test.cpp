@@ -1,0 +1,295 @@
+// Renders the Books tab at 420, 800 and 1400 logical pixels wide in dark and light: the grid, the list, the
+// selection bar, a filtered shelf with nothing in it and the empty shelf; fails on any QML warning. The
+// pictures land in $VELMORA_SHELL_DIR (default: books-tab/ beside the test binary); run under xvfb-run.
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/network/http_client.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/books/data/book_repository.h"
+#include "features/books/presentation/books_shelf_state.h"
+#include "features/books/presentation/screens/books_qml.h"
+#include "features/books/presentation/screens/book_detail_controller.h"
+#include "features/books/presentation/screens/books_tab_controller.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/qml_fixture.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+QString shotDirectory()
+{
+    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
+                            ? qEnvironmentVariable("VELMORA_SHELL_DIR")
+                            : QCoreApplication::applicationDirPath() + QStringLiteral("/books-tab");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class BooksTabViewTest : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerBooksQml();
+    }
+
+    void seed(AppDatabase &db)
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        struct B {
+            const char *key, *title, *author, *format;
+            int sections;
+            qint64 readAgo;  // seconds; -1 never opened
+            int section;
+            double scroll;
+        } books[] = {
+            {"local-1", "The Lantern Keeper", "Mira Sol", "epub", 24, 3600, 9, 0.4},
+            {"local-2", "A Field Guide to Northern Rivers", "Oskar Lind", "pdf", 12, 3 * 86400, 2, 0.1},
+            {"local-3", "Salt and Iron", "", "epub", 40, -1, 0, 0},
+            {"local-4", "Night Train Letters", "Hana Oda", "m4b", 18, 40 * 86400, 17, 0.9},
+            {"local-5", "The Quiet Orchard", "Leah Brandt", "txt", 8, -1, 0, 0},
+            {"local-6", "Glass Cities", "R. Okafor", "epub", 30, 400 * 86400, 1, 0.0},
+        };
+        for (const B &b : books) {
+            runTask(db.execute(
+                QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, source, "
+                               "created_at, last_read_at) VALUES (?, ?, ?, ?, ?, 'local', ?, ?)"),
+                {sqlText(QString::fromLatin1(b.key)), sqlText(QString::fromUtf8(b.title)),
+                 *b.author ? sqlText(QString::fromUtf8(b.author)) : SqlValue{}, sqlText(QString::fromLatin1(b.format)),
+                 sqlInt(b.sections), sqlInt(now - 100000), b.readAgo < 0 ? SqlValue{} : sqlInt(now - b.readAgo)}));
+            if (b.readAgo >= 0)
+                runTask(db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, "
+                                                  "updated_at) VALUES (?, ?, ?, 0)"),
+                                   {sqlText(QString::fromLatin1(b.key)), sqlInt(b.section), sqlReal(b.scroll)}));
+        }
+    }
+
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        for (int i = 0; i < 800 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+};
+
+TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("shelf.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    BooksTabController::resetSessionForTests();
+    const QString outDir = shotDirectory();
+
+    for (const bool empty : {false, true}) {
+        if (!empty)
+            seed(db);
+        else
+            runTask(db.execute(QStringLiteral("DELETE FROM user_books")));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+
+        QQuickWindow window;
+        window.resize(420, 820);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        ASSERT_TRUE(screen);
+        auto &controller = *object->property("controller").value<BooksTabController *>();
+        ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
+        if (!empty) {
+            ASSERT_EQ(controller.books().size(), 6);
+            ASSERT_TRUE(waitFor([&] { return controller.facets().size() == 4; }));  // facets arrive on their own
+            EXPECT_EQ(controller.sortSheetButtonLabel({}, {}), QStringLiteral("Show 6 novels"));
+            EXPECT_EQ(controller.sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 novels"));
+            EXPECT_EQ(controller.sortSheetButtonLabel({}, {QStringLiteral("finished")}), QStringLiteral("Done"));
+            EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
+            EXPECT_FALSE(controller.showEmpty());
+        } else {
+            EXPECT_TRUE(controller.showEmpty());
+        }
+        screen->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        for (const char *theme : {"dark", "light"}) {
+            AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                         ? AppThemeModeNotifier::Dark
+                                                         : AppThemeModeNotifier::Light);
+            QTest::qWait(400);  // the palette change settles
+            for (int width : {420, 800, 1400}) {
+                window.resize(width, 820);
+                screen->setSize(QSizeF(width, 820));
+                auto shot = [&](const QString &what) {
+                    QTest::qWait(120);
+                    window.grabWindow().save(outDir + QStringLiteral("/books-%1-%2-%3.png")
+                                                          .arg(what)
+                                                          .arg(width)
+                                                          .arg(QLatin1String(theme)));
+                };
+                if (empty) {
+                    shot(QStringLiteral("empty"));
+                    continue;
+                }
+                controller.setViewMode(QStringLiteral("grid"));
+                shot(QStringLiteral("grid"));
+                controller.setViewMode(QStringLiteral("list"));
+                shot(QStringLiteral("list"));
+                controller.toggleSelected(QStringLiteral("local-2"));
+                controller.toggleSelected(QStringLiteral("local-4"));
+                controller.setViewMode(QStringLiteral("grid"));
+                shot(QStringLiteral("selection"));
+                controller.clearSelection();
+                controller.setSearchQuery(QStringLiteral("zzz"));
+                shot(QStringLiteral("filtered-empty"));
+                controller.setSearchQuery(QString());
+                auto *sheet = screen->findChild<QObject *>(QStringLiteral("booksSortSheet"));
+                ASSERT_TRUE(sheet);
+                QMetaObject::invokeMethod(sheet, "openWithCurrent");
+                shot(QStringLiteral("sort-sheet"));
+                QMetaObject::invokeMethod(sheet, "close");
+                QTest::qWait(300);
+            }
+        }
+        screen->setParentItem(nullptr);
+        object.reset();
+    }
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+TEST_F(BooksTabViewTest, RendersTheStatusShelf)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("status.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    seed(db);
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    const QString outDir = shotDirectory();
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nBookStatusShelfScreen { args: ({ status: \"finished\" }) }",
+                      QUrl(QStringLiteral("qrc:/test/Status.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 2; }));
+    EXPECT_EQ(controller.statusTitle(), QStringLiteral("Finished"));
+    EXPECT_FALSE(controller.hasFeatured());
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                     ? AppThemeModeNotifier::Dark
+                                                     : AppThemeModeNotifier::Light);
+        QTest::qWait(400);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, 820);
+            screen->setSize(QSizeF(width, 820));
+            QTest::qWait(150);
+            window.grabWindow().save(outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+        }
+    }
+    // The sheet's result: statuses, then sort, then formats.
+    controller.applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
+    ASSERT_TRUE(waitFor([&] { return controller.sortKey() == QStringLiteral("titleAZ") && controller.hiddenStatuses() == QStringList{QStringLiteral("none")}; }));
+    controller.applySortSheet(QStringLiteral("lastRead"), {}, {});
+    controller.setOnlyStatus(QStringLiteral(" finished"));
+    EXPECT_EQ(controller.statusTitle(), QStringLiteral("No status"));
+    EXPECT_TRUE(controller.books().isEmpty());
+    controller.setOnlyStatus(QStringLiteral("none"));
+    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 4; }));
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+}
+
+TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("page.sqlite")));
+    runTask(db.execute(QStringLiteral(
+        "INSERT INTO user_books (book_key, title, author, format, section_count, source, created_at, last_read_at, "
+        "custom_synopsis, custom_tags) VALUES ('local-1', 'The Lantern Keeper', 'Mira Sol', 'epub', 20, 'local', 0, 0, ?, ?)"),
+        {sqlText(QStringLiteral("A keeper of the last lighthouse on a drowned coast counts the ships that never come. "
+                                "When one does, it carries a letter addressed to her, written in her own hand, dated "
+                                "forty years from now. What follows is a slow, luminous story about time, tides and "
+                                "the people we keep waiting for, told across one long winter.")),
+         sqlText(QStringLiteral("[\"fantasy\",\"sea\"]"))}));
+    runTask(db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at) "
+                                      "VALUES ('local-1', 3, 0.5, 0)")));
+    for (int i = 0; i < 20; ++i)
+        runTask(db.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, "
+                                          "is_downloaded, cached_at) VALUES ('local-1', ?, ?, 'x', 1, 0)"),
+                           {sqlInt(i), sqlText(QStringLiteral("Chapter %1: The Tide Turns").arg(i + 1))}));
+    const QString outDir = shotDirectory();
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nBookDetailScreen {}", QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    BookDetailController controller;
+    controller.setDatabase(&db);
+    controller.setBookKey(QStringLiteral("local-1"));
+    std::unique_ptr<QObject> object(component.beginCreate(engine->rootContext()));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    object->setProperty("controller", QVariant::fromValue(&controller));
+    component.completeCreate();
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitFor([&] { return controller.found(); }));
+    EXPECT_EQ(controller.book().value(QStringLiteral("progressLine")).toString(), QStringLiteral("18% · section 4 of 20"));
+    EXPECT_EQ(controller.book().value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Continue reading"));
+    EXPECT_EQ(controller.readerRoute(7), QStringLiteral("/book/local-1?idx=7"));
+    EXPECT_TRUE(controller.showSectionSearch());
+    EXPECT_EQ(controller.sections().value(3).toMap().value(QStringLiteral("current")).toBool(), true);
+    controller.toggleSearch();
+    controller.setQuery(QStringLiteral("  CHAPTER 1"));
+    EXPECT_EQ(controller.sections().size(), 11);  // 1 and 10 to 19
+    controller.toggleSearch();
+    EXPECT_EQ(controller.sections().size(), 20);
+
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                     ? AppThemeModeNotifier::Dark
+                                                     : AppThemeModeNotifier::Light);
+        QTest::qWait(400);
+        for (const QSize size : {QSize(420, 820), QSize(800, 820), QSize(1400, 820)}) {
+            window.resize(size);
+            screen->setSize(size);
+            QTest::qWait(150);
+            window.grabWindow().save(outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+        }
+    }
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+}
+
+} // namespace
