@@ -136,9 +136,32 @@ AutoDownloadManager &AutoDownloadManager::instance()
     return AppScope::instance().get<AutoDownloadManager>();
 }
 
-std::unique_ptr<AutoDownloadManager> AutoDownloadManager::create(AppScope &)
+AutoDownloadManager::Factory &AutoDownloadManager::factory()
 {
+    static Factory current;
+    return current;
+}
+
+void AutoDownloadManager::installFactory(Factory make)
+{
+    factory() = std::move(make);
+}
+
+std::unique_ptr<AutoDownloadManager> AutoDownloadManager::create(AppScope &scope)
+{
+    if (factory())
+        return factory()(scope);
     return std::make_unique<AutoDownloadManager>();
+}
+
+QCoro::Task<> AutoDownloadManager::onNewChapters(QList<AutoDownloadGrowth>)
+{
+    co_return;
+}
+
+QCoro::Task<> AutoDownloadManager::onAppResume()
+{
+    co_return;
 }
 
 QCoro::Task<bool> AutoDownloadManager::onReaderChapter(QString, int)

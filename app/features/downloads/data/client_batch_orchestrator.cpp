@@ -183,7 +183,12 @@ QCoro::Task<QStringList> ClientBatchOrchestrator::enqueue(QString novelKey, int 
         m_queue.push_back(job);
         emit jobChanged(job.jobId);
     }
-    log(QStringLiteral("queued novelKey=%1 range=%2-%3 jobs=%4").arg(novelKey).arg(chStart).arg(chEnd).arg(jobs.size()));
+    log(QStringLiteral("queued novelKey=%1 range=%2-%3 jobs=%4%5")
+            .arg(novelKey)
+            .arg(chStart)
+            .arg(chEnd)
+            .arg(jobs.size())
+            .arg(options.reason.isEmpty() ? QString() : QStringLiteral(" reason=") + options.reason));
     emit activeCountChanged(activeCount());
     pump();
     co_return ids;
@@ -482,6 +487,7 @@ QCoro::Task<> ClientBatchOrchestrator::cancel(QString jobId)
     co_await write;
     log(QStringLiteral("cancelled %1").arg(jobId));
     emit jobChanged(jobId);
+    emit jobFinished(jobId, QString(), QStringLiteral("cancelled"));
     emit activeCountChanged(activeCount());
 }
 
@@ -583,6 +589,37 @@ QCoro::Task<> ClientBatchOrchestrator::resume()
         emit jobChanged(job.jobId);
     emit activeCountChanged(activeCount());
     pump();
+}
+
+QCoro::Task<QStringList> ClientBatchOrchestrator::waitFor(QStringList jobIds)
+{
+    QHash<QString, QString> ended;
+    QMetaObject::Connection connection = connect(this, &ClientBatchOrchestrator::jobFinished, this,
+                                                 [&ended](const QString &id, const QString &, const QString &status) {
+                                                     ended.insert(id, status);
+                                                 });
+    const std::shared_ptr<bool> alive = m_alive;
+    auto isPending = [&](const QString &id) {
+        if (ended.contains(id))
+            return false;
+        const bool queued = std::any_of(m_queue.cbegin(), m_queue.cend(), [&](const ClientDownloadJob &job) { return job.jobId == id; });
+        return queued || (m_current && m_current->jobId == id);
+    };
+    while (*alive && std::any_of(jobIds.cbegin(), jobIds.cend(), isPending))
+        co_await qCoro(this, &ClientBatchOrchestrator::jobFinished);
+    if (!*alive)
+        co_return QStringList{};
+    disconnect(connection);
+    auto read = db().run([jobIds](SqlConnection &conn) {
+        QStringList statuses;
+        for (const QString &id : jobIds) {
+            const QList<SqlRow> rows = conn.select(QStringLiteral("SELECT status AS s FROM download_jobs WHERE job_id = ?"), {id});
+            statuses << (rows.isEmpty() ? QString() : textOf(rows.first().value(u"s")).value_or(QString()));
+        }
+        return statuses;
+    });
+    const QStringList statuses = co_await read;
+    co_return statuses;
 }
 
 QCoro::Task<> ClientBatchOrchestrator::idle()

@@ -36,6 +36,8 @@ struct DownloadRequestOptions {
     bool replaceDownloaded = false;
     // None: the novel's current variant.
     std::optional<ContentVariant> variant;
+    // Why the download was asked for ("new", "ahead", ...), for the log.
+    QString reason;
 };
 
 // A chapter that could not be stored: the body came back empty, or the page fetched on the client gave none.
@@ -94,6 +96,8 @@ public:
     int activeCount() const;
     bool isChapterBusy(const QString &novelKey, int idx) const;
     bool isNovelBusy(const QString &novelKey) const;
+    // The final status of each job, in order, once every one of them has ended.
+    QCoro::Task<QStringList> waitFor(QStringList jobIds);
     // Completes when no job is queued or running (tests, shutdown).
     QCoro::Task<> idle();
 
@@ -126,6 +130,7 @@ private:
     QSet<QString> m_cancelled;
     QSet<QString> m_busyChapters;
     QHash<QString, int> m_batchStored;
+    QHash<QString, QString> m_finished;
     bool m_running = false;
     bool m_backgrounded = false;
     int m_inFlight = 0;
