@@ -30,6 +30,8 @@
 #include "core/storage/reader_background_storage.h"
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
+#include "features/downloads/data/auto_download_manager.h"
+#include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
 #include "features/reader/presentation/reader_data_qml.h"
 #include "core/state/app_scope.h"
@@ -151,6 +153,8 @@ QCoro::Task<> AppMain::guard(QString label, std::function<QCoro::Task<>()> actio
 
 void AppMain::start()
 {
+    // Automatic downloads go through the download engine from the first request on.
+    LiveAutoDownloadManager::install();
     m_running.emplace(run());
 }
 
@@ -308,6 +312,11 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     m_background.push_back(guard(QStringLiteral("sweepImportLeftovers"), []() -> QCoro::Task<> {
         auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
         co_await sweep;
+    }));
+    // Device download jobs a previous run left queued or running go on.
+    m_background.push_back(guard(QStringLiteral("ClientBatchOrchestrator.takeUpAtStartup"), []() -> QCoro::Task<> {
+        auto takeUp = ClientBatchOrchestrator::instance().takeUpAtStartup();
+        co_await takeUp;
     }));
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
     m_background.push_back(LaunchPrompts::instance().run());

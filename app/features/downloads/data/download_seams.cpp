@@ -3,6 +3,11 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 DownloadCompletionNotices &DownloadCompletionNotices::instance()
 {
     return AppScope::instance().get<DownloadCompletionNotices>();
@@ -38,4 +43,29 @@ DownloadCoinWallet &DownloadCoinWallet::instance()
 std::unique_ptr<DownloadCoinWallet> DownloadCoinWallet::create(AppScope &)
 {
     return std::make_unique<DownloadCoinWallet>();
+}
+
+ExportPlatform &ExportPlatform::instance()
+{
+    return AppScope::instance().get<ExportPlatform>();
+}
+
+std::unique_ptr<ExportPlatform> ExportPlatform::create(AppScope &)
+{
+    return std::make_unique<ExportPlatform>();
+}
+
+QCoro::Task<bool> ExportPlatform::deliverExportedFile(QString path, QString, QString suggestedName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        co_return false;
+    const QFileInfo wanted(QDir(folder), suggestedName);
+    QString target = wanted.filePath();
+    for (int n = 2; QFile::exists(target); ++n)
+        target = QDir(folder).filePath(QStringLiteral("%1 (%2).%3").arg(wanted.completeBaseName()).arg(n).arg(wanted.suffix()));
+    const bool copied = QFile::copy(path, target);
+    logLine(QStringLiteral("ExportPlatform"), copied ? QStringLiteral("saved ") + QFileInfo(target).fileName()
+                                                     : QStringLiteral("could not save the export"));
+    co_return copied;
 }

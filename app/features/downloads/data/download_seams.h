@@ -32,3 +32,18 @@ public:
     static std::unique_ptr<DownloadCoinWallet> create(AppScope &);
     virtual bool downloadsCostCoins() const { return false; }
 };
+
+// Handing an exported file to the user (a save dialog, a share target) and keeping the machine awake while a
+// long export runs. The desktop platform area fills them; until then the file is copied to the documents
+// folder under its suggested name and no wake lock is taken.
+class ExportPlatform
+{
+public:
+    virtual ~ExportPlatform() = default;
+    static ExportPlatform &instance();
+    static std::unique_ptr<ExportPlatform> create(AppScope &);
+    // True when the file reached the user. The file at `path` stays the caller's.
+    virtual QCoro::Task<bool> deliverExportedFile(QString path, QString mimeType, QString suggestedName);
+    virtual void acquireWakeLock() {}
+    virtual void releaseWakeLock() {}
+};
