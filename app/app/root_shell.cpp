@@ -6,6 +6,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
+#include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/reader/screen/reader_screen_qml.h"
 #include "l10n/gen/keys/discover.h"
@@ -313,6 +314,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : libraryScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : readerScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : downloadsScreens())
         registry->registerScreen(name, url);
     return registry;
 }
