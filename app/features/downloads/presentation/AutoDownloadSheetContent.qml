@@ -12,7 +12,6 @@ ColumnLayout {
     property string novelKey
     property AutoDownloadSheetModel model: AutoDownloadSheetModel { novelKey: content.novelKey }
     function close(value) { Sheets.close(content, value) }
-    readonly property var tr: AppLocalizations.of
     Component.onCompleted: {
         const args = DownloadSheetRules.takePendingArgs()
         for (const key in args)
@@ -21,21 +20,21 @@ ColumnLayout {
     spacing: 10
     width: parent ? parent.width : 400
 
-    function aheadText(n) { return n > 0 ? tr.tr("autoDownloadAheadValue", n) : tr.tr("autoDownloadOff") }
-    function keepText(n) { return n > 0 ? tr.tr("autoDownloadKeepValue", n) : tr.tr("autoDownloadOff") }
+    function aheadText(n) { return n > 0 ? AppLocalizations.of.tr("autoDownloadAheadValue", n) : AppLocalizations.of.tr("autoDownloadOff") }
+    function keepText(n) { return n > 0 ? AppLocalizations.of.tr("autoDownloadKeepValue", n) : AppLocalizations.of.tr("autoDownloadOff") }
     function isSet(v) { return v !== undefined && v !== null }
 
     Item { implicitHeight: 8 }
     Text {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        text: content.tr.tr("autoDownloadSheetTitle")
+        text: AppLocalizations.of.tr("autoDownloadSheetTitle")
         color: AppColors.text
         font.family: AppTheme.serifFamily
         font.pixelSize: 22
     }
     Text {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        text: content.tr.tr("autoDownloadSheetSubtitle")
+        text: AppLocalizations.of.tr("autoDownloadSheetSubtitle")
         color: AppColors.textSecondary
         font.family: AppTheme.sansFamily
         font.pixelSize: 13
@@ -65,7 +64,7 @@ ColumnLayout {
             Button {
                 checkable: true
                 checked: !content.isSet(row.current)
-                text: content.tr.tr("autoDownloadUseAppSetting", row.appText)
+                text: AppLocalizations.of.tr("autoDownloadUseAppSetting", row.appText)
                 onClicked: row.picked(null)
             }
             Repeater {
@@ -82,7 +81,7 @@ ColumnLayout {
     }
 
     ChoiceRow {
-        heading: content.tr.tr("settingsAutoAheadTitle")
+        heading: AppLocalizations.of.tr("settingsAutoAheadTitle")
         choices: content.model.aheadChoices
         current: content.model.ahead
         appText: content.aheadText(content.model.appAhead)
@@ -90,7 +89,7 @@ ColumnLayout {
         onPicked: (value) => content.model.setAhead(value)
     }
     ChoiceRow {
-        heading: content.tr.tr("settingsAutoDeleteTitle")
+        heading: AppLocalizations.of.tr("settingsAutoDeleteTitle")
         choices: content.model.keepChoices
         current: content.model.keepBehind
         appText: content.keepText(content.model.appKeepBehind)
@@ -98,11 +97,11 @@ ColumnLayout {
         onPicked: (value) => content.model.setKeepBehind(value)
     }
     ChoiceRow {
-        heading: content.tr.tr("settingsAutoNewTitle")
+        heading: AppLocalizations.of.tr("settingsAutoNewTitle")
         choices: [1, 0]
         current: content.isSet(content.model.autoNew) ? (content.model.autoNew ? 1 : 0) : null
-        appText: content.model.appAutoNew ? content.tr.tr("autoDownloadNewOn") : content.tr.tr("autoDownloadOff")
-        label: function(v) { return v ? content.tr.tr("autoDownloadNewOn") : content.tr.tr("autoDownloadOff") }
+        appText: content.model.appAutoNew ? AppLocalizations.of.tr("autoDownloadNewOn") : AppLocalizations.of.tr("autoDownloadOff")
+        label: function(v) { return v ? AppLocalizations.of.tr("autoDownloadNewOn") : AppLocalizations.of.tr("autoDownloadOff") }
         onPicked: (value) => content.model.setAutoNew(value)
     }
     Item { implicitHeight: 12 }

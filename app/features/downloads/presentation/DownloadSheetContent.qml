@@ -18,7 +18,6 @@ ColumnLayout {
     property int alreadyDownloaded: 0
     // Set by the sheet: closes it with a value.
     function close(value) { Sheets.close(content, value) }
-    readonly property var tr: AppLocalizations.of
     Component.onCompleted: {
         const args = DownloadSheetRules.takePendingArgs()
         for (const key in args)
@@ -45,7 +44,7 @@ ColumnLayout {
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         Layout.fillWidth: true
-        text: content.tr.tr("downloadsSheetTitle")
+        text: AppLocalizations.of.tr("downloadsSheetTitle")
         color: AppColors.text
         font.family: AppTheme.serifFamily
         font.pixelSize: 22
@@ -71,7 +70,7 @@ ColumnLayout {
             delegate: Button {
                 required property var modelData
                 flat: false
-                text: content.tr.tr(modelData.key, modelData.arg)
+                text: AppLocalizations.of.tr(modelData.key, modelData.arg)
                 onClicked: {
                     fromField.text = String(modelData.from)
                     toField.text = String(modelData.to)
@@ -87,26 +86,26 @@ ColumnLayout {
         spacing: 12
         ColumnLayout {
             Layout.fillWidth: true
-            Label { text: content.tr.tr("downloadsFromChapterLabel"); color: AppColors.textSecondary }
+            Label { text: AppLocalizations.of.tr("downloadsFromChapterLabel"); color: AppColors.textSecondary }
             TextField {
                 id: fromField
                 Layout.fillWidth: true
                 text: String(Math.max(1, content.fromChapter || 1))
                 inputMethodHints: Qt.ImhDigitsOnly
                 validator: IntValidator { bottom: 1 }
-                placeholderText: content.tr.tr("downloadsChapterFieldHelper", content.chapterCount)
+                placeholderText: AppLocalizations.of.tr("downloadsChapterFieldHelper", content.chapterCount)
             }
         }
         ColumnLayout {
             Layout.fillWidth: true
-            Label { text: content.tr.tr("downloadsToChapterLabel"); color: AppColors.textSecondary }
+            Label { text: AppLocalizations.of.tr("downloadsToChapterLabel"); color: AppColors.textSecondary }
             TextField {
                 id: toField
                 Layout.fillWidth: true
                 text: String(content.chapterCount)
                 inputMethodHints: Qt.ImhDigitsOnly
                 validator: IntValidator { bottom: 1 }
-                placeholderText: content.tr.tr("downloadsChapterFieldHelper", content.chapterCount)
+                placeholderText: AppLocalizations.of.tr("downloadsChapterFieldHelper", content.chapterCount)
             }
         }
     }
@@ -115,7 +114,7 @@ ColumnLayout {
         Layout.rightMargin: 20
         Layout.fillWidth: true
         visible: content.error.length > 0
-        text: content.error.length > 0 ? content.tr.tr(content.error, content.chapterCount) : ""
+        text: content.error.length > 0 ? AppLocalizations.of.tr(content.error, content.chapterCount) : ""
         color: AppColors.error
         font.family: AppTheme.sansFamily
         font.pixelSize: 13
@@ -125,7 +124,7 @@ ColumnLayout {
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         visible: content.error.length === 0
-        text: content.tr.tr("downloadsChaptersSelected", content.selected)
+        text: AppLocalizations.of.tr("downloadsChaptersSelected", content.selected)
         color: AppColors.textSecondary
         font.family: AppTheme.sansFamily
         font.pixelSize: 13
@@ -136,14 +135,14 @@ ColumnLayout {
         Layout.rightMargin: 20
         Layout.fillWidth: true
         visible: content.alreadyDownloaded > 0
-        text: content.tr.tr("downloadsReplaceDownloaded", content.alreadyDownloaded)
+        text: AppLocalizations.of.tr("downloadsReplaceDownloaded", content.alreadyDownloaded)
     }
     Text {
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         Layout.fillWidth: true
         visible: replace.visible
-        text: content.tr.tr("downloadsReplaceDownloadedHint")
+        text: AppLocalizations.of.tr("downloadsReplaceDownloadedHint")
         color: AppColors.textMuted
         font.family: AppTheme.sansFamily
         font.pixelSize: 12
@@ -163,7 +162,7 @@ ColumnLayout {
             anchors.fill: parent
             anchors.margins: 12
             Text {
-                text: content.tr.tr("downloadsNotOnWifiTitle")
+                text: AppLocalizations.of.tr("downloadsNotOnWifiTitle")
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 15
@@ -171,7 +170,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: content.tr.tr("downloadsMobileDataBody")
+                text: AppLocalizations.of.tr("downloadsMobileDataBody")
                 color: AppColors.textSecondary
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 13
@@ -188,13 +187,13 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         Button {
             flat: true
-            text: content.tr.tr("backupCancel")
+            text: AppLocalizations.of.tr("backupCancel")
             onClicked: content.close(null)
         }
         Button {
             highlighted: true
             enabled: content.error.length === 0
-            text: content.tr.tr("downloadsDownloadNChapters", content.selected)
+            text: AppLocalizations.of.tr("downloadsDownloadNChapters", content.selected)
             onClicked: content.start()
         }
     }

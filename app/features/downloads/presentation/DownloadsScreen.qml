@@ -12,24 +12,23 @@ Rectangle {
     property var args: ({})
     // The rows; the application's model unless a caller (previews) gives one.
     property DownloadsScreenModel model: DownloadsScreenModel {}
-    readonly property var tr: AppLocalizations.of
     color: AppColors.background
 
     Component.onCompleted: if (!model.loaded) model.refresh()
 
     function rangeText(row) {
-        return tr.tr("downloadsRangeLabel", row.chStart + 1, row.chEnd + 1)
+        return AppLocalizations.of.tr("downloadsRangeLabel", row.chStart + 1, row.chEnd + 1)
     }
     function etaText(row) {
         if (row.status === "queued")
-            return tr.tr("downloadsEtaQueued")
+            return AppLocalizations.of.tr("downloadsEtaQueued")
         if (row.status === "needs_client")
-            return tr.tr("downloadsEtaExtracting")
+            return AppLocalizations.of.tr("downloadsEtaExtracting")
         if (row.etaSeconds === undefined || row.etaSeconds === null || !(row.rate > 0))
-            return tr.tr("downloadsEtaEstimating")
+            return AppLocalizations.of.tr("downloadsEtaEstimating")
         const eta = row.etaSeconds >= 3600 ? Math.round(row.etaSeconds / 3600) + " h"
                   : row.etaSeconds >= 60 ? Math.round(row.etaSeconds / 60) + " min" : row.etaSeconds + " s"
-        return tr.tr("downloadsEtaAboutLeftWithRate", eta, Math.round(row.rate))
+        return AppLocalizations.of.tr("downloadsEtaAboutLeftWithRate", eta, Math.round(row.rate))
     }
 
     Flickable {
@@ -47,7 +46,7 @@ Rectangle {
             spacing: 12
 
             Text {
-                text: screen.tr.tr("downloadsHeaderEyebrow")
+                text: AppLocalizations.of.tr("downloadsHeaderEyebrow")
                 color: AppColors.textMuted
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 12
@@ -57,7 +56,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Text {
                     Layout.fillWidth: true
-                    text: screen.tr.tr("downloadsTitleOffline") + screen.tr.tr("downloadsTitleLibrary")
+                    text: AppLocalizations.of.tr("downloadsTitleOffline") + AppLocalizations.of.tr("downloadsTitleLibrary")
                     color: AppColors.text
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 30
@@ -66,7 +65,7 @@ Rectangle {
                 Button {
                     visible: screen.model.completed.length + screen.model.failed.length > 0
                     flat: true
-                    text: screen.tr.tr("downloadsClearFinished")
+                    text: AppLocalizations.of.tr("downloadsClearFinished")
                     onClicked: clearDialog.open()
                 }
             }
@@ -88,7 +87,7 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
-                            text: screen.tr.tr("autoDownloadSheetTitle")
+                            text: AppLocalizations.of.tr("autoDownloadSheetTitle")
                             color: AppColors.text
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 15
@@ -96,7 +95,7 @@ Rectangle {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: screen.tr.tr("downloadsAutoRowSubtitle")
+                            text: AppLocalizations.of.tr("downloadsAutoRowSubtitle")
                             color: AppColors.textSecondary
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 13
@@ -115,7 +114,7 @@ Rectangle {
                 AppIcon { Layout.alignment: Qt.AlignHCenter; name: "download_for_offline"; size: 48; color: AppColors.textMuted }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: screen.tr.tr("downloadsEmptyTitle")
+                    text: AppLocalizations.of.tr("downloadsEmptyTitle")
                     color: AppColors.text
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 20
@@ -123,7 +122,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    text: screen.tr.tr("downloadsEmptyBody")
+                    text: AppLocalizations.of.tr("downloadsEmptyBody")
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 14
@@ -146,7 +145,7 @@ Rectangle {
                     spacing: 8
                     Text {
                         Layout.topMargin: 12
-                        text: screen.tr.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
+                        text: AppLocalizations.of.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
                         color: AppColors.textMuted
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 12
@@ -184,7 +183,7 @@ Rectangle {
                                     }
                                     Text {
                                         visible: !rowItem.job.inLibrary
-                                        text: screen.tr.tr("downloadsRemovedFromLibrary")
+                                        text: AppLocalizations.of.tr("downloadsRemovedFromLibrary")
                                         color: AppColors.textMuted
                                         font.family: AppTheme.sansFamily
                                         font.pixelSize: 12
@@ -195,7 +194,7 @@ Rectangle {
                                         text: "\ue5d5"
                                         font.family: "Material Icons"
                                         ToolTip.visible: hovered
-                                        ToolTip.text: screen.tr.tr("downloadsRetryAll")
+                                        ToolTip.text: AppLocalizations.of.tr("downloadsRetryAll")
                                         onClicked: screen.model.retry(rowItem.job.jobId)
                                     }
                                     ToolButton {
@@ -214,14 +213,14 @@ Rectangle {
                                     text: {
                                         const job = rowItem.job
                                         if (section.modelData.kind === "active")
-                                            return screen.tr.tr("downloadsChapterRangeProgress", job.chStart + 1, job.chEnd + 1, job.progress, job.total)
+                                            return AppLocalizations.of.tr("downloadsChapterRangeProgress", job.chStart + 1, job.chEnd + 1, job.progress, job.total)
                                         if (section.modelData.kind === "done")
                                             return job.progress >= job.total
-                                                ? screen.tr.tr("downloadsCompletedChaptersCount", screen.rangeText(job), job.total)
-                                                : screen.tr.tr("downloadsCompletedIncomplete", screen.rangeText(job), job.progress, job.total, job.total - job.progress)
+                                                ? AppLocalizations.of.tr("downloadsCompletedChaptersCount", screen.rangeText(job), job.total)
+                                                : AppLocalizations.of.tr("downloadsCompletedIncomplete", screen.rangeText(job), job.progress, job.total, job.total - job.progress)
                                         if (job.status === "cancelled")
-                                            return screen.tr.tr("downloadsCancelledWithRange", screen.rangeText(job))
-                                        return screen.tr.tr("downloadsFailedMissing", job.total - job.progress, job.total)
+                                            return AppLocalizations.of.tr("downloadsCancelledWithRange", screen.rangeText(job))
+                                        return AppLocalizations.of.tr("downloadsFailedMissing", job.total - job.progress, job.total)
                                     }
                                 }
                                 ProgressBar {
@@ -252,12 +251,12 @@ Rectangle {
         anchors.centerIn: parent
         contentWidth: 300
         modal: true
-        title: screen.tr.tr("downloadsClearFinished")
+        title: AppLocalizations.of.tr("downloadsClearFinished")
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
             width: 300
             wrapMode: Text.WordWrap
-            text: screen.tr.tr("downloadsClearFinishedBody")
+            text: AppLocalizations.of.tr("downloadsClearFinishedBody")
         }
         onAccepted: screen.model.clearFinished()
     }

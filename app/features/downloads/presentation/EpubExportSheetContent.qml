@@ -18,7 +18,6 @@ ColumnLayout {
     function close(value) { Sheets.close(content, value) }
     // The export state; the application's unless a caller (previews) gives one.
     property var exporter: EpubExport
-    readonly property var tr: AppLocalizations.of
     Component.onCompleted: {
         const args = DownloadSheetRules.takePendingArgs()
         for (const key in args)
@@ -34,7 +33,7 @@ ColumnLayout {
     Item { implicitHeight: 8 }
     Text {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        text: content.tr.tr("epubExportAction")
+        text: AppLocalizations.of.tr("epubExportAction")
         color: AppColors.text
         font.family: AppTheme.serifFamily
         font.pixelSize: 22
@@ -54,7 +53,7 @@ ColumnLayout {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         spacing: 8
         Text {
-            text: content.tr.tr("epubExportNoticeTitle")
+            text: AppLocalizations.of.tr("epubExportNoticeTitle")
             color: AppColors.text
             font.family: AppTheme.sansFamily
             font.pixelSize: 15
@@ -62,7 +61,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: content.tr.tr("epubExportNoticeBody")
+            text: AppLocalizations.of.tr("epubExportNoticeBody")
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
@@ -72,7 +71,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignRight
             Layout.bottomMargin: 16
             highlighted: true
-            text: content.tr.tr("epubExportNoticeAccept")
+            text: AppLocalizations.of.tr("epubExportNoticeAccept")
             onClicked: content.exporter.acceptNotice()
         }
     }
@@ -85,7 +84,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             visible: content.downloadedCount === 0
-            text: content.tr.tr("epubExportEmpty")
+            text: AppLocalizations.of.tr("epubExportEmpty")
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
@@ -93,32 +92,32 @@ ColumnLayout {
         }
         Text {
             visible: content.downloadedCount > 0 && content.downloadedCount < content.chapterCount
-            text: content.tr.tr("epubExportDownloadedOf", content.downloadedCount, content.chapterCount)
+            text: AppLocalizations.of.tr("epubExportDownloadedOf", content.downloadedCount, content.chapterCount)
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
         }
         RowLayout {
             visible: content.downloadedCount > 0
-            RadioButton { text: content.tr.tr("epubExportRangeAll"); checked: !content.custom; onClicked: content.custom = false }
-            RadioButton { text: content.tr.tr("epubExportRangeCustom"); checked: content.custom; onClicked: content.custom = true }
+            RadioButton { text: AppLocalizations.of.tr("epubExportRangeAll"); checked: !content.custom; onClicked: content.custom = false }
+            RadioButton { text: AppLocalizations.of.tr("epubExportRangeCustom"); checked: content.custom; onClicked: content.custom = true }
         }
         RowLayout {
             visible: content.custom
             Layout.fillWidth: true
-            Label { text: content.tr.tr("epubExportFrom") }
+            Label { text: AppLocalizations.of.tr("epubExportFrom") }
             TextField { id: fromField; Layout.fillWidth: true; text: String(content.firstDownloaded); validator: IntValidator { bottom: 1 } }
-            Label { text: content.tr.tr("epubExportTo") }
+            Label { text: AppLocalizations.of.tr("epubExportTo") }
             TextField { id: toField; Layout.fillWidth: true; text: String(content.lastDownloaded); validator: IntValidator { bottom: 1 } }
         }
         Text {
             visible: content.custom && !content.rangeValid
-            text: content.tr.tr("epubExportInvalidRange", content.firstDownloaded, content.lastDownloaded)
+            text: AppLocalizations.of.tr("epubExportInvalidRange", content.firstDownloaded, content.lastDownloaded)
             color: AppColors.error
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
         }
-        CheckBox { id: cover; visible: content.downloadedCount > 0; checked: true; text: content.tr.tr("epubExportIncludeCover") }
+        CheckBox { id: cover; visible: content.downloadedCount > 0; checked: true; text: AppLocalizations.of.tr("epubExportIncludeCover") }
 
         ProgressBar {
             Layout.fillWidth: true
@@ -137,11 +136,11 @@ ColumnLayout {
             text: {
                 const e = content.exporter
                 if (e.phase === "running")
-                    return content.tr.tr("epubExportProgress", e.done, e.total)
+                    return AppLocalizations.of.tr("epubExportProgress", e.done, e.total)
                 if (e.phase === "done")
-                    return content.tr.tr("epubExportDone", e.saved)
+                    return AppLocalizations.of.tr("epubExportDone", e.saved)
                 if (e.phase === "failed")
-                    return content.tr.tr(e.errorKey)
+                    return AppLocalizations.of.tr(e.errorKey)
                 return ""
             }
         }
@@ -152,20 +151,20 @@ ColumnLayout {
             color: AppColors.textMuted
             font.family: AppTheme.sansFamily
             font.pixelSize: 12
-            text: content.tr.tr("epubExportSkipped", content.exporter.skipped)
+            text: AppLocalizations.of.tr("epubExportSkipped", content.exporter.skipped)
         }
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             Button {
                 flat: true
-                text: content.tr.tr("backupCancel")
+                text: AppLocalizations.of.tr("backupCancel")
                 onClicked: content.exporter.phase === "running" ? content.exporter.cancel() : content.close(null)
             }
             Button {
                 highlighted: true
                 enabled: content.downloadedCount > 0 && content.rangeValid && content.exporter.phase !== "running"
-                text: content.tr.tr("epubExportAction")
+                text: AppLocalizations.of.tr("epubExportAction")
                 onClicked: content.exporter.start(content.novelKey, content.custom ? Number(fromField.text) - 1 : -1,
                                                   content.custom ? Number(toField.text) - 1 : -1, cover.checked)
             }
