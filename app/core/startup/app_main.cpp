@@ -313,6 +313,21 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
         co_await sweep;
     }));
+    // The download engine follows the window away and back; coming back also re-runs the automatic downloads
+    // of the novel read last.
+    LifecycleConductor::instance().onPause([] { ClientBatchOrchestrator::instance().pause(); });
+    LifecycleConductor::instance().onResume([] {
+        []() -> QCoro::Task<> {
+            try {
+                auto resume = ClientBatchOrchestrator::instance().resume();
+                co_await resume;
+                auto check = AutoDownloadManager::instance().onAppResume();
+                co_await check;
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("AppMain"), QStringLiteral("download resume failed: ") + QString::fromUtf8(e.what()));
+            }
+        }();
+    });
     // Device download jobs a previous run left queued or running go on.
     m_background.push_back(guard(QStringLiteral("ClientBatchOrchestrator.takeUpAtStartup"), []() -> QCoro::Task<> {
         auto takeUp = ClientBatchOrchestrator::instance().takeUpAtStartup();

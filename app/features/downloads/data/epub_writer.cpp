@@ -11,12 +11,6 @@ namespace {
 // Fixed namespace of the identifiers this application gives its books.
 const QUuid kBookNamespace(QStringLiteral("6f3c2a4e-8b1d-5e7a-9c0f-2d4b6a8e1f3c"));
 
-bool isXmlChar(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 QString xhtmlChapter(const EpubChapter &chapter, const QString &language)
 {
     QString out;
@@ -157,29 +151,52 @@ QString epubFileNameFor(const QString &title)
 
 QString epubXmlText(const QString &text)
 {
+    const QChar *data = text.constData();
+    const qsizetype size = text.size();
+    const auto plain = [](char16_t c) {
+        if (c < 0x20)
+            return c == 0x9 || c == 0xA || c == 0xD;
+        if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+            return false;
+        return !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+    };
+    qsizetype i = 0;
+    while (i < size && plain(data[i].unicode()))
+        ++i;
+    if (i == size)
+        return text;
     QString out;
-    out.reserve(text.size());
-    const auto units = text.toUcs4();
-    for (const char32_t c : units) {
+    out.reserve(size + 32);
+    out.append(data, i);
+    for (; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (plain(c)) {
+            out.append(QChar(c));
+            continue;
+        }
         switch (c) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
+        case u'&':
+            out.append(QLatin1String("&amp;"));
+            continue;
+        case u'<':
+            out.append(QLatin1String("&lt;"));
+            continue;
+        case u'>':
+            out.append(QLatin1String("&gt;"));
+            continue;
+        case u'"':
+            out.append(QLatin1String("&quot;"));
+            continue;
+        case u'\'':
+            out.append(QLatin1String("&#39;"));
+            continue;
         default:
-            if (isXmlChar(c))
-                out += QString::fromUcs4(&c, 1);
+            break;
+        }
+        // A surrogate pair is kept whole; a lone surrogate, a control character and U+FFFE/U+FFFF are dropped.
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1].unicode())) {
+            out.append(data + i, 2);
+            ++i;
         }
     }
     return out;
