@@ -1,10 +1,11 @@
 // A test view of the downloads screen and its sheets, written as a screenshot.
-// Usage: downloads_view <width> <height> <light|dark> <empty|running|finished|failed|download|auto|epub> <out.png>
+// Usage: downloads_view <width> <height> <light|dark> <empty|running|finished|failed|download|auto|epub|epub-accepted> <out.png>
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -113,8 +114,10 @@ int main(int argc, char **argv)
     }
     auto *window = qobject_cast<QQuickWindow *>(root);
     window->resize(w, h);
+    if (view == "epub-accepted")
+        EpubExportNotifier::instance().acceptNotice();
     QTimer::singleShot(400, [&] {
-        if (view == "download" || view == "auto" || view == "epub")
+        if (view == "download" || view == "auto" || view.startsWith("epub"))
             QMetaObject::invokeMethod(root, "openSheet", Q_ARG(QVariant, view));
         QTimer::singleShot(700, [&] {
             window->grabWindow().save(out);
