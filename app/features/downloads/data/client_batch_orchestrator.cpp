@@ -9,6 +9,7 @@
 #include "core/network/needs_client_html.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/storage/chapter_storage.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/downloads/data/connectivity_guard.h"
@@ -16,6 +17,7 @@
 #include "features/reader/data/chapter_service.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -277,8 +279,30 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     for (const ChapterListingEntry &entry : listing.chapters)
         pageUrls.insert(entry.idx - 1, entry.url);
 
+    // What is stored already, in one read: rows of the range holding a body of the job's variant whose file is
+    // there and not empty.
+    QSet<int> present;
+    if (!job.replaceDownloaded) {
+        const QString token = contentVariantToken(job.variant);
+        auto read = db().select(QStringLiteral("SELECT idx AS i, content_path AS p FROM chapters WHERE novel_key = ? "
+                                               "AND idx BETWEEN ? AND ? AND content_path != '' AND "
+                                               "COALESCE(NULLIF(variant, ''), 'web') = ?"),
+                                {job.novelKey, qint64(job.chStart), qint64(job.chEnd), token});
+        const QList<SqlRow> rows = co_await read;
+        if (!*alive)
+            co_return;
+        for (const SqlRow &row : rows) {
+            const SqlValue idx = row.value(u"i");
+            const QString path = textOf(row.value(u"p")).value_or(QString());
+            const QString file = path.isEmpty() ? QString() : ChapterStorage::resolve(path);
+            if (const auto *n = std::get_if<qint64>(&idx); n && !file.isEmpty() && QFileInfo(file).size() > 0)
+                present.insert(int(*n));
+        }
+    }
+
     const int total = job.chEnd - job.chStart + 1;
     const qint64 startedMs = appClock().monotonicMs();
+    qint64 writtenMs = -1;
     int stored = 0;
     int fetched = 0;
     int failures = 0;
@@ -286,14 +310,7 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     for (int idx = job.chStart; idx <= job.chEnd; ++idx) {
         if (!*alive || isCancelled(job.jobId))
             break;
-        bool have = false;
-        if (!job.replaceDownloaded) {
-            auto check = m_chapters.hasLocalContent(job.novelKey, idx);
-            have = co_await check;
-            if (!*alive)
-                co_return;
-        }
-        if (have) {
+        if (present.contains(idx)) {
             ++stored;
         } else {
             auto one = fetchChapter(job, idx, pageUrls.value(idx));
@@ -306,16 +323,20 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
                 emit chapterStored(job.novelKey, idx);
             } else {
                 ++failures;
-                if (outcome == Outcome::networkGone) {
+                if (outcome == Outcome::networkGone)
                     networkGone = true;
-                }
             }
         }
         if (isCancelled(job.jobId))
             break;
+        // The row follows at most twice a second; the last chapter always writes.
+        const qint64 nowMs = appClock().monotonicMs();
+        if (idx != job.chEnd && !networkGone && writtenMs >= 0 && nowMs - writtenMs < 500)
+            continue;
+        writtenMs = nowMs;
         QList<SqlValue> args{qint64(stored)};
         QString sql = QStringLiteral("UPDATE download_jobs SET progress = ?");
-        const qint64 elapsedMs = appClock().monotonicMs() - startedMs;
+        const qint64 elapsedMs = nowMs - startedMs;
         if (fetched > 0 && elapsedMs > 0) {
             const double perMinute = fetched * 60000.0 / double(elapsedMs);
             const int remaining = job.chEnd - idx;
