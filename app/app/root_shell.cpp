@@ -10,6 +10,7 @@
 #include "features/notifications/presentation/notification_inbox.h"
 #include "features/settings/admin/admin_tools.h"
 #include "features/books/presentation/screens/books_qml.h"
+#include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/reader/screen/reader_screen_qml.h"
 #include "l10n/gen/keys/discover.h"
@@ -325,6 +326,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : adminScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : booksScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : downloadsScreens())
         registry->registerScreen(name, url);
     return registry;
 }

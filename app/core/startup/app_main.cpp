@@ -43,6 +43,8 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
+#include "features/downloads/data/auto_download_manager.h"
+#include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
 #include "features/reader/presentation/reader_data_qml.h"
 #include "core/state/app_scope.h"
@@ -165,6 +167,8 @@ QCoro::Task<> AppMain::guard(QString label, std::function<QCoro::Task<>()> actio
 
 void AppMain::start()
 {
+    // Automatic downloads go through the download engine from the first request on.
+    LiveAutoDownloadManager::install();
     m_running.emplace(run());
 }
 
@@ -390,6 +394,26 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
             AdsManager::instance().refillIfEmpty();
         PerfTierNotifier::instance().onResume();
     });
+    // The download engine follows the window away and back; coming back also re-runs the automatic downloads
+    // of the novel read last.
+    LifecycleConductor::instance().onPause([] { ClientBatchOrchestrator::instance().pause(); });
+    LifecycleConductor::instance().onResume([] {
+        []() -> QCoro::Task<> {
+            try {
+                auto resume = ClientBatchOrchestrator::instance().resume();
+                co_await resume;
+                auto check = AutoDownloadManager::instance().onAppResume();
+                co_await check;
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("AppMain"), QStringLiteral("download resume failed: ") + QString::fromUtf8(e.what()));
+            }
+        }();
+    });
+    // Device download jobs a previous run left queued or running go on.
+    m_background.push_back(guard(QStringLiteral("ClientBatchOrchestrator.takeUpAtStartup"), []() -> QCoro::Task<> {
+        auto takeUp = ClientBatchOrchestrator::instance().takeUpAtStartup();
+        co_await takeUp;
+    }));
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
     m_background.push_back(LaunchPrompts::instance().run());
     emit deferredInitDone();

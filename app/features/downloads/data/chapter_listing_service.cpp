@@ -13,6 +13,13 @@
 
 namespace {
 
+// The service answers in snake case; camel case is read too.
+QJsonValue field(const QJsonObject &object, const char *snake, const char *camel)
+{
+    const QJsonValue value = object.value(QLatin1String(snake));
+    return value.isUndefined() || value.isNull() ? object.value(QLatin1String(camel)) : value;
+}
+
 qint64 nowMs()
 {
     return AppScope::instance().clock().monotonicMs();
@@ -74,15 +81,15 @@ QCoro::Task<ChapterListingResponse> ChapterListingService::fetch(QString novelKe
     const HttpResponse response = co_await request;
     const QJsonObject answer = response.data.toObject();
     ChapterListingResponse listing;
-    listing.novelKey = answer.value(QStringLiteral("novel_key")).toString(novelKey);
+    listing.novelKey = field(answer, "novel_key", "novelKey").toString(novelKey);
     for (const QJsonValue &value : answer.value(QStringLiteral("chapters")).toArray()) {
         const QJsonObject entry = value.toObject();
         listing.chapters << ChapterListingEntry{entry.value(QStringLiteral("idx")).toInt(),
                                                 entry.value(QStringLiteral("title")).toString(),
                                                 entry.value(QStringLiteral("url")).toString(),
-                                                entry.value(QStringLiteral("cdn_url")).toString()};
+                                                field(entry, "cdn_url", "cdnUrl").toString()};
     }
-    listing.chapterCount = answer.value(QStringLiteral("chapter_count")).toInt(int(listing.chapters.size()));
+    listing.chapterCount = field(answer, "chapter_count", "chapterCount").toInt(int(listing.chapters.size()));
     m_cache.insert(key, Cached{listing, nowMs()});
     co_return listing;
 }
@@ -129,9 +136,32 @@ AutoDownloadManager &AutoDownloadManager::instance()
     return AppScope::instance().get<AutoDownloadManager>();
 }
 
-std::unique_ptr<AutoDownloadManager> AutoDownloadManager::create(AppScope &)
+AutoDownloadManager::Factory &AutoDownloadManager::factory()
 {
+    static Factory current;
+    return current;
+}
+
+void AutoDownloadManager::installFactory(Factory make)
+{
+    factory() = std::move(make);
+}
+
+std::unique_ptr<AutoDownloadManager> AutoDownloadManager::create(AppScope &scope)
+{
+    if (factory())
+        return factory()(scope);
     return std::make_unique<AutoDownloadManager>();
+}
+
+QCoro::Task<> AutoDownloadManager::onNewChapters(QList<AutoDownloadGrowth>)
+{
+    co_return;
+}
+
+QCoro::Task<> AutoDownloadManager::onAppResume()
+{
+    co_return;
 }
 
 QCoro::Task<bool> AutoDownloadManager::onReaderChapter(QString, int)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,13 +60,29 @@ private:
     QHash<QString, Cached> m_cache;
 };
 
-// Taking over reading ahead for a novel the reader opened. The downloads issue fills it; until then it never
-// takes over, so the reader prefetches the next chapters itself.
+// A novel whose chapter count grew in an update check (counts before and after).
+struct AutoDownloadGrowth {
+    QString novelKey;
+    int previousCount = 0;
+    int currentCount = 0;
+};
+
+// Automatic downloads: reading ahead of the reader, deleting behind it, and new chapters. The downloads area
+// installs the working manager with installFactory(); without one nothing is ever taken over, so the reader
+// prefetches the next chapters itself.
 class AutoDownloadManager
 {
 public:
+    using Factory = std::function<std::unique_ptr<AutoDownloadManager>(AppScope &)>;
     virtual ~AutoDownloadManager() = default;
     static AutoDownloadManager &instance();
     static std::unique_ptr<AutoDownloadManager> create(AppScope &);
+    static void installFactory(Factory factory);
+    // Zero-based chapter index; true when the manager has taken over reading ahead.
     virtual QCoro::Task<bool> onReaderChapter(QString novelKey, int idx);
+    virtual QCoro::Task<> onNewChapters(QList<AutoDownloadGrowth> growths);
+    virtual QCoro::Task<> onAppResume();
+
+private:
+    static Factory &factory();
 };

@@ -10,9 +10,20 @@ class ConnectivityGuard
 public:
     ConnectivityGuard() = delete;
 
-    // True when the platform reports a connection of any kind; false when it reports none, or reports
-    // nothing (no connectivity service, or one that cannot tell).
+    // False when the platform reports no connection; true for a connection of any kind and when the platform
+    // gives no connectivity information (so work is never refused for want of a report).
     static QCoro::Task<bool> hasNetwork();
+
+    // The kind of the current connection.
+    enum class Medium { unknown, wifi, wired, cellular };
+    // True only on Wi-Fi (wired and mobile answer false).
+    static bool isOnWifi();
+    // Wi-Fi, wired, or a platform that cannot tell: the download flows treat these alike and ask before
+    // using mobile data only otherwise.
+    static bool isOnUnmeteredNetwork();
+    using MediumProbe = std::function<Medium()>;
+    static MediumProbe &mediumProbe();
+    static Medium platformMedium();
 
     // The probe behind hasNetwork; replaceable (tests). The default asks QNetworkInformation.
     using Probe = std::function<QCoro::Task<bool>()>;

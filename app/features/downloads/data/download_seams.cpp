@@ -1,0 +1,71 @@
+#include "features/downloads/data/download_seams.h"
+
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+DownloadCompletionNotices &DownloadCompletionNotices::instance()
+{
+    return AppScope::instance().get<DownloadCompletionNotices>();
+}
+
+std::unique_ptr<DownloadCompletionNotices> DownloadCompletionNotices::create(AppScope &)
+{
+    return std::make_unique<DownloadCompletionNotices>();
+}
+
+QCoro::Task<> DownloadCompletionNotices::show(int id, QString novelKey, QString, int chapters)
+{
+    logLine(QStringLiteral("DownloadNotice"),
+            QStringLiteral("finished novelKey=%1 chapters=%2 id=%3").arg(novelKey).arg(chapters).arg(id));
+    co_return;
+}
+
+int stableKeyHash31(const QString &text)
+{
+    quint32 h = 2166136261u;
+    for (const char byte : text.toUtf8()) {
+        h ^= quint8(byte);
+        h *= 16777619u;
+    }
+    return int(h & 0x7fffffffu);
+}
+
+DownloadCoinWallet &DownloadCoinWallet::instance()
+{
+    return AppScope::instance().get<DownloadCoinWallet>();
+}
+
+std::unique_ptr<DownloadCoinWallet> DownloadCoinWallet::create(AppScope &)
+{
+    return std::make_unique<DownloadCoinWallet>();
+}
+
+ExportPlatform &ExportPlatform::instance()
+{
+    return AppScope::instance().get<ExportPlatform>();
+}
+
+std::unique_ptr<ExportPlatform> ExportPlatform::create(AppScope &)
+{
+    return std::make_unique<ExportPlatform>();
+}
+
+QCoro::Task<bool> ExportPlatform::deliverExportedFile(QString path, QString, QString suggestedName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        co_return false;
+    const QFileInfo wanted(QDir(folder), suggestedName);
+    QString target = wanted.filePath();
+    for (int n = 2; QFile::exists(target); ++n)
+        target = QDir(folder).filePath(QStringLiteral("%1 (%2).%3").arg(wanted.completeBaseName()).arg(n).arg(wanted.suffix()));
+    const bool copied = QFile::copy(path, target);
+    logLine(QStringLiteral("ExportPlatform"), copied ? QStringLiteral("saved ") + QFileInfo(target).fileName()
+                                                     : QStringLiteral("could not save the export"));
+    co_return copied;
+}

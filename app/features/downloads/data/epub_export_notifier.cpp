@@ -1,0 +1,251 @@
+#include "features/downloads/data/epub_export_notifier.h"
+
+#include "core/config/preference_store.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/chapter_storage.h"
+#include "features/downloads/data/download_seams.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+void log(const QString &message)
+{
+    logLine(QStringLiteral("EpubExport"), message);
+}
+
+QString textOf(const SqlValue &value)
+{
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    return {};
+}
+
+struct Source {
+    EpubBook book;
+    QList<QString> paths;
+    QString coverPath;
+};
+
+} // namespace
+
+EpubExportNotifier &EpubExportNotifier::instance()
+{
+    return AppScope::instance().get<EpubExportNotifier>();
+}
+
+std::unique_ptr<EpubExportNotifier> EpubExportNotifier::create(AppScope &)
+{
+    return std::make_unique<EpubExportNotifier>();
+}
+
+EpubExportNotifier::EpubExportNotifier(AppDatabase *db, QObject *parent) : QObject(parent), m_db(db), m_writer(&writeEpub) {}
+
+AppDatabase &EpubExportNotifier::db()
+{
+    return m_db ? *m_db : DatabaseService::instance().db();
+}
+
+bool EpubExportNotifier::noticeAccepted() const
+{
+    return AppScope::instance().prefs().getBool(QLatin1String(kNoticeKey)).value_or(false);
+}
+
+void EpubExportNotifier::acceptNotice()
+{
+    AppScope::instance().prefs().setBool(QLatin1String(kNoticeKey), true);
+    emit changed();
+}
+
+void EpubExportNotifier::reset()
+{
+    if (m_phase == QLatin1String("running"))
+        return;
+    m_phase = QStringLiteral("idle");
+    m_done = m_total = m_saved = m_skipped = 0;
+    m_errorKey.clear();
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    emit changed();
+}
+
+void EpubExportNotifier::setPhase(const QString &phase, const QString &errorKey)
+{
+    m_phase = phase;
+    m_errorKey = errorKey;
+    emit changed();
+    if (phase != QLatin1String("running"))
+        emit finished(phase);
+}
+
+void EpubExportNotifier::start(const QString &novelKey, int from, int to, bool includeCover)
+{
+    [](QPointer<EpubExportNotifier> self, QString key, int from, int to, bool cover) -> QCoro::Task<> {
+        auto run = self->exportNovel(key, from < 0 ? std::nullopt : std::optional<int>(from),
+                                     to < 0 ? std::nullopt : std::optional<int>(to), cover);
+        co_await run;
+    }(this, novelKey, from, to, includeCover);
+}
+
+QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<int> from, std::optional<int> to,
+                                              bool includeCover)
+{
+    if (m_phase == QLatin1String("running"))
+        co_return;
+    reset();
+    setPhase(QStringLiteral("running"));
+    const QPointer<EpubExportNotifier> self(this);
+    const int first = from.value_or(0);
+    const int last = to.value_or(std::numeric_limits<int>::max());
+
+    Source source;
+    try {
+        auto read = db().run([novelKey, first, last](SqlConnection &conn) {
+            Source found;
+            const QList<SqlRow> novel = conn.select(
+                QStringLiteral("SELECT COALESCE(custom_title, title) AS t, COALESCE(custom_author, author) AS a, "
+                               "custom_cover_path AS c FROM novels WHERE novel_key = ?"),
+                {novelKey});
+            found.book.novelKey = novelKey;
+            if (!novel.isEmpty()) {
+                found.book.title = textOf(novel.first().value(u"t"));
+                found.book.author = textOf(novel.first().value(u"a"));
+                found.coverPath = textOf(novel.first().value(u"c"));
+            }
+            const QList<SqlRow> rows = conn.select(
+                QStringLiteral("SELECT idx AS i, COALESCE(custom_title, title) AS t, content_path AS p FROM chapters "
+                               "WHERE novel_key = ? AND is_downloaded = 1 AND idx BETWEEN ? AND ? ORDER BY idx"),
+                {novelKey, qint64(first), qint64(last)});
+            for (const SqlRow &row : rows) {
+                EpubChapter chapter;
+                chapter.idx = int(std::get<qint64>(row.value(u"i")));
+                chapter.title = textOf(row.value(u"t"));
+                if (chapter.title.trimmed().isEmpty())
+                    chapter.title = QStringLiteral("Chapter %1").arg(chapter.idx + 1);
+                found.book.chapters << chapter;
+                found.paths << textOf(row.value(u"p"));
+            }
+            return found;
+        });
+        source = co_await read;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("reading the novel failed: ") + QString::fromUtf8(e.what()));
+        if (self)
+            setPhase(QStringLiteral("failed"), QStringLiteral("epubExportErrorIo"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    // Bodies: a chapter whose file is gone is left out and counted.
+    QList<EpubChapter> present;
+    int skipped = 0;
+    for (int n = 0; n < source.book.chapters.size(); ++n) {
+        auto read = ChapterStorage::read(source.paths.at(n));
+        const std::optional<QString> text = co_await read;
+        if (!self)
+            co_return;
+        if (!text || text->trimmed().isEmpty()) {
+            ++skipped;
+            continue;
+        }
+        EpubChapter chapter = source.book.chapters.at(n);
+        chapter.text = *text;
+        present << chapter;
+    }
+    source.book.chapters = present;
+    m_skipped = skipped;
+    m_total = int(present.size());
+    emit changed();
+    if (present.isEmpty()) {
+        setPhase(QStringLiteral("failed"), QStringLiteral("epubExportEmpty"));
+        co_return;
+    }
+    if (includeCover && !source.coverPath.isEmpty()) {
+        QFile cover(source.coverPath);
+        if (cover.size() <= 20 * 1024 * 1024 && cover.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = cover.readAll();
+            if (sniffImageMediaType(bytes))
+                source.book.cover = bytes;
+        }
+    }
+    source.book.modified = AppScope::instance().clock().nowUtc();
+
+    const QString dir = m_tempDir.isEmpty() ? QDir::tempPath() : m_tempDir;
+    const QString temp = QDir(dir).filePath(QStringLiteral("export-%1.epub").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const std::shared_ptr<std::atomic_bool> cancelled = m_cancel;
+    Writer writer = m_writer;
+    ExportPlatform &platform = ExportPlatform::instance();
+    platform.acquireWakeLock();
+    const EpubBook book = source.book;
+    auto work = QtConcurrent::run([book, temp, cancelled, writer, self]() -> QString {
+        try {
+            writer(book, temp, [cancelled, self](int done, int) {
+                QMetaObject::invokeMethod(self.data(), [self, done] {
+                    if (self && self->m_done < done) {
+                        self->m_done = done;
+                        emit self->changed();
+                    }
+                }, Qt::QueuedConnection);
+                return !cancelled->load();
+            });
+            return {};
+        } catch (const EpubWriteError &e) {
+            QFile::remove(temp);
+            switch (e.kind()) {
+            case EpubWriteErrorKind::diskFull:
+                return QStringLiteral("epubExportErrorDiskFull");
+            case EpubWriteErrorKind::cancelled:
+                return QStringLiteral("cancelled");
+            case EpubWriteErrorKind::io:
+                break;
+            }
+            return QStringLiteral("epubExportErrorIo");
+        } catch (const std::exception &) {
+            QFile::remove(temp);
+            return QStringLiteral("epubExportErrorIo");
+        }
+    });
+    const QString failure = co_await work;
+    platform.releaseWakeLock();
+    if (!self) {
+        QFile::remove(temp);
+        co_return;
+    }
+    if (failure == QLatin1String("cancelled")) {
+        setPhase(QStringLiteral("cancelled"));
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        log(QStringLiteral("writing failed: ") + failure);
+        setPhase(QStringLiteral("failed"), failure);
+        co_return;
+    }
+    m_done = m_total;
+    bool delivered = false;
+    try {
+        auto deliver = platform.deliverExportedFile(temp, QStringLiteral("application/epub+zip"), epubFileNameFor(book.title));
+        delivered = co_await deliver;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("delivery failed: ") + QString::fromUtf8(e.what()));
+    }
+    QFile::remove(temp);
+    if (!self)
+        co_return;
+    if (!delivered) {
+        setPhase(QStringLiteral("cancelled"));
+        co_return;
+    }
+    m_saved = m_total;
+    log(QStringLiteral("exported novelKey=%1 chapters=%2 skipped=%3").arg(novelKey).arg(m_saved).arg(m_skipped));
+    setPhase(QStringLiteral("done"));
+}

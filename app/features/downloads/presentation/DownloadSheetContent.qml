@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Downloads
+
+// The chapter download sheet's content: a range, quick picks, replacing saved chapters, and the mobile-data
+// question before starting when only Wi-Fi is allowed.
+ColumnLayout {
+    id: content
+    property int chapterCount: 0
+    property string novelKey
+    property string title
+    property int fromChapter: 0
+    property bool wifiOnly: true
+    property int alreadyDownloaded: 0
+    // Set by the sheet: closes it with a value.
+    function close(value) { Sheets.close(content, value) }
+    Component.onCompleted: {
+        const args = DownloadSheetRules.takePendingArgs()
+        for (const key in args)
+            content[key] = args[key]
+    }
+    readonly property string error: DownloadSheetRules.rangeError(Number(fromField.text), Number(toField.text), chapterCount)
+    readonly property int selected: error.length === 0 ? Number(toField.text) - Number(fromField.text) + 1 : 0
+    property bool askingMobileData: false
+
+    spacing: 12
+    width: parent ? parent.width : 400
+
+    function start() {
+        if (!askingMobileData && DownloadSheetRules.needsMobileDataQuestion(wifiOnly)) {
+            askingMobileData = true
+            return
+        }
+        DownloadSheetRules.start(novelKey, Number(fromField.text), Number(toField.text), replace.checked)
+        close(true)
+    }
+
+    Item { implicitHeight: 8 }
+    Text {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        text: AppLocalizations.of.tr("downloadsSheetTitle")
+        color: AppColors.text
+        font.family: AppTheme.serifFamily
+        font.pixelSize: 22
+    }
+    Text {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        text: content.title
+        color: AppColors.textSecondary
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 14
+        elide: Text.ElideRight
+    }
+
+    Flow {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        spacing: 8
+        Repeater {
+            model: DownloadSheetRules.quickPicks(content.chapterCount, content.fromChapter)
+            delegate: Button {
+                required property var modelData
+                flat: false
+                text: AppLocalizations.of.tr(modelData.key, modelData.arg)
+                onClicked: {
+                    fromField.text = String(modelData.from)
+                    toField.text = String(modelData.to)
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        spacing: 12
+        ColumnLayout {
+            Layout.fillWidth: true
+            Label { text: AppLocalizations.of.tr("downloadsFromChapterLabel"); color: AppColors.textSecondary }
+            TextField {
+                id: fromField
+                Layout.fillWidth: true
+                text: String(Math.max(1, content.fromChapter || 1))
+                inputMethodHints: Qt.ImhDigitsOnly
+                validator: IntValidator { bottom: 1 }
+                placeholderText: AppLocalizations.of.tr("downloadsChapterFieldHelper", content.chapterCount)
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Label { text: AppLocalizations.of.tr("downloadsToChapterLabel"); color: AppColors.textSecondary }
+            TextField {
+                id: toField
+                Layout.fillWidth: true
+                text: String(content.chapterCount)
+                inputMethodHints: Qt.ImhDigitsOnly
+                validator: IntValidator { bottom: 1 }
+                placeholderText: AppLocalizations.of.tr("downloadsChapterFieldHelper", content.chapterCount)
+            }
+        }
+    }
+    Text {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: content.error.length > 0
+        text: content.error.length > 0 ? AppLocalizations.of.tr(content.error, content.chapterCount) : ""
+        color: AppColors.error
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 13
+        wrapMode: Text.WordWrap
+    }
+    Text {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        visible: content.error.length === 0
+        text: AppLocalizations.of.tr("downloadsChaptersSelected", content.selected)
+        color: AppColors.textSecondary
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 13
+    }
+    CheckBox {
+        id: replace
+        Layout.leftMargin: 12
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: content.alreadyDownloaded > 0
+        text: AppLocalizations.of.tr("downloadsReplaceDownloaded", content.alreadyDownloaded)
+    }
+    Text {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: replace.visible
+        text: AppLocalizations.of.tr("downloadsReplaceDownloadedHint")
+        color: AppColors.textMuted
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 12
+        wrapMode: Text.WordWrap
+    }
+
+    Rectangle {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: content.askingMobileData
+        implicitHeight: mobile.implicitHeight + 24
+        radius: 12
+        color: AppColors.surfaceRaised
+        ColumnLayout {
+            id: mobile
+            anchors.fill: parent
+            anchors.margins: 12
+            Text {
+                text: AppLocalizations.of.tr("downloadsNotOnWifiTitle")
+                color: AppColors.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 15
+                font.weight: Font.Medium
+            }
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.of.tr("downloadsMobileDataBody")
+                color: AppColors.textSecondary
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.bottomMargin: 20
+        Layout.fillWidth: true
+        Item { Layout.fillWidth: true }
+        Button {
+            flat: true
+            text: AppLocalizations.of.tr("backupCancel")
+            onClicked: content.close(null)
+        }
+        Button {
+            highlighted: true
+            enabled: content.error.length === 0
+            text: AppLocalizations.of.tr("downloadsDownloadNChapters", content.selected)
+            onClicked: content.start()
+        }
+    }
+}

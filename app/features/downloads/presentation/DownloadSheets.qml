@@ -1,0 +1,29 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+import Velmora.Downloads
+
+// Opening the download, automatic-download and EPUB export sheets (centred dialogs on this platform). The
+// sheet's content takes its arguments from here when it is made.
+QtObject {
+    id: sheets
+    readonly property Component downloadContent: Qt.createComponent("Velmora.Downloads", "DownloadSheetContent")
+    readonly property Component autoContent: Qt.createComponent("Velmora.Downloads", "AutoDownloadSheetContent")
+    readonly property Component epubContent: Qt.createComponent("Velmora.Downloads", "EpubExportSheetContent")
+    function open(context, component, args) {
+        DownloadSheetRules.setPendingArgs(args)
+        return Sheets.showAdaptiveSheet(context, component, { isScrollControlled: true })
+    }
+    function showDownloadSheet(context, chapterCount, novelKey, title, fromChapter) {
+        return open(context, downloadContent, { chapterCount: chapterCount, novelKey: novelKey, title: title,
+                                                fromChapter: fromChapter || 0 })
+    }
+    function openAutoDownloadSheet(context, novelKey) {
+        return open(context, autoContent, { novelKey: novelKey })
+    }
+    // novel: { novelKey, title, downloadedCount, chapterCount, firstDownloaded, lastDownloaded }
+    function openEpubExportSheet(context, novel) {
+        EpubExport.reset()
+        return open(context, epubContent, novel)
+    }
+}

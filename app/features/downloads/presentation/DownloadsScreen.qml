@@ -1,0 +1,263 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Downloads
+
+// The downloads tab: jobs running, finished and failed, the automatic-download row, clear finished.
+Rectangle {
+    id: screen
+    property var args: ({})
+    // The rows; the application's model unless a caller (previews) gives one.
+    property DownloadsScreenModel model: DownloadsScreenModel {}
+    color: AppColors.background
+
+    Component.onCompleted: if (!model.loaded) model.refresh()
+
+    function rangeText(row) {
+        return AppLocalizations.of.tr("downloadsRangeLabel", row.chStart + 1, row.chEnd + 1)
+    }
+    function etaText(row) {
+        if (row.status === "queued")
+            return AppLocalizations.of.tr("downloadsEtaQueued")
+        if (row.status === "needs_client")
+            return AppLocalizations.of.tr("downloadsEtaExtracting")
+        if (row.etaSeconds === undefined || row.etaSeconds === null || !(row.rate > 0))
+            return AppLocalizations.of.tr("downloadsEtaEstimating")
+        const eta = row.etaSeconds >= 3600 ? Math.round(row.etaSeconds / 3600) + " h"
+                  : row.etaSeconds >= 60 ? Math.round(row.etaSeconds / 60) + " min" : row.etaSeconds + " s"
+        return AppLocalizations.of.tr("downloadsEtaAboutLeftWithRate", eta, Math.round(row.rate))
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: Math.min(flick.width - 32, 760)
+            x: (flick.width - width) / 2
+            y: 24
+            spacing: 12
+
+            Text {
+                text: AppLocalizations.of.tr("downloadsHeaderEyebrow")
+                color: AppColors.textMuted
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 12
+                font.letterSpacing: 1.5
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: AppLocalizations.of.tr("downloadsTitleOffline") + AppLocalizations.of.tr("downloadsTitleLibrary")
+                    color: AppColors.text
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 30
+                    elide: Text.ElideRight
+                }
+                Button {
+                    visible: screen.model.completed.length + screen.model.failed.length > 0
+                    flat: true
+                    text: AppLocalizations.of.tr("downloadsClearFinished")
+                    onClicked: clearDialog.open()
+                }
+            }
+
+            // Automatic downloads.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: autoRow.implicitHeight + 24
+                radius: 12
+                color: AppColors.surface
+                border.color: AppColors.hairline
+                RowLayout {
+                    id: autoRow
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 12
+                    AppIcon { name: "download_for_offline"; size: 24; color: AppColors.accent }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            text: AppLocalizations.of.tr("autoDownloadSheetTitle")
+                            color: AppColors.text
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 15
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: AppLocalizations.of.tr("downloadsAutoRowSubtitle")
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                }
+            }
+
+            // Nothing at all.
+            ColumnLayout {
+                visible: screen.model.loaded && screen.model.isEmpty
+                Layout.fillWidth: true
+                Layout.topMargin: 48
+                spacing: 8
+                AppIcon { Layout.alignment: Qt.AlignHCenter; name: "download_for_offline"; size: 48; color: AppColors.textMuted }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: AppLocalizations.of.tr("downloadsEmptyTitle")
+                    color: AppColors.text
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 20
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: AppLocalizations.of.tr("downloadsEmptyBody")
+                    color: AppColors.textSecondary
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 14
+                    wrapMode: Text.WordWrap
+                }
+            }
+
+            Repeater {
+                model: [
+                    { key: "downloadsSectionDownloading", rows: screen.model.downloading, kind: "active" },
+                    { key: "downloadsTranslatingSection", rows: [], kind: "translating" },
+                    { key: "downloadsSectionCompleted", rows: screen.model.completed, kind: "done" },
+                    { key: "downloadsSectionFailedCancelled", rows: screen.model.failed, kind: "failed" }
+                ]
+                delegate: ColumnLayout {
+                    id: section
+                    required property var modelData
+                    visible: modelData.rows.length > 0
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        Layout.topMargin: 12
+                        text: AppLocalizations.of.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
+                        color: AppColors.textMuted
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 12
+                        font.letterSpacing: 1.2
+                    }
+                    Repeater {
+                        model: section.modelData.rows
+                        delegate: Rectangle {
+                            id: rowItem
+                            required property var modelData
+                            readonly property var job: modelData
+                            Layout.fillWidth: true
+                            implicitHeight: rowColumn.implicitHeight + 24
+                            radius: 12
+                            color: AppColors.surface
+                            border.color: AppColors.hairline
+                            ColumnLayout {
+                                id: rowColumn
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.margins: 12
+                                spacing: 6
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 8
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: rowItem.job.title
+                                        color: AppColors.text
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 15
+                                        font.weight: Font.Medium
+                                        elide: Text.ElideRight
+                                    }
+                                    Text {
+                                        visible: !rowItem.job.inLibrary
+                                        text: AppLocalizations.of.tr("downloadsRemovedFromLibrary")
+                                        color: AppColors.textMuted
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 12
+                                    }
+                                    ToolButton {
+                                        visible: section.modelData.kind === "failed"
+                                        icon.name: "refresh"
+                                        text: "\ue5d5"
+                                        font.family: "Material Icons"
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: AppLocalizations.of.tr("downloadsRetryAll")
+                                        onClicked: screen.model.retry(rowItem.job.jobId)
+                                    }
+                                    ToolButton {
+                                        text: "\ue5cd"
+                                        font.family: "Material Icons"
+                                        onClicked: section.modelData.kind === "active" ? screen.model.cancel(rowItem.job.jobId)
+                                                                                       : screen.model.remove(rowItem.job.jobId)
+                                    }
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    color: section.modelData.kind === "failed" ? AppColors.error : AppColors.textSecondary
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 13
+                                    elide: Text.ElideRight
+                                    text: {
+                                        const job = rowItem.job
+                                        if (section.modelData.kind === "active")
+                                            return AppLocalizations.of.tr("downloadsChapterRangeProgress", job.chStart + 1, job.chEnd + 1, job.progress, job.total)
+                                        if (section.modelData.kind === "done")
+                                            return job.progress >= job.total
+                                                ? AppLocalizations.of.tr("downloadsCompletedChaptersCount", screen.rangeText(job), job.total)
+                                                : AppLocalizations.of.tr("downloadsCompletedIncomplete", screen.rangeText(job), job.progress, job.total, job.total - job.progress)
+                                        if (job.status === "cancelled")
+                                            return AppLocalizations.of.tr("downloadsCancelledWithRange", screen.rangeText(job))
+                                        return AppLocalizations.of.tr("downloadsFailedMissing", job.total - job.progress, job.total)
+                                    }
+                                }
+                                ProgressBar {
+                                    visible: section.modelData.kind === "active"
+                                    Layout.fillWidth: true
+                                    from: 0
+                                    to: Math.max(1, rowItem.job.total)
+                                    value: rowItem.job.progress
+                                }
+                                Text {
+                                    visible: section.modelData.kind === "active"
+                                    text: screen.etaText(rowItem.job)
+                                    color: AppColors.textMuted
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 12
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: clearDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 300
+        modal: true
+        title: AppLocalizations.of.tr("downloadsClearFinished")
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        Label {
+            width: 300
+            wrapMode: Text.WordWrap
+            text: AppLocalizations.of.tr("downloadsClearFinishedBody")
+        }
+        onAccepted: screen.model.clearFinished()
+    }
+}

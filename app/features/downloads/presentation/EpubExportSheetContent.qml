@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Downloads
+
+// Saving a novel as an EPUB book: the one-time notice, the range, the cover, progress and the result.
+ColumnLayout {
+    id: content
+    property string novelKey
+    property string title
+    property int downloadedCount: 0
+    property int chapterCount: 0
+    property int firstDownloaded: 1
+    property int lastDownloaded: 1
+    function close(value) { Sheets.close(content, value) }
+    // The export state; the application's unless a caller (previews) gives one.
+    property var exporter: EpubExport
+    Component.onCompleted: {
+        const args = DownloadSheetRules.takePendingArgs()
+        for (const key in args)
+            content[key] = args[key]
+    }
+    property bool custom: false
+    spacing: 10
+    width: parent ? parent.width : 400
+
+    readonly property bool rangeValid: !custom || (Number(fromField.text) >= firstDownloaded && Number(toField.text) <= lastDownloaded
+                                                   && Number(fromField.text) <= Number(toField.text))
+
+    Item { implicitHeight: 8 }
+    Text {
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        text: AppLocalizations.of.tr("epubExportAction")
+        color: AppColors.text
+        font.family: AppTheme.serifFamily
+        font.pixelSize: 22
+    }
+    Text {
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        text: content.title
+        color: AppColors.textSecondary
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 14
+        elide: Text.ElideRight
+    }
+
+    // The notice, until accepted once.
+    ColumnLayout {
+        visible: !content.exporter.noticeAccepted
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        spacing: 8
+        Text {
+            text: AppLocalizations.of.tr("epubExportNoticeTitle")
+            color: AppColors.text
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 15
+            font.weight: Font.Medium
+        }
+        Text {
+            Layout.fillWidth: true
+            text: AppLocalizations.of.tr("epubExportNoticeBody")
+            color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+            wrapMode: Text.WordWrap
+        }
+        Button {
+            Layout.alignment: Qt.AlignRight
+            Layout.bottomMargin: 16
+            highlighted: true
+            text: AppLocalizations.of.tr("epubExportNoticeAccept")
+            onClicked: content.exporter.acceptNotice()
+        }
+    }
+
+    ColumnLayout {
+        visible: content.exporter.noticeAccepted
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.bottomMargin: 20; Layout.fillWidth: true
+        spacing: 8
+
+        Text {
+            Layout.fillWidth: true
+            visible: content.downloadedCount === 0
+            text: AppLocalizations.of.tr("epubExportEmpty")
+            color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+            wrapMode: Text.WordWrap
+        }
+        Text {
+            visible: content.downloadedCount > 0 && content.downloadedCount < content.chapterCount
+            text: AppLocalizations.of.tr("epubExportDownloadedOf", content.downloadedCount, content.chapterCount)
+            color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+        }
+        RowLayout {
+            visible: content.downloadedCount > 0
+            RadioButton { text: AppLocalizations.of.tr("epubExportRangeAll"); checked: !content.custom; onClicked: content.custom = false }
+            RadioButton { text: AppLocalizations.of.tr("epubExportRangeCustom"); checked: content.custom; onClicked: content.custom = true }
+        }
+        RowLayout {
+            visible: content.custom
+            Layout.fillWidth: true
+            Label { text: AppLocalizations.of.tr("epubExportFrom") }
+            TextField { id: fromField; Layout.fillWidth: true; text: String(content.firstDownloaded); validator: IntValidator { bottom: 1 } }
+            Label { text: AppLocalizations.of.tr("epubExportTo") }
+            TextField { id: toField; Layout.fillWidth: true; text: String(content.lastDownloaded); validator: IntValidator { bottom: 1 } }
+        }
+        Text {
+            visible: content.custom && !content.rangeValid
+            text: AppLocalizations.of.tr("epubExportInvalidRange", content.firstDownloaded, content.lastDownloaded)
+            color: AppColors.error
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+        }
+        CheckBox { id: cover; visible: content.downloadedCount > 0; checked: true; text: AppLocalizations.of.tr("epubExportIncludeCover") }
+
+        ProgressBar {
+            Layout.fillWidth: true
+            visible: content.exporter.phase === "running"
+            from: 0
+            to: Math.max(1, content.exporter.total)
+            value: content.exporter.done
+        }
+        Text {
+            Layout.fillWidth: true
+            visible: content.exporter.phase !== "idle"
+            wrapMode: Text.WordWrap
+            color: content.exporter.phase === "failed" ? AppColors.error : AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+            text: {
+                const e = content.exporter
+                if (e.phase === "running")
+                    return AppLocalizations.of.tr("epubExportProgress", e.done, e.total)
+                if (e.phase === "done")
+                    return AppLocalizations.of.tr("epubExportDone", e.saved)
+                if (e.phase === "failed")
+                    return AppLocalizations.of.tr(e.errorKey)
+                return ""
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            visible: content.exporter.skipped > 0
+            wrapMode: Text.WordWrap
+            color: AppColors.textMuted
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            text: AppLocalizations.of.tr("epubExportSkipped", content.exporter.skipped)
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            Button {
+                flat: true
+                text: AppLocalizations.of.tr("backupCancel")
+                onClicked: content.exporter.phase === "running" ? content.exporter.cancel() : content.close(null)
+            }
+            Button {
+                highlighted: true
+                enabled: content.downloadedCount > 0 && content.rangeValid && content.exporter.phase !== "running"
+                text: AppLocalizations.of.tr("epubExportAction")
+                onClicked: content.exporter.start(content.novelKey, content.custom ? Number(fromField.text) - 1 : -1,
+                                                  content.custom ? Number(toField.text) - 1 : -1, cover.checked)
+            }
+        }
+    }
+}

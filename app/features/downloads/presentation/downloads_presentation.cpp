@@ -1,0 +1,412 @@
+#include "features/downloads/presentation/downloads_presentation.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/logging/log.h"
+#include "core/router/app_router.h"
+#include "core/state/app_scope.h"
+#include "features/downloads/data/auto_download_manager.h"
+#include "features/downloads/data/client_batch_orchestrator.h"
+#include "features/downloads/data/connectivity_guard.h"
+#include "features/downloads/data/epub_export_notifier.h"
+#include "features/reader/data/chapter_service.h"
+
+#include <QQmlEngine>
+
+namespace {
+
+QVariant valueOf(const SqlValue &value)
+{
+    if (const auto *n = std::get_if<qint64>(&value))
+        return QVariant::fromValue(*n);
+    if (const auto *d = std::get_if<double>(&value))
+        return *d;
+    if (const auto *t = std::get_if<QString>(&value))
+        return *t;
+    return {};
+}
+
+bool isActive(const QString &status)
+{
+    return status == QLatin1String("queued") || status == QLatin1String("running") || status == QLatin1String("needs_client");
+}
+
+} // namespace
+
+bool downloadsOpensAsTab(const NavTabsConfig &tabs)
+{
+    return tabs.slot1 == AppTab::downloads || tabs.slot2 == AppTab::downloads;
+}
+
+void openDownloads(AppRouter &router, const NavTabsConfig &tabs)
+{
+    if (downloadsOpensAsTab(tabs))
+        router.go(QStringLiteral("/downloads"));
+    else
+        router.push(QStringLiteral("/downloads"));
+}
+
+DownloadsScreenModel::DownloadsScreenModel(ClientBatchOrchestrator *engine, AppDatabase *db, QObject *parent)
+    : QObject(parent), m_engine(engine), m_db(db)
+{
+}
+
+ClientBatchOrchestrator &DownloadsScreenModel::engine()
+{
+    if (!m_engine) {
+        m_engine = &ClientBatchOrchestrator::instance();
+        connect(m_engine, &ClientBatchOrchestrator::jobChanged, this, &DownloadsScreenModel::refresh);
+        connect(m_engine, &ClientBatchOrchestrator::activeCountChanged, this, &DownloadsScreenModel::refresh);
+    }
+    return *m_engine;
+}
+
+AppDatabase &DownloadsScreenModel::db()
+{
+    return m_db ? *m_db : DatabaseService::instance().db();
+}
+
+void DownloadsScreenModel::setRows(const QVariantList &rows)
+{
+    m_downloading.clear();
+    m_completed.clear();
+    m_failed.clear();
+    for (const QVariant &row : rows) {
+        const QString status = row.toMap().value(QStringLiteral("status")).toString();
+        if (isActive(status))
+            m_downloading << row;
+        else if (status == QLatin1String("done"))
+            m_completed << row;
+        else
+            m_failed << row;
+    }
+    m_loaded = true;
+    emit changed();
+}
+
+void DownloadsScreenModel::refresh()
+{
+    [](QPointer<DownloadsScreenModel> self) -> QCoro::Task<> {
+        try {
+            auto run = self->load();
+            co_await run;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("DownloadsScreen"), QStringLiteral("load failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(this);
+}
+
+QCoro::Task<> DownloadsScreenModel::load()
+{
+    if (m_loading) {
+        m_again = true;
+        co_return;
+    }
+    m_loading = true;
+    engine();
+    const QPointer<DownloadsScreenModel> self(this);
+    do {
+        m_again = false;
+        auto read = db().select(QStringLiteral(
+            "SELECT j.job_id, j.novel_key, COALESCE(n.custom_title, n.title) AS title, j.ch_start, j.ch_end, j.progress, "
+            "j.total, j.status, j.eta_seconds, j.chapters_per_minute, n.novel_key IS NOT NULL AS in_library "
+            "FROM download_jobs j LEFT JOIN novels n ON n.novel_key = j.novel_key ORDER BY j.id DESC"));
+        const QList<SqlRow> rows = co_await read;
+        if (!self)
+            co_return;
+        QVariantList out;
+        for (const SqlRow &row : rows) {
+            QVariantMap map;
+            map.insert(QStringLiteral("jobId"), valueOf(row.value(u"job_id")));
+            map.insert(QStringLiteral("novelKey"), valueOf(row.value(u"novel_key")));
+            const QString title = valueOf(row.value(u"title")).toString();
+            map.insert(QStringLiteral("title"), title.isEmpty() ? valueOf(row.value(u"novel_key")) : title);
+            map.insert(QStringLiteral("chStart"), valueOf(row.value(u"ch_start")));
+            map.insert(QStringLiteral("chEnd"), valueOf(row.value(u"ch_end")));
+            map.insert(QStringLiteral("progress"), valueOf(row.value(u"progress")));
+            map.insert(QStringLiteral("total"), valueOf(row.value(u"total")));
+            map.insert(QStringLiteral("status"), valueOf(row.value(u"status")));
+            map.insert(QStringLiteral("etaSeconds"), valueOf(row.value(u"eta_seconds")));
+            map.insert(QStringLiteral("rate"), valueOf(row.value(u"chapters_per_minute")));
+            map.insert(QStringLiteral("inLibrary"), valueOf(row.value(u"in_library")).toLongLong() != 0);
+            out << map;
+        }
+        setRows(out);
+    } while (m_again);
+    m_loading = false;
+}
+
+void DownloadsScreenModel::cancel(const QString &jobId)
+{
+    [](QPointer<DownloadsScreenModel> self, QString id) -> QCoro::Task<> {
+        auto run = self->engine().cancel(id);
+        co_await run;
+        if (self)
+            self->refresh();
+    }(this, jobId);
+}
+
+void DownloadsScreenModel::retry(const QString &jobId)
+{
+    [](QPointer<DownloadsScreenModel> self, QString id) -> QCoro::Task<> {
+        auto run = self->engine().retry(id);
+        co_await run;
+        if (self)
+            self->refresh();
+    }(this, jobId);
+}
+
+void DownloadsScreenModel::remove(const QString &jobId)
+{
+    [](QPointer<DownloadsScreenModel> self, QString id) -> QCoro::Task<> {
+        auto run = self->engine().remove(id);
+        co_await run;
+        if (self)
+            self->refresh();
+    }(this, jobId);
+}
+
+void DownloadsScreenModel::clearFinished()
+{
+    [](QPointer<DownloadsScreenModel> self) -> QCoro::Task<> {
+        auto run = self->engine().clearFinished();
+        co_await run;
+        if (self)
+            self->refresh();
+    }(this);
+}
+
+QString DownloadSheetRules::rangeError(int from, int to, int max)
+{
+    if (from < 1 || from > max)
+        return QStringLiteral("downloadsFromChapterRangeError");
+    if (to < 1 || to > max)
+        return QStringLiteral("downloadsToChapterRangeError");
+    if (to < from)
+        return QStringLiteral("downloadsToMustBeAfterFrom");
+    return {};
+}
+
+QVariantList DownloadSheetRules::quickPicks(int chapterCount, int fromChapter)
+{
+    QVariantList picks;
+    auto pick = [&](const QString &key, int arg, int from, int to) {
+        picks << QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("arg"), arg}, {QStringLiteral("from"), from},
+                             {QStringLiteral("to"), to}};
+    };
+    if (chapterCount <= 0)
+        return picks;
+    if (fromChapter >= 1 && fromChapter <= chapterCount) {
+        pick(QStringLiteral("downloadsQuickFromReading"), fromChapter, fromChapter, chapterCount);
+        for (int n : {10, 50})
+            if (fromChapter + n - 1 <= chapterCount)
+                pick(QStringLiteral("downloadsQuickNext"), n, fromChapter, fromChapter + n - 1);
+    }
+    for (int n : {10, 50, 100})
+        if (n < chapterCount)
+            pick(QStringLiteral("downloadsQuickFirst"), n, 1, n);
+    if (chapterCount > 10)
+        pick(QStringLiteral("downloadsQuickLast"), 10, chapterCount - 9, chapterCount);
+    pick(QStringLiteral("downloadsQuickAll"), chapterCount, 1, chapterCount);
+    return picks;
+}
+
+void DownloadSheetRules::start(const QString &novelKey, int from, int to, bool replaceDownloaded)
+{
+    [](QString key, int first, int last, bool replace) -> QCoro::Task<> {
+        try {
+            DownloadRequestOptions options;
+            options.replaceDownloaded = replace;
+            options.reason = QStringLiteral("manual");
+            auto run = ClientBatchOrchestrator::instance().enqueue(key, first - 1, last - 1, options);
+            co_await run;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("DownloadSheet"), QStringLiteral("start failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(novelKey, from, to, replaceDownloaded);
+}
+
+bool DownloadSheetRules::needsMobileDataQuestion(bool wifiOnly)
+{
+    return wifiOnly && !ConnectivityGuard::isOnUnmeteredNetwork();
+}
+
+AutoDownloadSheetModel::AutoDownloadSheetModel(AppDatabase *db, QObject *parent) : QObject(parent), m_db(db) {}
+
+AppDatabase &AutoDownloadSheetModel::db()
+{
+    return m_db ? *m_db : DatabaseService::instance().db();
+}
+
+void AutoDownloadSheetModel::setNovelKey(const QString &key)
+{
+    if (key == m_key)
+        return;
+    m_key = key;
+    emit changed();
+    [](QPointer<AutoDownloadSheetModel> self) -> QCoro::Task<> {
+        try {
+            auto run = self->load();
+            co_await run;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AutoDownloadSheet"), QStringLiteral("load failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(this);
+}
+
+void AutoDownloadSheetModel::setValues(QVariant ahead, QVariant keep, QVariant autoNew, int appAhead, int appKeep, bool appAutoNew)
+{
+    m_ahead = ahead;
+    m_keep = keep;
+    m_autoNew = autoNew;
+    m_appAhead = appAhead;
+    m_appKeep = appKeep;
+    m_appAutoNew = appAutoNew;
+    emit changed();
+}
+
+QCoro::Task<> AutoDownloadSheetModel::load()
+{
+    const QPointer<AutoDownloadSheetModel> self(this);
+    auto readGlobals = NovelDownloadSettings::globals(db());
+    const NovelDownloadSettings::Globals globals = co_await readGlobals;
+    auto read = db().select(QStringLiteral("SELECT ahead, keep_behind, auto_new FROM novel_download_prefs WHERE novel_key = ?"), {m_key});
+    const QList<SqlRow> rows = co_await read;
+    if (!self)
+        co_return;
+    QVariant ahead, keep, autoNew;
+    if (!rows.isEmpty()) {
+        ahead = valueOf(rows.first().value(u"ahead"));
+        keep = valueOf(rows.first().value(u"keep_behind"));
+        const QVariant flag = valueOf(rows.first().value(u"auto_new"));
+        if (flag.isValid())
+            autoNew = flag.toLongLong() != 0;
+    }
+    setValues(ahead, keep, autoNew, globals.ahead, globals.keepBehind, globals.autoNew);
+}
+
+void AutoDownloadSheetModel::write(int field, const QVariant &value)
+{
+    const std::optional<int> stored = value.isValid() && !value.isNull() ? std::optional<int>(value.toInt()) : std::nullopt;
+    [](QPointer<AutoDownloadSheetModel> self, QString key, int field, std::optional<int> stored) -> QCoro::Task<> {
+        try {
+            auto run = setNovelDownloadOverride(self->db(), key, NovelDownloadField(field), stored);
+            co_await run;
+            if (!self)
+                co_return;
+            auto again = self->load();
+            co_await again;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AutoDownloadSheet"), QStringLiteral("write failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(this, m_key, field, stored);
+}
+
+void AutoDownloadSheetModel::setAhead(const QVariant &value)
+{
+    write(int(NovelDownloadField::ahead), value);
+}
+
+void AutoDownloadSheetModel::setKeepBehind(const QVariant &value)
+{
+    write(int(NovelDownloadField::keepBehind), value);
+}
+
+void AutoDownloadSheetModel::setAutoNew(const QVariant &value)
+{
+    write(int(NovelDownloadField::autoNew), value.isValid() && !value.isNull() ? QVariant(value.toBool() ? 1 : 0) : QVariant());
+}
+
+ChapterDownloads::ChapterDownloads(QObject *parent) : QObject(parent) {}
+
+bool ChapterDownloads::isBusy(const QString &novelKey, int idx) const
+{
+    const QString key = novelKey + QLatin1Char('#') + QString::number(idx);
+    if (m_busy.contains(key))
+        return true;
+    ClientBatchOrchestrator *engine = AppScope::instance().find<ClientBatchOrchestrator>();
+    return engine && engine->isChapterBusy(novelKey, idx);
+}
+
+void ChapterDownloads::download(const QString &novelKey, int idx)
+{
+    const QString key = novelKey + QLatin1Char('#') + QString::number(idx);
+    m_busy.insert(key);
+    ++m_revision;
+    emit busyChanged();
+    [](QPointer<ChapterDownloads> self, QString novel, int index, QString key) -> QCoro::Task<> {
+        bool ok = false;
+        try {
+            DownloadRequestOptions options;
+            options.reason = QStringLiteral("chapter");
+            ClientBatchOrchestrator &engine = ClientBatchOrchestrator::instance();
+            auto start = engine.enqueue(novel, index, index, options);
+            const QStringList ids = co_await start;
+            auto wait = engine.waitFor(ids);
+            const QStringList statuses = co_await wait;
+            ok = !statuses.isEmpty() && statuses.first() == QLatin1String("done");
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ChapterDownloadButton"), QStringLiteral("download failed: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+        self->m_busy.remove(key);
+        ++self->m_revision;
+        emit self->busyChanged();
+        emit self->finished(novel, index, ok);
+    }(this, novelKey, idx, key);
+}
+
+void ChapterDownloads::deleteDownload(const QString &novelKey, int idx)
+{
+    const QString key = novelKey + QLatin1Char('#') + QString::number(idx);
+    m_busy.insert(key);
+    ++m_revision;
+    emit busyChanged();
+    [](QPointer<ChapterDownloads> self, QString novel, int index, QString key) -> QCoro::Task<> {
+        bool ok = false;
+        try {
+            auto drop = AppScope::instance().get<ChapterService>().dropLocalBody(novel, index);
+            co_await drop;
+            ok = true;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ChapterDownloadButton"), QStringLiteral("delete failed: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+        self->m_busy.remove(key);
+        ++self->m_revision;
+        emit self->busyChanged();
+        emit self->finished(novel, index, ok);
+    }(this, novelKey, idx, key);
+}
+
+QList<QPair<QString, QUrl>> downloadsScreens()
+{
+    return {{QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Downloads/DownloadsScreen.qml"))}};
+}
+
+extern void qml_register_types_Velmora_Downloads();
+
+void registerDownloadsQml()
+{
+    qml_register_types_Velmora_Downloads();
+    qmlRegisterSingletonType<ChapterDownloads>("Velmora.Downloads", 1, 0, "ChapterDownloads",
+                                               [](QQmlEngine *, QJSEngine *) -> QObject * { return new ChapterDownloads(); });
+    qmlRegisterType<DownloadsScreenModel>("Velmora.Downloads", 1, 0, "DownloadsScreenModel");
+    qmlRegisterType<AutoDownloadSheetModel>("Velmora.Downloads", 1, 0, "AutoDownloadSheetModel");
+    qmlRegisterSingletonType<DownloadSheetRules>("Velmora.Downloads", 1, 0, "DownloadSheetRules",
+                                                 [](QQmlEngine *, QJSEngine *) -> QObject * { return new DownloadSheetRules(); });
+    qmlRegisterSingletonType<EpubExportNotifier>("Velmora.Downloads", 1, 0, "EpubExport", [](QQmlEngine *engine, QJSEngine *) -> QObject * {
+        EpubExportNotifier *notifier = &EpubExportNotifier::instance();
+        QQmlEngine::setObjectOwnership(notifier, QQmlEngine::CppOwnership);
+        Q_UNUSED(engine);
+        return notifier;
+    });
+    qmlRegisterSingletonType<ClientBatchOrchestrator>("Velmora.Downloads", 1, 0, "DownloadEngine", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        ClientBatchOrchestrator *engine = &ClientBatchOrchestrator::instance();
+        QQmlEngine::setObjectOwnership(engine, QQmlEngine::CppOwnership);
+        return engine;
+    });
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "core/router/nav_prefs.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QSet>
+#include <QUrl>
+
+class AppRouter;
+class AppDatabase;
+class ClientBatchOrchestrator;
+
+// Opens the downloads screen: switches to its tab when the downloads tab sits in slot 1 or 2 of the bar,
+// pushes it otherwise.
+void openDownloads(AppRouter &router, const NavTabsConfig &tabs);
+// The same decision as a value, for tests and QML: true for switching.
+bool downloadsOpensAsTab(const NavTabsConfig &tabs);
+
+// The downloads screen's rows, from `download_jobs` and the library, in the sections the screen shows.
+class DownloadsScreenModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList downloading READ downloading NOTIFY changed)
+    Q_PROPERTY(QVariantList completed READ completed NOTIFY changed)
+    Q_PROPERTY(QVariantList failed READ failed NOTIFY changed)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+public:
+    // `engine` null: the application's download engine.
+    explicit DownloadsScreenModel(ClientBatchOrchestrator *engine = nullptr, AppDatabase *db = nullptr,
+                                  QObject *parent = nullptr);
+
+    QVariantList downloading() const { return m_downloading; }
+    QVariantList completed() const { return m_completed; }
+    QVariantList failed() const { return m_failed; }
+    bool isEmpty() const { return m_downloading.isEmpty() && m_completed.isEmpty() && m_failed.isEmpty(); }
+    bool loaded() const { return m_loaded; }
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void cancel(const QString &jobId);
+    Q_INVOKABLE void retry(const QString &jobId);
+    Q_INVOKABLE void remove(const QString &jobId);
+    Q_INVOKABLE void clearFinished();
+    // Rows as given (previews and tests): each map with jobId, novelKey, title, chStart, chEnd, progress,
+    // total, status, etaSeconds, rate, inLibrary.
+    void setRows(const QVariantList &rows);
+    QCoro::Task<> load();
+
+signals:
+    void changed();
+
+private:
+    ClientBatchOrchestrator &engine();
+    AppDatabase &db();
+
+    QPointer<ClientBatchOrchestrator> m_engine;
+    AppDatabase *m_db = nullptr;
+    QVariantList m_downloading;
+    QVariantList m_completed;
+    QVariantList m_failed;
+    bool m_loaded = false;
+    bool m_loading = false;
+    bool m_again = false;
+};
+
+// The rules of the download sheet: range checks, quick picks and the count to fetch.
+class DownloadSheetRules : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The catalogue key of what is wrong with the one-based range, or empty.
+    Q_INVOKABLE static QString rangeError(int from, int to, int max);
+    // Quick picks as {label key, count or chapter, from, to}: first 10/50/100, next 10/50 from the reading
+    // position when given, last 10, all.
+    Q_INVOKABLE static QVariantList quickPicks(int chapterCount, int fromChapter);
+    // Starts a download of one-based chapters from..to.
+    Q_INVOKABLE static void start(const QString &novelKey, int from, int to, bool replaceDownloaded);
+    // Whether the mobile-data question is to be asked now (only Wi-Fi allowed and not on Wi-Fi or wired).
+    Q_INVOKABLE static bool needsMobileDataQuestion(bool wifiOnly);
+    // The arguments of the sheet about to be made; the sheet's content takes them once.
+    Q_INVOKABLE void setPendingArgs(const QVariantMap &args) { m_pending = args; }
+    Q_INVOKABLE QVariantMap takePendingArgs()
+    {
+        QVariantMap args;
+        args.swap(m_pending);
+        return args;
+    }
+
+private:
+    QVariantMap m_pending;
+};
+
+// The automatic download sheet of one novel: the stored overrides and the app-wide values.
+class AutoDownloadSheetModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString novelKey READ novelKey WRITE setNovelKey NOTIFY changed)
+    Q_PROPERTY(QVariant ahead READ ahead NOTIFY changed)
+    Q_PROPERTY(QVariant keepBehind READ keepBehind NOTIFY changed)
+    Q_PROPERTY(QVariant autoNew READ autoNew NOTIFY changed)
+    Q_PROPERTY(int appAhead READ appAhead NOTIFY changed)
+    Q_PROPERTY(int appKeepBehind READ appKeepBehind NOTIFY changed)
+    Q_PROPERTY(bool appAutoNew READ appAutoNew NOTIFY changed)
+    Q_PROPERTY(QVariantList aheadChoices READ aheadChoices CONSTANT)
+    Q_PROPERTY(QVariantList keepChoices READ keepChoices CONSTANT)
+public:
+    explicit AutoDownloadSheetModel(AppDatabase *db = nullptr, QObject *parent = nullptr);
+    QString novelKey() const { return m_key; }
+    void setNovelKey(const QString &key);
+    // Null while the app-wide value applies.
+    QVariant ahead() const { return m_ahead; }
+    QVariant keepBehind() const { return m_keep; }
+    QVariant autoNew() const { return m_autoNew; }
+    int appAhead() const { return m_appAhead; }
+    int appKeepBehind() const { return m_appKeep; }
+    bool appAutoNew() const { return m_appAutoNew; }
+    QVariantList aheadChoices() const { return {0, 5, 10, 20, 30}; }
+    QVariantList keepChoices() const { return {0, 5, 10, 20}; }
+
+    // A number, or null/undefined to follow the app setting again.
+    Q_INVOKABLE void setAhead(const QVariant &value);
+    Q_INVOKABLE void setKeepBehind(const QVariant &value);
+    Q_INVOKABLE void setAutoNew(const QVariant &value);
+    QCoro::Task<> load();
+    // Values as given (previews).
+    void setValues(QVariant ahead, QVariant keep, QVariant autoNew, int appAhead, int appKeep, bool appAutoNew);
+
+signals:
+    void changed();
+
+private:
+    AppDatabase &db();
+    void write(int field, const QVariant &value);
+
+    AppDatabase *m_db = nullptr;
+    QString m_key;
+    QVariant m_ahead;
+    QVariant m_keep;
+    QVariant m_autoNew;
+    int m_appAhead = 0;
+    int m_appKeep = 0;
+    bool m_appAutoNew = false;
+};
+
+// What a chapter's download button does: download one chapter, delete its stored copy, and whether an action
+// on it runs.
+class ChapterDownloads : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY busyChanged)
+public:
+    explicit ChapterDownloads(QObject *parent = nullptr);
+    int revision() const { return m_revision; }
+    Q_INVOKABLE bool isBusy(const QString &novelKey, int idx) const;
+    // Ends with finished(key, idx, ok).
+    Q_INVOKABLE void download(const QString &novelKey, int idx);
+    Q_INVOKABLE void deleteDownload(const QString &novelKey, int idx);
+
+signals:
+    void busyChanged();
+    void finished(const QString &novelKey, int idx, bool ok);
+
+private:
+    QSet<QString> m_busy;
+    int m_revision = 0;
+};
+
+// The screens this area shows, by the names the route table gives them.
+QList<QPair<QString, QUrl>> downloadsScreens();
+void registerDownloadsQml();

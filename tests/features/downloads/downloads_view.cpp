@@ -1,0 +1,129 @@
+// A test view of the downloads screen and its sheets, written as a screenshot.
+// Usage: downloads_view <width> <height> <light|dark> <empty|running|finished|failed|download|auto|epub|epub-accepted> <out.png>
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/downloads/data/epub_export_notifier.h"
+#include "features/downloads/presentation/downloads_presentation.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace {
+
+QVariantMap job(const QString &id, const QString &title, int start, int end, int progress, const QString &status,
+                QVariant eta = {}, QVariant rate = {}, bool inLibrary = true)
+{
+    return {{"jobId", id}, {"novelKey", id}, {"title", title}, {"chStart", start}, {"chEnd", end}, {"progress", progress},
+            {"total", end - start + 1}, {"status", status}, {"etaSeconds", eta}, {"rate", rate}, {"inLibrary", inLibrary}};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    const QStringList args = app.arguments();
+    const int w = args.value(1, "420").toInt();
+    const int h = args.value(2, "820").toInt();
+    const bool dark = args.value(3) == "dark";
+    const QString view = args.value(4, "running");
+    const QString out = args.value(5, "downloads.png");
+
+    const QDir fonts(QStringLiteral(VELMORA_SOURCE_DIR "/app/assets/fonts/newsreader"));
+    for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}))
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+    registerDownloadsQml();
+    AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+    UiSwitches::instance().setAnimationsDisabled(true);
+
+    DownloadsScreenModel screenModel;
+    if (view == "empty") {
+        screenModel.setRows({});
+    } else if (view == "running") {
+        screenModel.setRows({job("a", "The Lantern Keeper of Veyl", 0, 999, 412, "running", 540, 68.0),
+                             job("b", "Salt & Iron", 1000, 1999, 0, "queued"),
+                             job("c", "River of Quiet Names", 0, 49, 50, "done")});
+    } else if (view == "finished") {
+        screenModel.setRows({job("c", "River of Quiet Names", 0, 49, 50, "done"),
+                             job("d", "A Very Long Title That Keeps Going Past The Edge Of Any Narrow Window", 100, 199, 97, "done"),
+                             job("e", "Gone Novel", 0, 9, 10, "done", {}, {}, false)});
+    } else {
+        screenModel.setRows({job("f", "Salt & Iron", 0, 99, 61, "failed"), job("g", "Moth Queen", 200, 299, 12, "cancelled"),
+                             job("c", "River of Quiet Names", 0, 49, 50, "done")});
+    }
+    AutoDownloadSheetModel autoModel;
+    autoModel.setValues(10, QVariant(), QVariant(), 5, 0, false);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty("previewModel", &screenModel);
+    engine.rootContext()->setContextProperty("previewAuto", &autoModel);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import QtQuick.Controls.Material
+        import Velmora.Theme
+        import Velmora.Components
+        import Velmora.Downloads
+        Window {
+            id: window
+            property string view
+            visible: true
+            Material.theme: AppColors.dark ? Material.Dark : Material.Light
+            Material.accent: AppColors.accent
+            color: AppColors.background
+            DownloadsScreen { anchors.fill: parent; model: previewModel }
+            Component { id: downloadSheet; DownloadSheetContent { chapterCount: 1240; novelKey: "n"; title: "The Lantern Keeper of Veyl"; fromChapter: 37; alreadyDownloaded: 12; wifiOnly: false } }
+            Component { id: autoSheet; AutoDownloadSheetContent { novelKey: "n"; model: previewAuto } }
+            Component { id: epubSheet; EpubExportSheetContent { novelKey: "n"; title: "Salt & Iron"; downloadedCount: 120; chapterCount: 300; firstDownloaded: 1; lastDownloaded: 120 } }
+            function openSheet(name) {
+                const c = name === "download" ? downloadSheet : name === "auto" ? autoSheet : epubSheet
+                Sheets.showAdaptiveSheet(window.contentItem, c, { isScrollControlled: true })
+            }
+        })", QUrl(QStringLiteral("qrc:/view/Main.qml")));
+    std::unique_ptr<QObject> owner(component.create());
+    QObject *root = owner.get();
+    if (!root) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return 1;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    window->resize(w, h);
+    if (view == "epub-accepted")
+        EpubExportNotifier::instance().acceptNotice();
+    QTimer::singleShot(400, [&] {
+        if (view == "download" || view == "auto" || view.startsWith("epub"))
+            QMetaObject::invokeMethod(root, "openSheet", Q_ARG(QVariant, view));
+        QTimer::singleShot(700, [&] {
+            window->grabWindow().save(out);
+            app.quit();
+        });
+    });
+    QTimer::singleShot(15000, &app, [&] { app.exit(2); });
+    return app.exec();
+}

@@ -1,0 +1,266 @@
+#include "core/config/preference_store.h"
+#include "features/downloads/data/epub_export_notifier.h"
+#include "features/downloads/data/epub_writer.h"
+#include "downloads_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <zip.h>
+
+namespace {
+
+struct Entry {
+    QString name;
+    bool stored = false;
+    QByteArray data;
+};
+
+QList<Entry> readZip(const QString &path)
+{
+    QList<Entry> entries;
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        Entry entry{QString::fromUtf8(stat.name), stat.comp_method == ZIP_CM_STORE, {}};
+        entry.data.resize(qsizetype(stat.size));
+        zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        zip_fread(file, entry.data.data(), stat.size);
+        zip_fclose(file);
+        entries << entry;
+    }
+    zip_close(zip);
+    return entries;
+}
+
+QByteArray entryData(const QList<Entry> &entries, const QString &name)
+{
+    for (const Entry &entry : entries)
+        if (entry.name == name)
+            return entry.data;
+    return {};
+}
+
+EpubBook sampleBook(const QString &key)
+{
+    EpubBook book;
+    book.novelKey = key;
+    book.title = QStringLiteral("Tom & Jerry <Ltd> 🐱");
+    book.author = QStringLiteral("A \"quoted\" author");
+    book.modified = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    book.chapters = {{0, QStringLiteral("Salt & Pepper"), QStringLiteral("First line.\n\nSecond & third.")},
+                     {1, QStringLiteral("a < b"), QStringLiteral("Less < more\x01 and a bell\x07.")},
+                     {2, QStringLiteral("Cats 😺 rule"), QStringLiteral("Purr.")}};
+    return book;
+}
+
+const QByteArray kPng = QByteArray::fromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+
+} // namespace
+
+TEST(EpubWriter, ArchiveIsWellFormedAndStable)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.epub");
+    writeEpub(sampleBook("novel-1"), path);
+    const QList<Entry> entries = readZip(path);
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.first().name, "mimetype");
+    EXPECT_TRUE(entries.first().stored);
+    EXPECT_EQ(entries.first().data, "application/epub+zip");
+    for (const QString name : {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml", "OEBPS/toc.ncx",
+                               "OEBPS/chapter-00001.xhtml", "OEBPS/chapter-00003.xhtml"})
+        EXPECT_FALSE(entryData(entries, name).isEmpty()) << name.toStdString();
+    for (const Entry &entry : entries) {
+        if (!entry.name.endsWith(".xhtml") && !entry.name.endsWith(".opf") && !entry.name.endsWith(".ncx")
+            && !entry.name.endsWith(".xml"))
+            continue;
+        QXmlStreamReader xml(entry.data);
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << entry.name.toStdString() << ": " << xml.errorString().toStdString();
+    }
+    const QByteArray opf = entryData(entries, "OEBPS/content.opf");
+    EXPECT_TRUE(opf.contains(epubIdentifierFor("novel-1").toUtf8()));
+    EXPECT_TRUE(opf.contains("<dc:title>Tom &amp; Jerry &lt;Ltd&gt; 🐱</dc:title>"));
+    EXPECT_FALSE(opf.contains("cover-image"));
+    EXPECT_FALSE(entryData(entries, "OEBPS/chapter-00002.xhtml").contains('\x07'));
+
+    EXPECT_EQ(epubIdentifierFor("novel-1"), epubIdentifierFor("novel-1"));
+    EXPECT_NE(epubIdentifierFor("novel-1"), epubIdentifierFor("novel-2"));
+    EXPECT_TRUE(epubIdentifierFor("novel-1").startsWith("urn:uuid:"));
+}
+
+TEST(EpubWriter, CoverOnlyWhenItIsAPicture)
+{
+    QTemporaryDir dir;
+    EpubBook book = sampleBook("c");
+    book.cover = kPng;
+    writeEpub(book, dir.filePath("c.epub"));
+    const QList<Entry> withCover = readZip(dir.filePath("c.epub"));
+    EXPECT_EQ(entryData(withCover, "OEBPS/cover.png"), kPng);
+    EXPECT_TRUE(entryData(withCover, "OEBPS/content.opf").contains("properties=\"cover-image\""));
+
+    book.cover = QByteArray("<svg onload=alert(1)>");
+    writeEpub(book, dir.filePath("d.epub"));
+    EXPECT_FALSE(entryData(readZip(dir.filePath("d.epub")), "OEBPS/content.opf").contains("cover"));
+    EXPECT_EQ(sniffImageMediaType(QByteArray("\xFF\xD8\xFF\xE0", 4)), "image/jpeg");
+    EXPECT_EQ(sniffImageMediaType("GIF89a...."), "image/gif");
+    EXPECT_EQ(sniffImageMediaType("RIFF1234WEBPVP8 "), "image/webp");
+}
+
+TEST(EpubWriter, CancelLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.epub");
+    EXPECT_THROW(writeEpub(sampleBook("x"), path, [](int done, int) { return done < 2; }), EpubWriteError);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(EpubWriter, OtherReadersReadEveryChapterTitle)
+{
+    const QString pandoc = QStandardPaths::findExecutable("pandoc");
+    if (pandoc.isEmpty())
+        GTEST_SKIP() << "pandoc is not installed";
+    QTemporaryDir dir;
+    EpubBook plain = sampleBook("p");
+    EpubBook covered = sampleBook("q");
+    covered.cover = kPng;
+    int n = 0;
+    for (const EpubBook &book : {plain, covered}) {
+        const QString path = dir.filePath(QStringLiteral("%1.epub").arg(n++));
+        writeEpub(book, path);
+        QProcess process;
+        process.start(pandoc, {"-f", "epub", "-t", "plain", path});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        for (const EpubChapter &chapter : book.chapters)
+            EXPECT_TRUE(text.contains(chapter.title)) << chapter.title.toStdString();
+        EXPECT_TRUE(text.contains("Second & third."));
+    }
+}
+
+TEST(EpubWriter, FileNamesStayInTheirFolder)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"My Novel", "My Novel.epub"},
+        {"a/b\\c", "a b c.epub"},
+        {"../../etc/passwd", "etc passwd.epub"},
+        {"..", "book.epub"},
+        {"", "book.epub"},
+        {"Tom & Jerry: Part 2?", "Tom & Jerry Part 2.epub"},
+    };
+    for (const auto &[title, want] : cases)
+        EXPECT_EQ(epubFileNameFor(title), want) << title;
+    EXPECT_LE(epubFileNameFor(QString(300, 'x')).size(), 85);
+}
+
+namespace {
+
+class FakePlatform : public ExportPlatform
+{
+public:
+    struct Delivery {
+        QString path, mime, name;
+        QByteArray bytes;
+    };
+    QList<Delivery> *into;
+    int *locks;
+    FakePlatform(QList<Delivery> *deliveries, int *wakeLocks) : into(deliveries), locks(wakeLocks) {}
+    QCoro::Task<bool> deliverExportedFile(QString path, QString mime, QString name) override
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        into->append({path, mime, name, file.readAll()});
+        co_return true;
+    }
+    void acquireWakeLock() override { ++*locks; }
+    void releaseWakeLock() override { --*locks; }
+};
+
+class EpubExportTest : public DownloadsFixture
+{
+protected:
+    EpubExportTest()
+    {
+        AppScope::instance().set<ExportPlatform>(std::make_unique<FakePlatform>(&m_deliveries, &m_locks));
+        m_notifier.setTempDir(m_temp.path());
+        exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('e', 'Export / Me', 'Au', 0, 0)");
+        for (int idx = 0; idx < 3; ++idx) {
+            const QString path = runTask(ChapterStorage::write("e", idx, QStringLiteral("Body %1").arg(idx)));
+            exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('e',?,?,?,1,0)",
+                 {qint64(idx), QString(QStringLiteral("Chapter %1").arg(idx + 1)), path});
+        }
+    }
+    void exportAll() { runTask(m_notifier.exportNovel("e", std::nullopt, std::nullopt, true)); }
+
+    QTemporaryDir m_temp;
+    QList<FakePlatform::Delivery> m_deliveries;
+    int m_locks = 0;
+    EpubExportNotifier m_notifier;
+};
+
+} // namespace
+
+TEST_F(EpubExportTest, MissingFilesAreCountedAndTheTemporaryFileIsHandedOver)
+{
+    QFile::remove(ChapterStorage::resolve(ChapterStorage::relPathFor("e", 1)));
+    exportAll();
+    EXPECT_EQ(m_notifier.phase(), "done");
+    EXPECT_EQ(m_notifier.skipped(), 1);
+    EXPECT_EQ(m_notifier.saved(), 2);
+    ASSERT_EQ(m_deliveries.size(), 1);
+    EXPECT_EQ(m_deliveries[0].mime, "application/epub+zip");
+    EXPECT_EQ(m_deliveries[0].name, "Export Me.epub");
+    EXPECT_TRUE(m_deliveries[0].bytes.startsWith("PK"));
+    EXPECT_EQ(m_locks, 0);
+    EXPECT_TRUE(QDir(m_temp.path()).isEmpty()) << "the temporary file is removed after delivery";
+
+    runTask(m_notifier.exportNovel("e", 5, 9, false));
+    EXPECT_EQ(m_notifier.phase(), "failed");
+    EXPECT_EQ(m_notifier.errorKey(), "epubExportEmpty");
+}
+
+TEST_F(EpubExportTest, FailuresLeaveNoFile)
+{
+    struct Case {
+        EpubWriteErrorKind kind;
+        const char *phase;
+        const char *key;
+    };
+    const Case cases[] = {
+        {EpubWriteErrorKind::diskFull, "failed", "epubExportErrorDiskFull"},
+        {EpubWriteErrorKind::io, "failed", "epubExportErrorIo"},
+    };
+    for (const Case &c : cases) {
+        m_notifier.setWriter([kind = c.kind](const EpubBook &, const QString &path, const std::function<bool(int, int)> &) {
+            QFile partial(path);
+            partial.open(QIODevice::WriteOnly);
+            partial.write("PK half");
+            partial.close();
+            throw EpubWriteError(kind, "No space left on device");
+        });
+        exportAll();
+        EXPECT_EQ(m_notifier.phase(), c.phase);
+        EXPECT_EQ(m_notifier.errorKey(), c.key);
+        EXPECT_TRUE(QDir(m_temp.path()).isEmpty());
+    }
+    EXPECT_TRUE(m_deliveries.isEmpty());
+
+    m_notifier.setWriter(&writeEpub);
+    m_notifier.cancel();
+    exportAll();
+    EXPECT_EQ(m_notifier.phase(), "done") << "a new export starts uncancelled";
+    EXPECT_FALSE(m_notifier.noticeAccepted());
+    m_notifier.acceptNotice();
+    EXPECT_TRUE(m_notifier.noticeAccepted());
+}

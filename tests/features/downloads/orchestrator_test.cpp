@@ -1,0 +1,223 @@
+#include "core/logging/log.h"
+#include "features/byo/domain/client_fetch.h"
+#include "downloads_fixture.h"
+
+#include <QSet>
+
+namespace {
+
+class OrchestratorTest : public DownloadsFixture
+{
+};
+
+// Client fetching as the add-novel area will fill it: a page fetched here, parsed by the service.
+class PageFetcher : public HtmlFetcher
+{
+public:
+    QStringList *asked;
+    explicit PageFetcher(QStringList *into) : asked(into) {}
+    QCoro::Task<QString> fetchHidden(QString url, bool) override
+    {
+        asked->append(url);
+        co_return QStringLiteral("<html>page of %1</html>").arg(url);
+    }
+};
+
+class PageParser : public ByoHtmlService
+{
+public:
+    QCoro::Task<ParseBodyResponse> parseBody(int chapterNumber, QString chapterUrl, QString html, QString, QString,
+                                             std::optional<QJsonObject>) override
+    {
+        ParseBodyResponse answer;
+        answer.content = html.contains(QLatin1String("/3")) ? QString() : QStringLiteral("parsed %1").arg(chapterNumber);
+        answer.chapterUrl = chapterUrl;
+        answer.title = QStringLiteral("Parsed %1").arg(chapterNumber);
+        co_return answer;
+    }
+};
+
+} // namespace
+
+TEST_F(OrchestratorTest, RequestsAreCutIntoJobsOfAThousand)
+{
+    EXPECT_EQ(ClientBatchOrchestrator::splitRange(0, 2499), (QList<QPair<int, int>>{{0, 999}, {1000, 1999}, {2000, 2499}}));
+    EXPECT_EQ(ClientBatchOrchestrator::splitRange(0, 999), (QList<QPair<int, int>>{{0, 999}}));
+    EXPECT_EQ(ClientBatchOrchestrator::splitRange(5, 4), (QList<QPair<int, int>>{}));
+
+    // The listing fails, so every job ends quickly as "failed".
+    m_api.on("GET", "/novels/big/chapter-listing", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 404); });
+    const QStringList big = runTask(m_engine->enqueue("big", 0, 2499, {false, ContentVariant::webplus}));
+    ASSERT_EQ(big.size(), 3);
+    const QStringList one = runTask(m_engine->enqueue("big", 0, 999, {false, ContentVariant::web}));
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_TRUE(runTask(m_engine->enqueue("local:mine", 0, 10)).isEmpty());
+    runTask(m_engine->idle());
+
+    const QList<DownloadJobLocal> rows = jobs();
+    ASSERT_EQ(rows.size(), 4);
+    const qint64 totals[] = {1000, 1000, 500, 1000};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].total, totals[i]);
+        EXPECT_EQ(rows[i].orchestration, "client");
+        EXPECT_EQ(rows[i].status, "failed") << "a failed listing fails its job";
+        EXPECT_EQ(rows[i].progress, 0);
+        EXPECT_TRUE(rows[i].startedAt.has_value());
+    }
+    EXPECT_EQ(rows[2].chStart, 2000);
+    EXPECT_EQ(rows[2].chEnd, 2499);
+    ASSERT_TRUE(rows[0].batchId.has_value());
+    EXPECT_EQ(rows[1].batchId, rows[0].batchId);
+    EXPECT_EQ(rows[2].batchId, rows[0].batchId);
+    EXPECT_FALSE(rows[3].batchId.has_value());
+    EXPECT_EQ(rows[0].variant, "webplus");
+    EXPECT_FALSE(rows[3].variant.has_value());
+}
+
+TEST_F(OrchestratorTest, StoresSkipsRetriesAndAnnounces)
+{
+    listing("nov", 5);
+    for (int idx : {0, 1, 2, 4})
+        cdnChapter("nov", idx, QByteArray("body ") + QByteArray::number(idx));
+    runTask(m_chapters->getContent("nov", 2, ContentVariant::web));
+    ASSERT_TRUE(stored("nov", 2));
+    m_cdn.clearRequests();
+    int asked = 0;
+    m_api.on("GET", "/chapters/nov/4", [&asked](const FakeHttpRequest &) {
+        return ++asked == 1 ? FakeHttpReply::json(QJsonObject{{"detail", "busy"}}, 503)
+                            : FakeHttpReply::json(QJsonObject{{"content", "from the endpoint"}});
+    });
+
+    LogCapture log;
+    const QStringList ids = runTask(m_engine->enqueue("nov", 0, 4, {false, ContentVariant::web}));
+    runTask(m_engine->idle());
+    const DownloadJobLocal row = job(ids.value(0));
+    EXPECT_EQ(row.status, "done");
+    EXPECT_EQ(row.progress, 5);
+    EXPECT_TRUE(row.chaptersPerMinute.has_value());
+    EXPECT_EQ(row.etaSeconds, 0);
+    for (int idx = 0; idx < 5; ++idx)
+        EXPECT_TRUE(stored("nov", idx)) << idx;
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(log.contains("trying again"));
+    for (const FakeHttpRequest &request : m_cdn.requests())
+        EXPECT_FALSE(request.path.endsWith("00003.txt")) << "a stored chapter is skipped";
+
+    ASSERT_EQ(m_notices.size(), 1);
+    EXPECT_EQ(m_notices[0].id, stableKeyHash31("nov") ^ 0x10000000);
+    EXPECT_EQ(m_notices[0].chapters, 4);
+    EXPECT_EQ(m_engine->activeCount(), 0);
+    EXPECT_EQ(runTask(activeDownloadCount(db())), 0);
+
+    // Replacing fetches stored chapters again; the notice stays off while downloads notices are.
+    exec("INSERT OR REPLACE INTO notification_prefs (id, downloads_enabled) VALUES (1, 0)");
+    m_cdn.clearRequests();
+    const QStringList again = runTask(m_engine->enqueue("nov", 2, 2, {true, ContentVariant::web}));
+    runTask(m_engine->idle());
+    EXPECT_EQ(job(again.value(0)).status, "done");
+    EXPECT_EQ(m_cdn.requestCount(), 1);
+    EXPECT_EQ(m_notices.size(), 1);
+}
+
+TEST_F(OrchestratorTest, FailuresFailTheJobAndStoreNothing)
+{
+    listing("bad", 3);
+    // 0: empty everywhere; 1: a client-fetch chapter while client fetching is not there; 2: a 404 twice.
+    m_api.on("GET", "/chapters/bad/1", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"content", ""}}); });
+    m_api.on("GET", "/chapters/bad/2", [](const FakeHttpRequest &) {
+        return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://site/bad"}});
+    });
+    int asked = 0;
+    m_api.on("GET", "/chapters/bad/3", [&asked](const FakeHttpRequest &) {
+        ++asked;
+        return FakeHttpReply::json(QJsonObject{{"detail", "gone"}}, 404);
+    });
+    LogCapture log;
+    const QStringList ids = runTask(m_engine->enqueue("bad", 0, 2, {false, ContentVariant::web}));
+    runTask(m_engine->idle());
+    const DownloadJobLocal row = job(ids.value(0));
+    EXPECT_EQ(row.status, "failed");
+    EXPECT_EQ(row.progress, 0);
+    for (int idx = 0; idx < 3; ++idx)
+        EXPECT_FALSE(stored("bad", idx)) << idx;
+    EXPECT_EQ(asked, 1) << "a 404 is not tried again";
+    EXPECT_TRUE(log.contains("client fetching not available"));
+    EXPECT_TRUE(m_notices.isEmpty());
+}
+
+TEST_F(OrchestratorTest, ClientFetchedChaptersAreParsedAndStored)
+{
+    QStringList pages;
+    AppScope::instance().set<HtmlFetcher>(std::make_unique<PageFetcher>(&pages));
+    AppScope::instance().set<ByoHtmlService>(std::make_unique<PageParser>());
+    listing("byo", 3);
+    m_api.origin(0).setFallback([](const FakeHttpRequest &) {
+        return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://site/byo"}});
+    });
+    m_api.on("GET", "/novels/byo/chapter-listing", [](const FakeHttpRequest &) {
+        QJsonArray chapters;
+        for (int n = 1; n <= 3; ++n)
+            chapters.append(QJsonObject{{"idx", n}, {"title", "t"}, {"url", QStringLiteral("https://site/byo/%1").arg(n)}});
+        return FakeHttpReply::json(QJsonObject{{"chapterCount", 3}, {"chapters", chapters}});
+    });
+    const QStringList ids = runTask(m_engine->enqueue("byo", 0, 2, {false, ContentVariant::web}));
+    runTask(m_engine->idle());
+    EXPECT_EQ(pages, (QStringList{"https://site/byo/1", "https://site/byo/2", "https://site/byo/3"}));
+    EXPECT_EQ(runTask(m_chapters->getContent("byo", 0)).content, "parsed 1");
+    EXPECT_TRUE(stored("byo", 1));
+    EXPECT_FALSE(stored("byo", 2)) << "an empty parsed body is not stored";
+    EXPECT_EQ(job(ids.value(0)).status, "failed");
+    EXPECT_EQ(job(ids.value(0)).progress, 2);
+}
+
+TEST_F(OrchestratorTest, TakeUpCancelRetryAndClear)
+{
+    listing("a", 2);
+    listing("b", 1);
+    for (int idx : {0, 1})
+        cdnChapter("a", idx, "a text");
+    cdnChapter("b", 0, "b text");
+    exec("INSERT INTO download_jobs (job_id, novel_key, ch_start, ch_end, total, status, orchestration) VALUES "
+         "('q', 'a', 0, 1, 2, 'queued', 'client'), ('r', 'b', 0, 0, 1, 'running', 'client'), "
+         "('l', 'local:x', 0, 3, 4, 'queued', 'client'), ('s', 'a', 0, 1, 2, 'queued', 'server')");
+    EXPECT_EQ(runTask(m_engine->takeUpAtStartup()), 2);
+    runTask(m_engine->idle());
+    EXPECT_EQ(job("q").status, "done");
+    EXPECT_EQ(job("r").status, "done");
+    EXPECT_EQ(job("l").status, "failed");
+    EXPECT_EQ(job("s").status, "queued") << "jobs the service runs are not this engine's";
+    EXPECT_EQ(runTask(activeDownloadCount(db())), 1);
+
+    // The second job waits behind the first and is cancelled there; a retry starts its range again.
+    const QStringList first = runTask(m_engine->enqueue("a", 0, 1, {true, ContentVariant::web}));
+    const QStringList second = runTask(m_engine->enqueue("b", 0, 0, {true, ContentVariant::web}));
+    EXPECT_EQ(m_engine->activeCount(), 2);
+    runTask(m_engine->cancel(second.value(0)));
+    runTask(m_engine->idle());
+    EXPECT_EQ(job(first.value(0)).status, "done");
+    EXPECT_EQ(job(second.value(0)).status, "cancelled");
+    const QStringList retried = runTask(m_engine->retry(second.value(0)));
+    runTask(m_engine->idle());
+    ASSERT_EQ(retried.size(), 1);
+    EXPECT_EQ(job(retried.value(0)).status, "done");
+    for (const DownloadJobLocal &row : jobs())
+        EXPECT_NE(row.jobId, second.value(0)) << "the retried row is gone";
+
+    EXPECT_EQ(runTask(m_engine->clearFinished()), 5);
+    ASSERT_EQ(jobs().size(), 1);
+    EXPECT_EQ(jobs().first().jobId, "s");
+}
+
+TEST_F(OrchestratorTest, PauseLogsOnceAndResumeOnlyAfterPause)
+{
+    LogCapture log;
+    runTask(m_engine->resume());
+    EXPECT_TRUE(log.lines().isEmpty());
+    m_engine->pause();
+    m_engine->pause();
+    EXPECT_TRUE(m_engine->isBackgrounded());
+    EXPECT_EQ(log.lines(), QStringList{"[ClientBatchOrchestrator] ⏸ backgrounded active=0"});
+    runTask(m_engine->resume());
+    EXPECT_FALSE(m_engine->isBackgrounded());
+    EXPECT_TRUE(log.contains("[ClientBatchOrchestrator] ▶ foreground"));
+}
