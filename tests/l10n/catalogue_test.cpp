@@ -248,6 +248,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("id")->localeName(), "id");
     EXPECT_EQ(catalogue("ja")->localeName(), "ja");
     EXPECT_EQ(catalogue("ko")->localeName(), "ko");
+    EXPECT_EQ(catalogue("pt")->localeName(), "pt");
     EXPECT_EQ(catalogue("ru")->localeName(), "ru");
 }
 
@@ -374,6 +375,69 @@ TEST(KoreanCatalogue, PluralFormsNumbersAndArgumentOrder)
     EXPECT_EQ(ko->text(L10n::coinsInsufficientMessage, 3, "s"), QStringLiteral("이 다운로드를 시작하려면 코인이 3개 더 필요해요."));
     // frames, sets and the wardrobe keep their English names
     EXPECT_EQ(ko->text(L10n::wardrobeTitle), QStringLiteral("Wardrobe"));
+}
+
+// Portuguese puts 0 with 1 (category one) and whole millions in many, which no Portuguese text has, so they take
+// the other form; a zero form still wins for exactly 0.
+TEST(PortugueseCatalogue, PluralFormsFollowThePortugueseRules)
+{
+    const auto pt = catalogue("pt");
+    const struct
+    {
+        qint64 count;
+        const char *readers;
+        const char *rules;
+    } cases[] = {{0, "0 leitor", "Nenhuma ainda"},
+                 {1, "1 leitor", "1 substituição"},
+                 {2, "2 leitores", "2 substituições"},
+                 {3, "3 leitores", "3 substituições"},
+                 {5, "5 leitores", "5 substituições"},
+                 {11, "11 leitores", "11 substituições"},
+                 {21, "21 leitores", "21 substituições"},
+                 {22, "22 leitores", "22 substituições"},
+                 {25, "25 leitores", "25 substituições"},
+                 {101, "101 leitores", "101 substituições"},
+                 {1234, "1234 leitores", "1234 substituições"},
+                 {1000000, "1000000 leitores", "1000000 substituições"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(pt->text(L10n::progressBoardReaders, c.count), QString::fromUtf8(c.readers)) << c.count;
+        EXPECT_EQ(pt->text(L10n::readerTermRulesCount, c.count), QString::fromUtf8(c.rules)) << c.count;
+    }
+    // a one form that names no count is the text for 1, and for 0 as well where the text has no zero form
+    EXPECT_EQ(pt->text(L10n::readerLocalFontAdded, 1), QStringLiteral("Fonte adicionada"));
+    EXPECT_EQ(pt->text(L10n::readerLocalFontAdded, 2), QStringLiteral("2 fontes adicionadas"));
+    EXPECT_EQ(pt->text(L10n::coinsCheckInStreak, 0), QStringLiteral("Sua sequência começou"));
+    // two plural parts choose their forms independently
+    EXPECT_EQ(pt->text(L10n::downloadsSpendConfirm, 1, 3), QStringLiteral("Gastar 1 moeda para baixar 3 capítulos?"));
+    // the count chooses the form; the English plural ending is not used
+    EXPECT_EQ(pt->text(L10n::coinsInsufficientMessage, 1, QString()),
+              QStringLiteral("Falta 1 moeda para iniciar este download."));
+    EXPECT_EQ(pt->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
+              QStringLiteral("Faltam 3 moedas para iniciar este download."));
+}
+
+TEST(PortugueseCatalogue, NumbersLabelsAndKeptTexts)
+{
+    // Brazilian separators for every region: "." groups, 999 has none
+    for (const char *name : {"pt", "pt_BR", "pt_PT"}) {
+        const auto pt = lookupAppLocalizations(L10nLocale::fromString(name));
+        EXPECT_EQ(pt->text(L10n::epubExportDownloadedOf, 1234567, 999),
+                  QStringLiteral("1.234.567 de 999 capítulos baixados")) << name;
+    }
+    const auto pt = catalogue("pt");
+    EXPECT_EQ(pt->text(L10n::epubExportDownloadedOf, 999, 1000), QStringLiteral("999 de 1.000 capítulos baixados"));
+    EXPECT_EQ(pt->text(L10n::readerChapterHeaderWithTitle, 7, QStringLiteral("Névoa")),
+              QStringLiteral("CAP 7  ·  Névoa"));
+    EXPECT_EQ(pt->text(L10n::readerChapterLabelShort, 7), QStringLiteral("CAP.7"));
+    EXPECT_EQ(pt->text(L10n::readerFilterChapter, 7), QStringLiteral("Cap 7"));
+    // the sheet that customises a novel keeps its European wording
+    EXPECT_EQ(pt->text(L10n::novelCustomizeAuthorHint), QStringLiteral("Introduz um autor personalizado"));
+    EXPECT_EQ(pt->text(L10n::novelCustomizeResetCover), QStringLiteral("Restaurar capa original"));
+    // frames, sets and the wardrobe keep their English texts, plurals chosen by the Portuguese rules
+    EXPECT_EQ(pt->text(L10n::wardrobeTitle), QStringLiteral("Wardrobe"));
+    EXPECT_EQ(pt->text(L10n::wardrobeLeavesIn, 0), QStringLiteral("Last day"));
+    EXPECT_EQ(pt->text(L10n::wardrobeLeavesIn, 1), QStringLiteral("1 day left"));
+    EXPECT_EQ(pt->text(L10n::wardrobeLeavesIn, 21), QStringLiteral("21 days left"));
 }
 
 // Russian chooses one, few or many by the last two digits; exact 0 takes a zero form first, and a text without a

@@ -39,6 +39,9 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "ko") << name;
     for (const char *name : {"ru", "ru_RU", "ru_UA"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "ru") << name;
+    // one Portuguese catalogue, Brazilian in wording and numbers, serves every region
+    for (const char *name : {"pt", "pt_BR", "pt_PT", "pt-AO"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "pt") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -73,11 +76,12 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 
 TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "ru"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "ru"}));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru"}));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
+    EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
     // a language whose data is not written yet stays unsupported
-    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
+    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("th_TH")));
 }
 
 TEST(LanguageLookup, DelegateAgreesWithTheLookup)
