@@ -117,6 +117,15 @@ TEST_F(OrchestratorTest, StoresSkipsRetriesAndAnnounces)
     EXPECT_EQ(job(again.value(0)).status, "done");
     EXPECT_EQ(m_cdn.requestCount(), 1);
     EXPECT_EQ(m_notices.size(), 1);
+
+    // A replacement that cannot be fetched leaves the stored body as it was.
+    cdnChapter("nov", 2, QByteArray());
+    m_api.on("GET", "/chapters/nov/3", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"detail", "gone"}}, 404); });
+    const QStringList failing = runTask(m_engine->enqueue("nov", 2, 2, {true, ContentVariant::web}));
+    runTask(m_engine->idle());
+    EXPECT_EQ(job(failing.value(0)).status, "failed");
+    EXPECT_TRUE(stored("nov", 2));
+    EXPECT_EQ(runTask(m_chapters->getContent("nov", 2, ContentVariant::web)).content, QStringLiteral("body 2"));
 }
 
 TEST_F(OrchestratorTest, FailuresFailTheJobAndStoreNothing)

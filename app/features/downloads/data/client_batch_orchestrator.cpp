@@ -390,14 +390,11 @@ QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChap
         }
     } done{this, alive, busy, job.novelKey, idx};
 
-    if (job.replaceDownloaded) {
-        auto drop = m_chapters.dropLocalBody(job.novelKey, idx);
-        co_await drop;
-    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::optional<HttpRequestError> failure;
         try {
-            auto get = m_chapters.getContent(job.novelKey, idx, job.variant);
+            // Replacing fetches over the stored body, which stays when the new fetch fails.
+            auto get = m_chapters.getContent(job.novelKey, idx, job.variant, job.replaceDownloaded);
             const ChapterResult result = co_await get;
             if (result.content.trimmed().isEmpty())
                 throw ChapterDownloadError("empty chapter body");

@@ -209,7 +209,8 @@ QCoro::Task<QString> ChapterService::fetchText(QString url, int *status)
     co_return response.text();
 }
 
-QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx, std::optional<ContentVariant> variant)
+QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx, std::optional<ContentVariant> variant,
+                                                      bool refetch)
 {
     QElapsedTimer total;
     total.start();
@@ -232,7 +233,7 @@ QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx,
         log(QStringLiteral("variant mismatch — cached=%1 want=%2 → re-fetch")
                 .arg(contentVariantToken(stored), contentVariantToken(wanted)));
     }
-    if (row && !row->contentPath.isEmpty() && stored == wanted) {
+    if (row && !row->contentPath.isEmpty() && stored == wanted && !refetch) {
         const std::optional<QString> &text = found.text;
         if (text && !text->isEmpty()) {
             log(QStringLiteral("✓ file cache hit — %1 chars total=%2ms").arg(text->size()).arg(total.elapsed()));

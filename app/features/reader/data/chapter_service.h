@@ -72,7 +72,10 @@ public:
     // The plain CDN client: no base address, no interceptors, its own time-outs.
     HttpClient &cdn() { return *m_cdn; }
 
-    QCoro::Task<ChapterResult> getContent(QString novelKey, int idx, std::optional<ContentVariant> variant = {});
+    // With `refetch` a stored body is not used: the chapter is fetched again and stored over it, so the old body
+    // stays until a new one has arrived.
+    QCoro::Task<ChapterResult> getContent(QString novelKey, int idx, std::optional<ContentVariant> variant = {},
+                                          bool refetch = false);
     QCoro::Task<ContentVariant> variantFor(QString novelKey);
     QCoro::Task<> setNovelVariant(QString novelKey, ContentVariant variant);
     QCoro::Task<ChapterResult> persistFromParseBody(ParsedChapterBody body);
