@@ -250,6 +250,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("ko")->localeName(), "ko");
     EXPECT_EQ(catalogue("pt")->localeName(), "pt");
     EXPECT_EQ(catalogue("ru")->localeName(), "ru");
+    EXPECT_EQ(catalogue("zh")->localeName(), "zh");
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
@@ -481,4 +482,47 @@ TEST(RussianCatalogue, NumbersQuotesAndArgumentOrder)
     // the English plural ending is not used
     EXPECT_EQ(ru->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
               QStringLiteral("Чтобы начать эту загрузку, не хватает ещё 3 монет."));
+}
+
+// Chinese has one plural category: a zero form serves exactly 0 and a one form exactly 1, and every other count,
+// negative ones too, takes the other form.
+TEST(ChineseCatalogue, PluralFormsServeOnlyExactZeroAndOne)
+{
+    const auto zh = catalogue("zh");
+    for (qint64 count : {0, 1, 2, 3, 5, 11, 21, 22, 25, 101, 1234, -1}) {
+        const QString n = QString::number(count);
+        EXPECT_EQ(zh->text(L10n::bookmarkTransferAction, count),
+                  count == 0 ? QStringLiteral("未选择") : QStringLiteral("复制 %1 个书签").arg(n)) << count;
+        EXPECT_EQ(zh->text(L10n::readerTermRulesCount, count),
+                  count == 0 ? QStringLiteral("暂无") : QStringLiteral("%1 条替换").arg(n)) << count;
+        EXPECT_EQ(zh->text(L10n::autoDownloadKeepValue, count), QStringLiteral("保留最近 %1 章").arg(n)) << count;
+    }
+    // two counts choose their forms independently
+    EXPECT_EQ(zh->text(L10n::downloadsSpendConfirm, 1, 21), QStringLiteral("花费 1 枚金币下载 21 章？"));
+    // exactly 1 day is written as a word, with no blank before it
+    EXPECT_EQ(zh->text(L10n::settingsStatsLedeMore, "2 小时", 1), QStringLiteral("比之前一天多了 2 小时。"));
+    EXPECT_EQ(zh->text(L10n::settingsStatsLedeMore, "2 小时", 7), QStringLiteral("比之前 7 天多了 2 小时。"));
+    // the count needs no English plural ending
+    EXPECT_EQ(zh->text(L10n::coinsInsufficientMessage, 3, "s"), zh->text(L10n::coinsInsufficientMessage, 3, ""));
+}
+
+TEST(ChineseCatalogue, NumbersSpacingAndArgumentOrder)
+{
+    const auto zh = catalogue("zh");
+    // only this text groups its numbers
+    EXPECT_EQ(zh->text(L10n::epubExportDownloadedOf, 1234, 12345), QStringLiteral("已下载 1,234/12,345 章"));
+    EXPECT_EQ(zh->text(L10n::epubExportDownloadedOf, 5, 40), QStringLiteral("已下载 5/40 章"));
+    EXPECT_EQ(zh->text(L10n::readerErrorChapterFailedToLoad, 1200), QStringLiteral("第 1200 章加载失败"));
+    EXPECT_EQ(zh->text(L10n::libraryChapterNumber, 7), QStringLiteral("第 7 章"));
+    // two blanks on each side of the header's middle dot; the title is placed unchanged
+    EXPECT_EQ(zh->text(L10n::readerChapterHeaderWithTitle, 3, QStringLiteral(" 序 ")), QStringLiteral("第 3 章  ·   序 "));
+    EXPECT_EQ(zh->text(L10n::readerAutoScrollSpeedWithWpm, 40, 250), QStringLiteral("40 px/秒 · 约250词/分钟"));
+    EXPECT_EQ(zh->text(L10n::readerAdSpendCoins, 20, QStringLiteral("1 小时")), QStringLiteral("使用 20 金币 —— 1 小时无广告"));
+    EXPECT_EQ(zh->text(L10n::readerLinkToPlace, QStringLiteral("楔子")), QStringLiteral("指向楔子的链接"));
+    EXPECT_EQ(zh->text(L10n::readerReportChapterPrefill, 4, QStringLiteral("超时")),
+              QStringLiteral("第 4 章加载失败。\n错误：超时"));
+    // one value placed twice
+    EXPECT_EQ(zh->text(L10n::bookmarkTransferIntro, QStringLiteral("甲站")).count(QStringLiteral("甲站")), 2);
+    // frame, set and wardrobe names stay as the English catalogue writes them
+    EXPECT_EQ(zh->text(L10n::wardrobeTitle), QStringLiteral("Wardrobe"));
 }

@@ -42,6 +42,9 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
     // one Portuguese catalogue, Brazilian in wording and numbers, serves every region
     for (const char *name : {"pt", "pt_BR", "pt_PT", "pt-AO"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "pt") << name;
+    // one Chinese catalogue, written in simplified characters, serves every script and region
+    for (const char *name : {"zh", "zh_CN", "zh_TW", "zh_HK", "zh_Hans", "zh_Hant", "zh_Hant_TW", "zh-Hans-SG"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "zh") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -59,7 +62,7 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
     {
         const char *locale;
         const char *shown;
-    } cases[] = {{"it", "\"it\""}, {"iw_IL", "\"he_IL\""}, {"EN", "\"EN\""}, {"zh_Hant_TW", "\"zh_Hant_TW\""}};
+    } cases[] = {{"it", "\"it\""}, {"iw_IL", "\"he_IL\""}, {"EN", "\"EN\""}, {"yue_Hant_HK", "\"yue_Hant_HK\""}};
     for (const auto &c : cases) {
         try {
             lookupAppLocalizations(L10nLocale::fromString(c.locale));
@@ -76,8 +79,8 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 
 TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru"}));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru", "zh"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru", "zh"}));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
     // a language whose data is not written yet stays unsupported
