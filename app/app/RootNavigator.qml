@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.App
+import Velmora.Components
 
 // The root navigator: the tab shell and the pages above it, mirrored from the router's root stack.
 StackView {
@@ -16,6 +17,16 @@ StackView {
         id: pageComponent
         PageHost {}
     }
+    // A see-through page leaves as it came, in reverse and faster: fading out while it rises a little. The page
+    // below it is already drawn, so it does not move.
+    Transition {
+        id: seeThroughExit
+        ParallelAnimation {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200; easing.type: Easing.InCubic }
+            NumberAnimation { property: "y"; from: 0; to: -0.03 * nav.height; duration: 200; easing.type: Easing.InCubic }
+        }
+    }
+    Transition { id: stayInPlace }
 
     function itemFor(entry) {
         if (entry.kind === "shell") {
@@ -51,8 +62,22 @@ StackView {
             }
         }
         function onPopped(stack) {
-            if (stack === nav.stackIndex && nav.depth > 1)
+            if (stack !== nav.stackIndex || nav.depth <= 1)
+                return
+            const top = nav.currentItem
+            if (!top || !top.seeThrough) {
                 nav.pop()
+            } else if (UiSwitches.animationsDisabled) {
+                nav.pop(StackView.Immediate)
+            } else {
+                const exit = nav.popExit
+                const enter = nav.popEnter
+                nav.popExit = seeThroughExit
+                nav.popEnter = stayInPlace
+                nav.pop()
+                nav.popExit = exit
+                nav.popEnter = enter
+            }
         }
         function onStackReset(stack) {
             if (stack === nav.stackIndex)
