@@ -459,7 +459,7 @@ TEST(ThaiCatalogue, PluralFormsNumbersAndArgumentOrder)
               QStringLiteral("ตอน 3  ·   บทนำ "));
     // one value placed twice
     const QString intro = th->text(L10n::bookmarkTransferIntro, QStringLiteral("RoyalRoad"));
-    EXPECT_EQ(intro.count(QStringLiteral("RoyalRoad")), 2) << intro;
+    EXPECT_EQ(intro.count(QStringLiteral("RoyalRoad")), 2) << intro.toStdString();
     // the count needs no English plural ending
     EXPECT_EQ(th->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
               QStringLiteral("ต้องมีเหรียญอีก 3 เหรียญจึงจะเริ่มดาวน์โหลดได้"));
