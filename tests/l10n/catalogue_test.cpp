@@ -251,6 +251,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("pt")->localeName(), "pt");
     EXPECT_EQ(catalogue("ru")->localeName(), "ru");
     EXPECT_EQ(catalogue("zh")->localeName(), "zh");
+    EXPECT_EQ(catalogue("th")->localeName(), "th");
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
@@ -525,4 +526,49 @@ TEST(ChineseCatalogue, NumbersSpacingAndArgumentOrder)
     EXPECT_EQ(zh->text(L10n::bookmarkTransferIntro, QStringLiteral("甲站")).count(QStringLiteral("甲站")), 2);
     // frame, set and wardrobe names stay as the English catalogue writes them
     EXPECT_EQ(zh->text(L10n::wardrobeTitle), QStringLiteral("Wardrobe"));
+}
+
+// Thai has one plural category: the zero and one forms serve exactly 0 and 1, and every other count, negative
+// ones included, takes the other form. Integers are plain digits unless the text groups them.
+TEST(ThaiCatalogue, PluralFormsNumbersAndArgumentOrder)
+{
+    const auto th = catalogue("th");
+    const struct
+    {
+        qint64 count;
+        const char *books;
+        const char *streak;
+        const char *lede;
+    } cases[] = {
+        {0, "นิยายแฟนตาซี, ไม่มีหนังสือ", "×2 ในอีก 0 วัน", "มากกว่าช่วง 0 วันก่อนหน้า 2 ชม."},
+        {1, "นิยายแฟนตาซี, หนังสือ 1 เล่ม", "×2 ในอีก 1 วัน", "มากกว่าวันก่อนหน้า 2 ชม."},
+        {2, "นิยายแฟนตาซี, หนังสือ 2 เล่ม", "×2 ในอีก 2 วัน", "มากกว่าช่วง 2 วันก่อนหน้า 2 ชม."},
+        {21, "นิยายแฟนตาซี, หนังสือ 21 เล่ม", "×2 ในอีก 21 วัน", "มากกว่าช่วง 21 วันก่อนหน้า 2 ชม."},
+        {1234, "นิยายแฟนตาซี, หนังสือ 1234 เล่ม", "×2 ในอีก 1234 วัน", "มากกว่าช่วง 1234 วันก่อนหน้า 2 ชม."},
+        {-3, "นิยายแฟนตาซี, หนังสือ -3 เล่ม", "×2 ในอีก -3 วัน", "มากกว่าช่วง -3 วันก่อนหน้า 2 ชม."},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(th->text(L10n::libraryCategoryA11yBooks, QStringLiteral("นิยายแฟนตาซี"), c.count),
+                  QString::fromUtf8(c.books)) << c.count;
+        EXPECT_EQ(th->text(L10n::progressStreakNext, QStringLiteral("2"), c.count), QString::fromUtf8(c.streak)) << c.count;
+        EXPECT_EQ(th->text(L10n::settingsStatsLedeMore, QStringLiteral("2 ชม."), c.count), QString::fromUtf8(c.lede))
+            << c.count;
+    }
+    // two plural parts choose their forms independently
+    EXPECT_EQ(th->text(L10n::bookmarkTransferAction, 0), QStringLiteral("ยังไม่ได้เลือก"));
+    EXPECT_EQ(th->text(L10n::downloadsSpendConfirm, 1, 12), QStringLiteral("ใช้ 1 เหรียญ เพื่อดาวน์โหลด 12 ตอน ไหม?"));
+
+    // only the grouped number gets separators; every other integer stays plain
+    EXPECT_EQ(th->text(L10n::epubExportDownloadedOf, 1234, 56789), QStringLiteral("ดาวน์โหลดแล้ว 1,234 จาก 56,789 ตอน"));
+    EXPECT_EQ(th->text(L10n::readerMinutesLeft, 12345), QStringLiteral("เหลือ 12345 นาที"));
+    EXPECT_EQ(th->text(L10n::libraryChapterNumber, 7), QStringLiteral("ตอนที่ 7"));
+    // two blanks on each side of the middle dot; a text value keeps its own blanks
+    EXPECT_EQ(th->text(L10n::readerChapterHeaderWithTitle, 3, QStringLiteral(" บทนำ ")),
+              QStringLiteral("ตอน 3  ·   บทนำ "));
+    // one value placed twice
+    const QString intro = th->text(L10n::bookmarkTransferIntro, QStringLiteral("RoyalRoad"));
+    EXPECT_EQ(intro.count(QStringLiteral("RoyalRoad")), 2) << intro.toStdString();
+    // the count needs no English plural ending
+    EXPECT_EQ(th->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
+              QStringLiteral("ต้องมีเหรียญอีก 3 เหรียญจึงจะเริ่มดาวน์โหลดได้"));
 }

@@ -45,6 +45,8 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
     // one Chinese catalogue, written in simplified characters, serves every script and region
     for (const char *name : {"zh", "zh_CN", "zh_TW", "zh_HK", "zh_Hans", "zh_Hant", "zh_Hant_TW", "zh-Hans-SG"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "zh") << name;
+    for (const char *name : {"th", "th_TH", "th-Thai-TH"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "th") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -79,12 +81,12 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 
 TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru", "zh"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru", "zh"}));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "zh"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "zh"}));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
     // a language whose data is not written yet stays unsupported
-    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("th_TH")));
+    EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("it_IT")));
 }
 
 TEST(LanguageLookup, DelegateAgreesWithTheLookup)
