@@ -39,6 +39,8 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "ko") << name;
     for (const char *name : {"ru", "ru_RU", "ru_UA"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "ru") << name;
+    for (const char *name : {"vi", "vi_VN", "vi-Latn-VN"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "vi") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -73,8 +75,8 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 
 TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "ru"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "ru"}));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "ru", "vi"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "ru", "vi"}));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
     // a language whose data is not written yet stays unsupported
     EXPECT_FALSE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
