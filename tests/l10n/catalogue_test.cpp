@@ -252,6 +252,7 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("ru")->localeName(), "ru");
     EXPECT_EQ(catalogue("zh")->localeName(), "zh");
     EXPECT_EQ(catalogue("th")->localeName(), "th");
+    EXPECT_EQ(catalogue("vi")->localeName(), "vi");
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
@@ -571,4 +572,46 @@ TEST(ThaiCatalogue, PluralFormsNumbersAndArgumentOrder)
     // the count needs no English plural ending
     EXPECT_EQ(th->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
               QStringLiteral("ต้องมีเหรียญอีก 3 เหรียญจึงจะเริ่มดาวน์โหลดได้"));
+}
+
+// Vietnamese has one plural category: a one form serves exactly 1 and a zero form exactly 0, every other count
+// (negative ones too) takes the other form; only the grouped key separates thousands, with a dot.
+TEST(VietnameseCatalogue, PluralFormsAndNumbers)
+{
+    const auto vi = catalogue("vi");
+    for (qint64 count : {0, 2, 3, 5, 11, 21, 22, 25, 101, 1234, -1}) {
+        EXPECT_EQ(vi->text(L10n::autoDownloadKeepValue, count),
+                  QStringLiteral("Giữ lại %1 chương gần nhất").arg(count)) << count;
+        EXPECT_EQ(vi->text(L10n::bookmarkTransferAction, count),
+                  count == 0 ? QStringLiteral("Chưa chọn gì") : QStringLiteral("Chép %1 dấu trang").arg(count))
+            << count;
+    }
+    EXPECT_EQ(vi->text(L10n::autoDownloadKeepValue, 1), QStringLiteral("Giữ lại 1 chương gần nhất"));
+    EXPECT_EQ(vi->text(L10n::bookmarkTransferAction, 1), QStringLiteral("Chép 1 dấu trang"));
+    // a zero form that is a sentence of its own, inside a longer text
+    EXPECT_EQ(vi->text(L10n::settingsStatsBookPeriod, 0, QStringLiteral("2 giờ")), QStringLiteral("Chưa xong chương nào · 2 giờ"));
+    EXPECT_EQ(vi->text(L10n::settingsStatsBookPeriod, 21, QStringLiteral("2 giờ")), QStringLiteral("21 chương · 2 giờ"));
+    // two counts choose their forms independently
+    EXPECT_EQ(vi->text(L10n::downloadsSpendConfirm, 1, 12), QStringLiteral("Dùng 1 xu để tải 12 chương?"));
+
+    EXPECT_EQ(vi->text(L10n::epubExportDownloadedOf, 1234, 12345), QStringLiteral("Đã tải 1.234/12.345 chương"));
+    EXPECT_EQ(vi->text(L10n::epubExportDownloadedOf, 5, 40), QStringLiteral("Đã tải 5/40 chương"));
+    EXPECT_EQ(vi->text(L10n::readerErrorChapterFailedToLoad, 12345), QStringLiteral("Chương 12345 tải không thành công"));
+    EXPECT_EQ(vi->text(L10n::libraryChapterNumber, 7), QStringLiteral("Chương 7"));
+}
+
+TEST(VietnameseCatalogue, ArgumentsLineBreaksAndQuotes)
+{
+    const auto vi = catalogue("vi");
+    EXPECT_EQ(vi->text(L10n::readerAutoScrollSpeedWithWpm, 40, 250), QStringLiteral("40 px/s · ≈250 từ/phút"));
+    EXPECT_EQ(vi->text(L10n::readerReportChapterPrefill, 3, QStringLiteral("timeout")),
+              QStringLiteral("Chương 3 tải không thành công.\nLỗi: timeout"));
+    EXPECT_EQ(vi->text(L10n::readerChapterHeaderWithTitle, 3, QStringLiteral("MỞ ĐẦU")), QStringLiteral("CH. 3  ·  MỞ ĐẦU"));
+    // a text value keeps its blanks; a quoted value sits between ASCII double quotes
+    EXPECT_EQ(vi->text(L10n::readerLinkBack, QVariant(QStringLiteral(" Mở đầu "))), QStringLiteral("Quay lại  Mở đầu "));
+    EXPECT_EQ(vi->text(L10n::readerDictNoDefinition, QStringLiteral("mây")),
+              QStringLiteral("Không tìm thấy định nghĩa cho \"mây\"."));
+    // the count needs no English plural ending
+    EXPECT_EQ(vi->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
+              QStringLiteral("Bạn cần thêm 3 xu nữa để bắt đầu tải."));
 }

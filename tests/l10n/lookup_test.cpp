@@ -47,6 +47,8 @@ TEST(LanguageLookup, CountryAndScriptPlayNoPart)
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "zh") << name;
     for (const char *name : {"th", "th_TH", "th-Thai-TH"})
         EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "th") << name;
+    for (const char *name : {"vi", "vi_VN", "vi-Latn-VN"})
+        EXPECT_EQ(lookupAppLocalizations(L10nLocale::fromString(name))->localeName(), "vi") << name;
 }
 
 TEST(LanguageLookup, EachLookupGivesANewCatalogueOfTheLanguage)
@@ -81,8 +83,8 @@ TEST(LanguageLookup, UnsupportedLanguagesFailWithTheLocaleInTheMessage)
 
 TEST(LanguageLookup, LanguagesWithDataAreOffered)
 {
-    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "zh"}));
-    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "zh"}));
+    EXPECT_EQ(l10nOfferedLanguageCodes(), QStringList({"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "vi", "zh"}));
+    EXPECT_EQ(l10nAppSupportedLocales(), QStringList({"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "vi", "zh"}));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("in_ID")));
     EXPECT_TRUE(AppLocalizationsDelegate::instance().isSupported(L10nLocale::fromString("pt_BR")));
     // a language whose data is not written yet stays unsupported

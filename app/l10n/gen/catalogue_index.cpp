@@ -15,6 +15,7 @@ extern const L10nLanguageData l10nLanguage_ko;
 extern const L10nLanguageData l10nLanguage_pt;
 extern const L10nLanguageData l10nLanguage_ru;
 extern const L10nLanguageData l10nLanguage_th;
+extern const L10nLanguageData l10nLanguage_vi;
 extern const L10nLanguageData l10nLanguage_zh;
 
 namespace {
@@ -4474,7 +4475,7 @@ const std::uint16_t kindOffsets[] = {
     3, 3, 3,
 };
 
-const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es, &l10nLanguage_fr, &l10nLanguage_id, &l10nLanguage_ja, &l10nLanguage_ko, &l10nLanguage_pt, &l10nLanguage_ru, &l10nLanguage_th, &l10nLanguage_zh};
+const L10nLanguageData *const languages[] = {&l10nLanguage_de, &l10nLanguage_en, &l10nLanguage_es, &l10nLanguage_fr, &l10nLanguage_id, &l10nLanguage_ja, &l10nLanguage_ko, &l10nLanguage_pt, &l10nLanguage_ru, &l10nLanguage_th, &l10nLanguage_vi, &l10nLanguage_zh};
 
 } // namespace
 
@@ -4483,7 +4484,7 @@ extern const L10nKeyIndex l10nKeyIndex = {3807, names, nameOffsets, kinds, kindO
 // The offered catalogue languages, in lookup order (declared in l10n/localizations.h).
 QStringList l10nOfferedLanguageCodes()
 {
-    return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("id"), QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("th"), QStringLiteral("zh")};
+    return {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("id"), QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("th"), QStringLiteral("vi"), QStringLiteral("zh")};
 }
 
 const L10nLanguageData *l10nLanguageData(const QString &code)
