@@ -26,11 +26,27 @@ for pkg in "${PACKAGES[@]}"; do
     missing+=("$pkg")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Node's package manager fetches the reader faces Debian does not package. A machine that already has
+# Node.js (with its own npm) keeps it; otherwise Debian's packages bring both.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The reader faces from npm, at the versions package-lock.json pins. Without them (no registry) the reader
+# draws those families with installed stand-ins, so a failure here only warns.
+fonts_dir="$(dirname "$0")/fonts"
+if [ ! -f "$fonts_dir/node_modules/.package-lock.json" ] \
+   || [ "$fonts_dir/package-lock.json" -nt "$fonts_dir/node_modules/.package-lock.json" ]; then
+  if ! npm ci --prefix "$fonts_dir" --no-audit --no-fund --loglevel=error >/dev/null; then
+    echo "warning: the reader fonts from npm could not be installed; those families will use stand-ins" >&2
+  fi
+fi

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QFontInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -370,4 +371,26 @@ TEST(ReaderFonts, MissingFamiliesResolveToInstalledStandIns)
         }
     }
     EXPECT_EQ(webFontFallbacksFor("JetBrains Mono").first(), "JetBrains Mono");
+}
+
+// The faces the build copies from npm draw the built-in families as themselves, upright and italic, and
+// carry the scripts of the interface languages that use them.
+TEST(ReaderFonts, BundledFacesDrawTheBuiltInFamilies)
+{
+    const QString dir = bundledReaderFontsDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "the npm reader fonts are not installed (tools/setup.sh)";
+    installReaderFontFallbacks();
+    EXPECT_TRUE(installBundledReaderFonts(dir).isEmpty()) << "a folder is registered once";
+    for (const ReaderFont &font : readerFonts()) {
+        EXPECT_EQ(QFontInfo(QFont(font.family)).family(), font.family) << font.family.toStdString();
+        EXPECT_FALSE(installReaderFontFallbacks().contains(font.family)) << font.family.toStdString();
+    }
+    QFont italic("Lora");
+    italic.setItalic(true);
+    EXPECT_TRUE(QFontInfo(italic).italic());
+    const QRawFont lora = QRawFont::fromFont(QFont("Lora"));
+    EXPECT_TRUE(lora.supportsCharacter(QChar(0x0416))) << "Cyrillic";
+    EXPECT_TRUE(lora.supportsCharacter(QChar(0x1EA1))) << "Vietnamese";
+    EXPECT_TRUE(QDir(dir).exists("lora-LICENSE.txt"));
 }

@@ -30,6 +30,14 @@ QStringList webFontFamilies();
 // serif families fall back to serif faces, sans to sans, monospace to monospace.
 QStringList webFontFallbacksFor(const QString &family);
 
-// Makes every catalogue family the system lacks resolve to its stand-ins (done once; later calls do nothing).
-// Returns the families that fell back.
+// The folder the build fills with the reader faces fetched from npm: "data/fonts" beside the program, or beside
+// the program's sibling "bin" folder (where the tests run from).
+QString bundledReaderFontsDir();
+
+// Registers every face file (".woff2", ".woff", ".ttf", ".otf") in `dir` with the font engine, once per folder.
+// Returns the families that became available; a file the engine refuses is skipped.
+QStringList installBundledReaderFonts(const QString &dir = bundledReaderFontsDir());
+
+// Registers the bundled faces, then makes every catalogue family still missing resolve to its stand-ins (done
+// once; later calls do nothing). Returns the families that fell back.
 QStringList installReaderFontFallbacks();

@@ -1,8 +1,12 @@
 #include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
+#include <QDebug>
 #include <QSet>
 
 namespace {
@@ -56,6 +60,48 @@ QStringList webFontFallbacksFor(const QString &family)
     return {};
 }
 
+QString bundledReaderFontsDir()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {appDir + QStringLiteral("/data/fonts"),
+                                     appDir + QStringLiteral("/../bin/data/fonts")}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    }
+    return {};
+}
+
+QStringList installBundledReaderFonts(const QString &dir)
+{
+    static QSet<QString> loadedDirs;
+    if (dir.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    if (canonical.isEmpty() || loadedDirs.contains(canonical))
+        return {};
+    loadedDirs.insert(canonical);
+    QSet<QString> families;
+    const QFileInfoList files = QDir(canonical).entryInfoList(
+        {QStringLiteral("*.woff2"), QStringLiteral("*.woff"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+        QDir::Files, QDir::Name);
+    int refused = 0;
+    for (const QFileInfo &file : files) {
+        const int id = QFontDatabase::addApplicationFont(file.absoluteFilePath());
+        if (id < 0) {
+            ++refused;
+            continue;
+        }
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id))
+            families.insert(family);
+    }
+    if (refused > 0)
+        qWarning().noquote() << "[ReaderFonts] skipped" << refused << "face files the font engine refused in"
+                             << canonical;
+    QStringList out(families.begin(), families.end());
+    out.sort();
+    return out;
+}
+
 QStringList installReaderFontFallbacks()
 {
     static bool done = false;
@@ -63,6 +109,7 @@ QStringList installReaderFontFallbacks()
     if (done)
         return fellBack;
     done = true;
+    installBundledReaderFonts();
     const QStringList installed = QFontDatabase::families();
     const QSet<QString> present(installed.begin(), installed.end());
     for (const QString &family : webFontFamilies()) {
