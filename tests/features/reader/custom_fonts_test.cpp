@@ -218,6 +218,22 @@ TEST_F(CustomFontsTest, StartUpStepChecksTheActiveFont)
         EXPECT_TRUE(registry.isLoaded("f1"));
     }
 
+    // After a backup restore the check runs again without being waited for: a restored row naming a font
+    // the restore marked broken goes back to the default by itself.
+    {
+        QDir(ReaderFontStorage::root()).removeRecursively();
+        QDir().mkpath(ReaderFontStorage::root());
+        prefs().remove("reader_custom_font_loading");
+        prefs().setStringList("reader_custom_font_broken", {"f1"});
+        store("f1", {face});
+        setFontFamilyRow("lf:f1");
+        CustomFontRegistry registry;
+        registry.afterBackupRestore();
+        for (int i = 0; i < 100 && fontFamilyRow() != "newsreader"; ++i)
+            QTest::qWait(20);
+        EXPECT_EQ(fontFamilyRow(), "newsreader");
+    }
+
     // A font that is not installed, or a built-in family, is left as it is.
     for (const QString value : {"lf:gone", "lora"}) {
         setFontFamilyRow(value);

@@ -287,6 +287,19 @@ QCoro::Task<> CustomFontRegistry::resetFontFamily()
     co_await writing;
 }
 
+void CustomFontRegistry::afterBackupRestore()
+{
+    [](CustomFontRegistry *registry) -> QCoro::Task<> {
+        try {
+            auto checking = registry->loadActiveCustomFont();
+            co_await checking;
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("CustomFonts"),
+                    QStringLiteral("check after restore failed: ") + QString::fromUtf8(error.what()));
+        }
+    }(this);
+}
+
 QCoro::Task<> CustomFontRegistry::loadActiveCustomFont(std::chrono::milliseconds wait)
 {
     if (!ReaderFontStorage::hasRoot())
