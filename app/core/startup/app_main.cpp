@@ -43,6 +43,7 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
+#include "features/books/data/book_repository.h"
 #include "features/downloads/data/auto_download_manager.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
@@ -169,6 +170,8 @@ void AppMain::start()
 {
     // Automatic downloads go through the download engine from the first request on.
     LiveAutoDownloadManager::install();
+    // A server book's next sections are fetched while the reader is on the one before.
+    BookRepository::installReaderPrefetch();
     m_running.emplace(run());
 }
 

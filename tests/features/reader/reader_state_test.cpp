@@ -14,10 +14,13 @@
 #include "features/auth/data/progress_flusher.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/domain/chapter_parse.h"
-#include "features/reader/domain/reader_neighbours.h"
+#include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/cultivation/seams/cultivation_tracker.h"
+#include "features/novel/seams/reader_chapter_marks.h"
+#include "features/settings/seams/reading_habits.h"
 #include "features/reader/presentation/reader_data_qml.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
@@ -109,6 +112,45 @@ TEST_F(ReaderStateTest, FamilyKeysAndOpeningWithRecap)
     const ReaderNotifier book("book:b1", -1);
     EXPECT_TRUE(book.isBook());
     EXPECT_EQ(book.key(), "b1");
+}
+
+// Moving forward tells the neighbours of the chapter read to its end (the rating prompt counts it the first time
+// only); moving back only banks the reading time.
+TEST_F(ReaderStateTest, NeighboursHearOfFinishedChaptersThroughTheirOwnSeams)
+{
+    QStringList heard;
+    struct Marks : ReaderChapterMarks {
+        QStringList *out;
+        void markReadFromReader(int idx, const QString &key) override { *out << QStringLiteral("read %1 %2").arg(key).arg(idx); }
+    };
+    struct Habits : RateAppService {
+        QStringList *out;
+        void onChapterCompleted(bool first, const QString &key, int words) override
+        {
+            *out << QStringLiteral("completed %1 %2 %3").arg(key).arg(first).arg(words);
+        }
+    };
+    struct Cultivation : CultivationTracker {
+        QStringList *out;
+        void commitChapter(int idx, const QString &, int) override { *out << QStringLiteral("commit %1").arg(idx); }
+        void take() override { *out << QStringLiteral("take"); }
+    };
+    auto marks = std::make_unique<Marks>();
+    marks->out = &heard;
+    auto habits = std::make_unique<Habits>();
+    habits->out = &heard;
+    auto cultivation = std::make_unique<Cultivation>();
+    cultivation->out = &heard;
+    m_scope.scope().set<ReaderChapterMarks>(std::move(marks));
+    m_scope.scope().set<RateAppService>(std::move(habits));
+    m_scope.scope().set<CultivationTracker>(std::move(cultivation));
+
+    auto reader = open("n", 2);
+    runTask(reader->goToChapter(3));
+    runTask(reader->goToChapter(2));
+    runTask(reader->goToChapter(3));
+    EXPECT_EQ(heard, (QStringList{"completed n 1 3", "commit 2", "read n 2", "take", "completed n 0 3", "commit 2",
+                                  "read n 2"}));
 }
 
 TEST_F(ReaderStateTest, LatestChapterRequestWinsAndPositionsAreWrittenInOrder)

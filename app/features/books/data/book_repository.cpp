@@ -1,4 +1,5 @@
 #include "features/books/data/book_repository.h"
+#include "features/books/seams/book_reader_links.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -123,6 +124,16 @@ BookRepository::BookRepository(AppDatabase &db, HttpClient &api, QObject *parent
 BookRepository::~BookRepository() = default;
 
 BookRepository &BookRepository::instance() { return AppScope::instance().get<BookRepository>(); }
+
+void BookRepository::installReaderPrefetch()
+{
+    class RepositoryPrefetch : public BookSectionPrefetch
+    {
+    public:
+        void prefetch(const QString &bookKey, int idx) override { BookRepository::instance().prefetch(bookKey, idx); }
+    };
+    AppScope::instance().set<BookSectionPrefetch>(std::make_unique<RepositoryPrefetch>());
+}
 
 std::unique_ptr<BookRepository> BookRepository::create(AppScope &)
 {

@@ -91,6 +91,9 @@ public:
     QCoro::Task<> setCustomMetadata(QString bookKey, std::optional<QString> title, std::optional<QString> author,
                                     QString synopsis, std::optional<QStringList> tags);
 
+    // Makes the reader's section prefetch go through the repository (done at start-up).
+    static void installReaderPrefetch();
+
     // Keys whose downloadAllSections runs.
     QSet<QString> downloadsInFlight() const { return m_downloading; }
     HttpClient &plainClient() { return *m_plain; }

@@ -19,7 +19,16 @@
 #include "features/byo/domain/client_fetch.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/domain/chapter_parse.h"
-#include "features/reader/domain/reader_neighbours.h"
+#include "core/analytics/analytics_service.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/auth/domain/library_sync.h"
+#include "features/books/seams/book_reader_links.h"
+#include "features/cultivation/seams/cultivation_tracker.h"
+#include "features/glossary/seams/reader_text_rules.h"
+#include "features/novel/seams/reader_chapter_marks.h"
+#include "features/reader/domain/tts_progress_owner.h"
+#include "features/settings/seams/reading_habits.h"
+#include "shared/utils/text_utils.h"
 
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
@@ -116,7 +125,7 @@ QCoro::Task<> writeProgressRow(AppDatabase &db, bool isBook, QString key, int id
         });
         co_await write;
     }
-    ReaderNeighbours::instance().rescheduleReadingReminder();
+    ReadingReminderService::instance().reschedule();
 }
 
 void startLogged(QCoro::Task<> task, QString what)
@@ -231,7 +240,7 @@ void ReaderNotifier::start()
         }(this, m_key);
     }
     log(QStringLiteral("build() familyKey=%1 isBook=%2 initialIdx=%3").arg(m_familyKey, boolText(m_isBook), QString::number(m_initialIdx)));
-    ReaderNeighbours::instance().logReaderOpen(m_initialIdx, m_familyKey);
+    AnalyticsService::instance().logReaderOpen(m_familyKey, m_initialIdx);
     runBuild(++m_buildSerial, m_initialIdx, true, std::nullopt, std::nullopt, false);
 }
 
@@ -635,7 +644,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
     if (!m_marksReanchored) {
         m_marksReanchored = true;
         try {
-            auto reanchor = ReaderNeighbours::instance().reanchorBookMarks(m_key);
+            auto reanchor = BookMarkAnchors::instance().reanchor(m_key);
             co_await reanchor;
         } catch (const std::exception &e) {
             log(QStringLiteral("re-anchoring marks failed: ") + QString::fromUtf8(e.what()));
@@ -666,7 +675,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
     }
     if (!text)
         throw std::runtime_error(QStringLiteral("Local book section file is missing — bookKey=%1 idx=%2").arg(m_key, QString::number(idx)).toStdString());
-    ReaderNeighbours::instance().prefetchBookSections(m_key, idx);
+    BookSectionPrefetch::instance().prefetch(m_key, idx);
     const QString *title = std::get_if<QString>(&section.first().values().at(0));
     ReaderChapterState state;
     state.familyKey = m_familyKey;
@@ -697,7 +706,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
 void ReaderNotifier::autoMarkRead(int idx)
 {
     if (idx >= 0)
-        ReaderNeighbours::instance().markReadFromReader(idx, m_familyKey);
+        ReaderChapterMarks::instance().markReadFromReader(idx, m_familyKey);
 }
 
 QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollPercent, std::optional<int> pendingHighlightOffset,
@@ -706,21 +715,20 @@ QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollP
     log(QStringLiteral("goToChapter() idx=%1 scrollPercent=%2 pendingHighlightOffset=%3")
             .arg(QString::number(idx), scrollPercent ? QString::number(*scrollPercent) : QStringLiteral("null"),
                  pendingHighlightOffset ? QString::number(*pendingHighlightOffset) : QStringLiteral("null")));
-    ReaderNeighbours &neighbours = ReaderNeighbours::instance();
     if (m_state) {
         const int old = m_state->chapterIdx;
         if (old < idx && !jump) {
             const bool firstTime = !m_ratedChapters.contains(old);
             m_ratedChapters.insert(old);
             const int words = estimateWordCount(m_state->content);
-            neighbours.onChapterCompleted(firstTime, m_state->familyKey, words);
-            neighbours.commitChapter(old, m_familyKey, words);
+            RateAppService::instance().onChapterCompleted(firstTime, m_state->familyKey, words);
+            CultivationTracker::instance().commitChapter(old, m_familyKey, words);
             autoMarkRead(old);
         } else if (old != idx) {
-            neighbours.takeBankedReadingTime();
+            CultivationTracker::instance().take();
         }
     }
-    neighbours.logReaderChapterChange(idx, m_familyKey);
+    AnalyticsService::instance().logReaderChapterChange(m_familyKey, idx);
     if (!scrollPercent && m_scrollByChapter.contains(idx))
         scrollPercent = m_scrollByChapter.value(idx);
     m_seamlessAdvance = false;
@@ -754,7 +762,6 @@ void ReaderNotifier::setActiveChapter(int idx, QString content, bool fromCache, 
 {
     if (!m_state || m_state->chapterIdx == idx)
         return;
-    ReaderNeighbours &neighbours = ReaderNeighbours::instance();
     const int old = m_state->chapterIdx;
     if (old < idx) {
         const int words = estimateWordCount(m_state->content);
@@ -762,12 +769,12 @@ void ReaderNotifier::setActiveChapter(int idx, QString content, bool fromCache, 
             m_seamlessCredited.insert(old);
             const bool firstTime = !m_ratedChapters.contains(old);
             m_ratedChapters.insert(old);
-            neighbours.onChapterCompleted(firstTime, m_state->familyKey, words);
+            RateAppService::instance().onChapterCompleted(firstTime, m_state->familyKey, words);
         }
-        neighbours.commitChapter(old, m_familyKey, words);
+        CultivationTracker::instance().commitChapter(old, m_familyKey, words);
         autoMarkRead(old);
     } else {
-        neighbours.takeBankedReadingTime();
+        CultivationTracker::instance().take();
     }
     m_seamlessAdvance = true;
     ReaderChapterState next = *m_state;
@@ -785,7 +792,7 @@ void ReaderNotifier::setActiveChapter(int idx, QString content, bool fromCache, 
     m_pendingIdx = idx;
     m_pendingPct = 0;
     startLogged(writeProgressToDb(idx, 0), QStringLiteral("progress write failed: "));
-    neighbours.logReaderChapterChange(idx, m_familyKey);
+    AnalyticsService::instance().logReaderChapterChange(m_familyKey, idx);
 }
 
 bool ReaderNotifier::takeSeamlessAdvance()
@@ -831,7 +838,7 @@ void ReaderNotifier::noteChapterListened(int idx)
     if (m_ratedChapters.contains(idx))
         return;
     m_ratedChapters.insert(idx);
-    ReaderNeighbours::instance().onChapterListened();
+    RateAppService::instance().onChapterListened();
 }
 
 void ReaderNotifier::clearParseFailureCache()
@@ -888,7 +895,7 @@ QCoro::Task<> ReaderNotifier::flushProgress()
         auto write = writeProgressToDb(*m_pendingIdx, *m_pendingPct);
         co_await write;
     }
-    auto sync = ReaderNeighbours::instance().flushBookSync();
+    auto sync = BookSyncScheduler::instance().flush();
     co_await sync;
 }
 
@@ -946,7 +953,7 @@ QCoro::Task<> ReaderNotifier::addHighlight(int idx, int start, int end, QString 
 {
     QString snippet;
     if (m_state && m_state->chapterIdx == idx) {
-        const QString text = ReaderNeighbours::instance().applyTextRules(m_familyKey, m_state->content);
+        const QString text = ReaderTextRules::instance().apply(m_familyKey, m_state->content);
         const int s = std::clamp(start, 0, int(text.size()));
         const int e = std::clamp(end, s, int(text.size()));
         snippet = text.mid(s, e - s).left(240);
@@ -963,7 +970,7 @@ QCoro::Task<> ReaderNotifier::addHighlight(int idx, int start, int end, QString 
     auto refresh = refreshHighlights(idx);
     co_await refresh;
     if (AccountStateSource::instance().current().signedIn())
-        ReaderNeighbours::instance().pushAnnotations();
+        LibrarySyncService::instance().pushAnnotations();
 }
 
 QCoro::Task<> ReaderNotifier::updateHighlight(qint64 id, std::optional<QString> color, std::optional<QString> note)
@@ -989,7 +996,7 @@ QCoro::Task<> ReaderNotifier::updateHighlight(qint64 id, std::optional<QString> 
     auto refresh = refreshHighlights(*idx);
     co_await refresh;
     if (AccountStateSource::instance().current().signedIn())
-        ReaderNeighbours::instance().pushAnnotations();
+        LibrarySyncService::instance().pushAnnotations();
 }
 
 QCoro::Task<> ReaderNotifier::removeHighlight(qint64 id)
@@ -1009,7 +1016,7 @@ QCoro::Task<> ReaderNotifier::removeHighlight(qint64 id)
     auto refresh = refreshHighlights(*idx);
     co_await refresh;
     if (AccountStateSource::instance().current().signedIn())
-        ReaderNeighbours::instance().pushAnnotations();
+        LibrarySyncService::instance().pushAnnotations();
 }
 
 QCoro::Task<> ReaderNotifier::refreshHighlights(int idx)
@@ -1061,7 +1068,7 @@ QCoro::Task<> ReaderNotifier::reloadChapterFromServer(int idx)
     ChapterService &chapters = service();
     auto drop = chapters.dropLocalBody(key, idx);
     const std::optional<QString> source = co_await drop;
-    auto artefacts = ReaderNeighbours::instance().deleteChapterTextArtifacts(key, idx);
+    auto artefacts = AiCacheService::instance().deleteChapterTextArtifacts(key, idx);
     co_await artefacts;
     ChapterParseFailureCache::instance().clearNovel(key);
     RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
@@ -1084,7 +1091,7 @@ QCoro::Task<> ReaderNotifier::reloadChapterFromServer(int idx)
     }
     if (!self)
         co_return;
-    ReaderNeighbours::instance().forgetTranslatedChapter(m_familyKey, idx);
+    AiTranslation::instance().forgetChapter(m_familyKey, idx);
     if (open)
         invalidate();
 }
@@ -1110,7 +1117,7 @@ void ReaderNotifier::handOffPrefetch(int idx)
 QCoro::Task<> ReaderNotifier::prefetchFrom(int idx)
 {
     if (m_isBook) {
-        ReaderNeighbours::instance().prefetchBookSections(m_key, idx);
+        BookSectionPrefetch::instance().prefetch(m_key, idx);
         co_return;
     }
     prefetchAdjacent(idx);

@@ -1,6 +1,4 @@
-#include "features/reader/domain/reader_neighbours.h"
-
-#include "core/state/app_scope.h"
+#include "features/reader/domain/tts_progress_owner.h"
 
 namespace {
 TtsProgressOwner::Callback &ownerCallback()
@@ -30,14 +28,3 @@ bool TtsProgressOwner::owns(const QString &familyKey)
         return false;
     }
 }
-
-ReaderNeighbours &ReaderNeighbours::instance()
-{
-    return AppScope::instance().get<ReaderNeighbours>();
-}
-
-std::unique_ptr<ReaderNeighbours> ReaderNeighbours::create(AppScope &)
-{
-    return std::make_unique<ReaderNeighbours>();
-}
-

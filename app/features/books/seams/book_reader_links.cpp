@@ -1,0 +1,33 @@
+#include "features/books/seams/book_reader_links.h"
+
+#include "core/state/app_scope.h"
+
+BookMarkAnchors &BookMarkAnchors::instance()
+{
+    return AppScope::instance().get<BookMarkAnchors>();
+}
+
+std::unique_ptr<BookMarkAnchors> BookMarkAnchors::create(AppScope &)
+{
+    return std::make_unique<BookMarkAnchors>();
+}
+
+BookSyncScheduler &BookSyncScheduler::instance()
+{
+    return AppScope::instance().get<BookSyncScheduler>();
+}
+
+std::unique_ptr<BookSyncScheduler> BookSyncScheduler::create(AppScope &)
+{
+    return std::make_unique<BookSyncScheduler>();
+}
+
+BookSectionPrefetch &BookSectionPrefetch::instance()
+{
+    return AppScope::instance().get<BookSectionPrefetch>();
+}
+
+std::unique_ptr<BookSectionPrefetch> BookSectionPrefetch::create(AppScope &)
+{
+    return std::make_unique<BookSectionPrefetch>();
+}
