@@ -583,3 +583,39 @@ TEST(ContinuousReaderColumn, AutoScrollAtTheEndOpensAnUnstoredNextChapterOnce)
         c.view.autoScrollTick(1 + frame * 16);
     EXPECT_EQ(open.size(), 1) << "opened once";
 }
+
+TEST(ContinuousReaderColumn, FingersLandingTogetherHoldTheListUntilBothLift)
+{
+    QQuickWindow window;
+    window.resize(420, 820);
+    Column c;
+    c.view.setParentItem(window.contentItem());
+    c.view.open(0, QStringLiteral("The Ferry"), chapter(120), 3, 0.3);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    c.frames();
+    QSignalSpy started(&c.view, &ContinuousReaderColumn::twoFingerStarted);
+    QSignalSpy ended(&c.view, &ContinuousReaderColumn::twoFingerEnded);
+    QPointingDevice *touch = QTest::createTouchDevice();
+
+    // 250 ms apart: two separate touches.
+    QTest::touchEvent(&window, touch).press(0, QPoint(200, 300));
+    QTest::qWait(250);
+    QTest::touchEvent(&window, touch).stationary(0).press(1, QPoint(200, 500));
+    QTest::touchEvent(&window, touch).release(0, QPoint(200, 300)).release(1, QPoint(200, 500));
+    EXPECT_TRUE(started.isEmpty());
+
+    // Together: a two-finger gesture; a drag does not scroll the list until both fingers are up.
+    QTest::touchEvent(&window, touch).press(0, QPoint(200, 300));
+    QTest::touchEvent(&window, touch).stationary(0).press(1, QPoint(200, 500));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_NEAR(started.first().at(1).toDouble(), 400, 3);
+    const double before = c.view.contentY();
+    QTest::touchEvent(&window, touch).move(0, QPoint(200, 200)).move(1, QPoint(200, 400));
+    c.frames();
+    EXPECT_DOUBLE_EQ(c.view.contentY(), before);
+    QTest::touchEvent(&window, touch).release(1, QPoint(200, 400)).stationary(0);
+    EXPECT_TRUE(ended.isEmpty());
+    QTest::touchEvent(&window, touch).release(0, QPoint(200, 200));
+    EXPECT_EQ(ended.size(), 1);
+}

@@ -294,3 +294,70 @@ TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3 && !curl->active(); }, 2000))
         << "sheet " << m->currentSheet();
 }
+
+TEST(PaginatedReaderView, ASecondFingerStartsATwoFingerGestureThatHoldsItsParagraphThroughAResize)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    auto *reader = r.root->property("reader").value<QQuickItem *>();
+    QSignalSpy started(reader, SIGNAL(twoFingerStarted(double, double)));
+    QSignalSpy ended(reader, SIGNAL(twoFingerEnded()));
+    QSignalSpy bars(reader, SIGNAL(toolbarToggleRequested()));
+
+    // A paragraph low on the shown page: the sheet's first paragraph is not it.
+    QList<ReaderParagraphItem *> shown;
+    collectParagraphs(r.window->contentItem(), shown);
+    ReaderParagraphItem *low = nullptr;
+    for (ReaderParagraphItem *p : shown) {
+        const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
+        if (c.x() > 0 && c.x() < 420 && c.y() > 600 && c.y() < 720)
+            low = p;
+    }
+    ASSERT_NE(low, nullptr);
+    const int lowStart = low->property("sliceStart").toInt();
+    ASSERT_NE(lowStart, *r.m->pageAnchor());
+    const QPoint mid = low->mapToScene(QPointF(low->width() / 2, low->height() / 2)).toPoint();
+
+    QPointingDevice *touch = QTest::createTouchDevice();
+    QTest::touchEvent(r.window, touch).press(0, mid - QPoint(0, 30));
+    QTest::touchEvent(r.window, touch).stationary(0).press(1, mid + QPoint(0, 30));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_NEAR(started.first().at(1).toDouble(), mid.y(), 3) << "the midpoint of the two fingers";
+    EXPECT_TRUE(reader->property("pagerLocked").toBool());
+    EXPECT_EQ(r.m->pinchAnchor(), lowStart);
+    QTest::touchEvent(r.window, touch).release(0, mid - QPoint(0, 30)).stationary(1);
+    EXPECT_TRUE(ended.isEmpty()) << "one finger is still down";
+    QTest::touchEvent(r.window, touch).release(1, mid + QPoint(0, 30));
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_FALSE(reader->property("pagerLocked").toBool());
+    EXPECT_TRUE(bars.isEmpty()) << "the fingers made no tap";
+    EXPECT_EQ(r.m->currentSheet(), 2) << "nothing turned";
+
+    // A larger size (the pinch's live size) lays the chapter out again around the pinched paragraph.
+    r.m->setPreviewFontSize(30);
+    ASSERT_TRUE(waitLaidOut(*r.m));
+    const QVariantList pages = r.m->sheetPages(r.m->currentSheet());
+    bool onSheet = false;
+    for (const QVariant &page : pages)
+        for (const ParagraphSlice &s : r.m->pages().at(page.toInt()))
+            onSheet = onSheet || (s.start <= lowStart && s.end > lowStart);
+    EXPECT_TRUE(onSheet) << "the pinched paragraph stays on screen";
+    EXPECT_EQ(r.m->pinchAnchor(), std::nullopt) << "used once";
+    EXPECT_DOUBLE_EQ(r.m->fontSize(), 30);
+    r.m->setPreviewFontSize(0);
+    EXPECT_DOUBLE_EQ(r.m->fontSize(), 20) << "the setting again once the preview is cleared";
+}
+
+TEST(PaginatedReaderModel, TwoFingerGesturesSwitchedOffTakeNoAnchor)
+{
+    PaginatedReaderModel m;
+    m.setPrefsMap({{"pinchFontSize", false}, {"twoFingerTapAction", "off"}, {"twoFingerSwipeAction", "off"}});
+    EXPECT_FALSE(m.property("twoFingerGestures").toBool());
+    m.setPinchAnchor(40);
+    EXPECT_EQ(m.pinchAnchor(), std::nullopt);
+    m.setPrefsMap({{"pinchFontSize", false}, {"twoFingerTapAction", "tts"}});
+    m.setPinchAnchor(40);
+    EXPECT_EQ(m.pinchAnchor(), 40);
+    m.clearPinchAnchor();
+    EXPECT_EQ(m.pinchAnchor(), std::nullopt);
+}

@@ -29,8 +29,8 @@ ContinuousReaderColumn::ContinuousReaderColumn(QQuickItem *parent)
     setFlag(ItemHasContents, false);
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    setAcceptTouchEvents(true);
     setFiltersChildMouseEvents(true);
+    m_fingers = new TwoFingerWatch(this, [this](const TwoFingerTracker::TouchOutcome &out) { touched(out); });
     m_clock.start();
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -1075,6 +1075,8 @@ void ContinuousReaderColumn::handleTap(QPointF local)
 
 void ContinuousReaderColumn::pressAt(QPointF local)
 {
+    if (m_fingers->active())
+        return;
     m_pressSerial = ReaderPointerSerial::nextPress();
     m_pinchAnchor.reset();
     m_tapDownAt = local;
@@ -1154,17 +1156,27 @@ void ContinuousReaderColumn::mouseReleaseEvent(QMouseEvent *event)
     releaseAt(event->position());
 }
 
-void ContinuousReaderColumn::touchEvent(QTouchEvent *event)
+void ContinuousReaderColumn::touched(const TwoFingerTracker::TouchOutcome &out)
 {
-    // Two fingers that land together start a pinch, which freezes the list until both are lifted.
-    const auto points = event->points();
-    if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate) {
-        if (points.size() >= 2 && !m_pinching)
-            beginPinch((points[0].pressPosition().y() + points[1].pressPosition().y()) / 2);
+    // Two fingers that land within 200 ms of each other start a two-finger gesture: the tap candidate is
+    // dropped and, with two-finger gestures on, the paragraph under their midpoint is anchored and the list
+    // stays still until the last of them lifts.
+    if (out.secondFingerAt) {
+        m_tapDownAt.reset();
+        m_doubleTapGate.reset();
+        m_toolbarTapGate.reset();
+        if (m_twoFingerGestures) {
+            const QPointF local = mapFromScene(*out.secondFingerAt);
+            beginPinch(local.y());
+            m_twoFingerReported = true;
+            emit twoFingerStarted(local.x(), local.y());
+        }
     }
-    if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel)
+    if (out.ended) {
         endPinch();
-    event->ignore(); // single touches arrive as mouse events
+        if (std::exchange(m_twoFingerReported, false))
+            emit twoFingerEnded();
+    }
 }
 
 void ContinuousReaderColumn::wheelEvent(QWheelEvent *event)

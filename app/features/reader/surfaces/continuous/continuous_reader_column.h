@@ -262,6 +262,11 @@ signals:
     // A long press on a chapter image: the host opens the full-screen viewer.
     void imageViewerRequested(const QUrl &source);
     void linkActivated(const QString &url, bool needsConfirmation);
+    // A second finger came down within 200 ms of the first (with two-finger gestures on): the reader screen's
+    // two-finger detector takes the gesture from here (x, y: the fingers' midpoint in this item); the list stays
+    // still until the last finger lifts (`twoFingerEnded`).
+    void twoFingerStarted(double x, double y);
+    void twoFingerEnded();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -270,7 +275,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void touchEvent(QTouchEvent *event) override;
     bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
@@ -314,6 +318,7 @@ private:
     void handleTap(QPointF local);
     void pressAt(QPointF local);
     void releaseAt(QPointF local);
+    void touched(const TwoFingerTracker::TouchOutcome &out);
     void setPull(double progress, bool armed);
     void setOffset(double offset);
     void onSpeechChanged();
@@ -381,6 +386,8 @@ private:
     std::optional<ContinuousAnchor> m_pinchAnchor;
     std::optional<ContinuousAnchor> m_layoutAnchor;
     bool m_pinching = false;
+    TwoFingerWatch *m_fingers = nullptr;
+    bool m_twoFingerReported = false;
     std::optional<std::pair<int, double>> m_pendingJump; // chapter, percent
     int m_jumpAttempts = 0;
     quint64 m_generation = 0; // raised by every fresh start; drops answers meant for an earlier one

@@ -29,7 +29,10 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(double savedScrollPercent MEMBER m_savedPercent NOTIFY chapterChanged)
     // Typography and page furniture (a change lays the chapter out again).
     Q_PROPERTY(QString fontFamily MEMBER m_family WRITE setFontFamily NOTIFY typographyChanged)
-    Q_PROPERTY(double fontSize MEMBER m_fontSize WRITE setFontSize NOTIFY typographyChanged)
+    // The size pages are laid out and painted at: the live pinch size while the two-finger gesture detector
+    // publishes one (`previewFontSize`, 0: none), else the setting.
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY typographyChanged)
+    Q_PROPERTY(double previewFontSize READ previewFontSize WRITE setPreviewFontSize NOTIFY typographyChanged)
     Q_PROPERTY(double lineHeight MEMBER m_lineHeight WRITE setLineHeight NOTIFY typographyChanged)
     Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes NOTIFY typographyChanged)
     Q_PROPERTY(QString textAlign MEMBER m_align NOTIFY typographyChanged)
@@ -52,6 +55,8 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(bool eink MEMBER m_eink NOTIFY prefsChanged)
     Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY prefsChanged)
     Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY prefsChanged)
+    // Whether a second finger starts a two-finger gesture (pinch, two-finger tap or swipe) at all.
+    Q_PROPERTY(bool twoFingerGestures MEMBER m_twoFingerGestures NOTIFY prefsChanged)
     Q_PROPERTY(QSizeF viewSize READ viewSize WRITE setViewSize NOTIFY viewSizeChanged)
     // Outputs.
     Q_PROPERTY(QVariantList pages READ pagesForView NOTIFY pagesChanged)
@@ -81,6 +86,9 @@ public:
     void setChapterIdx(int idx);
     void setFontFamily(const QString &f);
     void setFontSize(double s);
+    double fontSize() const { return m_fontSize; }
+    double previewFontSize() const { return m_previewFontSize; }
+    void setPreviewFontSize(double s);
     void setLineHeight(double h);
     QSizeF viewSize() const { return m_viewSize; }
     // Takes typography, colours and turn settings from the reader settings; a change that only recolours
@@ -132,6 +140,12 @@ public:
     // A tap on the paragraph starting at `sliceStart` while speech runs: restarts speech there (true) unless it
     // is the paragraph being spoken or tap-to-jump is off (false: an ordinary tap).
     Q_INVOKABLE bool tapToJump(int sliceStart);
+    // A two-finger gesture began over the paragraph starting at `sliceStart` (−1: none there, the shown sheet's
+    // first paragraph counts): the next layout change keeps that paragraph on screen. A single pointer going
+    // down forgets it.
+    Q_INVOKABLE void setPinchAnchor(int sliceStart);
+    Q_INVOKABLE void clearPinchAnchor() { m_pinchAnchor.reset(); }
+    std::optional<int> pinchAnchor() const { return m_pinchAnchor; }
 
 signals:
     void chapterChanged();
@@ -167,7 +181,11 @@ private:
     int m_chapterCount = 1;
     double m_savedPercent = 0;
     QString m_family = QStringLiteral("Newsreader");
-    double m_fontSize = 20;
+    double m_fontSize = 20;         // laid out: the preview when there is one
+    double m_settingFontSize = 20;  // from the settings
+    double m_previewFontSize = 0;
+    bool m_twoFingerGestures = true;
+    std::optional<int> m_pinchAnchor;
     double m_lineHeight = 1.75;
     bool m_italicQuotes = true;
     QString m_align = QStringLiteral("left");

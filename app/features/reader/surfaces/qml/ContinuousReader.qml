@@ -18,6 +18,10 @@ Item {
     readonly property color accentColor: col.accentColor
     // Off when the host draws a background behind the column.
     property bool paperFill: true
+    // The column's two-finger gesture (as the paginated reader reports it): the reader screen's detector takes
+    // it from here.
+    signal twoFingerStarted(real x, real y)
+    signal twoFingerEnded()
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -27,6 +31,8 @@ Item {
         id: col
         anchors.fill: parent
         focus: true
+        onTwoFingerStarted: (x, y) => reader.twoFingerStarted(x, y)
+        onTwoFingerEnded: reader.twoFingerEnded()
         Keys.onPressed: event => {
             if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) { col.navCommand("forward"); event.accepted = true }
             else if (event.key === Qt.Key_PageUp) { col.navCommand("back"); event.accepted = true }

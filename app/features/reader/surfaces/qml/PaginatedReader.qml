@@ -25,6 +25,12 @@ Item {
     signal imageViewerRequested(url source)
     // A middle tap (as many as the settings ask for) that should show or hide the reader bars.
     signal toolbarToggleRequested()
+    // A second finger came down within 200 ms of the first (with two-finger gestures on): the reader screen's
+    // two-finger detector takes the gesture from here (x, y: the fingers' midpoint in this item). The pager stays
+    // still until the last finger lifts (`twoFingerEnded`), then settles on the nearest sheet.
+    signal twoFingerStarted(real x, real y)
+    signal twoFingerEnded()
+    readonly property bool pagerLocked: lock.locked
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
 
     PageCurl {
@@ -204,9 +210,46 @@ Item {
         }
     }
 
+    QtObject {
+        id: lock
+        property bool locked: false
+        property bool reported: false
+    }
+    NumberAnimation { id: snap; target: pager; property: "contentX"; duration: 200; easing.type: Easing.OutCubic }
+
     ReaderInputArea {
         id: input
         anchors.fill: parent
+        onPointerDown: if (pager.readerModel) pager.readerModel.clearPinchAnchor()
+        onTwoFingerStarted: (x, y) => {
+            // Whatever one finger began (a curl drag, a turn in flight) gives way to the two-finger gesture.
+            curlDrag.refused = true
+            curlDrag.dir = 0
+            curlObject.abort()
+            const m = pager.readerModel
+            if (!m || !m.twoFingerGestures) return
+            m.setPinchAnchor(input.sliceStartAt(x, y))
+            lock.locked = true
+            lock.reported = true
+            reader.twoFingerStarted(x, y)
+        }
+        onTwoFingerEnded: {
+            curlDrag.refused = false
+            if (lock.locked) {
+                lock.locked = false
+                // Settle on the nearest sheet.
+                const nearest = Math.max(0, Math.min(pager.count - 1, Math.round(pager.contentX / Math.max(1, pager.width))))
+                if (Math.abs(pager.contentX - nearest * pager.width) >= 0.001 * pager.width) {
+                    snap.to = nearest * pager.width
+                    snap.restart()
+                }
+                pager.currentIndex = nearest
+            }
+            if (lock.reported) {
+                lock.reported = false
+                reader.twoFingerEnded()
+            }
+        }
         onTurnRequested: (forward, grabY) => reader.turnPage(forward, grabY)
         onWheelTurned: forward => reader.turnPage(forward, 0)
         onToolbarToggleRequested: reader.toolbarToggleRequested()
@@ -276,7 +319,7 @@ Item {
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
             highlightMoveDuration: reader.eink ? 0 : 200
-            interactive: reader.shownStyle !== "curl"
+            interactive: reader.shownStyle !== "curl" && !lock.locked
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
             currentIndex: readerModel ? readerModel.currentSheet : 0
