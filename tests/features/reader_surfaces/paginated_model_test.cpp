@@ -1,4 +1,5 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
@@ -11,6 +12,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,8 +208,10 @@ struct ReaderWindow {
                 width: 420; height: 820; visible: true
                 property alias model: model
                 property alias reader: reader
+                property alias handoff: handoff
                 PaginatedReaderModel { id: model; chapterTitle: "A"; chapterCount: 3 }
-                PaginatedReader { id: reader; anchors.fill: parent; model: model }
+                ChapterCurlHandoff { id: handoff }
+                PaginatedReader { id: reader; anchors.fill: parent; model: model; handoff: handoff }
             })", QUrl(QStringLiteral("qrc:/test/Reader.qml")));
         root.reset(component.create());
         if (!root)
@@ -360,4 +365,70 @@ TEST(PaginatedReaderModel, TwoFingerGesturesSwitchedOffTakeNoAnchor)
     EXPECT_EQ(m.pinchAnchor(), 40);
     m.clearPinchAnchor();
     EXPECT_EQ(m.pinchAnchor(), std::nullopt);
+}
+
+TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitleSheet)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    auto *handoff = r.root->property("handoff").value<ChapterCurlHandoff *>();
+    auto *reader = r.root->property("reader").value<QQuickItem *>();
+    auto *curl = reader->property("curl").value<PageCurl *>();
+    r.m->setNextTitle(QStringLiteral("The Second Crossing"));
+    r.m->setCurrentSheet(r.m->sheetCount() - 1);
+    QTest::qWait(400);
+    QSignalSpy next(r.m, &PaginatedReaderModel::nextChapterRequested);
+
+    QTest::keyClick(r.window, Qt::Key_Right);
+    EXPECT_TRUE(curl->active()) << "the leaf turns instead of the chapter simply changing";
+    EXPECT_EQ(curl->turnSheet(), r.m->sheetCount() - 1);
+    EXPECT_TRUE(next.isEmpty()) << "the chapter changes when the leaf has gone over";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isEmpty(); }, 3000));
+    EXPECT_EQ(next.size(), 1);
+    ASSERT_TRUE(handoff->hasLeave()) << "the title sheet is handed over as a turn already played";
+    EXPECT_TRUE(handoff->currentLeave()->alreadyTurned);
+    EXPECT_TRUE(handoff->currentLeave()->forward);
+    EXPECT_EQ(handoff->currentLeave()->chapterIdx, 0);
+    EXPECT_FALSE(handoff->currentLeave()->image.isNull());
+
+    // Without a next chapter the same key leaves the chapter directly (the host's request does nothing).
+    handoff->clear();
+    r.m->setChapterCount(1);
+    r.m->setCurrentSheet(r.m->sheetCount() - 1);
+    QTest::keyClick(r.window, Qt::Key_Right);
+    EXPECT_FALSE(curl->active());
+}
+
+TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDropped)
+{
+    PaginatedReaderModel m;
+    m.setChapterCount(5);
+    QList<int> asked;
+    std::optional<QString> answer = QStringLiteral("Two");
+    m.setChapterTitleLookup([&](int idx) -> QCoro::Task<std::optional<QString>> {
+        asked << idx;
+        co_return answer;
+    });
+    EXPECT_EQ(asked, QList<int>{1});
+    EXPECT_EQ(m.nextTitle(), QStringLiteral("Two"));
+    answer.reset();
+    m.setChapterIdx(2);
+    EXPECT_EQ(asked.last(), 3);
+    EXPECT_EQ(m.nextTitle(), QString()) << "no stored title: an empty title sheet";
+    m.setChapterIdx(4);
+    EXPECT_EQ(asked.last(), 3) << "the last chapter has no next title to look up";
+
+    // An answer arriving after the reader moved on is ignored.
+    PaginatedReaderModel late;
+    late.setChapterCount(5);
+    QTimer gate;
+    late.setChapterTitleLookup([&](int idx) -> QCoro::Task<std::optional<QString>> {
+        gate.setSingleShot(true);
+        gate.start(30);
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return QStringLiteral("Title %1").arg(idx);
+    });
+    late.setChapterIdx(3);
+    QTest::qWait(100);
+    EXPECT_EQ(late.nextTitle(), QStringLiteral("Title 4"));
 }

@@ -1,5 +1,6 @@
 // A test view of the reading surfaces: shows the paginated reader over a sample chapter and writes a screenshot.
 // Usage: reader_surface_view <width> <height> <sepia|dark> <sheet> <curl progress 0..1> <out.png>
+//        (sheet "last": the last sheet, curling onto the next chapter's title sheet)
 //        reader_surface_view <width> <height> <sepia|dark> continuous <scroll offset> <out.png>
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
@@ -104,7 +105,8 @@ int main(int argc, char **argv)
     const int w = args.value(1, "420").toInt();
     const int h = args.value(2, "820").toInt();
     const bool dark = args.value(3) == "dark";
-    const int sheet = args.value(4, "1").toInt();
+    const bool lastSheet = args.value(4) == QLatin1String("last");
+    int sheet = args.value(4, "1").toInt();
     const double curlAt = args.value(5, "0").toDouble();
     const QString out = args.value(6, "surface.png");
 
@@ -137,11 +139,14 @@ int main(int argc, char **argv)
     prefs.insert("paragraphIndent", true);
     model->setProperty("prefs", prefs);
     model->setContent(sampleChapter());
+    model->setNextTitle(QStringLiteral("The Lower Bridges"));
     model->setViewSize(QSizeF(w, h));
     QObject::connect(model, &PaginatedReaderModel::pagesChanged, [&] {
         if (!model->laidOut())
             return;
         QTimer::singleShot(300, [&] {
+            if (lastSheet)
+                sheet = model->sheetCount() - 1;
             model->setCurrentSheet(sheet);
             QTimer::singleShot(300, [&] {
                 if (curlAt > 0) {

@@ -5,8 +5,11 @@
 #include "features/reader/surfaces/settings/surface_settings.h"
 #include "shared/layout/breakpoints.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcPaginated, "velmora.reader.paginated")
 
 PaginatedReaderModel::PaginatedReaderModel(QObject *parent) : QObject(parent)
 {
@@ -47,6 +50,7 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
     m_tapZoneMode = s.tapZoneMode;
     m_toolbarTapCount = s.toolbarTapCount;
     m_twoFingerGestures = s.twoFingerGestures;
+    m_swipeChapterNav = s.swipeChapterNav;
     if (relayout)
         emit typographyChanged();
 }
@@ -95,6 +99,59 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     emit pagesChanged();
     emit currentSheetChanged();
     scheduleLayout();
+    auto lookUp = lookUpNextChapterTitle();
+    Q_UNUSED(lookUp);
+}
+
+void PaginatedReaderModel::setChapterCount(int count)
+{
+    if (count == m_chapterCount)
+        return;
+    const bool hadNext = hasNextChapter();
+    m_chapterCount = count;
+    emit chapterChanged();
+    if (hadNext != hasNextChapter()) {
+        auto lookUp = lookUpNextChapterTitle();
+        Q_UNUSED(lookUp);
+    }
+}
+
+void PaginatedReaderModel::setNextTitle(const QString &title)
+{
+    if (title == m_nextTitle)
+        return;
+    m_nextTitle = title;
+    emit nextTitleChanged();
+}
+
+void PaginatedReaderModel::setChapterTitleLookup(ChapterTitleLookup lookup)
+{
+    m_titleLookup = std::move(lookup);
+    auto lookUp = lookUpNextChapterTitle();
+    Q_UNUSED(lookUp);
+}
+
+QCoro::Task<> PaginatedReaderModel::lookUpNextChapterTitle()
+{
+    if (!m_titleLookup)
+        co_return;
+    setNextTitle(QString());
+    if (!hasNextChapter())
+        co_return;
+    const int asked = m_chapterIdx + 1;
+    std::shared_ptr<bool> alive = m_alive;
+    std::optional<QString> title;
+    try {
+        auto task = m_titleLookup(asked);
+        title = co_await task;
+    } catch (const std::exception &e) {
+        qCWarning(lcPaginated) << "chapter title look-up failed:" << e.what();
+        co_return;
+    }
+    // An answer for a chapter the reader has moved away from is dropped.
+    if (!*alive || m_chapterIdx + 1 != asked)
+        co_return;
+    setNextTitle(title.value_or(QString()));
 }
 
 void PaginatedReaderModel::setFontFamily(const QString &f)

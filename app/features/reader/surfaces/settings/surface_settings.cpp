@@ -26,6 +26,7 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
     s.eink = ReaderTheme::isEink(prefs);
     s.turnStyle = prefs.pageTurnStyle;
     s.tapZoneMode = prefs.tapZoneMode;
+    s.swipeChapterNav = prefs.swipeChapterNav;
     s.tapScrollPercent = prefs.tapScrollPercent;
     s.toolbarTapCount = prefs.toolbarTapCount;
     s.seamlessScroll = prefs.seamlessScroll;

@@ -33,6 +33,7 @@ struct SurfaceSettings {
     int toolbarTapCount = 1;
     bool seamlessScroll = true;
     bool twoFingerGestures = true;
+    bool swipeChapterNav = true;
     bool operator==(const SurfaceSettings &) const = default;
 };
 
