@@ -43,14 +43,32 @@ static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h
                           const QString &out)
 {
     QQmlComponent component(&engine);
-    component.setData(R"(
+    component.setData(R"QML(
         import QtQuick
         import Velmora.Reader.Surfaces
         Window {
             property alias reader: reader
             visible: true
-            ContinuousReader { id: reader; anchors.fill: parent; topPadding: 24 }
-        })", QUrl(QStringLiteral("qrc:/view/Continuous.qml")));
+            ContinuousReader {
+                id: reader; anchors.fill: parent; topPadding: 24
+                familyKey: "view-novel"; showRecap: true
+                // Sample cards in the slots the other areas fill.
+                component SampleCard: Item {
+                    property string label
+                    implicitHeight: 84
+                    Rectangle {
+                        x: 24; y: 12; width: parent.width - 48; height: 60; radius: 14
+                        color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.06)
+                        border.width: 0.5; border.color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.2)
+                        Text { anchors.centerIn: parent; text: parent.parent.label; color: reader.textColor; font.family: "Inter"; font.pixelSize: 13 }
+                    }
+                }
+                lastTimeCard: Component { SampleCard { label: "Last time (chapter " + (chapterIdx + 1) + ")" } }
+                endNoteCard: Component { SampleCard { label: "Your note on " + title } }
+                endCommentsCard: Component { SampleCard { label: "Comments on chapter " + (chapterIdx + 1) } }
+                finishedCard: Component { SampleCard { label: "Finished the novel?" } }
+            }
+        })QML", QUrl(QStringLiteral("qrc:/view/Continuous.qml")));
     QObject *root = component.create();
     if (!root) {
         qWarning("%s", qPrintable(component.errorString()));

@@ -31,6 +31,8 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
     s.toolbarTapCount = prefs.toolbarTapCount;
     s.seamlessScroll = prefs.seamlessScroll;
     s.twoFingerGestures = prefs.twoFingerGesturesOn();
+    s.showChapterEndNote = prefs.showChapterEndNote;
+    s.showChapterEndComments = prefs.showChapterEndComments;
     return s;
 }
 

@@ -34,6 +34,8 @@ struct SurfaceSettings {
     bool seamlessScroll = true;
     bool twoFingerGestures = true;
     bool swipeChapterNav = true;
+    bool showChapterEndNote = true;
+    bool showChapterEndComments = true;
     bool operator==(const SurfaceSettings &) const = default;
 };
 
