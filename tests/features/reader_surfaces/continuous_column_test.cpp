@@ -792,3 +792,60 @@ TEST(AutoAdvanceNextButton, RunsOnceAfterTheScreenReaderFocusRestsOnIt)
     EXPECT_EQ(root->property("firstRuns").toInt(), 1);
     EXPECT_EQ(root->property("secondRuns").toInt(), 0);
 }
+
+TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
+{
+    TempDataDir data;
+    BookStorage::setRootForTests(data.filePath("books"));
+    QDir().mkpath(data.filePath("books/b1/images"));
+    QImage wide(300, 150, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(data.filePath("books/b1/images/a.png")));
+    registerReaderSurfacesQml();
+    registerL10nQml();
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 420; height: 820; visible: true
+            property alias column: column
+            ContinuousReaderColumn { id: column; anchors.fill: parent }
+        })", QUrl(QStringLiteral("qrc:/test/Badge.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    auto *column = root->property("column").value<ContinuousReaderColumn *>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    column->open(0, QString(), QStringLiteral("Before.\n") + QString(kImageMarker) + QStringLiteral("b1/images/a.png\nAfter."),
+                 1, 0);
+    column->layoutNow();
+    auto *image = qobject_cast<ChapterImageItem *>(column->paragraphItem({0, 1}));
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->status() == ChapterImageItem::Ready; }, 3000));
+    column->layoutNow();
+    QQuickItem *badge = image->zoomBadge();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    // 8 px inside the picture's bottom-right corner.
+    EXPECT_NEAR(badge->x() + badge->width(), image->width() - 8, 0.5);
+    EXPECT_NEAR(badge->y() + badge->height(), image->height() - 8, 0.5);
+
+    QSignalSpy viewer(column, &ContinuousReaderColumn::imageViewerRequested);
+    QSignalSpy bars(column, &ContinuousReaderColumn::toolbarToggleRequested);
+    column->setProperty("tapZoneMode", "off");
+    const QPoint onBadge = badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, onBadge);
+    ASSERT_EQ(viewer.size(), 1);
+    EXPECT_TRUE(viewer.first().at(0).toUrl().isLocalFile());
+    QTest::qWait(400); // past the double-tap window
+    EXPECT_TRUE(bars.isEmpty()) << "a tap on the badge is not a reader tap";
+    const QPoint onText = column->paragraphItem({0, 2})->mapToScene(QPointF(10, 5)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, onText);
+    QTest::qWait(50);
+    EXPECT_EQ(bars.size(), 1) << "the next tap elsewhere is";
+    BookStorage::setRootForTests(QString());
+}
