@@ -425,7 +425,8 @@ TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDrop
     late.setChapterTitleLookup([&](int idx) -> QCoro::Task<std::optional<QString>> {
         gate.setSingleShot(true);
         gate.start(30);
-        co_await qCoro(&gate, &QTimer::timeout);
+        auto timeout = qCoro(&gate, &QTimer::timeout);
+        co_await timeout;
         co_return QStringLiteral("Title %1").arg(idx);
     });
     late.setChapterIdx(3);

@@ -1,7 +1,7 @@
 // A test view of the reading surfaces: shows the paginated reader over a sample chapter and writes a screenshot.
 // Usage: reader_surface_view <width> <height> <sepia|dark> <sheet> <curl progress 0..1> <out.png>
 //        (sheet "last": the last sheet, curling onto the next chapter's title sheet)
-//        reader_surface_view <width> <height> <sepia|dark> continuous <scroll offset> <out.png>
+//        reader_surface_view <width> <height> <sepia|dark> continuous <scroll offset> <out.png> [screenreader]
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/curl/page_curl.h"
@@ -40,7 +40,7 @@ static QVariantMap viewPrefs(bool dark)
 }
 
 static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h, bool dark, double offset,
-                          const QString &out)
+                          const QString &out, bool screenReader)
 {
     QQmlComponent component(&engine);
     component.setData(R"QML(
@@ -78,6 +78,7 @@ static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h
     window->resize(w, h);
     auto *reader = root->property("reader").value<QQuickItem *>();
     reader->setProperty("prefs", viewPrefs(dark));
+    reader->setProperty("accessibleNavigation", screenReader);
     auto *column = reader->property("column").value<ContinuousReaderColumn *>();
     column->setChapterLoader([](int n) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
         co_return ContinuousChapterBody{QStringLiteral("Chapter %1: The Lower Bridges").arg(n + 1), sampleChapter()};
@@ -132,7 +133,8 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (args.value(4) == QLatin1String("continuous"))
-        return showContinuous(app, engine, w, h, dark, args.value(5, "0").toDouble(), out);
+        return showContinuous(app, engine, w, h, dark, args.value(5, "0").toDouble(), out,
+                              args.value(7) == QLatin1String("screenreader"));
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick

@@ -54,35 +54,40 @@ Item {
         const l = leaf()
         const origin = pager.mapToGlobal(0, 0)
         const chapter = m.chapterIdx
-        pager.grabToImage(function(result) {
+        // A grab that cannot start (no window yet) changes the chapter without the overlay.
+        const started = pager.grabToImage(function(result) {
             handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, pager.width, pager.height),
                                Screen.devicePixelRatio, chapter, forward, false, l.w, l.h, l.left,
                                grabY > 0 ? grabY : l.h * 0.85, reader.paperColor)
             next()
         }, Qt.size(pager.width * Screen.devicePixelRatio, pager.height * Screen.devicePixelRatio))
+        if (!started) next()
     }
     // The curl went onto the next chapter's title sheet: that sheet stays in front (and goes to the hand-off as
     // a turn already played) until the next chapter's pages are in.
     function enterNextChapter() {
         const m = pager.readerModel
         nextTitleHold.chapter = m.chapterIdx
+        nextTitleHold.title = m.nextTitle
         nextTitleHold.restart()
-        if (!handoff) { m.nextChapterRequested(); return }
+        if (!handoff || !nextTitleSheet.item) { m.nextChapterRequested(); return }
         const l = leaf()
         const origin = nextTitleSheet.mapToGlobal(0, 0)
         const chapter = m.chapterIdx
-        nextTitleSheet.grabToImage(function(result) {
+        const started = nextTitleSheet.item.grabToImage(function(result) {
             if (reader.handoff && result.image)
                 reader.handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, nextTitleSheet.width, nextTitleSheet.height),
                                           Screen.devicePixelRatio, chapter, true, true, l.w, l.h, l.left, l.h * 0.85,
                                           reader.paperColor)
             m.nextChapterRequested()
         }, Qt.size(nextTitleSheet.width * Screen.devicePixelRatio, nextTitleSheet.height * Screen.devicePixelRatio))
+        if (!started) m.nextChapterRequested()
     }
     // Holds the title sheet in front while the next chapter loads; at most 1600 ms when it never comes.
     Timer {
         id: nextTitleHold
         property int chapter: -1
+        property string title
         interval: 1600
     }
     // Two frames after a new chapter's pages are in, its shown sheet goes to the hand-off.
@@ -145,11 +150,18 @@ Item {
 
     // The next chapter's title sheet, kept built beneath everything so it can be captured when a curl has turned
     // onto it, and brought to the front while the next chapter loads.
-    SheetView {
+    Loader {
         id: nextTitleSheet
+        active: pager.readerModel !== null
         width: reader.width; height: reader.height
-        sheet: pager.count
-        z: nextTitleHold.running && pager.readerModel && pager.readerModel.chapterIdx === nextTitleHold.chapter ? 5 : -1
+        // In front from the settled turn until the next chapter's pages are in.
+        z: nextTitleHold.running && pager.readerModel
+           && (pager.readerModel.chapterIdx === nextTitleHold.chapter || !pager.readerModel.laidOut) ? 5 : -1
+        sourceComponent: SheetView {
+            width: reader.width; height: reader.height
+            sheet: pager.count
+            nextTitleText: nextTitleHold.running ? nextTitleHold.title : pager.readerModel.nextTitle
+        }
     }
     Rectangle { anchors.fill: parent; color: reader.paperColor }
 
@@ -182,7 +194,8 @@ Item {
         property int sheet: 0
         readonly property bool nextTitlePage: sheet >= pager.count
         readonly property var pageIndexes: nextTitlePage ? [] : pager.readerModel.sheetPages(sheet)
-        readonly property string titleText: nextTitlePage ? pager.readerModel.nextTitle : pager.readerModel.chapterTitle
+        property string nextTitleText: pager.readerModel.nextTitle
+        readonly property string titleText: nextTitlePage ? nextTitleText : pager.readerModel.chapterTitle
         Rectangle { anchors.fill: parent; color: reader.paperColor }
         // The title sheet (this chapter's, or the next one's past the last sheet).
         Column {
