@@ -99,6 +99,12 @@ TwoFingerWatch::TwoFingerWatch(QQuickItem *item, Handler handler)
     attach(item->window());
 }
 
+TwoFingerWatch::~TwoFingerWatch()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
 void TwoFingerWatch::attach(QQuickWindow *window)
 {
     if (m_window)

@@ -89,6 +89,7 @@ class TwoFingerWatch : public QObject
 public:
     using Handler = std::function<void(const TwoFingerTracker::TouchOutcome &)>;
     TwoFingerWatch(QQuickItem *item, Handler handler);
+    ~TwoFingerWatch() override;
     bool active() const { return m_tracker.active(); }
 
 protected:
