@@ -351,6 +351,20 @@ TEST(PaginatedReaderView, ASecondFingerStartsATwoFingerGestureThatHoldsItsParagr
     EXPECT_DOUBLE_EQ(r.m->fontSize(), 30);
     r.m->setPreviewFontSize(0);
     EXPECT_DOUBLE_EQ(r.m->fontSize(), 20) << "the setting again once the preview is cleared";
+    ASSERT_TRUE(waitLaidOut(*r.m));
+
+    // With two-finger gestures off the fingers still make no tap, but nothing else happens.
+    r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}, {"pinchFontSize", false}});
+    QTest::qWait(400);
+    QTest::touchEvent(r.window, touch).press(0, QPoint(210, 300));
+    QTest::touchEvent(r.window, touch).stationary(0).press(1, QPoint(210, 400));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(reader->property("pagerLocked").toBool());
+    EXPECT_EQ(r.m->pinchAnchor(), std::nullopt);
+    QTest::touchEvent(r.window, touch).release(0, QPoint(210, 300)).release(1, QPoint(210, 400));
+    EXPECT_EQ(ended.size(), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(bars.isEmpty());
 }
 
 TEST(PaginatedReaderModel, TwoFingerGesturesSwitchedOffTakeNoAnchor)
