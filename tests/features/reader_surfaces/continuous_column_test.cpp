@@ -2,12 +2,16 @@
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
 #include "features/reader/surfaces/paragraph/reader_selection_actions.h"
+#include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "l10n/localizations.h"
 #include "reader_fonts.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -582,4 +586,266 @@ TEST(ContinuousReaderColumn, AutoScrollAtTheEndOpensAnUnstoredNextChapterOnce)
     for (int frame = 400; frame < 440; ++frame)
         c.view.autoScrollTick(1 + frame * 16);
     EXPECT_EQ(open.size(), 1) << "opened once";
+}
+
+TEST(ContinuousReaderColumn, FingersLandingTogetherHoldTheListUntilBothLift)
+{
+    QQuickWindow window;
+    window.resize(420, 820);
+    Column c;
+    c.view.setParentItem(window.contentItem());
+    c.view.open(0, QStringLiteral("The Ferry"), chapter(120), 3, 0.3);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    c.frames();
+    QSignalSpy started(&c.view, &ContinuousReaderColumn::twoFingerStarted);
+    QSignalSpy ended(&c.view, &ContinuousReaderColumn::twoFingerEnded);
+    QPointingDevice *touch = QTest::createTouchDevice();
+
+    // 250 ms apart: two separate touches.
+    QTest::touchEvent(&window, touch).press(0, QPoint(200, 300));
+    QTest::qWait(250);
+    QTest::touchEvent(&window, touch).stationary(0).press(1, QPoint(200, 500));
+    QTest::touchEvent(&window, touch).release(0, QPoint(200, 300)).release(1, QPoint(200, 500));
+    EXPECT_TRUE(started.isEmpty());
+
+    // Together: a two-finger gesture; a drag does not scroll the list until both fingers are up.
+    QTest::touchEvent(&window, touch).press(0, QPoint(200, 300));
+    QTest::touchEvent(&window, touch).stationary(0).press(1, QPoint(200, 500));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_NEAR(started.first().at(1).toDouble(), 400, 3);
+    const double before = c.view.contentY();
+    QTest::touchEvent(&window, touch).move(0, QPoint(200, 200)).move(1, QPoint(200, 400));
+    c.frames();
+    EXPECT_DOUBLE_EQ(c.view.contentY(), before);
+    QTest::touchEvent(&window, touch).release(1, QPoint(200, 400)).stationary(0);
+    EXPECT_TRUE(ended.isEmpty());
+    QTest::touchEvent(&window, touch).release(0, QPoint(200, 200));
+    EXPECT_EQ(ended.size(), 1);
+}
+
+namespace {
+// A column made in QML with every card slot filled by a plain item that shows its context.
+struct CardColumn {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    ContinuousReaderColumn *view = nullptr;
+
+    explicit CardColumn(bool withDelegates = true)
+    {
+        loadReaderTestFonts();
+        QQmlComponent component(&engine);
+        const QByteArray cards = withDelegates ? R"(
+                lastTimeCardDelegate: Component { Item { implicitHeight: 60; property string key: familyKey; property real share: scrollShare; property int words: content.length } }
+                finishedCardDelegate: Component { Item { implicitHeight: 40 } }
+                endNoteDelegate: Component { Item { implicitHeight: 30; property string chapterTitle: title } }
+                endCommentsDelegate: Component { Item { implicitHeight: 30 } }
+                autoAdvanceDelegate: Component { Item { implicitHeight: 50; signal activated() } }
+            )" : "";
+        component.setData("import QtQuick\nimport Velmora.Reader.Surfaces\nContinuousReaderColumn {\n"
+                          "width: 420; height: 820\n" + cards + "}",
+                          QUrl(QStringLiteral("qrc:/test/Cards.qml")));
+        root.reset(component.create());
+        view = qobject_cast<ContinuousReaderColumn *>(root.get());
+    }
+    void frames(int n = 3)
+    {
+        for (int i = 0; i < n; ++i)
+            view->layoutNow();
+    }
+};
+} // namespace
+
+TEST(ContinuousReaderColumn, CardSlotsFollowTheChapterTheSettingsAndTheScreenReader)
+{
+    registerReaderSurfacesQml();
+    struct Case {
+        const char *name;
+        QString familyKey;
+        int chapterIdx;
+        double percent;
+        bool recap;
+        bool screenReader;
+        QStringList filled;
+    };
+    const QList<Case> cases{
+        {"opened at the top with a recap", "n1", 0, 0.02, true, false, {"lastTime:0", "endNote:0", "endComments:0"}},
+        {"no recap past 3 %", "n1", 0, 0.03, true, false, {"endNote:0", "endComments:0"}},
+        {"last chapter", "n1", 2, 0.5, false, false, {"finished:2", "endNote:2", "endComments:2"}},
+        {"a book has no comments", "book:b1", 1, 0, false, false, {"endNote:1"}},
+        {"screen reader: no note or comments", "n1", 2, 0, false, true, {"finished:2"}},
+    };
+    for (const Case &c : cases) {
+        CardColumn col;
+        ASSERT_NE(col.view, nullptr);
+        col.view->setFamilyKey(c.familyKey);
+        col.view->setProperty("showRecap", c.recap);
+        col.view->setAccessibleNavigation(c.screenReader);
+        col.view->open(c.chapterIdx, QStringLiteral("The Ferry"), chapter(6), 3, c.percent);
+        col.frames();
+        EXPECT_EQ(col.view->cardSlots(), c.filled) << c.name;
+    }
+
+    CardColumn col;
+    col.view->setFamilyKey(QStringLiteral("n1"));
+    col.view->setProperty("showRecap", true);
+    col.view->open(0, QStringLiteral("The Ferry"), chapter(6), 3, 0);
+    col.frames();
+    QQuickItem *recap = col.view->cardItem(QStringLiteral("lastTime"), 0);
+    ASSERT_NE(recap, nullptr);
+    EXPECT_EQ(recap->property("key").toString(), QStringLiteral("n1"));
+    EXPECT_EQ(recap->property("words").toInt(), chapter(6).size()) << "the card gets the chapter's displayed text";
+    QQuickItem *note = col.view->cardItem(QStringLiteral("endNote"), 0);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->property("chapterTitle").toString(), QStringLiteral("The Ferry"));
+    EXPECT_GT(note->y(), col.view->paragraphItem({0, 5})->y()) << "the note follows the chapter's text";
+
+    // Switching settings rebuilds the slots in place; turning the end note off empties its slot.
+    col.view->setShowChapterEndNote(false);
+    col.frames();
+    EXPECT_EQ(col.view->cardSlots(), (QStringList{"lastTime:0", "endComments:0"}));
+
+    CardColumn empty(false);
+    empty.view->open(2, QStringLiteral("The Ferry"), chapter(6), 3, 0);
+    empty.frames();
+    EXPECT_TRUE(empty.view->cardSlots().isEmpty()) << "unfilled slots take no room";
+}
+
+TEST(ContinuousReaderColumn, BetweenChaptersAScreenReaderGetsANextChapterButtonThatRevealsItsStart)
+{
+    registerReaderSurfacesQml();
+    CardColumn col;
+    col.view->setFamilyKey(QStringLiteral("n1"));
+    col.view->setAccessibleNavigation(true);
+    col.view->setChapterLoader([](int n) {
+        return ready(n == 1 ? std::optional<ContinuousChapterBody>({QStringLiteral("One"), chapter(30, "sea")})
+                            : std::nullopt);
+    });
+    col.view->open(0, QStringLiteral("The Ferry"), chapter(4), 3, 0);
+    for (int i = 0; i < 20 && col.view->blockCount() < 2; ++i) {
+        col.frames();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(col.view->blockCount(), 2) << "a short stored chapter is appended";
+    EXPECT_EQ(col.view->cardSlots().first(), QStringLiteral("autoAdvance:0"));
+    EXPECT_FALSE(col.view->cardSlots().contains(QStringLiteral("endNav:0")));
+
+    col.view->scrollTo(col.view->minExtent());
+    col.frames();
+    QQuickItem *button = col.view->cardItem(QStringLiteral("autoAdvance"), 0);
+    ASSERT_NE(button, nullptr);
+    QMetaObject::invokeMethod(button, "activated");
+    QTest::qWait(500);
+    col.frames();
+    const std::optional<double> start = col.view->revealOffset({1, 0});
+    ASSERT_TRUE(start);
+    EXPECT_NEAR(col.view->contentY(), *start - 12, 1)
+        << "the next chapter's first paragraph lands 12 px below the top";
+
+    // A chapter whose first paragraph is not built is opened through the reader state instead.
+    QSignalSpy open(col.view, &ContinuousReaderColumn::openChapterRequested);
+    col.view->revealChapterStart(7);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.first().at(0).toInt(), 7);
+}
+
+TEST(AutoAdvanceNextButton, RunsOnceAfterTheScreenReaderFocusRestsOnIt)
+{
+    registerReaderSurfacesQml();
+    registerL10nQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 400; height: 200; visible: true
+            property alias first: first
+            property alias second: second
+            property int firstRuns: 0
+            property int secondRuns: 0
+            Column {
+                width: parent.width
+                AutoAdvanceNextButton { id: first; width: parent.width; focusDelay: 80; onActivated: firstRuns++ }
+                AutoAdvanceNextButton { id: second; width: parent.width; focusDelay: 80; onActivated: secondRuns++ }
+            }
+        })", QUrl(QStringLiteral("qrc:/test/Advance.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(root.get())));
+    auto *first = root->property("first").value<QQuickItem *>();
+    auto *second = root->property("second").value<QQuickItem *>();
+
+    // Focus that leaves before the delay runs nothing.
+    first->forceActiveFocus();
+    QTest::qWait(20);
+    second->forceActiveFocus();
+    QTest::qWait(20);
+    first->forceActiveFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("firstRuns").toInt() == 1; }, 1000));
+    EXPECT_EQ(root->property("secondRuns").toInt(), 0);
+    // Each button runs at most once.
+    second->forceActiveFocus();
+    first->forceActiveFocus();
+    QTest::qWait(200);
+    EXPECT_EQ(root->property("firstRuns").toInt(), 1);
+    EXPECT_EQ(root->property("secondRuns").toInt(), 0);
+}
+
+TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
+{
+    TempDataDir data;
+    BookStorage::setRootForTests(data.filePath("books"));
+    QDir().mkpath(data.filePath("books/b1/images"));
+    QImage wide(300, 150, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(data.filePath("books/b1/images/a.png")));
+    registerReaderSurfacesQml();
+    registerL10nQml();
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 420; height: 820; visible: true
+            property alias column: column
+            ContinuousReaderColumn { id: column; anchors.fill: parent }
+        })", QUrl(QStringLiteral("qrc:/test/Badge.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    auto *column = root->property("column").value<ContinuousReaderColumn *>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    column->open(0, QString(), QStringLiteral("Before.\n") + QString(kImageMarker) + QStringLiteral("b1/images/a.png\nAfter."),
+                 1, 0);
+    column->layoutNow();
+    auto *image = qobject_cast<ChapterImageItem *>(column->paragraphItem({0, 1}));
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->status() == ChapterImageItem::Ready; }, 3000));
+    column->layoutNow();
+    QQuickItem *badge = image->zoomBadge();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    // 8 px inside the picture's bottom-right corner.
+    EXPECT_NEAR(badge->x() + badge->width(), image->width() - 8, 0.5);
+    EXPECT_NEAR(badge->y() + badge->height(), image->height() - 8, 0.5);
+
+    QSignalSpy viewer(column, &ContinuousReaderColumn::imageViewerRequested);
+    QSignalSpy bars(column, &ContinuousReaderColumn::toolbarToggleRequested);
+    column->setProperty("tapZoneMode", "off");
+    const QPoint onBadge = badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, onBadge);
+    ASSERT_EQ(viewer.size(), 1);
+    EXPECT_TRUE(viewer.first().at(0).toUrl().isLocalFile());
+    QTest::qWait(400); // past the double-tap window
+    EXPECT_TRUE(bars.isEmpty()) << "a tap on the badge is not a reader tap";
+    const QPoint onText = column->paragraphItem({0, 2})->mapToScene(QPointF(10, 5)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, onText);
+    QTest::qWait(50);
+    EXPECT_EQ(bars.size(), 1) << "the next tap elsewhere is";
+    BookStorage::setRootForTests(QString());
 }

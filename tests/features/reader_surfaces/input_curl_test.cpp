@@ -46,6 +46,40 @@ TEST(PageInput, GatesCountTapsInTime)
     EXPECT_FALSE(dbl.registerTap({30, 60}, 450)); // too far
 }
 
+TEST(TwoFingerTracker, PairsFingersWithin200MsAndEndsWithTheLastOne)
+{
+    using D = TwoFingerTracker::Down;
+    using U = TwoFingerTracker::Up;
+    struct Case {
+        qint64 secondAfterMs;
+        D expected;
+    };
+    // Either side of the first finger, 200 ms included.
+    for (const Case &c : {Case{150, D::secondFinger}, Case{200, D::secondFinger}, Case{-200, D::secondFinger},
+                          Case{201, D::single}, Case{250, D::single}}) {
+        TwoFingerTracker t;
+        ASSERT_EQ(t.down(1, {10, 10}, 1000).kind, D::single);
+        const auto r = t.down(2, {50, 90}, 1000 + c.secondAfterMs);
+        EXPECT_EQ(r.kind, c.expected) << c.secondAfterMs;
+        if (r.kind == D::secondFinger)
+            EXPECT_EQ(r.partnerAt, QPointF(10, 10));
+        EXPECT_EQ(t.active(), c.expected == D::secondFinger);
+    }
+
+    TwoFingerTracker t;
+    t.down(1, {0, 0}, 0);
+    t.down(2, {0, 0}, 100);
+    EXPECT_EQ(t.down(2, {5, 5}, 110).kind, D::known) << "the same touch seen twice counts once";
+    EXPECT_EQ(t.down(3, {0, 0}, 5000).kind, D::joined) << "later fingers join a running gesture";
+    EXPECT_EQ(t.release(1), U::stillInGesture);
+    EXPECT_EQ(t.release(3), U::stillInGesture);
+    EXPECT_EQ(t.release(9), U::notInGesture);
+    EXPECT_EQ(t.release(2), U::lastLifted);
+    EXPECT_FALSE(t.active());
+    EXPECT_EQ(t.down(4, {0, 0}, 5100).kind, D::single) << "lifted fingers pair with nothing";
+    EXPECT_EQ(t.release(4), U::notInGesture);
+}
+
 TEST(WheelPageTurner, GathersDropsAndCoolsDown)
 {
     WheelPageTurner w;

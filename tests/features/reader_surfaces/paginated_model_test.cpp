@@ -1,4 +1,5 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
@@ -11,6 +12,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,8 +208,10 @@ struct ReaderWindow {
                 width: 420; height: 820; visible: true
                 property alias model: model
                 property alias reader: reader
+                property alias handoff: handoff
                 PaginatedReaderModel { id: model; chapterTitle: "A"; chapterCount: 3 }
-                PaginatedReader { id: reader; anchors.fill: parent; model: model }
+                ChapterCurlHandoff { id: handoff }
+                PaginatedReader { id: reader; anchors.fill: parent; model: model; handoff: handoff }
             })", QUrl(QStringLiteral("qrc:/test/Reader.qml")));
         root.reset(component.create());
         if (!root)
@@ -293,4 +298,152 @@ TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(140, 600), 8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3 && !curl->active(); }, 2000))
         << "sheet " << m->currentSheet();
+}
+
+TEST(PaginatedReaderView, ASecondFingerStartsATwoFingerGestureThatHoldsItsParagraphThroughAResize)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    auto *reader = r.root->property("reader").value<QQuickItem *>();
+    QSignalSpy started(reader, SIGNAL(twoFingerStarted(double, double)));
+    QSignalSpy ended(reader, SIGNAL(twoFingerEnded()));
+    QSignalSpy bars(reader, SIGNAL(toolbarToggleRequested()));
+
+    // A paragraph low on the shown page: the sheet's first paragraph is not it.
+    QList<ReaderParagraphItem *> shown;
+    collectParagraphs(r.window->contentItem(), shown);
+    ReaderParagraphItem *low = nullptr;
+    for (ReaderParagraphItem *p : shown) {
+        const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
+        if (c.x() > 0 && c.x() < 420 && c.y() > 600 && c.y() < 720)
+            low = p;
+    }
+    ASSERT_NE(low, nullptr);
+    const int lowStart = low->property("sliceStart").toInt();
+    ASSERT_NE(lowStart, *r.m->pageAnchor());
+    const QPoint mid = low->mapToScene(QPointF(low->width() / 2, low->height() / 2)).toPoint();
+
+    QPointingDevice *touch = QTest::createTouchDevice();
+    QTest::touchEvent(r.window, touch).press(0, mid - QPoint(0, 30));
+    QTest::touchEvent(r.window, touch).stationary(0).press(1, mid + QPoint(0, 30));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_NEAR(started.first().at(1).toDouble(), mid.y(), 3) << "the midpoint of the two fingers";
+    EXPECT_TRUE(reader->property("pagerLocked").toBool());
+    EXPECT_EQ(r.m->pinchAnchor(), lowStart);
+    QTest::touchEvent(r.window, touch).release(0, mid - QPoint(0, 30)).stationary(1);
+    EXPECT_TRUE(ended.isEmpty()) << "one finger is still down";
+    QTest::touchEvent(r.window, touch).release(1, mid + QPoint(0, 30));
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_FALSE(reader->property("pagerLocked").toBool());
+    EXPECT_TRUE(bars.isEmpty()) << "the fingers made no tap";
+    EXPECT_EQ(r.m->currentSheet(), 2) << "nothing turned";
+
+    // A larger size (the pinch's live size) lays the chapter out again around the pinched paragraph.
+    r.m->setPreviewFontSize(30);
+    ASSERT_TRUE(waitLaidOut(*r.m));
+    const QVariantList pages = r.m->sheetPages(r.m->currentSheet());
+    bool onSheet = false;
+    for (const QVariant &page : pages)
+        for (const ParagraphSlice &s : r.m->pages().at(page.toInt()))
+            onSheet = onSheet || (s.start <= lowStart && s.end > lowStart);
+    EXPECT_TRUE(onSheet) << "the pinched paragraph stays on screen";
+    EXPECT_EQ(r.m->pinchAnchor(), std::nullopt) << "used once";
+    EXPECT_DOUBLE_EQ(r.m->fontSize(), 30);
+    r.m->setPreviewFontSize(0);
+    EXPECT_DOUBLE_EQ(r.m->fontSize(), 20) << "the setting again once the preview is cleared";
+    ASSERT_TRUE(waitLaidOut(*r.m));
+
+    // With two-finger gestures off the fingers still make no tap, but nothing else happens.
+    r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}, {"pinchFontSize", false}});
+    QTest::qWait(400);
+    QTest::touchEvent(r.window, touch).press(0, QPoint(210, 300));
+    QTest::touchEvent(r.window, touch).stationary(0).press(1, QPoint(210, 400));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(reader->property("pagerLocked").toBool());
+    EXPECT_EQ(r.m->pinchAnchor(), std::nullopt);
+    QTest::touchEvent(r.window, touch).release(0, QPoint(210, 300)).release(1, QPoint(210, 400));
+    EXPECT_EQ(ended.size(), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(bars.isEmpty());
+}
+
+TEST(PaginatedReaderModel, TwoFingerGesturesSwitchedOffTakeNoAnchor)
+{
+    PaginatedReaderModel m;
+    m.setPrefsMap({{"pinchFontSize", false}, {"twoFingerTapAction", "off"}, {"twoFingerSwipeAction", "off"}});
+    EXPECT_FALSE(m.property("twoFingerGestures").toBool());
+    m.setPinchAnchor(40);
+    EXPECT_EQ(m.pinchAnchor(), std::nullopt);
+    m.setPrefsMap({{"pinchFontSize", false}, {"twoFingerTapAction", "tts"}});
+    m.setPinchAnchor(40);
+    EXPECT_EQ(m.pinchAnchor(), 40);
+    m.clearPinchAnchor();
+    EXPECT_EQ(m.pinchAnchor(), std::nullopt);
+}
+
+TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitleSheet)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    auto *handoff = r.root->property("handoff").value<ChapterCurlHandoff *>();
+    auto *reader = r.root->property("reader").value<QQuickItem *>();
+    auto *curl = reader->property("curl").value<PageCurl *>();
+    r.m->setNextTitle(QStringLiteral("The Second Crossing"));
+    r.m->setCurrentSheet(r.m->sheetCount() - 1);
+    QTest::qWait(400);
+    QSignalSpy next(r.m, &PaginatedReaderModel::nextChapterRequested);
+
+    QTest::keyClick(r.window, Qt::Key_Right);
+    EXPECT_TRUE(curl->active()) << "the leaf turns instead of the chapter simply changing";
+    EXPECT_EQ(curl->turnSheet(), r.m->sheetCount() - 1);
+    EXPECT_TRUE(next.isEmpty()) << "the chapter changes when the leaf has gone over";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isEmpty(); }, 3000));
+    EXPECT_EQ(next.size(), 1);
+    ASSERT_TRUE(handoff->hasLeave()) << "the title sheet is handed over as a turn already played";
+    EXPECT_TRUE(handoff->currentLeave()->alreadyTurned);
+    EXPECT_TRUE(handoff->currentLeave()->forward);
+    EXPECT_EQ(handoff->currentLeave()->chapterIdx, 0);
+    EXPECT_FALSE(handoff->currentLeave()->image.isNull());
+
+    // Without a next chapter the same key leaves the chapter directly (the host's request does nothing).
+    handoff->clear();
+    r.m->setChapterCount(1);
+    r.m->setCurrentSheet(r.m->sheetCount() - 1);
+    QTest::keyClick(r.window, Qt::Key_Right);
+    EXPECT_FALSE(curl->active());
+}
+
+TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDropped)
+{
+    PaginatedReaderModel m;
+    m.setChapterCount(5);
+    QList<int> asked;
+    std::optional<QString> answer = QStringLiteral("Two");
+    m.setChapterTitleLookup([&](int idx) -> QCoro::Task<std::optional<QString>> {
+        asked << idx;
+        co_return answer;
+    });
+    EXPECT_EQ(asked, QList<int>{1});
+    EXPECT_EQ(m.nextTitle(), QStringLiteral("Two"));
+    answer.reset();
+    m.setChapterIdx(2);
+    EXPECT_EQ(asked.last(), 3);
+    EXPECT_EQ(m.nextTitle(), QString()) << "no stored title: an empty title sheet";
+    m.setChapterIdx(4);
+    EXPECT_EQ(asked.last(), 3) << "the last chapter has no next title to look up";
+
+    // An answer arriving after the reader moved on is ignored.
+    PaginatedReaderModel late;
+    late.setChapterCount(5);
+    QTimer gate;
+    late.setChapterTitleLookup([&](int idx) -> QCoro::Task<std::optional<QString>> {
+        gate.setSingleShot(true);
+        gate.start(30);
+        auto timeout = qCoro(&gate, &QTimer::timeout);
+        co_await timeout;
+        co_return QStringLiteral("Title %1").arg(idx);
+    });
+    late.setChapterIdx(3);
+    QTest::qWait(100);
+    EXPECT_EQ(late.nextTitle(), QStringLiteral("Title 4"));
 }

@@ -1,6 +1,7 @@
 // A test view of the reading surfaces: shows the paginated reader over a sample chapter and writes a screenshot.
 // Usage: reader_surface_view <width> <height> <sepia|dark> <sheet> <curl progress 0..1> <out.png>
-//        reader_surface_view <width> <height> <sepia|dark> continuous <scroll offset> <out.png>
+//        (sheet "last": the last sheet, curling onto the next chapter's title sheet)
+//        reader_surface_view <width> <height> <sepia|dark> continuous <scroll offset> <out.png> [screenreader]
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/curl/page_curl.h"
@@ -39,17 +40,35 @@ static QVariantMap viewPrefs(bool dark)
 }
 
 static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h, bool dark, double offset,
-                          const QString &out)
+                          const QString &out, bool screenReader)
 {
     QQmlComponent component(&engine);
-    component.setData(R"(
+    component.setData(R"QML(
         import QtQuick
         import Velmora.Reader.Surfaces
         Window {
             property alias reader: reader
             visible: true
-            ContinuousReader { id: reader; anchors.fill: parent; topPadding: 24 }
-        })", QUrl(QStringLiteral("qrc:/view/Continuous.qml")));
+            ContinuousReader {
+                id: reader; anchors.fill: parent; topPadding: 24
+                familyKey: "view-novel"; showRecap: true
+                // Sample cards in the slots the other areas fill.
+                component SampleCard: Item {
+                    property string label
+                    implicitHeight: 84
+                    Rectangle {
+                        x: 24; y: 12; width: parent.width - 48; height: 60; radius: 14
+                        color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.06)
+                        border.width: 0.5; border.color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.2)
+                        Text { anchors.centerIn: parent; text: parent.parent.label; color: reader.textColor; font.family: "Inter"; font.pixelSize: 13 }
+                    }
+                }
+                lastTimeCard: Component { SampleCard { label: "Last time (chapter " + (chapterIdx + 1) + ")" } }
+                endNoteCard: Component { SampleCard { label: "Your note on " + title } }
+                endCommentsCard: Component { SampleCard { label: "Comments on chapter " + (chapterIdx + 1) } }
+                finishedCard: Component { SampleCard { label: "Finished the novel?" } }
+            }
+        })QML", QUrl(QStringLiteral("qrc:/view/Continuous.qml")));
     QObject *root = component.create();
     if (!root) {
         qWarning("%s", qPrintable(component.errorString()));
@@ -59,6 +78,7 @@ static int showContinuous(QGuiApplication &app, QQmlEngine &engine, int w, int h
     window->resize(w, h);
     auto *reader = root->property("reader").value<QQuickItem *>();
     reader->setProperty("prefs", viewPrefs(dark));
+    reader->setProperty("accessibleNavigation", screenReader);
     auto *column = reader->property("column").value<ContinuousReaderColumn *>();
     column->setChapterLoader([](int n) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
         co_return ContinuousChapterBody{QStringLiteral("Chapter %1: The Lower Bridges").arg(n + 1), sampleChapter()};
@@ -104,7 +124,8 @@ int main(int argc, char **argv)
     const int w = args.value(1, "420").toInt();
     const int h = args.value(2, "820").toInt();
     const bool dark = args.value(3) == "dark";
-    const int sheet = args.value(4, "1").toInt();
+    const bool lastSheet = args.value(4) == QLatin1String("last");
+    int sheet = args.value(4, "1").toInt();
     const double curlAt = args.value(5, "0").toDouble();
     const QString out = args.value(6, "surface.png");
 
@@ -112,7 +133,8 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (args.value(4) == QLatin1String("continuous"))
-        return showContinuous(app, engine, w, h, dark, args.value(5, "0").toDouble(), out);
+        return showContinuous(app, engine, w, h, dark, args.value(5, "0").toDouble(), out,
+                              args.value(7) == QLatin1String("screenreader"));
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
@@ -137,11 +159,14 @@ int main(int argc, char **argv)
     prefs.insert("paragraphIndent", true);
     model->setProperty("prefs", prefs);
     model->setContent(sampleChapter());
+    model->setNextTitle(QStringLiteral("The Lower Bridges"));
     model->setViewSize(QSizeF(w, h));
     QObject::connect(model, &PaginatedReaderModel::pagesChanged, [&] {
         if (!model->laidOut())
             return;
         QTimer::singleShot(300, [&] {
+            if (lastSheet)
+                sheet = model->sheetCount() - 1;
             model->setCurrentSheet(sheet);
             QTimer::singleShot(300, [&] {
                 if (curlAt > 0) {

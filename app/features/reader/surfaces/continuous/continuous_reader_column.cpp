@@ -29,8 +29,8 @@ ContinuousReaderColumn::ContinuousReaderColumn(QQuickItem *parent)
     setFlag(ItemHasContents, false);
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    setAcceptTouchEvents(true);
     setFiltersChildMouseEvents(true);
+    m_fingers = new TwoFingerWatch(this, [this](const TwoFingerTracker::TouchOutcome &out) { touched(out); });
     m_clock.start();
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -138,6 +138,7 @@ void ContinuousReaderColumn::startAfresh(const ContinuousBlock &block, double sa
     m_activeChapterIdx = block.chapterIdx;
     m_boundaryChapterIdx = block.chapterIdx;
     m_openPercent = savedPercent;
+    m_recap = m_showRecapInput;
     m_restored = false;
     m_restoreAttempts = 0;
     m_recentering = false;
@@ -191,20 +192,169 @@ void ContinuousReaderColumn::rebuildEntries(std::optional<ContinuousKey> centre)
 
 void ContinuousReaderColumn::appendEntriesFor(int b)
 {
-    // The end navigation and the tail belong after the last block only.
-    while (!m_entries.isEmpty()
-           && (m_entries.last().kind == EntryKind::endNav || m_entries.last().kind == EntryKind::tail)) {
-        release(int(m_entries.size()) - 1);
-        m_entries.removeLast();
+    // What follows the last block (end navigation, the finished card, the tail) belongs to the last block only:
+    // the previous last block's end entries are rebuilt as those of a block with a successor.
+    if (b > 0) {
+        while (!m_entries.isEmpty() && m_entries.last().block == b - 1
+               && (m_entries.last().kind == EntryKind::endNav || m_entries.last().kind == EntryKind::card
+                   || m_entries.last().kind == EntryKind::tail)) {
+            release(int(m_entries.size()) - 1);
+            m_entries.removeLast();
+        }
+        m_hi = std::min(m_hi, int(m_entries.size()) - 1);
+        appendEndEntriesFor(b - 1, false);
     }
-    m_hi = std::min(m_hi, int(m_entries.size()) - 1);
+    if (b == 0 && cardFilled(CardSlot::lastTime, b, false))
+        m_entries.append({EntryKind::card, b, int(CardSlot::lastTime)});
     if (b > 0)
         m_entries.append({EntryKind::separator, b});
     m_entries.append({EntryKind::opener, b});
     for (int p = 0; p < m_blocks[b].slices.size(); ++p)
         m_entries.append({EntryKind::paragraph, b, p});
-    m_entries.append({EntryKind::endNav, b});
-    m_entries.append({EntryKind::tail, b});
+    appendEndEntriesFor(b, true);
+}
+
+void ContinuousReaderColumn::appendEndEntriesFor(int b, bool last)
+{
+    if (last) {
+        m_entries.append({EntryKind::endNav, b});
+        if (cardFilled(CardSlot::finished, b, true))
+            m_entries.append({EntryKind::card, b, int(CardSlot::finished)});
+    } else if (cardFilled(CardSlot::autoAdvance, b, false)) {
+        m_entries.append({EntryKind::card, b, int(CardSlot::autoAdvance)});
+    }
+    for (const CardSlot slot : {CardSlot::endNote, CardSlot::endComments})
+        if (cardFilled(slot, b, last))
+            m_entries.append({EntryKind::card, b, int(slot)});
+    if (last)
+        m_entries.append({EntryKind::tail, b});
+}
+
+bool ContinuousReaderColumn::cardFilled(CardSlot slot, int b, bool last) const
+{
+    if (!m_cardDelegates[int(slot)])
+        return false;
+    switch (slot) {
+    case CardSlot::lastTime:
+        return b == 0 && m_recap && m_openPercent < 0.03;
+    case CardSlot::finished:
+        return last && m_blocks[b].chapterIdx >= m_chapterCount - 1;
+    case CardSlot::autoAdvance:
+        return !last && m_accessibleNavigation;
+    case CardSlot::endNote:
+        return m_showEndNote && !m_accessibleNavigation;
+    case CardSlot::endComments:
+        // Comments belong to web novels; an imported book has none.
+        return m_showEndComments && !m_accessibleNavigation && !m_familyKey.startsWith(QLatin1String("book:"));
+    case CardSlot::count:
+        break;
+    }
+    return false;
+}
+
+void ContinuousReaderColumn::setCardDelegate(CardSlot slot, QQmlComponent *component)
+{
+    if (m_cardDelegates[int(slot)] == component)
+        return;
+    m_cardDelegates[int(slot)] = component;
+    emit delegatesChanged();
+    cardsRearranged();
+}
+
+void ContinuousReaderColumn::setFamilyKey(const QString &key)
+{
+    if (key == m_familyKey)
+        return;
+    m_familyKey = key;
+    emit cardsChanged();
+    cardsRearranged();
+}
+
+void ContinuousReaderColumn::setShowChapterEndNote(bool on)
+{
+    if (on == m_showEndNote)
+        return;
+    m_showEndNote = on;
+    emit cardsChanged();
+    cardsRearranged();
+}
+
+void ContinuousReaderColumn::setShowChapterEndComments(bool on)
+{
+    if (on == m_showEndComments)
+        return;
+    m_showEndComments = on;
+    emit cardsChanged();
+    cardsRearranged();
+}
+
+void ContinuousReaderColumn::setAccessibleNavigation(bool on)
+{
+    if (on == m_accessibleNavigation)
+        return;
+    m_accessibleNavigation = on;
+    emit cardsChanged();
+    cardsRearranged();
+}
+
+// The cards around the text changed: the entries are built again around the paragraph at the top, which stays
+// where it is on screen.
+void ContinuousReaderColumn::cardsRearranged()
+{
+    if (m_blocks.isEmpty())
+        return;
+    if (!m_restored) {
+        rebuildEntries(std::nullopt);
+        return;
+    }
+    const std::optional<ContinuousAnchor> top = anchorAt(1);
+    if (!top || !recenterOn(top->key)) {
+        rebuildEntries(std::nullopt);
+        return;
+    }
+    keepAnchor(*top);
+}
+
+QStringList ContinuousReaderColumn::cardSlots() const
+{
+    static const char *names[] = {"lastTime", "finished", "endNote", "endComments", "autoAdvance"};
+    QStringList out;
+    for (const Entry &e : m_entries)
+        if (e.kind == EntryKind::card)
+            out << QStringLiteral("%1:%2").arg(QLatin1String(names[e.para])).arg(m_blocks[e.block].chapterIdx);
+    return out;
+}
+
+QQuickItem *ContinuousReaderColumn::cardItem(const QString &slot, int chapterIdx) const
+{
+    const QStringList filled = cardSlots();
+    int k = 0;
+    for (const Entry &e : m_entries)
+        if (e.kind == EntryKind::card) {
+            if (filled.at(k) == QStringLiteral("%1:%2").arg(slot).arg(chapterIdx))
+                return e.item;
+            ++k;
+        }
+    return nullptr;
+}
+
+void ContinuousReaderColumn::revealNextChapter()
+{
+    auto *item = qobject_cast<QQuickItem *>(sender());
+    if (item)
+        revealChapterStart(item->property("nextChapterIdx").toInt());
+}
+
+void ContinuousReaderColumn::revealChapterStart(int chapterIdx)
+{
+    const std::optional<double> reveal = revealOffset({chapterIdx, 0});
+    if (!reveal) {
+        // Not built: the reader state opens the chapter instead.
+        emit openChapterRequested(chapterIdx);
+        return;
+    }
+    extend();
+    animateTo(scrollOffsetForChapterStart(m_screenReaderObstruction, *reveal, maxExtent(), minExtent()), 380);
 }
 
 int ContinuousReaderColumn::entryOf(ContinuousKey key) const
@@ -353,6 +503,34 @@ void ContinuousReaderColumn::measure(int i)
             e.height = 72;
         }
         break;
+    case EntryKind::card: {
+        const ContinuousBlock &b = m_blocks[e.block];
+        const auto slot = CardSlot(e.para);
+        if (!e.item) {
+            QVariantMap context{{QStringLiteral("familyKey"), m_familyKey},
+                                {QStringLiteral("chapterIdx"), b.chapterIdx},
+                                {QStringLiteral("title"), b.chapterTitle}};
+            if (slot == CardSlot::lastTime) {
+                context.insert(QStringLiteral("content"), b.content);
+                context.insert(QStringLiteral("scrollShare"), m_openPercent);
+            }
+            e.item = createDelegate(m_cardDelegates[e.para], context);
+            if (e.item && slot == CardSlot::autoAdvance && e.block + 1 < m_blocks.size()) {
+                const int next = m_blocks[e.block + 1].chapterIdx;
+                if (e.item->metaObject()->indexOfSignal("activated()") >= 0)
+                    connect(e.item, SIGNAL(activated()), this, SLOT(revealNextChapter()));
+                e.item->setProperty("nextChapterIdx", next);
+            }
+        }
+        if (e.item) {
+            e.item->setWidth(width());
+            e.item->setHeight(e.item->implicitHeight());
+            e.height = e.item->implicitHeight();
+        } else {
+            e.height = 0;
+        }
+        break;
+    }
     case EntryKind::tail:
         e.height = kTailHeight;
         break;
@@ -484,7 +662,9 @@ void ContinuousReaderColumn::positionItems()
         const bool measured = i >= m_lo && i <= m_hi && m_lo >= 0;
         const bool near = measured && e.top + e.height >= from && e.top <= to;
         const bool keep = measured && e.top + e.height >= from - kReleaseSlack && e.top <= to + kReleaseSlack;
-        if (near && !e.item && (e.kind == EntryKind::paragraph || e.kind == EntryKind::opener || e.kind == EntryKind::endNav)) {
+        if (near && !e.item
+            && (e.kind == EntryKind::paragraph || e.kind == EntryKind::opener || e.kind == EntryKind::endNav
+                || e.kind == EntryKind::card)) {
             const double h = e.height;
             measure(i); // same style: same height
             e.height = h;
@@ -939,6 +1119,8 @@ void ContinuousReaderColumn::applyPrefs(const ReaderPrefs &prefs)
     m_tapScrollPercent = s.tapScrollPercent;
     m_toolbarTapCount = s.toolbarTapCount;
     m_twoFingerGestures = s.twoFingerGestures;
+    setShowChapterEndNote(s.showChapterEndNote);
+    setShowChapterEndComments(s.showChapterEndComments);
     emit settingsChanged();
 }
 
@@ -1075,6 +1257,8 @@ void ContinuousReaderColumn::handleTap(QPointF local)
 
 void ContinuousReaderColumn::pressAt(QPointF local)
 {
+    if (m_fingers->active())
+        return;
     m_pressSerial = ReaderPointerSerial::nextPress();
     m_pinchAnchor.reset();
     m_tapDownAt = local;
@@ -1154,17 +1338,27 @@ void ContinuousReaderColumn::mouseReleaseEvent(QMouseEvent *event)
     releaseAt(event->position());
 }
 
-void ContinuousReaderColumn::touchEvent(QTouchEvent *event)
+void ContinuousReaderColumn::touched(const TwoFingerTracker::TouchOutcome &out)
 {
-    // Two fingers that land together start a pinch, which freezes the list until both are lifted.
-    const auto points = event->points();
-    if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate) {
-        if (points.size() >= 2 && !m_pinching)
-            beginPinch((points[0].pressPosition().y() + points[1].pressPosition().y()) / 2);
+    // Two fingers that land within 200 ms of each other start a two-finger gesture: the tap candidate is
+    // dropped and, with two-finger gestures on, the paragraph under their midpoint is anchored and the list
+    // stays still until the last of them lifts.
+    if (out.secondFingerAt) {
+        m_tapDownAt.reset();
+        m_doubleTapGate.reset();
+        m_toolbarTapGate.reset();
+        if (m_twoFingerGestures) {
+            const QPointF local = mapFromScene(*out.secondFingerAt);
+            beginPinch(local.y());
+            m_twoFingerReported = true;
+            emit twoFingerStarted(local.x(), local.y());
+        }
     }
-    if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel)
+    if (out.ended) {
         endPinch();
-    event->ignore(); // single touches arrive as mouse events
+        if (std::exchange(m_twoFingerReported, false))
+            emit twoFingerEnded();
+    }
 }
 
 void ContinuousReaderColumn::wheelEvent(QWheelEvent *event)

@@ -107,6 +107,29 @@ class ContinuousReaderColumn : public QQuickItem
     // measured by its implicit height.
     Q_PROPERTY(QQmlComponent *openerDelegate MEMBER m_openerDelegate NOTIFY delegatesChanged)
     Q_PROPERTY(QQmlComponent *endDelegate MEMBER m_endDelegate NOTIFY delegatesChanged)
+    // The card slots, filled by the areas that own the cards (an unset delegate leaves its slot empty). Context:
+    // familyKey, chapterIdx, title, column, and for the last-time card content (the chapter's displayed text)
+    // and scrollShare (the percent the chapter was opened at).
+    //  - last-time card: above the first chapter when the chapter was opened with `showRecap` below 0.03;
+    //  - finished card: after the end navigation of a novel's last chapter;
+    //  - chapter end note (`showChapterEndNote`) and chapter end comments (`showChapterEndComments`, never for a
+    //    book, familyKey "book:..."): after every chapter, while no screen reader is on;
+    //  - auto-advance button: between two chapters while a screen reader is on (`accessibleNavigation`); its
+    //    `activated()` signal brings the next chapter's start into view.
+    Q_PROPERTY(QQmlComponent *lastTimeCardDelegate READ lastTimeCardDelegate WRITE setLastTimeCardDelegate NOTIFY delegatesChanged)
+    Q_PROPERTY(QQmlComponent *finishedCardDelegate READ finishedCardDelegate WRITE setFinishedCardDelegate NOTIFY delegatesChanged)
+    Q_PROPERTY(QQmlComponent *endNoteDelegate READ endNoteDelegate WRITE setEndNoteDelegate NOTIFY delegatesChanged)
+    Q_PROPERTY(QQmlComponent *endCommentsDelegate READ endCommentsDelegate WRITE setEndCommentsDelegate NOTIFY delegatesChanged)
+    Q_PROPERTY(QQmlComponent *autoAdvanceDelegate READ autoAdvanceDelegate WRITE setAutoAdvanceDelegate NOTIFY delegatesChanged)
+    Q_PROPERTY(QString familyKey READ familyKey WRITE setFamilyKey NOTIFY cardsChanged)
+    // Offer the last-time card: read when a chapter is opened afresh (the reader state's flag at that moment).
+    Q_PROPERTY(bool showRecap MEMBER m_showRecapInput NOTIFY cardsChanged)
+    Q_PROPERTY(bool showChapterEndNote READ showChapterEndNote WRITE setShowChapterEndNote NOTIFY cardsChanged)
+    Q_PROPERTY(bool showChapterEndComments READ showChapterEndComments WRITE setShowChapterEndComments NOTIFY cardsChanged)
+    // A screen reader is on: no end note or comments, an auto-advance button between chapters.
+    Q_PROPERTY(bool accessibleNavigation READ accessibleNavigation WRITE setAccessibleNavigation NOTIFY cardsChanged)
+    // The height at the top that reader bars pinned for a screen reader cover.
+    Q_PROPERTY(double screenReaderObstruction MEMBER m_screenReaderObstruction NOTIFY cardsChanged)
     // Speech follow: the spoken position, where the followed paragraph is revealed ("top": a quarter down,
     // else the middle), tap-to-jump and dimming of the text outside the spoken paragraph.
     Q_PROPERTY(SpeechPosition *speech READ speech WRITE setSpeech NOTIFY speechChanged)
@@ -219,6 +242,32 @@ public:
     void setAutoScrolling(bool on);
     double scrollSpeed() const { return m_scrollSpeed; }
     void setScrollSpeed(double pxPerSecond);
+    QQmlComponent *lastTimeCardDelegate() const { return m_cardDelegates[int(CardSlot::lastTime)]; }
+    void setLastTimeCardDelegate(QQmlComponent *c) { setCardDelegate(CardSlot::lastTime, c); }
+    QQmlComponent *finishedCardDelegate() const { return m_cardDelegates[int(CardSlot::finished)]; }
+    void setFinishedCardDelegate(QQmlComponent *c) { setCardDelegate(CardSlot::finished, c); }
+    QQmlComponent *endNoteDelegate() const { return m_cardDelegates[int(CardSlot::endNote)]; }
+    void setEndNoteDelegate(QQmlComponent *c) { setCardDelegate(CardSlot::endNote, c); }
+    QQmlComponent *endCommentsDelegate() const { return m_cardDelegates[int(CardSlot::endComments)]; }
+    void setEndCommentsDelegate(QQmlComponent *c) { setCardDelegate(CardSlot::endComments, c); }
+    QQmlComponent *autoAdvanceDelegate() const { return m_cardDelegates[int(CardSlot::autoAdvance)]; }
+    void setAutoAdvanceDelegate(QQmlComponent *c) { setCardDelegate(CardSlot::autoAdvance, c); }
+    QString familyKey() const { return m_familyKey; }
+    void setFamilyKey(const QString &key);
+    bool showChapterEndNote() const { return m_showEndNote; }
+    void setShowChapterEndNote(bool on);
+    bool showChapterEndComments() const { return m_showEndComments; }
+    void setShowChapterEndComments(bool on);
+    bool accessibleNavigation() const { return m_accessibleNavigation; }
+    void setAccessibleNavigation(bool on);
+    // The card slots of the column in order, as "<slot>:<chapter index>" ("lastTime", "finished", "endNote",
+    // "endComments", "autoAdvance"); filled slots only.
+    QStringList cardSlots() const;
+    // The built item of a card slot of a chapter, or null.
+    QQuickItem *cardItem(const QString &slot, int chapterIdx) const;
+    // The accessible next-chapter button's action: scrolls the next chapter's start into view (12 px below any
+    // bar pinned for a screen reader, `screenReaderObstruction`), or opens it when its first paragraph is not built.
+    Q_INVOKABLE void revealChapterStart(int chapterIdx);
 
     // Built paragraph items (laid out and attached), in reading order.
     int builtParagraphCount() const;
@@ -243,6 +292,7 @@ signals:
     void prefsChanged();
     void settingsChanged();
     void delegatesChanged();
+    void cardsChanged();
     void scrolled();
     void blocksChanged();
     void pullChanged();
@@ -262,6 +312,14 @@ signals:
     // A long press on a chapter image: the host opens the full-screen viewer.
     void imageViewerRequested(const QUrl &source);
     void linkActivated(const QString &url, bool needsConfirmation);
+    // A second finger came down within 200 ms of the first (with two-finger gestures on): the reader screen's
+    // two-finger detector takes the gesture from here (x, y: the fingers' midpoint in this item); the list stays
+    // still until the last finger lifts (`twoFingerEnded`).
+    void twoFingerStarted(double x, double y);
+    void twoFingerEnded();
+
+private slots:
+    void revealNextChapter();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -270,16 +328,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void touchEvent(QTouchEvent *event) override;
     bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    enum class EntryKind { opener, separator, paragraph, endNav, tail };
+    enum class EntryKind { opener, separator, paragraph, endNav, card, tail };
+    enum class CardSlot { lastTime, finished, endNote, endComments, autoAdvance, count };
     struct Entry {
         EntryKind kind = EntryKind::paragraph;
         int block = 0;
-        int para = -1;
+        int para = -1; // the card slot for cards
         double height = -1; // measured, −1 when not
         double top = 0;
         QQuickItem *item = nullptr;
@@ -290,6 +348,10 @@ private:
     void startAfresh(const ContinuousBlock &block, double savedPercent);
     void rebuildEntries(std::optional<ContinuousKey> centre);
     void appendEntriesFor(int block);
+    void appendEndEntriesFor(int block, bool last);
+    bool cardFilled(CardSlot slot, int block, bool last) const;
+    void setCardDelegate(CardSlot slot, QQmlComponent *component);
+    void cardsRearranged();
     int entryOf(ContinuousKey key) const;
     ContinuousKey keyOf(const Entry &e) const;
     void measure(int i);
@@ -314,6 +376,7 @@ private:
     void handleTap(QPointF local);
     void pressAt(QPointF local);
     void releaseAt(QPointF local);
+    void touched(const TwoFingerTracker::TouchOutcome &out);
     void setPull(double progress, bool armed);
     void setOffset(double offset);
     void onSpeechChanged();
@@ -353,6 +416,14 @@ private:
     double m_scrollSpeed = 30;
     QPointer<QQmlComponent> m_openerDelegate;
     QPointer<QQmlComponent> m_endDelegate;
+    QPointer<QQmlComponent> m_cardDelegates[int(CardSlot::count)];
+    QString m_familyKey;
+    bool m_showRecapInput = false;
+    bool m_recap = false; // the last-time card was offered when the chapter was opened
+    bool m_showEndNote = true;
+    bool m_showEndComments = true;
+    bool m_accessibleNavigation = false;
+    double m_screenReaderObstruction = 0;
     ContinuousChapterLoader m_loader;
     std::function<QString(const QString &)> m_transform;
     int m_rulesRevision = 0;
@@ -381,6 +452,8 @@ private:
     std::optional<ContinuousAnchor> m_pinchAnchor;
     std::optional<ContinuousAnchor> m_layoutAnchor;
     bool m_pinching = false;
+    TwoFingerWatch *m_fingers = nullptr;
+    bool m_twoFingerReported = false;
     std::optional<std::pair<int, double>> m_pendingJump; // chapter, percent
     int m_jumpAttempts = 0;
     quint64 m_generation = 0; // raised by every fresh start; drops answers meant for an earlier one

@@ -2,6 +2,7 @@
 
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "shared/components/image_viewer_logic.h"
 #include "shared/components/tiled_strip_image.h"
 #include "shared/utils/cover_url_fetcher.h"
@@ -14,6 +15,9 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -126,6 +130,7 @@ void ChapterImageItem::restart()
     m_mode = ChapterImageMode::placeholder;
     m_status = Loading;
     delete m_tiles;
+    placeBadge();
     if (m_path.isEmpty() && m_url.isEmpty()) {
         m_status = Failed; // no picture asked for
         setImplicitHeight(0);
@@ -203,8 +208,69 @@ QCoro::Task<> ChapterImageItem::load(quint64 serial)
     }
     m_status = (m_image.isNull() && !m_tiles) ? Failed : Ready;
     updateHeight();
+    ensureBadge();
+    placeBadge();
     emit statusChanged();
     update();
+}
+
+QRectF ChapterImageItem::pictureRect() const
+{
+    if (m_image.isNull())
+        return QRectF(0, 0, width(), height()); // tiles fill the item
+    const double h = std::min(height(), chapterImageHeight(m_image.size(), width(), 1e9, ChapterImageMode::fullLength));
+    const double w = h * m_image.width() / m_image.height();
+    return QRectF((width() - w) / 2, 0, w, h);
+}
+
+void ChapterImageItem::ensureBadge()
+{
+    if (m_badge || m_status != Ready)
+        return;
+    // The badge is a view of the reader's QML module; images built without a QML scene (tests) have none.
+    QQmlEngine *engine = nullptr;
+    QQmlContext *context = nullptr;
+    for (QQuickItem *item = this; item && !engine; item = item->parentItem()) {
+        engine = qmlEngine(item);
+        context = qmlContext(item);
+    }
+    if (!engine)
+        return;
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Surfaces/qml/ImageZoomBadge.qml")));
+    auto *badge = qobject_cast<QQuickItem *>(component.create(context ? context : engine->rootContext()));
+    if (!badge) {
+        qCWarning(lcChapterImage) << "zoom badge:" << component.errorString();
+        return;
+    }
+    badge->setParent(this);
+    badge->setParentItem(this);
+    badge->setZ(1);
+    connect(badge, SIGNAL(pressed()), this, SLOT(badgePressed()));
+    connect(badge, SIGNAL(tapped()), this, SLOT(openViewer()));
+    connect(badge, &QQuickItem::widthChanged, this, &ChapterImageItem::placeBadge);
+    connect(badge, &QQuickItem::heightChanged, this, &ChapterImageItem::placeBadge);
+    m_badge = badge;
+}
+
+void ChapterImageItem::placeBadge()
+{
+    if (!m_badge)
+        return;
+    const QRectF picture = pictureRect();
+    m_badge->setVisible(m_status == Ready && m_viewerSource.isValid());
+    m_badge->setPosition(QPointF(picture.right() - 8 - m_badge->width(), picture.bottom() - 8 - m_badge->height()));
+}
+
+void ChapterImageItem::badgePressed()
+{
+    // The reader's tap handling sees this press too; marked like a press on a link, its release is no tap.
+    ReaderPointerSerial::setLastLinkPointer(ReaderPointerSerial::current());
+}
+
+void ChapterImageItem::openViewer()
+{
+    if (m_status == Ready && m_viewerSource.isValid())
+        emit viewerRequested(m_viewerSource);
 }
 
 void ChapterImageItem::updateHeight()
@@ -232,6 +298,7 @@ void ChapterImageItem::geometryChange(const QRectF &newGeometry, const QRectF &o
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() != oldGeometry.width())
         updateHeight();
+    placeBadge();
 }
 
 void ChapterImageItem::paint(QPainter *painter)
@@ -246,9 +313,7 @@ void ChapterImageItem::paint(QPainter *painter)
     if (m_image.isNull())
         return;
     // Fit contain across the width (a capped image is centred at its reduced width).
-    const double h = std::min(height(), chapterImageHeight(m_image.size(), width(), 1e9, ChapterImageMode::fullLength));
-    const double w = h * m_image.width() / m_image.height();
-    painter->drawImage(QRectF((width() - w) / 2, 0, w, h), m_image);
+    painter->drawImage(pictureRect(), m_image);
 }
 
 void ChapterImageItem::mousePressEvent(QMouseEvent *event)

@@ -57,6 +57,11 @@ public:
     Status status() const { return m_status; }
     QUrl viewerSource() const { return m_viewerSource; }
     ChapterImageMode mode() const { return m_mode; }
+    // The zoom badge's actions: a press on it is no reader tap (like a press on a link); a tap opens the viewer.
+    Q_INVOKABLE void badgePressed();
+    Q_INVOKABLE void openViewer();
+    // The zoom badge over the shown picture (null until a picture is shown inside a QML scene).
+    QQuickItem *zoomBadge() const { return m_badge; }
     // The folder of downloaded chapter images (one file per address).
     static QString webCacheDir();
 
@@ -78,6 +83,9 @@ private:
     void restart();
     QCoro::Task<> load(quint64 serial);
     void updateHeight();
+    QRectF pictureRect() const;
+    void ensureBadge();
+    void placeBadge();
 
     QString m_path;
     QString m_url;
@@ -91,5 +99,6 @@ private:
     QUrl m_viewerSource;
     quint64 m_serial = 0;
     QPointer<QQuickItem> m_tiles;
+    QPointer<QQuickItem> m_badge;
     qint64 m_pressAt = -1;
 };

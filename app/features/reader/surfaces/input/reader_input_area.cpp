@@ -3,12 +3,14 @@
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 
 #include <QMouseEvent>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 ReaderInputArea::ReaderInputArea(QQuickItem *parent) : QQuickItem(parent)
 {
     setFiltersChildMouseEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    m_fingers = new TwoFingerWatch(this, [this](const TwoFingerTracker::TouchOutcome &out) { touched(out); });
     m_clock.start();
 }
 
@@ -37,8 +39,25 @@ void ReaderInputArea::mouseReleaseEvent(QMouseEvent *event)
     released(event->position());
 }
 
+void ReaderInputArea::touched(const TwoFingerTracker::TouchOutcome &out)
+{
+    if (out.secondFingerAt) {
+        // The tap or swipe in progress is no longer one.
+        m_origin.reset();
+        m_toolbarGate.reset();
+        m_doubleGate.reset();
+        const QPointF local = mapFromScene(*out.secondFingerAt);
+        emit twoFingerStarted(local.x(), local.y());
+    }
+    if (out.ended)
+        emit twoFingerEnded();
+}
+
 void ReaderInputArea::pressed(QPointF local)
 {
+    if (m_fingers->active())
+        return;
+    emit pointerDown();
     m_serial = ReaderPointerSerial::nextPress();
     m_origin = local;
     m_watch.start();

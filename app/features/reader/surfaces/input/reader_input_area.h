@@ -10,6 +10,8 @@
 // The raw pointer listener around a reading surface: it watches presses and releases of everything inside
 // (without taking them from the paragraphs) and reports taps, edge swipes and wheel turns. Zones are measured
 // against this item's own width, not the window's. The release of a press that went down on a link is no tap.
+// Touches are watched for a second finger: it drops the tap or swipe in progress and starts a two-finger gesture
+// (`twoFingerStarted` with the midpoint of the two fingers' landing points) that lasts until its last finger lifts.
 class ReaderInputArea : public QQuickItem
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ public:
     Q_INVOKABLE int sliceStartAt(double x, double y) const;
     // Called from a middleTapped handler that used the tap (speech tap-to-jump): it counts towards nothing else.
     Q_INVOKABLE void consumeTap() { m_consumed = true; }
+    bool twoFingerActive() const { return m_fingers->active(); }
 
 signals:
     void settingsChanged();
@@ -30,6 +33,10 @@ signals:
     void toolbarToggleRequested();
     void edgeSwiped(bool leftward, double grabY);
     void wheelTurned(bool forward);
+    // A single pointer went down (a new tap candidate).
+    void pointerDown();
+    void twoFingerStarted(double x, double y);
+    void twoFingerEnded();
 
 protected:
     bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
@@ -40,6 +47,7 @@ protected:
 private:
     void pressed(QPointF local);
     void released(QPointF local);
+    void touched(const TwoFingerTracker::TouchOutcome &out);
 
     QString m_tapZoneMode = QStringLiteral("bottomOnly");
     int m_toolbarTapCount = 1;
@@ -51,4 +59,5 @@ private:
     ToolbarTapGate m_toolbarGate;
     DoubleTapGate m_doubleGate;
     WheelPageTurner m_wheel;
+    TwoFingerWatch *m_fingers;
 };

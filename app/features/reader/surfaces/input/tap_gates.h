@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QPointF>
+#include <QSet>
+#include <functional>
 #include <optional>
+
+class QTouchEvent;
 
 // Multi-tap gate of the reader bars: a required count of 1 or less answers at once; otherwise taps count up
 // while at most 350 ms lie between them, and the gate answers true (and forgets) when the count is reached.
@@ -33,3 +40,66 @@ private:
 
 // The reading surfaces raise the platform's touch slop to at least this many logical pixels.
 inline constexpr double kReaderTouchSlop = 18;
+
+// The pointers down on a reading surface and the two-finger gesture they make. A pointer that goes down within
+// 200 ms (either way, inclusive) of one already down pairs with it (the latest such one); while a gesture lasts
+// every further pointer joins it, and it ends when the last of its pointers lifts. Calls for a pointer already
+// down, or a release of one never seen, change nothing (a touch may reach a surface twice: filtered and direct).
+class TwoFingerTracker
+{
+public:
+    enum class Down { single, secondFinger, joined, known };
+    struct DownResult {
+        Down kind = Down::single;
+        QPointF partnerAt; // for secondFinger: where the partner went down
+    };
+    DownResult down(int id, QPointF at, qint64 ms);
+    enum class Up { notInGesture, stillInGesture, lastLifted };
+    Up release(int id);
+    bool active() const { return !m_multi.isEmpty(); }
+    void clear();
+
+    // Feeds the pressed and released points of a touch event (positions in scene coordinates; presses only
+    // where `takes` agrees) and answers the midpoint (scene) when a second finger came down, and whether the
+    // gesture's last finger lifted.
+    struct TouchOutcome {
+        std::optional<QPointF> secondFingerAt;
+        bool ended = false;
+    };
+    TouchOutcome feed(const QTouchEvent &event, const std::function<bool(QPointF)> &takes = {});
+
+private:
+    struct Pointer {
+        int id;
+        QPointF at;
+        qint64 downAt;
+    };
+    QList<Pointer> m_pointers;
+    QSet<int> m_multi;
+};
+
+class QQuickItem;
+class QQuickWindow;
+
+// Watches the touches of an item's window for a two-finger gesture that begins over the item. The window sees
+// every touch before any item or handler grabs it, so the release of a finger whose press another view took is
+// not missed; the watcher only looks and never takes an event.
+class TwoFingerWatch : public QObject
+{
+public:
+    using Handler = std::function<void(const TwoFingerTracker::TouchOutcome &)>;
+    TwoFingerWatch(QQuickItem *item, Handler handler);
+    ~TwoFingerWatch() override;
+    bool active() const { return m_tracker.active(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void attach(QQuickWindow *window);
+
+    QQuickItem *m_item;
+    Handler m_handler;
+    QPointer<QQuickWindow> m_window;
+    TwoFingerTracker m_tracker;
+};

@@ -5,8 +5,11 @@
 #include "features/reader/surfaces/settings/surface_settings.h"
 #include "shared/layout/breakpoints.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcPaginated, "velmora.reader.paginated")
 
 PaginatedReaderModel::PaginatedReaderModel(QObject *parent) : QObject(parent)
 {
@@ -25,7 +28,8 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
         }
     };
     set(m_family, s.fontFamily);
-    set(m_fontSize, s.fontSize);
+    m_settingFontSize = s.fontSize;
+    set(m_fontSize, m_previewFontSize > 0 ? m_previewFontSize : s.fontSize);
     set(m_lineHeight, s.lineHeight);
     set(m_italicQuotes, s.italicQuotes);
     set(m_align, s.textAlign);
@@ -45,6 +49,8 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
     m_eink = s.eink;
     m_tapZoneMode = s.tapZoneMode;
     m_toolbarTapCount = s.toolbarTapCount;
+    m_twoFingerGestures = s.twoFingerGestures;
+    m_swipeChapterNav = s.swipeChapterNav;
     if (relayout)
         emit typographyChanged();
 }
@@ -81,6 +87,7 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     m_detached = false;
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
     m_anchorOffset.reset();
+    m_pinchAnchor.reset();
     m_interimPages.clear();
     m_positioned = false;
     m_pages.clear();
@@ -92,6 +99,59 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     emit pagesChanged();
     emit currentSheetChanged();
     scheduleLayout();
+    auto lookUp = lookUpNextChapterTitle();
+    Q_UNUSED(lookUp);
+}
+
+void PaginatedReaderModel::setChapterCount(int count)
+{
+    if (count == m_chapterCount)
+        return;
+    const bool hadNext = hasNextChapter();
+    m_chapterCount = count;
+    emit chapterChanged();
+    if (hadNext != hasNextChapter()) {
+        auto lookUp = lookUpNextChapterTitle();
+        Q_UNUSED(lookUp);
+    }
+}
+
+void PaginatedReaderModel::setNextTitle(const QString &title)
+{
+    if (title == m_nextTitle)
+        return;
+    m_nextTitle = title;
+    emit nextTitleChanged();
+}
+
+void PaginatedReaderModel::setChapterTitleLookup(ChapterTitleLookup lookup)
+{
+    m_titleLookup = std::move(lookup);
+    auto lookUp = lookUpNextChapterTitle();
+    Q_UNUSED(lookUp);
+}
+
+QCoro::Task<> PaginatedReaderModel::lookUpNextChapterTitle()
+{
+    if (!m_titleLookup)
+        co_return;
+    setNextTitle(QString());
+    if (!hasNextChapter())
+        co_return;
+    const int asked = m_chapterIdx + 1;
+    std::shared_ptr<bool> alive = m_alive;
+    std::optional<QString> title;
+    try {
+        auto task = m_titleLookup(asked);
+        title = co_await task;
+    } catch (const std::exception &e) {
+        qCWarning(lcPaginated) << "chapter title look-up failed:" << e.what();
+        co_return;
+    }
+    // An answer for a chapter the reader has moved away from is dropped.
+    if (!*alive || m_chapterIdx + 1 != asked)
+        co_return;
+    setNextTitle(title.value_or(QString()));
 }
 
 void PaginatedReaderModel::setFontFamily(const QString &f)
@@ -104,10 +164,29 @@ void PaginatedReaderModel::setFontFamily(const QString &f)
 
 void PaginatedReaderModel::setFontSize(double s)
 {
-    if (s != m_fontSize) {
-        m_fontSize = s;
+    m_settingFontSize = s;
+    const double shown = m_previewFontSize > 0 ? m_previewFontSize : s;
+    if (shown != m_fontSize) {
+        m_fontSize = shown;
         emit typographyChanged();
     }
+}
+
+void PaginatedReaderModel::setPreviewFontSize(double s)
+{
+    m_previewFontSize = s > 0 ? s : 0;
+    const double shown = m_previewFontSize > 0 ? m_previewFontSize : m_settingFontSize;
+    if (shown != m_fontSize) {
+        m_fontSize = shown;
+        emit typographyChanged();
+    }
+}
+
+void PaginatedReaderModel::setPinchAnchor(int sliceStart)
+{
+    if (!m_twoFingerGestures)
+        return;
+    m_pinchAnchor = sliceStart >= 0 ? std::optional<int>(sliceStart) : pageAnchor();
 }
 
 void PaginatedReaderModel::setLineHeight(double h)
@@ -141,9 +220,13 @@ std::optional<int> PaginatedReaderModel::pageAnchor() const
 
 void PaginatedReaderModel::layoutInputsChanged(bool contentEdit)
 {
-    // Keep the place: the first paragraph of the shown sheet heads the view after the new layout.
-    if (!contentEdit || m_anchorOffset == std::nullopt)
+    // Keep the place: the paragraph under a two-finger gesture, else the first paragraph of the shown sheet,
+    // heads the view after the new layout.
+    if (!contentEdit && m_pinchAnchor)
+        m_anchorOffset = m_pinchAnchor;
+    else if (!contentEdit || m_anchorOffset == std::nullopt)
         m_anchorOffset = pageAnchor() ? pageAnchor() : m_anchorOffset;
+    m_pinchAnchor.reset();
     if (!m_pages.isEmpty()) {
         m_interimPages = m_pages;
         m_interimSize = m_layoutSize;

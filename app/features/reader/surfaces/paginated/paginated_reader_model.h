@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QSizeF>
 #include <QVariantList>
+#include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <QtQml/qqmlregistration.h>
 
 struct ReaderPrefs;
@@ -25,11 +27,18 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(QString content MEMBER m_content WRITE setContent NOTIFY chapterChanged)
     Q_PROPERTY(int chapterIdx MEMBER m_chapterIdx WRITE setChapterIdx NOTIFY chapterChanged)
     Q_PROPERTY(QString chapterTitle MEMBER m_chapterTitle NOTIFY chapterChanged)
-    Q_PROPERTY(int chapterCount MEMBER m_chapterCount NOTIFY chapterChanged)
+    Q_PROPERTY(int chapterCount MEMBER m_chapterCount WRITE setChapterCount NOTIFY chapterChanged)
+    Q_PROPERTY(bool hasNextChapter READ hasNextChapter NOTIFY chapterChanged)
+    // The next chapter's title for the title sheet a forward curl from the last sheet turns onto: answered by
+    // the chapter title look-up when one is installed (cleared for every new chapter), or set by the host.
+    Q_PROPERTY(QString nextTitle READ nextTitle WRITE setNextTitle NOTIFY nextTitleChanged)
     Q_PROPERTY(double savedScrollPercent MEMBER m_savedPercent NOTIFY chapterChanged)
     // Typography and page furniture (a change lays the chapter out again).
     Q_PROPERTY(QString fontFamily MEMBER m_family WRITE setFontFamily NOTIFY typographyChanged)
-    Q_PROPERTY(double fontSize MEMBER m_fontSize WRITE setFontSize NOTIFY typographyChanged)
+    // The size pages are laid out and painted at: the live pinch size while the two-finger gesture detector
+    // publishes one (`previewFontSize`, 0: none), else the setting.
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY typographyChanged)
+    Q_PROPERTY(double previewFontSize READ previewFontSize WRITE setPreviewFontSize NOTIFY typographyChanged)
     Q_PROPERTY(double lineHeight MEMBER m_lineHeight WRITE setLineHeight NOTIFY typographyChanged)
     Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes NOTIFY typographyChanged)
     Q_PROPERTY(QString textAlign MEMBER m_align NOTIFY typographyChanged)
@@ -52,6 +61,10 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(bool eink MEMBER m_eink NOTIFY prefsChanged)
     Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY prefsChanged)
     Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY prefsChanged)
+    // Whether a second finger starts a two-finger gesture (pinch, two-finger tap or swipe) at all.
+    Q_PROPERTY(bool twoFingerGestures MEMBER m_twoFingerGestures NOTIFY prefsChanged)
+    // Whether swipes and curl drags may cross into the neighbouring chapter.
+    Q_PROPERTY(bool swipeChapterNav MEMBER m_swipeChapterNav NOTIFY prefsChanged)
     Q_PROPERTY(QSizeF viewSize READ viewSize WRITE setViewSize NOTIFY viewSizeChanged)
     // Outputs.
     Q_PROPERTY(QVariantList pages READ pagesForView NOTIFY pagesChanged)
@@ -79,8 +92,20 @@ public:
 
     void setContent(const QString &c);
     void setChapterIdx(int idx);
+    void setChapterCount(int count);
+    bool hasNextChapter() const { return m_chapterIdx < m_chapterCount - 1; }
+    QString nextTitle() const { return m_nextTitle; }
+    void setNextTitle(const QString &title);
+    // Looks up a stored chapter title (the reader screen answers from its chapter list; nothing: no title).
+    using ChapterTitleLookup = std::function<QCoro::Task<std::optional<QString>>(int chapterIdx)>;
+    void setChapterTitleLookup(ChapterTitleLookup lookup);
+    // A forward curl from the last sheet may turn onto the next chapter's title sheet (index `sheetCount`).
+    Q_INVOKABLE bool canCurlOntoNextChapter() const { return laidOut() && hasNextChapter(); }
     void setFontFamily(const QString &f);
     void setFontSize(double s);
+    double fontSize() const { return m_fontSize; }
+    double previewFontSize() const { return m_previewFontSize; }
+    void setPreviewFontSize(double s);
     void setLineHeight(double h);
     QSizeF viewSize() const { return m_viewSize; }
     // Takes typography, colours and turn settings from the reader settings; a change that only recolours
@@ -132,6 +157,12 @@ public:
     // A tap on the paragraph starting at `sliceStart` while speech runs: restarts speech there (true) unless it
     // is the paragraph being spoken or tap-to-jump is off (false: an ordinary tap).
     Q_INVOKABLE bool tapToJump(int sliceStart);
+    // A two-finger gesture began over the paragraph starting at `sliceStart` (−1: none there, the shown sheet's
+    // first paragraph counts): the next layout change keeps that paragraph on screen. A single pointer going
+    // down forgets it.
+    Q_INVOKABLE void setPinchAnchor(int sliceStart);
+    Q_INVOKABLE void clearPinchAnchor() { m_pinchAnchor.reset(); }
+    std::optional<int> pinchAnchor() const { return m_pinchAnchor; }
 
 signals:
     void chapterChanged();
@@ -149,6 +180,7 @@ signals:
     void speechTurnRequested(int sheet);
     void readFromParagraph(int chapterIdx, int paragraphIdx);
     void previousChapterRequested();
+    void nextTitleChanged();
 
 private:
     void layoutInputsChanged(bool contentEdit);
@@ -160,6 +192,7 @@ private:
     void updateSpeechVisibility(int shownSheet, bool userDriven);
     std::optional<std::pair<int, int>> spokenRange() const;
     const QList<ParagraphSlice> &slices() const;
+    QCoro::Task<> lookUpNextChapterTitle();
 
     QString m_content;
     int m_chapterIdx = 0;
@@ -167,7 +200,14 @@ private:
     int m_chapterCount = 1;
     double m_savedPercent = 0;
     QString m_family = QStringLiteral("Newsreader");
-    double m_fontSize = 20;
+    double m_fontSize = 20;         // laid out: the preview when there is one
+    double m_settingFontSize = 20;  // from the settings
+    double m_previewFontSize = 0;
+    bool m_twoFingerGestures = true;
+    bool m_swipeChapterNav = true;
+    QString m_nextTitle;
+    ChapterTitleLookup m_titleLookup;
+    std::optional<int> m_pinchAnchor;
     double m_lineHeight = 1.75;
     bool m_italicQuotes = true;
     QString m_align = QStringLiteral("left");

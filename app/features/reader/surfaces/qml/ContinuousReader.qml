@@ -18,6 +18,21 @@ Item {
     readonly property color accentColor: col.accentColor
     // Off when the host draws a background behind the column.
     property bool paperFill: true
+    // The card slots (see the column): each a Component, created with the context familyKey, chapterIdx, title,
+    // column (and content, scrollShare for the last-time card); unset slots stay empty.
+    property alias lastTimeCard: col.lastTimeCardDelegate
+    property alias finishedCard: col.finishedCardDelegate
+    property alias endNoteCard: col.endNoteDelegate
+    property alias endCommentsCard: col.endCommentsDelegate
+    property alias familyKey: col.familyKey
+    property alias showRecap: col.showRecap
+    // A screen reader is on (no end note or comments; a "Next chapter" button between chapters).
+    property alias accessibleNavigation: col.accessibleNavigation
+    property alias screenReaderObstruction: col.screenReaderObstruction
+    // The column's two-finger gesture (as the paginated reader reports it): the reader screen's detector takes
+    // it from here.
+    signal twoFingerStarted(real x, real y)
+    signal twoFingerEnded()
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -27,6 +42,8 @@ Item {
         id: col
         anchors.fill: parent
         focus: true
+        onTwoFingerStarted: (x, y) => reader.twoFingerStarted(x, y)
+        onTwoFingerEnded: reader.twoFingerEnded()
         Keys.onPressed: event => {
             if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) { col.navCommand("forward"); event.accepted = true }
             else if (event.key === Qt.Key_PageUp) { col.navCommand("back"); event.accepted = true }
@@ -67,6 +84,13 @@ Item {
                 }
             }
         }
+        // Between two chapters while a screen reader is on: brings the next chapter's start into view.
+        autoAdvanceDelegate: Component {
+            AutoAdvanceNextButton {
+                horizontalPadding: 24
+                verticalPadding: 16
+            }
+        }
         // Context: chapterIdx, chapterCount, column.
         endDelegate: Component {
             Item {
@@ -83,14 +107,10 @@ Item {
                         text: AppLocalizations.of.tr("readerPrevChapter")
                         onClicked: column.openChapterRequested(chapterIdx - 1)
                     }
-                    Button {
+                    AutoAdvanceNextButton {
                         visible: chapterIdx < chapterCount - 1
                         width: parent.buttons > 1 ? (parent.width - 12) / 2 : parent.width
-                        highlighted: true
-                        icon.name: "go-next"
-                        text: AppLocalizations.of.tr("readerNextChapter")
-                        Accessible.name: text
-                        onClicked: column.openChapterRequested(chapterIdx + 1)
+                        onActivated: column.openChapterRequested(chapterIdx + 1)
                     }
                 }
             }

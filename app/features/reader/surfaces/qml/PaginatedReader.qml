@@ -25,11 +25,21 @@ Item {
     signal imageViewerRequested(url source)
     // A middle tap (as many as the settings ask for) that should show or hide the reader bars.
     signal toolbarToggleRequested()
+    // A second finger came down within 200 ms of the first (with two-finger gestures on): the reader screen's
+    // two-finger detector takes the gesture from here (x, y: the fingers' midpoint in this item). The pager stays
+    // still until the last finger lifts (`twoFingerEnded`), then settles on the nearest sheet.
+    signal twoFingerStarted(real x, real y)
+    signal twoFingerEnded()
+    readonly property bool pagerLocked: lock.locked
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
 
     PageCurl {
         id: curlObject
-        onSettled: sheet => pager.currentIndex = Math.min(sheet, pager.count - 1)
+        onSettled: sheet => {
+            // Past the last sheet: the leaf went over onto the next chapter's title sheet.
+            if (sheet >= pager.count && pager.readerModel && pager.readerModel.laidOut) { reader.enterNextChapter(); return }
+            pager.currentIndex = Math.min(sheet, pager.count - 1)
+        }
     }
 
     function leaf() {
@@ -44,12 +54,41 @@ Item {
         const l = leaf()
         const origin = pager.mapToGlobal(0, 0)
         const chapter = m.chapterIdx
-        pager.grabToImage(function(result) {
+        // A grab that cannot start (no window yet) changes the chapter without the overlay.
+        const started = pager.grabToImage(function(result) {
             handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, pager.width, pager.height),
                                Screen.devicePixelRatio, chapter, forward, false, l.w, l.h, l.left,
                                grabY > 0 ? grabY : l.h * 0.85, reader.paperColor)
             next()
         }, Qt.size(pager.width * Screen.devicePixelRatio, pager.height * Screen.devicePixelRatio))
+        if (!started) next()
+    }
+    // The curl went onto the next chapter's title sheet: that sheet stays in front (and goes to the hand-off as
+    // a turn already played) until the next chapter's pages are in.
+    function enterNextChapter() {
+        const m = pager.readerModel
+        nextTitleHold.chapter = m.chapterIdx
+        nextTitleHold.title = m.nextTitle
+        nextTitleHold.restart()
+        if (!handoff || !nextTitleSheet.item) { m.nextChapterRequested(); return }
+        const l = leaf()
+        const origin = nextTitleSheet.mapToGlobal(0, 0)
+        const chapter = m.chapterIdx
+        const started = nextTitleSheet.item.grabToImage(function(result) {
+            if (reader.handoff && result.image)
+                reader.handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, nextTitleSheet.width, nextTitleSheet.height),
+                                          Screen.devicePixelRatio, chapter, true, true, l.w, l.h, l.left, l.h * 0.85,
+                                          reader.paperColor)
+            m.nextChapterRequested()
+        }, Qt.size(nextTitleSheet.width * Screen.devicePixelRatio, nextTitleSheet.height * Screen.devicePixelRatio))
+        if (!started) m.nextChapterRequested()
+    }
+    // Holds the title sheet in front while the next chapter loads; at most 1600 ms when it never comes.
+    Timer {
+        id: nextTitleHold
+        property int chapter: -1
+        property string title
+        interval: 1600
     }
     // Two frames after a new chapter's pages are in, its shown sheet goes to the hand-off.
     function arriveForChapterCurl() {
@@ -84,6 +123,12 @@ Item {
         const cur = pager.currentIndex
         const target = forward ? cur + 1 : cur - 1
         if (target < 0 || target >= pager.count) {
+            // Forward from the last sheet in the curl style: the leaf turns onto the next chapter's title sheet.
+            if (forward && !eink && shownStyle === "curl" && pager.readerModel.canCurlOntoNextChapter()) {
+                const l = leaf()
+                curlObject.animate(true, cur, l.w, l.h, l.left, grabY > 0 ? grabY : l.h * 0.85)
+                return
+            }
             leaveChapter(forward, grabY)
             return
         }
@@ -103,13 +148,28 @@ Item {
     }
     focus: true
 
+    // The next chapter's title sheet, kept built beneath everything so it can be captured when a curl has turned
+    // onto it, and brought to the front while the next chapter loads.
+    Loader {
+        id: nextTitleSheet
+        active: pager.readerModel !== null
+        width: reader.width; height: reader.height
+        // In front from the settled turn until the next chapter's pages are in.
+        z: nextTitleHold.running && pager.readerModel
+           && (pager.readerModel.chapterIdx === nextTitleHold.chapter || !pager.readerModel.laidOut) ? 5 : -1
+        sourceComponent: SheetView {
+            width: reader.width; height: reader.height
+            sheet: pager.count
+            nextTitleText: nextTitleHold.running ? nextTitleHold.title : pager.readerModel.nextTitle
+        }
+    }
     Rectangle { anchors.fill: parent; color: reader.paperColor }
 
     // The sheet beneath a forward curl, shown only where the leaf has lifted off.
     Loader {
         id: beneath
         anchors.fill: parent
-        active: curlObject.active && curlObject.turnForward && curlObject.turnSheet + 1 < pager.count
+        active: curlObject.active && curlObject.turnForward && curlObject.turnSheet + 1 <= pager.count
         sourceComponent: Item {
             ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet; hideSource: true; visible: false }
             SheetView { id: beneathSheet; width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
@@ -132,11 +192,14 @@ Item {
     component SheetView: Item {
         id: sheetView
         property int sheet: 0
-        readonly property var pageIndexes: pager.readerModel.sheetPages(sheet)
+        readonly property bool nextTitlePage: sheet >= pager.count
+        readonly property var pageIndexes: nextTitlePage ? [] : pager.readerModel.sheetPages(sheet)
+        property string nextTitleText: pager.readerModel.nextTitle
+        readonly property string titleText: nextTitlePage ? nextTitleText : pager.readerModel.chapterTitle
         Rectangle { anchors.fill: parent; color: reader.paperColor }
-        // The title sheet.
+        // The title sheet (this chapter's, or the next one's past the last sheet).
         Column {
-            visible: sheetView.sheet === 0
+            visible: sheetView.sheet === 0 || sheetView.nextTitlePage
             anchors.centerIn: parent
             width: parent.width - 48
             spacing: 20
@@ -144,20 +207,20 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: pager.readerModel.chapterTitle
+                text: sheetView.titleText
                 font.family: pager.readerModel.fontFamily; font.pixelSize: 26; font.italic: true; font.letterSpacing: -0.4
                 lineHeight: 1.35
                 color: reader.textColor
             }
             Rectangle {
-                visible: pager.readerModel.chapterTitle.length > 0
+                visible: sheetView.titleText.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 56; height: 0.5
                 color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.18)
             }
         }
         Row {
-            visible: sheetView.sheet > 0
+            visible: sheetView.sheet > 0 && !sheetView.nextTitlePage
             anchors.fill: parent
             Repeater {
                 model: sheetView.sheet > 0 ? sheetView.pageIndexes : []
@@ -181,7 +244,7 @@ Item {
         }
         // The fold between the two pages of a spread.
         Row {
-            visible: sheetView.sheet > 0 && pager.readerModel.columns > 1
+            visible: sheetView.sheet > 0 && !sheetView.nextTitlePage && pager.readerModel.columns > 1
             x: parent.width / 2 - 22; height: parent.height
             Rectangle {
                 width: 22; height: parent.height
@@ -204,9 +267,50 @@ Item {
         }
     }
 
+    QtObject {
+        id: lock
+        property bool locked: false
+        property bool reported: false
+    }
+    NumberAnimation { id: snap; target: pager; property: "contentX"; duration: 200; easing.type: Easing.OutCubic }
+
     ReaderInputArea {
         id: input
         anchors.fill: parent
+        onPointerDown: {
+            curlDrag.taken = false
+            if (pager.readerModel) pager.readerModel.clearPinchAnchor()
+        }
+        onTwoFingerStarted: (x, y) => {
+            // Whatever one finger began (a curl drag, a turn in flight) gives way to the two-finger gesture.
+            curlDrag.refused = true
+            curlDrag.taken = true
+            curlDrag.dir = 0
+            curlObject.abort()
+            const m = pager.readerModel
+            if (!m || !m.twoFingerGestures) return
+            m.setPinchAnchor(input.sliceStartAt(x, y))
+            lock.locked = true
+            lock.reported = true
+            reader.twoFingerStarted(x, y)
+        }
+        onTwoFingerEnded: {
+            curlDrag.refused = false
+            if (lock.locked) {
+                lock.locked = false
+                // Settle on the nearest sheet.
+                const nearest = Math.max(0, Math.min(pager.count - 1, Math.round(pager.contentX / Math.max(1, pager.width))))
+                if (Math.abs(pager.contentX - nearest * pager.width) >= 0.001 * pager.width) {
+                    snap.to = nearest * pager.width
+                    snap.restart()
+                }
+                pager.currentIndex = nearest
+            }
+            if (lock.reported) {
+                lock.reported = false
+                reader.twoFingerEnded()
+            }
+        }
         onTurnRequested: (forward, grabY) => reader.turnPage(forward, grabY)
         onWheelTurned: forward => reader.turnPage(forward, 0)
         onToolbarToggleRequested: reader.toolbarToggleRequested()
@@ -217,8 +321,10 @@ Item {
             if (start >= 0 && pager.readerModel.tapToJump(start)) input.consumeTap()
         }
         onEdgeSwiped: (leftward, grabY) => {
-            if (leftward && pager.currentIndex >= pager.count - 1) pager.readerModel.nextChapterRequested()
-            else if (!leftward && pager.currentIndex <= 0) pager.readerModel.previousChapterRequested()
+            // A swipe only crosses chapters, and not when a curl drag or a second finger took the gesture.
+            if (!pager.readerModel || !pager.readerModel.swipeChapterNav || curlDrag.taken) return
+            if (leftward && pager.currentIndex >= pager.count - 1) reader.leaveChapter(true, grabY)
+            else if (!leftward && pager.currentIndex <= 0) reader.leaveChapter(false, grabY)
         }
 
         // Curl drags: the leaf follows the finger (direction decided by the first movement) and, on release,
@@ -232,6 +338,7 @@ Item {
             property real originY: 0
             property int dir: 0
             property bool refused: false
+            property bool taken: false // a curl drag or a second finger took this gesture: no edge swipe
             property real gain: 1
             onActiveChanged: {
                 if (active) {
@@ -257,8 +364,14 @@ Item {
                     if (diff === 0) return
                     const forward = diff < 0
                     const sheet = forward ? pager.currentIndex : pager.currentIndex - 1
-                    if (sheet < 0 || sheet + 1 >= pager.count) { refused = true; return }
+                    const atLast = sheet + 1 === pager.count
+                    if (sheet < 0 || sheet + 1 > pager.count
+                        || (atLast && !(pager.readerModel.canCurlOntoNextChapter() && pager.readerModel.swipeChapterNav))) {
+                        refused = true
+                        return
+                    }
                     dir = forward ? 1 : -1
+                    taken = true
                     gain = pager.readerModel.curlGain(pager.readerModel.columns > 1, forward, l.w,
                                                       forward ? originX : reader.width - originX)
                     curlObject.begin(forward, sheet, l.w, l.h, l.left, originY)
@@ -276,7 +389,7 @@ Item {
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
             highlightMoveDuration: reader.eink ? 0 : 200
-            interactive: reader.shownStyle !== "curl"
+            interactive: reader.shownStyle !== "curl" && !lock.locked
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
             currentIndex: readerModel ? readerModel.currentSheet : 0

@@ -26,10 +26,13 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
     s.eink = ReaderTheme::isEink(prefs);
     s.turnStyle = prefs.pageTurnStyle;
     s.tapZoneMode = prefs.tapZoneMode;
+    s.swipeChapterNav = prefs.swipeChapterNav;
     s.tapScrollPercent = prefs.tapScrollPercent;
     s.toolbarTapCount = prefs.toolbarTapCount;
     s.seamlessScroll = prefs.seamlessScroll;
     s.twoFingerGestures = prefs.twoFingerGesturesOn();
+    s.showChapterEndNote = prefs.showChapterEndNote;
+    s.showChapterEndComments = prefs.showChapterEndComments;
     return s;
 }
 

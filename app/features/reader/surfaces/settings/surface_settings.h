@@ -33,6 +33,9 @@ struct SurfaceSettings {
     int toolbarTapCount = 1;
     bool seamlessScroll = true;
     bool twoFingerGestures = true;
+    bool swipeChapterNav = true;
+    bool showChapterEndNote = true;
+    bool showChapterEndComments = true;
     bool operator==(const SurfaceSettings &) const = default;
 };
 

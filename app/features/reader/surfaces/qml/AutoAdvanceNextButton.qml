@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.L10n
+
+// The "Next chapter" button of the continuous reader, for the end navigation and, while a screen reader is on,
+// between two chapters. It is one accessible button with that label. When the screen reader's focus (the
+// keyboard focus it moves) rests on it for `focusDelay` ms it runs by itself: once per button, and only while
+// it is still shown.
+Item {
+    id: root
+    // Space around the button (the slot between chapters pads it 24 × 16).
+    property real horizontalPadding: 0
+    property real verticalPadding: 0
+    property int focusDelay: 1500
+    readonly property bool fired: state.fired
+    signal activated()
+
+    implicitHeight: button.implicitHeight + 2 * verticalPadding
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text
+    Accessible.onPressAction: root.activated()
+    Keys.onReturnPressed: root.activated()
+    Keys.onSpacePressed: root.activated()
+
+    QtObject { id: state; property bool fired: false }
+
+    Button {
+        id: button
+        x: root.horizontalPadding; y: root.verticalPadding
+        width: root.width - 2 * root.horizontalPadding
+        highlighted: true
+        focusPolicy: Qt.NoFocus
+        icon.name: "go-next"
+        icon.width: 18; icon.height: 18
+        text: AppLocalizations.of.tr("readerNextChapter")
+        Accessible.ignored: true
+        onClicked: root.activated()
+    }
+
+    Timer {
+        id: dwell
+        interval: root.focusDelay
+        onTriggered: {
+            if (state.fired || !root.visible) return
+            state.fired = true
+            root.activated()
+        }
+    }
+    onActiveFocusChanged: {
+        if (activeFocus && !state.fired) dwell.restart()
+        else dwell.stop()
+    }
+}
