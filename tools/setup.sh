@@ -13,7 +13,7 @@ PACKAGES=(
   libzip-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
   fonts-inter fonts-jetbrains-mono fonts-ebgaramond fonts-quicksand fonts-vollkorn fonts-inter-variable
-  libfreetype-dev fonts-wqy-microhei fonts-thai-tlwg
+  libfreetype-dev fonts-wqy-microhei fonts-thai-tlwg fonts-noto-color-emoji
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins
   qt6-shadertools-dev qt6-shader-baker
   qt6-webengine-dev qt6-webchannel-dev qml6-module-qtwebengine qml6-module-qtwebchannel openssl dbus

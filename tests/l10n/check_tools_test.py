@@ -30,11 +30,15 @@ GERMAN = {
 }
 
 
-def run_check(de, es=None, *flags):
+def run_check(de, es=None, *flags, given=None):
     with tempfile.TemporaryDirectory() as data:
         for name, table in (("keys", KEYS), ("en", ENGLISH), ("de", de), ("es", es if es is not None else GERMAN)):
             with open(os.path.join(data, name + ".json"), "w", encoding="utf-8") as f:
                 json.dump(table, f, ensure_ascii=False)
+        if given is not None:
+            with open(os.path.join(data, "given.json"), "w", encoding="utf-8") as f:
+                json.dump(given, f, ensure_ascii=False)
+            flags = flags + ("--given", os.path.join(data, "given.json"))
         result = subprocess.run([sys.executable, os.path.join(TOOLS, "check_data.py"), "--data", data, *flags],
                                 capture_output=True, text=True)
         return result.returncode, result.stdout
@@ -72,6 +76,61 @@ class CheckDataTest(unittest.TestCase):
         self.assertIn("unknown argument {who}", out)
         code, out = run_check(dict(GERMAN, commonOk="OK {"))
         self.assertEqual(code, 1)
+
+
+class GivenTextsTest(unittest.TestCase):
+    """Texts fixed word for word must be in the data exactly; the same text in another notation still agrees."""
+
+    def given(self, texts, exceptions=()):
+        return {"texts": {"de": texts}, "exceptions": [dict(language="de", key=k, why="test") for k in exceptions]}
+
+    def test_equal_texts_pass_whatever_their_notation(self):
+        # the data's plural names its count by # and adds a form no count of the fixture's forms reaches differently
+        de = dict(GERMAN, booksCount="{count, plural, zero {Keine Bücher} one {1 Buch} other {# Bücher}}")
+        code, out = run_check(de, given=self.given({"booksCount": GERMAN["booksCount"],
+                                                    "greeting": "Hallo {name}, {count} neu"}))
+        self.assertEqual(code, 0, out)
+
+    def test_any_difference_fails(self):
+        cases = [
+            ("commonOk", "Ok", "a letter's case"),
+            ("greeting", "Hallo {name}, {count} neu.", "a closing stop"),
+            ("greeting", "Hallo  {name}, {count} neu", "a second blank"),
+            ("booksCount", "{count, plural, zero {Keine Bücher} one {Ein Buch} other {{count} Bücher}}", "one form"),
+            ("booksCount", "{count, plural, one {1 Buch} other {{count} Bücher}}", "a zero form the data adds"),
+        ]
+        for key, text, what in cases:
+            with self.subTest(what):
+                code, out = run_check(GERMAN, given=self.given({key: text}))
+                self.assertEqual(code, 1, out)
+                self.assertIn("de: %s differs from its given text" % key, out)
+
+    def test_russian_other_form_is_compared_although_no_whole_number_reaches_it(self):
+        keys = {"n": [["count", "int"]]}
+        english = {"n": "{count, plural, one {1 x} other {{count} x}}"}
+        forms = "one {{count} глава} few {{count} главы} many {{count} глав} other {{count} %s}"
+        with tempfile.TemporaryDirectory() as data:
+            for name, table in (("keys", keys), ("en", english), ("ru", {"n": "{count, plural, %s}" % forms % "главы"})):
+                with open(os.path.join(data, name + ".json"), "w", encoding="utf-8") as f:
+                    json.dump(table, f, ensure_ascii=False)
+            with open(os.path.join(data, "given.json"), "w", encoding="utf-8") as f:
+                json.dump({"texts": {"ru": {"n": "{count, plural, %s}" % forms % "глав"}}}, f, ensure_ascii=False)
+            result = subprocess.run([sys.executable, os.path.join(TOOLS, "check_data.py"), "--data", data,
+                                     "--given", os.path.join(data, "given.json")], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("ru: n differs", result.stdout)
+
+    def test_an_exception_keeps_the_data_and_must_name_a_given_text(self):
+        code, out = run_check(GERMAN, given=self.given({"commonOk": "Ok"}, exceptions=["commonOk"]))
+        self.assertEqual(code, 0, out)
+        code, out = run_check(GERMAN, given=self.given({}, exceptions=["commonOk"]))
+        self.assertEqual(code, 1, out)
+        self.assertIn("the exception for de commonOk names no given text", out)
+
+    def test_a_given_text_for_an_unknown_key_fails(self):
+        code, out = run_check(GERMAN, given=self.given({"commonOkay": "OK"}))
+        self.assertEqual(code, 1, out)
+        self.assertIn("de commonOkay is not a key", out)
 
 
 class MessageNotationTest(unittest.TestCase):

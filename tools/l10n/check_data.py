@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """Checks the catalogue data of every offered language against English.
 
-    tools/l10n/check_data.py [--require-complete] [--list-missing] [--data DIR]
+    tools/l10n/check_data.py [--require-complete] [--list-missing] [--data DIR] [--given FILE]
 
 Always an error: a message that does not parse, names an argument its key does not declare, leaves out an
 argument English uses, or lacks a plural (or one of its forms) that English has. A key without a message in a
 language is an error only with --require-complete; otherwise it is counted and reported.
 Deliberate differences that a language's own text needs are listed in exceptions.json beside the data.
+
+With --given, every text of that file ({"texts": {language: {key: message}}, "exceptions": [{language, key, why}]},
+the texts the product copy fixes word for word) must be what the data says, character for character: both messages
+are rendered for the same arguments (every count from a table that reaches each plural form of the twelve
+languages, every text argument by its name) and must agree. A listed exception keeps the data's own text.
 """
 
 import argparse
+import itertools
 import json
 import os
 import sys
@@ -49,11 +55,65 @@ def compare(code, key, english, message, exceptions):
     return ["%s: %s %s" % (code, key, p) for p in problems]
 
 
+# Counts that reach every form a message can choose among: exact 0, 1 and 2, and each CLDR category of the
+# twelve languages (Russian one/few/many by the last digits, French/Portuguese/Spanish many at a million).
+PROBE_COUNTS = (0, 1, 2, 3, 4, 5, 11, 12, 14, 21, 22, 25, 101, 111, 1234, 1000000)
+
+
+def renderings(language, message, args):
+    """What a message shows across the probe counts, plus every plural's other form (which a Russian whole
+    number never reaches)."""
+    nodes = messages.parse(message)
+    ints = [name for name, kind in args if kind == "int"]
+    values = {name: "<%s>" % name for name, kind in args if kind != "int"}
+    combos = itertools.product(PROBE_COUNTS, repeat=len(ints)) if len(ints) <= 2 else \
+        [(n,) * len(ints) for n in PROBE_COUNTS]
+    shown = []
+    for combo in combos:
+        shown.append(messages.render(nodes, language, dict(values, **dict(zip(ints, combo)))))
+    shown.append(messages.render(nodes, language, dict(values, **{n: 7 for n in ints}), all_other=True))
+    return shown
+
+
+def check_given(path, keys, texts):
+    """Differences between the data and the texts that are fixed word for word."""
+    with open(path, encoding="utf-8") as f:
+        given = json.load(f)
+    kept = {(e["language"], e["key"]) for e in given.get("exceptions", [])}
+    errors = []
+    for code, table in sorted(given["texts"].items()):
+        data = texts.get(code)
+        if data is None:
+            errors.append("given texts: %s is not an offered language" % code)
+            continue
+        for key, text in sorted(table.items()):
+            if key not in keys:
+                errors.append("given texts: %s %s is not a key" % (code, key))
+            elif (code, key) in kept:
+                continue
+            elif key not in data:
+                errors.append("%s: %s has no text; it must read %r" % (code, key, text))
+            else:
+                try:
+                    same = renderings(code, text, keys[key]) == renderings(code, data[key], keys[key])
+                except messages.MessageError as e:
+                    errors.append("given texts: %s %s does not parse (%s)" % (code, key, e))
+                    continue
+                if not same:
+                    errors.append("%s: %s differs from its given text\n  given: %r\n  data:  %r"
+                                  % (code, key, text, data[key]))
+    for code, key in sorted(kept):
+        if key not in given["texts"].get(code, {}):
+            errors.append("given texts: the exception for %s %s names no given text" % (code, key))
+    return errors
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--require-complete", action="store_true")
     parser.add_argument("--list-missing", action="store_true")
     parser.add_argument("--data", default=DATA)
+    parser.add_argument("--given", help="the texts fixed word for word, which the data must hold exactly")
     opts = parser.parse_args()
 
     keys, texts = load_data(opts.data)
@@ -72,6 +132,8 @@ def main():
                     errors += compare(code, key, english[key], message, exceptions)
                 except messages.MessageError:
                     pass  # reported by validate()
+    if opts.given:
+        errors += check_given(opts.given, keys, texts)
     for (code, key), entry in sorted(exceptions.items()):
         if key not in keys:
             errors.append("exceptions.json: %s is not a key" % key)

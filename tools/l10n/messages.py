@@ -174,3 +174,53 @@ def check(nodes, args):
         elif node[0] in ("number", "plural") and kinds[node[1]] != "int":
             problems.append("{%s} is %s, %s needs an int" % (node[1], kinds[node[1]], node[0]))
     return problems
+
+
+def plural_category(language, n):
+    """The CLDR plural category of the whole number n in one of the catalogue's languages."""
+    n = abs(n)
+    if language in ("en", "de"):
+        return "one" if n == 1 else "other"
+    if language in ("es", "fr", "pt"):
+        if n == 1 or (n == 0 and language != "es"):
+            return "one"
+        return "many" if n != 0 and n % 1000000 == 0 else "other"
+    if language == "ru":
+        if n % 10 == 1 and n % 100 != 11:
+            return "one"
+        if 2 <= n % 10 <= 4 and not 12 <= n % 100 <= 14:
+            return "few"
+        return "many"
+    return "other"
+
+
+def choose_form(language, forms, n):
+    """The form a plural shows for n: exact 0, 1 and 2 first, then the category, then other."""
+    if n is None:
+        return forms["other"]
+    exact = {0: "zero", 1: "one", 2: "two"}.get(n)
+    if exact in forms:
+        return forms[exact]
+    return forms.get(plural_category(language, n), forms["other"])
+
+
+def render(nodes, language, args, all_other=False, _count=None):
+    """The text of a parsed message for args {name: value}: an int as plain digits, a grouped number marked as
+    "#<digits>#" (its separators are the formatter's business). With all_other every plural takes its other form,
+    the only way to reach an other form that no whole number selects (Russian)."""
+    out = []
+    for node in nodes:
+        kind = node[0]
+        if kind == "text":
+            out.append(node[1])
+        elif kind == "arg":
+            out.append(str(args[node[1]]))
+        elif kind == "number":
+            out.append("#%s#" % args[node[1]])
+        elif kind == "count":
+            out.append(str(_count))
+        elif kind == "plural":
+            n = args[node[1]]
+            body = node[2]["other"] if all_other else choose_form(language, node[2], n)
+            out.append(render(body, language, args, all_other, n))
+    return "".join(out)

@@ -76,6 +76,9 @@ QCoro::Task<> LibraryShelfState::drain()
                               CategoryService::sqlCategoryCounts(conn)};
             });
             Counts counts = co_await read;
+            // The page may have gone while the counts were read (a layout change builds it again).
+            if (!*alive)
+                co_return;
             auto facetsTask = m_service.getShelfFacets(category, downloaded);
             QList<LibrarySourceFacet> facets = co_await facetsTask;
             if (!*alive)
