@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -468,10 +469,25 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
 
     AppRouter::instance().push(QStringLiteral("/notifications"));
     QTest::qWait(500);
-    QQuickItem *host = findByType(view.rootItem(), "PageHost");
-    ASSERT_TRUE(host);
-    QQuickItem *frameSidebar = findByName(host, QStringLiteral("pageFrameSidebar"));
-    ASSERT_TRUE(frameSidebar);
+    // The page host of the root stack (branch pages have hosts of their own).
+    const auto rootHost = [&] {
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("PageHost"))
+                && item->property("overShell").toBool())
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = find(child))
+                    return found;
+            return nullptr;
+        };
+        return find(view.rootItem());
+    };
+    const auto frameSidebarOf = [&]() -> QQuickItem * {
+        QQuickItem *host = rootHost();
+        QQuickItem *loader = host ? findByName(host, QStringLiteral("pageFrameSidebar")) : nullptr;
+        return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+    };
+    ASSERT_TRUE(rootHost());
     const QString outDir = qEnvironmentVariable("VELMORA_SHELL_DIR");
     const struct {
         int width;
@@ -482,12 +498,12 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
         window.resize(c.width, 820);
         QTest::qWait(350);
         SCOPED_TRACE(c.width);
-        auto *sidebar = qvariant_cast<QQuickItem *>(frameSidebar->property("item"));
+        QQuickItem *sidebar = frameSidebarOf();
         EXPECT_EQ(sidebar != nullptr, c.sidebar);
         if (sidebar) {
             EXPECT_EQ(sidebar->property("collapsed").toBool(), c.collapsed);
         }
-        QQuickItem *page = findByType(host, "NotificationsScreen");
+        QQuickItem *page = findByType(rootHost(), "NotificationsScreen");
         ASSERT_TRUE(page);
         const double room = c.width - (sidebar ? sidebar->width() : 0);
         EXPECT_DOUBLE_EQ(page->width(), c.sidebar ? std::min(room, 760.0) : double(c.width));
@@ -495,7 +511,7 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
             window.grabWindow().save(QStringLiteral("%1/page-frame-%2.png").arg(outDir).arg(c.width));
     }
 
-    auto *sidebar = qvariant_cast<QQuickItem *>(frameSidebar->property("item"));
+    QQuickItem *sidebar = frameSidebarOf();
     ASSERT_TRUE(sidebar);
     const QVariant tabRow = QVariantMap{{"branch", 1}, {"route", QString()}, {"inShell", false}};
     QMetaObject::invokeMethod(sidebar, "open", Q_ARG(QVariant, tabRow));
