@@ -13,6 +13,8 @@ import Velmora.Shortcuts
 Rectangle {
     id: sidebar
     property bool collapsed: false
+    // Beside a page pushed over the shell: a tab row first closes the pages above the shell.
+    property bool leavePagesFirst: false
     readonly property bool editing: SidebarLayoutModel.editing && !collapsed
     readonly property string path: Router.path
     readonly property var sections: SidebarLayoutModel.sections
@@ -53,6 +55,8 @@ Rectangle {
     }
     function open(entry) {
         if (entry.branch >= 0) {
+            if (leavePagesFirst)
+                Router.popToFirst()
             RootShell.selectFromSidebar(entry.branch)
             return
         }

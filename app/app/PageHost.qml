@@ -1,31 +1,62 @@
 import QtQuick
 import Velmora.Theme
+import QtQuick.Controls
 import Velmora.App
 
 // One routed page: the screen its route names (a plain page naming the location until that screen's area
-// registers it), centred at its maximum width when the route is framed.
+// registers it). A framed page pushed over the shell keeps the desktop sidebar at its left on a window at least
+// 600 wide (collapsed below 960), with the page at the top centre of the rest at its maximum width; narrower,
+// or with no shell below, it is shown alone at full width.
 Rectangle {
     id: host
     property var entry: ({})
     property real chromeInset: 0
+    // The shell view below, for pages of the root stack; null inside a branch.
+    property Item rootShell: null
+    readonly property bool inBranch: !overShell
+    // Set for pages of the root stack, whether or not a shell is below them.
+    property bool overShell: false
     // A see-through page draws its own backdrop over the page below.
     readonly property bool seeThrough: entry.pageKind === "librarySearch"
     color: seeThrough ? "transparent" : AppColors.background
 
     readonly property url screenUrl: entry.screen ? ScreenRegistry.urlFor(entry.screen) : ""
-    readonly property real maxWidth: entry.maxWidth || 0
+    readonly property bool framedOverShell: overShell && entry.framed === true && rootShell !== null
+                                            && rootShell.StackView.index >= 0 && width >= 600
+    readonly property real maxWidth: (inBranch || framedOverShell) ? (entry.maxWidth || 0) : 0
 
     Loader {
-        id: loader
+        id: frameSidebar
+        objectName: "pageFrameSidebar"
+        active: host.framedOverShell
+        height: parent.height
+        width: item ? item.width : 0
+        sourceComponent: DesktopSidebar {
+            height: frameSidebar.height
+            collapsed: RootShell.sidebarCollapsed(host.width)
+            leavePagesFirst: true
+        }
+    }
+
+    Item {
+        id: contentArea
+        anchors.left: frameSidebar.right
+        anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: host.maxWidth > 0 ? Math.min(host.width, host.maxWidth) : host.width
-        source: host.screenUrl.toString().length > 0 ? host.screenUrl : ""
-        sourceComponent: host.screenUrl.toString().length > 0 ? undefined : placeholder
-        onLoaded: {
-            if (item && item.hasOwnProperty("args"))
-                item.args = host.entry.args
+
+        Loader {
+            id: loader
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: host.maxWidth > 0 ? Math.min(contentArea.width, host.maxWidth) : contentArea.width
+            source: host.screenUrl.toString().length > 0 ? host.screenUrl : ""
+            sourceComponent: host.screenUrl.toString().length > 0 ? undefined : placeholder
+            onLoaded: {
+                if (item && item.hasOwnProperty("args"))
+                    item.args = host.entry.args
+            }
         }
     }
 

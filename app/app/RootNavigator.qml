@@ -15,7 +15,10 @@ StackView {
     }
     Component {
         id: pageComponent
-        PageHost {}
+        PageHost {
+            overShell: true
+            rootShell: nav.shell
+        }
     }
     // A see-through page leaves as it came, in reverse and faster: fading out while it rises a little. The page
     // below it is already drawn, so it does not move.

@@ -1,4 +1,5 @@
 #include "app/lifecycle_conductor.h"
+#include "core/desktop/screen_services.h"
 
 #include "core/deep_links/deep_link_service.h"
 #include "core/logging/log.h"
@@ -86,6 +87,16 @@ void LifecycleConductor::attach(QWindow *window)
         if (self)
             emit self->authLinkError(message);
     };
+    // The home-screen tile and the launcher's quick actions: nothing behind them on this platform, called at
+    // the same moments as where there is.
+    auto registering = QuickActionsService::instance().init([](const QString &) {});
+    Q_UNUSED(registering);
+    onPause([] {
+        auto tile = HomeWidgetService::instance().update();
+        auto actions = QuickActionsService::instance().refresh();
+        Q_UNUSED(tile);
+        Q_UNUSED(actions);
+    });
     links.setAfterFrame([self](std::function<void()> action) {
         QQuickWindow *quick = self ? qobject_cast<QQuickWindow *>(self->m_window.data()) : nullptr;
         if (!quick) {

@@ -1,6 +1,7 @@
 #include "app/root_view.h"
 
 #include "app/splash_gate.h"
+#include "core/desktop/exported_file_delivery.h"
 #include "core/router/app_router.h"
 #include "shared/navigation/navigation_requests.h"
 
@@ -58,6 +59,9 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
                                                                           {QStringLiteral("launchRadius"), radius}});
                      });
     QObject::connect(&requests, &NavigationRequests::backRequested, m_engine.get(), [] { AppRouter::instance().pop(); });
+    // "Show in folder" on a saved file: the file manager's own call, else the folder opened.
+    QObject::connect(&requests, &NavigationRequests::revealRequested, m_engine.get(),
+                     [](const QString &path) { ExportedFiles::revealFileInFolder(path); });
     QObject::connect(&router, &AppRouter::locationChanged, m_engine.get(),
                      [] { NavigationRequests::instance().setCurrentLocation(AppRouter::instance().location()); });
     requests.setCurrentLocation(router.location());

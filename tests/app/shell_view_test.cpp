@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -445,4 +446,76 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
     }
     AppRouter::instance().pop();
     QTRY_VERIFY(!findByType(view.rootItem(), "LibrarySearchPage"));
+}
+
+// A framed page pushed over the shell keeps the desktop sidebar beside it from 600 wide (collapsed below 960),
+// with the page at most 760 wide; a tab picked there closes the page first.
+TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(500);
+
+    AppRouter::instance().push(QStringLiteral("/notifications"));
+    QTest::qWait(500);
+    // The page host of the root stack (branch pages have hosts of their own).
+    const auto rootHost = [&] {
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("PageHost"))
+                && item->property("overShell").toBool())
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = find(child))
+                    return found;
+            return nullptr;
+        };
+        return find(view.rootItem());
+    };
+    const auto frameSidebarOf = [&]() -> QQuickItem * {
+        QQuickItem *host = rootHost();
+        QQuickItem *loader = host ? findByName(host, QStringLiteral("pageFrameSidebar")) : nullptr;
+        return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+    };
+    ASSERT_TRUE(rootHost());
+    const QString outDir = qEnvironmentVariable("VELMORA_SHELL_DIR");
+    const struct {
+        int width;
+        bool sidebar;
+        bool collapsed;
+    } cases[] = {{599, false, false}, {600, true, true}, {959, true, true}, {960, true, false}, {1400, true, false}};
+    for (const auto &c : cases) {
+        window.resize(c.width, 820);
+        QTest::qWait(350);
+        SCOPED_TRACE(c.width);
+        QQuickItem *sidebar = frameSidebarOf();
+        EXPECT_EQ(sidebar != nullptr, c.sidebar);
+        if (sidebar) {
+            EXPECT_EQ(sidebar->property("collapsed").toBool(), c.collapsed);
+        }
+        QQuickItem *page = findByType(rootHost(), "NotificationsScreen");
+        ASSERT_TRUE(page);
+        const double room = c.width - (sidebar ? sidebar->width() : 0);
+        EXPECT_DOUBLE_EQ(page->width(), c.sidebar ? std::min(room, 760.0) : double(c.width));
+        if (!outDir.isEmpty())
+            window.grabWindow().save(QStringLiteral("%1/page-frame-%2.png").arg(outDir).arg(c.width));
+    }
+
+    QQuickItem *sidebar = frameSidebarOf();
+    ASSERT_TRUE(sidebar);
+    const QVariant tabRow = QVariantMap{{"branch", 1}, {"route", QString()}, {"inShell", false}};
+    QMetaObject::invokeMethod(sidebar, "open", Q_ARG(QVariant, tabRow));
+    QTest::qWait(300);
+    EXPECT_EQ(AppRouter::instance().entries(-1).size(), 1) << "the page above the shell closed";
+    EXPECT_EQ(AppRouter::instance().currentBranch(), 1);
 }

@@ -168,6 +168,26 @@ ScreenWakeLock &ScreenWakeLock::instance()
     return AppScope::instance().get<ScreenWakeLock>();
 }
 
+VolumeKeyService &VolumeKeyService::instance()
+{
+    return AppScope::instance().get<VolumeKeyService>();
+}
+
+HomeWidgetService &HomeWidgetService::instance()
+{
+    return AppScope::instance().get<HomeWidgetService>();
+}
+
+QuickActionsService &QuickActionsService::instance()
+{
+    return AppScope::instance().get<QuickActionsService>();
+}
+
+QCoro::Task<> flushWebViewCookies()
+{
+    co_return;
+}
+
 QCoro::Task<> ScreenWakeLock::sync()
 {
     const bool wanted = !m_holders.empty();

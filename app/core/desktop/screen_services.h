@@ -96,3 +96,44 @@ private:
     SerialQueue m_queue;
     quint32 m_cookie = 0;
 };
+
+// The device services this platform has nothing behind: hardware volume keys, the home-screen tile, launcher
+// quick actions and the web view's cookie flush (the one profile writes its cookies itself). They exist so that
+// the features calling them run unchanged; every call completes at once and does nothing.
+enum class VolumeKey { up, down };
+
+class VolumeKeyService : public QObject
+{
+    Q_OBJECT
+public:
+    static VolumeKeyService &instance();
+    // Called when the application resumes and when the reader closes.
+    void onResume() {}
+    QCoro::Task<> stop() { co_return; }
+
+signals:
+    // Never emitted here.
+    void pressed(VolumeKey key);
+};
+
+class HomeWidgetService
+{
+public:
+    static HomeWidgetService &instance();
+    // After a saved reading position, and when the application goes to the background.
+    QCoro::Task<> update() { co_return; }
+};
+
+class QuickActionsService
+{
+public:
+    static QuickActionsService &instance();
+    QCoro::Task<> init(std::function<void(const QString &type)> /*onAction*/) { m_initialised = true; co_return; }
+    QCoro::Task<> refresh() { co_return; }
+    bool initialised() const { return m_initialised; }
+
+private:
+    bool m_initialised = false;
+};
+
+QCoro::Task<> flushWebViewCookies();

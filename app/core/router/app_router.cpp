@@ -232,6 +232,17 @@ void AppRouter::pop()
     notifyLocation();
 }
 
+void AppRouter::popToFirst()
+{
+    if (m_root.size() <= 1)
+        return;
+    while (m_root.size() > 1) {
+        m_root.removeLast();
+        emit popped(kRootStack);
+    }
+    notifyLocation();
+}
+
 bool AppRouter::canPop() const
 {
     return m_root.size() > 1 || (shellShown() && m_branches[m_currentBranch].size() > 1);

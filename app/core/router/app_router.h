@@ -40,6 +40,8 @@ public:
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
     Q_INVOKABLE void pop();
     Q_INVOKABLE bool canPop() const;
+    // Pops the root stack down to its first route (the shell, when it is shown), one page at a time.
+    Q_INVOKABLE void popToFirst();
     // Shows a branch; the current branch goes back to its first page.
     Q_INVOKABLE void selectBranch(int branch);
     Q_INVOKABLE bool branchCanPop(int branch) const;

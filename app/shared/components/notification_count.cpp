@@ -71,6 +71,7 @@ void NavigationQml::openExternal(const QString &link)
 void NavigationQml::revealFile(const QString &path)
 {
     emit revealRequested(path);
+    NavigationRequests::instance().revealFile(path);
 }
 
 bool NavigationQml::desktopSettingsNavApplies(const QString &path, double windowWidth)

@@ -51,7 +51,7 @@ public:
                                    double launchRadius);
     // The platform opens an address in the application registered for it; failures are ignored.
     Q_INVOKABLE void openExternal(const QString &link);
-    // Reveals a saved file in the file manager (the desktop layer connects revealRequested).
+    // Reveals a saved file in the file manager (through the navigation requests, which the desktop layer serves).
     Q_INVOKABLE void revealFile(const QString &path);
     // Whether a page at `path` is framed by the desktop settings navigation (settings path, window >= 1280).
     Q_INVOKABLE static bool desktopSettingsNavApplies(const QString &path, double windowWidth);

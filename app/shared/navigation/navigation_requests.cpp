@@ -23,6 +23,12 @@ void NavigationRequests::back()
     emit backRequested();
 }
 
+void NavigationRequests::revealFile(const QString &path)
+{
+    if (!path.isEmpty())
+        emit revealRequested(path);
+}
+
 void NavigationRequests::setCurrentLocation(const QString &location)
 {
     if (m_location == location)

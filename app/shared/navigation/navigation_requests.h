@@ -20,6 +20,8 @@ public:
                                    double launchRadius = 6);
     // Goes back one page when the current stack can.
     Q_INVOKABLE void back();
+    // Shows a saved file in the file manager.
+    Q_INVOKABLE void revealFile(const QString &path);
 
     // The router's current location, kept up to date by the router ("" until it reports one).
     QString currentLocation() const { return m_location; }
@@ -30,6 +32,7 @@ signals:
     void pushCoverZoomRequested(const QString &location, const QString &tag, const QRectF &launchRect,
                                 double launchRadius);
     void backRequested();
+    void revealRequested(const QString &path);
     void currentLocationChanged(const QString &location);
 
 private:

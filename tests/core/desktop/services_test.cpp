@@ -196,3 +196,17 @@ TEST(SettingsNavTest, AppliesAndSelects)
 }
 
 } // namespace
+
+// The device services with nothing behind them on this platform finish at once, so callers never wait.
+TEST(ScreenServicesTest, InertDeviceServicesFinishAtOnce)
+{
+    ScopedAppScope scope;
+    auto cookies = flushWebViewCookies();
+    auto tile = HomeWidgetService::instance().update();
+    auto actions = QuickActionsService::instance().refresh();
+    auto volume = VolumeKeyService::instance().stop();
+    EXPECT_TRUE(cookies.isReady() && tile.isReady() && actions.isReady() && volume.isReady());
+    auto registering = QuickActionsService::instance().init([](const QString &) {});
+    EXPECT_TRUE(registering.isReady());
+    EXPECT_TRUE(QuickActionsService::instance().initialised());
+}
