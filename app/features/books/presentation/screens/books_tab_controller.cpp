@@ -5,13 +5,17 @@
 #include "features/books/domain/book_view_rules.h"
 #include "features/books/domain/books_tab_rules.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "core/logging/log.h"
+#include "features/library/data/library_service.h"
 #include "features/library/domain/reading_status.h"
+#include "features/library/domain/shelf_pick.h"
 #include "features/library/presentation/library_rules.h"
 #include "l10n/app_localizations_qml.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -144,6 +148,7 @@ QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
              book.lastReadAt ? BookViewRules::relativeTime(*book.lastReadAt, QDateTime::currentDateTime()) : QString()},
             {QStringLiteral("coverPath"), coverPath},
             {QStringLiteral("coverUrl"), coverUrl},
+            {QStringLiteral("status"), book.readingStatus.value_or(QString())},
             {QStringLiteral("selected"), m_selected.contains(book.bookKey)}};
 }
 
@@ -212,11 +217,22 @@ QVariantList BooksTabController::facets() const
 QVariantList BooksTabController::statusOptions()
 {
     QVariantList out;
-    for (const ReadingStatus status : ReadingStatuses::all)
-        out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::id(status)},
-                               {QStringLiteral("label"), LibraryRules::statusLabel(ReadingStatuses::id(status))}});
+    auto hint = [](const QString &id) {
+        return AppLocalizationsQml::text(QStringLiteral("readingStatus") + id.left(1).toUpper() + id.mid(1)
+                                             + QStringLiteral("Hint"),
+                                         {});
+    };
+    for (const ReadingStatus status : ReadingStatuses::all) {
+        const QString id = ReadingStatuses::id(status);
+        out.append(QVariantMap{{QStringLiteral("id"), id},
+                               {QStringLiteral("label"), LibraryRules::statusLabel(id)},
+                               {QStringLiteral("hint"), hint(id)},
+                               {QStringLiteral("colour"), LibraryRules::statusColour(id)}});
+    }
     out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::kNoStatusKey},
-                           {QStringLiteral("label"), AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {})}});
+                           {QStringLiteral("label"), AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {})},
+                           {QStringLiteral("hint"), hint(ReadingStatuses::kNoStatusKey)},
+                           {QStringLiteral("colour"), QColor(0x9E, 0x9E, 0x9E)}});
     return out;
 }
 
@@ -341,9 +357,170 @@ void BooksTabController::openDetail(const QString &bookKey)
     AppRouter::instance().push(BookViewRules::bookPageRoute(bookKey));
 }
 
-QString BooksTabController::pickRandom() const
+QVariantMap BooksTabController::pickRandom()
 {
     if (m_listed.size() < 2)
-        return QString();
-    return m_listed[int(QRandomGenerator::global()->bounded(qint64(m_listed.size())))].book.bookKey;
+        return {};
+    // A new list (another search or shelf) starts a new cycle.
+    if (m_lastPick && *m_lastPick >= m_listed.size()) {
+        m_lastPick.reset();
+        m_pickSeen.clear();
+    }
+    const int index = pickNextIndex(int(m_listed.size()), m_lastPick, *QRandomGenerator::global(), m_pickSeen);
+    m_lastPick = index;
+    const BookLibraryItem &item = m_listed[index];
+    QVariantMap out = bookMap(item);
+    out[QStringLiteral("synopsis")] = BookViewRules::pickSynopsis(item.book.displaySynopsis());
+    const std::optional<int> percent = BookViewRules::pickPercent(item.progress, item.started);
+    out[QStringLiteral("progressLine")] = percent
+        ? AppLocalizationsQml::text(QStringLiteral("booksCardPercentRead"), {*percent})
+        : AppLocalizationsQml::text(QStringLiteral("shelfPickNotStarted"), {});
+    out[QStringLiteral("actionLabel")] =
+        AppLocalizationsQml::text(BookViewRules::pickActionKey(item.book.format, item.started), {});
+    return out;
 }
+
+void BooksTabController::actOnPick(const QString &bookKey)
+{
+    for (const BookLibraryItem &item : std::as_const(m_listed)) {
+        if (item.book.bookKey != bookKey)
+            continue;
+        // An audiobook opens in its player with playback started.
+        AppRouter::instance().push(BookViewRules::readerRoute(bookKey, item.book.format, std::nullopt));
+        return;
+    }
+    // A book that vanished since the pick: nothing.
+}
+
+QVariantMap BooksTabController::bookFor(const QString &bookKey) const
+{
+    const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
+    for (const BookLibraryItem &item : all)
+        if (item.book.bookKey == bookKey) {
+            QVariantMap out = bookMap(item);
+            out[QStringLiteral("importedTitle")] = item.book.title;
+            out[QStringLiteral("status")] = item.book.readingStatus.value_or(QString());
+            out[QStringLiteral("statusLabel")] =
+                item.book.readingStatus && LibraryRules::hasStatus(*item.book.readingStatus)
+                ? LibraryRules::statusLabel(*item.book.readingStatus)
+                : QString();
+            return out;
+        }
+    return {};
+}
+
+void BooksTabController::openNotebook(const QString &bookKey)
+{
+    AppRouter::instance().push(QStringLiteral("/notebook?key=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("book:") + bookKey)));
+}
+
+void BooksTabController::openBookmarks(const QString &bookKey)
+{
+    // The bookmarks of one book outside the reader live on the marks tab until they get a page of their own.
+    Q_UNUSED(bookKey);
+    AppRouter::instance().push(QStringLiteral("/tab/marks"));
+}
+
+void BooksTabController::removeBook(const QString &bookKey)
+{
+    if (!m_state)
+        return;
+    auto removing = m_state->deleteBook(bookKey);
+    [](QCoro::Task<> removing, QString key) -> QCoro::Task<> {
+        try {
+            co_await removing;
+        } catch (...) {
+            logLine(QStringLiteral("BooksTab"), QStringLiteral("remove ") + key + QStringLiteral(" failed: ")
+                                                    + describeException(std::current_exception()));
+        }
+    }(std::move(removing), bookKey);
+}
+
+QVariantMap BooksTabController::statusCounts(const QStringList &bookKeys) const
+{
+    const QSet<QString> wanted(bookKeys.cbegin(), bookKeys.cend());
+    QVariantMap counts;
+    const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
+    for (const BookLibraryItem &item : all) {
+        if (!wanted.contains(item.book.bookKey))
+            continue;
+        const std::optional<ReadingStatus> status = ReadingStatuses::fromId(item.book.readingStatus);
+        const QString id = status ? ReadingStatuses::id(*status) : QString();
+        counts[id] = counts.value(id).toInt() + 1;
+    }
+    return counts;
+}
+
+QStringList BooksTabController::selectedKeys() const
+{
+    QStringList keys(m_selected.cbegin(), m_selected.cend());
+    keys.sort();
+    return keys;
+}
+
+void BooksTabController::setSelectedStatus(const QString &status)
+{
+    const QStringList keys = selectedKeys();
+    m_selected.clear();
+    rebuild();
+    setStatusWithUndo(keys, status);
+}
+
+void BooksTabController::setStatusWithUndo(const QStringList &bookKeys, const QString &status)
+{
+    if (bookKeys.isEmpty())
+        return;
+    const std::optional<ReadingStatus> picked =
+        ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    std::optional<QString> title;
+    if (bookKeys.size() == 1) {
+        const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
+        for (const BookLibraryItem &item : all)
+            if (item.book.bookKey == bookKeys.first()) {
+                if (ReadingStatuses::fromId(item.book.readingStatus) == picked)
+                    return;  // the same status: nothing stored, no undo
+                title = item.book.displayTitle();
+            }
+    }
+    LibraryService *service = m_library ? m_library : &LibraryService::instance();
+    auto storing = service->setReadingStatus(bookKeys, picked, ReadingStatusShelf::books);
+    [](QPointer<BooksTabController> self, LibraryService *service,
+       QCoro::Task<QHash<QString, std::optional<QString>>> storing, qint64 count, std::optional<QString> title,
+       std::optional<ReadingStatus> picked) -> QCoro::Task<> {
+        QHash<QString, std::optional<QString>> previous;
+        try {
+            previous = co_await storing;
+        } catch (...) {
+            logLine(QStringLiteral("BooksTab"),
+                    QStringLiteral("could not set the status — ") + describeException(std::current_exception()));
+            co_return;
+        }
+        if (!self || previous.isEmpty())
+            co_return;
+        QString message;
+        if (!picked) {
+            message = title ? AppLocalizationsQml::text(QStringLiteral("readingStatusCleared"), {*title})
+                            : AppLocalizationsQml::text(QStringLiteral("readingStatusClearedMany"), {count});
+        } else {
+            const QString label = LibraryRules::statusLabel(ReadingStatuses::id(*picked));
+            message = title ? AppLocalizationsQml::text(QStringLiteral("readingStatusMarked"), {*title, label})
+                            : AppLocalizationsQml::text(QStringLiteral("readingStatusMarkedMany"), {count, label});
+        }
+        self->m_snackAction = [service, previous] {
+            auto restoring = service->restoreReadingStatuses(previous, ReadingStatusShelf::books);
+            Q_UNUSED(restoring);
+        };
+        emit self->snack(message, AppLocalizationsQml::text(QStringLiteral("libraryRemoveUndo"), {}));
+    }(this, service, std::move(storing), qint64(bookKeys.size()), title, picked);
+}
+
+void BooksTabController::snackAction()
+{
+    auto action = std::move(m_snackAction);
+    m_snackAction = nullptr;
+    if (action)
+        action();
+}
+
+void BooksTabController::dismissSnack() { m_snackAction = nullptr; }
