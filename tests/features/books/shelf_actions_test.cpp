@@ -8,6 +8,7 @@
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "features/book_intake/data/import_jobs.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/books_qml.h"
@@ -185,6 +186,20 @@ TEST_F(ShelfActionsTest, ThePickDrawsListedBooksWithTheirLines)
     // With one book listed there is nothing to pick from.
     c->setSearchQuery(QStringLiteral("salt"));
     EXPECT_TRUE(c->pickRandom().isEmpty());
+}
+
+TEST_F(ShelfActionsTest, AnUnfinishedServerImportKeepsTheEmptyViewAway)
+{
+    auto c = controller();
+    runTask(db->execute(QStringLiteral("DELETE FROM user_books")));
+    ASSERT_TRUE(waitFor([&] { return c->books().isEmpty() && c->showEmpty(); }));
+    runTask(db->execute(QStringLiteral("INSERT INTO import_jobs (job_id, status, created_at, updated_at) "
+                                       "VALUES ('j1', 'processing', 0, 0)")));
+    ActiveImportJobs jobs(*db);
+    c->setImportSources(&jobs, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !c->showEmpty(); }));
+    runTask(db->execute(QStringLiteral("UPDATE import_jobs SET status = 'done'")));
+    EXPECT_TRUE(waitFor([&] { return c->showEmpty(); }));
 }
 
 TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)

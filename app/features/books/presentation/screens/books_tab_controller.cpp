@@ -5,7 +5,10 @@
 #include "features/books/domain/book_view_rules.h"
 #include "features/books/domain/books_tab_rules.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "features/book_intake/data/import_jobs.h"
+#include "features/books/domain/local_import_queue.h"
 #include "features/library/data/library_service.h"
 #include "features/library/domain/reading_status.h"
 #include "features/library/domain/shelf_pick.h"
@@ -48,6 +51,31 @@ void BooksTabController::componentComplete()
 {
     if (!m_state)
         setState(&BooksShelfState::instance());
+    if (!m_jobs && DatabaseService::instance().isOpen()) {
+        m_ownJobs = std::make_unique<ActiveImportJobs>(DatabaseService::instance().db());
+        LocalImportQueue *queue = nullptr;
+        try {
+            queue = &LocalImportQueue::instance();
+        } catch (const std::exception &) {
+            // No importer in this scope: no local tasks to wait for.
+        }
+        setImportSources(m_ownJobs.get(), queue);
+    }
+}
+
+void BooksTabController::setImportSources(ActiveImportJobs *jobs, LocalImportQueue *queue)
+{
+    if (m_jobs)
+        disconnect(m_jobs, nullptr, this, nullptr);
+    if (m_queue)
+        disconnect(m_queue, nullptr, this, nullptr);
+    m_jobs = jobs;
+    m_queue = queue;
+    if (m_jobs)
+        connect(m_jobs, &ActiveImportJobs::changed, this, &BooksTabController::rebuild);
+    if (m_queue)
+        connect(m_queue, &LocalImportQueue::changed, this, &BooksTabController::rebuild);
+    rebuild();
 }
 
 void BooksTabController::setState(BooksShelfState *state)
@@ -93,6 +121,8 @@ bool BooksTabController::showEmpty() const
         return false;
     BooksTabRules::EmptyInputs in;
     in.noBooks = m_state->items().isEmpty();
+    in.noJobs = !m_jobs || m_jobs->value().isEmpty();
+    in.noTasks = !m_queue || m_queue->tasks().isEmpty();
     in.categorySelected = m_state->filters().category.has_value();
     in.formatsFiltered = !m_state->filters().formats.isEmpty();
     in.statusesFiltered = !m_state->filters().hiddenStatuses.isEmpty();

@@ -11,10 +11,13 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ActiveImportJobs;
 class BooksShelfState;
 class LibraryService;
+class LocalImportQueue;
 
 // The Books tab for its view: the shelf list after the search, the featured book, the format pills, the empty,
 // loading and error states, the selection and the view mode, as plain values the QML reads. The view mode and
@@ -117,6 +120,8 @@ public:
     Q_INVOKABLE void dismissSnack();
     // Uses the given service instead of the application's (tests); not owned.
     void setLibraryService(LibraryService *service) { m_library = service; }
+    // What the empty view also waits for: unfinished server jobs and the import queue's tasks (not owned).
+    void setImportSources(ActiveImportJobs *jobs, LocalImportQueue *queue);
 
     // Start-up of the run's choices (tests).
     static void resetSessionForTests();
@@ -138,6 +143,9 @@ private:
     QSet<QString> m_selected;
     std::optional<QString> m_onlyStatus;
     LibraryService *m_library = nullptr;
+    std::unique_ptr<ActiveImportJobs> m_ownJobs;
+    QPointer<ActiveImportJobs> m_jobs;
+    QPointer<LocalImportQueue> m_queue;
     std::function<void()> m_snackAction;
     std::optional<int> m_lastPick;
     QSet<int> m_pickSeen;
