@@ -187,6 +187,35 @@ Item {
             }
         }
     }
+    component SelectionAction: Button {
+        id: action
+        property string label
+        property string glyph
+        flat: true
+        text: label
+        contentItem: Item {
+            implicitWidth: root.narrow ? 28 : labelText.implicitWidth
+            implicitHeight: 28
+            AppIcon {
+                anchors.centerIn: parent
+                visible: root.narrow
+                name: action.glyph
+                size: 20
+                color: action.enabled ? AppColors.text : AppColors.textMuted
+            }
+            Text {
+                id: labelText
+                anchors.centerIn: parent
+                visible: !root.narrow
+                text: action.label
+                font.pixelSize: 14
+                color: action.enabled ? AppColors.text : AppColors.textMuted
+            }
+        }
+        ToolTip.visible: root.narrow && hovered
+        ToolTip.text: label
+        Accessible.name: label
+    }
     component MenuEntry: MenuItem {
         id: entry
         property string glyph
@@ -592,25 +621,35 @@ Item {
                 spacing: 8
                 Text {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.min(implicitWidth, 120)
                     text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selectedCount)
                     color: AppColors.text
                     elide: Text.ElideRight
                 }
-                Button {
-                    flat: true
+                // Narrow windows show the actions as icons (their names as tooltips).
+                SelectionAction {
                     // Everything listed is selected already.
                     enabled: root.controller.selectedCount < root.controller.books.length
-                    text: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
+                    label: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
+                    glyph: "select_all"
                     onClicked: root.controller.selectAll()
                 }
-                Button {
+                SelectionAction {
                     objectName: "booksSelectionStatus"
-                    flat: true
-                    text: AppLocalizations.of.tr("libraryStatStatus")
+                    label: AppLocalizations.of.tr("libraryStatStatus")
+                    glyph: "bookmark_border"
                     onClicked: statusSheet.openFor(root.controller.selectedKeys(), "", true)
                 }
-                Button { flat: true; text: AppLocalizations.of.tr("commonRemove"); onClicked: root.confirmRemoveSelected() }
-                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: root.controller.clearSelection() }
+                SelectionAction {
+                    label: AppLocalizations.of.tr("commonRemove")
+                    glyph: "delete_outline"
+                    onClicked: root.confirmRemoveSelected()
+                }
+                SelectionAction {
+                    label: AppLocalizations.of.tr("commonCancel")
+                    glyph: "close"
+                    onClicked: root.controller.clearSelection()
+                }
             }
         }
     }
