@@ -25,12 +25,23 @@ Popup {
         counts = forSelection ? controller.statusCounts(bookKeys) : ({})
         open()
     }
+    // One book known by its page (it need not be on the shelf as filtered): its shown title names it.
+    property string bookTitle: ""
+    function openForBook(key, currentStatus, title) {
+        bookTitle = title
+        openFor([key], currentStatus, false)
+    }
+    onClosed: bookTitle = ""
     function choose(id) {
         const status = id === "none" ? "" : id
         const chosen = keys
+        const title = bookTitle
+        const was = current
         close()
         if (bulk)
             controller.setSelectedStatus(status)
+        else if (title !== "")
+            controller.setBookStatusWithUndo(chosen[0], was, title, status)
         else
             controller.setStatusWithUndo(chosen, status)
     }

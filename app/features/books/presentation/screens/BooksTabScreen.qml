@@ -158,18 +158,18 @@ Item {
         objectName: "booksItemMenu"
         property var book: ({})
         background: Rectangle { implicitWidth: 250; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-        MenuEntry { glyph: "bookmark_border"; text: AppLocalizations.of.tr("readerBookmarksTab"); onTriggered: root.controller.openBookmarks(itemMenu.book.key) }
-        MenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.controller.openNotebook(itemMenu.book.key) }
+        BookMenuEntry { glyph: "bookmark_border"; text: AppLocalizations.of.tr("readerBookmarksTab"); onTriggered: root.controller.openBookmarks(itemMenu.book.key) }
+        BookMenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.controller.openNotebook(itemMenu.book.key) }
         MenuSeparator {}
-        MenuEntry {
+        BookMenuEntry {
             objectName: "booksItemMenuStatus"
             glyph: "bookmark"
             text: AppLocalizations.of.tr("libraryStatStatus")
             trailing: itemMenu.book.statusLabel || ""
             onTriggered: statusSheet.openFor([itemMenu.book.key], itemMenu.book.status, false)
         }
-        MenuEntry { glyph: "checklist"; text: AppLocalizations.of.tr("commonSelect"); onTriggered: root.controller.toggleSelected(itemMenu.book.key) }
-        MenuEntry {
+        BookMenuEntry { glyph: "checklist"; text: AppLocalizations.of.tr("commonSelect"); onTriggered: root.controller.toggleSelected(itemMenu.book.key) }
+        BookMenuEntry {
             objectName: "booksItemMenuEdit"
             glyph: "edit"
             text: AppLocalizations.of.tr("libraryEditNovel")
@@ -177,7 +177,7 @@ Item {
             onTriggered: customizeSheet.openFor(itemMenu.book.key, itemMenu.book.importedTitle)
         }
         MenuSeparator {}
-        MenuEntry {
+        BookMenuEntry {
             glyph: "delete_outline"
             tint: "#C97B6B"
             text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
@@ -215,20 +215,6 @@ Item {
         ToolTip.visible: root.narrow && hovered
         ToolTip.text: label
         Accessible.name: label
-    }
-    component MenuEntry: MenuItem {
-        id: entry
-        property string glyph
-        property string trailing
-        property color tint: AppColors.text
-        implicitHeight: 40
-        contentItem: RowLayout {
-            spacing: 12
-            AppIcon { Layout.leftMargin: 12; name: entry.glyph; size: 18; color: entry.tint }
-            Text { Layout.fillWidth: true; text: entry.text; font.pixelSize: 14; color: entry.tint; elide: Text.ElideRight }
-            Text { Layout.rightMargin: 12; visible: text !== ""; text: entry.trailing; font.pixelSize: 12; color: AppColors.textMuted }
-        }
-        background: Rectangle { color: entry.highlighted ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06) : "transparent" }
     }
 
     // Removing asks first; only "Remove" removes. One book, or the selection (then the count, and the

@@ -513,6 +513,29 @@ void BooksTabController::setStatusWithUndo(const QStringList &bookKeys, const QS
                 title = item.book.displayTitle();
             }
     }
+    changeStatus(bookKeys, status, title);
+}
+
+void BooksTabController::setBookStatusWithUndo(const QString &bookKey, const QString &currentStatus,
+                                               const QString &title, const QString &status)
+{
+    const auto current = ReadingStatuses::fromId(currentStatus.isEmpty() ? std::nullopt : std::optional<QString>(currentStatus));
+    const auto picked = ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    if (bookKey.isEmpty() || current == picked)
+        return;
+    changeStatus({bookKey}, status, title);
+}
+
+QString BooksTabController::statusLabelOf(const QString &status)
+{
+    return LibraryRules::hasStatus(status) ? LibraryRules::statusLabel(status) : QString();
+}
+
+void BooksTabController::changeStatus(const QStringList &bookKeys, const QString &status,
+                                      const std::optional<QString> &title)
+{
+    const std::optional<ReadingStatus> picked =
+        ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
     LibraryService *service = m_library ? m_library : &LibraryService::instance();
     auto storing = service->setReadingStatus(bookKeys, picked, ReadingStatusShelf::books);
     [](QPointer<BooksTabController> self, LibraryService *service,

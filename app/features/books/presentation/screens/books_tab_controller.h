@@ -113,6 +113,12 @@ public:
     // Stores the status ("" clears it) of the books and offers undo in the snack bar, which restores every
     // book's previous status. Picking the status one book already has stores nothing.
     Q_INVOKABLE void setStatusWithUndo(const QStringList &bookKeys, const QString &status);
+    // The same for one book that need not be on the shelf as filtered (the book page): its current status and
+    // shown title come from the caller.
+    Q_INVOKABLE void setBookStatusWithUndo(const QString &bookKey, const QString &currentStatus, const QString &title,
+                                           const QString &status);
+    // The label of a stored status ("" for none or an unknown one).
+    Q_INVOKABLE static QString statusLabelOf(const QString &status);
     // The same for the selection, cleared before anything is written.
     Q_INVOKABLE void setSelectedStatus(const QString &status);
     // The snack bar's action (undo), and its dismissal.
@@ -134,6 +140,7 @@ signals:
 
 private:
     void rebuild();
+    void changeStatus(const QStringList &bookKeys, const QString &status, const std::optional<QString> &title);
     QVariantMap bookMap(const BookLibraryItem &item) const;
 
     QPointer<BooksShelfState> m_state;
