@@ -282,20 +282,30 @@ Item {
         QQuickItem *piece = body ? findItem(body, name) : nullptr;
         return piece ? piece->opacity() : -1.0;
     };
+    // The body runs its own opening when shown (no dock panel around it) and ends with every piece in place.
     root->setProperty("showPanel", true);
-    QTest::qWait(120);  // about a third of the opening
-    const double header = opacityOf("panelLoader", QStringLiteral("importPanelHeader"));
-    const double first = opacityOf("panelLoader", QStringLiteral("importChoice_0"));
-    const double last = opacityOf("panelLoader", QStringLiteral("importChoice_8"));
-    const double footnote = opacityOf("panelLoader", QStringLiteral("importFootnote"));
-    EXPECT_GT(header, first);
-    EXPECT_GT(first, last);
-    EXPECT_GE(last, footnote);
-    EXPECT_LT(footnote, 1.0);
-    QTest::qWait(400);
+    auto *panelBody = root->findChild<QObject *>(QStringLiteral("panelLoader"))->property("item").value<QQuickItem *>();
+    ASSERT_TRUE(panelBody);
+    for (int i = 0; i < 200 && panelBody->property("entrance").toDouble() < 1.0; ++i)
+        QTest::qWait(10);
     for (const QString &name : {QStringLiteral("importPanelHeader"), QStringLiteral("importChoice_0"),
                                 QStringLiteral("importChoice_8"), QStringLiteral("importFootnote")})
         EXPECT_DOUBLE_EQ(opacityOf("panelLoader", name), 1.0) << name.toStdString();
+
+    // Part way through the opening (set directly, so the check does not depend on timing): the header leads,
+    // the choices follow in order, the last choice and the footnote have not started.
+    panelBody->setProperty("entrance", 0.45);
+    const double header = opacityOf("panelLoader", QStringLiteral("importPanelHeader"));
+    const double first = opacityOf("panelLoader", QStringLiteral("importChoice_0"));
+    const double third = opacityOf("panelLoader", QStringLiteral("importChoice_2"));
+    const double last = opacityOf("panelLoader", QStringLiteral("importChoice_8"));
+    const double footnote = opacityOf("panelLoader", QStringLiteral("importFootnote"));
+    EXPECT_GT(header, first);
+    EXPECT_GT(first, third);
+    EXPECT_GE(third, last);
+    EXPECT_DOUBLE_EQ(last, 0.0);
+    EXPECT_DOUBLE_EQ(footnote, 0.0);
+    panelBody->setProperty("entrance", 1.0);
 
     root->setProperty("showSheet", true);
     QTest::qWait(20);
