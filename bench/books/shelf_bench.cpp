@@ -144,14 +144,12 @@ void BM_SectionText_PlainRead(benchmark::State &state)
     }
 }
 
-// The two worker round trips every stored read makes (the section row, then the file on the storage thread),
-// with no work in them: the fixed part of BM_SectionText.
-void BM_SectionText_RoundTrips(benchmark::State &state)
+// The one database-worker round trip every stored read makes (the section row and its file are read in the
+// same job), with no work in it: the fixed part of BM_SectionText beside the plain read.
+void BM_SectionText_RoundTrip(benchmark::State &state)
 {
-    for (auto _ : state) {
+    for (auto _ : state)
         benchmark::DoNotOptimize(runTask(shelf().select(QStringLiteral("SELECT 1"))).size());
-        benchmark::DoNotOptimize(runTask(BookStorage::read(QStringLiteral("missing/none.txt"))).has_value());
-    }
 }
 
 } // namespace
@@ -160,7 +158,7 @@ BENCHMARK(BM_ShelfList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShelfList_OneSqlQuery)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionText_PlainRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SectionText_RoundTrips)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionText_RoundTrip)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -147,7 +147,13 @@ QString BookStorage::resolve(const QString &storedPath)
 {
     if (storedPath.isEmpty())
         return storedPath;
-    const QString base = root();
+    return resolveUnder(root(), storedPath);
+}
+
+QString BookStorage::resolveUnder(const QString &base, const QString &storedPath)
+{
+    if (storedPath.isEmpty())
+        return storedPath;
     const int marker = storedPath.lastIndexOf(kBooksMarker);
     const QString rest = marker < 0 ? storedPath : storedPath.mid(marker + kBooksMarker.size());
     const QString candidate = rest.startsWith(QLatin1Char('/')) ? rest : base + QLatin1Char('/') + rest;

@@ -44,6 +44,8 @@ public:
     // The absolute path of a stored path (relative, or absolute from another installation: everything up to
     // the last "/books/" is dropped). An empty path stays empty. Refuses a path outside the root.
     static QString resolve(const QString &storedPath);
+    // The same under a given root (for jobs on other threads, which get the root as a value).
+    static QString resolveUnder(const QString &base, const QString &storedPath);
     // Deletes one stored file when it exists; nothing for an empty path.
     static QCoro::Task<> remove(const QString &storedPath);
     // Deletes the book's whole directory (logged "[BookStorage] deleted book dir: <book key>") and forgets its

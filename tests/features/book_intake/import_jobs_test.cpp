@@ -3,13 +3,22 @@
 #include "core/database/tables/generated/import_jobs_table.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "features/books/data/book_repository.h"
+#include "features/books/presentation/books_shelf_state.h"
 #include "features/book_intake/data/import_jobs.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -184,6 +193,95 @@ TEST_F(Tracker, MirrorsEveryUpdateIntoTheLocalTable)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().status, QStringLiteral("failed"));
     EXPECT_EQ(rows.first().sourceName, QStringLiteral("given name"));
+}
+
+TEST(ActiveImportJobs, ListsUnfinishedJobsMostRecentlyUpdatedFirst)
+{
+    TempDataDir data;
+    AppDatabase db(data.filePath(AppDatabase::fileName()));
+    const struct { const char *id, *status; qint64 updated; } rows[] = {
+        {"old", "pending", 100}, {"done", "done", 400}, {"new", "processing", 300}, {"bad", "failed", 500}};
+    for (const auto &row : rows)
+        runTask(db.execute(QStringLiteral("INSERT INTO import_jobs (job_id, status, source_name, created_at, updated_at) "
+                                          "VALUES (?, ?, ?, 0, ?)"),
+                           {sqlText(QString::fromLatin1(row.id)), sqlText(QString::fromLatin1(row.status)),
+                            QLatin1String(row.id) == QLatin1String("new") ? SqlValue{} : sqlText(QStringLiteral("a.epub")),
+                            sqlInt(row.updated)}));
+    ActiveImportJobs jobs(db);
+    QElapsedTimer timer;
+    timer.start();
+    while (!jobs.hasValue() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(jobs.hasValue());
+    EXPECT_EQ(jobs.value(), (QList<ActiveImportJob>{{"new", ImportJobStatus::processing, std::nullopt},
+                                                    {"old", ImportJobStatus::pending, QStringLiteral("a.epub")}}));
+}
+
+// A job the service finishes with a book: the tracker's completion step loads the book through the repository
+// (row and meta file) and then downloads every section, all against a loopback server.
+TEST(ServerImport, AFinishedJobLoadsTheBookThenDownloadsItsSections)
+{
+    TempDataDir data;
+    QDir(data.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(data.filePath(QStringLiteral("books")));
+    ChapterStorage::setRootForTests(data.filePath(QStringLiteral("chapters")));
+    {
+        AppDatabase db(data.filePath(AppDatabase::fileName()));
+        FakeHttpServer server;
+        const QRegularExpression section(QStringLiteral("^/books/srv-1/sections/(\\d+)$"));
+        server.setFallback([&](const FakeHttpRequest &request) {
+            if (request.path == QLatin1String("/books/import/j1"))
+                return FakeHttpReply::json(QJsonObject{{"job_id", "j1"}, {"status", "done"}, {"book_key", "srv-1"}});
+            if (request.path == QLatin1String("/books/srv-1")) {
+                QJsonArray sections;
+                for (int i = 0; i < 3; ++i)
+                    sections.append(QJsonObject{{"idx", i}, {"title", QStringLiteral("Part %1").arg(i + 1)}});
+                return FakeHttpReply::json(QJsonObject{{"book_key", "srv-1"}, {"title", "Uploaded Book"}, {"format", "epub"},
+                                                       {"section_count", 3}, {"created_at", "2026-01-02T03:04:05Z"},
+                                                       {"sections", sections}});
+            }
+            if (const auto match = section.match(request.path); match.hasMatch())
+                return FakeHttpReply::json(QJsonObject{{"url", server.origin() + QStringLiteral("/cdn/") + match.captured(1)}});
+            if (request.path.startsWith(QLatin1String("/cdn/")))
+                return FakeHttpReply::text("Text of section " + request.path.mid(5).toUtf8());
+            return FakeHttpReply::empty(404);
+        });
+        BaseOptions options;
+        options.baseUrl = server.origin();
+        HttpClient api(options);
+        FakeClock clock;
+        BookRepository repository(db, api);
+        BookImportService service(api, clock);
+        ImportJobTracker::OnJobDone onDone = [&repository](QString key) -> QCoro::Task<> {
+            auto finishing = finishServerImport(repository, key);
+            co_await finishing;
+        };
+        ImportJobTracker tracker(service, clock, &db, onDone);
+        tracker.track(QStringLiteral("j1"), QStringLiteral("upload.epub"));
+
+        auto downloaded = [&] {
+            return runTask(db.select(QStringLiteral("SELECT section_idx FROM book_sections WHERE book_key = 'srv-1' "
+                                                    "AND is_downloaded = 1"))).size();
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (downloaded() < 3 && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(downloaded(), 3);
+        const QList<SqlRow> book = runTask(db.select(QStringLiteral("SELECT title, source FROM user_books WHERE book_key = 'srv-1'")));
+        ASSERT_EQ(book.size(), 1);
+        EXPECT_EQ(sqlValueText(book.first().value(u"title")), QStringLiteral("Uploaded Book"));
+        EXPECT_EQ(sqlValueText(book.first().value(u"source")), QStringLiteral("server"));
+        const auto stored = runTask(BookStorage::read(BookStorage::relPathFor(QStringLiteral("srv-1"), 2)));
+        EXPECT_EQ(stored, QStringLiteral("Text of section 2"));
+        const QList<SqlRow> job = runTask(db.select(QStringLiteral("SELECT status FROM import_jobs WHERE job_id = 'j1'")));
+        ASSERT_EQ(job.size(), 1);
+        EXPECT_EQ(sqlValueText(job.first().value(u"status")), QStringLiteral("done"));
+        while (!repository.downloadsInFlight().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
 }
 
 } // namespace

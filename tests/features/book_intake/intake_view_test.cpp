@@ -232,4 +232,85 @@ Rectangle {
     }
 }
 
+// The panel body enters piece by piece: the header first, the choices after it in order, the footnote last;
+// once the opening is over every piece stands in place. The bottom sheet shows everything at once.
+TEST_F(IntakeViews, ThePanelBodyEntersStaggered)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
+    importer = std::make_unique<LocalBookImporter>(*db);
+    queue = std::make_unique<LocalImportQueue>(*importer);
+    for (int i = 0; i < 3; ++i) {  // the fixture's tear-down expects three
+        sheets->push_back(std::make_unique<ImportSheetController>());
+        sheets->back()->setQueueForTests(queue.get());
+    }
+    engine->rootContext()->setContextProperty(QStringLiteral("menuSheet"), (*sheets)[0].get());
+    QObject *root = loadObject(R"(
+import QtQuick
+import Velmora.BookIntake
+Item {
+    width: 480; height: 820
+    property bool showPanel: false
+    property bool showSheet: false
+    Loader { id: panelLoader; objectName: "panelLoader"; width: 460; active: parent.showPanel
+             sourceComponent: ImportSheet { panel: true; controller: menuSheet } }
+    Loader { id: sheetLoader; objectName: "sheetLoader"; width: 460; active: parent.showSheet
+             sourceComponent: ImportSheet { panel: false; controller: menuSheet } }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *item = qobject_cast<QQuickItem *>(root);
+    window = std::make_unique<QQuickWindow>();
+    item->setParentItem(window->contentItem());
+    window->resize(480, 820);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    // Repeater delegates are child items, not child objects: walk the item tree.
+    std::function<QQuickItem *(QQuickItem *, const QString &)> findItem = [&](QQuickItem *from, const QString &name) -> QQuickItem * {
+        for (QQuickItem *child : from->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    auto opacityOf = [&](const char *loader, const QString &name) {
+        auto *body = root->findChild<QObject *>(QString::fromLatin1(loader))->property("item").value<QQuickItem *>();
+        QQuickItem *piece = body ? findItem(body, name) : nullptr;
+        return piece ? piece->opacity() : -1.0;
+    };
+    // The body runs its own opening when shown (no dock panel around it) and ends with every piece in place.
+    root->setProperty("showPanel", true);
+    auto *panelBody = root->findChild<QObject *>(QStringLiteral("panelLoader"))->property("item").value<QQuickItem *>();
+    ASSERT_TRUE(panelBody);
+    for (int i = 0; i < 200 && panelBody->property("entrance").toDouble() < 1.0; ++i)
+        QTest::qWait(10);
+    for (const QString &name : {QStringLiteral("importPanelHeader"), QStringLiteral("importChoice_0"),
+                                QStringLiteral("importChoice_8"), QStringLiteral("importFootnote")})
+        EXPECT_DOUBLE_EQ(opacityOf("panelLoader", name), 1.0) << name.toStdString();
+
+    // Part way through the opening (set directly, so the check does not depend on timing): the header leads,
+    // the choices follow in order, the last choice and the footnote have not started.
+    panelBody->setProperty("entrance", 0.45);
+    const double header = opacityOf("panelLoader", QStringLiteral("importPanelHeader"));
+    const double first = opacityOf("panelLoader", QStringLiteral("importChoice_0"));
+    const double third = opacityOf("panelLoader", QStringLiteral("importChoice_2"));
+    const double last = opacityOf("panelLoader", QStringLiteral("importChoice_8"));
+    const double footnote = opacityOf("panelLoader", QStringLiteral("importFootnote"));
+    EXPECT_GT(header, first);
+    EXPECT_GT(first, third);
+    EXPECT_GE(third, last);
+    EXPECT_DOUBLE_EQ(last, 0.0);
+    EXPECT_DOUBLE_EQ(footnote, 0.0);
+    panelBody->setProperty("entrance", 1.0);
+
+    root->setProperty("showSheet", true);
+    QTest::qWait(20);
+    EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0);
+    EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importFootnote")), 1.0);
+}
+
 } // namespace

@@ -252,6 +252,9 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     window.resize(420, 820);
     QQmlComponent component(engine.get());
     component.setData("import QtQuick\nimport Velmora.Books\nBookDetailScreen {}", QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));  // the page's menu
     BookDetailController controller;
     controller.setDatabase(&db);
     controller.setBookKey(QStringLiteral("local-1"));
@@ -285,6 +288,16 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             screen->setSize(size);
             QTest::qWait(150);
             window.grabWindow().save(outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            if (size.width() == 800)
+                continue;
+            // Its more-actions menu (no "Select" on the page).
+            QMetaObject::invokeMethod(screen, "openMore");
+            QTest::qWait(300);
+            window.grabWindow().save(outDir + QStringLiteral("/book-page-menu-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            auto *menu = screen->findChild<QObject *>(QStringLiteral("bookDetailMenu"));
+            ASSERT_TRUE(menu);
+            QMetaObject::invokeMethod(menu, "close");
+            QTest::qWait(200);
         }
     }
     screen->setParentItem(nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/query_watcher.h"
 #include "core/database/tables/generated/import_jobs_table.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
@@ -263,3 +264,28 @@ QCoro::Task<> ImportJobTracker::stopAll()
         co_await stopping;
     }
 }
+
+QList<ActiveImportJob> readActiveImportJobs(SqlConnection &conn)
+{
+    const QList<ImportJobLocal> rows = conn.selectRows(
+        ImportJobsTable(), QStringLiteral("SELECT * FROM import_jobs WHERE status IN ('pending', 'processing') "
+                                          "ORDER BY updated_at DESC"));
+    QList<ActiveImportJob> jobs;
+    jobs.reserve(rows.size());
+    for (const ImportJobLocal &row : rows)
+        jobs.append({row.jobId, importJobStatusFromName(row.status), row.sourceName});
+    return jobs;
+}
+
+ActiveImportJobs::ActiveImportJobs(AppDatabase &db, QObject *parent) : QObject(parent)
+{
+    m_watch = std::make_unique<QueryWatcher<QList<ActiveImportJob>>>(
+        db, QSet<QString>{QStringLiteral("import_jobs")}, [](SqlConnection &conn) { return readActiveImportJobs(conn); });
+    connect(m_watch.get(), &QueryWatcherBase::updated, this, [this] {
+        m_last = m_watch->value();
+        m_had = true;
+        emit changed();
+    });
+}
+
+ActiveImportJobs::~ActiveImportJobs() = default;

@@ -15,6 +15,10 @@
 class AppDatabase;
 class Clock;
 class HttpClient;
+class SqlConnection;
+class QueryWatcherBase;
+template <class T>
+class QueryWatcher;
 
 enum class ImportJobStatus { pending, processing, done, failed };
 QString importJobStatusName(ImportJobStatus status);
@@ -45,6 +49,29 @@ struct ActiveImportJob {
     ImportJobStatus status = ImportJobStatus::pending;
     std::optional<QString> sourceName;
     bool operator==(const ActiveImportJob &other) const = default;
+};
+
+// The unfinished jobs of the local table ("pending" or "processing"), most recently updated first.
+QList<ActiveImportJob> readActiveImportJobs(SqlConnection &conn);
+
+// The shelf's list of unfinished server import jobs, following the import_jobs table. While it re-reads, or
+// when a read failed, the last list it had stands; before its first answer it is empty.
+class ActiveImportJobs : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ActiveImportJobs(AppDatabase &db, QObject *parent = nullptr);
+    ~ActiveImportJobs() override;
+    QList<ActiveImportJob> value() const { return m_last; }
+    bool hasValue() const { return m_had; }
+
+signals:
+    void changed();
+
+private:
+    std::unique_ptr<QueryWatcher<QList<ActiveImportJob>>> m_watch;
+    QList<ActiveImportJob> m_last;
+    bool m_had = false;
 };
 
 // The service call that polls one job.

@@ -14,7 +14,9 @@
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/domain/import_card_state.h"
 #include "features/book_intake/presentation/free_sources.h"
+#include "features/books/data/book_repository.h"
 #include "features/books/domain/local_import_queue.h"
+#include "features/books/presentation/books_shelf_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/share.h"
@@ -44,16 +46,16 @@ void BookIntakeHub::ensureJobs() const
     if (m_jobRows || !DatabaseService::instance().isOpen())
         return;
     AppDatabase &db = DatabaseService::instance().db();
-    const ImportJobsTable table = db.importJobs();
-    m_jobRows = db.watch<QList<ImportJobLocal>>({QStringLiteral("import_jobs")}, [table](SqlConnection &conn) {
-        return conn.selectRows(table, QStringLiteral("SELECT * FROM import_jobs WHERE status IN ('pending', 'processing') "
-                                                     "ORDER BY created_at"));
-    });
-    connect(m_jobRows.get(), &QueryWatcherBase::updated, this, &BookIntakeHub::cardsChanged);
+    m_jobRows = std::make_unique<ActiveImportJobs>(db);
+    connect(m_jobRows.get(), &ActiveImportJobs::changed, this, &BookIntakeHub::cardsChanged);
     if (DioClient::instance().isInitialised()) {
         m_jobService = std::make_unique<BookImportService>(DioClient::instance().dio(), AppScope::instance().clock());
-        // The finished book is loaded by the books shelf once its repository exists; until then nothing more.
-        m_tracker = std::make_unique<ImportJobTracker>(*m_jobService, AppScope::instance().clock(), &db, nullptr);
+        // A finished job's book is loaded (its row and meta file), then its sections download in the background.
+        auto onJobDone = [](QString bookKey) -> QCoro::Task<> {
+            auto finishing = finishServerImport(BookRepository::instance(), bookKey);
+            co_await finishing;
+        };
+        m_tracker = std::make_unique<ImportJobTracker>(*m_jobService, AppScope::instance().clock(), &db, onJobDone);
     }
 }
 
@@ -68,12 +70,12 @@ QVariantList BookIntakeHub::jobCards() const
     if (!m_jobRows)
         return list;
     const AppLocalizations &catalogue = AppLocalizations::of();
-    for (const ImportJobLocal &row : m_jobRows->value()) {
+    for (const ActiveImportJob &row : m_jobRows->value()) {
         const QString title = row.sourceName && !row.sourceName->isEmpty() ? *row.sourceName
                                                                          : catalogue.text(L10n::discoverImportingEpubTitle);
-        ImportJobStatus status = importJobStatusFromName(row.status);
-        QString error = row.errorMsg.value_or(QString());
-        QString bookKey = row.bookKey.value_or(QString());
+        ImportJobStatus status = row.status;
+        QString error;
+        QString bookKey;
         if (m_tracker) {
             ImportJobFeed *feed = m_tracker->track(row.jobId, row.sourceName);
             if (feed && !feed->property("velmoraConnected").toBool()) {

@@ -104,7 +104,7 @@ private:
 
     void ensureJobs() const;
 
-    mutable std::unique_ptr<QueryWatcher<QList<ImportJobLocal>>> m_jobRows;
+    mutable std::unique_ptr<ActiveImportJobs> m_jobRows;
     mutable std::unique_ptr<BookImportService> m_jobService;
     mutable std::unique_ptr<ImportJobTracker> m_tracker;
     QPointer<LocalImportQueue> m_queue;

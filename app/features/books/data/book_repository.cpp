@@ -56,6 +56,30 @@ QCoro::Task<std::optional<QString>> readStored(QString path)
     co_return co_await reading;
 }
 
+// The stored text of a path under the book root `base`, read on the calling thread (a worker's): nothing
+// when the path leads outside the root or names no file; a link leading out of the root is refused.
+std::optional<QString> readStoredUnder(const QString &base, const QString &storedPath)
+{
+    QString path;
+    try {
+        path = BookStorage::resolveUnder(base, storedPath);
+    } catch (const StorageError &) {
+        return std::nullopt;
+    }
+    if (!QFileInfo(AppPaths::confine(base, path)).isFile())
+        return std::nullopt;
+    return AppPaths::readUtf8File(path);
+}
+
+// A section row with the text of its stored file, when one was found (healed: at its canonical place rather
+// than the row's path).
+struct StoredSection
+{
+    std::optional<BookSectionLocal> row;
+    std::optional<QString> text;
+    bool healed = false;
+};
+
 // Runs a statement without the caller waiting; a failure is only logged.
 QCoro::Task<> executeDetached(AppDatabase *db, SqlStatement statement)
 {
@@ -253,13 +277,33 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     watch.start();
     logLine(kTag, QStringLiteral("sectionText() bookKey=") + bookKey + QStringLiteral(" idx=") + QString::number(idx));
 
-    auto reading = m_db.run([table = m_db.bookSections(), bookKey, idx](SqlConnection &conn) {
+    // The row and its stored file are read in one job on the database worker: one round trip instead of two,
+    // with the same path rules as every stored read (a path leading outside the book root is no file; a link
+    // leading out of it is refused).
+    const QString canonical = BookStorage::relPathFor(bookKey, idx);
+    auto job = [table = m_db.bookSections(), bookKey, idx, canonical, base = BookStorage::root()](SqlConnection &conn) {
+        StoredSection found;
         const QList<BookSectionLocal> rows = conn.selectRows(
             table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? AND section_idx = ?"),
             {SqlValue{bookKey}, SqlValue{qint64(idx)}});
-        return rows.isEmpty() ? std::optional<BookSectionLocal>() : std::optional<BookSectionLocal>(rows.first());
-    });
-    const std::optional<BookSectionLocal> row = co_await reading;
+        if (rows.isEmpty())
+            return found;
+        found.row = rows.first();
+        if (!found.row->contentPath.isEmpty()) {
+            found.text = readStoredUnder(base, found.row->contentPath);
+            if (found.text && !found.text->isEmpty())
+                return found;
+        }
+        // A stale path (an empty one too): the file at its canonical place heals the row.
+        if (found.row->contentPath != canonical) {
+            found.text = readStoredUnder(base, canonical);
+            found.healed = found.text && !found.text->isEmpty();
+        }
+        return found;
+    };
+    auto reading = m_db.run(std::move(job));
+    const StoredSection stored = co_await reading;
+    const std::optional<BookSectionLocal> &row = stored.row;
 
     auto markStored = [this, bookKey, idx](std::optional<QString> path) {
         BookSectionsCompanion change;
@@ -274,28 +318,18 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
         Q_UNUSED(marking);
     };
 
-    if (row && !row->contentPath.isEmpty()) {
-        auto stored = readStored(row->contentPath);
-        const std::optional<QString> text = co_await stored;
-        if (text && !text->isEmpty()) {
-            logLine(kTag, QStringLiteral("✓ file cache hit — ") + QString::number(text->size())
-                              + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
-            if (!row->isDownloaded)
-                markStored(std::nullopt);
-            co_return SectionResult{*text, row->title, true};
-        }
-    }
-
-    const QString canonical = BookStorage::relPathFor(bookKey, idx);
-    if (row && row->contentPath != canonical) {
-        auto stored = readStored(canonical);
-        const std::optional<QString> text = co_await stored;
-        if (text && !text->isEmpty()) {
+    if (row && stored.text && !stored.text->isEmpty()) {
+        if (stored.healed) {
             logLine(kTag, QStringLiteral("↻ healed stale section path bookKey=") + bookKey + QStringLiteral(" idx=")
                               + QString::number(idx));
             markStored(canonical);
-            co_return SectionResult{*text, row->title, true};
+        } else {
+            logLine(kTag, QStringLiteral("✓ file cache hit — ") + QString::number(stored.text->size())
+                              + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
+            if (!row->isDownloaded)
+                markStored(std::nullopt);
         }
+        co_return SectionResult{*stored.text, row->title, true};
     }
 
     auto checking = isLocal(bookKey);

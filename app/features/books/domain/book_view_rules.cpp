@@ -190,4 +190,20 @@ MetadataToSave metadataToSave(const QString &titleField, const QString &authorFi
     return out;
 }
 
+QString pickSynopsis(const QString &synopsis) { return synopsis.simplified(); }
+
+std::optional<int> pickPercent(double progress, bool started)
+{
+    if (!started)
+        return std::nullopt;
+    return progressPercent(progress);
+}
+
+QString pickActionKey(const QString &format, bool started)
+{
+    if (bookFormatIsAudioName(format))
+        return QStringLiteral("readerActionListen");
+    return started ? QStringLiteral("shelfPickContinueReading") : QStringLiteral("shelfPickStartReading");
+}
+
 } // namespace BookViewRules

@@ -44,6 +44,13 @@ CoverStorageAccess coverStorageAccess();
 // Covers are decoded at this width whatever their stored size.
 inline constexpr int kCoverDecodeWidth = 300;
 
+// The random shelf pick's candidate: the synopsis on one line (every run of white space one blank, trimmed),
+// the progress line's percent (none when not started) and the action's catalogue key (the listen label for an
+// audiobook whatever its progress).
+QString pickSynopsis(const QString &synopsis);
+std::optional<int> pickPercent(double progress, bool started);
+QString pickActionKey(const QString &format, bool started);
+
 // Book page.
 struct PageLayout
 {

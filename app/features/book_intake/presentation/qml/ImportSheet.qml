@@ -4,6 +4,7 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.BookIntake
+import VelmoraComponentsImpl
 
 // Where the user adds a book of their own: the list of ways in, or the link form; a banner for failures; the
 // progress of the followed import. `panel` draws it as the desktop add panel's page (with `backRequested`).
@@ -15,6 +16,36 @@ Rectangle {
     signal backRequested()
 
     readonly property bool busy: controller.busy
+
+    // The panel's staggered entrance: each piece rises 8 into place after the ones above it (header 0, the
+    // choices 1, 2 and 4 to 10, the footnote 11). Inside a dock panel the pieces follow the panel's own opening;
+    // elsewhere the body runs the same 340 ms opening itself when it appears.
+    property StripPanelScope hostPanel: null
+    property real entrance: 1
+    function pieceProgress(position) {
+        if (!panel)
+            return 1
+        if (hostPanel)
+            return ComponentRules.dockItemProgress(position, hostPanel.animation, hostPanel.closing)
+        return ComponentRules.dockItemProgress(position, entrance, false)
+    }
+    function rowPosition(row) { return row < 2 ? row + 1 : row + 2 }
+    NumberAnimation {
+        id: entranceAnimation
+        target: sheet
+        property: "entrance"
+        from: 0
+        to: 1
+        duration: AppColors.eink || UiSwitches.animationsDisabled ? 0 : 340
+    }
+    Component.onCompleted: {
+        if (!panel)
+            return
+        hostPanel = ComponentRules.stripPanel(sheet)
+        if (!hostPanel)
+            entranceAnimation.start()
+    }
+    component Staggered: Translate { property real progress: 1; y: (1 - progress) * 8 }
     width: parent ? parent.width : 460
     implicitHeight: body.implicitHeight + 24
     color: panel ? "transparent" : AppColors.surface
@@ -44,7 +75,10 @@ Rectangle {
         SheetHandleBox { visible: !sheet.panel; anchors.horizontalCenter: parent.horizontalCenter }
 
         Row {
+            objectName: "importPanelHeader"
             spacing: 8
+            opacity: sheet.pieceProgress(0)
+            transform: Staggered { progress: sheet.pieceProgress(0) }
             ToolButton {
                 visible: sheet.panel && sheet.controller.mode === "menu"
                 contentItem: AppIcon { name: "arrow_back"; size: 20; color: AppColors.text }
@@ -134,13 +168,16 @@ Rectangle {
                     required property var modelData
                     required property int index
                     readonly property bool busyRow: index === 0 && sheet.controller.busyFlow === "file"
+                    readonly property real entered: sheet.pieceProgress(sheet.rowPosition(index))
+                    objectName: "importChoice_" + index
+                    transform: Staggered { progress: choice.entered }
                     width: parent.width
                     height: choiceRow.implicitHeight + (busyRow ? 40 : 20)
                     radius: 14
                     color: choiceArea.containsMouse && !sheet.busy ? AppColors.surfaceRaised : "transparent"
                     border.width: busyRow ? 1 : 0
                     border.color: AppColors.accent
-                    opacity: sheet.busy && !busyRow ? 0.4 : 1
+                    opacity: (sheet.busy && !busyRow ? 0.4 : 1) * entered
                     Row {
                         id: choiceRow
                         x: 10
@@ -248,7 +285,10 @@ Rectangle {
         }
 
         Text {
+            objectName: "importFootnote"
             width: parent.width
+            opacity: sheet.pieceProgress(11)
+            transform: Staggered { progress: sheet.pieceProgress(11) }
             wrapMode: Text.Wrap
             font.family: AppTheme.monoFamily
             font.pixelSize: 11

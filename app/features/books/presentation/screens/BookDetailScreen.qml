@@ -273,8 +273,134 @@ Item {
             Contents {
                 id: rightPane
                 x: 24
-                y: 38
+                y: 64  // below the more-actions button
                 width: parent.width - 48
+            }
+        }
+    }
+
+    // More actions: the book's menu without "Select" (the page is no shelf); removing the book leaves the page.
+    // The shelf's controller does the work; it is made on first use.
+    property BooksTabController actions: null
+    Component { id: actionsMaker; BooksTabController {} }
+    function ensureActions() {
+        if (!actions)
+            actions = actionsMaker.createObject(root)
+        return actions
+    }
+    function openMore() {
+        ensureActions()
+        moreMenu.popup(moreButton, moreButton.width - 250, moreButton.height + 4)
+    }
+    Rectangle {
+        id: moreButton
+        objectName: "bookDetailMore"
+        visible: root.controller.found
+        anchors { top: parent.top; right: parent.right; topMargin: 14; rightMargin: 16 }
+        width: 36; height: 36; radius: 18
+        color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06)
+        AppIcon { anchors.centerIn: parent; name: "more_horiz"; size: 20; color: AppColors.text }
+        TapHandler { onTapped: root.openMore() }
+        Accessible.role: Accessible.Button
+        Accessible.name: AppLocalizations.of.tr("libraryMoreActions")
+    }
+    Menu {
+        id: moreMenu
+        objectName: "bookDetailMenu"
+        background: Rectangle { implicitWidth: 250; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        BookMenuEntry { glyph: "bookmark_border"; text: AppLocalizations.of.tr("readerBookmarksTab"); onTriggered: root.actions.openBookmarks(root.controller.bookKey) }
+        BookMenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.actions.openNotebook(root.controller.bookKey) }
+        MenuSeparator {}
+        BookMenuEntry {
+            glyph: "bookmark"
+            text: AppLocalizations.of.tr("libraryStatStatus")
+            trailing: root.actions ? root.actions.statusLabelOf(root.controller.book.status || "") : ""
+            onTriggered: {
+                detailSheets.active = true
+                detailSheets.item.status.openForBook(root.controller.bookKey, root.controller.book.status || "",
+                                                     root.controller.book.title || "")
+            }
+        }
+        BookMenuEntry {
+            glyph: "edit"
+            text: AppLocalizations.of.tr("libraryEditNovel")
+            onTriggered: {
+                detailSheets.active = true
+                detailSheets.item.customize.openFor(root.controller.bookKey, root.controller.book.importedTitle || "")
+            }
+        }
+        MenuSeparator {}
+        BookMenuEntry {
+            glyph: "delete_outline"
+            tint: "#C97B6B"
+            text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
+            onTriggered: removeBookDialog.open()
+        }
+    }
+    // The sheets and the snack bar, made with the controller they use.
+    Loader {
+        id: detailSheets
+        anchors.fill: parent
+        active: false
+        sourceComponent: Item {
+            property alias status: statusSheet
+            property alias customize: customizeSheet
+            BookStatusSheet { id: statusSheet; controller: root.actions }
+            BookCustomizeSheet { id: customizeSheet }
+            BooksSnackBar { controller: root.actions; anchors.bottomMargin: 88 }
+        }
+    }
+    Popup {
+        id: removeBookDialog
+        objectName: "bookDetailRemoveDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 360, 400)
+        height: removeColumn.height + 2 * padding
+        padding: 22
+        modal: true
+        background: Rectangle { radius: 16; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        Column {
+            id: removeColumn
+            width: removeBookDialog.width - 2 * removeBookDialog.padding
+            spacing: 14
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("libraryRemoveBookTitle")
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 20
+                color: AppColors.text
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("libraryRemoveBookBody")
+                font.pixelSize: 14
+                color: AppColors.textSecondary
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeBookDialog.close() }
+                AbstractButton {
+                    width: removeLabel.implicitWidth + 28
+                    height: 36
+                    onClicked: {
+                        removeBookDialog.close()
+                        root.actions.removeBook(root.controller.bookKey)
+                        root.controller.leave()
+                    }
+                    contentItem: Text {
+                        id: removeLabel
+                        text: AppLocalizations.of.tr("commonRemove")
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: "white"
+                        font.pixelSize: 14
+                    }
+                    background: Rectangle { radius: 10; color: "#C97B6B" }
+                }
             }
         }
     }

@@ -92,12 +92,13 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        // A secondary click is a long press: the screen decides (toggle while selecting, else the menu).
         onClicked: mouse => {
-            if (mouse.button === Qt.RightButton || card.selectionMode)
-                root.controller.toggleSelected(card.book.key)
+            if (mouse.button === Qt.RightButton)
+                card.longPressed()
             else
-                root.controller.openDetail(card.book.key)
+                card.tapped()
         }
-        onPressAndHold: root.controller.toggleSelected(card.book.key)
+        onPressAndHold: card.longPressed()
     }
 }

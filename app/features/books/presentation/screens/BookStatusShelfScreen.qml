@@ -16,6 +16,7 @@ Item {
     readonly property real gutter: width < 600 ? 16 : 24
 
     Rectangle { anchors.fill: parent; color: AppColors.background }
+    BookStatusSheet { id: statusSheet; objectName: "statusShelfStatusSheet"; controller: root.controller }
 
     Flickable {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -70,9 +71,11 @@ Item {
                         width: grid.cellWidth
                         height: grid.cellWidth * 1.5 + 60
                         onTapped: root.controller.openDetail(modelData.key)
+                        onLongPressed: statusSheet.openFor([modelData.key], modelData.status, false)
                     }
                 }
             }
         }
     }
+    BooksSnackBar { controller: root.controller; anchors.bottomMargin: 16 }
 }

@@ -113,18 +113,191 @@ Item {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: mouse => {
-                if (mouse.button === Qt.RightButton || root.controller.selectionMode)
-                    root.controller.toggleSelected(row.book.key)
+                if (mouse.button === Qt.RightButton)
+                    root.longPress(row.book.key)
                 else
-                    root.controller.openDetail(row.book.key)
+                    root.tap(row.book.key)
             }
-            onPressAndHold: root.controller.toggleSelected(row.book.key)
+            onPressAndHold: root.longPress(row.book.key)
         }
     }
 
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
     BooksSortSheet { id: sortSheet; objectName: "booksSortSheet"; controller: root.controller }
+    BookCustomizeSheet { id: customizeSheet; objectName: "booksCustomizeSheet" }
+    BookStatusSheet { id: statusSheet; objectName: "booksStatusSheet"; controller: root.controller }
+    BookPickOverlay { id: pickOverlay; objectName: "booksPickOverlay"; controller: root.controller }
+
+    // A tap opens the book's page, or toggles it while selecting; a long press or secondary click toggles
+    // while selecting, else opens the book's actions at the pointer.
+    function tap(key) {
+        if (controller.selectionMode)
+            controller.toggleSelected(key)
+        else
+            controller.openDetail(key)
+    }
+    function longPress(key) {
+        if (controller.selectionMode) {
+            controller.toggleSelected(key)
+            return
+        }
+        openActions(key)
+    }
+    function openActions(key) {
+        const book = controller.bookFor(key)
+        if (book.key === undefined)
+            return
+        itemMenu.book = book
+        itemMenu.popup()
+    }
+
+    // The book's actions.
+    Menu {
+        id: itemMenu
+        objectName: "booksItemMenu"
+        property var book: ({})
+        background: Rectangle { implicitWidth: 250; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        BookMenuEntry { glyph: "bookmark_border"; text: AppLocalizations.of.tr("readerBookmarksTab"); onTriggered: root.controller.openBookmarks(itemMenu.book.key) }
+        BookMenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.controller.openNotebook(itemMenu.book.key) }
+        MenuSeparator {}
+        BookMenuEntry {
+            objectName: "booksItemMenuStatus"
+            glyph: "bookmark"
+            text: AppLocalizations.of.tr("libraryStatStatus")
+            trailing: itemMenu.book.statusLabel || ""
+            onTriggered: statusSheet.openFor([itemMenu.book.key], itemMenu.book.status, false)
+        }
+        BookMenuEntry { glyph: "checklist"; text: AppLocalizations.of.tr("commonSelect"); onTriggered: root.controller.toggleSelected(itemMenu.book.key) }
+        BookMenuEntry {
+            objectName: "booksItemMenuEdit"
+            glyph: "edit"
+            text: AppLocalizations.of.tr("libraryEditNovel")
+            // The imported title, not the shown one: the sheet offers it as the title to go back to.
+            onTriggered: customizeSheet.openFor(itemMenu.book.key, itemMenu.book.importedTitle)
+        }
+        MenuSeparator {}
+        BookMenuEntry {
+            glyph: "delete_outline"
+            tint: "#C97B6B"
+            text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
+            onTriggered: {
+                removeDialog.keys = [itemMenu.book.key]
+                removeDialog.open()
+            }
+        }
+    }
+    component SelectionAction: Button {
+        id: action
+        property string label
+        property string glyph
+        flat: true
+        text: label
+        contentItem: Item {
+            implicitWidth: root.narrow ? 28 : labelText.implicitWidth
+            implicitHeight: 28
+            AppIcon {
+                anchors.centerIn: parent
+                visible: root.narrow
+                name: action.glyph
+                size: 20
+                color: action.enabled ? AppColors.text : AppColors.textMuted
+            }
+            Text {
+                id: labelText
+                anchors.centerIn: parent
+                visible: !root.narrow
+                text: action.label
+                font.pixelSize: 14
+                color: action.enabled ? AppColors.text : AppColors.textMuted
+            }
+        }
+        ToolTip.visible: root.narrow && hovered
+        ToolTip.text: label
+        Accessible.name: label
+    }
+
+    // Removing asks first; only "Remove" removes. One book, or the selection (then the count, and the
+    // selection is cleared before anything is deleted).
+    Popup {
+        id: removeDialog
+        objectName: "booksRemoveDialog"
+        property var keys: []
+        property bool selection: false
+        signal accepted()
+        function accept() { close(); accepted() }
+        function reject() { close() }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 360, 400)
+        height: removeColumn.height + 2 * padding
+        padding: 22
+        modal: true
+        background: Rectangle { radius: 16; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        Column {
+            id: removeColumn
+            width: removeDialog.width - 2 * removeDialog.padding
+            spacing: 14
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: removeDialog.selection ? AppLocalizations.of.tr("librarySelectionRemoveTitle")
+                                             : AppLocalizations.of.tr("libraryRemoveBookTitle")
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 20
+                color: AppColors.text
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: removeDialog.selection ? AppLocalizations.of.tr("librarySelectionRemoveBody", removeDialog.keys.length)
+                                             : AppLocalizations.of.tr("libraryRemoveBookBody")
+                font.pixelSize: 14
+                color: AppColors.textSecondary
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeDialog.reject() }
+                AbstractButton {
+                    objectName: "booksRemoveConfirm"
+                    width: removeText.implicitWidth + 28
+                    height: 36
+                    onClicked: removeDialog.accept()
+                    contentItem: Text {
+                        id: removeText
+                        text: AppLocalizations.of.tr("commonRemove")
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: "white"
+                        font.pixelSize: 14
+                    }
+                    background: Rectangle { radius: 10; color: "#C97B6B" }
+                }
+            }
+        }
+        onAccepted: {
+            if (selection)
+                root.controller.removeSelected()
+            else
+                root.controller.removeBook(keys[0])
+        }
+    }
+    function confirmRemoveSelected() {
+        removeDialog.keys = controller.selectedKeys()
+        removeDialog.selection = true
+        removeDialog.open()
+    }
+    Connections {
+        target: removeDialog
+        function onClosed() { removeDialog.selection = false }
+    }
+
+    // What just changed, with its undo.
+    BooksSnackBar {
+        controller: root.controller
+        anchors.bottomMargin: root.controller.selectionMode ? 72 : 16
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -144,6 +317,22 @@ Item {
                 color: AppColors.text
             }
             Item { Layout.fillWidth: true }
+            Rectangle {
+                objectName: "booksPickButton"
+                // The pick needs two books to choose between, and none selected.
+                visible: root.controller.books.length > 1 && !root.controller.selectionMode
+                width: 36; height: 36; radius: 10
+                color: "transparent"
+                border.width: 0.5
+                border.color: AppColors.border
+                AppIcon { anchors.centerIn: parent; name: "casino"; size: 18; color: AppColors.textSecondary }
+                MouseArea { anchors.fill: parent; onClicked: pickOverlay.start() }
+                ToolTip.visible: pickHover.hovered
+                ToolTip.text: AppLocalizations.of.tr("shelfPickTitle")
+                HoverHandler { id: pickHover }
+                Accessible.role: Accessible.Button
+                Accessible.name: AppLocalizations.of.tr("shelfPickTitle")
+            }
             Rectangle {
                 objectName: "booksSortButton"
                 width: 36; height: 36; radius: 10
@@ -344,7 +533,14 @@ Item {
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: root.controller.openBook(root.controller.featured.key)
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            onClicked: mouse => {
+                                if (mouse.button === Qt.RightButton)
+                                    root.longPress(root.controller.featured.key)
+                                else
+                                    root.controller.openBook(root.controller.featured.key)
+                            }
+                            onPressAndHold: root.longPress(root.controller.featured.key)
                         }
                     }
 
@@ -365,9 +561,8 @@ Item {
                                 required property var modelData
                                 book: modelData
                                 selectionMode: root.controller.selectionMode
-                                onTapped: root.controller.selectionMode ? root.controller.toggleSelected(modelData.key)
-                                                                        : root.controller.openDetail(modelData.key)
-                                onLongPressed: root.controller.toggleSelected(modelData.key)
+                                onTapped: root.tap(modelData.key)
+                                onLongPressed: root.longPress(modelData.key)
                                 width: grid.cellWidth
                                 height: grid.cellWidth * 1.5 + 60
                             }
@@ -392,7 +587,14 @@ Item {
             }
         }
 
-        // Selection bar.
+        // Back while selecting clears the selection instead of leaving.
+    Shortcut {
+        sequences: [StandardKey.Cancel, "Back"]
+        enabled: root.controller.selectionMode
+        onActivated: root.controller.clearSelection()
+    }
+
+    // Selection bar.
         Rectangle {
             objectName: "booksSelectionBar"
             visible: root.controller.selectionMode
@@ -405,13 +607,35 @@ Item {
                 spacing: 8
                 Text {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.min(implicitWidth, 120)
                     text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selectedCount)
                     color: AppColors.text
                     elide: Text.ElideRight
                 }
-                Button { flat: true; text: AppLocalizations.of.tr("libraryUpdateStatusSelectAll"); onClicked: root.controller.selectAll() }
-                Button { flat: true; text: AppLocalizations.of.tr("commonRemove"); onClicked: root.controller.removeSelected() }
-                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: root.controller.clearSelection() }
+                // Narrow windows show the actions as icons (their names as tooltips).
+                SelectionAction {
+                    // Everything listed is selected already.
+                    enabled: root.controller.selectedCount < root.controller.books.length
+                    label: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
+                    glyph: "select_all"
+                    onClicked: root.controller.selectAll()
+                }
+                SelectionAction {
+                    objectName: "booksSelectionStatus"
+                    label: AppLocalizations.of.tr("libraryStatStatus")
+                    glyph: "bookmark_border"
+                    onClicked: statusSheet.openFor(root.controller.selectedKeys(), "", true)
+                }
+                SelectionAction {
+                    label: AppLocalizations.of.tr("commonRemove")
+                    glyph: "delete_outline"
+                    onClicked: root.confirmRemoveSelected()
+                }
+                SelectionAction {
+                    label: AppLocalizations.of.tr("commonCancel")
+                    glyph: "close"
+                    onClicked: root.controller.clearSelection()
+                }
             }
         }
     }

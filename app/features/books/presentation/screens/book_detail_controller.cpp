@@ -171,7 +171,9 @@ void BookDetailController::rebuild()
                   {QStringLiteral("synopsisCollapsible"), BookViewRules::synopsisCollapsible(synopsis)},
                   {QStringLiteral("tags"), QStringList(b.displayTags().mid(0, 8))},
                   {QStringLiteral("storySoFar"), BookViewRules::showsStorySoFar(b.format, item.currentSection)},
-                  {QStringLiteral("bookSearch"), BookViewRules::showsBookSearch(b.format)}};
+                  {QStringLiteral("bookSearch"), BookViewRules::showsBookSearch(b.format)},
+                  {QStringLiteral("importedTitle"), b.title},
+                  {QStringLiteral("status"), b.readingStatus.value_or(QString())}};
         m_sectionCount = int(snap.sections.size());
         const QString q = m_query.trimmed().toLower();
         for (int i = 0; i < snap.sections.size(); ++i) {
@@ -185,4 +187,10 @@ void BookDetailController::rebuild()
         }
     }
     emit changed();
+}
+
+void BookDetailController::leave()
+{
+    if (AppRouter::instance().canPop())
+        AppRouter::instance().pop();
 }

@@ -54,6 +54,8 @@ public:
     // Opens the reader at the saved place (-1) or at a section.
     Q_INVOKABLE void openReader(int sectionIdx = -1);
     Q_INVOKABLE QString readerRoute(int sectionIdx = -1) const;
+    // Leaves the page (after its book was removed).
+    Q_INVOKABLE void leave();
 
     struct Snapshot
     {

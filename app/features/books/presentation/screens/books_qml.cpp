@@ -1,5 +1,6 @@
 #include "features/books/presentation/screens/books_qml.h"
 
+#include "features/books/presentation/screens/book_customize_controller.h"
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 
@@ -12,6 +13,7 @@ void registerBooksQml()
     qml_register_types_Velmora_Books();
     qmlRegisterType<BooksTabController>("Velmora.Books", 1, 0, "BooksTabController");
     qmlRegisterType<BookDetailController>("Velmora.Books", 1, 0, "BookDetailController");
+    qmlRegisterType<BookCustomizeController>("Velmora.Books", 1, 0, "BookCustomizeController");
 }
 
 QList<QPair<QString, QUrl>> booksScreens()

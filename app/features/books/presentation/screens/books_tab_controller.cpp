@@ -5,13 +5,20 @@
 #include "features/books/domain/book_view_rules.h"
 #include "features/books/domain/books_tab_rules.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "core/database/database_service.h"
+#include "core/logging/log.h"
+#include "features/book_intake/data/import_jobs.h"
+#include "features/books/domain/local_import_queue.h"
+#include "features/library/data/library_service.h"
 #include "features/library/domain/reading_status.h"
+#include "features/library/domain/shelf_pick.h"
 #include "features/library/presentation/library_rules.h"
 #include "l10n/app_localizations_qml.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -44,6 +51,31 @@ void BooksTabController::componentComplete()
 {
     if (!m_state)
         setState(&BooksShelfState::instance());
+    if (!m_jobs && DatabaseService::instance().isOpen()) {
+        m_ownJobs = std::make_unique<ActiveImportJobs>(DatabaseService::instance().db());
+        LocalImportQueue *queue = nullptr;
+        try {
+            queue = &LocalImportQueue::instance();
+        } catch (const std::exception &) {
+            // No importer in this scope: no local tasks to wait for.
+        }
+        setImportSources(m_ownJobs.get(), queue);
+    }
+}
+
+void BooksTabController::setImportSources(ActiveImportJobs *jobs, LocalImportQueue *queue)
+{
+    if (m_jobs)
+        disconnect(m_jobs, nullptr, this, nullptr);
+    if (m_queue)
+        disconnect(m_queue, nullptr, this, nullptr);
+    m_jobs = jobs;
+    m_queue = queue;
+    if (m_jobs)
+        connect(m_jobs, &ActiveImportJobs::changed, this, &BooksTabController::rebuild);
+    if (m_queue)
+        connect(m_queue, &LocalImportQueue::changed, this, &BooksTabController::rebuild);
+    rebuild();
 }
 
 void BooksTabController::setState(BooksShelfState *state)
@@ -89,6 +121,8 @@ bool BooksTabController::showEmpty() const
         return false;
     BooksTabRules::EmptyInputs in;
     in.noBooks = m_state->items().isEmpty();
+    in.noJobs = !m_jobs || m_jobs->value().isEmpty();
+    in.noTasks = !m_queue || m_queue->tasks().isEmpty();
     in.categorySelected = m_state->filters().category.has_value();
     in.formatsFiltered = !m_state->filters().formats.isEmpty();
     in.statusesFiltered = !m_state->filters().hiddenStatuses.isEmpty();
@@ -144,6 +178,7 @@ QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
              book.lastReadAt ? BookViewRules::relativeTime(*book.lastReadAt, QDateTime::currentDateTime()) : QString()},
             {QStringLiteral("coverPath"), coverPath},
             {QStringLiteral("coverUrl"), coverUrl},
+            {QStringLiteral("status"), book.readingStatus.value_or(QString())},
             {QStringLiteral("selected"), m_selected.contains(book.bookKey)}};
 }
 
@@ -212,11 +247,22 @@ QVariantList BooksTabController::facets() const
 QVariantList BooksTabController::statusOptions()
 {
     QVariantList out;
-    for (const ReadingStatus status : ReadingStatuses::all)
-        out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::id(status)},
-                               {QStringLiteral("label"), LibraryRules::statusLabel(ReadingStatuses::id(status))}});
+    auto hint = [](const QString &id) {
+        return AppLocalizationsQml::text(QStringLiteral("readingStatus") + id.left(1).toUpper() + id.mid(1)
+                                             + QStringLiteral("Hint"),
+                                         {});
+    };
+    for (const ReadingStatus status : ReadingStatuses::all) {
+        const QString id = ReadingStatuses::id(status);
+        out.append(QVariantMap{{QStringLiteral("id"), id},
+                               {QStringLiteral("label"), LibraryRules::statusLabel(id)},
+                               {QStringLiteral("hint"), hint(id)},
+                               {QStringLiteral("colour"), LibraryRules::statusColour(id)}});
+    }
     out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::kNoStatusKey},
-                           {QStringLiteral("label"), AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {})}});
+                           {QStringLiteral("label"), AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {})},
+                           {QStringLiteral("hint"), hint(ReadingStatuses::kNoStatusKey)},
+                           {QStringLiteral("colour"), QColor(0x9E, 0x9E, 0x9E)}});
     return out;
 }
 
@@ -341,9 +387,193 @@ void BooksTabController::openDetail(const QString &bookKey)
     AppRouter::instance().push(BookViewRules::bookPageRoute(bookKey));
 }
 
-QString BooksTabController::pickRandom() const
+QVariantMap BooksTabController::pickRandom()
 {
     if (m_listed.size() < 2)
-        return QString();
-    return m_listed[int(QRandomGenerator::global()->bounded(qint64(m_listed.size())))].book.bookKey;
+        return {};
+    // A new list (another search or shelf) starts a new cycle.
+    if (m_lastPick && *m_lastPick >= m_listed.size()) {
+        m_lastPick.reset();
+        m_pickSeen.clear();
+    }
+    const int index = pickNextIndex(int(m_listed.size()), m_lastPick, *QRandomGenerator::global(), m_pickSeen);
+    m_lastPick = index;
+    const BookLibraryItem &item = m_listed[index];
+    QVariantMap out = bookMap(item);
+    out[QStringLiteral("synopsis")] = BookViewRules::pickSynopsis(item.book.displaySynopsis());
+    const std::optional<int> percent = BookViewRules::pickPercent(item.progress, item.started);
+    out[QStringLiteral("progressLine")] = percent
+        ? AppLocalizationsQml::text(QStringLiteral("booksCardPercentRead"), {*percent})
+        : AppLocalizationsQml::text(QStringLiteral("shelfPickNotStarted"), {});
+    out[QStringLiteral("actionLabel")] =
+        AppLocalizationsQml::text(BookViewRules::pickActionKey(item.book.format, item.started), {});
+    return out;
 }
+
+void BooksTabController::actOnPick(const QString &bookKey)
+{
+    for (const BookLibraryItem &item : std::as_const(m_listed)) {
+        if (item.book.bookKey != bookKey)
+            continue;
+        // An audiobook opens in its player with playback started.
+        AppRouter::instance().push(BookViewRules::readerRoute(bookKey, item.book.format, std::nullopt));
+        return;
+    }
+    // A book that vanished since the pick: nothing.
+}
+
+QVariantMap BooksTabController::bookFor(const QString &bookKey) const
+{
+    const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
+    for (const BookLibraryItem &item : all)
+        if (item.book.bookKey == bookKey) {
+            QVariantMap out = bookMap(item);
+            out[QStringLiteral("importedTitle")] = item.book.title;
+            out[QStringLiteral("status")] = item.book.readingStatus.value_or(QString());
+            out[QStringLiteral("statusLabel")] =
+                item.book.readingStatus && LibraryRules::hasStatus(*item.book.readingStatus)
+                ? LibraryRules::statusLabel(*item.book.readingStatus)
+                : QString();
+            return out;
+        }
+    return {};
+}
+
+void BooksTabController::openNotebook(const QString &bookKey)
+{
+    AppRouter::instance().push(QStringLiteral("/notebook?key=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("book:") + bookKey)));
+}
+
+void BooksTabController::openBookmarks(const QString &bookKey)
+{
+    // The bookmarks of one book outside the reader live on the marks tab until they get a page of their own.
+    Q_UNUSED(bookKey);
+    AppRouter::instance().push(QStringLiteral("/tab/marks"));
+}
+
+void BooksTabController::removeBook(const QString &bookKey)
+{
+    if (!m_state)
+        return;
+    auto removing = m_state->deleteBook(bookKey);
+    [](QCoro::Task<> removing, QString key) -> QCoro::Task<> {
+        try {
+            co_await removing;
+        } catch (...) {
+            logLine(QStringLiteral("BooksTab"), QStringLiteral("remove ") + key + QStringLiteral(" failed: ")
+                                                    + describeException(std::current_exception()));
+        }
+    }(std::move(removing), bookKey);
+}
+
+QVariantMap BooksTabController::statusCounts(const QStringList &bookKeys) const
+{
+    const QSet<QString> wanted(bookKeys.cbegin(), bookKeys.cend());
+    QVariantMap counts;
+    const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
+    for (const BookLibraryItem &item : all) {
+        if (!wanted.contains(item.book.bookKey))
+            continue;
+        const std::optional<ReadingStatus> status = ReadingStatuses::fromId(item.book.readingStatus);
+        const QString id = status ? ReadingStatuses::id(*status) : QString();
+        counts[id] = counts.value(id).toInt() + 1;
+    }
+    return counts;
+}
+
+QStringList BooksTabController::selectedKeys() const
+{
+    QStringList keys(m_selected.cbegin(), m_selected.cend());
+    keys.sort();
+    return keys;
+}
+
+void BooksTabController::setSelectedStatus(const QString &status)
+{
+    const QStringList keys = selectedKeys();
+    m_selected.clear();
+    rebuild();
+    setStatusWithUndo(keys, status);
+}
+
+void BooksTabController::setStatusWithUndo(const QStringList &bookKeys, const QString &status)
+{
+    if (bookKeys.isEmpty())
+        return;
+    const std::optional<ReadingStatus> picked =
+        ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    std::optional<QString> title;
+    if (bookKeys.size() == 1) {
+        const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
+        for (const BookLibraryItem &item : all)
+            if (item.book.bookKey == bookKeys.first()) {
+                if (ReadingStatuses::fromId(item.book.readingStatus) == picked)
+                    return;  // the same status: nothing stored, no undo
+                title = item.book.displayTitle();
+            }
+    }
+    changeStatus(bookKeys, status, title);
+}
+
+void BooksTabController::setBookStatusWithUndo(const QString &bookKey, const QString &currentStatus,
+                                               const QString &title, const QString &status)
+{
+    const auto current = ReadingStatuses::fromId(currentStatus.isEmpty() ? std::nullopt : std::optional<QString>(currentStatus));
+    const auto picked = ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    if (bookKey.isEmpty() || current == picked)
+        return;
+    changeStatus({bookKey}, status, title);
+}
+
+QString BooksTabController::statusLabelOf(const QString &status)
+{
+    return LibraryRules::hasStatus(status) ? LibraryRules::statusLabel(status) : QString();
+}
+
+void BooksTabController::changeStatus(const QStringList &bookKeys, const QString &status,
+                                      const std::optional<QString> &title)
+{
+    const std::optional<ReadingStatus> picked =
+        ReadingStatuses::fromId(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    LibraryService *service = m_library ? m_library : &LibraryService::instance();
+    auto storing = service->setReadingStatus(bookKeys, picked, ReadingStatusShelf::books);
+    [](QPointer<BooksTabController> self, LibraryService *service,
+       QCoro::Task<QHash<QString, std::optional<QString>>> storing, qint64 count, std::optional<QString> title,
+       std::optional<ReadingStatus> picked) -> QCoro::Task<> {
+        QHash<QString, std::optional<QString>> previous;
+        try {
+            previous = co_await storing;
+        } catch (...) {
+            logLine(QStringLiteral("BooksTab"),
+                    QStringLiteral("could not set the status — ") + describeException(std::current_exception()));
+            co_return;
+        }
+        if (!self || previous.isEmpty())
+            co_return;
+        QString message;
+        if (!picked) {
+            message = title ? AppLocalizationsQml::text(QStringLiteral("readingStatusCleared"), {*title})
+                            : AppLocalizationsQml::text(QStringLiteral("readingStatusClearedMany"), {count});
+        } else {
+            const QString label = LibraryRules::statusLabel(ReadingStatuses::id(*picked));
+            message = title ? AppLocalizationsQml::text(QStringLiteral("readingStatusMarked"), {*title, label})
+                            : AppLocalizationsQml::text(QStringLiteral("readingStatusMarkedMany"), {count, label});
+        }
+        self->m_snackAction = [service, previous] {
+            auto restoring = service->restoreReadingStatuses(previous, ReadingStatusShelf::books);
+            Q_UNUSED(restoring);
+        };
+        emit self->snack(message, AppLocalizationsQml::text(QStringLiteral("libraryRemoveUndo"), {}));
+    }(this, service, std::move(storing), qint64(bookKeys.size()), title, picked);
+}
+
+void BooksTabController::snackAction()
+{
+    auto action = std::move(m_snackAction);
+    m_snackAction = nullptr;
+    if (action)
+        action();
+}
+
+void BooksTabController::dismissSnack() { m_snackAction = nullptr; }

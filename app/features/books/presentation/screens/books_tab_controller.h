@@ -10,7 +10,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ActiveImportJobs;
 class BooksShelfState;
+class LibraryService;
+class LocalImportQueue;
 
 // The Books tab for its view: the shelf list after the search, the featured book, the format pills, the empty,
 // loading and error states, the selection and the view mode, as plain values the QML reads. The view mode and
@@ -86,8 +93,41 @@ public:
     // Routes: the reader ("/book/<key>") and the book page ("/books/<key>").
     Q_INVOKABLE void openBook(const QString &bookKey);
     Q_INVOKABLE void openDetail(const QString &bookKey);
-    // A random listed book's key ("" with fewer than two books).
-    Q_INVOKABLE QString pickRandom() const;
+    // The random pick: one listed book as the pick overlay shows it (key, title, author, synopsis, progress
+    // line, action label, cover), never the one drawn just before; an empty map with fewer than two books.
+    Q_INVOKABLE QVariantMap pickRandom();
+    // The pick's action: the audiobook player with playback started for an audiobook, else the reader.
+    Q_INVOKABLE void actOnPick(const QString &bookKey);
+    // One book as its actions menu needs it (imported title, shown title, status, format); empty when the
+    // book is not listed.
+    Q_INVOKABLE QVariantMap bookFor(const QString &bookKey) const;
+    // The book's notes and bookmarks, addressed as "book:" + key.
+    Q_INVOKABLE void openNotebook(const QString &bookKey);
+    Q_INVOKABLE void openBookmarks(const QString &bookKey);
+    // Removes one book (after the view's confirmation).
+    Q_INVOKABLE void removeBook(const QString &bookKey);
+
+    // Reading status. Counts of the given books per status id ("" for books without one), for the sheet.
+    Q_INVOKABLE QVariantMap statusCounts(const QStringList &bookKeys) const;
+    Q_INVOKABLE QStringList selectedKeys() const;
+    // Stores the status ("" clears it) of the books and offers undo in the snack bar, which restores every
+    // book's previous status. Picking the status one book already has stores nothing.
+    Q_INVOKABLE void setStatusWithUndo(const QStringList &bookKeys, const QString &status);
+    // The same for one book that need not be on the shelf as filtered (the book page): its current status and
+    // shown title come from the caller.
+    Q_INVOKABLE void setBookStatusWithUndo(const QString &bookKey, const QString &currentStatus, const QString &title,
+                                           const QString &status);
+    // The label of a stored status ("" for none or an unknown one).
+    Q_INVOKABLE static QString statusLabelOf(const QString &status);
+    // The same for the selection, cleared before anything is written.
+    Q_INVOKABLE void setSelectedStatus(const QString &status);
+    // The snack bar's action (undo), and its dismissal.
+    Q_INVOKABLE void snackAction();
+    Q_INVOKABLE void dismissSnack();
+    // Uses the given service instead of the application's (tests); not owned.
+    void setLibraryService(LibraryService *service) { m_library = service; }
+    // What the empty view also waits for: unfinished server jobs and the import queue's tasks (not owned).
+    void setImportSources(ActiveImportJobs *jobs, LocalImportQueue *queue);
 
     // Start-up of the run's choices (tests).
     static void resetSessionForTests();
@@ -95,9 +135,12 @@ public:
 signals:
     void changed();
     void viewModeChanged();
+    // A message for the snack bar, with an action label ("" for none).
+    void snack(const QString &message, const QString &actionLabel);
 
 private:
     void rebuild();
+    void changeStatus(const QStringList &bookKeys, const QString &status, const std::optional<QString> &title);
     QVariantMap bookMap(const BookLibraryItem &item) const;
 
     QPointer<BooksShelfState> m_state;
@@ -106,4 +149,11 @@ private:
     QVariantMap m_featured;
     QSet<QString> m_selected;
     std::optional<QString> m_onlyStatus;
+    LibraryService *m_library = nullptr;
+    std::unique_ptr<ActiveImportJobs> m_ownJobs;
+    QPointer<ActiveImportJobs> m_jobs;
+    QPointer<LocalImportQueue> m_queue;
+    std::function<void()> m_snackAction;
+    std::optional<int> m_lastPick;
+    QSet<int> m_pickSeen;
 };

@@ -1,0 +1,271 @@
+// The Books shelf's actions: reading status with undo (one book, the selection), the per-status counts, the
+// random pick's candidates, and the menus, sheets and overlay rendered at 420 and 1400 in both themes
+// (pictures in $VELMORA_SHELL_DIR, default books-tab/ beside the binary).
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/network/http_client.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/book_intake/data/import_jobs.h"
+#include "features/books/data/book_repository.h"
+#include "features/books/presentation/books_shelf_state.h"
+#include "features/books/presentation/screens/books_qml.h"
+#include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/library/data/library_service.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/qml_fixture.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+class ShelfActionsTest : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerBooksQml();
+    }
+
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+        BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+        ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+        db = std::make_unique<AppDatabase>(dataDir.filePath(QStringLiteral("actions.sqlite")));
+        repository = std::make_unique<BookRepository>(*db, client);
+        library = std::make_unique<LibraryService>(*db, [] { return static_cast<HttpClient *>(nullptr); });
+        // key, title, format, status, section, scroll (section < 0: never opened), synopsis
+        struct B { const char *key, *title, *format, *status; int section; double scroll; const char *synopsis; } books[] = {
+            {"local-1", "The Lantern Keeper", "epub", "reading", 0, 0.125 * 8, "A keeper\n\nof the   last\tlighthouse."},
+            {"local-2", "Night Train Letters", "m4b", nullptr, -1, 0, ""},
+            {"local-3", "Salt and Iron", "pdf", "finished", -1, 0, ""},
+        };
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (const B &b : books) {
+            runTask(db->execute(QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, "
+                                               "source, created_at, last_read_at, reading_status, custom_synopsis) "
+                                               "VALUES (?, ?, 'A. Writer', ?, 8, 'local', ?, ?, ?, ?)"),
+                                {sqlText(QString::fromLatin1(b.key)), sqlText(QString::fromLatin1(b.title)),
+                                 sqlText(QString::fromLatin1(b.format)), sqlInt(now - 1000),
+                                 b.section < 0 ? SqlValue{} : sqlInt(now - 10),
+                                 b.status ? sqlText(QString::fromLatin1(b.status)) : SqlValue{},
+                                 sqlText(QString::fromUtf8(b.synopsis))}));
+            if (b.section >= 0)
+                runTask(db->execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, "
+                                                   "updated_at) VALUES (?, 0, ?, 0)"),
+                                    {sqlText(QString::fromLatin1(b.key)), sqlReal(b.scroll)}));
+        }
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(*db, *repository));
+        BooksTabController::resetSessionForTests();
+    }
+    void TearDown() override
+    {
+        library.reset();
+        repository.reset();
+        db.reset();
+        BookStorage::setRootForTests(QString());
+        ChapterStorage::setRootForTests(QString());
+        QmlFixture::TearDown();
+    }
+
+    std::unique_ptr<BooksTabController> controller()
+    {
+        auto c = std::make_unique<BooksTabController>();
+        c->setLibraryService(library.get());
+        c->setState(&BooksShelfState::instance());
+        EXPECT_TRUE(waitFor([&] { return c->books().size() == 3; }));
+        return c;
+    }
+
+    QString status(const QString &key)
+    {
+        const QList<SqlRow> rows = runTask(db->select(QStringLiteral("SELECT reading_status FROM user_books WHERE book_key = ?"),
+                                                      {sqlText(key)}));
+        const SqlValue value = rows.first().value(u"reading_status");
+        return isSqlNull(value) ? QStringLiteral("<none>") : sqlValueText(value);
+    }
+
+    HttpClient client;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<BookRepository> repository;
+    std::unique_ptr<LibraryService> library;
+};
+
+TEST_F(ShelfActionsTest, StatusChangesOfferAnUndoThatRestoresEveryBook)
+{
+    auto c = controller();
+    QSignalSpy snacks(c.get(), &BooksTabController::snack);
+
+    // The status the book already has: nothing stored, no snack.
+    c->setStatusWithUndo({QStringLiteral("local-1")}, QStringLiteral("reading"));
+    QTest::qWait(100);
+    EXPECT_TRUE(snacks.isEmpty());
+
+    c->setStatusWithUndo({QStringLiteral("local-1")}, QStringLiteral("finished"));
+    ASSERT_TRUE(waitFor([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.takeFirst().value(0).toString(), QStringLiteral("The Lantern Keeper marked Finished"));
+    EXPECT_EQ(status(QStringLiteral("local-1")), QStringLiteral("finished"));
+    c->snackAction();
+    ASSERT_TRUE(waitFor([&] { return status(QStringLiteral("local-1")) == QStringLiteral("reading"); }));
+
+    // The selection: counted per status (none under ""), cleared before the write, each restored by undo.
+    for (const char *key : {"local-1", "local-2", "local-3"})
+        c->toggleSelected(QString::fromLatin1(key));
+    ASSERT_TRUE(waitFor([&] {
+        return c->statusCounts(c->selectedKeys()).value(QStringLiteral("reading")).toInt() == 1;  // the undo arrived
+    }));
+    const QVariantMap counts = c->statusCounts(c->selectedKeys());
+    EXPECT_EQ(counts.value(QStringLiteral("reading")).toInt(), 1);
+    EXPECT_EQ(counts.value(QStringLiteral("finished")).toInt(), 1);
+    EXPECT_EQ(counts.value(QString()).toInt(), 1);
+    c->setSelectedStatus(QStringLiteral("dropped"));
+    EXPECT_FALSE(c->selectionMode());
+    ASSERT_TRUE(waitFor([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.takeFirst().value(0).toString(), QStringLiteral("3 novels marked Dropped"));
+    for (const char *key : {"local-1", "local-2", "local-3"})
+        EXPECT_EQ(status(QString::fromLatin1(key)), QStringLiteral("dropped"));
+    c->snackAction();
+    ASSERT_TRUE(waitFor([&] { return status(QStringLiteral("local-2")) == QStringLiteral("<none>"); }));
+    EXPECT_EQ(status(QStringLiteral("local-1")), QStringLiteral("reading"));
+    EXPECT_EQ(status(QStringLiteral("local-3")), QStringLiteral("finished"));
+
+    // A dismissed snack forgets its undo.
+    c->setStatusWithUndo({QStringLiteral("local-3")}, QString());
+    ASSERT_TRUE(waitFor([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.takeFirst().value(0).toString(), QStringLiteral("Status removed from Salt and Iron"));
+    c->dismissSnack();
+    c->snackAction();
+    QTest::qWait(100);
+    EXPECT_EQ(status(QStringLiteral("local-3")), QStringLiteral("<none>"));
+}
+
+TEST_F(ShelfActionsTest, ThePickDrawsListedBooksWithTheirLines)
+{
+    auto c = controller();
+    QHash<QString, QVariantMap> seen;
+    QString last;
+    for (int i = 0; i < 30; ++i) {
+        const QVariantMap item = c->pickRandom();
+        const QString key = item.value(QStringLiteral("key")).toString();
+        EXPECT_NE(key, last);  // never the same book twice in a row
+        last = key;
+        seen.insert(key, item);
+    }
+    ASSERT_EQ(seen.size(), 3);
+    const QVariantMap started = seen.value(QStringLiteral("local-1"));
+    EXPECT_EQ(started.value(QStringLiteral("synopsis")).toString(), QStringLiteral("A keeper of the last lighthouse."));
+    EXPECT_EQ(started.value(QStringLiteral("progressLine")).toString(), QStringLiteral("13% read"));
+    EXPECT_EQ(started.value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Continue reading"));
+    const QVariantMap audio = seen.value(QStringLiteral("local-2"));
+    EXPECT_EQ(audio.value(QStringLiteral("progressLine")).toString(), QStringLiteral("Not started"));
+    EXPECT_EQ(audio.value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Listen"));
+    EXPECT_EQ(seen.value(QStringLiteral("local-3")).value(QStringLiteral("actionLabel")).toString(),
+              QStringLiteral("Start reading"));
+
+    // With one book listed there is nothing to pick from.
+    c->setSearchQuery(QStringLiteral("salt"));
+    EXPECT_TRUE(c->pickRandom().isEmpty());
+}
+
+TEST_F(ShelfActionsTest, AnUnfinishedServerImportKeepsTheEmptyViewAway)
+{
+    auto c = controller();
+    runTask(db->execute(QStringLiteral("DELETE FROM user_books")));
+    ASSERT_TRUE(waitFor([&] { return c->books().isEmpty() && c->showEmpty(); }));
+    runTask(db->execute(QStringLiteral("INSERT INTO import_jobs (job_id, status, created_at, updated_at) "
+                                       "VALUES ('j1', 'processing', 0, 0)")));
+    ActiveImportJobs jobs(*db);
+    c->setImportSources(&jobs, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !c->showEmpty(); }));
+    runTask(db->execute(QStringLiteral("UPDATE import_jobs SET status = 'done'")));
+    EXPECT_TRUE(waitFor([&] { return c->showEmpty(); }));
+}
+
+TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
+{
+    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
+                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
+                               : QCoreApplication::applicationDirPath() + QStringLiteral("/books-tab");
+    QDir().mkpath(outDir);
+    QQuickWindow window;
+    window.resize(420, 820);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Actions.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    auto &c = *object->property("controller").value<BooksTabController *>();
+    c.setLibraryService(library.get());
+    ASSERT_TRUE(waitFor([&] { return c.books().size() == 3; }));
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *menu = screen->findChild<QObject *>(QStringLiteral("booksItemMenu"));
+    auto *statusSheet = screen->findChild<QObject *>(QStringLiteral("booksStatusSheet"));
+    auto *pick = screen->findChild<QObject *>(QStringLiteral("booksPickOverlay"));
+    auto *remove = screen->findChild<QObject *>(QStringLiteral("booksRemoveDialog"));
+    ASSERT_TRUE(menu && statusSheet && pick && remove);
+
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                             : AppThemeModeNotifier::Light);
+        QTest::qWait(300);
+        for (int width : {420, 1400}) {
+            window.resize(width, 820);
+            screen->setSize(QSizeF(width, 820));
+            auto shot = [&](const QString &what) {
+                QTest::qWait(300);
+                window.grabWindow().save(outDir + QStringLiteral("/actions-%1-%2-%3.png").arg(what).arg(width).arg(QLatin1String(theme)));
+            };
+            QMetaObject::invokeMethod(screen, "openActions", Q_ARG(QVariant, QStringLiteral("local-1")));
+            shot(QStringLiteral("menu"));
+            QMetaObject::invokeMethod(menu, "close");
+            QMetaObject::invokeMethod(statusSheet, "openFor", Q_ARG(QVariant, QStringList{QStringLiteral("local-1")}),
+                                      Q_ARG(QVariant, QStringLiteral("reading")), Q_ARG(QVariant, false));
+            shot(QStringLiteral("status-sheet"));
+            QMetaObject::invokeMethod(statusSheet, "close");
+            c.toggleSelected(QStringLiteral("local-2"));
+            c.toggleSelected(QStringLiteral("local-3"));
+            QMetaObject::invokeMethod(screen, "confirmRemoveSelected");
+            shot(QStringLiteral("remove-selected"));
+            QMetaObject::invokeMethod(remove, "reject");  // cancelling removes nothing and keeps the selection
+            QTest::qWait(200);
+            EXPECT_EQ(c.selectedCount(), 2);
+            QMetaObject::invokeMethod(statusSheet, "openFor", Q_ARG(QVariant, c.selectedKeys()),
+                                      Q_ARG(QVariant, QString()), Q_ARG(QVariant, true));
+            shot(QStringLiteral("status-sheet-bulk"));
+            QMetaObject::invokeMethod(statusSheet, "close");
+            c.clearSelection();
+            QMetaObject::invokeMethod(pick, "start");
+            shot(QStringLiteral("pick"));
+            QMetaObject::invokeMethod(pick, "close");
+            QTest::qWait(400);
+        }
+    }
+    EXPECT_EQ(runTask(db->select(QStringLiteral("SELECT book_key FROM user_books"))).size(), 3);
+    screen->setParentItem(nullptr);
+    object.reset();
+}
+
+} // namespace
