@@ -1,0 +1,1 @@
+#include "chapters_fixture.h"
