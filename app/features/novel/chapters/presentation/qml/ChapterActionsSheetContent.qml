@@ -81,7 +81,7 @@ Column {
                             width: parent.width
                             text: modelData.hintKey ? AppLocalizations.of.tr(modelData.hintKey) : ""
                             font.family: AppTheme.sansFamily
-                            font.pixelSize: 11.5
+                            font.pixelSize: 12
                             color: AppColors.textMuted
                             elide: Text.ElideRight
                             maximumLineCount: 1

@@ -8,7 +8,7 @@ AbstractButton {
     id: group
     property string label
     property bool expanded: false
-    signal toggled()
+    signal toggleRequested()
     implicitHeight: 56
     height: 56
     hoverEnabled: true
@@ -41,5 +41,5 @@ AbstractButton {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
         }
     }
-    onClicked: toggled()
+    onClicked: toggleRequested()
 }

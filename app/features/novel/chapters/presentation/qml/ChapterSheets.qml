@@ -13,9 +13,10 @@ QtObject {
     id: sheets
     property var pending: null
     property var snackBar: null
-    readonly property Component sheetContent: Qt.createComponent("Velmora.Novel.Chapters", "ChapterActionsSheetContent")
+    // By file, not by type: the views of this module import the module, and so this singleton.
+    readonly property Component sheetContent: Qt.createComponent("ChapterActionsSheetContent.qml")
     readonly property Component menuComponent: Component { DesktopMenu {} }
-    readonly property Component renameComponent: Qt.createComponent("Velmora.Novel.Chapters", "ChapterRenameDialog")
+    readonly property Component renameComponent: Qt.createComponent("ChapterRenameDialog.qml")
 
     function showChapterActions(context, chapter, anchor, onReloadChapter, snackBar) {
         sheets.snackBar = snackBar || null

@@ -44,8 +44,8 @@ Item {
             HeaderIconChip {
                 objectName: "chapterSortButton"
                 visible: header.model.showSortButton
-                icon: "sort"
-                mirrored: !header.model.descending
+                iconName: "sort"
+                flipIcon: !header.model.descending
                 label: AppLocalizations.of.tr(header.model.descending ? "libraryChapterSortNewestFirst" : "libraryChapterSortOldestFirst")
                 anchors.verticalCenter: parent.verticalCenter
                 onTapped: {
@@ -58,7 +58,7 @@ Item {
             HeaderIconChip {
                 objectName: "checkUpdatesButton"
                 visible: header.model.showCheckButton
-                icon: "refresh"
+                iconName: "refresh"
                 busy: header.model.checking
                 label: AppLocalizations.of.tr("libraryCheckForUpdates")
                 anchors.verticalCenter: parent.verticalCenter
@@ -79,7 +79,7 @@ Item {
                 Text {
                     text: header.model.statusText
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     font.weight: header.model.statusStale ? Font.DemiBold : Font.Normal
                     color: parent.tint
                     elide: Text.ElideRight
@@ -96,9 +96,9 @@ Item {
 
     component HeaderIconChip: AbstractButton {
         id: chip
-        property string icon
+        property string iconName
         property string label
-        property bool mirrored: false
+        property bool flipIcon: false
         property bool busy: false
         signal tapped()
         implicitWidth: 32
@@ -118,10 +118,10 @@ Item {
             AppIcon {
                 anchors.centerIn: parent
                 visible: !chip.busy
-                name: chip.icon
+                name: chip.iconName
                 size: 18
                 color: AppColors.textSecondary
-                transform: Scale { origin.y: 9; yScale: chip.mirrored ? -1 : 1 }
+                transform: Scale { origin.y: 9; yScale: chip.flipIcon ? -1 : 1 }
             }
             BusyIndicator {
                 anchors.centerIn: parent

@@ -49,7 +49,7 @@ ListView {
             ChapterGroupHeader {
                 label: AppLocalizations.of.tr("libraryChapterRange", slot.model.rangeFirst, slot.model.rangeLast)
                 expanded: slot.model.expanded
-                onToggled: chapterModel.toggleGroup(slot.model.group)
+                onToggleRequested: chapterModel.toggleGroup(slot.model.group)
             }
         }
         Component {
