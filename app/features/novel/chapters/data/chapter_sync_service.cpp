@@ -125,10 +125,7 @@ QCoro::Task<> ChapterSyncService::sync(QString novelKey)
     const qint64 count = answer.chapterCount;
     QList<ChapterListEntry> chapters = std::move(answer.chapters);
     auto write = database.runInTransaction([novelKey, count, chapters, cachedAt](SqlConnection &conn) {
-        conn.execute(QStringLiteral("UPDATE novels SET chapter_count = ? WHERE novel_key = ? AND chapter_count < ?"),
-                     {count, novelKey, count});
-        for (const ChapterListEntry &entry : chapters)
-            conn.execute(kUpsert, {novelKey, qint64(entry.number) - 1, entry.title, cachedAt});
+        writeChapterList(conn, novelKey, count, chapters, cachedAt);
     });
     co_await write;
 }
@@ -150,4 +147,13 @@ void ChapterSyncService::start(const QString &novelKey)
         self->m_running.remove(key);
         emit self->finished(key);
     }(QPointer<ChapterSyncService>(this), novelKey);
+}
+
+void writeChapterList(SqlConnection &conn, const QString &novelKey, qint64 count,
+                      const QList<ChapterListEntry> &chapters, qint64 cachedAtSecs)
+{
+    conn.execute(QStringLiteral("UPDATE novels SET chapter_count = ? WHERE novel_key = ? AND chapter_count < ?"),
+                 {count, novelKey, count});
+    for (const ChapterListEntry &entry : chapters)
+        conn.execute(kUpsert, {novelKey, qint64(entry.number) - 1, entry.title, cachedAtSecs});
 }

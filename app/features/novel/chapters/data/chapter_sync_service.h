@@ -6,8 +6,11 @@
 #include <QString>
 #include <memory>
 
+#include "features/novel/chapters/domain/chapter_list_rules.h"
+
 class AppDatabase;
 class AppScope;
+class SqlConnection;
 class HttpClient;
 class ChaptersLoadingNovels;
 
@@ -47,3 +50,9 @@ private:
     ChaptersLoadingNovels *m_loading;
     QSet<QString> m_running;
 };
+
+// The sync's write, inside the caller's transaction: chapter_count raised to `count` when it is below it, then
+// one upsert per entry (number n at index n - 1): a new row with an empty body path, or only a new title and
+// cached_at (seconds since the epoch) for an existing one.
+void writeChapterList(SqlConnection &conn, const QString &novelKey, qint64 count,
+                      const QList<ChapterListEntry> &chapters, qint64 cachedAtSecs);

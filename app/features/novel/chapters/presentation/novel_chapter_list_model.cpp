@@ -58,7 +58,7 @@ QHash<int, ChapterListItem> readChapterItems(SqlConnection &conn, const QString 
             item.contentPath = *p;
         const SqlValue cached = statement->column(5);
         if (const qint64 *c = std::get_if<qint64>(&cached))
-            item.cachedAt = QDateTime::fromMSecsSinceEpoch(*c * 1000);
+            item.cachedAt = QDateTime::fromMSecsSinceEpoch(*c * 1000, Qt::UTC);
         out.insert(item.idx, std::move(item));
     }
     return out;
