@@ -8,6 +8,7 @@
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/novel/chapters/presentation/novel_chapter_list_model.h"
 #include "features/novel/chapters/presentation/novel_chapters_qml.h"
+#include "features/reader/screen/chapter_drawer_model.h"
 #include "core/config/preference_store.h"
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
@@ -176,6 +177,38 @@ QtObject {
             window->close();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Opened from a new-chapter notice: an oldest-first list scrolls once to its end, a newest-first list stays.
+TEST_F(ChapterListViewTest, ScrollToFirstNewOnlyWhenOldestFirst)
+{
+    exec("UPDATE novels SET new_chapter_count = 3");
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "newest first" : "oldest first");
+        ChapterSortDescNotifier::instance().setDescending(descending);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(QByteArray(kWindow).replace("novelKey: \"novel-1\"", "novelKey: \"novel-1\"; scrollToFirstNew: true"),
+                          QUrl(QStringLiteral("qrc:/test/ChapterWindow.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        window->resize(420, 820);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto *list = window->findChild<QQuickItem *>("chapterList");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("scrolledToFirstNew").toBool(); }, 3000));
+        QTest::qWait(600);
+        EXPECT_EQ(list->property("atYEnd").toBool(), !descending);
+        EXPECT_EQ(list->property("atYBeginning").toBool(), descending);
+        window->close();
+    }
+    ChapterSortDescNotifier::instance().setDescending(false);
 }
 
 } // namespace

@@ -607,12 +607,30 @@ QVariant NovelChapterListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &r = m_rows.at(index.row());
+    // Every role answers a value of its type on every row, so a view that changes a row's kind never sees
+    // an undefined value on the way.
+    const auto neutral = [role]() -> QVariant {
+        switch (role) {
+        case NumberRole:
+        case TitleRole:
+            return QString();
+        case ReadRole:
+        case CurrentRole:
+        case DownloadedRole:
+        case ExpandedRole:
+            return false;
+        case ChapterIdxRole:
+            return -1;
+        default:
+            return 0;
+        }
+    };
     if (r.top) {
         if (role == KindRole)
             return QStringLiteral("top");
         if (role == RowKeyRole)
             return QStringLiteral("chapters-header");
-        return {};
+        return neutral();
     }
     const ChapterListRow &row = r.row;
     switch (role) {
@@ -640,7 +658,7 @@ QVariant NovelChapterListModel::data(const QModelIndex &index, int role) const
         break;
     }
     if (row.kind != ChapterListRow::Kind::chapter)
-        return role == ChapterIdxRole ? QVariant(row.chapterIdx) : QVariant();
+        return role == ChapterIdxRole ? QVariant(row.chapterIdx) : neutral();
     return chapterData(row.chapterIdx, role);
 }
 
