@@ -9,6 +9,7 @@
 #include "features/novel/chapters/presentation/novel_chapter_list_model.h"
 #include "features/novel/chapters/presentation/novel_chapters_qml.h"
 #include "features/reader/screen/chapter_drawer_model.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "core/config/preference_store.h"
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
@@ -209,6 +210,58 @@ TEST_F(ChapterListViewTest, ScrollToFirstNewOnlyWhenOldestFirst)
         window->close();
     }
     ChapterSortDescNotifier::instance().setDescending(false);
+}
+
+} // namespace
+
+namespace {
+
+// The reader's drawer asks through its hooks; the sheet opens over the reader with the reader's own reload.
+TEST_F(ChapterListViewTest, ReaderDrawerOpensTheSameActionsWithItsOwnReload)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Novel.Chapters
+ApplicationWindow {
+    property int reloaded: -1
+    property var sheets: ChapterSheets
+    function reloadFromSheet(host) {
+        ChapterSheets.runAction(host, ChapterSheets.pending.chapter, "reload", ChapterSheets.pending.onReloadChapter)
+    }
+    Item {
+        objectName: "screen"
+        anchors.fill: parent
+        property QtObject controller: QtObject {
+            objectName: "controller"
+            function reloadChapterAt(i) { reloaded = i }
+        }
+    }
+}
+)", QUrl(QStringLiteral("qrc:/test/Reader.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(800, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *screen = window->findChild<QQuickItem *>("screen");
+    auto *controller = qvariant_cast<QObject *>(screen->property("controller"));
+    ASSERT_TRUE(controller);
+    const QVariantMap context{{"familyKey", "novel-1"}, {"chapterIdx", 7},    {"chapterTitle", "Seven"},
+                              {"read", false},          {"readingIdx", 9},    {"chapterCount", 20},
+                              {"controller", QVariant::fromValue(controller)}};
+    ASSERT_TRUE(ReaderScreenHooks::instance().runAction("chapterActions", context));
+    QTest::qWait(200);
+    auto *sheets = qvariant_cast<QObject *>(root->property("sheets"));
+    const QVariantMap pending = sheets->property("pending").toMap();
+    EXPECT_EQ(pending.value("chapter").toMap().value("title").toString(), "Seven");
+    QMetaObject::invokeMethod(root.get(), "reloadFromSheet", Q_ARG(QVariant, QVariant::fromValue<QObject *>(screen)));
+    EXPECT_EQ(root->property("reloaded").toInt(), 7);
+    window->close();
 }
 
 } // namespace

@@ -88,7 +88,12 @@ QCoro::Task<> ChapterActions::runAsync(QString id, QVariantMap context)
     const int count = context.value(QStringLiteral("chapterCount")).toInt();
     if (key.isEmpty() || idx < 0)
         co_return;
-    if (id == QLatin1String("toggle")) {
+    if (id == QLatin1String("toggle") && !context.contains(QStringLiteral("overrides"))) {
+        // A caller without the marks (the reader's drawer) passes the read flag it shows.
+        const bool read = context.value(QStringLiteral("read")).toBool();
+        auto task = reads().setRange(key, idx, idx, !read);
+        co_await task;
+    } else if (id == QLatin1String("toggle")) {
         const std::optional<int> readingIndex = optionalInt(context.value(QStringLiteral("readingIndex")));
         const QMap<int, bool> overrides = overridesFromVariant(context.value(QStringLiteral("overrides")).toMap());
         auto task = reads().toggle(key, idx, readingIndex, overrides);

@@ -7,7 +7,14 @@
 #include "features/novel/chapters/presentation/novel_chapter_list_model.h"
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 
+#include "features/reader/screen/reader_screen_seams.h"
+
+#include "core/logging/log.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 void qml_register_types_Velmora_Novel_Chapters();
 
@@ -52,6 +59,54 @@ void ChapterReadCountWatch::update()
     emit readCountChanged();
 }
 
+namespace {
+
+// The reader's chapter drawer asks for a chapter's actions through its hooks; they open here, with the
+// reader's own reload. The context: familyKey, chapterIdx, chapterTitle, read, readingIdx, chapterCount and
+// the screen's controller (whose QML engine and nearest item host the sheet).
+void openReaderChapterActions(const QVariantMap &context)
+{
+    QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
+    QQmlEngine *engine = controller ? qmlEngine(controller) : nullptr;
+    if (!engine)
+        return;
+    QQuickItem *host = nullptr;
+    for (QObject *o = controller; o && !host; o = o->parent())
+        host = qobject_cast<QQuickItem *>(o);
+    if (!host)
+        return;
+    const QVariantMap chapter{{QStringLiteral("novelKey"), context.value(QStringLiteral("familyKey"))},
+                              {QStringLiteral("chapterIdx"), context.value(QStringLiteral("chapterIdx"))},
+                              {QStringLiteral("chapterCount"), context.value(QStringLiteral("chapterCount"))},
+                              {QStringLiteral("readingIndex"), context.value(QStringLiteral("readingIdx"))},
+                              {QStringLiteral("read"), context.value(QStringLiteral("read"))},
+                              {QStringLiteral("title"), context.value(QStringLiteral("chapterTitle"))}};
+    // A small opener made in the reader's engine reaches the module's sheets singleton from QML. It stays with
+    // the host (one per screen), since the reload function it makes lives in its context.
+    const char *openerKey = "velmoraChapterActionsOpener";
+    QObject *opener = host->property(openerKey).value<QObject *>();
+    if (!opener) {
+        QQmlComponent component(engine);
+        component.setData(QByteArrayLiteral("import QtQml\nimport Velmora.Novel.Chapters\nQtObject {\n"
+                                        "  function open(host, chapter, controller) {\n"
+                                        "    ChapterSheets.showChapterActions(host, chapter, null,\n"
+                                        "      function (i) { controller.reloadChapterAt(i) }, null)\n"
+                                        "  }\n}\n"),
+                      QUrl(QStringLiteral("qrc:/velmora/novel_chapters/ReaderChapterActions.qml")));
+        opener = component.create(qmlContext(controller));
+        if (!opener) {
+            logLine(QStringLiteral("chapterActions"), QStringLiteral("reader actions: ") + component.errorString());
+            return;
+        }
+        opener->setParent(host);
+        host->setProperty(openerKey, QVariant::fromValue(opener));
+    }
+    QMetaObject::invokeMethod(opener, "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)),
+                              Q_ARG(QVariant, chapter), Q_ARG(QVariant, QVariant::fromValue(controller)));
+}
+
+} // namespace
+
 void registerNovelChaptersQml()
 {
     qml_register_types_Velmora_Novel_Chapters();
@@ -66,4 +121,5 @@ void registerNovelChaptersQml()
         QQmlEngine::setObjectOwnership(sync, QQmlEngine::CppOwnership);
         return sync;
     });
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("chapterActions"), openReaderChapterActions);
 }
