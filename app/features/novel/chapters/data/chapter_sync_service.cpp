@@ -75,6 +75,7 @@ ChaptersLoadingNovels &ChapterSyncService::loading()
 
 QCoro::Task<> ChapterSyncService::sync(QString novelKey)
 {
+    const QPointer<ChapterSyncService> self(this); // the service may go at shut-down while a sync waits
     AppDatabase &database = db();
     auto reading = database.run([novelKey](SqlConnection &conn) {
         SyncStart start;
@@ -88,7 +89,7 @@ QCoro::Task<> ChapterSyncService::sync(QString novelKey)
         return start;
     });
     const SyncStart start = co_await reading;
-    if (!start.hasNovel)
+    if (!self || !start.hasNovel)
         co_return;
     if (loading().contains(novelKey)) {
         logLine(kTag, QStringLiteral("novelKey=%1 already loading, skipping").arg(novelKey));
@@ -117,7 +118,7 @@ QCoro::Task<> ChapterSyncService::sync(QString novelKey)
         logLine(kTag, QStringLiteral("fetch failed: 422"));
         co_return;
     }
-    if (answer.chapterCount == 0)
+    if (!self || answer.chapterCount == 0)
         co_return;
 
     const QDateTime now = AppScope::instance().clock().now();

@@ -35,10 +35,8 @@ ChapterWordCounts::ChapterWordCounts(Counter counter, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &ChapterWordCounts::flush);
 }
 
-ChapterWordCounts::~ChapterWordCounts()
-{
-    *m_alive = false;
-}
+// A batch still counting in its worker ends with its watcher, which is a child of this object.
+ChapterWordCounts::~ChapterWordCounts() = default;
 
 void ChapterWordCounts::request(const QString &path, const QDateTime &cachedAt)
 {

@@ -50,5 +50,4 @@ private:
     QSet<QString> m_inFlight;
     QTimer m_timer;
     int m_batches = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
