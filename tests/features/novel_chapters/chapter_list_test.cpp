@@ -33,6 +33,17 @@ public:
     QList<QVariantMap> asked;
 };
 
+// The same with an AI switch: titles are asked for only while it is on.
+class GatedTitles : public FakeTitles
+{
+    Q_OBJECT
+    Q_PROPERTY(bool aiReady MEMBER ready NOTIFY stateChanged)
+public:
+    bool ready = false;
+signals:
+    void stateChanged();
+};
+
 class ChapterListModelTest : public ChaptersFixture
 {
 protected:
@@ -155,6 +166,22 @@ TEST_F(ChapterListModelTest, TitlesPreferTheUsersThenTranslatedThenSourceThenNum
     ASSERT_FALSE(titles.asked.isEmpty());
     // Asked for rows without a title of the user's own and with a source title.
     EXPECT_EQ(titles.asked.last().keys(), (QStringList{"1", "2"}));
+}
+
+TEST_F(ChapterListModelTest, TitlesAreAskedForOnlyOnceTranslationCanRun)
+{
+    addNovel("n", 3);
+    addChapters("n", 3);
+    auto model = open("n");
+    GatedTitles titles;
+    model->setTitleSource(&titles);
+    EXPECT_TRUE(titles.asked.isEmpty());
+    titles.ready = true;
+    emit titles.stateChanged();
+    ASSERT_EQ(titles.asked.size(), 1);
+    EXPECT_EQ(titles.asked.first().size(), 3);
+    emit titles.stateChanged(); // no new request while it stays on
+    EXPECT_EQ(titles.asked.size(), 1);
 }
 
 TEST_F(ChapterListModelTest, RowsShowCurrentReadAndDownloadState)

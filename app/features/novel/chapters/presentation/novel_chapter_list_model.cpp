@@ -105,6 +105,7 @@ void NovelChapterListModel::setTitleSource(QObject *source)
     if (source == m_titleSource)
         return;
     m_titleSource = source;
+    m_sourceWasReady = sourceAiReady();
     connectTitleSource();
     emit titleSourceChanged();
     refreshChapterRows();
@@ -114,6 +115,19 @@ void NovelChapterListModel::setTitleSource(QObject *source)
 void NovelChapterListModel::refreshTitlesFromSource()
 {
     refreshChapterRows();
+    // Translation that just became possible asks for the open groups once.
+    const bool ready = sourceAiReady();
+    if (ready && !m_sourceWasReady)
+        requestOpenGroupTitles();
+    m_sourceWasReady = ready;
+}
+
+bool NovelChapterListModel::sourceAiReady() const
+{
+    if (!m_titleSource)
+        return false;
+    const QVariant ready = m_titleSource->property("aiReady");
+    return !ready.isValid() || ready.toBool();
 }
 
 void NovelChapterListModel::requestOpenGroupTitles()
@@ -447,7 +461,8 @@ void NovelChapterListModel::refreshChapterRows()
 
 void NovelChapterListModel::requestTitles(int from, int to)
 {
-    if (!m_titleSource || m_titleSource->metaObject()->indexOfMethod("ensureChapterTitles(QVariantMap)") < 0)
+    if (!m_titleSource || !sourceAiReady()
+        || m_titleSource->metaObject()->indexOfMethod("ensureChapterTitles(QVariantMap)") < 0)
         return;
     QVariantMap wanted;
     for (int idx = from; idx <= to; ++idx) {

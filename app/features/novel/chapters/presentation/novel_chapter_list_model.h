@@ -39,9 +39,10 @@ struct ChapterListItem {
 // reading index has loaded; afterwards only toggles change which groups are open.
 //
 // `titleSource`: any object with an invokable `QString chapterTitleFor(int idx, QString title)` that answers
-// a translated title (empty for none); null shows the source titles. When it also has
-// `ensureChapterTitles(QVariantMap)`, open groups ask it for their titles; a `chapterTitlesChanged()`,
-// `changed()` or `stateChanged()` signal refreshes the titles shown.
+// a translated title (empty for none); null shows the source titles. When it also has an invokable
+// `ensureChapterTitles(QVariantMap)` (index as text -> source title), open groups ask it for their titles
+// while its `aiReady` property (when it has one) is true; a `chapterTitlesChanged()`, `changed()` or
+// `stateChanged()` signal refreshes the titles shown.
 class NovelChapterListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -154,6 +155,8 @@ private slots:
 
 private:
     void requestOpenGroupTitles();
+    // The source's `aiReady` property, true when it has none.
+    bool sourceAiReady() const;
     struct Row {
         ChapterListRow row;
         bool top = false;
@@ -198,6 +201,7 @@ private:
     bool m_checking = false;
     int m_wpm = 220;
     bool m_wpmSet = false;
+    bool m_sourceWasReady = false;
     QSet<int> m_expanded;
     QList<Row> m_rows;
     QHash<int, int> m_rowOfChapter;
