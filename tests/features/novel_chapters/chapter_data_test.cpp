@@ -8,6 +8,7 @@
 #include "features/novel/chapters/data/chapter_sync_service.h"
 #include "features/novel/chapters/data/chapter_word_counts.h"
 #include "features/novel/chapters/domain/chapter_list_rules.h"
+#include "features/novel/chapters/presentation/novel_chapters_qml.h"
 #include "support/fake_api_server.h"
 #include "support/shared_client_setup.h"
 
@@ -227,6 +228,21 @@ TEST_F(ChapterReadsTest, WatchedOverridesSeeARangeAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return overrides.value().size() == 100; }, 2000));
     QTest::qWait(50);
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ChapterReadsTest, ReadCountFollowsTheReadingIndexAndMarks)
+{
+    ChapterReadCountWatch watch;
+    watch.setChapterCount(20);
+    watch.setNovelKey("n");
+    setReadingIndex("n", 9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.readCount() == 10; }, 2000));
+    runTask(m_reads.setRange("n", 12, 12, true));
+    runTask(m_reads.setRange("n", 3, 3, false));
+    QTest::qWait(100);
+    EXPECT_EQ(watch.readCount(), 10); // 10 + 1 - 1
+    runTask(m_reads.setRange("n", 15, 16, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.readCount() == 12; }, 2000));
 }
 
 // ---- Word counts ----
