@@ -1,0 +1,37 @@
+#include "features/novel/chapters/data/novel_update_checker.h"
+
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+
+UpdateCheckMode updateCheckModeOf(const NovelLocal &novel)
+{
+    if (novel.novelKey.startsWith(QLatin1String("local:")))
+        return UpdateCheckMode::local;
+    const QString custom = novel.customStatus.value_or(QString()).trimmed();
+    const QString status = custom.isEmpty() ? novel.status.trimmed() : custom;
+    if (status.compare(QLatin1String("completed"), Qt::CaseInsensitive) == 0)
+        return UpdateCheckMode::completed;
+    if (novel.isByoHtml)
+        return UpdateCheckMode::manual;
+    return UpdateCheckMode::automatic;
+}
+
+bool isStaleManual(const NovelLocal &novel, std::optional<QDateTime> now, qint64 thresholdSecs)
+{
+    if (updateCheckModeOf(novel) != UpdateCheckMode::manual)
+        return false;
+    if (!novel.lastCheckedAt || !novel.lastCheckedAt->isValid())
+        return true;
+    const QDateTime at = now ? *now : AppScope::instance().clock().nowUtc();
+    return novel.lastCheckedAt->secsTo(at) > thresholdSecs;
+}
+
+NovelUpdateChecker &NovelUpdateChecker::instance()
+{
+    return AppScope::instance().get<NovelUpdateChecker>();
+}
+
+std::unique_ptr<NovelUpdateChecker> NovelUpdateChecker::create(AppScope &)
+{
+    return std::make_unique<NovelUpdateChecker>();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/database/tables/generated/novels_table.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class AppScope;
+
+// How a novel learns of new chapters.
+enum class UpdateCheckMode { automatic, manual, completed, local };
+
+// local for "local:" keys; completed for a finished novel (its shown status, trimmed, is "completed");
+// manual for a novel read through client-side fetching; else automatic.
+UpdateCheckMode updateCheckModeOf(const NovelLocal &novel);
+// In manual mode only: never checked, or the last check more than `thresholdSecs` before now.
+bool isStaleManual(const NovelLocal &novel, std::optional<QDateTime> now = std::nullopt, qint64 thresholdSecs = 604800);
+
+// The outcome of one check for new chapters.
+struct CheckUpdateNewChapters { int count = 0; };
+struct CheckUpdateNoChange {};
+struct CheckUpdateNeedsInteraction { QString reason; };
+struct CheckUpdateFailed { QString error; };
+using CheckUpdateOutcome =
+    std::variant<CheckUpdateNewChapters, CheckUpdateNoChange, CheckUpdateNeedsInteraction, CheckUpdateFailed>;
+
+// Checks one novel's source for new chapters. The update-checks area fills it (AppScope::set); until then
+// a check answers "no change" without asking anyone. `check` never throws; it calls `onChaptersSeeded` once
+// new chapter rows have been saved.
+class NovelUpdateChecker
+{
+public:
+    virtual ~NovelUpdateChecker() = default;
+    static NovelUpdateChecker &instance();
+    static std::unique_ptr<NovelUpdateChecker> create(AppScope &);
+
+    virtual QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()> onChaptersSeeded)
+    {
+        Q_UNUSED(novel);
+        Q_UNUSED(onChaptersSeeded);
+        co_return CheckUpdateNoChange{};
+    }
+};
