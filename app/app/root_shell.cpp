@@ -1,4 +1,5 @@
 #include "app/root_shell.h"
+#include "features/library/presentation/screens/library_add_panel.h"
 
 #include "core/platform/clock.h"
 #include "core/router/app_router.h"
@@ -329,6 +330,9 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
         registry->registerScreen(name, url);
     for (const auto &[name, url] : downloadsScreens())
         registry->registerScreen(name, url);
+    // What the library's add panel shows behind its two doors: the add-novel flow and the book import.
+    LibraryAddPanelDoors::instance().setNovelBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
+    LibraryAddPanelDoors::instance().setBookBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/BookImportPanelDoor.qml")));
     return registry;
 }
 

@@ -122,6 +122,19 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     window.grabWindow().save(outDir + QStringLiteral("/add-panel-420-dark.png"));
     QObject *addPanel = libraryScreen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
     ASSERT_TRUE(addPanel);
+    // Behind each door, that flow laid out for the panel: the add-novel body and the book import.
+    for (const char *door : {"novel", "book"}) {
+        addPanel->setProperty("door", QString::fromLatin1(door));
+        QTest::qWait(600);
+        const char *type = QLatin1String(door) == QLatin1String("novel") ? "AddNovelPanelDoor" : "BookImportPanelDoor";
+        QQuickItem *flow = nullptr;
+        for (QQuickItem *item : addPanel->findChildren<QQuickItem *>())
+            if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type)))
+                flow = item;
+        EXPECT_TRUE(flow) << door;
+        window.grabWindow().save(outDir + QStringLiteral("/add-panel-%1-420-dark.png").arg(QLatin1String(door)));
+    }
+    addPanel->setProperty("door", QString());
     QMetaObject::invokeMethod(addPanel, "close");
     QTest::qWait(250);
 

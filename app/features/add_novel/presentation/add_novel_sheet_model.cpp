@@ -1,4 +1,7 @@
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
+#include "shared/navigation/navigation_requests.h"
+
+#include <QUrl>
 
 #include "core/logging/log.h"
 #include "features/add_novel/presentation/resolve_notifier.h"
@@ -134,4 +137,18 @@ void AddNovelSheetModel::reset()
     m_adding = false;
     m_coverGrace.stop();
     ResolveNotifier::instance().reset();
+}
+
+void AddNovelSheetModel::openNovel()
+{
+    if (!novelKey().isEmpty())
+        NavigationRequests::instance().push(QStringLiteral("/novel/") + QString::fromLatin1(QUrl::toPercentEncoding(novelKey())));
+}
+
+void AddNovelSheetModel::openBrowser(const QString &address)
+{
+    QString location = QStringLiteral("/discover/browser");
+    if (!address.trimmed().isEmpty())
+        location += QStringLiteral("?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()));
+    NavigationRequests::instance().push(location);
 }

@@ -52,6 +52,10 @@ public:
     Q_INVOKABLE void addToLibrary();
     // Back to the idle view (the sheet calls it when it opens).
     Q_INVOKABLE void reset();
+    // Opens the page of the novel just resolved or added.
+    Q_INVOKABLE void openNovel();
+    // Opens the in-app source browser.
+    Q_INVOKABLE void openBrowser(const QString &address = QString());
 
 signals:
     void changed();

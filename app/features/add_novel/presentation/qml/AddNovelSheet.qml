@@ -2,13 +2,34 @@ import QtQuick
 import Velmora.Components
 import Velmora.AddNovel
 
-// The add-novel sheet as a dialog; it starts from the idle view every time it opens.
+// The add-novel sheet as a dialog; it starts from the idle view every time it opens. Opening the novel or the
+// browser closes it first.
 AdaptiveSheet {
     id: sheet
     property AddNovelSheetModel model: AddNovelSheetModel {}
     isScrollControlled: true
     onAboutToShow: model.reset()
     sheetContent: Component {
-        AddNovelPanelBody { model: sheet.model }
+        AddNovelPanelBody {
+            model: sheet.model
+            onOpenNovel: {
+                sheet.close()
+                sheet.model.openNovel()
+            }
+            onOpenBrowser: {
+                sheet.close()
+                sheet.model.openBrowser("")
+            }
+            onPickSource: picker.open()
+        }
+    }
+    SourcePickerSheet {
+        id: picker
+        onFinished: address => {
+            if (!address)
+                return
+            sheet.close()
+            sheet.model.openBrowser(address)
+        }
     }
 }

@@ -153,6 +153,7 @@ Popup {
         }
         // behind a door: that flow's body, or nothing until its area registers one
         Loader {
+            id: doorBody
             anchors.fill: parent
             visible: panel.door !== ""
             active: panel.door !== ""
@@ -165,7 +166,8 @@ Popup {
             }
         }
         HeaderIconButton {
-            visible: panel.door !== ""
+            // A flow that draws its own way back gets no second one.
+            visible: panel.door !== "" && !(doorBody.item && doorBody.item.ownsBackButton === true)
             icon: "arrow_back"
             onTapped: panel.door = ""
         }

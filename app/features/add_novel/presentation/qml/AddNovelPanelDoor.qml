@@ -1,0 +1,38 @@
+import QtQuick
+import Velmora.AddNovel
+
+// The add-novel flow behind the library add panel's novel door: the same body as the sheet, laid out for the
+// panel below the panel's back button, scrolling inside it, starting from an address pasted into the panel
+// when there is one.
+Flickable {
+    id: door
+    property string initialUrl: ""
+    signal back()
+    clip: true
+    contentWidth: width
+    contentHeight: body.implicitHeight + body.y
+    boundsBehavior: Flickable.StopAtBounds
+
+    onInitialUrlChanged: {
+        if (initialUrl.trim().length > 0)
+            body.model.resolve(initialUrl)
+    }
+
+    AddNovelPanelBody {
+        id: body
+        y: 36
+        width: door.width
+        panelLayout: true
+        onOpenNovel: model.openNovel()
+        onOpenBrowser: model.openBrowser("")
+        onPickSource: picker.open()
+    }
+
+    SourcePickerSheet {
+        id: picker
+        onFinished: address => {
+            if (address)
+                body.model.openBrowser(address)
+        }
+    }
+}
