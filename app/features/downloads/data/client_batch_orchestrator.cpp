@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <deque>
 #include <cmath>
 
 namespace {
@@ -303,20 +304,37 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     const int total = job.chEnd - job.chStart + 1;
     const qint64 startedMs = appClock().monotonicMs();
     qint64 writtenMs = -1;
+    int writtenStored = -1;
     int stored = 0;
     int fetched = 0;
     int failures = 0;
+    int settled = 0;
     bool networkGone = false;
-    for (int idx = job.chStart; idx <= job.chEnd; ++idx) {
-        if (!*alive || isCancelled(job.jobId))
+    // A window of chapters in flight, settled in the order they started; a slow chapter (its retry included)
+    // holds back only the start of new ones, never the others already running.
+    std::deque<std::pair<int, QCoro::Task<Outcome>>> window;
+    const int parallel = std::max(1, m_options.parallel);
+    int next = job.chStart;
+    for (;;) {
+        const bool stopping = !*alive || isCancelled(job.jobId) || networkGone;
+        while (!stopping && next <= job.chEnd && int(window.size()) < parallel) {
+            const int idx = next++;
+            if (present.contains(idx)) {
+                ++stored;
+                ++settled;
+            } else {
+                window.emplace_back(idx, fetchChapter(job, idx, pageUrls.value(idx)));
+            }
+        }
+        if (window.empty() && (stopping || next > job.chEnd))
             break;
-        if (present.contains(idx)) {
-            ++stored;
-        } else {
-            auto one = fetchChapter(job, idx, pageUrls.value(idx));
-            const Outcome outcome = co_await one;
+        if (!window.empty()) {
+            const int idx = window.front().first;
+            const Outcome outcome = co_await window.front().second;
+            window.pop_front();
             if (!*alive)
                 co_return;
+            ++settled;
             if (outcome == Outcome::stored) {
                 ++stored;
                 ++fetched;
@@ -328,30 +346,22 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
             }
         }
         if (isCancelled(job.jobId))
-            break;
+            continue;
         // The row follows at most twice a second; the last chapter always writes.
         const qint64 nowMs = appClock().monotonicMs();
-        if (idx != job.chEnd && !networkGone && writtenMs >= 0 && nowMs - writtenMs < 500)
+        if (settled != total && !networkGone && writtenMs >= 0 && nowMs - writtenMs < 500)
             continue;
         writtenMs = nowMs;
-        QList<SqlValue> args{qint64(stored)};
-        QString sql = QStringLiteral("UPDATE download_jobs SET progress = ?");
-        const qint64 elapsedMs = nowMs - startedMs;
-        if (fetched > 0 && elapsedMs > 0) {
-            const double perMinute = fetched * 60000.0 / double(elapsedMs);
-            const int remaining = job.chEnd - idx;
-            sql += QStringLiteral(", chapters_per_minute = ?, eta_seconds = ?");
-            args << perMinute << qint64(std::llround(remaining * 60.0 / perMinute));
-        }
-        sql += QStringLiteral(" WHERE job_id = ?");
-        args << job.jobId;
-        auto progress = db().execute(sql, args);
+        writtenStored = stored;
+        auto progress = writeProgress(job, stored, fetched, total - settled, nowMs - startedMs);
         co_await progress;
         if (!*alive)
             co_return;
-        emit jobChanged(job.jobId);
-        if (networkGone)
-            break;
+    }
+    // Chapters that were all stored already leave nothing to wait for: the row still ends on their count.
+    if (*alive && !isCancelled(job.jobId) && writtenStored != stored) {
+        auto progress = writeProgress(job, stored, fetched, total - settled, appClock().monotonicMs() - startedMs);
+        co_await progress;
     }
     if (!*alive || isCancelled(job.jobId))
         co_return;
@@ -364,6 +374,23 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
         auto notice = noticeIfBatchDone(job, fetched);
         co_await notice;
     }
+}
+
+QCoro::Task<> ClientBatchOrchestrator::writeProgress(ClientDownloadJob job, int stored, int fetched, int remaining,
+                                                    qint64 elapsedMs)
+{
+    QList<SqlValue> args{qint64(stored)};
+    QString sql = QStringLiteral("UPDATE download_jobs SET progress = ?");
+    if (fetched > 0 && elapsedMs > 0) {
+        const double perMinute = fetched * 60000.0 / double(elapsedMs);
+        sql += QStringLiteral(", chapters_per_minute = ?, eta_seconds = ?");
+        args << perMinute << qint64(std::llround(remaining * 60.0 / perMinute));
+    }
+    sql += QStringLiteral(" WHERE job_id = ?");
+    args << job.jobId;
+    auto write = db().execute(sql, args);
+    co_await write;
+    emit jobChanged(job.jobId);
 }
 
 QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChapter(ClientDownloadJob job, int idx,

@@ -62,6 +62,9 @@ public:
         std::chrono::milliseconds retryDelay{2000};
         std::chrono::milliseconds drainStep{100};
         std::chrono::milliseconds drainBound{5000};
+        // Chapters of a job fetched at the same time: each one mostly waits (network, file and database
+        // writes), so a few in flight keep the connection busy.
+        int parallel = 6;
     };
 
     static ClientBatchOrchestrator &instance();
@@ -116,6 +119,7 @@ private:
     void pump();
     QCoro::Task<> runLoop();
     QCoro::Task<> runJob(ClientDownloadJob job);
+    QCoro::Task<> writeProgress(ClientDownloadJob job, int stored, int fetched, int remaining, qint64 elapsedMs);
     QCoro::Task<Outcome> fetchChapter(ClientDownloadJob job, int idx, QString pageUrl);
     QCoro::Task<> setStatus(QString jobId, QString status);
     QCoro::Task<> noticeIfBatchDone(ClientDownloadJob job, int stored);
