@@ -310,6 +310,37 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     int failures = 0;
     int settled = 0;
     bool networkGone = false;
+    // Fetched chapters wait here and are committed together (one flush of the files, one transaction) just
+    // before each progress write, so the row never counts a chapter that is not stored.
+    const auto batch = std::make_shared<ChapterWriteBatch>();
+    QList<int> staged;
+    auto commitStaged = [&]() -> QCoro::Task<> {
+        const QList<int> chapters = std::exchange(staged, {});
+        if (chapters.isEmpty() && batch->rows.isEmpty())
+            co_return;
+        bool ok = true;
+        try {
+            auto commit = m_chapters.commitWrites(batch);
+            co_await commit;
+        } catch (const std::exception &e) {
+            ok = false;
+            log(QStringLiteral("storing %1 chapters of %2 failed: %3")
+                    .arg(chapters.size())
+                    .arg(job.novelKey, QString::fromUtf8(e.what())));
+        }
+        if (!*alive)
+            co_return;
+        for (const int idx : chapters) {
+            if (ok) {
+                ++stored;
+                ++fetched;
+                emit chapterStored(job.novelKey, idx);
+            } else {
+                ++failures;
+            }
+            releaseChapter(job.novelKey, idx);
+        }
+    };
     // A window of chapters in flight, settled in the order they started; a slow chapter (its retry included)
     // holds back only the start of new ones, never the others already running.
     std::deque<std::pair<int, QCoro::Task<Outcome>>> window;
@@ -323,19 +354,27 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
                 ++stored;
                 ++settled;
             } else {
-                window.emplace_back(idx, fetchChapter(job, idx, pageUrls.value(idx)));
+                window.emplace_back(idx, fetchChapter(job, idx, pageUrls.value(idx), batch));
             }
         }
         if (window.empty() && (stopping || next > job.chEnd))
             break;
         if (!window.empty()) {
             const int idx = window.front().first;
-            const Outcome outcome = co_await window.front().second;
+            Outcome outcome = co_await window.front().second;
             window.pop_front();
             if (!*alive)
                 co_return;
+            if (outcome == Outcome::needsClientHtml) {
+                auto client = fetchClientHtml(job, idx, pageUrls.value(idx));
+                outcome = co_await client;
+                if (!*alive)
+                    co_return;
+            }
             ++settled;
-            if (outcome == Outcome::stored) {
+            if (outcome == Outcome::staged) {
+                staged << idx;
+            } else if (outcome == Outcome::stored) {
                 ++stored;
                 ++fetched;
                 emit chapterStored(job.novelKey, idx);
@@ -352,14 +391,25 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
         if (settled != total && !networkGone && writtenMs >= 0 && nowMs - writtenMs < 500)
             continue;
         writtenMs = nowMs;
+        auto commit = commitStaged();
+        co_await commit;
+        if (!*alive)
+            co_return;
         writtenStored = stored;
         auto progress = writeProgress(job, stored, fetched, total - settled, nowMs - startedMs);
         co_await progress;
         if (!*alive)
             co_return;
     }
+    if (!*alive)
+        co_return;
+    // What was fetched before a cancel is kept.
+    auto commit = commitStaged();
+    co_await commit;
+    if (!*alive)
+        co_return;
     // Chapters that were all stored already leave nothing to wait for: the row still ends on their count.
-    if (*alive && !isCancelled(job.jobId) && writtenStored != stored) {
+    if (!isCancelled(job.jobId) && writtenStored != stored) {
         auto progress = writeProgress(job, stored, fetched, total - settled, appClock().monotonicMs() - startedMs);
         co_await progress;
     }
@@ -393,18 +443,15 @@ QCoro::Task<> ClientBatchOrchestrator::writeProgress(ClientDownloadJob job, int 
     emit jobChanged(job.jobId);
 }
 
-QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChapter(ClientDownloadJob job, int idx,
-                                                                                     QString pageUrl)
+QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchClientHtml(ClientDownloadJob job, int idx,
+                                                                                        QString pageUrl)
 {
+    // The service cannot read this source: fetch the page here and let the service parse it.
     const std::shared_ptr<bool> alive = m_alive;
-    const QString busy = busyKey(job.novelKey, idx);
-    m_busyChapters.insert(busy);
-    emit chapterBusyChanged(job.novelKey, idx, true);
     ++m_inFlight;
     struct Done {
         ClientBatchOrchestrator *self;
         std::shared_ptr<bool> alive;
-        QString busy;
         QString key;
         int idx;
         ~Done()
@@ -412,20 +459,84 @@ QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChap
             if (!*alive)
                 return;
             --self->m_inFlight;
-            self->m_busyChapters.remove(busy);
-            emit self->chapterBusyChanged(key, idx, false);
+            self->releaseChapter(key, idx);
         }
-    } done{this, alive, busy, job.novelKey, idx};
+    } done{this, alive, job.novelKey, idx};
+    try {
+        if (pageUrl.isEmpty())
+            throw ChapterDownloadError("no page address for the chapter");
+        log(QStringLiteral("extracting novelKey=%1 idx=%2").arg(job.novelKey).arg(idx));
+        auto page = HtmlFetcher::instance().fetchHidden(pageUrl);
+        const QString html = co_await page;
+        auto parse = ByoHtmlService::instance().parseBody(idx + 1, pageUrl, html, job.novelKey, pageUrl, std::nullopt);
+        const ParseBodyResponse parsed = co_await parse;
+        if (parsed.content.trimmed().isEmpty())
+            throw ChapterDownloadError("empty chapter body");
+        ParsedChapterBody body;
+        body.novelKey = job.novelKey;
+        body.idx = idx;
+        body.content = parsed.content;
+        body.title = parsed.title;
+        body.chapterUrl = parsed.chapterUrl.isEmpty() ? pageUrl : parsed.chapterUrl;
+        body.nextUrl = parsed.nextUrl;
+        body.prevUrl = parsed.prevUrl;
+        body.variant = job.variant;
+        auto persist = m_chapters.persistFromParseBody(body);
+        co_await persist;
+        co_return Outcome::stored;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("client fetch of chapter %1 of %2 failed: %3")
+                .arg(idx)
+                .arg(job.novelKey, QString::fromUtf8(e.what())));
+        co_return Outcome::failed;
+    }
+}
+
+void ClientBatchOrchestrator::releaseChapter(const QString &novelKey, int idx)
+{
+    if (m_busyChapters.remove(busyKey(novelKey, idx)))
+        emit chapterBusyChanged(novelKey, idx, false);
+}
+
+QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChapter(ClientDownloadJob job, int idx,
+                                                                                     QString pageUrl,
+                                                                                     std::shared_ptr<ChapterWriteBatch> batch)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString busy = busyKey(job.novelKey, idx);
+    m_busyChapters.insert(busy);
+    emit chapterBusyChanged(job.novelKey, idx, true);
+    ++m_inFlight;
+    // A staged chapter stays busy until its batch is committed (releaseChapter).
+    struct Done {
+        ClientBatchOrchestrator *self;
+        std::shared_ptr<bool> alive;
+        QString key;
+        int idx;
+        bool keepBusy = false;
+        ~Done()
+        {
+            if (!*alive)
+                return;
+            --self->m_inFlight;
+            if (!keepBusy)
+                self->releaseChapter(key, idx);
+        }
+    } done{this, alive, job.novelKey, idx};
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::optional<HttpRequestError> failure;
         try {
             // Replacing fetches over the stored body, which stays when the new fetch fails.
-            auto get = m_chapters.getContent(job.novelKey, idx, job.variant, job.replaceDownloaded);
+            auto get = batch ? m_chapters.getContentInto(batch, job.novelKey, idx, job.variant, job.replaceDownloaded)
+                             : m_chapters.getContent(job.novelKey, idx, job.variant, job.replaceDownloaded);
             const ChapterResult result = co_await get;
             if (result.content.trimmed().isEmpty())
                 throw ChapterDownloadError("empty chapter body");
-            co_return Outcome::stored;
+            if (!batch)
+                co_return Outcome::stored;
+            done.keepBusy = true;
+            co_return Outcome::staged;
         } catch (const HttpRequestError &e) {
             failure = e;
         } catch (const std::exception &e) {
@@ -435,35 +546,9 @@ QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChap
         if (!*alive)
             co_return Outcome::failed;
         if (failure->errorAs<NeedsClientHtmlException>()) {
-            // The service cannot read this source: fetch the page here and let the service parse it.
-            try {
-                if (pageUrl.isEmpty())
-                    throw ChapterDownloadError("no page address for the chapter");
-                log(QStringLiteral("extracting novelKey=%1 idx=%2").arg(job.novelKey).arg(idx));
-                auto page = HtmlFetcher::instance().fetchHidden(pageUrl);
-                const QString html = co_await page;
-                auto parse = ByoHtmlService::instance().parseBody(idx + 1, pageUrl, html, job.novelKey, pageUrl, std::nullopt);
-                const ParseBodyResponse parsed = co_await parse;
-                if (parsed.content.trimmed().isEmpty())
-                    throw ChapterDownloadError("empty chapter body");
-                ParsedChapterBody body;
-                body.novelKey = job.novelKey;
-                body.idx = idx;
-                body.content = parsed.content;
-                body.title = parsed.title;
-                body.chapterUrl = parsed.chapterUrl.isEmpty() ? pageUrl : parsed.chapterUrl;
-                body.nextUrl = parsed.nextUrl;
-                body.prevUrl = parsed.prevUrl;
-                body.variant = job.variant;
-                auto persist = m_chapters.persistFromParseBody(body);
-                co_await persist;
-                co_return Outcome::stored;
-            } catch (const std::exception &e) {
-                log(QStringLiteral("client fetch of chapter %1 of %2 failed: %3")
-                        .arg(idx)
-                        .arg(job.novelKey, QString::fromUtf8(e.what())));
-                co_return Outcome::failed;
-            }
+            // Fetched here instead, one page at a time in chapter order (the job's loop runs it).
+            done.keepBusy = true;
+            co_return Outcome::needsClientHtml;
         }
         if (attempt == 0 && isRetryable(*failure) && !isCancelled(job.jobId)) {
             log(QStringLiteral("chapter %1 of %2: %3, trying again").arg(idx).arg(job.novelKey, failure->toString()));

@@ -18,6 +18,7 @@
 class AppDatabase;
 class AppScope;
 class ChapterService;
+struct ChapterWriteBatch;
 class ChapterListingService;
 
 // One device job as the engine runs it.
@@ -113,14 +114,19 @@ signals:
     void drained();
 
 private:
-    enum class Outcome { stored, failed, networkGone };
+    // staged: fetched, its row waiting in the job's write batch (stored once the batch is committed);
+    // needsClientHtml: the page is to be fetched here (fetchClientHtml), still busy.
+    enum class Outcome { stored, staged, needsClientHtml, failed, networkGone };
 
     AppDatabase &db();
     void pump();
     QCoro::Task<> runLoop();
     QCoro::Task<> runJob(ClientDownloadJob job);
     QCoro::Task<> writeProgress(ClientDownloadJob job, int stored, int fetched, int remaining, qint64 elapsedMs);
-    QCoro::Task<Outcome> fetchChapter(ClientDownloadJob job, int idx, QString pageUrl);
+    QCoro::Task<Outcome> fetchChapter(ClientDownloadJob job, int idx, QString pageUrl,
+                                      std::shared_ptr<ChapterWriteBatch> batch);
+    QCoro::Task<Outcome> fetchClientHtml(ClientDownloadJob job, int idx, QString pageUrl);
+    void releaseChapter(const QString &novelKey, int idx);
     QCoro::Task<> setStatus(QString jobId, QString status);
     QCoro::Task<> noticeIfBatchDone(ClientDownloadJob job, int stored);
     bool isCancelled(const QString &jobId) const { return m_cancelled.contains(jobId); }
