@@ -354,7 +354,7 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
                 ++stored;
                 ++settled;
             } else {
-                window.emplace_back(idx, fetchChapter(job, idx, pageUrls.value(idx), batch));
+                window.emplace_back(idx, fetchChapter(job, idx, batch));
             }
         }
         if (window.empty() && (stopping || next > job.chEnd))
@@ -499,7 +499,6 @@ void ClientBatchOrchestrator::releaseChapter(const QString &novelKey, int idx)
 }
 
 QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChapter(ClientDownloadJob job, int idx,
-                                                                                     QString pageUrl,
                                                                                      std::shared_ptr<ChapterWriteBatch> batch)
 {
     const std::shared_ptr<bool> alive = m_alive;

@@ -123,8 +123,7 @@ private:
     QCoro::Task<> runLoop();
     QCoro::Task<> runJob(ClientDownloadJob job);
     QCoro::Task<> writeProgress(ClientDownloadJob job, int stored, int fetched, int remaining, qint64 elapsedMs);
-    QCoro::Task<Outcome> fetchChapter(ClientDownloadJob job, int idx, QString pageUrl,
-                                      std::shared_ptr<ChapterWriteBatch> batch);
+    QCoro::Task<Outcome> fetchChapter(ClientDownloadJob job, int idx, std::shared_ptr<ChapterWriteBatch> batch);
     QCoro::Task<Outcome> fetchClientHtml(ClientDownloadJob job, int idx, QString pageUrl);
     void releaseChapter(const QString &novelKey, int idx);
     QCoro::Task<> setStatus(QString jobId, QString status);
