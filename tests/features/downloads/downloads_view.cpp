@@ -134,7 +134,7 @@ int main(int argc, char **argv)
             DownloadsScreen { anchors.fill: parent; model: previewModel }
             Component { id: downloadSheet; DownloadSheetContent { chapterCount: 1240; novelKey: "n"; title: "The Lantern Keeper of Veyl"; fromChapter: 37; alreadyDownloaded: 12; wifiOnly: false } }
             Component { id: coinSheet; DownloadSheetContent { chapterCount: 1240; novelKey: "n"; title: "The Lantern Keeper of Veyl"; fromChapter: 1; wifiOnly: false } }
-            ChapterDownloadButton { id: chapterButton; novelKey: "n"; chapterIndex: 4; x: 16; y: 16; z: 5 }
+            ChapterDownloadButton { id: chapterButton; novelKey: "n"; chapterIndex: 4; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 8; z: 5 }
             function press() { chapterButton.startDownload() }
             Component { id: autoSheet; AutoDownloadSheetContent { novelKey: "n"; model: previewAuto } }
             Component { id: epubSheet; EpubExportSheetContent { novelKey: "n"; title: "Salt & Iron"; downloadedCount: 120; chapterCount: 300; firstDownloaded: 1; lastDownloaded: 120 } }

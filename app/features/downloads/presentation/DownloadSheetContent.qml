@@ -169,7 +169,7 @@ ColumnLayout {
         Layout.rightMargin: 20
         Layout.fillWidth: true
         visible: content.coinLimit === "downloadsMaxChaptersPerBatch"
-        text: AppLocalizations.of.tr("downloadsMaxChaptersPerBatch")
+        text: AppLocalizations.of.tr("downloadsMaxChaptersPerBatch", content.coins.cap)
         color: AppColors.error
         font.family: AppTheme.sansFamily
         font.pixelSize: 13
