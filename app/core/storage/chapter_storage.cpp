@@ -141,6 +141,28 @@ QCoro::Task<QString> ChapterStorage::write(const QString &novelKey, int index, c
     co_return rel;
 }
 
+QCoro::Task<QString> ChapterStorage::writeUnflushed(const QString &novelKey, int index, const QString &body)
+{
+    const QString base = root();
+    const QString rel = relPathFor(novelKey, index);
+    auto job = StorageIo::run([base, rel, bytes = body.toUtf8()] {
+        AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), bytes,
+                                      AppPaths::WriteSync::Later);
+    });
+    co_await job;
+    co_return rel;
+}
+
+QCoro::Task<> ChapterStorage::flush()
+{
+    const QString base = root();
+    auto job = StorageIo::run([base] {
+        QDir().mkpath(base);
+        AppPaths::syncFileSystem(base);
+    });
+    co_await job;
+}
+
 QCoro::Task<std::optional<QString>> ChapterStorage::read(const QString &storedPath)
 {
     if (storedPath.isEmpty())

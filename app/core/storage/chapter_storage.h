@@ -54,6 +54,11 @@ public:
 
     // Stores a chapter body through a ".tmp" file and a rename; the relative path to keep in the row.
     static QCoro::Task<QString> write(const QString &novelKey, int index, const QString &body);
+    // The same without a flush of its own: the caller makes a run of such writes durable with flush() before it
+    // records them anywhere.
+    static QCoro::Task<QString> writeUnflushed(const QString &novelKey, int index, const QString &body);
+    // Flushes the file system that holds the chapters to the device (after writeUnflushed).
+    static QCoro::Task<> flush();
     // The stored text, or nothing for an empty path or a missing file.
     static QCoro::Task<std::optional<QString>> read(const QString &storedPath);
     // The absolute path of a stored path (relative, or absolute from another installation: everything up to

@@ -1,11 +1,15 @@
 // A test view of the downloads screen and its sheets, written as a screenshot.
-// Usage: downloads_view <width> <height> <light|dark> <empty|running|finished|failed|download|auto|epub|epub-accepted> <out.png>
+// Usage: downloads_view <width> <height> <light|dark>
+//        <empty|running|finished|failed|download|download-coins|auto|epub|epub-accepted|coin-notice|mobile-data|coins-short|offline>
+//        <out.png>
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "features/downloads/data/download_seams.h"
 #include "features/downloads/data/epub_export_notifier.h"
+#include "features/reader/data/connectivity_guard.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -31,6 +35,22 @@ QVariantMap job(const QString &id, const QString &title, int start, int end, int
     return {{"jobId", id}, {"novelKey", id}, {"title", title}, {"chStart", start}, {"chEnd", end}, {"progress", progress},
             {"total", end - start + 1}, {"status", status}, {"etaSeconds", eta}, {"rate", rate}, {"inLibrary", inLibrary}};
 }
+
+// A wallet that charges 2 coins a chapter, with `coins` coins and the notice not seen yet.
+class PreviewWallet : public DownloadCoinWallet
+{
+public:
+    explicit PreviewWallet(int coins) : m_coins(coins) {}
+    bool downloadsCostCoins() const override { return true; }
+    int chapterCost() const override { return 2; }
+    int balance() const override { return m_coins; }
+    bool costNoticeSeen() const override { return m_seen; }
+    void markCostNoticeSeen() override { m_seen = true; }
+
+private:
+    int m_coins;
+    bool m_seen = false;
+};
 
 } // namespace
 
@@ -75,6 +95,20 @@ int main(int argc, char **argv)
         screenModel.setRows({job("f", "Salt & Iron", 0, 99, 61, "failed"), job("g", "Moth Queen", 200, 299, 12, "cancelled"),
                              job("c", "River of Quiet Names", 0, 49, 50, "done")});
     }
+    // The questions of a chapter's download button.
+    if (view == "download-coins" || view == "coin-notice")
+        AppScope::instance().set<DownloadCoinWallet>(std::make_unique<PreviewWallet>(150));
+    if (view == "coins-short")
+        AppScope::instance().set<DownloadCoinWallet>(std::make_unique<PreviewWallet>(1));
+    if (view == "coins-short") {
+        auto *wallet = static_cast<PreviewWallet *>(&DownloadCoinWallet::instance());
+        wallet->markCostNoticeSeen();
+    }
+    if (view == "mobile-data")
+        ConnectivityGuard::mediumProbe() = [] { return ConnectivityGuard::Medium::cellular; };
+    else
+        ConnectivityGuard::mediumProbe() = [] { return ConnectivityGuard::Medium::wifi; };
+    ConnectivityGuard::probe() = [offline = view == "offline"]() -> QCoro::Task<bool> { co_return !offline; };
     AutoDownloadSheetModel autoModel;
     autoModel.setValues(10, QVariant(), QVariant(), 5, 0, false);
 
@@ -99,10 +133,13 @@ int main(int argc, char **argv)
             color: AppColors.background
             DownloadsScreen { anchors.fill: parent; model: previewModel }
             Component { id: downloadSheet; DownloadSheetContent { chapterCount: 1240; novelKey: "n"; title: "The Lantern Keeper of Veyl"; fromChapter: 37; alreadyDownloaded: 12; wifiOnly: false } }
+            Component { id: coinSheet; DownloadSheetContent { chapterCount: 1240; novelKey: "n"; title: "The Lantern Keeper of Veyl"; fromChapter: 1; wifiOnly: false } }
+            ChapterDownloadButton { id: chapterButton; novelKey: "n"; chapterIndex: 4; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 8; z: 5 }
+            function press() { chapterButton.startDownload() }
             Component { id: autoSheet; AutoDownloadSheetContent { novelKey: "n"; model: previewAuto } }
             Component { id: epubSheet; EpubExportSheetContent { novelKey: "n"; title: "Salt & Iron"; downloadedCount: 120; chapterCount: 300; firstDownloaded: 1; lastDownloaded: 120 } }
             function openSheet(name) {
-                const c = name === "download" ? downloadSheet : name === "auto" ? autoSheet : epubSheet
+                const c = name === "download" ? downloadSheet : name === "download-coins" ? coinSheet : name === "auto" ? autoSheet : epubSheet
                 Sheets.showAdaptiveSheet(window.contentItem, c, { isScrollControlled: true })
             }
         })", QUrl(QStringLiteral("qrc:/view/Main.qml")));
@@ -117,8 +154,10 @@ int main(int argc, char **argv)
     if (view == "epub-accepted")
         EpubExportNotifier::instance().acceptNotice();
     QTimer::singleShot(400, [&] {
-        if (view == "download" || view == "auto" || view.startsWith("epub"))
+        if (view.startsWith("download") || view == "auto" || view.startsWith("epub"))
             QMetaObject::invokeMethod(root, "openSheet", Q_ARG(QVariant, view));
+        if (view == "coin-notice" || view == "mobile-data" || view == "coins-short" || view == "offline")
+            QMetaObject::invokeMethod(root, "press");
         QTimer::singleShot(700, [&] {
             window->grabWindow().save(out);
             app.quit();

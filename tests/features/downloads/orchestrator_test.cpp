@@ -2,6 +2,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "downloads_fixture.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -126,6 +127,48 @@ TEST_F(OrchestratorTest, StoresSkipsRetriesAndAnnounces)
     EXPECT_EQ(job(failing.value(0)).status, "failed");
     EXPECT_TRUE(stored("nov", 2));
     EXPECT_EQ(runTask(m_chapters->getContent("nov", 2, ContentVariant::web)).content, QStringLiteral("body 2"));
+}
+
+// Several chapters are fetched at once: one waiting for its second try holds up none of the others, and a
+// chapter is announced only once its row points at its file.
+TEST_F(OrchestratorTest, ChaptersRunSideBySideAndAreAnnouncedOnceWritten)
+{
+    ClientBatchOrchestrator::Options slow;
+    slow.retryDelay = std::chrono::milliseconds(300);
+    ClientBatchOrchestrator engine(*m_chapters, *m_listing, nullptr, slow);
+    listing("wide", 8);
+    for (int idx = 1; idx < 8; ++idx)
+        cdnChapter("wide", idx, QByteArray("body ") + QByteArray::number(idx));
+    QSet<QString> fetchedBeforeRetry;
+    int asked = 0;
+    m_api.on("GET", "/chapters/wide/1", [&](const FakeHttpRequest &) {
+        if (++asked == 1)
+            return FakeHttpReply::json(QJsonObject{{"detail", "busy"}}, 503);
+        for (int idx = 1; idx < 8; ++idx)
+            if (engine.isChapterBusy("wide", idx) || runTask(m_chapters->hasLocalContent("wide", idx)))
+                fetchedBeforeRetry << QString::number(idx);
+        return FakeHttpReply::json(QJsonObject{{"content", "from the endpoint"}});
+    });
+    QStringList announcedWithoutRow;
+    QObject::connect(&engine, &ClientBatchOrchestrator::chapterStored, [&](const QString &key, int idx) {
+        const SqlValue path = db().runBlocking([&](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT content_path FROM chapters WHERE novel_key = ? AND idx = ?"),
+                                    {key, qint64(idx)});
+        });
+        const QString *text = std::get_if<QString>(&path);
+        if (!text || text->isEmpty() || !QFileInfo::exists(ChapterStorage::resolve(*text)))
+            announcedWithoutRow << QString::number(idx);
+    });
+
+    const QStringList ids = runTask(engine.enqueue("wide", 0, 7, {false, ContentVariant::web}));
+    runTask(engine.idle());
+    EXPECT_EQ(job(ids.value(0)).status, "done");
+    EXPECT_EQ(job(ids.value(0)).progress, 8);
+    EXPECT_EQ(asked, 2);
+    EXPECT_GE(fetchedBeforeRetry.size(), 5) << "chapters 1 to 5 start while chapter 0 waits";
+    EXPECT_TRUE(announcedWithoutRow.isEmpty()) << announcedWithoutRow.join(u',').toStdString();
+    for (int idx = 0; idx < 8; ++idx)
+        EXPECT_FALSE(engine.isChapterBusy("wide", idx)) << idx;
 }
 
 TEST_F(OrchestratorTest, FailuresFailTheJobAndStoreNothing)

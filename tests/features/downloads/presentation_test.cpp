@@ -1,4 +1,7 @@
+#include "core/state/app_scope.h"
+#include "features/downloads/data/download_seams.h"
 #include "features/downloads/presentation/downloads_presentation.h"
+#include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +41,66 @@ TEST(DownloadsPresentation, RangeChecksAndQuickPicks)
                            "downloadsQuickLast 51-60", "downloadsQuickAll 1-60"}));
     EXPECT_EQ(keys(DownloadSheetRules::quickPicks(5, 0)), (QStringList{"downloadsQuickAll 1-5"}));
     EXPECT_TRUE(DownloadSheetRules::quickPicks(0, 0).isEmpty());
+}
+
+namespace {
+
+// A wallet that charges: 2 coins a chapter, 50 coins there.
+class PayingWallet : public DownloadCoinWallet
+{
+public:
+    bool downloadsCostCoins() const override { return true; }
+    int chapterCost() const override { return 2; }
+    int balance() const override { return 50; }
+};
+
+} // namespace
+
+TEST(DownloadsPresentation, AChapterDownloadAsksOnlyWhatItMust)
+{
+    using Step = ChapterDownloadStep;
+    ChapterDownloadFacts free;
+    ChapterDownloadFacts paying;
+    paying.costsCoins = true;
+    paying.noticeSeen = false;
+    paying.cost = 2;
+    paying.balance = 1;
+    ChapterDownloadFacts mobile = free;
+    mobile.unmetered = false;
+    ChapterDownloadFacts offline = paying;
+    offline.online = false;
+    struct Case {
+        const char *name;
+        ChapterDownloadFacts facts;
+        bool notice, data;
+        Step step;
+    };
+    ChapterDownloadFacts mobileAnyNetwork = mobile;
+    mobileAnyNetwork.wifiOnly = false;
+    ChapterDownloadFacts rich = paying;
+    rich.balance = 2;
+    const Case cases[] = {
+        {"free on Wi-Fi", free, false, false, Step::start},
+        {"no network comes first", offline, false, false, Step::offline},
+        {"the coin notice once", paying, false, false, Step::coinNotice},
+        {"then too few coins", paying, true, false, Step::coinsShort},
+        {"enough coins", rich, true, false, Step::start},
+        {"mobile data with Wi-Fi only", mobile, false, false, Step::mobileData},
+        {"mobile data accepted", mobile, false, true, Step::start},
+        {"mobile data allowed", mobileAnyNetwork, false, false, Step::start},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(nextChapterDownloadStep(c.facts, c.notice, c.data), c.step) << c.name;
+}
+
+TEST(DownloadsPresentation, CoinsLimitARangeOnlyWhileDownloadsCostThem)
+{
+    ScopedAppScope scope;
+    EXPECT_FALSE(DownloadSheetRules::coins().value("costs").toBool());
+    EXPECT_EQ(DownloadSheetRules::coinLimit(2500), QString()) << "free downloads take any range";
+    AppScope::instance().set<DownloadCoinWallet>(std::make_unique<PayingWallet>());
+    EXPECT_EQ(DownloadSheetRules::coins().value("cap").toInt(), 100);
+    EXPECT_EQ(DownloadSheetRules::coinLimit(25), QString());
+    EXPECT_EQ(DownloadSheetRules::coinLimit(26), QStringLiteral("coinsInsufficientTitle"));
+    EXPECT_EQ(DownloadSheetRules::coinLimit(101), QStringLiteral("downloadsMaxChaptersPerBatch"));
 }

@@ -9,6 +9,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
+#include "features/library/presentation/providers/library_banners.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_add_panel.h"
 #include "support/run_task.h"
@@ -16,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -140,6 +143,9 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
 
     addNovels(DatabaseService::instance().db());
     LibraryUpdateStatus::instance().setStaleCount(120);
+    LibraryBanners::instance().setUpdateOffer(OptionalUpdateOffer{QStringLiteral("1.3.0"), QStringLiteral("https://example.com"),
+                                                                  QStringLiteral("A new version is ready"),
+                                                                  QStringLiteral("Update"), QStringLiteral("both")});
     AppDatabase &db = DatabaseService::instance().db();
     runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
                                       "('c1', 'Cosy', '#7FB77E', 0, 0), ('c2', 'Epic fantasy', '#D4A574', 1, 0)")));
@@ -168,6 +174,13 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QStringLiteral("grid")));
             QQuickItem *screen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
             ASSERT_TRUE(screen);
+            QQuickItem *columns = findByName(view.rootItem(), QStringLiteral("libraryColumnsButton"));
+            ASSERT_TRUE(columns);
+            QMetaObject::invokeMethod(columns, "toggle");
+            QTest::qWait(300);
+            window.grabWindow().save(outDir + QStringLiteral("/columns-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QMetaObject::invokeMethod(columns, "toggle");
+            QTest::qWait(200);
             QMetaObject::invokeMethod(screen, "openSortSheet");
             QTest::qWait(350);
             window.grabWindow().save(outDir + QStringLiteral("/sort-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
@@ -232,6 +245,53 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QTest::qWait(300);
         }
     }
+    // The novel page's frame with the library beside it, and the finished prompt as the reader shows it.
+    runTask(db.execute(QStringLiteral("UPDATE novels SET reading_status = NULL WHERE novel_key = 'ember'")));
+    QQmlComponent frame(view.engine());
+    frame.setData(R"(
+        import QtQuick
+        import Velmora.Theme
+        import Velmora.Library
+        Rectangle {
+            width: parent ? parent.width : 0
+            height: parent ? parent.height : 0
+            z: 100
+            color: AppColors.background
+            DesktopLibraryMasterDetail {
+                objectName: "frame"
+                anchors.fill: parent
+                novelKey: "tide"
+                Rectangle {
+                    anchors.fill: parent
+                    color: AppColors.surface
+                    FinishedPromptCard {
+                        x: 40; y: 60
+                        width: Math.min(parent.width - 80, 460)
+                        novelKey: "ember"
+                    }
+                }
+            }
+        })", QUrl(QStringLiteral("qrc:/test/Frame.qml")));
+    std::unique_ptr<QObject> framed(frame.create());
+    ASSERT_TRUE(framed) << frame.errorString().toStdString();
+    auto *frameItem = qobject_cast<QQuickItem *>(framed.get());
+    frameItem->setParentItem(window.contentItem());
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                                 : AppThemeModeNotifier::Light);
+        for (int width : {420, 1279, 1400}) {
+            window.resize(width, 820);
+            QTest::qWait(500);
+            QQuickItem *pane = findByName(frameItem, QStringLiteral("desktopLibraryPane"));
+            EXPECT_EQ(pane != nullptr && pane->isVisible(), width >= 1280) << width;
+            window.grabWindow().save(outDir + QStringLiteral("/pane-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+        }
+    }
+    QQuickItem *prompt = findByName(frameItem, QStringLiteral("finishedPromptCard"));
+    ASSERT_TRUE(prompt);
+    EXPECT_TRUE(prompt->isVisible());
+    framed.reset();
+
     window.close();
     qInstallMessageHandler(g_previous);
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <deque>
 #include <cmath>
 
 namespace {
@@ -303,21 +304,77 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     const int total = job.chEnd - job.chStart + 1;
     const qint64 startedMs = appClock().monotonicMs();
     qint64 writtenMs = -1;
+    int writtenStored = -1;
     int stored = 0;
     int fetched = 0;
     int failures = 0;
+    int settled = 0;
     bool networkGone = false;
-    for (int idx = job.chStart; idx <= job.chEnd; ++idx) {
-        if (!*alive || isCancelled(job.jobId))
+    // Fetched chapters wait here and are committed together (one flush of the files, one transaction) just
+    // before each progress write, so the row never counts a chapter that is not stored.
+    const auto batch = std::make_shared<ChapterWriteBatch>();
+    QList<int> staged;
+    auto commitStaged = [&]() -> QCoro::Task<> {
+        const QList<int> chapters = std::exchange(staged, {});
+        if (chapters.isEmpty() && batch->rows.isEmpty())
+            co_return;
+        bool ok = true;
+        try {
+            auto commit = m_chapters.commitWrites(batch);
+            co_await commit;
+        } catch (const std::exception &e) {
+            ok = false;
+            log(QStringLiteral("storing %1 chapters of %2 failed: %3")
+                    .arg(chapters.size())
+                    .arg(job.novelKey, QString::fromUtf8(e.what())));
+        }
+        if (!*alive)
+            co_return;
+        for (const int idx : chapters) {
+            if (ok) {
+                ++stored;
+                ++fetched;
+                emit chapterStored(job.novelKey, idx);
+            } else {
+                ++failures;
+            }
+            releaseChapter(job.novelKey, idx);
+        }
+    };
+    // A window of chapters in flight, settled in the order they started; a slow chapter (its retry included)
+    // holds back only the start of new ones, never the others already running.
+    std::deque<std::pair<int, QCoro::Task<Outcome>>> window;
+    const int parallel = std::max(1, m_options.parallel);
+    int next = job.chStart;
+    for (;;) {
+        const bool stopping = !*alive || isCancelled(job.jobId) || networkGone;
+        while (!stopping && next <= job.chEnd && int(window.size()) < parallel) {
+            const int idx = next++;
+            if (present.contains(idx)) {
+                ++stored;
+                ++settled;
+            } else {
+                window.emplace_back(idx, fetchChapter(job, idx, batch));
+            }
+        }
+        if (window.empty() && (stopping || next > job.chEnd))
             break;
-        if (present.contains(idx)) {
-            ++stored;
-        } else {
-            auto one = fetchChapter(job, idx, pageUrls.value(idx));
-            const Outcome outcome = co_await one;
+        if (!window.empty()) {
+            const int idx = window.front().first;
+            Outcome outcome = co_await window.front().second;
+            window.pop_front();
             if (!*alive)
                 co_return;
-            if (outcome == Outcome::stored) {
+            if (outcome == Outcome::needsClientHtml) {
+                auto client = fetchClientHtml(job, idx, pageUrls.value(idx));
+                outcome = co_await client;
+                if (!*alive)
+                    co_return;
+            }
+            ++settled;
+            if (outcome == Outcome::staged) {
+                staged << idx;
+            } else if (outcome == Outcome::stored) {
                 ++stored;
                 ++fetched;
                 emit chapterStored(job.novelKey, idx);
@@ -328,30 +385,33 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
             }
         }
         if (isCancelled(job.jobId))
-            break;
+            continue;
         // The row follows at most twice a second; the last chapter always writes.
         const qint64 nowMs = appClock().monotonicMs();
-        if (idx != job.chEnd && !networkGone && writtenMs >= 0 && nowMs - writtenMs < 500)
+        if (settled != total && !networkGone && writtenMs >= 0 && nowMs - writtenMs < 500)
             continue;
         writtenMs = nowMs;
-        QList<SqlValue> args{qint64(stored)};
-        QString sql = QStringLiteral("UPDATE download_jobs SET progress = ?");
-        const qint64 elapsedMs = nowMs - startedMs;
-        if (fetched > 0 && elapsedMs > 0) {
-            const double perMinute = fetched * 60000.0 / double(elapsedMs);
-            const int remaining = job.chEnd - idx;
-            sql += QStringLiteral(", chapters_per_minute = ?, eta_seconds = ?");
-            args << perMinute << qint64(std::llround(remaining * 60.0 / perMinute));
-        }
-        sql += QStringLiteral(" WHERE job_id = ?");
-        args << job.jobId;
-        auto progress = db().execute(sql, args);
+        auto commit = commitStaged();
+        co_await commit;
+        if (!*alive)
+            co_return;
+        writtenStored = stored;
+        auto progress = writeProgress(job, stored, fetched, total - settled, nowMs - startedMs);
         co_await progress;
         if (!*alive)
             co_return;
-        emit jobChanged(job.jobId);
-        if (networkGone)
-            break;
+    }
+    if (!*alive)
+        co_return;
+    // What was fetched before a cancel is kept.
+    auto commit = commitStaged();
+    co_await commit;
+    if (!*alive)
+        co_return;
+    // Chapters that were all stored already leave nothing to wait for: the row still ends on their count.
+    if (!isCancelled(job.jobId) && writtenStored != stored) {
+        auto progress = writeProgress(job, stored, fetched, total - settled, appClock().monotonicMs() - startedMs);
+        co_await progress;
     }
     if (!*alive || isCancelled(job.jobId))
         co_return;
@@ -366,18 +426,32 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     }
 }
 
-QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChapter(ClientDownloadJob job, int idx,
-                                                                                     QString pageUrl)
+QCoro::Task<> ClientBatchOrchestrator::writeProgress(ClientDownloadJob job, int stored, int fetched, int remaining,
+                                                    qint64 elapsedMs)
 {
+    QList<SqlValue> args{qint64(stored)};
+    QString sql = QStringLiteral("UPDATE download_jobs SET progress = ?");
+    if (fetched > 0 && elapsedMs > 0) {
+        const double perMinute = fetched * 60000.0 / double(elapsedMs);
+        sql += QStringLiteral(", chapters_per_minute = ?, eta_seconds = ?");
+        args << perMinute << qint64(std::llround(remaining * 60.0 / perMinute));
+    }
+    sql += QStringLiteral(" WHERE job_id = ?");
+    args << job.jobId;
+    auto write = db().execute(sql, args);
+    co_await write;
+    emit jobChanged(job.jobId);
+}
+
+QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchClientHtml(ClientDownloadJob job, int idx,
+                                                                                        QString pageUrl)
+{
+    // The service cannot read this source: fetch the page here and let the service parse it.
     const std::shared_ptr<bool> alive = m_alive;
-    const QString busy = busyKey(job.novelKey, idx);
-    m_busyChapters.insert(busy);
-    emit chapterBusyChanged(job.novelKey, idx, true);
     ++m_inFlight;
     struct Done {
         ClientBatchOrchestrator *self;
         std::shared_ptr<bool> alive;
-        QString busy;
         QString key;
         int idx;
         ~Done()
@@ -385,20 +459,83 @@ QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChap
             if (!*alive)
                 return;
             --self->m_inFlight;
-            self->m_busyChapters.remove(busy);
-            emit self->chapterBusyChanged(key, idx, false);
+            self->releaseChapter(key, idx);
         }
-    } done{this, alive, busy, job.novelKey, idx};
+    } done{this, alive, job.novelKey, idx};
+    try {
+        if (pageUrl.isEmpty())
+            throw ChapterDownloadError("no page address for the chapter");
+        log(QStringLiteral("extracting novelKey=%1 idx=%2").arg(job.novelKey).arg(idx));
+        auto page = HtmlFetcher::instance().fetchHidden(pageUrl);
+        const QString html = co_await page;
+        auto parse = ByoHtmlService::instance().parseBody(idx + 1, pageUrl, html, job.novelKey, pageUrl, std::nullopt);
+        const ParseBodyResponse parsed = co_await parse;
+        if (parsed.content.trimmed().isEmpty())
+            throw ChapterDownloadError("empty chapter body");
+        ParsedChapterBody body;
+        body.novelKey = job.novelKey;
+        body.idx = idx;
+        body.content = parsed.content;
+        body.title = parsed.title;
+        body.chapterUrl = parsed.chapterUrl.isEmpty() ? pageUrl : parsed.chapterUrl;
+        body.nextUrl = parsed.nextUrl;
+        body.prevUrl = parsed.prevUrl;
+        body.variant = job.variant;
+        auto persist = m_chapters.persistFromParseBody(body);
+        co_await persist;
+        co_return Outcome::stored;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("client fetch of chapter %1 of %2 failed: %3")
+                .arg(idx)
+                .arg(job.novelKey, QString::fromUtf8(e.what())));
+        co_return Outcome::failed;
+    }
+}
+
+void ClientBatchOrchestrator::releaseChapter(const QString &novelKey, int idx)
+{
+    if (m_busyChapters.remove(busyKey(novelKey, idx)))
+        emit chapterBusyChanged(novelKey, idx, false);
+}
+
+QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChapter(ClientDownloadJob job, int idx,
+                                                                                     std::shared_ptr<ChapterWriteBatch> batch)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString busy = busyKey(job.novelKey, idx);
+    m_busyChapters.insert(busy);
+    emit chapterBusyChanged(job.novelKey, idx, true);
+    ++m_inFlight;
+    // A staged chapter stays busy until its batch is committed (releaseChapter).
+    struct Done {
+        ClientBatchOrchestrator *self;
+        std::shared_ptr<bool> alive;
+        QString key;
+        int idx;
+        bool keepBusy = false;
+        ~Done()
+        {
+            if (!*alive)
+                return;
+            --self->m_inFlight;
+            if (!keepBusy)
+                self->releaseChapter(key, idx);
+        }
+    } done{this, alive, job.novelKey, idx};
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::optional<HttpRequestError> failure;
         try {
             // Replacing fetches over the stored body, which stays when the new fetch fails.
-            auto get = m_chapters.getContent(job.novelKey, idx, job.variant, job.replaceDownloaded);
+            auto get = batch ? m_chapters.getContentInto(batch, job.novelKey, idx, job.variant, job.replaceDownloaded)
+                             : m_chapters.getContent(job.novelKey, idx, job.variant, job.replaceDownloaded);
             const ChapterResult result = co_await get;
             if (result.content.trimmed().isEmpty())
                 throw ChapterDownloadError("empty chapter body");
-            co_return Outcome::stored;
+            if (!batch)
+                co_return Outcome::stored;
+            done.keepBusy = true;
+            co_return Outcome::staged;
         } catch (const HttpRequestError &e) {
             failure = e;
         } catch (const std::exception &e) {
@@ -408,35 +545,9 @@ QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChap
         if (!*alive)
             co_return Outcome::failed;
         if (failure->errorAs<NeedsClientHtmlException>()) {
-            // The service cannot read this source: fetch the page here and let the service parse it.
-            try {
-                if (pageUrl.isEmpty())
-                    throw ChapterDownloadError("no page address for the chapter");
-                log(QStringLiteral("extracting novelKey=%1 idx=%2").arg(job.novelKey).arg(idx));
-                auto page = HtmlFetcher::instance().fetchHidden(pageUrl);
-                const QString html = co_await page;
-                auto parse = ByoHtmlService::instance().parseBody(idx + 1, pageUrl, html, job.novelKey, pageUrl, std::nullopt);
-                const ParseBodyResponse parsed = co_await parse;
-                if (parsed.content.trimmed().isEmpty())
-                    throw ChapterDownloadError("empty chapter body");
-                ParsedChapterBody body;
-                body.novelKey = job.novelKey;
-                body.idx = idx;
-                body.content = parsed.content;
-                body.title = parsed.title;
-                body.chapterUrl = parsed.chapterUrl.isEmpty() ? pageUrl : parsed.chapterUrl;
-                body.nextUrl = parsed.nextUrl;
-                body.prevUrl = parsed.prevUrl;
-                body.variant = job.variant;
-                auto persist = m_chapters.persistFromParseBody(body);
-                co_await persist;
-                co_return Outcome::stored;
-            } catch (const std::exception &e) {
-                log(QStringLiteral("client fetch of chapter %1 of %2 failed: %3")
-                        .arg(idx)
-                        .arg(job.novelKey, QString::fromUtf8(e.what())));
-                co_return Outcome::failed;
-            }
+            // Fetched here instead, one page at a time in chapter order (the job's loop runs it).
+            done.keepBusy = true;
+            co_return Outcome::needsClientHtml;
         }
         if (attempt == 0 && isRetryable(*failure) && !isCancelled(job.jobId)) {
             log(QStringLiteral("chapter %1 of %2: %3, trying again").arg(idx).arg(job.novelKey, failure->toString()));

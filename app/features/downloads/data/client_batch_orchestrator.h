@@ -18,6 +18,7 @@
 class AppDatabase;
 class AppScope;
 class ChapterService;
+struct ChapterWriteBatch;
 class ChapterListingService;
 
 // One device job as the engine runs it.
@@ -62,6 +63,9 @@ public:
         std::chrono::milliseconds retryDelay{2000};
         std::chrono::milliseconds drainStep{100};
         std::chrono::milliseconds drainBound{5000};
+        // Chapters of a job fetched at the same time: each one mostly waits (network, file and database
+        // writes), so a few in flight keep the connection busy.
+        int parallel = 6;
     };
 
     static ClientBatchOrchestrator &instance();
@@ -110,13 +114,18 @@ signals:
     void drained();
 
 private:
-    enum class Outcome { stored, failed, networkGone };
+    // staged: fetched, its row waiting in the job's write batch (stored once the batch is committed);
+    // needsClientHtml: the page is to be fetched here (fetchClientHtml), still busy.
+    enum class Outcome { stored, staged, needsClientHtml, failed, networkGone };
 
     AppDatabase &db();
     void pump();
     QCoro::Task<> runLoop();
     QCoro::Task<> runJob(ClientDownloadJob job);
-    QCoro::Task<Outcome> fetchChapter(ClientDownloadJob job, int idx, QString pageUrl);
+    QCoro::Task<> writeProgress(ClientDownloadJob job, int stored, int fetched, int remaining, qint64 elapsedMs);
+    QCoro::Task<Outcome> fetchChapter(ClientDownloadJob job, int idx, std::shared_ptr<ChapterWriteBatch> batch);
+    QCoro::Task<Outcome> fetchClientHtml(ClientDownloadJob job, int idx, QString pageUrl);
+    void releaseChapter(const QString &novelKey, int idx);
     QCoro::Task<> setStatus(QString jobId, QString status);
     QCoro::Task<> noticeIfBatchDone(ClientDownloadJob job, int stored);
     bool isCancelled(const QString &jobId) const { return m_cancelled.contains(jobId); }

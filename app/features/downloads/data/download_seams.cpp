@@ -69,3 +69,33 @@ QCoro::Task<bool> ExportPlatform::deliverExportedFile(QString path, QString, QSt
                                                      : QStringLiteral("could not save the export"));
     co_return copied;
 }
+
+ChapterDownloadStep nextChapterDownloadStep(const ChapterDownloadFacts &facts, bool noticeAccepted, bool mobileAccepted)
+{
+    if (!facts.online)
+        return ChapterDownloadStep::offline;
+    if (facts.costsCoins && !facts.noticeSeen && !noticeAccepted)
+        return ChapterDownloadStep::coinNotice;
+    if (facts.wifiOnly && !facts.unmetered && !mobileAccepted)
+        return ChapterDownloadStep::mobileData;
+    if (facts.costsCoins && facts.balance < facts.cost)
+        return ChapterDownloadStep::coinsShort;
+    return ChapterDownloadStep::start;
+}
+
+QString chapterDownloadStepId(ChapterDownloadStep step)
+{
+    switch (step) {
+    case ChapterDownloadStep::offline:
+        return QStringLiteral("offline");
+    case ChapterDownloadStep::coinNotice:
+        return QStringLiteral("coinNotice");
+    case ChapterDownloadStep::mobileData:
+        return QStringLiteral("mobileData");
+    case ChapterDownloadStep::coinsShort:
+        return QStringLiteral("coinsShort");
+    case ChapterDownloadStep::start:
+        break;
+    }
+    return QStringLiteral("start");
+}

@@ -23,7 +23,8 @@ int stableKeyHash31(const QString &text);
 // The id of a novel's download notice.
 inline int downloadNoticeId(const QString &novelKey) { return stableKeyHash31(novelKey) ^ 0x10000000; }
 
-// The coin wallet: downloads cost nothing until the wallet area fills it.
+// The coin wallet as downloads use it: downloads cost nothing until the wallet area fills it (and then no coin
+// text shows anywhere).
 class DownloadCoinWallet
 {
 public:
@@ -31,7 +32,34 @@ public:
     static DownloadCoinWallet &instance();
     static std::unique_ptr<DownloadCoinWallet> create(AppScope &);
     virtual bool downloadsCostCoins() const { return false; }
+    // Coins one chapter costs, and the coins there are.
+    virtual int chapterCost() const { return 0; }
+    virtual int balance() const { return 0; }
+    // The one-time notice that downloads cost coins: whether it was accepted already, and recording that.
+    virtual bool costNoticeSeen() const { return true; }
+    virtual void markCostNoticeSeen() {}
+    // Where more coins can be earned (the wallet's own sheet).
+    virtual void openEarnCoins() {}
 };
+
+// While downloads cost coins one request takes at most this many chapters.
+inline constexpr int kCoinDownloadBatchCap = 100;
+
+// What has to happen before one chapter downloads, in this order: a snack bar when there is no network, the
+// one-time coin notice, the mobile-data question (only Wi-Fi allowed and not on an unmetered network), the
+// short-of-coins sheet, then the download.
+enum class ChapterDownloadStep { offline, coinNotice, mobileData, coinsShort, start };
+struct ChapterDownloadFacts {
+    bool online = true;
+    bool costsCoins = false;
+    bool noticeSeen = true;
+    bool wifiOnly = true;
+    bool unmetered = true;
+    int cost = 0;
+    int balance = 0;
+};
+ChapterDownloadStep nextChapterDownloadStep(const ChapterDownloadFacts &facts, bool noticeAccepted, bool mobileAccepted);
+QString chapterDownloadStepId(ChapterDownloadStep step);
 
 // Handing an exported file to the user (a save dialog, a share target) and keeping the machine awake while a
 // long export runs. The desktop platform area fills them; until then the file is copied to the documents

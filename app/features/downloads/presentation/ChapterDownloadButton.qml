@@ -6,7 +6,9 @@ import Velmora.Components
 import Velmora.Downloads
 
 // A chapter's download control, 32 × 32: a spinner while an action on the chapter runs, else a download icon,
-// or the offline mark of a downloaded chapter (a press asks, then deletes the stored copy).
+// or the offline mark of a downloaded chapter (a press asks, then deletes the stored copy). A download asks
+// first what it has to: the one-time coin notice while downloads cost coins, the mobile-data question when
+// only Wi-Fi is allowed, the short-of-coins sheet; no network and a failed download show a snack bar.
 Item {
     id: root
     property string novelKey
@@ -18,16 +20,47 @@ Item {
     // Called with (ok) when an action ends.
     property var onDone: null
     readonly property bool busy: ChapterDownloads.revision >= 0 && ChapterDownloads.isBusy(novelKey, chapterIndex)
+    // The answers given during this press.
+    property bool noticeAccepted: false
+    property bool mobileAccepted: false
+    property bool deleting: false
 
     implicitWidth: 32
     implicitHeight: 32
     width: 32
     height: 32
 
+    function startDownload() {
+        noticeAccepted = false
+        mobileAccepted = false
+        ChapterDownloads.request(novelKey, chapterIndex, false, false)
+    }
+    function askAgain() { ChapterDownloads.request(novelKey, chapterIndex, noticeAccepted, mobileAccepted) }
+
     Connections {
         target: ChapterDownloads
+        function onStep(key, idx, id, cost, balance) {
+            if (key !== root.novelKey || idx !== root.chapterIndex)
+                return
+            if (id === "offline") {
+                snack.show(AppLocalizations.of.tr("downloadsNoInternet"))
+            } else if (id === "coinNotice") {
+                coinNotice.cost = cost
+                coinNotice.open()
+            } else if (id === "mobileData") {
+                mobileData.open()
+            } else if (id === "coinsShort") {
+                coinsShort.missing = Math.max(1, cost - balance)
+                coinsShort.open()
+            }
+        }
         function onFinished(key, idx, ok) {
-            if (key === root.novelKey && idx === root.chapterIndex && typeof root.onDone === "function")
+            if (key !== root.novelKey || idx !== root.chapterIndex)
+                return
+            if (!ok && !root.deleting)
+                snack.show(AppLocalizations.of.tr("downloadsChapterDownloadFailed", idx + 1))
+            root.deleting = false
+            if (typeof root.onDone === "function")
                 root.onDone(ok)
         }
     }
@@ -42,6 +75,7 @@ Item {
 
     ToolButton {
         id: button
+        objectName: "chapterDownloadButton"
         anchors.fill: parent
         visible: !root.busy
         padding: 0
@@ -53,7 +87,7 @@ Item {
         }
         ToolTip.visible: hovered
         ToolTip.text: AppLocalizations.of.tr(root.downloaded ? "downloadsDeleteTooltip" : "downloadsDownloadChapterTooltip")
-        onClicked: root.downloaded ? confirm.open() : ChapterDownloads.download(root.novelKey, root.chapterIndex)
+        onClicked: root.downloaded ? confirm.open() : root.startDownload()
     }
 
     Dialog {
@@ -69,6 +103,105 @@ Item {
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("downloadsDeleteConfirmBody", root.chapterIndex + 1)
         }
-        onAccepted: ChapterDownloads.deleteDownload(root.novelKey, root.chapterIndex)
+        onAccepted: {
+            root.deleting = true
+            ChapterDownloads.deleteDownload(root.novelKey, root.chapterIndex)
+        }
+    }
+
+    // Shown once: downloads cost coins, charged only for a chapter that arrives.
+    Dialog {
+        id: coinNotice
+        objectName: "chapterDownloadCoinNotice"
+        property int cost: 0
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 320
+        modal: true
+        title: AppLocalizations.of.tr("downloadsCoinNoticeTitle")
+        Label {
+            width: 320
+            wrapMode: Text.WordWrap
+            text: AppLocalizations.of.tr("downloadsCoinNoticeBody", coinNotice.cost)
+        }
+        footer: DialogButtonBox {
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("downloadsCoinNoticeConfirm"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: {
+            ChapterDownloads.acceptCostNotice()
+            root.noticeAccepted = true
+            root.askAgain()
+        }
+    }
+
+    Dialog {
+        id: mobileData
+        objectName: "chapterDownloadMobileData"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 320
+        modal: true
+        title: AppLocalizations.of.tr("downloadsUseMobileDataTitle")
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        Label {
+            width: 320
+            wrapMode: Text.WordWrap
+            text: AppLocalizations.of.tr("downloadsMobileDataChapterBody")
+        }
+        onAccepted: {
+            root.mobileAccepted = true
+            root.askAgain()
+        }
+    }
+
+    Dialog {
+        id: coinsShort
+        objectName: "chapterDownloadCoinsShort"
+        property int missing: 0
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        contentWidth: 320
+        modal: true
+        title: AppLocalizations.of.tr("coinsInsufficientTitle")
+        Label {
+            width: 320
+            wrapMode: Text.WordWrap
+            text: AppLocalizations.of.tr("coinsInsufficientMessage", coinsShort.missing, coinsShort.missing === 1 ? "" : "s")
+        }
+        footer: DialogButtonBox {
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("coinsEarnMoreCoins"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: ChapterDownloads.earnCoins()
+    }
+
+    // A short message at the foot of the window.
+    Popup {
+        id: snack
+        objectName: "chapterDownloadSnack"
+        property string message
+        function show(text) {
+            message = text
+            open()
+            snackTimer.restart()
+        }
+        parent: Overlay.overlay
+        x: (parent ? parent.width - width : 0) / 2
+        y: (parent ? parent.height : 0) - height - 24
+        width: Math.min(parent ? parent.width - 32 : 360, 480)
+        height: 48
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { radius: 12; color: AppColors.text }
+        contentItem: Text {
+            leftPadding: 16
+            rightPadding: 16
+            verticalAlignment: Text.AlignVCenter
+            text: snack.message
+            elide: Text.ElideRight
+            color: AppColors.background
+        }
+        Timer { id: snackTimer; interval: 4000; onTriggered: snack.close() }
     }
 }

@@ -14,7 +14,7 @@ ColumnLayout {
     property string novelKey
     property string title
     property int fromChapter: 0
-    property bool wifiOnly: true
+    property bool wifiOnly: DownloadSheetRules.wifiOnly()
     property int alreadyDownloaded: 0
     // Set by the sheet: closes it with a value.
     function close(value) { Sheets.close(content, value) }
@@ -26,6 +26,10 @@ ColumnLayout {
     readonly property string error: DownloadSheetRules.rangeError(Number(fromField.text), Number(toField.text), chapterCount)
     readonly property int selected: error.length === 0 ? Number(toField.text) - Number(fromField.text) + 1 : 0
     property bool askingMobileData: false
+    // While downloads cost coins: the cost line, and what stops the range (more than the cap, or too few coins).
+    readonly property var coins: DownloadSheetRules.coins()
+    readonly property string coinLimit: DownloadSheetRules.coinLimit(selected)
+    readonly property int coinsMissing: coins.costs ? Math.max(0, selected * coins.cost - coins.balance) : 0
 
     spacing: 12
     width: parent ? parent.width : 400
@@ -149,6 +153,63 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
 
+    Text {
+        objectName: "downloadCoinCost"
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: content.coins.costs === true && content.error.length === 0
+        text: visible ? AppLocalizations.of.tr("downloadsCoinCost", content.selected * content.coins.cost, content.coins.balance) : ""
+        color: content.coinLimit.length > 0 ? AppColors.error : AppColors.textSecondary
+        font.family: AppTheme.monoFamily
+        font.pixelSize: 12
+    }
+    Text {
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: content.coinLimit === "downloadsMaxChaptersPerBatch"
+        text: AppLocalizations.of.tr("downloadsMaxChaptersPerBatch", content.coins.cap)
+        color: AppColors.error
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 13
+    }
+    Rectangle {
+        objectName: "downloadCoinsShort"
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: content.coinLimit === "coinsInsufficientTitle"
+        implicitHeight: shortColumn.implicitHeight + 24
+        radius: 12
+        color: AppColors.surfaceRaised
+        ColumnLayout {
+            id: shortColumn
+            anchors.fill: parent
+            anchors.margins: 12
+            Text {
+                text: AppLocalizations.of.tr("coinsInsufficientTitle")
+                color: AppColors.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 15
+                font.weight: Font.Medium
+            }
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.of.tr("coinsInsufficientMessage", content.coinsMissing, content.coinsMissing === 1 ? "" : "s")
+                color: AppColors.textSecondary
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
+            Button {
+                flat: true
+                text: AppLocalizations.of.tr("coinsEarnMoreCoins")
+                onClicked: ChapterDownloads.earnCoins()
+            }
+        }
+    }
+
     Rectangle {
         Layout.leftMargin: 20
         Layout.rightMargin: 20
@@ -192,7 +253,7 @@ ColumnLayout {
         }
         Button {
             highlighted: true
-            enabled: content.error.length === 0
+            enabled: content.error.length === 0 && content.coinLimit.length === 0
             text: AppLocalizations.of.tr("downloadsDownloadNChapters", content.selected)
             onClicked: content.start()
         }

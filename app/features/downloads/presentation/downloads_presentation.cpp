@@ -9,8 +9,10 @@
 #include "features/downloads/data/auto_download_manager.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/downloads/data/connectivity_guard.h"
+#include "features/downloads/data/download_seams.h"
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/reader/data/chapter_service.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 #include <QQmlEngine>
 
@@ -232,6 +234,35 @@ bool DownloadSheetRules::needsMobileDataQuestion(bool wifiOnly)
     return wifiOnly && !ConnectivityGuard::isOnUnmeteredNetwork();
 }
 
+bool DownloadSheetRules::wifiOnly()
+{
+    ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
+    return prefs ? prefs->state().downloadWifiOnly : true;
+}
+
+QVariantMap DownloadSheetRules::coins()
+{
+    const DownloadCoinWallet &wallet = DownloadCoinWallet::instance();
+    if (!wallet.downloadsCostCoins())
+        return {{QStringLiteral("costs"), false}};
+    return {{QStringLiteral("costs"), true},
+            {QStringLiteral("cost"), wallet.chapterCost()},
+            {QStringLiteral("balance"), wallet.balance()},
+            {QStringLiteral("cap"), kCoinDownloadBatchCap}};
+}
+
+QString DownloadSheetRules::coinLimit(int count)
+{
+    const DownloadCoinWallet &wallet = DownloadCoinWallet::instance();
+    if (!wallet.downloadsCostCoins() || count <= 0)
+        return {};
+    if (count > kCoinDownloadBatchCap)
+        return QStringLiteral("downloadsMaxChaptersPerBatch");
+    if (qint64(count) * wallet.chapterCost() > wallet.balance())
+        return QStringLiteral("coinsInsufficientTitle");
+    return {};
+}
+
 AutoDownloadSheetModel::AutoDownloadSheetModel(AppDatabase *db, QObject *parent) : QObject(parent), m_db(db) {}
 
 AppDatabase &AutoDownloadSheetModel::db()
@@ -356,6 +387,38 @@ void ChapterDownloads::download(const QString &novelKey, int idx)
         emit self->busyChanged();
         emit self->finished(novel, index, ok);
     }(this, novelKey, idx, key);
+}
+
+void ChapterDownloads::request(const QString &novelKey, int idx, bool noticeAccepted, bool mobileAccepted)
+{
+    [](QPointer<ChapterDownloads> self, QString novel, int index, bool notice, bool mobile) -> QCoro::Task<> {
+        ChapterDownloadFacts facts;
+        auto check = ConnectivityGuard::hasNetwork();
+        facts.online = co_await check;
+        if (!self)
+            co_return;
+        const DownloadCoinWallet &wallet = DownloadCoinWallet::instance();
+        facts.costsCoins = wallet.downloadsCostCoins();
+        facts.noticeSeen = wallet.costNoticeSeen();
+        facts.cost = wallet.chapterCost();
+        facts.balance = wallet.balance();
+        facts.wifiOnly = DownloadSheetRules::wifiOnly();
+        facts.unmetered = ConnectivityGuard::isOnUnmeteredNetwork();
+        const ChapterDownloadStep next = nextChapterDownloadStep(facts, notice, mobile);
+        if (next == ChapterDownloadStep::start)
+            self->download(novel, index);
+        emit self->step(novel, index, chapterDownloadStepId(next), facts.cost, facts.balance);
+    }(this, novelKey, idx, noticeAccepted, mobileAccepted);
+}
+
+void ChapterDownloads::acceptCostNotice()
+{
+    DownloadCoinWallet::instance().markCostNoticeSeen();
+}
+
+void ChapterDownloads::earnCoins()
+{
+    DownloadCoinWallet::instance().openEarnCoins();
 }
 
 void ChapterDownloads::deleteDownload(const QString &novelKey, int idx)

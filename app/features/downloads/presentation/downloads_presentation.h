@@ -82,6 +82,13 @@ public:
     Q_INVOKABLE static void start(const QString &novelKey, int from, int to, bool replaceDownloaded);
     // Whether the mobile-data question is to be asked now (only Wi-Fi allowed and not on Wi-Fi or wired).
     Q_INVOKABLE static bool needsMobileDataQuestion(bool wifiOnly);
+    // The "Wi-Fi only downloads" setting in force.
+    Q_INVOKABLE static bool wifiOnly();
+    // Coins, while downloads cost them: { costs, cost (per chapter), balance, cap }; costs false otherwise.
+    Q_INVOKABLE static QVariantMap coins();
+    // The catalogue key of what stops `count` chapters while downloads cost coins ("" when nothing does):
+    // more than the batch cap, or more coins than there are.
+    Q_INVOKABLE static QString coinLimit(int count);
     // The arguments of the sheet about to be made; the sheet's content takes them once.
     Q_INVOKABLE void setPendingArgs(const QVariantMap &args) { m_pending = args; }
     Q_INVOKABLE QVariantMap takePendingArgs()
@@ -159,11 +166,18 @@ public:
     Q_INVOKABLE bool isBusy(const QString &novelKey, int idx) const;
     // Ends with finished(key, idx, ok).
     Q_INVOKABLE void download(const QString &novelKey, int idx);
+    // A press on the download icon: checks the network, the coins and the Wi-Fi rule and answers with
+    // step(key, idx, id, cost, balance): "offline", "coinNotice", "mobileData" or "coinsShort" for the view to
+    // show, or "start" once the download has begun. The view asks again with the answers given so far.
+    Q_INVOKABLE void request(const QString &novelKey, int idx, bool noticeAccepted = false, bool mobileAccepted = false);
+    Q_INVOKABLE void acceptCostNotice();
+    Q_INVOKABLE void earnCoins();
     Q_INVOKABLE void deleteDownload(const QString &novelKey, int idx);
 
 signals:
     void busyChanged();
     void finished(const QString &novelKey, int idx, bool ok);
+    void step(const QString &novelKey, int idx, const QString &id, int cost, int balance);
 
 private:
     QSet<QString> m_busy;

@@ -33,15 +33,15 @@ unsigned ReadingStatuses::colour(ReadingStatus status)
 {
     switch (status) {
     case ReadingStatus::reading:
-        return 0xFF2E7DD7;
+        return 0xFF7FB77E;
     case ReadingStatus::marinating:
-        return 0xFFD98A1C;
+        return 0xFFE0894A;
     case ReadingStatus::plan:
-        return 0xFF7A5AC8;
+        return 0xFF7C9BD6;
     case ReadingStatus::finished:
-        return 0xFF2E9E5B;
+        return 0xFFD4A574;
     case ReadingStatus::dropped:
-        return 0xFFC94A4A;
+        return 0xFFD0685E;
     }
     return 0xFF888888;
 }
@@ -50,15 +50,15 @@ QString ReadingStatuses::iconName(ReadingStatus status)
 {
     switch (status) {
     case ReadingStatus::reading:
-        return QStringLiteral("menu_book");
+        return QStringLiteral("play_arrow");
     case ReadingStatus::marinating:
-        return QStringLiteral("hourglass");
+        return QStringLiteral("hourglass_bottom");
     case ReadingStatus::plan:
-        return QStringLiteral("bookmark_add");
+        return QStringLiteral("schedule");
     case ReadingStatus::finished:
-        return QStringLiteral("check_circle");
+        return QStringLiteral("check");
     case ReadingStatus::dropped:
-        return QStringLiteral("block");
+        return QStringLiteral("close");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "features/library/domain/shelf_settings.h"
 
+#include <algorithm>
+
 #include <QList>
 
 QString shelfKindId(LibraryShelfKind kind)
@@ -60,4 +62,13 @@ QColor categoryColor(const QString &text)
     else if (hex.size() < 8)
         value |= 0xFF000000; // no alpha digits: opaque
     return QColor::fromRgba(QRgb(value));
+}
+
+double columnsPopoverOffset(double windowWidth, double buttonX, double buttonWidth, bool rightToLeft)
+{
+    const double wanted = rightToLeft ? buttonX : buttonX + buttonWidth - kColumnsPopoverWidth;
+    // The window is never narrower than 420, so the upper bound stays above the lower one.
+    const double edge = std::clamp(wanted, 16.0, std::max(16.0, windowWidth - 16 - kColumnsPopoverWidth));
+    const double offset = edge - buttonX;
+    return rightToLeft ? -offset : offset;
 }

@@ -33,3 +33,11 @@ struct ShelfColumns
 // eight-digit value, so a short text such as "#ABC" is opaque (0xFF000ABC) rather than invisible; text that is
 // not hexadecimal gives the default category colour 0xFFD4A574.
 QColor categoryColor(const QString &text);
+
+// Where the covers-per-row popover (348 wide) opens, as a horizontal offset from the button's left edge: its
+// right edge on the button's right edge (its left edge on the button's in right-to-left layouts), kept 16 from
+// both window edges; negated in right-to-left layouts.
+double columnsPopoverOffset(double windowWidth, double buttonX, double buttonWidth, bool rightToLeft);
+inline constexpr double kColumnsPopoverWidth = 348;
+// Corner radius of a cell of the mini grid that pictures `count` columns.
+inline double miniGridCornerRadius(int count) { return count < 5 ? 1.2 : 0.8; }

@@ -11,6 +11,8 @@
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/library_add_panel.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/providers/library_banners.h"
+#include "features/library/presentation/screens/finished_prompt.h"
 
 #include "core/state/qml_singleton.h"
 
@@ -46,6 +48,10 @@ void registerLibraryQml()
     qmlRegisterSingletonType<LibraryUpdateStatus>(
         "Velmora.Library", 1, 0, "LibraryUpdateStatus",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryUpdateStatus::instance()); });
+    qmlRegisterType<FinishedPromptModel>("Velmora.Library", 1, 0, "FinishedPromptModel");
+    qmlRegisterSingletonType<LibraryBanners>(
+        "Velmora.Library", 1, 0, "LibraryBanners",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryBanners::instance()); });
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });

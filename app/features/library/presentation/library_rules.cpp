@@ -1,5 +1,7 @@
 #include "features/library/presentation/library_rules.h"
 
+#include "features/library/domain/shelf_settings.h"
+
 #include "features/library/domain/reading_status.h"
 #include "l10n/gen/keys/reading.h"
 
@@ -55,4 +57,15 @@ QString LibraryRules::statusButtonLabel(const QString &id)
 QString LibraryRules::statusButtonA11y(const QString &id)
 {
     return hasStatus(id) ? L10n::readingStatusButtonA11y(statusLabel(id)) : L10n::readingStatusSetButton();
+}
+
+double LibraryRules::columnsPopoverX(double windowWidth, double buttonX, double buttonWidth, bool rightToLeft)
+{
+    const double offset = columnsPopoverOffset(windowWidth, buttonX, buttonWidth, rightToLeft);
+    return rightToLeft ? -offset : offset;
+}
+
+double LibraryRules::miniGridRadius(int count)
+{
+    return miniGridCornerRadius(count);
 }

@@ -19,4 +19,7 @@ public:
     // The status button: its label ("Set status" without a status) and its one screen-reader label.
     Q_INVOKABLE static QString statusButtonLabel(const QString &id);
     Q_INVOKABLE static QString statusButtonA11y(const QString &id);
+    // The covers-per-row popover's x relative to its button (layout-independent: always from the left).
+    Q_INVOKABLE static double columnsPopoverX(double windowWidth, double buttonX, double buttonWidth, bool rightToLeft);
+    Q_INVOKABLE static double miniGridRadius(int count);
 };

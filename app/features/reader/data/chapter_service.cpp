@@ -18,6 +18,7 @@
 #include "features/onboarding/domain/welcome_novel.h"
 
 #include <QElapsedTimer>
+#include <utility>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -212,6 +213,36 @@ QCoro::Task<QString> ChapterService::fetchText(QString url, int *status)
 QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx, std::optional<ContentVariant> variant,
                                                       bool refetch)
 {
+    auto load = loadContent(novelKey, idx, variant, refetch, nullptr);
+    co_return co_await load;
+}
+
+QCoro::Task<ChapterResult> ChapterService::getContentInto(std::shared_ptr<ChapterWriteBatch> batch, QString novelKey,
+                                                          int idx, ContentVariant variant, bool refetch)
+{
+    auto load = loadContent(novelKey, idx, variant, refetch, std::move(batch));
+    co_return co_await load;
+}
+
+QCoro::Task<> ChapterService::commitWrites(std::shared_ptr<ChapterWriteBatch> batch)
+{
+    const QList<SqlStatement> rows = std::exchange(batch->rows, {});
+    if (rows.isEmpty())
+        co_return;
+    // The files first: a row never points at a body that could still be lost.
+    auto flush = ChapterStorage::flush();
+    co_await flush;
+    auto write = db().runInTransaction([rows](SqlConnection &conn) {
+        for (const SqlStatement &row : rows)
+            conn.execute(row);
+    });
+    co_await write;
+    log(QStringLiteral("stored %1 chapter rows in one transaction").arg(rows.size()));
+}
+
+QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx, std::optional<ContentVariant> variant,
+                                                       bool refetch, std::shared_ptr<ChapterWriteBatch> batch)
+{
     QElapsedTimer total;
     total.start();
     if (!variant) {
@@ -338,7 +369,10 @@ QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx,
     {
         QElapsedTimer step;
         step.start();
-        if (!body.isEmpty()) {
+        if (!body.isEmpty() && batch) {
+            auto write = ChapterStorage::writeUnflushed(novelKey, idx, body);
+            path = co_await write;
+        } else if (!body.isEmpty()) {
             auto write = ChapterStorage::write(novelKey, idx, body);
             path = co_await write;
         }
@@ -357,8 +391,12 @@ QCoro::Task<ChapterResult> ChapterService::getContent(QString novelKey, int idx,
     onConflict.cachedAt = now;
     onConflict.variant = variantColumn(wanted);
     const SqlStatement upsert = db().chapters().upsert(insert, chapterKey(), onConflict);
-    auto write = db().run([upsert](SqlConnection &conn) { return conn.execute(upsert); });
-    co_await write;
+    if (batch) {
+        batch->rows.append(upsert);
+    } else {
+        auto write = db().run([upsert](SqlConnection &conn) { return conn.execute(upsert); });
+        co_await write;
+    }
 
     log(QStringLiteral("✓ done — total=%1ms content=%2 chars").arg(total.elapsed()).arg(body.size()));
     const QString title = row && row->customTitle && !row->customTitle->trimmed().isEmpty() ? row->customTitle->trimmed()

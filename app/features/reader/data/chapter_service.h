@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/tables/sql_value.h"
 #include "shared/utils/content_variant.h"
 
 #include <QCoro/QCoroTask>
@@ -53,6 +54,11 @@ struct ParsedChapterBody {
 // Novel keys go into service paths with "/", "?", "#", "%" and blanks percent-encoded, so a key can never
 // change which request is made. A stored `content_path` that leads outside the chapter store is treated as no
 // stored body: it is never read or deleted.
+// Rows of chapters fetched by a download and not written yet (see ChapterService::getContentInto).
+struct ChapterWriteBatch {
+    QList<SqlStatement> rows;
+};
+
 class ChapterService : public QObject
 {
     Q_OBJECT
@@ -76,6 +82,13 @@ public:
     // stays until a new one has arrived.
     QCoro::Task<ChapterResult> getContent(QString novelKey, int idx, std::optional<ContentVariant> variant = {},
                                           bool refetch = false);
+    // The same for a download storing many chapters in a row: a fetched body's file is written without a flush
+    // of its own and its row waits in `batch` (until commitWrites, the chapter is not stored yet).
+    QCoro::Task<ChapterResult> getContentInto(std::shared_ptr<ChapterWriteBatch> batch, QString novelKey, int idx,
+                                              ContentVariant variant, bool refetch);
+    // Flushes the chapter files once, then writes every waiting row in one transaction; the batch is emptied
+    // first, so its rows are written at most once. Throws when either step fails (the rows stay unwritten).
+    QCoro::Task<> commitWrites(std::shared_ptr<ChapterWriteBatch> batch);
     QCoro::Task<ContentVariant> variantFor(QString novelKey);
     QCoro::Task<> setNovelVariant(QString novelKey, ContentVariant variant);
     QCoro::Task<ChapterResult> persistFromParseBody(ParsedChapterBody body);
@@ -93,6 +106,9 @@ public:
 
 private:
     QCoro::Task<QString> fetchText(QString url, int *status);
+    // getContent's work; with a batch the file is written unflushed and the row is left in it.
+    QCoro::Task<ChapterResult> loadContent(QString novelKey, int idx, std::optional<ContentVariant> variant, bool refetch,
+                                           std::shared_ptr<ChapterWriteBatch> batch);
 
     HttpClient &m_api;
     AppDatabase *m_db = nullptr;

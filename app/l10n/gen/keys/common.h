@@ -13,17 +13,18 @@ inline constexpr L10nKey<> commonCancel{965};
 inline constexpr L10nKey<> commonCopied{966};
 inline constexpr L10nKey<> commonCopiedTitle{967};
 inline constexpr L10nKey<> commonDelete{968};
-inline constexpr L10nKey<> commonDone{969};
-inline constexpr L10nKey<> commonEdit{970};
-inline constexpr L10nKey<> commonError{971};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{972}; // (detail)
-inline constexpr L10nKey<> commonOk{973};
-inline constexpr L10nKey<> commonRefresh{974};
-inline constexpr L10nKey<> commonRemove{975};
-inline constexpr L10nKey<> commonRetry{976};
-inline constexpr L10nKey<> commonSave{977};
-inline constexpr L10nKey<> commonSelect{978};
-inline constexpr L10nKey<> commonView{979};
-inline constexpr L10nKey<> commonZoom{980};
+inline constexpr L10nKey<> commonDismiss{969};
+inline constexpr L10nKey<> commonDone{970};
+inline constexpr L10nKey<> commonEdit{971};
+inline constexpr L10nKey<> commonError{972};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{973}; // (detail)
+inline constexpr L10nKey<> commonOk{974};
+inline constexpr L10nKey<> commonRefresh{975};
+inline constexpr L10nKey<> commonRemove{976};
+inline constexpr L10nKey<> commonRetry{977};
+inline constexpr L10nKey<> commonSave{978};
+inline constexpr L10nKey<> commonSelect{979};
+inline constexpr L10nKey<> commonView{980};
+inline constexpr L10nKey<> commonZoom{981};
 
 } // namespace L10n

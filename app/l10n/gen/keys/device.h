@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1169};
-inline constexpr L10nKey<> deviceLangManagedByIos{1170};
-inline constexpr L10nKey<> deviceLangOpen{1171};
-inline constexpr L10nKey<> deviceLangTitle{1172};
+inline constexpr L10nKey<> deviceLangIosManaged{1170};
+inline constexpr L10nKey<> deviceLangManagedByIos{1171};
+inline constexpr L10nKey<> deviceLangOpen{1172};
+inline constexpr L10nKey<> deviceLangTitle{1173};
 
 } // namespace L10n

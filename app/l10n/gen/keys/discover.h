@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1173};
-inline constexpr L10nKey<> discoverAddAndFavorite{1174};
-inline constexpr L10nKey<> discoverAddAnyway{1175};
-inline constexpr L10nKey<> discoverAddCustomSource{1176};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1177};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1178};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1179};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1180};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1181};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1182};
-inline constexpr L10nKey<> discoverAddSource{1183};
-inline constexpr L10nKey<> discoverAddSourceButton{1184};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1185};
-inline constexpr L10nKey<> discoverAddToLibrary{1186};
-inline constexpr L10nKey<> discoverAddingSources{1187};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1188};
-inline constexpr L10nKey<> discoverBadgeCustom{1189};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1190};
-inline constexpr L10nKey<> discoverBadgeTop{1191};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1192};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1193};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1194};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1195};
-inline constexpr L10nKey<> discoverChapterPageHint{1196};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1197};
-inline constexpr L10nKey<> discoverDisplayNameHint{1198};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1199};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1200};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1201}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1202};
-inline constexpr L10nKey<> discoverEpubDuplicate{1203};
-inline constexpr L10nKey<> discoverEpubImportFailed{1204};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1205}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1206}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1207};
-inline constexpr L10nKey<> discoverHeaderTitle{1208};
-inline constexpr L10nKey<> discoverHideAction{1209};
-inline constexpr L10nKey<> discoverHideSource{1210};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1211};
-inline constexpr L10nKey<qint64> discoverImportCount{1212}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1213}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1214};
-inline constexpr L10nKey<> discoverImportEpubsBody{1215};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1216}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1217};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1218};
-inline constexpr L10nKey<> discoverKeepTyping{1219};
-inline constexpr L10nKey<> discoverNoResults{1220};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1221}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1222}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1223};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1224};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1225};
-inline constexpr L10nKey<> discoverPaste{1226};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1227}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1228};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1229};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1230};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1231};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1232};
-inline constexpr L10nKey<> discoverSearchNovels{1233};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1234};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1235}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1236};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1237}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1238};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1239}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1240};
-inline constexpr L10nKey<> discoverSectionFavorites{1241};
-inline constexpr L10nKey<> discoverSectionHidden{1242};
-inline constexpr L10nKey<> discoverSectionTopPicks{1243};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1244};
-inline constexpr L10nKey<> discoverSelectSources{1245};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1246};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1247}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1248};
-inline constexpr L10nKey<qint64> discoverSourceCount{1249}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1250};
-inline constexpr L10nKey<> discoverSourceUrlHint{1251};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1252};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1253}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1254};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1255};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1256};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1257}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1258};
-inline constexpr L10nKey<> discoverUrlInvalid{1259};
-inline constexpr L10nKey<> discoverUrlRequired{1260};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1261}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1174};
+inline constexpr L10nKey<> discoverAddAndFavorite{1175};
+inline constexpr L10nKey<> discoverAddAnyway{1176};
+inline constexpr L10nKey<> discoverAddCustomSource{1177};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1178};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1179};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1180};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1181};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1182};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1183};
+inline constexpr L10nKey<> discoverAddSource{1184};
+inline constexpr L10nKey<> discoverAddSourceButton{1185};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1186};
+inline constexpr L10nKey<> discoverAddToLibrary{1187};
+inline constexpr L10nKey<> discoverAddingSources{1188};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1189};
+inline constexpr L10nKey<> discoverBadgeCustom{1190};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1191};
+inline constexpr L10nKey<> discoverBadgeTop{1192};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1193};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1194};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1195};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1196};
+inline constexpr L10nKey<> discoverChapterPageHint{1197};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1198};
+inline constexpr L10nKey<> discoverDisplayNameHint{1199};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1200};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1201};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1202}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1203};
+inline constexpr L10nKey<> discoverEpubDuplicate{1204};
+inline constexpr L10nKey<> discoverEpubImportFailed{1205};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1206}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1207}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1208};
+inline constexpr L10nKey<> discoverHeaderTitle{1209};
+inline constexpr L10nKey<> discoverHideAction{1210};
+inline constexpr L10nKey<> discoverHideSource{1211};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1212};
+inline constexpr L10nKey<qint64> discoverImportCount{1213}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1214}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1215};
+inline constexpr L10nKey<> discoverImportEpubsBody{1216};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1217}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1218};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1219};
+inline constexpr L10nKey<> discoverKeepTyping{1220};
+inline constexpr L10nKey<> discoverNoResults{1221};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1222}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1223}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1224};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1225};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1226};
+inline constexpr L10nKey<> discoverPaste{1227};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1228}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1229};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1230};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1231};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1232};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1233};
+inline constexpr L10nKey<> discoverSearchNovels{1234};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1235};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1236}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1237};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1238}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1239};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1240}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1241};
+inline constexpr L10nKey<> discoverSectionFavorites{1242};
+inline constexpr L10nKey<> discoverSectionHidden{1243};
+inline constexpr L10nKey<> discoverSectionTopPicks{1244};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1245};
+inline constexpr L10nKey<> discoverSelectSources{1246};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1247};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1248}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1249};
+inline constexpr L10nKey<qint64> discoverSourceCount{1250}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1251};
+inline constexpr L10nKey<> discoverSourceUrlHint{1252};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1253};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1254}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1255};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1256};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1257};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1258}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1259};
+inline constexpr L10nKey<> discoverUrlInvalid{1260};
+inline constexpr L10nKey<> discoverUrlRequired{1261};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1262}; // (count)
 
 } // namespace L10n

@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1262}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1263};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1264}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1265};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1266};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1267}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1268};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1269}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1270}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1271}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1272}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1273}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1274}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1275};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1276};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1277}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1278}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1279}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1280};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1281};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1282}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1283}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1284};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1285};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1286}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1287};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1288};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1289};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1290}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1291}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1292};
-inline constexpr L10nKey<> downloadsEmptyTitle{1293};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1294}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1295}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1296};
-inline constexpr L10nKey<> downloadsEtaExtracting{1297};
-inline constexpr L10nKey<> downloadsEtaQueued{1298};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1299}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1300};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1301}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1302};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1303};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1304}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1305};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1306};
-inline constexpr L10nKey<> downloadsNoInternet{1307};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1308};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1309}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1310}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1311}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1312}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1313}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1314}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1315}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1316};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1317}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1318};
-inline constexpr L10nKey<> downloadsRetryAll{1319};
-inline constexpr L10nKey<> downloadsSectionAhead{1320};
-inline constexpr L10nKey<> downloadsSectionCompleted{1321};
-inline constexpr L10nKey<> downloadsSectionDownloading{1322};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1323};
-inline constexpr L10nKey<> downloadsSheetTitle{1324};
-inline constexpr L10nKey<> downloadsShowAll{1325};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1326}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1327}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1328};
-inline constexpr L10nKey<> downloadsStatChapters{1329};
-inline constexpr L10nKey<> downloadsStatNovels{1330};
-inline constexpr L10nKey<> downloadsStatusDownloading{1331};
-inline constexpr L10nKey<> downloadsStatusExtracting{1332};
-inline constexpr L10nKey<> downloadsStatusQueued{1333};
-inline constexpr L10nKey<> downloadsTitleLibrary{1334};
-inline constexpr L10nKey<> downloadsTitleOffline{1335};
-inline constexpr L10nKey<> downloadsToChapterLabel{1336};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1337}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1338};
-inline constexpr L10nKey<> downloadsTranslatingSection{1339};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1340};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1263}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1264};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1265}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1266};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1267};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1268}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1269};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1270}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1271}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1272}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1273}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1274}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1275}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1276};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1277};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1278}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1279}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1280}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1281};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1282};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1283}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1284}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1285};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1286};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1287}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1288};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1289};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1290};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1291}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1292}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1293};
+inline constexpr L10nKey<> downloadsEmptyTitle{1294};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1295}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1296}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1297};
+inline constexpr L10nKey<> downloadsEtaExtracting{1298};
+inline constexpr L10nKey<> downloadsEtaQueued{1299};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1300}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1301};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1302}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1303};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1304};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1305}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1306};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1307};
+inline constexpr L10nKey<> downloadsNoInternet{1308};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1309};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1310}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1311}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1312}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1313}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1314}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1315}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1316}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1317};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1318}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1319};
+inline constexpr L10nKey<> downloadsRetryAll{1320};
+inline constexpr L10nKey<> downloadsSectionAhead{1321};
+inline constexpr L10nKey<> downloadsSectionCompleted{1322};
+inline constexpr L10nKey<> downloadsSectionDownloading{1323};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1324};
+inline constexpr L10nKey<> downloadsSheetTitle{1325};
+inline constexpr L10nKey<> downloadsShowAll{1326};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1327}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1328}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1329};
+inline constexpr L10nKey<> downloadsStatChapters{1330};
+inline constexpr L10nKey<> downloadsStatNovels{1331};
+inline constexpr L10nKey<> downloadsStatusDownloading{1332};
+inline constexpr L10nKey<> downloadsStatusExtracting{1333};
+inline constexpr L10nKey<> downloadsStatusQueued{1334};
+inline constexpr L10nKey<> downloadsTitleLibrary{1335};
+inline constexpr L10nKey<> downloadsTitleOffline{1336};
+inline constexpr L10nKey<> downloadsToChapterLabel{1337};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1338}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1339};
+inline constexpr L10nKey<> downloadsTranslatingSection{1340};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1341};
 
 } // namespace L10n

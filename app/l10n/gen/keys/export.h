@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportSavedTo{1364}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1365};
+inline constexpr L10nKey<const QString &> exportSavedTo{1365}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1366};
 
 } // namespace L10n

@@ -10,254 +10,255 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1539};
-inline constexpr L10nKey<> libraryAddClassics{1540};
-inline constexpr L10nKey<> libraryAddComics{1541};
-inline constexpr L10nKey<> libraryAddDoorBook{1542};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1543};
-inline constexpr L10nKey<> libraryAddDoorNovel{1544};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1545};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1546};
-inline constexpr L10nKey<> libraryAddFreeToRead{1547};
-inline constexpr L10nKey<> libraryAddNovel{1548};
-inline constexpr L10nKey<> libraryAddPasteHint{1549};
-inline constexpr L10nKey<> libraryAddToCategory{1550};
-inline constexpr L10nKey<> libraryAddToLibrary{1551};
-inline constexpr L10nKey<> libraryAddWhatTitle{1552};
-inline constexpr L10nKey<> libraryArrangeEmpty{1553};
-inline constexpr L10nKey<> libraryArrangeHint{1554};
-inline constexpr L10nKey<> libraryArrangeMove{1555};
-inline constexpr L10nKey<> libraryArrangeTitle{1556};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1557};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1558};
-inline constexpr L10nKey<> libraryBulkAddHint{1559};
-inline constexpr L10nKey<> libraryBulkAddTo{1560};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1561}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1562};
-inline constexpr L10nKey<> libraryBulkMoveTo{1563};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1564}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1565}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1566};
-inline constexpr L10nKey<> libraryCategoriesTitle{1567};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1568}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1569}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1570}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1571};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1572};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1573};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1574};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1575}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1576};
-inline constexpr L10nKey<> libraryCategoryHide{1577};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1578};
-inline constexpr L10nKey<> libraryCategoryNameHint{1579};
-inline constexpr L10nKey<> libraryCategoryNewHint{1580};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1581};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1582};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1583};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1584};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1585};
-inline constexpr L10nKey<> libraryCategoryUnhide{1586};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1587};
-inline constexpr L10nKey<> libraryChapterMarkRead{1588};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1589};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1590};
-inline constexpr L10nKey<> libraryChapterNowBadge{1591};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1592}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1593}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1594}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1595}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1596};
-inline constexpr L10nKey<> libraryChapterRenameReset{1597};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1598};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1599};
-inline constexpr L10nKey<> libraryCheckForUpdates{1600};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1601}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1602};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1603}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1604};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1605};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1606};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1607};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1608};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1609};
-inline constexpr L10nKey<> libraryCoverRefreshed{1610};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1611};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1612};
-inline constexpr L10nKey<> libraryCoverUploaded{1613};
-inline constexpr L10nKey<> libraryCreateCategory{1614};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1615}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1616};
-inline constexpr L10nKey<> libraryDiscussions{1617};
-inline constexpr L10nKey<> libraryDownloadAll{1618};
-inline constexpr L10nKey<> libraryEditNovel{1619};
-inline constexpr L10nKey<> libraryEmptyAddHint{1620};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1621};
-inline constexpr L10nKey<> libraryEmptyImportBook{1622};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1623};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1624};
-inline constexpr L10nKey<> libraryErrorLoading{1625};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1626}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1627};
-inline constexpr L10nKey<> libraryFilterClear{1628};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1629};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1630};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1631};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1632}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1633};
-inline constexpr L10nKey<> libraryFilterImported{1634};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1635};
-inline constexpr L10nKey<> libraryFilterShow{1636};
-inline constexpr L10nKey<> libraryFilterShowAll{1637};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1638};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1639}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1640};
-inline constexpr L10nKey<> libraryGroupClearDefault{1641};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1642};
-inline constexpr L10nKey<> libraryGroupReadingHere{1643};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1644};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1645};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1646};
-inline constexpr L10nKey<> libraryGroupSetDefault{1647};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1648}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1649}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1650}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1651}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1652};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1653};
-inline constexpr L10nKey<> libraryMarkAllRead{1654};
-inline constexpr L10nKey<> libraryMoreActions{1655};
-inline constexpr L10nKey<> libraryNewChaptersFound{1656};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1657}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1658};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1659};
-inline constexpr L10nKey<> libraryNovelNotFound{1660};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1661}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1662}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1663};
-inline constexpr L10nKey<> libraryOriginalTitle{1664};
-inline constexpr L10nKey<> libraryPickingUp{1665};
-inline constexpr L10nKey<> libraryReadButton{1666};
-inline constexpr L10nKey<> libraryRemoveBookBody{1667};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1668};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1669};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1670}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1671};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1672};
-inline constexpr L10nKey<> libraryRemoveUndo{1673};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1674};
-inline constexpr L10nKey<> libraryResumeReading{1675};
-inline constexpr L10nKey<> librarySearchHint{1676};
-inline constexpr L10nKey<> librarySearchIntro{1677};
-inline constexpr L10nKey<> librarySearchKindBook{1678};
-inline constexpr L10nKey<> librarySearchKindNovel{1679};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1680}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1681}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1682};
-inline constexpr L10nKey<> librarySearchSectionChapters{1683};
-inline constexpr L10nKey<> librarySearchSectionShelf{1684};
-inline constexpr L10nKey<> librarySearchSectionText{1685};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1686};
-inline constexpr L10nKey<qint64> librarySelectionCount{1687}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1688}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1689};
-inline constexpr L10nKey<> libraryServerAdd{1690};
-inline constexpr L10nKey<> libraryServerAddBody{1691};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1692};
-inline constexpr L10nKey<> libraryServerAddTitle{1693};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1694};
-inline constexpr L10nKey<> libraryServerAddressExamples{1695};
-inline constexpr L10nKey<> libraryServerAddressLabel{1696};
-inline constexpr L10nKey<> libraryServerCalibreCta{1697};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1698};
-inline constexpr L10nKey<> libraryServerConnect{1699};
-inline constexpr L10nKey<> libraryServerConnected{1700};
-inline constexpr L10nKey<> libraryServerConnecting{1701};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1702};
-inline constexpr L10nKey<> libraryServerErrorAuth{1703};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1704};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1705};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1706};
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1707};
-inline constexpr L10nKey<> libraryServerFoundTitle{1708};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1709};
-inline constexpr L10nKey<> libraryServerKavitaHint{1710};
-inline constexpr L10nKey<> libraryServerLoadFailed{1711};
-inline constexpr L10nKey<> libraryServerLoginTitle{1712};
-inline constexpr L10nKey<> libraryServerNameLabel{1713};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1714};
-inline constexpr L10nKey<> libraryServerOpen{1715};
-inline constexpr L10nKey<> libraryServerRemove{1716};
-inline constexpr L10nKey<> libraryServerRemoveBody{1717};
-inline constexpr L10nKey<> libraryServerRename{1718};
-inline constexpr L10nKey<> libraryServerSearchHint{1719};
-inline constexpr L10nKey<> libraryServerSignInAgain{1720};
-inline constexpr L10nKey<> libraryServerUsername{1721};
-inline constexpr L10nKey<> libraryServersEmpty{1722};
-inline constexpr L10nKey<> libraryServersTitle{1723};
-inline constexpr L10nKey<> libraryShareNovel{1724};
-inline constexpr L10nKey<> libraryShelfKindAll{1725};
-inline constexpr L10nKey<> libraryShelfKindBooks{1726};
-inline constexpr L10nKey<> libraryShelfKindNovels{1727};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1728};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1729};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1730};
-inline constexpr L10nKey<> libraryShelfKindTitle{1731};
-inline constexpr L10nKey<> libraryShowLess{1732};
-inline constexpr L10nKey<> libraryShowMore{1733};
-inline constexpr L10nKey<> libraryShowOriginal{1734};
-inline constexpr L10nKey<> libraryShowRibbons{1735};
-inline constexpr L10nKey<> libraryShowSourceTag{1736};
-inline constexpr L10nKey<> libraryShowTranslation{1737};
-inline constexpr L10nKey<> librarySortCustom{1738};
-inline constexpr L10nKey<> librarySortDateAdded{1739};
-inline constexpr L10nKey<> librarySortLastRead{1740};
-inline constexpr L10nKey<> librarySortTitle{1741};
-inline constexpr L10nKey<> librarySortTitleAZ{1742};
-inline constexpr L10nKey<> libraryStatRead{1743};
-inline constexpr L10nKey<> libraryStatStatus{1744};
-inline constexpr L10nKey<> libraryStatusComplete{1745};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1746};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1747};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1748};
-inline constexpr L10nKey<> libraryStatusHiatus{1749};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1750}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1751};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1752}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1753};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1754}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1755};
-inline constexpr L10nKey<> librarySyncTitle{1756};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1757};
-inline constexpr L10nKey<> libraryTitle{1758};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1759};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1760};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1761}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1762};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1763}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1764}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1765};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1766};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1767}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1768};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1769};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1770};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1771};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1772};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1773};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1774};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1775};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1776};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1777}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1778};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1779};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1780};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1781}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1782}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1783}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1784}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1785};
-inline constexpr L10nKey<> libraryViewByStatus{1786};
-inline constexpr L10nKey<> libraryYourShelf{1787};
+inline constexpr L10nKey<> libraryAddAudiobooks{1540};
+inline constexpr L10nKey<> libraryAddClassics{1541};
+inline constexpr L10nKey<> libraryAddComics{1542};
+inline constexpr L10nKey<> libraryAddDoorBook{1543};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1544};
+inline constexpr L10nKey<> libraryAddDoorNovel{1545};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1546};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1547};
+inline constexpr L10nKey<> libraryAddFreeToRead{1548};
+inline constexpr L10nKey<> libraryAddNovel{1549};
+inline constexpr L10nKey<> libraryAddPasteHint{1550};
+inline constexpr L10nKey<> libraryAddToCategory{1551};
+inline constexpr L10nKey<> libraryAddToLibrary{1552};
+inline constexpr L10nKey<> libraryAddWhatTitle{1553};
+inline constexpr L10nKey<> libraryArrangeEmpty{1554};
+inline constexpr L10nKey<> libraryArrangeHint{1555};
+inline constexpr L10nKey<> libraryArrangeMove{1556};
+inline constexpr L10nKey<> libraryArrangeTitle{1557};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1558};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1559};
+inline constexpr L10nKey<> libraryBulkAddHint{1560};
+inline constexpr L10nKey<> libraryBulkAddTo{1561};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1562}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1563};
+inline constexpr L10nKey<> libraryBulkMoveTo{1564};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1565}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1566}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1567};
+inline constexpr L10nKey<> libraryCategoriesTitle{1568};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1569}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1570}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1571}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1572};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1573};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1574};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1575};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1576}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1577};
+inline constexpr L10nKey<> libraryCategoryHide{1578};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1579};
+inline constexpr L10nKey<> libraryCategoryNameHint{1580};
+inline constexpr L10nKey<> libraryCategoryNewHint{1581};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1582};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1583};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1584};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1585};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1586};
+inline constexpr L10nKey<> libraryCategoryUnhide{1587};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1588};
+inline constexpr L10nKey<> libraryChapterMarkRead{1589};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1590};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1591};
+inline constexpr L10nKey<> libraryChapterNowBadge{1592};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1593}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1594}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1595}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1596}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1597};
+inline constexpr L10nKey<> libraryChapterRenameReset{1598};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1599};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1600};
+inline constexpr L10nKey<> libraryCheckForUpdates{1601};
+inline constexpr L10nKey<> libraryColumnsAuto{1602};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1603}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1604};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1605}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1606};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1607};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1608};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1609};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1610};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1611};
+inline constexpr L10nKey<> libraryCoverRefreshed{1612};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1613};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1614};
+inline constexpr L10nKey<> libraryCoverUploaded{1615};
+inline constexpr L10nKey<> libraryCreateCategory{1616};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1617}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1618};
+inline constexpr L10nKey<> libraryDiscussions{1619};
+inline constexpr L10nKey<> libraryDownloadAll{1620};
+inline constexpr L10nKey<> libraryEditNovel{1621};
+inline constexpr L10nKey<> libraryEmptyAddHint{1622};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1623};
+inline constexpr L10nKey<> libraryEmptyImportBook{1624};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1625};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1626};
+inline constexpr L10nKey<> libraryErrorLoading{1627};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1628}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1629};
+inline constexpr L10nKey<> libraryFilterClear{1630};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1631};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1632};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1633};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1634}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1635};
+inline constexpr L10nKey<> libraryFilterImported{1636};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1637};
+inline constexpr L10nKey<> libraryFilterShow{1638};
+inline constexpr L10nKey<> libraryFilterShowAll{1639};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1640};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1641}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1642};
+inline constexpr L10nKey<> libraryGroupClearDefault{1643};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1644};
+inline constexpr L10nKey<> libraryGroupReadingHere{1645};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1646};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1647};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1648};
+inline constexpr L10nKey<> libraryGroupSetDefault{1649};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1650}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1651}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1652}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1653}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1654};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1655};
+inline constexpr L10nKey<> libraryMarkAllRead{1656};
+inline constexpr L10nKey<> libraryMoreActions{1657};
+inline constexpr L10nKey<> libraryNewChaptersFound{1658};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1659}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1660};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1661};
+inline constexpr L10nKey<> libraryNovelNotFound{1662};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1663}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1664}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1665};
+inline constexpr L10nKey<> libraryOriginalTitle{1666};
+inline constexpr L10nKey<> libraryPickingUp{1667};
+inline constexpr L10nKey<> libraryReadButton{1668};
+inline constexpr L10nKey<> libraryRemoveBookBody{1669};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1670};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1671};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1672}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1673};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1674};
+inline constexpr L10nKey<> libraryRemoveUndo{1675};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1676};
+inline constexpr L10nKey<> libraryResumeReading{1677};
+inline constexpr L10nKey<> librarySearchHint{1678};
+inline constexpr L10nKey<> librarySearchIntro{1679};
+inline constexpr L10nKey<> librarySearchKindBook{1680};
+inline constexpr L10nKey<> librarySearchKindNovel{1681};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1682}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1683}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1684};
+inline constexpr L10nKey<> librarySearchSectionChapters{1685};
+inline constexpr L10nKey<> librarySearchSectionShelf{1686};
+inline constexpr L10nKey<> librarySearchSectionText{1687};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1688};
+inline constexpr L10nKey<qint64> librarySelectionCount{1689}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1690}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1691};
+inline constexpr L10nKey<> libraryServerAdd{1692};
+inline constexpr L10nKey<> libraryServerAddBody{1693};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1694};
+inline constexpr L10nKey<> libraryServerAddTitle{1695};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1696};
+inline constexpr L10nKey<> libraryServerAddressExamples{1697};
+inline constexpr L10nKey<> libraryServerAddressLabel{1698};
+inline constexpr L10nKey<> libraryServerCalibreCta{1699};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1700};
+inline constexpr L10nKey<> libraryServerConnect{1701};
+inline constexpr L10nKey<> libraryServerConnected{1702};
+inline constexpr L10nKey<> libraryServerConnecting{1703};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1704};
+inline constexpr L10nKey<> libraryServerErrorAuth{1705};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1706};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1707};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1708};
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1709};
+inline constexpr L10nKey<> libraryServerFoundTitle{1710};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1711};
+inline constexpr L10nKey<> libraryServerKavitaHint{1712};
+inline constexpr L10nKey<> libraryServerLoadFailed{1713};
+inline constexpr L10nKey<> libraryServerLoginTitle{1714};
+inline constexpr L10nKey<> libraryServerNameLabel{1715};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1716};
+inline constexpr L10nKey<> libraryServerOpen{1717};
+inline constexpr L10nKey<> libraryServerRemove{1718};
+inline constexpr L10nKey<> libraryServerRemoveBody{1719};
+inline constexpr L10nKey<> libraryServerRename{1720};
+inline constexpr L10nKey<> libraryServerSearchHint{1721};
+inline constexpr L10nKey<> libraryServerSignInAgain{1722};
+inline constexpr L10nKey<> libraryServerUsername{1723};
+inline constexpr L10nKey<> libraryServersEmpty{1724};
+inline constexpr L10nKey<> libraryServersTitle{1725};
+inline constexpr L10nKey<> libraryShareNovel{1726};
+inline constexpr L10nKey<> libraryShelfKindAll{1727};
+inline constexpr L10nKey<> libraryShelfKindBooks{1728};
+inline constexpr L10nKey<> libraryShelfKindNovels{1729};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1730};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1731};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1732};
+inline constexpr L10nKey<> libraryShelfKindTitle{1733};
+inline constexpr L10nKey<> libraryShowLess{1734};
+inline constexpr L10nKey<> libraryShowMore{1735};
+inline constexpr L10nKey<> libraryShowOriginal{1736};
+inline constexpr L10nKey<> libraryShowRibbons{1737};
+inline constexpr L10nKey<> libraryShowSourceTag{1738};
+inline constexpr L10nKey<> libraryShowTranslation{1739};
+inline constexpr L10nKey<> librarySortCustom{1740};
+inline constexpr L10nKey<> librarySortDateAdded{1741};
+inline constexpr L10nKey<> librarySortLastRead{1742};
+inline constexpr L10nKey<> librarySortTitle{1743};
+inline constexpr L10nKey<> librarySortTitleAZ{1744};
+inline constexpr L10nKey<> libraryStatRead{1745};
+inline constexpr L10nKey<> libraryStatStatus{1746};
+inline constexpr L10nKey<> libraryStatusComplete{1747};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1748};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1749};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1750};
+inline constexpr L10nKey<> libraryStatusHiatus{1751};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1752}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1753};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1754}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1755};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1756}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1757};
+inline constexpr L10nKey<> librarySyncTitle{1758};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1759};
+inline constexpr L10nKey<> libraryTitle{1760};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1761};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1762};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1763}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1764};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1765}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1766}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1767};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1768};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1769}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1770};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1771};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1772};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1773};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1774};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1775};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1776};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1777};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1778};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1779}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1780};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1781};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1782};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1783}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1784}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1785}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1786}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1787};
+inline constexpr L10nKey<> libraryViewByStatus{1788};
+inline constexpr L10nKey<> libraryYourShelf{1789};
 
 } // namespace L10n

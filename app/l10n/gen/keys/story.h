@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3427};
-inline constexpr L10nKey<qint64> storyAskEmpty{3428}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3429};
-inline constexpr L10nKey<> storyAskLastChapter{3430};
-inline constexpr L10nKey<> storyAskRetry{3431};
-inline constexpr L10nKey<> storyAskSend{3432};
-inline constexpr L10nKey<> storyAskThinking{3433};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3434}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3435}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3436};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3437}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3438}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3439}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3440}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3441};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3442}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3443}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3444};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3445}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3446};
-inline constexpr L10nKey<> storyCodexFactions{3447};
-inline constexpr L10nKey<> storyCodexFirstMet{3448};
-inline constexpr L10nKey<> storyCodexOftenWith{3449};
-inline constexpr L10nKey<> storyCodexOther{3450};
-inline constexpr L10nKey<> storyCodexPeople{3451};
-inline constexpr L10nKey<> storyCodexPlaces{3452};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3453}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3454};
-inline constexpr L10nKey<> storyCodexSortRecent{3455};
-inline constexpr L10nKey<> storyCodexTechniques{3456};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3457}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3458};
-inline constexpr L10nKey<> storyCodexWriting{3459};
-inline constexpr L10nKey<> storyEmpty{3460};
-inline constexpr L10nKey<qint64> storyGoToChapter{3461}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3462}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3463};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3464}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3465};
-inline constexpr L10nKey<> storyLastTimeListen{3466};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3467}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3468};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3469}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3470};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3471}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3472};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3473}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3474};
-inline constexpr L10nKey<> storySkimLabel{3475};
-inline constexpr L10nKey<> storySoFarTitle{3476};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3477}; // (chapter)
-inline constexpr L10nKey<> storyStop{3478};
-inline constexpr L10nKey<> storyTabAsk{3479};
-inline constexpr L10nKey<> storyTabPeople{3480};
-inline constexpr L10nKey<> storyTabRecap{3481};
+inline constexpr L10nKey<> storyAskClear{3429};
+inline constexpr L10nKey<qint64> storyAskEmpty{3430}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3431};
+inline constexpr L10nKey<> storyAskLastChapter{3432};
+inline constexpr L10nKey<> storyAskRetry{3433};
+inline constexpr L10nKey<> storyAskSend{3434};
+inline constexpr L10nKey<> storyAskThinking{3435};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3436}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3437}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3438};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3439}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3440}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3441}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3442}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3443};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3444}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3445}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3446};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3447}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3448};
+inline constexpr L10nKey<> storyCodexFactions{3449};
+inline constexpr L10nKey<> storyCodexFirstMet{3450};
+inline constexpr L10nKey<> storyCodexOftenWith{3451};
+inline constexpr L10nKey<> storyCodexOther{3452};
+inline constexpr L10nKey<> storyCodexPeople{3453};
+inline constexpr L10nKey<> storyCodexPlaces{3454};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3455}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3456};
+inline constexpr L10nKey<> storyCodexSortRecent{3457};
+inline constexpr L10nKey<> storyCodexTechniques{3458};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3459}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3460};
+inline constexpr L10nKey<> storyCodexWriting{3461};
+inline constexpr L10nKey<> storyEmpty{3462};
+inline constexpr L10nKey<qint64> storyGoToChapter{3463}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3464}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3465};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3466}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3467};
+inline constexpr L10nKey<> storyLastTimeListen{3468};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3469}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3470};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3471}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3472};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3473}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3474};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3475}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3476};
+inline constexpr L10nKey<> storySkimLabel{3477};
+inline constexpr L10nKey<> storySoFarTitle{3478};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3479}; // (chapter)
+inline constexpr L10nKey<> storyStop{3480};
+inline constexpr L10nKey<> storyTabAsk{3481};
+inline constexpr L10nKey<> storyTabPeople{3482};
+inline constexpr L10nKey<> storyTabRecap{3483};
 
 } // namespace L10n

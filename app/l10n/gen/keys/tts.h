@@ -10,227 +10,227 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3496}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3497};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3498};
-inline constexpr L10nKey<> ttsCastChosenByYou{3499};
-inline constexpr L10nKey<> ttsCastEmptyAi{3500};
-inline constexpr L10nKey<> ttsCastEmptyBody{3501};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3502};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3503};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3504};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3505}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3506};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3507};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3508};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3509};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3510};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3511};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3512};
-inline constexpr L10nKey<> ttsCastGender{3513};
-inline constexpr L10nKey<> ttsCastGenderFemale{3514};
-inline constexpr L10nKey<> ttsCastGenderMale{3515};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3516};
-inline constexpr L10nKey<> ttsCastHide{3517};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3518};
-inline constexpr L10nKey<> ttsCastIntro{3519};
-inline constexpr L10nKey<qint64> ttsCastLines{3520}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3521};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3522};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3523};
-inline constexpr L10nKey<> ttsCastOpen{3524};
-inline constexpr L10nKey<> ttsCastPackGet{3525};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3526}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3527};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3528}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3529};
-inline constexpr L10nKey<> ttsCastPicture{3530};
-inline constexpr L10nKey<> ttsCastPictureChange{3531};
-inline constexpr L10nKey<> ttsCastPictureHint{3532};
-inline constexpr L10nKey<> ttsCastPictureRemove{3533};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3534}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3535};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3536}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3537};
-inline constexpr L10nKey<> ttsCastResetTuning{3538};
-inline constexpr L10nKey<> ttsCastResetVoice{3539};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3540};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3541};
-inline constexpr L10nKey<> ttsCastSpeed{3542};
-inline constexpr L10nKey<> ttsCastStopPreview{3543};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3544};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3545};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3546};
-inline constexpr L10nKey<> ttsCinematicTitle{3547};
-inline constexpr L10nKey<> ttsControlNextParagraph{3548};
-inline constexpr L10nKey<> ttsControlPause{3549};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3550};
-inline constexpr L10nKey<> ttsControlResume{3551};
-inline constexpr L10nKey<> ttsControlSettings{3552};
-inline constexpr L10nKey<> ttsControlStop{3553};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3554}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3555};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3556};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3557};
-inline constexpr L10nKey<> ttsDownloadCancelled{3558};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3559}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3560};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3561}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3562};
-inline constexpr L10nKey<> ttsDownloadInstalled{3563};
-inline constexpr L10nKey<> ttsDownloadQueued{3564};
-inline constexpr L10nKey<> ttsDownloadVerifying{3565};
-inline constexpr L10nKey<> ttsFirstUseBody{3566};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3567}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3568};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3569}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3570};
-inline constexpr L10nKey<> ttsFirstUseTitle{3571};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3572}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3573}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3574};
-inline constexpr L10nKey<> ttsLoadingPreparing{3575};
-inline constexpr L10nKey<> ttsLoadingTip1{3576};
-inline constexpr L10nKey<> ttsLoadingTip10{3577};
-inline constexpr L10nKey<> ttsLoadingTip11{3578};
-inline constexpr L10nKey<> ttsLoadingTip12{3579};
-inline constexpr L10nKey<> ttsLoadingTip13{3580};
-inline constexpr L10nKey<> ttsLoadingTip14{3581};
-inline constexpr L10nKey<> ttsLoadingTip15{3582};
-inline constexpr L10nKey<> ttsLoadingTip16{3583};
-inline constexpr L10nKey<> ttsLoadingTip17{3584};
-inline constexpr L10nKey<> ttsLoadingTip18{3585};
-inline constexpr L10nKey<> ttsLoadingTip19{3586};
-inline constexpr L10nKey<> ttsLoadingTip2{3587};
-inline constexpr L10nKey<> ttsLoadingTip20{3588};
-inline constexpr L10nKey<> ttsLoadingTip21{3589};
-inline constexpr L10nKey<> ttsLoadingTip22{3590};
-inline constexpr L10nKey<> ttsLoadingTip23{3591};
-inline constexpr L10nKey<> ttsLoadingTip24{3592};
-inline constexpr L10nKey<> ttsLoadingTip3{3593};
-inline constexpr L10nKey<> ttsLoadingTip4{3594};
-inline constexpr L10nKey<> ttsLoadingTip5{3595};
-inline constexpr L10nKey<> ttsLoadingTip6{3596};
-inline constexpr L10nKey<> ttsLoadingTip7{3597};
-inline constexpr L10nKey<> ttsLoadingTip8{3598};
-inline constexpr L10nKey<> ttsLoadingTip9{3599};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3600};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3601};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3602};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3603};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3604};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3605};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3606};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3607};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3608};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3609};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3610};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3611};
-inline constexpr L10nKey<> ttsPlayerLock{3612};
-inline constexpr L10nKey<> ttsPlayerNowListening{3613};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3614}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3615};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3616};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3617};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3618}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3619};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3620};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3621};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3622};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3623};
-inline constexpr L10nKey<> ttsSettingsManageRules{3624};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3625};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3626};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3627};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3628};
-inline constexpr L10nKey<> ttsSettingsVoice{3629};
-inline constexpr L10nKey<> ttsSleepCancel{3630};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3631};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3632}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3633}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3634};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3635}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3636};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3637};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3638};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3639};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3640};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3641};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3642};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3643};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3644};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3645}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3646};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3647};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3648};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3649};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3650};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3651};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3652}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3653};
-inline constexpr L10nKey<> ttsVoicesAddShared{3654};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3655};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3656}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3657};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3658};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3659};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3660};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3661};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3662};
-inline constexpr L10nKey<> ttsVoicesDownload{3663};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3664};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3665};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3666};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3667};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3668};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3669};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3670};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3671}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3672};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3673};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3674};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3675}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3676};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3677};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3678}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3679};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3680}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3681}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3682}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3683};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3684};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3685}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3686};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3687}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3688};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3689};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3690};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3691};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3692};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3693}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3694};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3695};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3696};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3697}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3698};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3699};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3700};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3701};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3702};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3703};
-inline constexpr L10nKey<> ttsVoicesSetActive{3704};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3705};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3706};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3707}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3708}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3709};
-inline constexpr L10nKey<> ttsVoicesTabLight{3710};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3711};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3712};
-inline constexpr L10nKey<> ttsVoicesTitle{3713};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3714};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3715};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3716};
-inline constexpr L10nKey<> ttsWhoSaidThis{3717};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3498}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3499};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3500};
+inline constexpr L10nKey<> ttsCastChosenByYou{3501};
+inline constexpr L10nKey<> ttsCastEmptyAi{3502};
+inline constexpr L10nKey<> ttsCastEmptyBody{3503};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3504};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3505};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3506};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3507}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3508};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3509};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3510};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3511};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3512};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3513};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3514};
+inline constexpr L10nKey<> ttsCastGender{3515};
+inline constexpr L10nKey<> ttsCastGenderFemale{3516};
+inline constexpr L10nKey<> ttsCastGenderMale{3517};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3518};
+inline constexpr L10nKey<> ttsCastHide{3519};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3520};
+inline constexpr L10nKey<> ttsCastIntro{3521};
+inline constexpr L10nKey<qint64> ttsCastLines{3522}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3523};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3524};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3525};
+inline constexpr L10nKey<> ttsCastOpen{3526};
+inline constexpr L10nKey<> ttsCastPackGet{3527};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3528}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3529};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3530}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3531};
+inline constexpr L10nKey<> ttsCastPicture{3532};
+inline constexpr L10nKey<> ttsCastPictureChange{3533};
+inline constexpr L10nKey<> ttsCastPictureHint{3534};
+inline constexpr L10nKey<> ttsCastPictureRemove{3535};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3536}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3537};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3538}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3539};
+inline constexpr L10nKey<> ttsCastResetTuning{3540};
+inline constexpr L10nKey<> ttsCastResetVoice{3541};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3542};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3543};
+inline constexpr L10nKey<> ttsCastSpeed{3544};
+inline constexpr L10nKey<> ttsCastStopPreview{3545};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3546};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3547};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3548};
+inline constexpr L10nKey<> ttsCinematicTitle{3549};
+inline constexpr L10nKey<> ttsControlNextParagraph{3550};
+inline constexpr L10nKey<> ttsControlPause{3551};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3552};
+inline constexpr L10nKey<> ttsControlResume{3553};
+inline constexpr L10nKey<> ttsControlSettings{3554};
+inline constexpr L10nKey<> ttsControlStop{3555};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3556}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3557};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3558};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3559};
+inline constexpr L10nKey<> ttsDownloadCancelled{3560};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3561}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3562};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3563}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3564};
+inline constexpr L10nKey<> ttsDownloadInstalled{3565};
+inline constexpr L10nKey<> ttsDownloadQueued{3566};
+inline constexpr L10nKey<> ttsDownloadVerifying{3567};
+inline constexpr L10nKey<> ttsFirstUseBody{3568};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3569}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3570};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3571}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3572};
+inline constexpr L10nKey<> ttsFirstUseTitle{3573};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3574}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3575}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3576};
+inline constexpr L10nKey<> ttsLoadingPreparing{3577};
+inline constexpr L10nKey<> ttsLoadingTip1{3578};
+inline constexpr L10nKey<> ttsLoadingTip10{3579};
+inline constexpr L10nKey<> ttsLoadingTip11{3580};
+inline constexpr L10nKey<> ttsLoadingTip12{3581};
+inline constexpr L10nKey<> ttsLoadingTip13{3582};
+inline constexpr L10nKey<> ttsLoadingTip14{3583};
+inline constexpr L10nKey<> ttsLoadingTip15{3584};
+inline constexpr L10nKey<> ttsLoadingTip16{3585};
+inline constexpr L10nKey<> ttsLoadingTip17{3586};
+inline constexpr L10nKey<> ttsLoadingTip18{3587};
+inline constexpr L10nKey<> ttsLoadingTip19{3588};
+inline constexpr L10nKey<> ttsLoadingTip2{3589};
+inline constexpr L10nKey<> ttsLoadingTip20{3590};
+inline constexpr L10nKey<> ttsLoadingTip21{3591};
+inline constexpr L10nKey<> ttsLoadingTip22{3592};
+inline constexpr L10nKey<> ttsLoadingTip23{3593};
+inline constexpr L10nKey<> ttsLoadingTip24{3594};
+inline constexpr L10nKey<> ttsLoadingTip3{3595};
+inline constexpr L10nKey<> ttsLoadingTip4{3596};
+inline constexpr L10nKey<> ttsLoadingTip5{3597};
+inline constexpr L10nKey<> ttsLoadingTip6{3598};
+inline constexpr L10nKey<> ttsLoadingTip7{3599};
+inline constexpr L10nKey<> ttsLoadingTip8{3600};
+inline constexpr L10nKey<> ttsLoadingTip9{3601};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3602};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3603};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3604};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3605};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3606};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3607};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3608};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3609};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3610};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3611};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3612};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3613};
+inline constexpr L10nKey<> ttsPlayerLock{3614};
+inline constexpr L10nKey<> ttsPlayerNowListening{3615};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3616}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3617};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3618};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3619};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3620}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3621};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3622};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3623};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3624};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3625};
+inline constexpr L10nKey<> ttsSettingsManageRules{3626};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3627};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3628};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3629};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3630};
+inline constexpr L10nKey<> ttsSettingsVoice{3631};
+inline constexpr L10nKey<> ttsSleepCancel{3632};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3633};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3634}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3635}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3636};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3637}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3638};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3639};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3640};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3641};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3642};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3643};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3644};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3645};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3646};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3647}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3648};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3649};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3650};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3651};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3652};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3653};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3654}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3655};
+inline constexpr L10nKey<> ttsVoicesAddShared{3656};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3657};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3658}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3659};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3660};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3661};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3662};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3663};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3664};
+inline constexpr L10nKey<> ttsVoicesDownload{3665};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3666};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3667};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3668};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3669};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3670};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3671};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3672};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3673}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3674};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3675};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3676};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3677}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3678};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3679};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3680}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3681};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3682}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3683}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3684}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3685};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3686};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3687}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3688};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3689}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3690};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3691};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3692};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3693};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3694};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3695}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3696};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3697};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3698};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3699}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3700};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3701};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3702};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3703};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3704};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3705};
+inline constexpr L10nKey<> ttsVoicesSetActive{3706};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3707};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3708};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3709}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3710}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3711};
+inline constexpr L10nKey<> ttsVoicesTabLight{3712};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3713};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3714};
+inline constexpr L10nKey<> ttsVoicesTitle{3715};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3716};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3717};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3718};
+inline constexpr L10nKey<> ttsWhoSaidThis{3719};
 
 } // namespace L10n

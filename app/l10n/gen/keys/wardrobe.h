@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3725}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3726};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3727}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3728};
-inline constexpr L10nKey<> wardrobeGift{3729};
-inline constexpr L10nKey<> wardrobeKindAvatar{3730};
-inline constexpr L10nKey<> wardrobeKindFrame{3731};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3732}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3733};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3734}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3735};
-inline constexpr L10nKey<> wardrobeNotListed{3736};
-inline constexpr L10nKey<> wardrobeRowHint{3737};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3738}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3739};
-inline constexpr L10nKey<> wardrobeSectionSeason{3740};
-inline constexpr L10nKey<> wardrobeSectionShop{3741};
-inline constexpr L10nKey<> wardrobeSectionYours{3742};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3743}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3744};
-inline constexpr L10nKey<> wardrobeShopHint{3745};
-inline constexpr L10nKey<> wardrobeSignIn{3746};
-inline constexpr L10nKey<> wardrobeSignInAction{3747};
-inline constexpr L10nKey<> wardrobeStatusPlain{3748};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3749}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3750}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3751};
-inline constexpr L10nKey<> wardrobeTabAvatars{3752};
-inline constexpr L10nKey<> wardrobeTabFrames{3753};
-inline constexpr L10nKey<> wardrobeTakeOff{3754};
-inline constexpr L10nKey<> wardrobeTitle{3755};
-inline constexpr L10nKey<> wardrobeWear{3756};
-inline constexpr L10nKey<> wardrobeWearFailed{3757};
-inline constexpr L10nKey<> wardrobeWearing{3758};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3727}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3728};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3729}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3730};
+inline constexpr L10nKey<> wardrobeGift{3731};
+inline constexpr L10nKey<> wardrobeKindAvatar{3732};
+inline constexpr L10nKey<> wardrobeKindFrame{3733};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3734}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3735};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3736}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3737};
+inline constexpr L10nKey<> wardrobeNotListed{3738};
+inline constexpr L10nKey<> wardrobeRowHint{3739};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3740}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3741};
+inline constexpr L10nKey<> wardrobeSectionSeason{3742};
+inline constexpr L10nKey<> wardrobeSectionShop{3743};
+inline constexpr L10nKey<> wardrobeSectionYours{3744};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3745}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3746};
+inline constexpr L10nKey<> wardrobeShopHint{3747};
+inline constexpr L10nKey<> wardrobeSignIn{3748};
+inline constexpr L10nKey<> wardrobeSignInAction{3749};
+inline constexpr L10nKey<> wardrobeStatusPlain{3750};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3751}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3752}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3753};
+inline constexpr L10nKey<> wardrobeTabAvatars{3754};
+inline constexpr L10nKey<> wardrobeTabFrames{3755};
+inline constexpr L10nKey<> wardrobeTakeOff{3756};
+inline constexpr L10nKey<> wardrobeTitle{3757};
+inline constexpr L10nKey<> wardrobeWear{3758};
+inline constexpr L10nKey<> wardrobeWearFailed{3759};
+inline constexpr L10nKey<> wardrobeWearing{3760};
 
 } // namespace L10n

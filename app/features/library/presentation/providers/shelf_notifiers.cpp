@@ -81,6 +81,11 @@ using KindSlot = Preloaded<LibraryShelfKindNotifier, LibraryShelfKind>;
 
 } // namespace
 
+bool LibraryShelfKindNotifier::sidebarHasBooks()
+{
+    return sidebarProbe() && sidebarProbe()();
+}
+
 void LibraryShelfKindNotifier::setSidebarHasBooks(SidebarHasBooks probe)
 {
     sidebarProbe() = std::move(probe);

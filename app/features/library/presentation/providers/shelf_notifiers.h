@@ -81,6 +81,8 @@ public:
     // Whether the sidebar places a books entry; the desktop layer installs the real answer.
     using SidebarHasBooks = std::function<bool()>;
     static void setSidebarHasBooks(SidebarHasBooks probe);
+    // The desktop sidebar lists books as an entry of their own.
+    static bool sidebarHasBooks();
 
     static std::optional<LibraryShelfKind> load(PreferenceStore &store);
     static LibraryShelfKindNotifier &instance();

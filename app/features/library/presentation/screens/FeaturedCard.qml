@@ -75,10 +75,11 @@ Rectangle {
                         author: card.item.author || ""
                     }
                 }
-                Rectangle {
-                    visible: card.showRibbon && LibraryRules.hasStatus(card.item.status || "")
-                    x: 7; width: 16; height: 23
-                    color: LibraryRules.statusColour(card.item.status || "")
+                CoverRibbonSlot {
+                    inset: 7
+                    ribbonWidth: 16
+                    itemKey: card.item.key || ""
+                    status: card.showRibbon ? (card.item.status || "") : ""
                 }
             }
             Column {

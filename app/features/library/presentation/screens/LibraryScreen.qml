@@ -261,10 +261,24 @@ Item {
         }
     }
 
+    DesktopShelfToolbar {
+        id: toolbar
+        anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+        z: 2
+        title: screen.c ? screen.c.toolbarTitle : AppLocalizations.of.tr("paletteGroupLibrary")
+        capsule: screen.c ? screen.c.toolbarCapsule : ""
+        searchActive: screen.c !== null && screen.c.searchActive
+        offerAdd: screen.c === null || !screen.c.selecting
+        onCapsuleTapped: screen.c.showAllKinds()
+        onSearchToggled: if (screen.c) screen.c.toggleSearch()
+        onAddTapped: screen.openAddPanel()
+    }
+
     // ---- the shelf ----
     Loader {
         id: shelfLoader
         anchors.fill: parent
+        anchors.topMargin: toolbar.height
         active: screen.c !== null
         sourceComponent: Component {
     ListView {
@@ -299,7 +313,7 @@ Item {
                         height: 36
                         visible: !screen.c.selecting
                         Text {
-                            width: parent.width - 3 * 40 - 36
+                            width: parent.width - 40 - 36
                             anchors.verticalCenter: parent.verticalCenter
                             text: screen.c.headerTitle
                             font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
@@ -336,16 +350,6 @@ Item {
                             TapHandler { onTapped: screen.c.openUpdateStatus() }
                             Accessible.role: Accessible.Button
                             Accessible.name: AppLocalizations.of.tr("libraryUpdateStatusTitle")
-                        }
-                        HeaderIconButton {
-                            icon: "add"
-                            tooltip: AppLocalizations.of.tr("libraryAddToLibrary")
-                            onTapped: screen.openAddPanel()
-                        }
-                        HeaderIconButton {
-                            icon: "search"
-                            tooltip: AppLocalizations.of.tr("librarySearchHint")
-                            onTapped: screen.c.toggleSearch()
                         }
                         HeaderIconButton {
                             icon: "sort"
@@ -402,6 +406,8 @@ Item {
                 onTextEdited: text => screen.c.setSearchQuery(text)
                 onCloseRequested: screen.c.toggleSearch()
             }
+
+            UpdateAvailableBanner { width: parent.width }
 
             // the category rail
             ListView {
@@ -498,6 +504,12 @@ Item {
                     }
                 }
                 FilterPill { label: AppLocalizations.of.tr("libraryFilterClear"); onTapped: screen.c.clearFilters() }
+            }
+
+            GuestSyncBanner {
+                width: parent.width
+                relevant: screen.c.guestSyncRelevant
+                onOpened: screen.c.openAccount()
             }
 
             // the empty state of a narrowed shelf
@@ -614,6 +626,7 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
                     }
+                    ShelfColumnsButton { visible: screen.c.viewMode === "grid" }
                     Rectangle {
                         objectName: "libraryViewToggle"
                         radius: 8

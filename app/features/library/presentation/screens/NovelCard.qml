@@ -30,28 +30,6 @@ Item {
     Accessible.checkable: selecting
     Accessible.checked: selected
 
-    component Ribbon: Item {
-        property string status
-        property real ribbonWidth: 20
-        visible: LibraryRules.hasStatus(status)
-        width: ribbonWidth
-        height: ribbonWidth * 1.45
-        Canvas {
-            anchors.fill: parent
-            property color fill: LibraryRules.statusColour(parent.status)
-            onFillChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.fillStyle = fill
-                ctx.beginPath()
-                ctx.moveTo(0, 0); ctx.lineTo(width, 0); ctx.lineTo(width, height)
-                ctx.lineTo(width / 2, height - width * 0.35); ctx.lineTo(0, height)
-                ctx.closePath(); ctx.fill()
-            }
-        }
-    }
-
     component Cover: Item {
         id: coverBox
         property real radius: 6
@@ -82,9 +60,10 @@ Item {
                 }
             }
         }
-        Ribbon {
-            x: coverBox.ribbonInset
+        CoverRibbonSlot {
+            inset: coverBox.ribbonInset
             ribbonWidth: coverBox.ribbonWidth
+            itemKey: card.item.key || ""
             status: card.showRibbon ? (card.item.status || "") : ""
         }
     }

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/logging/log.h"
+#include "core/state/novel_key.h"
 #include "core/router/route_table.h"
 #include "features/library/data/library_service.h"
 #include "features/library/domain/category_rail.h"
@@ -25,11 +26,15 @@
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
+#include "l10n/gen/keys/desktop.h"
 #include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/palette.h"
 #include "l10n/gen/keys/reading.h"
 #include "l10n/gen/keys/shelf.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -224,6 +229,43 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
     };
 }
 
+QVariantList LibraryShelfController::shelfRows() const
+{
+    QVariantList rows;
+    if (state() != QLatin1String("content"))
+        return rows;
+    for (const ShelfEntry &entry : mergeShelfEntries(m_notifier->rows(), {}, m_options->sort()))
+        if (!entry.isBook())
+            rows << itemMap(entry.novel());
+    return rows;
+}
+
+QString LibraryShelfController::toolbarTitle() const
+{
+    if (m_kind.kind() == LibraryShelfKind::books)
+        return L10n::libraryShelfKindBooks();
+    if (m_kind.kind() == LibraryShelfKind::novels && LibraryShelfKindNotifier::sidebarHasBooks())
+        return L10n::desktopSidebarNovels();
+    return L10n::paletteGroupLibrary();
+}
+
+QString LibraryShelfController::toolbarCapsule() const
+{
+    switch (m_kind.kind()) {
+    case LibraryShelfKind::novels:
+        return LibraryShelfKindNotifier::sidebarHasBooks() ? QString() : L10n::libraryShelfKindOnlyNovels();
+    case LibraryShelfKind::books:
+        return L10n::libraryShelfKindOnlyBooks();
+    default:
+        return {};
+    }
+}
+
+void LibraryShelfController::showAllKinds()
+{
+    m_kind.select(LibraryShelfKind::all);
+}
+
 void LibraryShelfController::rebuild()
 {
     m_entries.clear();
@@ -241,6 +283,8 @@ void LibraryShelfController::rebuild()
 
     const QString q = m_searchQuery.trimmed().toLower();
     const bool searching = !q.isEmpty();
+    m_guestSyncRelevant = std::any_of(m_notifier->rows().cbegin(), m_notifier->rows().cend(),
+                                      [](const NovelWithProgress &row) { return !isLocalNovel(row.novel.novelKey); });
     QList<NovelWithProgress> kept;
     for (const NovelWithProgress &row : m_notifier->rows()) {
         const NovelLocal &n = row.novel;

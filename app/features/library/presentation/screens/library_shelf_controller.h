@@ -58,6 +58,14 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY changed)
     Q_PROPERTY(bool showSourceChip READ showSourceChip NOTIFY changed)
     Q_PROPERTY(int columns READ columns NOTIFY changed)
+    // Some novel on the (unsearched) shelf is not a local one: the guest sync banner may show.
+    Q_PROPERTY(bool guestSyncRelevant READ guestSyncRelevant NOTIFY changed)
+    // The desktop toolbar: its title ("Library", "Novels"), and the capsule of a one-kind shelf ("" for none).
+    Q_PROPERTY(QString toolbarTitle READ toolbarTitle NOTIFY changed)
+    Q_PROPERTY(QString toolbarCapsule READ toolbarCapsule NOTIFY changed)
+    // Every novel of the shelf list as the library holds it (before the search, the featured one included),
+    // in shelf order: the rows of the desktop library pane.
+    Q_PROPERTY(QVariantList shelfRows READ shelfRows NOTIFY changed)
     Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
     Q_PROPERTY(bool canArrange READ canArrange NOTIFY changed)
     Q_PROPERTY(QStringList sourceFilter READ sourceFilter NOTIFY changed)
@@ -90,6 +98,10 @@ public:
     bool showRibbons() const;
     bool showSourceChip() const;
     int columns() const;
+    bool guestSyncRelevant() const { return m_guestSyncRelevant; }
+    QVariantList shelfRows() const;
+    QString toolbarTitle() const;
+    QString toolbarCapsule() const;
     bool canPick() const { return m_entryKeys.size() >= 2 && !selecting(); }
     bool canArrange() const { return m_items.size() >= 2; }
     QStringList sourceFilter() const;
@@ -111,6 +123,12 @@ public:
     Q_INVOKABLE void resumeNovel(const QString &key);
     Q_INVOKABLE void openStatusShelf(const QString &statusKey);
     Q_INVOKABLE void openUpdateStatus() { emit navigate(QStringLiteral("/settings/update-status")); }
+    Q_INVOKABLE void openAccount() { emit navigate(QStringLiteral("/settings/account")); }
+    // Shows the novel's page in place of the current location (the pane moves from novel to novel without
+    // piling up pages).
+    Q_INVOKABLE void goToNovel(const QString &key) { emit goRequested(QStringLiteral("/novel/") + key); }
+    // The toolbar capsule's tap: the shelf shows everything again.
+    Q_INVOKABLE void showAllKinds();
     // Leaves a page of the shelf (the status shelf screen).
     Q_INVOKABLE void back() { emit popRequested(); }
     Q_INVOKABLE void setViewMode(const QString &mode);
@@ -168,6 +186,7 @@ public:
 signals:
     void changed();
     void navigate(const QString &location);
+    void goRequested(const QString &location);
     void popRequested();
     // The sheet asked to arrange the shelf by hand.
     void arrangeRequested();
@@ -211,6 +230,7 @@ private:
     QString m_emptyKind;
     QString m_searchQuery;
     bool m_searchActive = false;
+    bool m_guestSyncRelevant = false;
 };
 
 // The one-line chapter position of a shelf card: the saved (zero-based) index as stored over the chapter count.

@@ -20,6 +20,8 @@ LibraryShelfController *LibraryShelfRoute::open(QObject *owner)
     auto *controller = new LibraryShelfController(*db, LibraryService::instance(), owner ? owner : this);
     connect(controller, &LibraryShelfController::navigate, controller,
             [](const QString &location) { AppRouter::instance().push(location); });
+    connect(controller, &LibraryShelfController::goRequested, controller,
+            [](const QString &location) { AppRouter::instance().go(location); });
     connect(controller, &LibraryShelfController::popRequested, controller, [] { AppRouter::instance().pop(); });
     return controller;
 }
