@@ -24,7 +24,8 @@ QtMessageHandler g_previous = nullptr;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context"))
+        && !message.contains(QLatin1String("Connection refused"))) // the cover whose addresses fail on purpose
         g_messages << message;
     if (g_previous)
         g_previous(type, context, message);

@@ -19,6 +19,7 @@ Item {
     implicitWidth: 560
     implicitHeight: win ? win.height * 0.88 : 700
 
+    Component.onCompleted: if (cm.novelKey === "") cm.novelKey = NovelCustomize.pendingKey
     NovelCustomizeModel {
         id: cm
         onCloseRequested: Sheets.close(sheet)
@@ -55,6 +56,7 @@ Item {
         color: AppColors.text
         placeholderTextColor: AppColors.textMuted
         font.pixelSize: 15
+        leftPadding: 12; rightPadding: 12; topPadding: 10; bottomPadding: 10
         background: Rectangle { radius: 10; color: AppColors.surfaceRaised }
         Layout.fillWidth: true
     }
@@ -220,6 +222,7 @@ Item {
                                 onTextEdited: cm.linkText = text
                                 onAccepted: cm.fetchCoverFromUrlLater()
                                 inputMethodHints: Qt.ImhUrlCharactersOnly
+                                leftPadding: 12; rightPadding: 12; topPadding: 10; bottomPadding: 10
                                 color: AppColors.text
                                 background: Rectangle { radius: 10; color: AppColors.surfaceRaised; border.width: cm.linkError ? 1 : 0; border.color: AppColors.error }
                             }
@@ -348,19 +351,22 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 12
+            Layout.rightMargin: 20
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "customizeCancel"
                 flat: true
                 enabled: !cm.saving
                 text: sheet.tr("commonCancel")
+                contentItem: Text { text: parent.text; color: AppColors.textSecondary; font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: Sheets.close(sheet)
             }
             Button {
                 objectName: "customizeSave"
                 enabled: !cm.saving && cm.loaded
                 text: sheet.tr("commonSave")
-                contentItem: Text { text: parent.text; color: AppColors.accentText; font.pixelSize: 14; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                leftPadding: 20; rightPadding: 20
+                contentItem: Text { text: parent.text; color: AppColors.onAccent; font.pixelSize: 14; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 background: Rectangle { radius: 10; color: AppColors.accent; opacity: parent.enabled ? 1 : 0.5 }
                 onClicked: cm.saveLater()
             }
