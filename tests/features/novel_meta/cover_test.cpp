@@ -282,3 +282,27 @@ TEST_F(CoverTest, UploadPathChecksAddressAndBytes)
     EXPECT_EQ(cell("SELECT cdn_cover_url FROM novels"), "https://cdn.example/c/k.jpg");
     EXPECT_EQ(cell("SELECT cover_url FROM novels"), "https://site/c.jpg");
 }
+
+TEST_F(CoverTest, StoredCoverNameIsResolvedOnlyInsideTheStore)
+{
+    QFile file(NovelCoverStorage::pathFor("mine.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kPng);
+    file.close();
+    QFile outside(m_data.filePath("outside.jpg"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    struct Case {
+        QString name;
+        bool custom;
+    };
+    const Case cases[] = {{"mine.jpg", true}, {"missing.jpg", false}, {"../outside.jpg", false}, {"", false}};
+    for (const Case &c : cases) {
+        NovelCoverController cover;
+        cover.classBegin();
+        cover.setCustomCoverFile(c.name);
+        cover.componentComplete();
+        EXPECT_EQ(cover.shown() == NovelCoverController::CustomFile, c.custom) << c.name.toStdString();
+        EXPECT_EQ(cover.showsRefreshButton(), !c.custom) << c.name.toStdString();
+    }
+}

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace NovelCustomizeRules;
 
@@ -249,4 +250,49 @@ TEST_F(CustomizeTest, FailedSaveKeepsTheSheetOpenWithItsEdits)
     EXPECT_EQ(m->title(), "Edited");
     ASSERT_EQ(snacks.count(), 1);
     EXPECT_EQ(snacks.first().first().toString(), "Couldn't save your changes.");
+}
+
+namespace {
+class FakePicker : public CoverImagePicker
+{
+public:
+    enum { Picks, Cancels, Fails } mode = Picks;
+    QString path;
+    QCoro::Task<std::optional<QString>> pickImage() override
+    {
+        if (mode == Fails)
+            throw std::runtime_error("no portal");
+        co_return mode == Picks ? std::optional<QString>(path) : std::nullopt;
+    }
+};
+} // namespace
+
+TEST_F(CustomizeTest, PickerOutcomes)
+{
+    addNovel("k");
+    auto picker = std::make_unique<FakePicker>();
+    FakePicker *fake = picker.get();
+    m_scope.scope().set<CoverImagePicker>(std::move(picker));
+    fake->path = m_data.filePath("p.png");
+    QFile f(fake->path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pngBytes(10, 15));
+    f.close();
+    auto m = open("k");
+    QSignalSpy snacks(m.get(), &NovelCustomizeModel::snack);
+    fake->mode = FakePicker::Cancels;
+    m->pickCover();
+    QTest::qWait(50);
+    EXPECT_EQ(m->previewKind(), "cover");
+    fake->mode = FakePicker::Fails;
+    m->pickCover();
+    QTest::qWait(50);
+    EXPECT_EQ(snacks.count(), 1);
+    fake->mode = FakePicker::Picks;
+    QSignalSpy done(m.get(), &NovelCustomizeModel::coverWorkFinished);
+    m->resetCover();
+    m->pickCover();
+    ASSERT_TRUE(done.wait(3000));
+    EXPECT_EQ(m->previewKind(), "picked");
+    EXPECT_TRUE(m->hasCustomCover()); // a new picture cancels the reset
 }

@@ -107,7 +107,7 @@ TEST_F(TranslationTest, SwitchOffRequestsNothingAndRemembersChapterTitles)
     EXPECT_FALSE(t.hasAnyTranslation());
     EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 0);
 
-    runTask(t.setOptedIn(true));
+    runTask(t.storeOptedIn(true));
     settle(t);
     EXPECT_TRUE(t.aiReady());
     EXPECT_EQ(t.shownTitle(), "[de] Title");
@@ -178,7 +178,7 @@ TEST_F(TranslationTest, SwitchingOffClearsWhatIsShown)
     settle(t);
     runTask(t.ensureNovelText("Title", ""));
     EXPECT_EQ(t.shownTitle(), "[de] Title");
-    runTask(t.setOptedIn(false));
+    runTask(t.storeOptedIn(false));
     settle(t);
     EXPECT_FALSE(t.optedIn());
     EXPECT_FALSE(t.hasAnyTranslation());

@@ -77,9 +77,24 @@ CoverImagePicker &CoverImagePicker::instance()
     return AppScope::instance().get<CoverImagePicker>();
 }
 
+namespace {
+std::function<std::unique_ptr<CoverImagePicker>()> &pickerFactory()
+{
+    static std::function<std::unique_ptr<CoverImagePicker>()> factory;
+    return factory;
+}
+} // namespace
+
 std::unique_ptr<CoverImagePicker> CoverImagePicker::create(AppScope &)
 {
+    if (pickerFactory())
+        return pickerFactory()();
     return std::make_unique<CoverImagePicker>();
+}
+
+void CoverImagePicker::installFactory(std::function<std::unique_ptr<CoverImagePicker>()> factory)
+{
+    pickerFactory() = std::move(factory);
 }
 
 QCoro::Task<std::optional<QString>> CoverImagePicker::pickImage()

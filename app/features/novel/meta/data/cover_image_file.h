@@ -28,13 +28,15 @@ struct CoverImageFile {
     static QByteArray loadAsJpegNow(const QString &path); // the worker's part
 };
 
-// The platform's picture chooser. Until a desktop file chooser is installed, nothing is picked.
+// The platform's picture chooser. Until a desktop file chooser is installed (installFactory), nothing is picked.
 class CoverImagePicker
 {
 public:
     virtual ~CoverImagePicker() = default;
     static CoverImagePicker &instance();
     static std::unique_ptr<CoverImagePicker> create(AppScope &);
+    // What create() makes from now on (the desktop layer's chooser).
+    static void installFactory(std::function<std::unique_ptr<CoverImagePicker>()> factory);
     // A local file path, or none when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> pickImage();
 };

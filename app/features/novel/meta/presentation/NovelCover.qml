@@ -15,6 +15,7 @@ Item {
     property string coverUrl
     property string cdnCoverUrl
     property string customCoverPath   // absolute path, only when the file exists
+    property string customCoverFile   // or the row's stored file name, resolved inside the cover store
     property string sourceUrl
     property string title
     property string author
@@ -30,6 +31,7 @@ Item {
         coverUrl: root.coverUrl
         cdnCoverUrl: root.cdnCoverUrl
         customCoverPath: root.customCoverPath
+        customCoverFile: root.customCoverFile
         sourceUrl: root.sourceUrl
         title: root.title
         isByoHtml: root.isByoHtml

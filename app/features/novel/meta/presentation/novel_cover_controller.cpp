@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/state/owner_guard.h"
+#include "core/storage/cover_storage.h"
 #include "features/novel/meta/data/cover_refresh.h"
 #include "features/novel/meta/domain/cover_rules.h"
 
@@ -58,6 +59,32 @@ void NovelCoverController::setCustomCoverPath(const QString &v)
     restart();
 }
 
+void NovelCoverController::setCustomCoverFile(const QString &name)
+{
+    if (name == m_customFile)
+        return;
+    m_customFile = name;
+    QString path;
+    if (!name.isEmpty() && NovelCoverStorage::hasRoot()) {
+        try {
+            const QString candidate = NovelCoverStorage::pathFor(name);
+            if (NovelCoverStorage::existsAt(candidate))
+                path = candidate;
+        } catch (const std::exception &) {
+            // Not a plain file name inside the store: no custom cover.
+        }
+    }
+    m_fileResolved = path;
+    m_customFailed = false;
+    emit inputsChanged();
+    restart();
+}
+
+QString NovelCoverController::effectiveCustomPath() const
+{
+    return m_customPath.isEmpty() ? m_fileResolved : m_customPath;
+}
+
 void NovelCoverController::setTitle(const QString &v)
 {
     if (v == m_title)
@@ -77,7 +104,7 @@ void NovelCoverController::componentComplete()
 void NovelCoverController::restart()
 {
     const Addresses a = addressesOf(m_coverUrl, optionalText(m_cdnCoverUrl));
-    if (!m_customPath.isEmpty() && !m_customFailed)
+    if (!effectiveCustomPath().isEmpty() && !m_customFailed)
         m_stage = Stage::Custom;
     else if (a.hasNetworkCover())
         m_stage = Stage::Primary;
@@ -101,7 +128,7 @@ QUrl NovelCoverController::source() const
 {
     const Addresses a = addressesOf(m_coverUrl, optionalText(m_cdnCoverUrl));
     switch (m_stage) {
-    case Stage::Custom: return QUrl::fromLocalFile(m_customPath);
+    case Stage::Custom: return QUrl::fromLocalFile(effectiveCustomPath());
     case Stage::Primary: return QUrl(imageSourceFor(a.primary));
     case Stage::Fallback: return QUrl(imageSourceFor(a.fallback.value_or(QString())));
     case Stage::End: break;
@@ -112,7 +139,7 @@ QUrl NovelCoverController::source() const
 bool NovelCoverController::showsRefreshButton() const
 {
     const Addresses a = addressesOf(m_coverUrl, optionalText(m_cdnCoverUrl));
-    return NovelCoverRules::showsRefreshButton(!m_customPath.isEmpty(), a.hasNetworkCover(), m_allFailed);
+    return NovelCoverRules::showsRefreshButton(!effectiveCustomPath().isEmpty(), a.hasNetworkCover(), m_allFailed);
 }
 
 void NovelCoverController::imageFailed()
@@ -133,7 +160,7 @@ void NovelCoverController::imageFailed()
         [[fallthrough]];
     case Stage::Fallback:
         m_stage = Stage::End;
-        if (m_customPath.isEmpty())
+        if (effectiveCustomPath().isEmpty())
             m_allFailed = true;
         break;
     case Stage::End:
@@ -144,7 +171,7 @@ void NovelCoverController::imageFailed()
 
 QVariantMap NovelCoverController::viewerImages() const
 {
-    const auto images = viewerImagesFor(m_customPath, addressesOf(m_coverUrl, optionalText(m_cdnCoverUrl)),
+    const auto images = viewerImagesFor(effectiveCustomPath(), addressesOf(m_coverUrl, optionalText(m_cdnCoverUrl)),
                                         showsRefreshButton());
     if (!images)
         return {};
@@ -153,7 +180,7 @@ QVariantMap NovelCoverController::viewerImages() const
 
 void NovelCoverController::considerAutoRefresh()
 {
-    if (!m_complete || m_autoRefreshTried || !m_customPath.isEmpty()
+    if (!m_complete || m_autoRefreshTried || !effectiveCustomPath().isEmpty()
         || !needsByoUpload(optionalText(m_cdnCoverUrl), m_coverUrl))
         return;
     m_autoRefreshTried = true;

@@ -21,6 +21,8 @@ class NovelCoverController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString cdnCoverUrl READ cdnCoverUrl WRITE setCdnCoverUrl NOTIFY inputsChanged)
     // Absolute path of the custom cover file, only when it is recorded and exists; else empty.
     Q_PROPERTY(QString customCoverPath READ customCoverPath WRITE setCustomCoverPath NOTIFY inputsChanged)
+    // Or the row's stored file name (`custom_cover_path`): resolved inside the cover store, used when it exists.
+    Q_PROPERTY(QString customCoverFile READ customCoverFile WRITE setCustomCoverFile NOTIFY inputsChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY inputsChanged)
     Q_PROPERTY(QString sourceUrl READ sourceUrl WRITE setSourceUrl NOTIFY inputsChanged)
     Q_PROPERTY(bool isByoHtml READ isByoHtml WRITE setIsByoHtml NOTIFY inputsChanged)
@@ -49,6 +51,8 @@ public:
     void setCdnCoverUrl(const QString &v);
     QString customCoverPath() const { return m_customPath; }
     void setCustomCoverPath(const QString &v);
+    QString customCoverFile() const { return m_customFile; }
+    void setCustomCoverFile(const QString &name);
     QString title() const { return m_title; }
     void setTitle(const QString &v);
     QString sourceUrl() const { return m_sourceUrl; }
@@ -86,12 +90,15 @@ private:
     enum class Stage { Custom, Primary, Fallback, End };
     void restart();
     void considerAutoRefresh();
+    QString effectiveCustomPath() const;
     QCoro::Task<> runRefresh(bool tellUser);
 
     QString m_novelKey;
     QString m_coverUrl;
     QString m_cdnCoverUrl;
     QString m_customPath;
+    QString m_customFile;
+    QString m_fileResolved;
     QString m_title;
     QString m_sourceUrl;
     bool m_isByoHtml = false;

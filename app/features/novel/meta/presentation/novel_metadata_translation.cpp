@@ -56,7 +56,7 @@ void NovelMetadataTranslation::toggleShowOriginal()
     emit stateChanged();
 }
 
-QCoro::Task<> NovelMetadataTranslation::setOptedIn(bool on)
+QCoro::Task<> NovelMetadataTranslation::storeOptedIn(bool on)
 {
     // The settings change comes back through settingsChanged, which recomputes.
     auto storing = m_ai->setTranslateMetadata(m_key, on);
@@ -236,7 +236,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureNovelText(QString title, QString s
         std::rethrow_exception(other);
 }
 
-void NovelMetadataTranslation::ensureChapterTitlesLater(const QVariantMap &titles)
+void NovelMetadataTranslation::syncChapterTitles(const QVariantMap &titles)
 {
     QHash<int, QString> map;
     for (auto it = titles.cbegin(); it != titles.cend(); ++it) {

@@ -53,15 +53,16 @@ public:
     Q_INVOKABLE QString chapterTitleFor(int idx, const QString &title) const;
 
     Q_INVOKABLE void toggleShowOriginal();
-    QCoro::Task<> setOptedIn(bool on);
-    Q_INVOKABLE void setOptedInLater(bool on) { setOptedIn(on); }
+    // Stores the novel's translate-title-and-synopsis switch (the menu's switch).
+    QCoro::Task<> storeOptedIn(bool on);
+    Q_INVOKABLE void setOptedIn(bool on) { storeOptedIn(on); }
     // The page's source title and synopsis (empty for a custom one, the synopsis without HTML).
     QCoro::Task<> ensureNovelText(QString title, QString synopsis);
-    Q_INVOKABLE void ensureNovelTextLater(const QString &title, const QString &synopsis) { ensureNovelText(title, synopsis); }
+    Q_INVOKABLE void syncNovelText(const QString &title, const QString &synopsis) { ensureNovelText(title, synopsis); }
     // The chapters the list shows (without custom or blank titles).
     QCoro::Task<> ensureChapterTitles(QHash<int, QString> titles);
     // { "<idx>": title } from QML.
-    Q_INVOKABLE void ensureChapterTitlesLater(const QVariantMap &titles);
+    Q_INVOKABLE void syncChapterTitles(const QVariantMap &titles);
 
     // Recomputes from the settings, language and key; concurrent calls share one run.
     QCoro::Task<> recompute();
