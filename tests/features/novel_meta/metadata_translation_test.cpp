@@ -208,4 +208,16 @@ TEST_F(TranslationTest, SettingsAndCacheOverTheDatabase)
     EXPECT_TRUE(runTask(real.cachedChapterTitles({4}, "fr", "k", {})).isEmpty());
 }
 
+TEST_F(TranslationTest, OneTranslationPerKeyWhileHeld)
+{
+    auto &registry = NovelMetadataTranslations::instance();
+    auto holder = std::make_unique<QObject>();
+    NovelMetadataTranslation *a = registry.acquireFor("k", holder.get());
+    EXPECT_EQ(registry.acquireFor("k", holder.get()), a);
+    EXPECT_NE(registry.acquireFor("other", holder.get()), a);
+    EXPECT_EQ(registry.peek("k").get(), a);
+    holder.reset();
+    EXPECT_FALSE(registry.peek("k"));
+}
+
 #include "metadata_translation_test.moc"

@@ -3,6 +3,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "features/novel/meta/data/cover_refresh.h"
 #include "features/novel/meta/presentation/novel_customize_model.h"
+#include "features/library/presentation/screens/novel_edit_door.h"
 #include "features/novel/meta/presentation/novel_meta_qml.h"
 #include "l10n/localizations.h"
 #include "meta_fixture.h"
@@ -176,5 +177,32 @@ ApplicationWindow {
             }
         }
     }
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+TEST_F(MetaViewsTest, ShelfDoorOpensTheSheetForTheKey)
+{
+    addNovel("shelf:1");
+    ASSERT_FALSE(NovelEditDoor::opener().isEmpty());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto object = window(engine, R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    id: win
+    function openThrough(url, key) { Qt.createComponent(url).createObject(win.contentItem, { novelKey: key }).open() }
+})", 1000, 800);
+    ASSERT_TRUE(object);
+    QMetaObject::invokeMethod(object.get(), "openThrough", Q_ARG(QVariant, NovelEditDoor::opener()),
+                              Q_ARG(QVariant, QStringLiteral("shelf:1")));
+    NovelCustomizeModel *model = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        model = object->findChild<NovelCustomizeModel *>();
+        return model && model->loaded();
+    }, 3000));
+    EXPECT_EQ(model->novelKey(), "shelf:1");
+    EXPECT_EQ(model->sourceTitle(), "Source Title");
+    qobject_cast<QQuickWindow *>(object.get())->close();
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }

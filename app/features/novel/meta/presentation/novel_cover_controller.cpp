@@ -202,9 +202,18 @@ void NovelCoverController::refreshTapped()
 QCoro::Task<> NovelCoverController::runRefresh(bool tellUser)
 {
     const OwnerGuard owner(this);
-    CoverRefresh refresher = CoverRefresh::forApp();
-    auto task = refresher.refresh(m_novelKey, m_coverUrl, optionalText(m_cdnCoverUrl), m_sourceUrl);
-    const CoverRefreshResult result = co_await task;
+    std::optional<CoverRefresh> refresher;
+    try {
+        refresher.emplace(CoverRefresh::forApp());
+    } catch (const std::exception &e) {
+        // No database or services (shutting down): nothing to repair.
+        logLine(QStringLiteral("_refreshNovelCover"), QStringLiteral("refresh failed: ") + QString::fromUtf8(e.what()));
+    }
+    CoverRefreshResult result = CoverRefreshResult::RefreshFailed;
+    if (refresher) {
+        auto task = refresher->refresh(m_novelKey, m_coverUrl, optionalText(m_cdnCoverUrl), m_sourceUrl);
+        result = co_await task;
+    }
     if (!owner)
         co_return;
     if (tellUser) {
