@@ -1,6 +1,7 @@
 #include "features/novel/meta/data/metadata_ai.h"
 #include "features/novel/meta/presentation/novel_metadata_translation.h"
 #include "features/library/domain/translated_titles.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "meta_fixture.h"
 
 #include <QCoroSignal>
@@ -206,6 +207,19 @@ TEST_F(TranslationTest, SettingsAndCacheOverTheDatabase)
     EXPECT_FALSE(text.synopsis);
     EXPECT_EQ(runTask(real.cachedChapterTitles({4, 5}, "de", "k", {{4, "abc"}})).value(4), "Vier");
     EXPECT_TRUE(runTask(real.cachedChapterTitles({4}, "fr", "k", {})).isEmpty());
+}
+
+TEST_F(TranslationTest, FollowsTheReaderTranslationLanguage)
+{
+    MetadataAi &real = MetadataAi::instance();
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    QSignalSpy changed(&real, &MetadataAi::targetLanguageChanged);
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.translateTargetLang = QStringLiteral("ja")}); }));
+    EXPECT_EQ(real.targetLanguage(), "ja");
+    EXPECT_EQ(changed.count(), 1);
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.fontSize = 23.0}); }));
+    EXPECT_EQ(changed.count(), 1); // other settings do not count
 }
 
 TEST_F(TranslationTest, OneTranslationPerKeyWhileHeld)

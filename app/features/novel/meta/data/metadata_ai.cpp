@@ -38,7 +38,14 @@ std::unique_ptr<MetadataAi> MetadataAi::create(AppScope &)
 {
     auto made = std::make_unique<MetadataAi>();
     MetadataAi *self = made.get();
-    if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>()) {
+    ReaderPrefsNotifier *prefs = nullptr;
+    try {
+        // Made here when nobody needed it yet, so that a later language change is followed.
+        prefs = &AppScope::instance().get<ReaderPrefsNotifier>();
+    } catch (const std::exception &) {
+        prefs = nullptr; // no database: the default language stays
+    }
+    if (prefs) {
         auto last = std::make_shared<QString>(prefs->state().translateTargetLang);
         QObject::connect(prefs, &ReaderPrefsNotifier::prefsChanged, self, [self, prefs, last] {
             if (prefs->state().translateTargetLang == *last)
