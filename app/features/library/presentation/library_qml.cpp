@@ -10,6 +10,7 @@
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/library_add_panel.h"
+#include "features/library/presentation/screens/novel_edit_door.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/providers/library_banners.h"
 #include "features/library/presentation/screens/finished_prompt.h"
@@ -61,4 +62,6 @@ void registerLibraryQml()
     qmlRegisterSingletonType<ShelfColumnsNotifier>(
         "Velmora.Library", 1, 0, "ShelfColumns",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(ShelfColumnsNotifier::instance()); });
+    qmlRegisterSingletonType<NovelEditDoor>("Velmora.Library", 1, 0, "NovelEditDoor",
+                                            [](QQmlEngine *, QJSEngine *) -> QObject * { return new NovelEditDoor(); });
 }

@@ -82,6 +82,13 @@ Item {
         MenuItem { text: AppLocalizations.of.tr("libraryArrangeMove"); onTriggered: screen.openArrange(itemMenu.item.key) }
         MenuItem { text: AppLocalizations.of.tr("libraryMarkAllRead"); onTriggered: screen.c.markAllRead(itemMenu.item.key) }
         MenuItem { text: AppLocalizations.of.tr("libraryAddToCategory"); onTriggered: screen.openAssign(itemMenu.item.key) }
+        MenuItem {
+            // Only once the customise sheet has registered its opener.
+            visible: NovelEditDoor.opener.toString() !== ""
+            height: visible ? implicitHeight : 0
+            text: AppLocalizations.of.tr("libraryEditNovel")
+            onTriggered: screen.openEdit(itemMenu.item.key)
+        }
         MenuSeparator {}
         MenuItem {
             id: removeItem
@@ -105,6 +112,12 @@ Item {
                 onTriggered: screen.c.setSelectedStatus(modelData)
             }
         }
+    }
+    function openEdit(key) {
+        const component = Qt.createComponent(NovelEditDoor.opener)
+        if (component.status !== Component.Ready)
+            return
+        component.createObject(screen, { novelKey: key }).open()
     }
     function openAssign(key) {
         categorySheet.sheet = c.openAssignSheet(key, null)

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class AppScope;
+
+// A novel's AI settings as far as its metadata is concerned.
+struct NovelAiSettings {
+    bool autoTranslate = false;
+    std::optional<bool> translateMetadata; // unset: the metadata switch follows autoTranslate
+    bool metadataSwitchOn() const { return translateMetadata.value_or(autoTranslate); }
+};
+
+// What an AI request is made with.
+struct AiConfig {
+    QString provider;
+    QString model;
+    QString key;
+};
+
+// The AI configuration cannot be built (a key or a model is missing). The only AI failure callers catch.
+class AiException : public std::runtime_error
+{
+public:
+    enum class Kind { noKey, noModel };
+    AiException(Kind kind, const std::string &what) : std::runtime_error(what), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+struct NovelTextTranslation {
+    std::optional<QString> title;
+    std::optional<QString> synopsis;
+};
+
+using CancelledTest = std::function<bool()>;
+
+// What the metadata translation needs of the AI area: the novel's settings, the translation language, the AI
+// key and configuration, the AI cache of translated titles and synopses, and the requests that fill it. The
+// settings, the language and the cache are the application's own; until the AI area installs its requests the
+// "translations" are only what the cache already holds. A scope service, replaceable in tests.
+class MetadataAi : public QObject
+{
+    Q_OBJECT
+public:
+    MetadataAi() = default;
+    ~MetadataAi() override = default;
+    static MetadataAi &instance();
+    static std::unique_ptr<MetadataAi> create(AppScope &);
+
+    // The novel's row of novel_ai_prefs, defaults when there is none.
+    virtual QCoro::Task<NovelAiSettings> settings(QString novelKey);
+    // Stores the novel's translate-metadata switch when it differs; then settingsChanged.
+    virtual QCoro::Task<> setTranslateMetadata(QString novelKey, std::optional<bool> on);
+    // The language code translations are made into (the reader's translation language).
+    virtual QString targetLanguage() const;
+    // The chosen provider's key, none when there is none (after a pending load).
+    virtual QCoro::Task<std::optional<QString>> aiKey();
+    // The configuration of the chosen provider; throws AiException when it cannot run.
+    virtual AiConfig buildConfig(const std::optional<QString> &key) const;
+
+    // Cached translations of the title and synopsis whose source hash matches the trimmed source (blank
+    // sources give none).
+    virtual QCoro::Task<NovelTextTranslation> cachedNovelText(QString lang, QString novelKey, QString synopsis,
+                                                              QString title);
+    // Cached chapter titles of those indices whose stored hash is empty or equals the given one.
+    virtual QCoro::Task<QHash<int, QString>> cachedChapterTitles(QList<int> indices, QString lang, QString novelKey,
+                                                                 QHash<int, QString> sourceHashByIdx);
+    // The cached parts plus the missing ones translated; never throws for request failures.
+    virtual QCoro::Task<NovelTextTranslation> translateNovelText(AiConfig config, CancelledTest cancelled,
+                                                                 QString lang, QString novelKey, QString synopsis,
+                                                                 QString title);
+    // Translations of the given chapter titles (cached plus newly translated); a failed batch is left out.
+    virtual QCoro::Task<QHash<int, QString>> translateChapterTitles(AiConfig config, CancelledTest cancelled,
+                                                                    QString lang, QString novelKey,
+                                                                    QHash<int, QString> titles);
+
+    // The revision of a novel's cached AI output (0 when never bumped); bump announces new output.
+    int revision(const QString &novelKey) const { return m_revisions.value(novelKey); }
+    void bump(const QString &novelKey);
+
+    // Whether AI can run: the maker's hosted provider needs no key, the others a non-empty one.
+    static bool aiCanRun(bool hostedProvider, const std::optional<QString> &key);
+    // Whether the provider preset is the maker's hosted one; the AI area knows its presets (none until then).
+    virtual bool isHostedProvider(const QString &provider) const;
+
+signals:
+    void settingsChanged(const QString &novelKey);
+    void targetLanguageChanged();
+    void keyChanged();
+    void revisionChanged(const QString &novelKey);
+
+private:
+    QHash<QString, int> m_revisions;
+};

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+
+// A short message at the bottom of the window, above everything else on it.
+Popup {
+    id: bar
+    property string message
+    parent: Overlay.overlay
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height - 24 : 0
+    width: parent ? Math.min(parent.width - 32, 480) : 320
+    height: 48
+    padding: 0
+    closePolicy: Popup.NoAutoClose
+    modal: false
+    focus: false
+    background: Rectangle { radius: 12; color: AppColors.text }
+    contentItem: Text {
+        leftPadding: 16; rightPadding: 16
+        verticalAlignment: Text.AlignVCenter
+        text: bar.message
+        elide: Text.ElideRight
+        color: AppColors.background
+        font.pixelSize: 14
+    }
+    Timer { id: timer; onTriggered: bar.close() }
+    function show(text, durationMs) {
+        message = text
+        timer.interval = durationMs || 2000
+        open()
+        timer.restart()
+    }
+}

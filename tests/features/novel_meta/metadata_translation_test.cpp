@@ -1,0 +1,237 @@
+#include "features/novel/meta/data/metadata_ai.h"
+#include "features/novel/meta/presentation/novel_metadata_translation.h"
+#include "features/library/domain/translated_titles.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "meta_fixture.h"
+
+#include <QCoroSignal>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The AI side in memory: settings, language, key, a cache, and requests that can be held until released.
+class FakeAi : public MetadataAi
+{
+    Q_OBJECT
+public:
+    NovelAiSettings novelSettings;
+    QString language = "de";
+    std::optional<QString> key = QStringLiteral("secret");
+    QHash<QString, NovelTextTranslation> cachedText; // by language
+    QHash<QString, QHash<int, QString>> cachedTitles;
+    int novelTextRequests = 0;
+    int titleRequests = 0;
+    bool hold = false;
+
+    QCoro::Task<NovelAiSettings> settings(QString) override { co_return novelSettings; }
+    QCoro::Task<> setTranslateMetadata(QString key_, std::optional<bool> on) override
+    {
+        novelSettings.translateMetadata = on;
+        emit settingsChanged(key_);
+        co_return;
+    }
+    QString targetLanguage() const override { return language; }
+    QCoro::Task<std::optional<QString>> aiKey() override { co_return key; }
+    AiConfig buildConfig(const std::optional<QString> &k) const override
+    {
+        if (!k)
+            throw AiException(AiException::Kind::noKey, "no key");
+        return AiConfig{"p", "m", *k};
+    }
+    QCoro::Task<NovelTextTranslation> cachedNovelText(QString lang, QString, QString, QString) override
+    {
+        co_return cachedText.value(lang);
+    }
+    QCoro::Task<QHash<int, QString>> cachedChapterTitles(QList<int> indices, QString lang, QString,
+                                                         QHash<int, QString>) override
+    {
+        QHash<int, QString> out;
+        for (int i : indices)
+            if (cachedTitles.value(lang).contains(i))
+                out.insert(i, cachedTitles.value(lang).value(i));
+        co_return out;
+    }
+    QCoro::Task<NovelTextTranslation> translateNovelText(AiConfig, CancelledTest cancelled, QString lang, QString,
+                                                         QString synopsis, QString title) override
+    {
+        ++novelTextRequests;
+        if (hold)
+            co_await qCoro(this, &FakeAi::released);
+        NovelTextTranslation t;
+        if (!title.isEmpty())
+            t.title = "[" + lang + "] " + title;
+        if (!synopsis.isEmpty())
+            t.synopsis = "[" + lang + "] " + synopsis;
+        if (!cancelled()) // what came back is cached, as the translator does
+            cachedText[lang] = t;
+        co_return t;
+    }
+    QCoro::Task<QHash<int, QString>> translateChapterTitles(AiConfig, CancelledTest cancelled, QString lang, QString,
+                                                            QHash<int, QString> titles) override
+    {
+        ++titleRequests;
+        if (hold)
+            co_await qCoro(this, &FakeAi::released);
+        QHash<int, QString> out;
+        for (auto it = titles.cbegin(); it != titles.cend(); ++it)
+            out.insert(it.key(), "[" + lang + "] " + it.value());
+        if (!cancelled())
+            cachedTitles[lang].insert(out);
+        co_return out;
+    }
+
+signals:
+    void released();
+};
+
+class TranslationTest : public MetaFixture
+{
+protected:
+    void settle(NovelMetadataTranslation &t)
+    {
+        QTest::qWait(20); // the first recompute starts after construction
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !t.recomputing(); }, 2000));
+    }
+    FakeAi ai;
+};
+
+} // namespace
+
+TEST_F(TranslationTest, SwitchOffRequestsNothingAndRemembersChapterTitles)
+{
+    NovelMetadataTranslation t("k", ai);
+    settle(t);
+    runTask(t.ensureNovelText("Title", "Synopsis"));
+    runTask(t.ensureChapterTitles({{0, "One"}, {1, "  "}, {2, "Three"}}));
+    EXPECT_FALSE(t.optedIn());
+    EXPECT_FALSE(t.hasAnyTranslation());
+    EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 0);
+
+    runTask(t.storeOptedIn(true));
+    settle(t);
+    EXPECT_TRUE(t.aiReady());
+    EXPECT_EQ(t.shownTitle(), "[de] Title");
+    EXPECT_EQ(t.shownSynopsis(), "[de] Synopsis");
+    EXPECT_EQ(t.chapterTitleFor(0, "One"), "[de] One");
+    EXPECT_EQ(t.chapterTitleFor(1, "  "), "  "); // blank titles are never sent
+    EXPECT_EQ(t.chapterTitleFor(2, "Three"), "[de] Three");
+    EXPECT_EQ(ai.novelTextRequests, 1);
+    EXPECT_EQ(ai.titleRequests, 1);
+
+    // Handing in the same texts again asks for nothing more.
+    runTask(t.ensureNovelText("Title", "Synopsis"));
+    runTask(t.ensureChapterTitles({{0, "One"}}));
+    EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 2);
+}
+
+TEST_F(TranslationTest, LanguageChangeClearsAndRequestsAgainIgnoringTheLateAnswer)
+{
+    ai.novelSettings.autoTranslate = true; // the switch follows auto-translate while unset
+    NovelMetadataTranslation t("k", ai);
+    settle(t);
+    ai.hold = true;
+    auto first = t.ensureNovelText("Title", "");
+    QTest::qWait(10);
+    EXPECT_EQ(ai.novelTextRequests, 1);
+
+    ai.language = "fr";
+    emit ai.targetLanguageChanged();
+    QTest::qWait(20);
+    EXPECT_EQ(t.targetLang(), "fr");
+    EXPECT_FALSE(t.hasAnyTranslation());
+    ai.hold = false;
+    emit ai.released();           // the German answer arrives late
+    runTask(std::move(first));
+    EXPECT_NE(t.shownTitle(), "[de] Title");
+    EXPECT_FALSE(ai.cachedText.contains("de")); // the cancelled request kept nothing
+    runTask(t.ensureNovelText("Title", ""));
+    EXPECT_EQ(t.shownTitle(), "[fr] Title");
+    EXPECT_GE(ai.novelTextRequests, 2);
+}
+
+TEST_F(TranslationTest, ShowOriginalHidesButKeepsTranslations)
+{
+    ai.novelSettings.translateMetadata = true;
+    ai.key.reset(); // AI cannot run: only the cache shows
+    ai.cachedText.insert("de", NovelTextTranslation{QString("Titel"), std::nullopt});
+    ai.cachedTitles["de"].insert(3, "Kapitel");
+    NovelMetadataTranslation t("k", ai);
+    settle(t);
+    runTask(t.ensureNovelText("Title", "Synopsis"));
+    runTask(t.ensureChapterTitles({{3, "Chapter"}}));
+    emit ai.revisionChanged("k");
+    QTest::qWait(20);
+    EXPECT_FALSE(t.aiReady());
+    EXPECT_EQ(t.shownTitle(), "Titel");
+    EXPECT_EQ(t.chapterTitleFor(3, "Chapter"), "Kapitel");
+    EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 0);
+    t.toggleShowOriginal();
+    EXPECT_TRUE(t.shownTitle().isEmpty());
+    EXPECT_EQ(t.chapterTitleFor(3, "Chapter"), "Chapter");
+    EXPECT_TRUE(t.hasAnyTranslation());
+}
+
+TEST_F(TranslationTest, SwitchingOffClearsWhatIsShown)
+{
+    ai.novelSettings.translateMetadata = true;
+    NovelMetadataTranslation t("k", ai);
+    settle(t);
+    runTask(t.ensureNovelText("Title", ""));
+    EXPECT_EQ(t.shownTitle(), "[de] Title");
+    runTask(t.storeOptedIn(false));
+    settle(t);
+    EXPECT_FALSE(t.optedIn());
+    EXPECT_FALSE(t.hasAnyTranslation());
+}
+
+TEST_F(TranslationTest, SettingsAndCacheOverTheDatabase)
+{
+    MetadataAi real;
+    EXPECT_FALSE(runTask(real.settings("k")).metadataSwitchOn());
+    runTask(real.setTranslateMetadata("k", true));
+    EXPECT_EQ(runTask(real.settings("k")).translateMetadata, std::optional<bool>(true));
+    runTask(real.setTranslateMetadata("k", std::nullopt));
+    EXPECT_FALSE(runTask(real.settings("k")).translateMetadata.has_value());
+
+    const auto put = [&](int idx, const QString &kind, const QString &text, const QString &hash) {
+        runTask(db().execute("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, model, content_text, "
+                             "source_hash, created_at) VALUES ('k', ?, ?, 'de', 'm', ?, ?, '2024-01-01T00:00:00.000Z')",
+                             {sqlInt(idx), sqlText(kind), sqlText(text), sqlText(hash)}));
+    };
+    put(-1, "novel_title", "Titel", aiSourceHash("Title"));
+    put(-1, "novel_synopsis", "Alt", "0123456789abcdef"); // made for another synopsis
+    put(4, "chapter_title", "Vier", "");
+    const NovelTextTranslation text = runTask(real.cachedNovelText("de", "k", "Synopsis", "  Title "));
+    EXPECT_EQ(text.title, QString("Titel"));
+    EXPECT_FALSE(text.synopsis);
+    EXPECT_EQ(runTask(real.cachedChapterTitles({4, 5}, "de", "k", {{4, "abc"}})).value(4), "Vier");
+    EXPECT_TRUE(runTask(real.cachedChapterTitles({4}, "fr", "k", {})).isEmpty());
+}
+
+TEST_F(TranslationTest, FollowsTheReaderTranslationLanguage)
+{
+    MetadataAi &real = MetadataAi::instance();
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    QSignalSpy changed(&real, &MetadataAi::targetLanguageChanged);
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.translateTargetLang = QStringLiteral("ja")}); }));
+    EXPECT_EQ(real.targetLanguage(), "ja");
+    EXPECT_EQ(changed.count(), 1);
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.fontSize = 23.0}); }));
+    EXPECT_EQ(changed.count(), 1); // other settings do not count
+}
+
+TEST_F(TranslationTest, OneTranslationPerKeyWhileHeld)
+{
+    auto &registry = NovelMetadataTranslations::instance();
+    auto holder = std::make_unique<QObject>();
+    NovelMetadataTranslation *a = registry.acquireFor("k", holder.get());
+    EXPECT_EQ(registry.acquireFor("k", holder.get()), a);
+    EXPECT_NE(registry.acquireFor("other", holder.get()), a);
+    EXPECT_EQ(registry.peek("k").get(), a);
+    holder.reset();
+    EXPECT_FALSE(registry.peek("k"));
+}
+
+#include "metadata_translation_test.moc"

@@ -1,0 +1,208 @@
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/novel/meta/data/cover_refresh.h"
+#include "features/novel/meta/presentation/novel_customize_model.h"
+#include "features/library/presentation/screens/novel_edit_door.h"
+#include "features/novel/meta/presentation/novel_meta_qml.h"
+#include "l10n/localizations.h"
+#include "meta_fixture.h"
+#include "shared/components/ui_switches.h"
+#include "support/shot_directory.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context"))
+        && !message.contains(QLatin1String("Connection refused"))) // the cover whose addresses fail on purpose
+        g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+// No hosted back end and no web fetching in the views: every repair fails quietly.
+class NoHosted : public HostedNovelCovers
+{
+public:
+    bool isAvailable() const override { return false; }
+};
+
+class MetaViewsTest : public MetaFixture
+{
+protected:
+    MetaViewsTest()
+    {
+        m_scope.scope().set<HostedNovelCovers>(std::make_unique<NoHosted>());
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerNovelMetaQml();
+        g_previous = qInstallMessageHandler(collectWarnings);
+    }
+    ~MetaViewsTest() override { qInstallMessageHandler(g_previous); }
+
+    std::unique_ptr<QObject> window(QQmlEngine &engine, const QByteArray &qml, int width, int height)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/View.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (!object)
+            return object;
+        auto *w = qobject_cast<QQuickWindow *>(object.get());
+        w->resize(width, height);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return object;
+    }
+    void shoot(QObject *object, const QString &name)
+    {
+        QTest::qWait(400);
+        const QImage shot = qobject_cast<QQuickWindow *>(object)->grabWindow();
+        EXPECT_FALSE(shot.isNull());
+        shot.save(shotDirectory("VELMORA_NOVEL_META_SHOTS", QStringLiteral("novel_meta_shots")) + '/' + name + ".png");
+    }
+};
+
+const AppThemeModeNotifier::Mode kModes[] = {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark};
+const char *modeName(AppThemeModeNotifier::Mode m) { return m == AppThemeModeNotifier::Light ? "light" : "dark"; }
+
+} // namespace
+
+TEST_F(MetaViewsTest, CoversInTheirStates)
+{
+    // A local picture for the custom cover; a web address that cannot load shows the failed state.
+    const QString picture = m_data.filePath("custom.png");
+    QImage image(220, 316, QImage::Format_RGB32);
+    image.fill(QColor("#3b6e8f"));
+    ASSERT_TRUE(image.save(picture));
+    for (const auto mode : kModes) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QTest::qWait(200);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QByteArray qml = QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Novel.Meta
+ApplicationWindow {
+    color: AppColors.background
+    Row {
+        x: 20; y: 20; spacing: 20
+        NovelCover { novelKey: "a"; title: "The Long Road Home"; author: "A. Writer" }
+        NovelCover { novelKey: "b"; title: "  " }
+        NovelCover { novelKey: "c"; title: "Broken Links"; author: "B. Writer"; coverUrl: "http://127.0.0.1:9/c.jpg"; cdnCoverUrl: "http://127.0.0.1:9/d.jpg" }
+        NovelCover { novelKey: "d"; title: "Mine"; customCoverPath: ")") + picture.toUtf8() + R"(" }
+    }
+})";
+        auto object = window(engine, qml, 600, 220);
+        ASSERT_TRUE(object);
+        QTest::qWait(1500); // the failing addresses give up
+        shoot(object.get(), QStringLiteral("covers-%1").arg(modeName(mode)));
+        qobject_cast<QQuickWindow *>(object.get())->close();
+    }
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+TEST_F(MetaViewsTest, CustomizeSheetInBothLayouts)
+{
+    addNovel("k", [](NovelsCompanion &n) {
+        n.status = QStringLiteral("ongoing");
+        n.tags = QStringList{"Fantasy", "Adventure", "Slow Burn"};
+        n.synopsis = QStringLiteral("A traveller walks back across the mountains to the village she left as a child.");
+        n.customTitle = QStringLiteral("My Road Home");
+    });
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{420, 820}, {1000, 800}, {1400, 900}};
+    for (const auto mode : kModes) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QTest::qWait(200);
+        for (const Size &size : sizes) {
+            for (const bool linkError : {false, true}) {
+                QQmlEngine engine;
+                engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+                auto object = window(engine, R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Novel.Meta
+ApplicationWindow {
+    id: win
+    color: AppColors.background
+    property var popup: null
+    function openSheet() { popup = NovelCustomize.show(win.contentItem, "k") }
+})",
+                                     size.w, size.h);
+                ASSERT_TRUE(object);
+                QMetaObject::invokeMethod(object.get(), "openSheet");
+                auto *w = qobject_cast<QQuickWindow *>(object.get());
+                QQuickItem *sheet = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    sheet = w->contentItem()->findChild<QQuickItem *>("novelCustomizeSheet");
+                    if (!sheet)
+                        for (QObject *o : w->findChildren<QObject *>())
+                            if (o->objectName() == "novelCustomizeSheet")
+                                sheet = qobject_cast<QQuickItem *>(o);
+                    return sheet != nullptr;
+                }, 3000));
+                auto *model = sheet->property("customize").value<NovelCustomizeModel *>();
+                ASSERT_TRUE(model);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->loaded(); }, 3000));
+                QString state = QStringLiteral("edit");
+                if (linkError) {
+                    model->setStatus("completed");
+                    model->addTag("Found Family");
+                    model->toggleLinkField();
+                    model->setLinkText("ftp://example.org/cover.png");
+                    runTask(model->fetchCoverFromUrl());
+                    state = QStringLiteral("link-error");
+                }
+                shoot(object.get(), QStringLiteral("customize-%1-%2x%3-%4").arg(modeName(mode)).arg(size.w).arg(size.h).arg(state));
+                w->close();
+            }
+        }
+    }
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+TEST_F(MetaViewsTest, ShelfDoorOpensTheSheetForTheKey)
+{
+    addNovel("shelf:1");
+    ASSERT_FALSE(NovelEditDoor::opener().isEmpty());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto object = window(engine, R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    id: win
+    function openThrough(url, key) { Qt.createComponent(url).createObject(win.contentItem, { novelKey: key }).open() }
+})", 1000, 800);
+    ASSERT_TRUE(object);
+    QMetaObject::invokeMethod(object.get(), "openThrough", Q_ARG(QVariant, NovelEditDoor::opener()),
+                              Q_ARG(QVariant, QStringLiteral("shelf:1")));
+    NovelCustomizeModel *model = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        model = object->findChild<NovelCustomizeModel *>();
+        return model && model->loaded();
+    }, 3000));
+    EXPECT_EQ(model->novelKey(), "shelf:1");
+    EXPECT_EQ(model->sourceTitle(), "Source Title");
+    qobject_cast<QQuickWindow *>(object.get())->close();
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
