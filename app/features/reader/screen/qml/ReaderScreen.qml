@@ -17,15 +17,19 @@ FocusScope {
     readonly property var colors: controller.colors
     readonly property bool continuous: controller.scrollMode !== "paginated"
     property string snackText: ""
-    // The snack's one action (the reload offer) and the chapter it reloads.
+    // The snack's one action (the reload offer, or the voices page of the language notice) and what it acts on.
     property string snackAction: ""
     property int snackChapter: -1
+    property string snackLanguage: ""
+    // The heavy-voice banner's text ("" when hidden).
+    property string bannerText: ""
 
     onArgsChanged: {
         if (!args)
             return
         controller.args = args
         controller.start()
+        controller.watchPointers(screen)
         controller.setAppState(appStateName(Qt.application.state))
     }
     Component.onDestruction: {
@@ -55,11 +59,21 @@ FocusScope {
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) {
             screen.snackAction = ""
+            screen.snackLanguage = ""
             screen.snackText = text
             snackTimer.interval = 4000
             snackTimer.restart()
         }
+        function onHeavyVoiceNoticeShown(text) { screen.bannerText = text }
+        function onLanguageNoticeShown(text, actionText, languageCode) {
+            screen.snackChapter = -1
+            screen.snackLanguage = languageCode
+            screen.snackAction = actionText
+            screen.snackText = text
+            snackTimer.stop() // stays until dismissed
+        }
         function onReloadOffered(chapterIdx, text, actionText) {
+            screen.snackLanguage = ""
             screen.snackChapter = chapterIdx
             screen.snackAction = actionText
             screen.snackText = text
@@ -217,6 +231,52 @@ FocusScope {
                && !screen.controller.barsShown
     }
 
+    // The heavy-voice banner: under the top bar while it shows, until dismissed.
+    Rectangle {
+        id: banner
+        objectName: "heavyVoiceBanner"
+        visible: screen.bannerText.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        y: Math.max(0, topBar.y + topBar.height)
+        height: bannerColumn.implicitHeight + 24
+        color: screen.colors.surface
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: screen.colors.divider }
+        Column {
+            id: bannerColumn
+            x: 16
+            y: 12
+            width: parent.width - 32
+            spacing: 4
+            Row {
+                width: parent.width
+                spacing: 16
+                AppIcon {
+                    name: "battery_alert"
+                    size: 24
+                    color: screen.colors.accent
+                }
+                Text {
+                    width: parent.width - 40
+                    text: screen.bannerText
+                    wrapMode: Text.Wrap
+                    color: screen.colors.text
+                    font.pixelSize: 14
+                }
+            }
+            DialogButtonBox {
+                anchors.right: parent.right
+                standardButtons: DialogButtonBox.Close
+                background: null
+                padding: 0
+                onRejected: {
+                    screen.bannerText = ""
+                    screen.controller.dismissHeavyVoiceNotice()
+                }
+            }
+        }
+    }
+
     Drawer {
         id: drawer
         edge: Qt.LeftEdge
@@ -304,7 +364,8 @@ FocusScope {
             Text {
                 id: snackLabel
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0))
+                width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0)
+                                               - (screen.snackLanguage.length > 0 ? 34 : 0))
                 wrapMode: Text.Wrap
                 text: screen.snackText
                 color: screen.colors.bg
@@ -323,9 +384,27 @@ FocusScope {
                     anchors.margins: -8
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
-                        screen.controller.reloadChapterAt(screen.snackChapter)
+                        if (screen.snackLanguage.length > 0)
+                            screen.controller.openVoiceDownloads(screen.snackLanguage)
+                        else
+                            screen.controller.reloadChapterAt(screen.snackChapter)
                         screen.snackText = ""
                     }
+                }
+            }
+            // A snack that stays (the language notice) closes by hand.
+            AppIcon {
+                objectName: "snackClose"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: screen.snackLanguage.length > 0
+                name: "close"
+                size: 18
+                color: screen.colors.bg
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: screen.snackText = ""
                 }
             }
         }
