@@ -11,6 +11,7 @@
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/downloads/presentation/downloads_presentation.h"
 #include "features/reader/screen/reader_screen_qml.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
@@ -82,6 +83,7 @@ void registerScreenQml()
     registerComponentsQml();
     registerReaderSurfacesQml();
     registerReaderSheetsQml();
+    registerDownloadsQml();
     registerReaderScreenQml();
 }
 

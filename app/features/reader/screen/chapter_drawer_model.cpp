@@ -99,6 +99,43 @@ void ChapterDrawerModel::setChapters(QList<ChapterInfo> chapters)
     rebuild();
 }
 
+void ChapterDrawerModel::updateDownloaded(const QList<ChapterInfo> &chapters)
+{
+    QSet<int> downloaded;
+    for (const ChapterInfo &c : chapters)
+        if (c.isDownloaded)
+            downloaded.insert(c.idx);
+    if (downloaded == m_downloaded)
+        return;
+    m_downloaded = std::move(downloaded);
+    for (ChapterInfo &c : m_chapters)
+        c.isDownloaded = m_downloaded.contains(c.idx);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {DownloadedRole});
+}
+
+void ChapterDrawerModel::refreshDownloads()
+{
+    auto task = runRefreshDownloads();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> ChapterDrawerModel::runRefreshDownloads()
+{
+    QPointer<ChapterDrawerModel> self(this);
+    const quint64 serial = m_loadSerial;
+    const QString key = m_familyKey;
+    try {
+        auto list = listSource() ? listSource()(key) : ChapterService::instance().getChapterList(key);
+        const QList<ChapterInfo> chapters = co_await std::move(list);
+        // A full load started meanwhile brings its own marks.
+        if (self && serial == self->m_loadSerial && self->m_state == ListState::data)
+            self->updateDownloaded(chapters);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("chapter list refresh failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 void ChapterDrawerModel::setLoadFailed()
 {
     m_state = ListState::error;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.L10n
+import Velmora.Downloads
 import Velmora.Reader.Screen
 
 // The reader's chapter list: groups of 100 that open and close, read marks and the current chapter, the
@@ -20,7 +21,16 @@ Item {
         currentIndex: drawer.controller.chapterIdx
         chapterCount: drawer.controller.chapterCount
     }
+    readonly property string downloadKey: rows.downloadKey
     onOpenedChanged: if (opened) { rows.load(); centre.pending = true }
+    // A row's download or deletion ended: the marks are read again.
+    Connections {
+        target: ChapterDownloads
+        function onFinished(key, idx, ok) {
+            if (key === drawer.downloadKey)
+                rows.refreshDownloads()
+        }
+    }
     Connections {
         target: rows
         function onRowsRebuilt() { if (centre.pending) Qt.callLater(centre.run) }
@@ -152,15 +162,30 @@ Item {
                              : (rowItem.isHeader || rowItem.read || rowItem.depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
                     }
                     Text {
-                        // The group's arrow, the current chapter's dot or the downloaded mark.
+                        // The group's arrow, the current chapter's dot or, without a download button (a book's
+                        // sections), the downloaded mark.
                         visible: text.length > 0
                         anchors.right: parent.right; anchors.rightMargin: 16
                         anchors.verticalCenter: parent.verticalCenter
                         text: rowItem.isHeader ? (rowItem.expanded ? "\u25B4" : "\u25BE")
                             : rowItem.current ? "\u25CF"
-                            : (rowItem.downloaded && rowItem.kind === "chapter" ? "\u2913" : "")
+                            : (rowItem.downloaded && rowItem.kind === "chapter" && !rowItem.hasDownloadButton ? "\u2913" : "")
                         color: rowItem.current ? drawer.colors.accent : drawer.colors.textSecondary
                         font.pixelSize: rowItem.current ? 10 : 13
+                    }
+                    // A web novel's chapter: its download button (the marks refresh when an action ends).
+                    readonly property bool hasDownloadButton: kind === "chapter" && !current && drawer.downloadKey.length > 0
+                    Loader {
+                        active: rowItem.hasDownloadButton
+                        anchors.right: parent.right; anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: ChapterDownloadButton {
+                            novelKey: drawer.downloadKey
+                            chapterIndex: rowItem.chapterIdx
+                            downloaded: rowItem.downloaded
+                            idleColor: drawer.colors.textSecondary
+                            doneColor: drawer.colors.textSecondary
+                        }
                     }
                     TapHandler {
                         id: rowTap
