@@ -5,6 +5,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/reader_background_storage.h"
 #include "features/reader/screen/chapter_end_note.h"
+#include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_wpm.h"
 #include "support/run_task.h"
@@ -1098,4 +1099,69 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     prefs.twoFingerSwipeAction = QStringLiteral("brightness");
     c->setPrefs(prefs);
     EXPECT_FALSE(c->twoFingerSwipe(true));
+}
+
+struct FakeBattery final : ReaderBatteryBackend {
+    void read() override
+    {
+        ++reads;
+        if (percent)
+            emit levelRead(*percent);
+        else
+            emit readFailed();
+    }
+    std::optional<int> percent;
+    int reads = 0;
+};
+
+TEST(ReaderBatteryTest, LevelStateAndLowMarkFollowTheBackend)
+{
+    FakeBattery *fake = nullptr;
+    std::optional<int> first; // none: a machine without a battery
+    ReaderBatteryBackend::factory() = [&] {
+        auto b = std::make_unique<FakeBattery>();
+        b->percent = first;
+        fake = b.get();
+        return b;
+    };
+    {
+        ReaderBattery none;
+        EXPECT_FALSE(none.hasLevel()); // the band shows the clock alone
+        EXPECT_FALSE(none.low());
+    }
+
+    first = 15;
+    ReaderBattery battery;
+    EXPECT_EQ(battery.level(), 15);
+    EXPECT_TRUE(battery.low()); // 15 % while discharging
+    // Charging or full is never low; each state change reads the level again.
+    fake->percent = 16;
+    emit fake->stateChanged(ReaderBatteryBackend::State::charging);
+    EXPECT_EQ(fake->reads, 2);
+    EXPECT_TRUE(battery.charging());
+    EXPECT_EQ(battery.level(), 16);
+    fake->percent = 15;
+    emit fake->stateChanged(ReaderBatteryBackend::State::full);
+    EXPECT_TRUE(battery.charging());
+    EXPECT_FALSE(battery.low());
+    emit fake->stateChanged(ReaderBatteryBackend::State::discharging);
+    EXPECT_TRUE(battery.low());
+    fake->percent = 16;
+    battery.refresh();
+    EXPECT_FALSE(battery.low());
+    // A failed read keeps the last level.
+    fake->percent.reset();
+    battery.refresh();
+    EXPECT_EQ(battery.level(), 16);
+    ReaderBatteryBackend::factory() = nullptr;
+}
+
+TEST(ReaderBatteryTest, ChargeBarWidthFollowsTheLevel)
+{
+    // A 24 px canvas: body 21 px, charge up to 16.6 px; nothing at 0 or below half a pixel.
+    EXPECT_EQ(ReaderBatteryGlyph::chargeWidth(24, 0), 0);
+    EXPECT_EQ(ReaderBatteryGlyph::chargeWidth(24, 0.02), 0);
+    EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 1), 16.6, 1e-9);
+    EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 1.5), 16.6, 1e-9);
+    EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 0.5), 8.3, 1e-9);
 }

@@ -226,6 +226,7 @@ FocusScope {
         anchors.right: parent.right
         position: screen.controller.prefs.statusOverlay || "top"
         colors: screen.colors
+        showBatteryPercent: screen.controller.prefs.showBatteryPercent === true
         shown: screen.controller.prefs.statusOverlay !== "off"
                && Window.window !== null && Window.window.visibility === Window.FullScreen
                && !screen.controller.barsShown
@@ -240,7 +241,8 @@ FocusScope {
         anchors.right: parent.right
         y: Math.max(0, topBar.y + topBar.height)
         height: bannerColumn.implicitHeight + 24
-        color: screen.colors.surface
+        color: screen.colors.bg
+        Rectangle { anchors.fill: parent; color: screen.colors.surface }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: screen.colors.divider }
         Column {
             id: bannerColumn
@@ -264,11 +266,21 @@ FocusScope {
                     font.pixelSize: 14
                 }
             }
+            // The toolkit's own label for closing.
             DialogButtonBox {
                 anchors.right: parent.right
                 standardButtons: DialogButtonBox.Close
                 background: null
                 padding: 0
+                delegate: Button {
+                    flat: true
+                    contentItem: Text {
+                        text: parent.text
+                        color: screen.colors.accent
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                }
                 onRejected: {
                     screen.bannerText = ""
                     screen.controller.dismissHeavyVoiceNotice()
