@@ -22,7 +22,11 @@ Item {
         chapterCount: drawer.controller.chapterCount
     }
     readonly property string downloadKey: rows.downloadKey
-    onOpenedChanged: if (opened) { rows.load(); centre.pending = true }
+    onOpenedChanged: if (opened) { rows.load(); centre.pending = true; placeholderDelay.restart() }
+    // Placeholder rows wait one turn of the event loop: a list at hand (stored or cached) is shown at once,
+    // without building placeholder rows first.
+    property bool placeholdersDue: false
+    Timer { id: placeholderDelay; interval: 0; onTriggered: drawer.placeholdersDue = true }
     // A row's download or deletion ended: the marks are read again.
     Connections {
         target: ChapterDownloads
@@ -112,7 +116,7 @@ Item {
                 id: list
                 anchors.fill: parent
                 clip: true
-                model: rows
+                model: rows.status === "loading" && !drawer.placeholdersDue ? null : rows
                 visible: rows.status !== "fetching" && rows.status !== "error"
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
@@ -135,6 +139,32 @@ Item {
                     width: ListView.view.width
                     height: isHeader ? 56 : 48
                     color: current ? drawer.tint(drawer.colors.accent, 0.10) : (rowTap.pressed && !isPlaceholder ? drawer.tint(drawer.colors.text, 0.06) : "transparent")
+                    // A tap opens the chapter (or a group); a long press or the secondary button opens the
+                    // chapter's own actions. One input item per row keeps long lists light.
+                    MouseArea {
+                        id: rowTap
+                        anchors.fill: parent
+                        enabled: !rowItem.isPlaceholder
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        readonly property bool hasActions: !rowItem.isHeader && rowItem.kind === "chapter"
+                        onPressAndHold: if (hasActions) drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                        onClicked: mouse => {
+                            if (mouse.button === Qt.RightButton) {
+                                if (hasActions)
+                                    drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                                return
+                            }
+                            if (rowItem.isHeader) {
+                                rows.toggleGroup(rowItem.group)
+                                return
+                            }
+                            drawer.chosen()
+                            if (rowItem.kind === "entry" && rowItem.offset > 0)
+                                drawer.controller.jumpInBook(rowItem.chapterIdx, rowItem.offset)
+                            else
+                                drawer.controller.goToChapter(rowItem.chapterIdx)
+                        }
+                    }
                     Rectangle {
                         visible: rowItem.isPlaceholder
                         x: 16; y: 18; width: parent.width - 48; height: 12; radius: 4
@@ -186,32 +216,6 @@ Item {
                             idleColor: drawer.colors.textSecondary
                             doneColor: drawer.colors.textSecondary
                         }
-                    }
-                    TapHandler {
-                        id: rowTap
-                        enabled: !rowItem.isPlaceholder
-                        onTapped: {
-                            if (rowItem.isHeader) {
-                                rows.toggleGroup(rowItem.group)
-                                return
-                            }
-                            drawer.chosen()
-                            if (rowItem.kind === "entry" && rowItem.offset > 0)
-                                drawer.controller.jumpInBook(rowItem.chapterIdx, rowItem.offset)
-                            else
-                                drawer.controller.goToChapter(rowItem.chapterIdx)
-                        }
-                    }
-                    // The chapter's own actions: long press, or the secondary button.
-                    TapHandler {
-                        enabled: !rowItem.isPlaceholder && !rowItem.isHeader && rowItem.kind === "chapter"
-                        acceptedButtons: Qt.LeftButton
-                        onLongPressed: drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
-                    }
-                    TapHandler {
-                        enabled: !rowItem.isPlaceholder && !rowItem.isHeader && rowItem.kind === "chapter"
-                        acceptedButtons: Qt.RightButton
-                        onTapped: drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
                     }
                 }
             }
