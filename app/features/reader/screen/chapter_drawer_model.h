@@ -141,7 +141,8 @@ private:
     int m_count = 0;
     enum class ListState { loading, error, data } m_state = ListState::loading;
     QList<ChapterInfo> m_chapters;
-    QHash<int, QString> m_titles;
+    QList<QString> m_titles;              // by chapter index; null: no title of its own
+    QHash<int, QString> m_sparseTitles;
     QSet<int> m_downloaded;
     QHash<int, bool> m_readOverrides;
     std::optional<BookNav> m_nav;
