@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -287,6 +288,36 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
         if (!outDir.isEmpty())
             window.grabWindow().save(outDir + QStringLiteral("/endnote-420-%1.png").arg(QLatin1String(theme)));
     }
+
+    // The card as the continuous reader makes it: from the chooser's slot, in the reader's own context.
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> chooser(chooserComponent.create());
+    auto *slot = qvariant_cast<QQmlComponent *>(chooser->property("endNoteCard"));
+    ASSERT_NE(slot, nullptr);
+    QQuickWindow window;
+    window.resize(420, 200);
+    ContinuousReaderColumn column;
+    column.setTextColor(QColor(0x3B, 0x2F, 0x25));
+    auto *ctx = new QQmlContext(engine.rootContext());
+    ctx->setContextProperty(QStringLiteral("column"), &column);
+    ctx->setContextProperty(QStringLiteral("familyKey"), QStringLiteral("n1"));
+    ctx->setContextProperty(QStringLiteral("chapterIdx"), 4);
+    ctx->setContextProperty(QStringLiteral("title"), QStringLiteral("The Pier"));
+    std::unique_ptr<QObject> made(slot->create(ctx));
+    ctx->setParent(made.get());
+    auto *item = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(window.contentItem());
+    item->setWidth(420);
+    window.show();
+    QTest::qWait(200);
+    auto *card = item->findChild<QQuickItem *>(QStringLiteral("chapterEndNoteCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->parentItem()->property("hasNote").toBool());
+    EXPECT_EQ(card->parentItem()->property("chapterTitle").toString(), "The Pier");
+    EXPECT_GT(item->implicitHeight(), 0);
+
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
     g_warnings.clear();
     qInstallMessageHandler(g_previous);

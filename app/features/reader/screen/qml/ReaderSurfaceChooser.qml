@@ -92,33 +92,42 @@ Item {
         sourceComponent: chooser.continuous ? continuousReader : paginated
         onLoaded: {
             if (chooser.continuous) {
-                // The note card after each chapter, where the column offers a slot for it.
-                if (item.column.chapterEndNoteDelegate !== undefined)
-                    item.column.chapterEndNoteDelegate = Qt.binding(() => chooser.controller.prefs.showChapterEndNote === true
-                                                                        ? endNote : null)
+                // The note card after each chapter, where the reader offers a slot for it (it shows the card only
+                // with `showChapterEndNote` on and no screen reader).
+                if (item.endNoteCard !== undefined) {
+                    item.familyKey = Qt.binding(() => chooser.controller.familyKey)
+                    item.accessibleNavigation = Qt.binding(() => chooser.controller.screenReader)
+                    item.endNoteCard = endNote
+                }
                 chooser.controller.attachContinuousColumn(item.column)
                 chooser.syncContinuous()
             }
             chooser.loaded()
         }
     }
-    // Context: chapterIdx and chapterTitle of the chapter just ended (the column sizes the item).
+    // The note card after each chapter. The reader creates it in its own context (familyKey, chapterIdx, title,
+    // column) and sizes it, so it names nothing of this file.
+    readonly property Component endNoteCard: endNote
     Component {
         id: endNote
         Item {
+            readonly property string noteKey: typeof familyKey === "string" ? familyKey : ""
             readonly property int noteChapter: typeof chapterIdx === "number" ? chapterIdx : -1
-            readonly property string noteTitle: typeof chapterTitle === "string" ? chapterTitle : ""
+            readonly property string noteTitle: typeof title === "string" ? title : ""
+            readonly property var noteColors: typeof column === "object" && column
+                                              ? ({ text: column.textColor, accent: column.accentColor }) : null
             implicitHeight: card.implicitHeight
             ChapterEndNote {
                 id: card
                 width: parent.width
-                familyKey: chooser.controller ? chooser.controller.familyKey : ""
+                familyKey: parent.noteKey
                 chapterIdx: parent.noteChapter
                 chapterTitle: parent.noteTitle
-                colors: chooser.controller ? chooser.controller.colors : null
+                colors: parent.noteColors
             }
         }
     }
+
     Component {
         id: paginated
         PaginatedReader {
