@@ -7,6 +7,8 @@
 
 #include "core/state/app_scope.h"
 #include "core/theme/theme_qml.h"
+#include "features/downloads/presentation/downloads_presentation.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_screen_qml.h"
@@ -71,6 +73,8 @@ struct Env {
         registerThemeQml();
         registerComponentsQml();
         registerReaderSurfacesQml();
+        registerReaderSheetsQml();
+        registerDownloadsQml();
         registerReaderScreenQml();
         CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
         ChapterDrawerModel::listSource() = benchList;

@@ -3,9 +3,20 @@
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "support/temp_data_dir.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+QList<ChapterInfo> g_list;
+QCoro::Task<QList<ChapterInfo>> servedList(QString)
+{
+    QList<ChapterInfo> out;
+    for (const ChapterInfo &c : g_list)
+        out.append(c);
+    co_return out;
+}
 
 class ChapterDrawerTest : public ::testing::Test
 {
@@ -108,6 +119,42 @@ TEST_F(ChapterDrawerTest, BookContentsReplaceTheList)
     EXPECT_TRUE(m.rowAt(0).value("read").toBool());
     EXPECT_FALSE(m.rowAt(1).value("read").toBool()); // an entry inside a section is never marked
     EXPECT_FALSE(m.rowAt(3).value("current").toBool());
+}
+
+TEST_F(ChapterDrawerTest, ADownloadRefreshesOnlyTheMarksAndBooksHaveNoDownloadKey)
+{
+    g_list = chapters(150);
+    ChapterDrawerModel::listSource() = servedList;
+    ChapterDrawerModel m;
+    m.setFamilyKey(QStringLiteral("n1"));
+    m.setCurrentIndex(120);
+    m.setChapterCount(150);
+    m.load();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.status(), "data");
+    EXPECT_EQ(m.downloadKey(), "n1");
+    const int rows = m.rowCount();
+    const int row = m.currentRow() + 1; // chapter 122
+    EXPECT_FALSE(m.rowAt(row).value("downloaded").toBool());
+
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy rebuilt(&m, &ChapterDrawerModel::rowsRebuilt);
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    g_list[121].isDownloaded = true;
+    m.refreshDownloads();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m.rowAt(row).value("downloaded").toBool());
+    EXPECT_EQ(m.rowCount(), rows);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_TRUE(rebuilt.isEmpty());
+    m.refreshDownloads(); // nothing new: no change reported
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.size(), 1);
+
+    m.setFamilyKey(QStringLiteral("book:b1"));
+    EXPECT_EQ(m.downloadKey(), "");
+    ChapterDrawerModel::listSource() = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/reader_background_storage.h"
+#include "features/reader/screen/chapter_end_note.h"
+#include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_wpm.h"
 #include "support/run_task.h"
@@ -895,8 +897,41 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     auto novel = open();
     novel->speak();
     ASSERT_EQ(started.size(), 3);
-    EXPECT_EQ(started[2].coverUri, "");
+    EXPECT_EQ(started[2].coverUri, ""); // the novel's row has not arrived
     EXPECT_EQ(started[2].workTitle, "");
+
+    // The row: the user's own title wins; the CDN cover before the source's; no CDN cover, the source's.
+    NovelLocal row;
+    row.novelKey = QStringLiteral("n1");
+    row.title = QStringLiteral("Source Title");
+    row.customTitle = QStringLiteral("  My Title ");
+    row.coverUrl = QStringLiteral("https://example.org/c.jpg");
+    row.cdnCoverUrl = QStringLiteral("https://cdn.example.org/c.webp");
+    novel->setNovelRow(row);
+    m_speech.setState({});
+    novel->speak();
+    row.cdnCoverUrl.reset();
+    row.customTitle = QStringLiteral("   ");
+    novel->setNovelRow(row);
+    m_speech.setState({});
+    novel->speak();
+    ASSERT_EQ(started.size(), 5);
+    EXPECT_EQ(started[3].coverUri, "https://cdn.example.org/c.webp");
+    EXPECT_EQ(started[3].workTitle, "My Title");
+    EXPECT_EQ(started[4].coverUri, "https://example.org/c.jpg");
+    EXPECT_EQ(started[4].workTitle, "Source Title");
+}
+
+TEST_F(ReaderScreenControllerTest, TheNovelsRowSetsTheDirectionSample)
+{
+    auto c = open();
+    m_session->showChapter(0);
+    EXPECT_FALSE(c->textRightToLeft());
+    NovelLocal row;
+    row.title = QStringLiteral("\u0627\u0644\u0646\u0647\u0631");
+    row.synopsis = QStringLiteral("\u0642\u0635\u0629 \u0639\u0646 \u0627\u0644\u0646\u0647\u0631");
+    c->setNovelRow(row);
+    EXPECT_TRUE(c->textRightToLeft()); // English chapter text, Arabic work
 }
 
 TEST_F(ReaderScreenControllerTest, TextDirectionComesFromTheSampleElseTheTextAndIsDetectedOncePerSample)
@@ -916,4 +951,217 @@ TEST_F(ReaderScreenControllerTest, TextDirectionComesFromTheSampleElseTheTextAnd
     m_session->showChapter(1);
     EXPECT_FALSE(c->textRightToLeft());
     EXPECT_EQ(c->displayedText().directionRuns(), runs + 1);
+}
+
+TEST_F(ReaderScreenControllerTest, EndNoteCardReadsTheChaptersLiveNoteAndFollowsChanges)
+{
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    const auto exec = [](const QString &sql, QList<SqlValue> args) {
+        auto write = DatabaseService::instance().db().execute(sql, args);
+        runTask(write);
+    };
+    exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES (?, ?, ?, 0)"),
+         {QStringLiteral("n1"), qint64(2), QStringLiteral("Who sent the letter?")});
+    exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at, deleted_at) "
+                        "VALUES (?, ?, ?, 0, 5)"),
+         {QStringLiteral("n1"), qint64(3), QStringLiteral("gone")});
+
+    ChapterEndNoteSource source;
+    QSignalSpy changed(&source, &ChapterEndNoteSource::noteChanged);
+    source.setFamilyKey(QStringLiteral("n1"));
+    source.setChapterIdx(2);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_TRUE(source.hasNote());
+    EXPECT_EQ(source.body(), "Who sent the letter?");
+
+    // A deleted note counts as none; another novel's chapter 2 has none either.
+    source.setChapterIdx(3);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_FALSE(source.hasNote());
+    source.setChapterIdx(2);
+    ASSERT_TRUE(changed.wait(2000));
+    source.setFamilyKey(QStringLiteral("n2"));
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_FALSE(source.hasNote());
+
+    // The notes area reports a change: the card reads again, only for its own novel.
+    source.setFamilyKey(QStringLiteral("n1"));
+    ASSERT_TRUE(changed.wait(2000));
+    exec(QStringLiteral("UPDATE chapter_notes SET body = ? WHERE novel_key = 'n1' AND chapter_idx = 2"),
+         {QStringLiteral("The aunt sent it.")});
+    emit ReaderScreenHooks::instance().chapterNotesChanged(QStringLiteral("n9"));
+    EXPECT_FALSE(changed.wait(200));
+    emit ReaderScreenHooks::instance().chapterNotesChanged(QStringLiteral("n1"));
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(source.body(), "The aunt sent it.");
+
+    // A tap opens the note sheet with the chapter's particulars.
+    QVariantMap opened;
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("chapterNote"),
+                                                   [&](const QVariantMap &ctx) { opened = ctx; });
+    EXPECT_TRUE(source.open(QStringLiteral("The Letter")));
+    EXPECT_EQ(opened.value("chapterIdx").toInt(), 2);
+    EXPECT_EQ(opened.value("chapterTitle").toString(), "The Letter");
+    EXPECT_EQ(opened.value("familyKey").toString(), "n1");
+}
+
+TEST_F(ReaderScreenControllerTest, SpeechNoticesShowOnceWhenTheyAppearOrChange)
+{
+    auto c = open();
+    m_session->showChapter(1);
+    QSignalSpy banner(c.get(), &ReaderScreenController::heavyVoiceNoticeShown);
+    QSignalSpy language(c.get(), &ReaderScreenController::languageNoticeShown);
+    m_speech.languageDisplayName = [](const QString &code) { return code == "sv" ? QStringLiteral("Swedish") : code; };
+
+    ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 1, 0};
+    s.heavyVoiceNotice = QStringLiteral("Aria");
+    m_speech.setState(s);
+    s.paragraphIdx = 4; // the same notice again: nothing new
+    m_speech.setState(s);
+    ASSERT_EQ(banner.size(), 1);
+    EXPECT_TRUE(banner[0][0].toString().startsWith("Aria is heavy for this device."));
+
+    s.languageNotice = QStringLiteral("sv");
+    m_speech.setState(s);
+    s.paragraphIdx = 5;
+    m_speech.setState(s);
+    ASSERT_EQ(language.size(), 1);
+    EXPECT_EQ(language[0][0].toString(), "No offline voice reads Swedish \u2014 using a device voice.");
+    EXPECT_EQ(language[0][1].toString(), "Get one");
+    EXPECT_EQ(language[0][2].toString(), "sv");
+    EXPECT_EQ(banner.size(), 1);
+
+    // Dismissing the banner ends the notice; the same voice named again later shows it again.
+    c->dismissHeavyVoiceNotice();
+    EXPECT_TRUE(m_speech.state().heavyVoiceNotice.isEmpty());
+    s.heavyVoiceNotice = QStringLiteral("Aria");
+    m_speech.setState(s);
+    EXPECT_EQ(banner.size(), 2);
+}
+
+TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothingUnderAScreenReader)
+{
+    ReaderPrefs prefs;
+    prefs.twoFingerTapAction = QStringLiteral("toolbar");
+    prefs.twoFingerSwipeAction = QStringLiteral("chapter");
+    prefs.fontSize = 18;
+    auto c = open({}, prefs);
+    m_session->showChapter(0, false, 3);
+
+    // A second finger cancels the chapter swipe under way: no hint, no change on release.
+    c->dragStart(200, 800);
+    c->dragUpdate(-50, 0);
+    c->twoFingerStarted();
+    c->dragUpdate(-60, 0);
+    EXPECT_TRUE(c->swipeHint().isEmpty());
+    c->dragEnd(-900);
+    c->twoFingerEnded();
+    EXPECT_TRUE(m_session->moves.isEmpty());
+
+    const bool shown = c->barsVisible();
+    EXPECT_TRUE(c->twoFingerTap());
+    EXPECT_NE(c->barsVisible(), shown);
+    EXPECT_FALSE(c->twoFingerSwipe(false)); // first chapter: nowhere back
+    EXPECT_TRUE(c->twoFingerSwipe(true));
+    ASSERT_EQ(m_session->moves.size(), 1);
+    EXPECT_EQ(m_session->moves[0].idx, 1);
+    EXPECT_TRUE(c->pinchFontSize(72));
+    EXPECT_EQ(m_fontWrites, QList<double>{60}); // held to the pinch's range
+
+    // Handlers that belong to other areas: the action runs when installed, else nothing.
+    bool bookmarked = false;
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmark"), [&](const QVariantMap &) { bookmarked = true; });
+    prefs.twoFingerTapAction = QStringLiteral("bookmark");
+    c->setPrefs(prefs);
+    EXPECT_TRUE(c->twoFingerTap());
+    EXPECT_TRUE(bookmarked);
+    prefs.twoFingerTapAction = QStringLiteral("rsvp");
+    c->setPrefs(prefs);
+    EXPECT_FALSE(c->twoFingerTap());
+
+    // With a screen reader every two-finger gesture is off, and the detector is told so.
+    prefs.twoFingerTapAction = QStringLiteral("toolbar");
+    c->setPrefs(prefs);
+    c->setScreenReader(true);
+    EXPECT_FALSE(c->twoFingerTap());
+    EXPECT_FALSE(c->twoFingerSwipe(true));
+    EXPECT_FALSE(c->pinchFontSize(20));
+    EXPECT_EQ(m_session->moves.size(), 1);
+    EXPECT_EQ(m_fontWrites.size(), 1);
+    const QVariantMap settings = c->twoFingerSettings();
+    EXPECT_FALSE(settings.value("pinch").toBool());
+    EXPECT_EQ(settings.value("tapAction").toString(), "off");
+    EXPECT_EQ(settings.value("swipeAction").toString(), "off");
+
+    // Swipe action "brightness" is the detector's own: never a chapter change.
+    c->setScreenReader(false);
+    prefs.twoFingerSwipeAction = QStringLiteral("brightness");
+    c->setPrefs(prefs);
+    EXPECT_FALSE(c->twoFingerSwipe(true));
+}
+
+struct FakeBattery final : ReaderBatteryBackend {
+    void read() override
+    {
+        ++reads;
+        if (percent)
+            emit levelRead(*percent);
+        else
+            emit readFailed();
+    }
+    std::optional<int> percent;
+    int reads = 0;
+};
+
+TEST(ReaderBatteryTest, LevelStateAndLowMarkFollowTheBackend)
+{
+    FakeBattery *fake = nullptr;
+    std::optional<int> first; // none: a machine without a battery
+    ReaderBatteryBackend::factory() = [&] {
+        auto b = std::make_unique<FakeBattery>();
+        b->percent = first;
+        fake = b.get();
+        return b;
+    };
+    {
+        ReaderBattery none;
+        EXPECT_FALSE(none.hasLevel()); // the band shows the clock alone
+        EXPECT_FALSE(none.low());
+    }
+
+    first = 15;
+    ReaderBattery battery;
+    EXPECT_EQ(battery.level(), 15);
+    EXPECT_TRUE(battery.low()); // 15 % while discharging
+    // Charging or full is never low; each state change reads the level again.
+    fake->percent = 16;
+    emit fake->stateChanged(ReaderBatteryBackend::State::charging);
+    EXPECT_EQ(fake->reads, 2);
+    EXPECT_TRUE(battery.charging());
+    EXPECT_EQ(battery.level(), 16);
+    fake->percent = 15;
+    emit fake->stateChanged(ReaderBatteryBackend::State::full);
+    EXPECT_TRUE(battery.charging());
+    EXPECT_FALSE(battery.low());
+    emit fake->stateChanged(ReaderBatteryBackend::State::discharging);
+    EXPECT_TRUE(battery.low());
+    fake->percent = 16;
+    battery.refresh();
+    EXPECT_FALSE(battery.low());
+    // A failed read keeps the last level.
+    fake->percent.reset();
+    battery.refresh();
+    EXPECT_EQ(battery.level(), 16);
+    ReaderBatteryBackend::factory() = nullptr;
+}
+
+TEST(ReaderBatteryTest, ChargeBarWidthFollowsTheLevel)
+{
+    // A 24 px canvas: body 21 px, charge up to 16.6 px; nothing at 0 or below half a pixel.
+    EXPECT_EQ(ReaderBatteryGlyph::chargeWidth(24, 0), 0);
+    EXPECT_EQ(ReaderBatteryGlyph::chargeWidth(24, 0.02), 0);
+    EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 1), 16.6, 1e-9);
+    EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 1.5), 16.6, 1e-9);
+    EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 0.5), 8.3, 1e-9);
 }

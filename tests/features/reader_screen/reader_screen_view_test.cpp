@@ -8,9 +8,12 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_qml.h"
 #include "features/reader/screen/chapter_drawer_model.h"
+#include "features/reader/screen/chapter_end_note.h"
+#include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/downloads/presentation/downloads_presentation.h"
 #include "features/reader/screen/reader_screen_qml.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
@@ -24,6 +27,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -65,6 +69,11 @@ QCoro::Task<QList<ChapterInfo>> sampleList(QString)
     co_return out;
 }
 
+// A battery at 12 %, discharging (drawn in the low colour).
+struct LowBattery final : ReaderBatteryBackend {
+    void read() override { emit levelRead(12); }
+};
+
 struct NullWakeLock final : ReaderWakeLock {
     void acquire(const void *) override {}
     void release(const void *) override {}
@@ -82,6 +91,7 @@ void registerScreenQml()
     registerComponentsQml();
     registerReaderSurfacesQml();
     registerReaderSheetsQml();
+    registerDownloadsQml();
     registerReaderScreenQml();
 }
 
@@ -111,6 +121,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
     CurrentLocalizations::instance().setChosenLanguage(QString());
     CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
     ChapterDrawerModel::listSource() = sampleList;
+    ReaderBatteryBackend::factory() = [] { return std::make_unique<LowBattery>(); };
     const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
     if (!outDir.isEmpty())
         QDir().mkpath(outDir);
@@ -125,7 +136,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
 
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
-            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton"}) {
+            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton",
+                                      "notices", "band"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -141,6 +153,16 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 prefs.scrollMode = scrolling ? QStringLiteral("continuous") : QStringLiteral("paginated");
                 prefs.chapterMetric = QStringLiteral("time");
                 prefs.pageTurnStyle = QStringLiteral("slide");
+                const bool notices = QLatin1String(state) == QLatin1String("notices");
+                const bool band = QLatin1String(state) == QLatin1String("band");
+                if (notices) {
+                    // A background behind the pages, and both speech notices.
+                    prefs.bgImage = QLatin1String(theme) == QLatin1String("dark") ? QStringLiteral("preset:dusk")
+                                                                                  : QStringLiteral("preset:linen");
+                    prefs.bgOpacity = 0.3;
+                }
+                if (band)
+                    prefs.showBatteryPercent = true;
                 controller->setPrefs(prefs);
                 // The settings sheet reads the stored settings.
                 const QString themeName = prefs.theme;
@@ -175,6 +197,21 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 }
                 if (QLatin1String(state) == QLatin1String("drawer"))
                     controller->openChapters();
+                if (notices) {
+                    ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
+                    s.heavyVoiceNotice = QStringLiteral("Aria (studio)");
+                    s.languageNotice = QStringLiteral("sv");
+                    speech.setState(s);
+                }
+                if (band) {
+                    // Full screen with the bars hidden (once the pointer's hover has settled).
+                    window.showFullScreen();
+                    QTest::qWait(300);
+                    QTest::mouseMove(&window, QPoint(width / 2, 400));
+                    QTest::qWait(100);
+                    if (controller->barsVisible())
+                        controller->toggleToolbars();
+                }
                 if (QLatin1String(state) == QLatin1String("settings"))
                     controller->openDisplaySettings();
                 if (QLatin1String(state) == QLatin1String("speed"))
@@ -188,11 +225,103 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     window.grabWindow().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
                 EXPECT_TRUE(g_warnings.isEmpty()) << name.toStdString() << ": " << g_warnings.join("\n").toStdString();
                 g_warnings.clear();
+                speech.setState({});
             }
         }
     }
     qInstallMessageHandler(g_previous);
     ChapterDrawerModel::listSource() = {};
+    ReaderBatteryBackend::factory() = nullptr;
+}
+
+// The end-of-chapter note card, without and with a note, in both palettes.
+TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerScreenQml();
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    ReaderScreenHooks::instance().chapterNoteFor = [](QString, int idx) -> QCoro::Task<std::optional<QString>> {
+        if (idx == 4)
+            co_return QStringLiteral("The ferryman never takes coins from the drowned. Why does he take Ilse's? "
+                                     "Check chapter 2 again, the scene at the pier, and the letter from the aunt.");
+        co_return std::nullopt;
+    };
+    const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Screen
+        Rectangle {
+            property var colors
+            width: 420; height: 240
+            color: colors.bg
+            Column {
+                width: parent.width
+                y: 16
+                spacing: 12
+                ChapterEndNote { objectName: "none"; width: parent.width; familyKey: "n1"; chapterIdx: 3; colors: parent.parent.colors }
+                ChapterEndNote { objectName: "note"; width: parent.width; familyKey: "n1"; chapterIdx: 4; colors: parent.parent.colors }
+            }
+        })",
+                      QUrl());
+    for (const char *theme : {"sepia", "dark"}) {
+        ReaderScreenController palette;
+        ReaderPrefs prefs;
+        prefs.theme = QString::fromLatin1(theme);
+        palette.setPrefs(prefs);
+        QQuickWindow window;
+        window.resize(420, 240);
+        std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("colors"), palette.colorsMap()}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+        window.show();
+        QTest::qWait(300);
+        QQuickItem *none = root->findChild<QQuickItem *>(QStringLiteral("none"));
+        QQuickItem *note = root->findChild<QQuickItem *>(QStringLiteral("note"));
+        EXPECT_FALSE(none->property("hasNote").toBool());
+        EXPECT_TRUE(note->property("hasNote").toBool());
+        EXPECT_GT(note->implicitHeight(), none->implicitHeight()); // the body's lines
+        if (!outDir.isEmpty())
+            window.grabWindow().save(outDir + QStringLiteral("/endnote-420-%1.png").arg(QLatin1String(theme)));
+    }
+
+    // The card as the continuous reader makes it: from the chooser's slot, in the reader's own context.
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> chooser(chooserComponent.create());
+    auto *slot = qvariant_cast<QQmlComponent *>(chooser->property("endNoteCard"));
+    ASSERT_NE(slot, nullptr);
+    QQuickWindow window;
+    window.resize(420, 200);
+    ContinuousReaderColumn column;
+    column.setTextColor(QColor(0x3B, 0x2F, 0x25));
+    auto *ctx = new QQmlContext(engine.rootContext());
+    ctx->setContextProperty(QStringLiteral("column"), &column);
+    ctx->setContextProperty(QStringLiteral("familyKey"), QStringLiteral("n1"));
+    ctx->setContextProperty(QStringLiteral("chapterIdx"), 4);
+    ctx->setContextProperty(QStringLiteral("title"), QStringLiteral("The Pier"));
+    std::unique_ptr<QObject> made(slot->create(ctx));
+    ctx->setParent(made.get());
+    auto *item = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(window.contentItem());
+    item->setWidth(420);
+    window.show();
+    QTest::qWait(200);
+    auto *card = item->findChild<QQuickItem *>(QStringLiteral("chapterEndNoteCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->parentItem()->property("hasNote").toBool());
+    EXPECT_EQ(card->parentItem()->property("chapterTitle").toString(), "The Pier");
+    EXPECT_GT(item->implicitHeight(), 0);
+
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    g_warnings.clear();
+    qInstallMessageHandler(g_previous);
+    ReaderScreenHooks::instance().chapterNoteFor = nullptr;
 }
 
 // The route opens the shown chapter in either surface; the continuous reader appends the next chapter only when

@@ -1,5 +1,7 @@
 #include "features/reader/screen/chapter_drawer_model.h"
 
+#include <algorithm>
+
 #include "core/logging/log.h"
 #include "core/storage/book_storage.h"
 #include "features/reader/screen/reader_screen_rules.h"
@@ -88,15 +90,68 @@ void ChapterDrawerModel::setChapters(QList<ChapterInfo> chapters)
 {
     m_chapters = std::move(chapters);
     m_titles.clear();
+    m_sparseTitles.clear();
     m_downloaded.clear();
+    // Titles by index in a dense list (chapter lists are numbered from 0 without gaps as a rule); an index far
+    // beyond the list's length goes to a side table so a stray number cannot make the list huge.
+    const qsizetype dense = m_chapters.size() * 2 + 1024;
+    m_titles.resize(std::min<qsizetype>(dense, m_chapters.size()));
+    const auto blank = [](const QString &t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar ch) { return ch.isSpace(); });
+    };
     for (const ChapterInfo &c : std::as_const(m_chapters)) {
-        if (!c.title.trimmed().isEmpty())
-            m_titles.insert(c.idx, c.title);
+        if (c.idx >= 0 && !blank(c.title)) {
+            if (c.idx < m_titles.size())
+                m_titles[c.idx] = c.title;
+            else if (c.idx < dense) {
+                m_titles.resize(c.idx + 1);
+                m_titles[c.idx] = c.title;
+            } else {
+                m_sparseTitles.insert(c.idx, c.title);
+            }
+        }
         if (c.isDownloaded)
             m_downloaded.insert(c.idx);
     }
     m_state = ListState::data;
     rebuild();
+}
+
+void ChapterDrawerModel::updateDownloaded(const QList<ChapterInfo> &chapters)
+{
+    QSet<int> downloaded;
+    for (const ChapterInfo &c : chapters)
+        if (c.isDownloaded)
+            downloaded.insert(c.idx);
+    if (downloaded == m_downloaded)
+        return;
+    m_downloaded = std::move(downloaded);
+    for (ChapterInfo &c : m_chapters)
+        c.isDownloaded = m_downloaded.contains(c.idx);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {DownloadedRole});
+}
+
+void ChapterDrawerModel::refreshDownloads()
+{
+    auto task = runRefreshDownloads();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> ChapterDrawerModel::runRefreshDownloads()
+{
+    QPointer<ChapterDrawerModel> self(this);
+    const quint64 serial = m_loadSerial;
+    const QString key = m_familyKey;
+    try {
+        auto list = listSource() ? listSource()(key) : ChapterService::instance().getChapterList(key);
+        const QList<ChapterInfo> chapters = co_await std::move(list);
+        // A full load started meanwhile brings its own marks.
+        if (self && serial == self->m_loadSerial && self->m_state == ListState::data)
+            self->updateDownloaded(chapters);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("chapter list refresh failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void ChapterDrawerModel::setLoadFailed()
@@ -187,8 +242,10 @@ bool ChapterDrawerModel::isRead(int idx) const
 
 QString ChapterDrawerModel::titleOf(int idx) const
 {
-    const auto it = m_titles.constFind(idx);
-    return it != m_titles.constEnd() ? *it : L10n::libraryChapterNumber(qint64(idx) + 1);
+    if (idx >= 0 && idx < m_titles.size() && !m_titles.at(idx).isNull())
+        return m_titles.at(idx);
+    const auto it = m_sparseTitles.constFind(idx);
+    return it != m_sparseTitles.constEnd() ? *it : L10n::libraryChapterNumber(qint64(idx) + 1);
 }
 
 void ChapterDrawerModel::rebuild()

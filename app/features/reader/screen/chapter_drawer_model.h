@@ -48,6 +48,7 @@ class ChapterDrawerModel : public QAbstractListModel
     QML_ELEMENT
     Q_PROPERTY(QString familyKey READ familyKey WRITE setFamilyKey NOTIFY inputsChanged)
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY inputsChanged)
+    Q_PROPERTY(QString downloadKey READ downloadKey NOTIFY inputsChanged)
     Q_PROPERTY(int chapterCount READ chapterCount WRITE setChapterCount NOTIFY inputsChanged)
     Q_PROPERTY(QString status READ status NOTIFY rowsRebuilt)
     Q_PROPERTY(bool descending READ descending NOTIFY rowsRebuilt)
@@ -90,6 +91,11 @@ public:
 
     // Loads the chapter list (and a book's contents); the view calls it when the drawer opens.
     Q_INVOKABLE void load();
+    // Reads the list again after a chapter's download or deletion and updates only the downloaded marks (the
+    // rows, their order and the scroll position stay).
+    Q_INVOKABLE void refreshDownloads();
+    // The key a row's download button acts on: the novel key; "" for an imported book, which has none.
+    QString downloadKey() const { return m_familyKey.startsWith(QLatin1String("book:")) ? QString() : m_familyKey; }
     Q_INVOKABLE void toggleGroup(int group);
     Q_INVOKABLE void toggleSort();
     // Where the list first jumps so the current chapter sits near the middle (header 56 px, row 48 px).
@@ -105,6 +111,7 @@ public:
     void setLoadFailed();
     void setBookNav(std::optional<BookNav> nav);
     void setReadOverrides(QHash<int, bool> overrides);
+    void updateDownloaded(const QList<ChapterInfo> &chapters);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -125,6 +132,7 @@ private:
     };
     void rebuild();
     QCoro::Task<> runLoad();
+    QCoro::Task<> runRefreshDownloads();
     bool isRead(int idx) const;
     QString titleOf(int idx) const;
 
@@ -133,7 +141,8 @@ private:
     int m_count = 0;
     enum class ListState { loading, error, data } m_state = ListState::loading;
     QList<ChapterInfo> m_chapters;
-    QHash<int, QString> m_titles;
+    QList<QString> m_titles;              // by chapter index; null: no title of its own
+    QHash<int, QString> m_sparseTitles;
     QSet<int> m_downloaded;
     QHash<int, bool> m_readOverrides;
     std::optional<BookNav> m_nav;

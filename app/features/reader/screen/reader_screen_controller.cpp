@@ -4,6 +4,10 @@
 #include "core/deep_links/deep_link_service.h"
 #include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/storage/cover_storage.h"
+#include "shared/utils/novel_utils.h"
 #include "core/state/app_scope.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
@@ -22,8 +26,11 @@
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/gen/keys/tts.h"
 
 #include <QDesktopServices>
+#include <QQuickWindow>
+#include <QTouchEvent>
 #include <qcoro/qcorosignal.h>
 #include <QPointer>
 #include <QTimer>
@@ -128,6 +135,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {
         maybeLoadWpm();
         emit metricChanged();
+        emit twoFingerSettingsChanged();
     });
 }
 
@@ -360,6 +368,7 @@ void ReaderScreenController::setScreenReader(bool on)
         return;
     m_screenReader = on;
     emit barsChanged();
+    emit twoFingerSettingsChanged();
 }
 
 QString ReaderScreenController::returnChipText() const
@@ -419,6 +428,7 @@ void ReaderScreenController::start()
         m_wakeLock = &ReaderWakeLock::instance();
     connectPrefs();
     maybeLoadWpm();
+    loadNovelRow();
     m_autoListenPending = m_listen;
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
@@ -675,6 +685,12 @@ void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, 
     // Speech of this novel keeps the screen awake for as long as it plays.
     syncBusy();
     syncSpeechPosition();
+    // The speech side's notices, each once when it appears or changes.
+    if (!next.heavyVoiceNotice.isEmpty() && next.heavyVoiceNotice != previous.heavyVoiceNotice)
+        emit heavyVoiceNoticeShown(L10n::ttsHeavyVoiceNotice(next.heavyVoiceNotice));
+    if (!next.languageNotice.isEmpty() && next.languageNotice != previous.languageNotice)
+        emit languageNoticeShown(L10n::ttsLanguageNoVoice(m_speech->displayNameOf(next.languageNotice)),
+                                 L10n::ttsLanguageNoVoiceAction(), next.languageNotice);
     if (next.idle() || next.novelKey != familyKey())
         return;
     if (previous.chapterIdx == next.chapterIdx && !previous.idle())
@@ -832,7 +848,11 @@ bool ReaderScreenController::runShortcut(const QString &action)
 
 void ReaderScreenController::applyFontStep(int delta)
 {
-    const double next = stepFontSize(m_prefs.fontSize, delta);
+    writeFontSize(stepFontSize(m_prefs.fontSize, delta));
+}
+
+void ReaderScreenController::writeFontSize(double next)
+{
     if (fontSizeWriter) {
         fontSizeWriter(next);
         return;
@@ -1069,6 +1089,107 @@ void ReaderScreenController::pointerDown(int id, double timeMs)
 void ReaderScreenController::pointerUp(int id)
 {
     m_pointerDownTimes.remove(id);
+}
+
+void ReaderScreenController::watchPointers(QQuickItem *area)
+{
+    if (!area)
+        return;
+    if (area->window())
+        area->window()->installEventFilter(this);
+    connect(area, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+        if (window)
+            window->installEventFilter(this);
+    });
+}
+
+bool ReaderScreenController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        for (const QEventPoint &p : static_cast<QTouchEvent *>(event)->points()) {
+            if (p.state() == QEventPoint::Pressed)
+                pointerDown(p.id(), double(p.timestamp()));
+            else if (p.state() == QEventPoint::Released)
+                pointerUp(p.id());
+        }
+        break;
+    case QEvent::TouchCancel:
+        m_pointerDownTimes.clear();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReaderScreenController::twoFingerStarted()
+{
+    m_multiTouch = true;
+    m_swipeStart.reset();
+    setSwipeHint({});
+}
+
+void ReaderScreenController::twoFingerEnded()
+{
+    // The swipe it cancelled stays cancelled (its start is gone); the next drag is judged afresh.
+    m_multiTouch = false;
+}
+
+QVariantMap ReaderScreenController::twoFingerSettings() const
+{
+    const bool off = m_screenReader;
+    return {{QStringLiteral("pinch"), !off && m_prefs.pinchFontSize},
+            {QStringLiteral("swipeAction"), off ? QStringLiteral("off") : m_prefs.twoFingerSwipeAction},
+            {QStringLiteral("tapAction"), off ? QStringLiteral("off") : m_prefs.twoFingerTapAction},
+            {QStringLiteral("fontSize"), m_prefs.fontSize},
+            {QStringLiteral("haptics"), m_prefs.pageTurnHaptic}};
+}
+
+bool ReaderScreenController::twoFingerTap()
+{
+    const ReaderChapterState *s = currentState();
+    if (m_screenReader || !s)
+        return false;
+    const QString &action = m_prefs.twoFingerTapAction;
+    if (action == QLatin1String("tts")) {
+        speak();
+        return true;
+    }
+    if (action == QLatin1String("toolbar")) {
+        toggleToolbars();
+        return true;
+    }
+    // Bookmarks, the day/night switch and speed reading belong to their areas' handlers.
+    if (action == QLatin1String("bookmark") || action == QLatin1String("nightDay") || action == QLatin1String("rsvp"))
+        return runAction(action);
+    return false;
+}
+
+bool ReaderScreenController::twoFingerSwipe(bool towardsNext)
+{
+    const ReaderChapterState *s = currentState();
+    if (m_screenReader || !s || m_prefs.twoFingerSwipeAction != QLatin1String("chapter"))
+        return false;
+    if (towardsNext && s->chapterIdx < s->chapterCount - 1) {
+        m_session->goToChapter(s->chapterIdx + 1);
+        return true;
+    }
+    if (!towardsNext && s->chapterIdx >= 1) {
+        m_session->goToChapter(s->chapterIdx - 1);
+        return true;
+    }
+    return false;
+}
+
+bool ReaderScreenController::pinchFontSize(double size)
+{
+    if (m_screenReader || !m_prefs.pinchFontSize || !std::isfinite(size))
+        return false;
+    writeFontSize(std::clamp(size, 15.0, 60.0));
+    return true;
 }
 
 void ReaderScreenController::dragStart(double x, double width)
@@ -1558,6 +1679,51 @@ void ReaderScreenController::setWordsPerMinute(int wpm)
     emit metricChanged();
 }
 
+void ReaderScreenController::dismissHeavyVoiceNotice()
+{
+    if (m_speech)
+        m_speech->dismissHeavyVoiceNotice();
+}
+
+void ReaderScreenController::openVoiceDownloads(const QString &languageCode)
+{
+    AppRouter::instance().push(QStringLiteral("/tts-voices"),
+                               QVariantMap{{QStringLiteral("downloadVoicesArgs"), true},
+                                           {QStringLiteral("focusId"), QVariant()},
+                                           {QStringLiteral("castOnly"), false},
+                                           {QStringLiteral("language"), languageCode}});
+}
+
+void ReaderScreenController::setNovelRow(const NovelLocal &row)
+{
+    CoverStorageAccess storage;
+    storage.novelCoversReady = [] { return NovelCoverStorage::hasRoot(); };
+    storage.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
+    storage.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
+    m_novelHeader = std::pair{ttsCoverUriForRow(row, storage).value_or(QString()), NovelDisplay::displayTitle(row)};
+    setDirectionSample((row.title + QLatin1Char('\n') + row.synopsis).trimmed());
+}
+
+void ReaderScreenController::loadNovelRow()
+{
+    if (isBook() || m_novelKey.isEmpty())
+        return;
+    auto task = [](QPointer<ReaderScreenController> self, QString key) -> QCoro::Task<> {
+        std::optional<NovelLocal> row;
+        try {
+            if (!DatabaseService::instance().isOpen())
+                co_return;
+            auto read = DatabaseService::instance().db().novelByKey(key);
+            row = co_await std::move(read);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("novel row unavailable: ") + QString::fromUtf8(e.what()));
+        }
+        if (self && row && self->mounted())
+            self->setNovelRow(*row);
+    }(QPointer<ReaderScreenController>(this), m_novelKey);
+    Q_UNUSED(task);
+}
+
 void ReaderScreenController::maybeLoadWpm()
 {
     // Read once per screen, and only when the label shows minutes.
@@ -1799,7 +1965,7 @@ bool ReaderScreenController::openChapterActions(int chapterIdx, const QString &t
 std::pair<QString, QString> ReaderScreenController::headerInfo(const ReaderChapterState &state) const
 {
     if (!isBook())
-        return {};
+        return m_novelHeader.value_or(std::pair<QString, QString>{});
     const QString cover = state.coverUri.value_or(QString());
     const QString title = state.bookTitle && !state.bookTitle->isEmpty() ? *state.bookTitle : state.chapterTitle;
     return {cover, title};

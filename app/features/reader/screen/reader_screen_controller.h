@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/tables/generated/novels_table.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/screen/clock_timer.h"
 #include "features/reader/screen/reader_keep_awake.h"
@@ -11,6 +12,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QPointer>
+#include <QQuickItem>
 #include <QHash>
 #include <QSet>
 #include <QObject>
@@ -93,6 +95,7 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
     // The background behind the reading area: kind ("none", "preset", "file"), presetId, fileUrl, opacity.
     Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
+    Q_PROPERTY(QVariantMap twoFingerSettings READ twoFingerSettings NOTIFY twoFingerSettingsChanged)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -227,6 +230,20 @@ public:
     Q_INVOKABLE void dragCancel();
     Q_INVOKABLE void pointerDown(int id, double timeMs);
     Q_INVOKABLE void pointerUp(int id);
+    // Every touch over the window reaches pointerDown/pointerUp (watched, never taken).
+    Q_INVOKABLE void watchPointers(QQuickItem *area);
+
+    // Two-finger gestures reported by the reading surface. A two-finger touch cancels the chapter swipe; the
+    // tap runs `twoFingerTapAction`, a vertical swipe changes chapter when `twoFingerSwipeAction` is "chapter",
+    // and a pinch stores the size it ended at when `pinchFontSize` is on. With a screen reader all do nothing.
+    Q_INVOKABLE void twoFingerStarted();
+    Q_INVOKABLE void twoFingerEnded();
+    Q_INVOKABLE bool twoFingerTap();
+    Q_INVOKABLE bool twoFingerSwipe(bool towardsNext);
+    Q_INVOKABLE bool pinchFontSize(double size);
+    // What the two-finger detector is given: pinch, swipeAction, tapAction (off with a screen reader),
+    // fontSize, haptics.
+    QVariantMap twoFingerSettings() const;
 
     // The error view's actions.
     Q_INVOKABLE void retry();
@@ -257,6 +274,9 @@ public:
     // Runs a bar action for the shown chapter; false when it has no handler.
     Q_INVOKABLE bool runReaderAction(const QString &action);
     Q_INVOKABLE void speak();
+    // The heavy-voice banner's dismiss button, and the language notice's "Get one" (the voices page for it).
+    Q_INVOKABLE void dismissHeavyVoiceNotice();
+    Q_INVOKABLE void openVoiceDownloads(const QString &languageCode);
     // Reads the shown chapter aloud from one of its paragraphs.
     Q_INVOKABLE void readFromParagraph(int paragraphIdx);
 
@@ -304,6 +324,9 @@ public:
     // The artwork and title speech hands to the media controls: a book's cover and title (its chapter title
     // without one); for a web novel both stay "" until the novel's row reaches the screen.
     std::pair<QString, QString> headerInfo(const ReaderChapterState &state) const;
+    // The web novel's row, read once when the screen starts: the media header's artwork and title, and the
+    // text direction's sample (its title and synopsis).
+    void setNovelRow(const NovelLocal &row);
     ReaderSpeech::StartRequest speechRequest(const ReaderChapterState &state, QString text, QString title,
                                              int paragraphIdx = 0) const;
 
@@ -323,6 +346,7 @@ signals:
     void byoPhaseChanged();
     void autoScrollChanged();
     void metricChanged();
+    void twoFingerSettingsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
@@ -336,6 +360,10 @@ signals:
     void bookLinkConfirmRequested(const QString &address, const QString &host);
     // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
     void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
+    // Speech notices: a banner about a heavy voice, and a snack that stays until dismissed about a language
+    // with no offline voice (its action opens the voices page for `languageCode`).
+    void heavyVoiceNoticeShown(const QString &text);
+    void languageNoticeShown(const QString &text, const QString &actionText, const QString &languageCode);
 
 private:
     ReaderScreenSession *session() const { return m_session.get(); }
@@ -356,6 +384,8 @@ private:
     void resetSwipe();
     void setSwipeHint(QVariantMap hint);
     void applyFontStep(int delta);
+    void writeFontSize(double size);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void connectPrefs();
     void syncSpeechPosition();
     void refreshDisplayed();
@@ -365,6 +395,7 @@ private:
                                                                                   int chapterIdx);
     void applyColumnRules();
     void maybeLoadWpm();
+    void loadNovelRow();
 
     QVariantMap m_args;
     QString m_novelKey;
@@ -446,6 +477,8 @@ private:
     std::optional<DisplayedTextPipeline::Result> m_displayed;
     ReaderTextRules m_rules;
     QPointer<QObject> m_column;
+
+    std::optional<std::pair<QString, QString>> m_novelHeader;
 
     int m_wpm = 220;
     bool m_wpmAsked = false;

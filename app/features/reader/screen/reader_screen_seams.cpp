@@ -1,5 +1,7 @@
 #include "features/reader/screen/reader_screen_seams.h"
 
+#include <QLocale>
+
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 #include "core/database/app_database.h"
@@ -31,6 +33,28 @@ void ReaderSpeech::stop()
         return;
     }
     setState({});
+}
+
+void ReaderSpeech::dismissHeavyVoiceNotice()
+{
+    if (dismissHeavyVoiceHandler) {
+        dismissHeavyVoiceHandler();
+        return;
+    }
+    ReaderSpeechState next = m_state;
+    next.heavyVoiceNotice.clear();
+    setState(std::move(next));
+}
+
+QString ReaderSpeech::displayNameOf(const QString &code) const
+{
+    if (languageDisplayName)
+        return languageDisplayName(code);
+    const QLocale locale(code);
+    if (locale.language() == QLocale::C || code.trimmed().isEmpty())
+        return code;
+    const QString name = locale.nativeLanguageName();
+    return name.isEmpty() ? QLocale::languageToString(locale.language()) : name;
 }
 
 void ReaderSpeech::startChapter(StartRequest request)

@@ -26,6 +26,10 @@ struct ReaderSpeechState {
     QString novelKey;
     int chapterIdx = -1;
     int paragraphIdx = 0;
+    // Notices for the open reader: a language with no offline voice (its code) and a voice too heavy for
+    // this device (its name); "" when there is none.
+    QString languageNotice;
+    QString heavyVoiceNotice;
     bool idle() const { return status == Status::idle; }
     bool playingOrPreparing() const { return status == Status::playing || status == Status::preparing; }
     bool operator==(const ReaderSpeechState &) const = default;
@@ -54,9 +58,16 @@ public:
 
     void stop();
     void startChapter(StartRequest request);
+    // The heavy-voice banner was dismissed: the notice ends (the speech side clears it, else the seam does).
+    void dismissHeavyVoiceNotice();
 
     std::function<void()> stopHandler;
     std::function<void(const StartRequest &)> startHandler;
+    std::function<void()> dismissHeavyVoiceHandler;
+    // The name of a language the language notice shows; without one, the language's own name from the
+    // platform, else the code.
+    std::function<QString(const QString &code)> languageDisplayName;
+    QString displayNameOf(const QString &code) const;
 
     // Installed by the open reader screen for the chapter it shows, cleared when it closes: moving to the
     // previous or next chapter (absent at either end) and the text of any chapter for reading it aloud (a
@@ -205,9 +216,13 @@ public:
     // call `textViewsChanged()` when either changes, so open screens show the new text.
     std::function<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor;
     std::function<ReaderTextRules(const QString &familyKey)> textRulesFor;
+    // The body of a chapter's note (the notes area fills it; without it the stored note is read), none when the
+    // chapter has none. The notes area calls `chapterNotesChanged(familyKey)` after any change.
+    std::function<QCoro::Task<std::optional<QString>>(const QString &familyKey, int chapterIdx)> chapterNoteFor;
 
 signals:
     void textViewsChanged();
+    void chapterNotesChanged(const QString &familyKey);
     void settingsSheetChanged();
     void readerActiveChanged();
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.L10n
+import Velmora.Downloads
 import Velmora.Reader.Screen
 
 // The reader's chapter list: groups of 100 that open and close, read marks and the current chapter, the
@@ -20,7 +21,20 @@ Item {
         currentIndex: drawer.controller.chapterIdx
         chapterCount: drawer.controller.chapterCount
     }
-    onOpenedChanged: if (opened) { rows.load(); centre.pending = true }
+    readonly property string downloadKey: rows.downloadKey
+    onOpenedChanged: if (opened) { rows.load(); centre.pending = true; placeholderDelay.restart() }
+    // Placeholder rows wait one turn of the event loop: a list at hand (stored or cached) is shown at once,
+    // without building placeholder rows first.
+    property bool placeholdersDue: false
+    Timer { id: placeholderDelay; interval: 0; onTriggered: drawer.placeholdersDue = true }
+    // A row's download or deletion ended: the marks are read again.
+    Connections {
+        target: ChapterDownloads
+        function onFinished(key, idx, ok) {
+            if (key === drawer.downloadKey)
+                rows.refreshDownloads()
+        }
+    }
     Connections {
         target: rows
         function onRowsRebuilt() { if (centre.pending) Qt.callLater(centre.run) }
@@ -102,7 +116,7 @@ Item {
                 id: list
                 anchors.fill: parent
                 clip: true
-                model: rows
+                model: rows.status === "loading" && !drawer.placeholdersDue ? null : rows
                 visible: rows.status !== "fetching" && rows.status !== "error"
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
@@ -125,6 +139,32 @@ Item {
                     width: ListView.view.width
                     height: isHeader ? 56 : 48
                     color: current ? drawer.tint(drawer.colors.accent, 0.10) : (rowTap.pressed && !isPlaceholder ? drawer.tint(drawer.colors.text, 0.06) : "transparent")
+                    // A tap opens the chapter (or a group); a long press or the secondary button opens the
+                    // chapter's own actions. One input item per row keeps long lists light.
+                    MouseArea {
+                        id: rowTap
+                        anchors.fill: parent
+                        enabled: !rowItem.isPlaceholder
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        readonly property bool hasActions: !rowItem.isHeader && rowItem.kind === "chapter"
+                        onPressAndHold: if (hasActions) drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                        onClicked: mouse => {
+                            if (mouse.button === Qt.RightButton) {
+                                if (hasActions)
+                                    drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                                return
+                            }
+                            if (rowItem.isHeader) {
+                                rows.toggleGroup(rowItem.group)
+                                return
+                            }
+                            drawer.chosen()
+                            if (rowItem.kind === "entry" && rowItem.offset > 0)
+                                drawer.controller.jumpInBook(rowItem.chapterIdx, rowItem.offset)
+                            else
+                                drawer.controller.goToChapter(rowItem.chapterIdx)
+                        }
+                    }
                     Rectangle {
                         visible: rowItem.isPlaceholder
                         x: 16; y: 18; width: parent.width - 48; height: 12; radius: 4
@@ -152,41 +192,30 @@ Item {
                              : (rowItem.isHeader || rowItem.read || rowItem.depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
                     }
                     Text {
-                        // The group's arrow, the current chapter's dot or the downloaded mark.
+                        // The group's arrow, the current chapter's dot or, without a download button (a book's
+                        // sections), the downloaded mark.
                         visible: text.length > 0
                         anchors.right: parent.right; anchors.rightMargin: 16
                         anchors.verticalCenter: parent.verticalCenter
                         text: rowItem.isHeader ? (rowItem.expanded ? "\u25B4" : "\u25BE")
                             : rowItem.current ? "\u25CF"
-                            : (rowItem.downloaded && rowItem.kind === "chapter" ? "\u2913" : "")
+                            : (rowItem.downloaded && rowItem.kind === "chapter" && !rowItem.hasDownloadButton ? "\u2913" : "")
                         color: rowItem.current ? drawer.colors.accent : drawer.colors.textSecondary
                         font.pixelSize: rowItem.current ? 10 : 13
                     }
-                    TapHandler {
-                        id: rowTap
-                        enabled: !rowItem.isPlaceholder
-                        onTapped: {
-                            if (rowItem.isHeader) {
-                                rows.toggleGroup(rowItem.group)
-                                return
-                            }
-                            drawer.chosen()
-                            if (rowItem.kind === "entry" && rowItem.offset > 0)
-                                drawer.controller.jumpInBook(rowItem.chapterIdx, rowItem.offset)
-                            else
-                                drawer.controller.goToChapter(rowItem.chapterIdx)
+                    // A web novel's chapter: its download button (the marks refresh when an action ends).
+                    readonly property bool hasDownloadButton: kind === "chapter" && !current && drawer.downloadKey.length > 0
+                    Loader {
+                        active: rowItem.hasDownloadButton
+                        anchors.right: parent.right; anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: ChapterDownloadButton {
+                            novelKey: drawer.downloadKey
+                            chapterIndex: rowItem.chapterIdx
+                            downloaded: rowItem.downloaded
+                            idleColor: drawer.colors.textSecondary
+                            doneColor: drawer.colors.textSecondary
                         }
-                    }
-                    // The chapter's own actions: long press, or the secondary button.
-                    TapHandler {
-                        enabled: !rowItem.isPlaceholder && !rowItem.isHeader && rowItem.kind === "chapter"
-                        acceptedButtons: Qt.LeftButton
-                        onLongPressed: drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
-                    }
-                    TapHandler {
-                        enabled: !rowItem.isPlaceholder && !rowItem.isHeader && rowItem.kind === "chapter"
-                        acceptedButtons: Qt.RightButton
-                        onTapped: drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
                     }
                 }
             }

@@ -17,15 +17,19 @@ FocusScope {
     readonly property var colors: controller.colors
     readonly property bool continuous: controller.scrollMode !== "paginated"
     property string snackText: ""
-    // The snack's one action (the reload offer) and the chapter it reloads.
+    // The snack's one action (the reload offer, or the voices page of the language notice) and what it acts on.
     property string snackAction: ""
     property int snackChapter: -1
+    property string snackLanguage: ""
+    // The heavy-voice banner's text ("" when hidden).
+    property string bannerText: ""
 
     onArgsChanged: {
         if (!args)
             return
         controller.args = args
         controller.start()
+        controller.watchPointers(screen)
         controller.setAppState(appStateName(Qt.application.state))
     }
     Component.onDestruction: {
@@ -49,24 +53,34 @@ FocusScope {
     Connections {
         target: screen.controller
         function onLeaveRequested() { screen.controller.leave() }
-        function onChaptersRequested() { drawer.open() }
+        function onChaptersRequested() { drawerSlot.open() }
         function onDisplaySettingsRequested() { settingsSlot.open() }
-        function onGoToChapterDialogRequested(current, count) { goTo.openAt(current, count) }
+        function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) {
             screen.snackAction = ""
+            screen.snackLanguage = ""
             screen.snackText = text
             snackTimer.interval = 4000
             snackTimer.restart()
         }
+        function onHeavyVoiceNoticeShown(text) { screen.bannerText = text }
+        function onLanguageNoticeShown(text, actionText, languageCode) {
+            screen.snackChapter = -1
+            screen.snackLanguage = languageCode
+            screen.snackAction = actionText
+            screen.snackText = text
+            snackTimer.stop() // stays until dismissed
+        }
         function onReloadOffered(chapterIdx, text, actionText) {
+            screen.snackLanguage = ""
             screen.snackChapter = chapterIdx
             screen.snackAction = actionText
             screen.snackText = text
             snackTimer.interval = 8000
             snackTimer.restart()
         }
-        function onBookLinkConfirmRequested(address, host) { linkConfirm.ask(address, host) }
+        function onBookLinkConfirmRequested(address, host) { linkConfirmSlot.ask(address, host) }
         function onChapterChanged() {
             if (Window.window && screen.controller.windowTitle.length > 0)
                 Window.window.title = screen.controller.windowTitle
@@ -107,8 +121,11 @@ FocusScope {
                 controller: screen.controller
                 onLoaded: Qt.callLater(() => screen.forceActiveFocus())
             }
+            // Made off the critical path: a stored chapter usually arrives before the skeleton is done, and then
+            // it is never shown.
             Loader {
                 anchors.fill: parent
+                asynchronous: true
                 active: screen.controller.status === "loading"
                 sourceComponent: ChapterSkeleton { controller: screen.controller }
             }
@@ -155,19 +172,25 @@ FocusScope {
         }
     }
 
-    SwipeHintOverlay {
+    // The swipe hint and the chips exist while they have something to show.
+    Loader {
         anchors.fill: parent
-        visible: screen.continuous
-        hint: screen.controller.swipeHint
-        colors: screen.colors
+        active: screen.continuous && screen.controller.swipeHint.direction !== undefined
+        sourceComponent: SwipeHintOverlay {
+            hint: screen.controller.swipeHint
+            colors: screen.colors
+        }
     }
 
-    ReaderChips {
+    Loader {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        controller: screen.controller
-        bottomLimit: screen.controller.barsShown ? bottomBar.height : 0
+        active: screen.controller.remoteChipText.length > 0 || screen.controller.returnChipText.length > 0
+        sourceComponent: ReaderChips {
+            controller: screen.controller
+            bottomLimit: screen.controller.barsShown ? bottomBar.height : 0
+        }
     }
 
     ReaderTopBar {
@@ -207,55 +230,149 @@ FocusScope {
         return Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface })
     }
 
-    ReaderStatusOverlay {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        position: screen.controller.prefs.statusOverlay || "top"
-        colors: screen.colors
-        shown: screen.controller.prefs.statusOverlay !== "off"
-               && Window.window !== null && Window.window.visibility === Window.FullScreen
-               && !screen.controller.barsShown
-    }
-
-    Drawer {
-        id: drawer
-        edge: Qt.LeftEdge
-        width: Math.min(360, screen.width * 0.86)
-        height: screen.height
-        interactive: opened
-        background: Rectangle { color: screen.colors.bg }
-        ChapterListDrawer {
-            id: drawerList
-            anchors.fill: parent
-            controller: screen.controller
-            opened: drawer.opened
-            onChosen: drawer.close()
+    // The clock band exists only in full screen (the only place it shows).
+    Loader {
+        active: screen.controller.prefs.statusOverlay !== "off"
+                && Window.window !== null && Window.window.visibility === Window.FullScreen
+        sourceComponent: ReaderStatusOverlay {
+            width: screen.width
+            y: atTop ? 0 : screen.height - height
+            position: screen.controller.prefs.statusOverlay || "top"
+            colors: screen.colors
+            showBatteryPercent: screen.controller.prefs.showBatteryPercent === true
+            shown: !screen.controller.barsShown
         }
     }
 
-    GoToChapterDialog {
-        id: goTo
-        colors: screen.colors
-        onAccepted: text => screen.controller.goToChapterNumber(text)
+    // The heavy-voice banner: under the top bar while it shows, until dismissed.
+    Loader {
+        active: screen.bannerText.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        y: Math.max(0, topBar.y + topBar.height)
+        sourceComponent: bannerView
+    }
+    Component {
+        id: bannerView
+        Rectangle {
+            id: banner
+            objectName: "heavyVoiceBanner"
+            height: bannerColumn.implicitHeight + 24
+            color: screen.colors.bg
+            Rectangle { anchors.fill: parent; color: screen.colors.surface }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: screen.colors.divider }
+            Column {
+                id: bannerColumn
+                x: 16
+                y: 12
+                width: parent.width - 32
+                spacing: 4
+                Row {
+                    width: parent.width
+                    spacing: 16
+                    AppIcon {
+                        name: "battery_alert"
+                        size: 24
+                        color: screen.colors.accent
+                    }
+                    Text {
+                        width: parent.width - 40
+                        text: screen.bannerText
+                        wrapMode: Text.Wrap
+                        color: screen.colors.text
+                        font.pixelSize: 14
+                    }
+                }
+                // The toolkit's own label for closing.
+                DialogButtonBox {
+                    anchors.right: parent.right
+                    standardButtons: DialogButtonBox.Close
+                    background: null
+                    padding: 0
+                    delegate: Button {
+                        flat: true
+                        contentItem: Text {
+                            text: parent.text
+                            color: screen.colors.accent
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    onRejected: {
+                        screen.bannerText = ""
+                        screen.controller.dismissHeavyVoiceNotice()
+                    }
+                }
+            }
+        }
+    }
+
+    // The chapter drawer and the dialogs are made the first time they are asked for, not with the page.
+    Loader {
+        id: drawerSlot
+        active: false
+        function open() {
+            active = true
+            item.open()
+        }
+        sourceComponent: Drawer {
+            id: drawer
+            parent: screen
+            edge: Qt.LeftEdge
+            width: Math.min(360, screen.width * 0.86)
+            height: screen.height
+            interactive: opened
+            background: Rectangle { color: screen.colors.bg }
+            ChapterListDrawer {
+                id: drawerList
+                anchors.fill: parent
+                controller: screen.controller
+                opened: drawer.opened
+                onChosen: drawer.close()
+            }
+        }
+    }
+
+    Loader {
+        id: goToSlot
+        active: false
+        function openAt(current, count) {
+            active = true
+            item.openAt(current, count)
+        }
+        sourceComponent: GoToChapterDialog {
+            parent: screen
+            colors: screen.colors
+            onAccepted: text => screen.controller.goToChapterNumber(text)
+        }
     }
 
     // Before an outside link whose text hides where it leads, or a link of the application's own scheme.
-    Dialog {
-        id: linkConfirm
-        property string address
-        property string host
-        function ask(a, h) { address = a; host = h; open() }
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(screen.width - 48, 420)
-        title: AppLocalizations.of.tr("readerLinkExternalTitle")
-        contentItem: Text {
-            text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
-            wrapMode: Text.Wrap
-            color: screen.colors.text
+    Loader {
+        id: linkConfirmSlot
+        active: false
+        function ask(a, h) {
+            active = true
+            item.ask(a, h)
         }
-        standardButtons: Dialog.Cancel | Dialog.Open
-        onAccepted: screen.controller.confirmBookLink(address)
+        sourceComponent: Dialog {
+            id: linkConfirm
+            parent: screen
+            property string address
+            property string host
+            function ask(a, h) { address = a; host = h; open() }
+            modal: true
+            anchors.centerIn: Overlay.overlay
+            width: Math.min(screen.width - 48, 420)
+            title: AppLocalizations.of.tr("readerLinkExternalTitle")
+            contentItem: Text {
+                text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
+                wrapMode: Text.Wrap
+                color: screen.colors.text
+            }
+            standardButtons: Dialog.Cancel | Dialog.Open
+            onAccepted: screen.controller.confirmBookLink(address)
+        }
     }
 
     // The settings sheet's slot: the view installed in the hooks, else the reader settings side panel.
@@ -304,7 +421,8 @@ FocusScope {
             Text {
                 id: snackLabel
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0))
+                width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0)
+                                               - (screen.snackLanguage.length > 0 ? 34 : 0))
                 wrapMode: Text.Wrap
                 text: screen.snackText
                 color: screen.colors.bg
@@ -323,9 +441,27 @@ FocusScope {
                     anchors.margins: -8
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
-                        screen.controller.reloadChapterAt(screen.snackChapter)
+                        if (screen.snackLanguage.length > 0)
+                            screen.controller.openVoiceDownloads(screen.snackLanguage)
+                        else
+                            screen.controller.reloadChapterAt(screen.snackChapter)
                         screen.snackText = ""
                     }
+                }
+            }
+            // A snack that stays (the language notice) closes by hand.
+            AppIcon {
+                objectName: "snackClose"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: screen.snackLanguage.length > 0
+                name: "close"
+                size: 18
+                color: screen.colors.bg
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: screen.snackText = ""
                 }
             }
         }

@@ -12,6 +12,8 @@ Item {
     readonly property bool continuous: controller ? controller.scrollMode !== "paginated" : false
     readonly property var prefs: controller ? controller.prefs : ({})
     readonly property bool ready: controller ? controller.status === "data" : false
+    // A background (preset or picture) is drawn behind the surface: neither reader paints its own paper then.
+    readonly property bool hasBackground: controller ? controller.background.kind !== "none" : false
     // Room kept above the first chapter heading of the continuous reader (the top bar's height).
     property real topInset: 0
     // The surface item shown (a PaginatedReader or a ContinuousReader).
@@ -72,22 +74,68 @@ Item {
         }
     }
 
+    // Two-finger gestures the surface reports (both readers the same way): a two-finger touch cancels the
+    // chapter swipe; tap, chapter swipe and pinch run the screen's actions.
+    Connections {
+        target: loader.item ? (chooser.continuous ? loader.item.column : loader.item) : null
+        ignoreUnknownSignals: true
+        function onTwoFingerStarted() { chooser.controller.twoFingerStarted() }
+        function onTwoFingerEnded() { chooser.controller.twoFingerEnded() }
+        function onTwoFingerTap() { chooser.controller.twoFingerTap() }
+        function onTwoFingerSwipe(towardsNext) { chooser.controller.twoFingerSwipe(towardsNext) }
+        function onPinchFontSize(size) { chooser.controller.pinchFontSize(size) }
+    }
+
     Loader {
         id: loader
         anchors.fill: parent
         sourceComponent: chooser.continuous ? continuousReader : paginated
         onLoaded: {
             if (chooser.continuous) {
+                // The note card after each chapter, where the reader offers a slot for it (it shows the card only
+                // with `showChapterEndNote` on and no screen reader).
+                if (item.endNoteCard !== undefined) {
+                    item.familyKey = Qt.binding(() => chooser.controller.familyKey)
+                    item.accessibleNavigation = Qt.binding(() => chooser.controller.screenReader)
+                    item.endNoteCard = endNote
+                }
                 chooser.controller.attachContinuousColumn(item.column)
                 chooser.syncContinuous()
             }
             chooser.loaded()
         }
     }
+    // The note card after each chapter. The reader creates it in its own context (familyKey, chapterIdx, title,
+    // column) and sizes it, so it names nothing of this file.
+    readonly property Component endNoteCard: endNote
+    Component {
+        id: endNote
+        Item {
+            readonly property string noteKey: typeof familyKey === "string" ? familyKey : ""
+            readonly property int noteChapter: typeof chapterIdx === "number" ? chapterIdx : -1
+            readonly property string noteTitle: typeof title === "string" ? title : ""
+            readonly property var noteColors: typeof column === "object" && column
+                                              ? ({ text: column.textColor, accent: column.accentColor }) : null
+            implicitHeight: card.implicitHeight
+            ChapterEndNote {
+                id: card
+                width: parent.width
+                familyKey: parent.noteKey
+                chapterIdx: parent.noteChapter
+                chapterTitle: parent.noteTitle
+                colors: parent.noteColors
+            }
+        }
+    }
+
     Component {
         id: paginated
         PaginatedReader {
+            id: pages
             model: pageModel
+            // Over a background the sheets keep the paper's tint but let the background through.
+            paperColor: chooser.hasBackground ? Qt.rgba(pageModel.paperColor.r, pageModel.paperColor.g,
+                                                        pageModel.paperColor.b, 0) : pageModel.paperColor
             handoff: chooser.controller ? chooser.controller.curlHandoff : null
             reduceMotion: UiSwitches.animationsDisabled
             onToolbarToggleRequested: chooser.controller.toggleToolbars()
