@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_qml.h"
 #include "features/downloads/presentation/downloads_presentation.h"
+#include "features/library/presentation/library_qml.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_controller.h"
@@ -75,6 +76,7 @@ struct Env {
         registerReaderSurfacesQml();
         registerReaderSheetsQml();
         registerDownloadsQml();
+        registerLibraryQml();
         registerReaderScreenQml();
         CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
         ChapterDrawerModel::listSource() = benchList;

@@ -14,6 +14,7 @@
 #include "core/router/branch_sheets.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
 #include "l10n/localizations.h"
 #include "shared/components/now_playing.h"
@@ -454,6 +455,7 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
+    AppPaths::resetForTests();
     runTask(DatabaseService::instance().init());
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));

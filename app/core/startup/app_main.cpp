@@ -44,6 +44,7 @@
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
 #include "features/books/data/book_repository.h"
+#include "features/novel/chapters/data/chapter_reads_controller.h"
 #include "features/downloads/data/auto_download_manager.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
@@ -172,6 +173,8 @@ void AppMain::start()
     LiveAutoDownloadManager::install();
     // A server book's next sections are fetched while the reader is on the one before.
     BookRepository::installReaderPrefetch();
+    // A chapter read to its end becomes a read mark on the novel page.
+    ChapterReadsController::installReaderMarks();
     m_running.emplace(run());
 }
 

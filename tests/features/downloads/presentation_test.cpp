@@ -1,3 +1,5 @@
+#include "support/qml_fixture.h"
+#include "support/design_system_qml.h"
 #include "core/state/app_scope.h"
 #include "features/downloads/data/download_seams.h"
 #include "features/downloads/presentation/downloads_presentation.h"
@@ -103,4 +105,31 @@ TEST(DownloadsPresentation, CoinsLimitARangeOnlyWhileDownloadsCostThem)
     EXPECT_EQ(DownloadSheetRules::coinLimit(25), QString());
     EXPECT_EQ(DownloadSheetRules::coinLimit(26), QStringLiteral("coinsInsufficientTitle"));
     EXPECT_EQ(DownloadSheetRules::coinLimit(101), QStringLiteral("downloadsMaxChaptersPerBatch"));
+}
+
+// The three sheets' contents load by file beside the opener, so opening a sheet finds its content.
+namespace {
+class DownloadSheetsQml : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerDesignSystemQml();
+        registerDownloadsQml();
+    }
+};
+} // namespace
+
+TEST_F(DownloadSheetsQml, EverySheetContentLoads)
+{
+    QObject *probe = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        QtObject {
+            readonly property bool ready: DownloadSheets.downloadContent.status === Component.Ready
+                && DownloadSheets.autoContent.status === Component.Ready
+                && DownloadSheets.epubContent.status === Component.Ready
+        })");
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(probe->property("ready").toBool());
 }

@@ -14,6 +14,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/downloads/presentation/downloads_presentation.h"
+#include "features/library/presentation/library_qml.h"
 #include "features/reader/screen/reader_screen_qml.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
@@ -92,6 +93,7 @@ void registerScreenQml()
     registerReaderSurfacesQml();
     registerReaderSheetsQml();
     registerDownloadsQml();
+    registerLibraryQml();
     registerReaderScreenQml();
 }
 

@@ -7,9 +7,10 @@ import Velmora.Downloads
 // sheet's content takes its arguments from here when it is made.
 QtObject {
     id: sheets
-    readonly property Component downloadContent: Qt.createComponent("Velmora.Downloads", "DownloadSheetContent")
-    readonly property Component autoContent: Qt.createComponent("Velmora.Downloads", "AutoDownloadSheetContent")
-    readonly property Component epubContent: Qt.createComponent("Velmora.Downloads", "EpubExportSheetContent")
+    // By file, beside this one: this toolkit's createComponent takes no module and type name.
+    readonly property Component downloadContent: Qt.createComponent("DownloadSheetContent.qml")
+    readonly property Component autoContent: Qt.createComponent("AutoDownloadSheetContent.qml")
+    readonly property Component epubContent: Qt.createComponent("EpubExportSheetContent.qml")
     function open(context, component, args) {
         DownloadSheetRules.setPendingArgs(args)
         return Sheets.showAdaptiveSheet(context, component, { isScrollControlled: true })

@@ -113,152 +113,153 @@ inline constexpr L10nKey<> libraryFilterShowAll{1639};
 inline constexpr L10nKey<> libraryFilterShowAllNovels{1640};
 inline constexpr L10nKey<qint64> libraryFilterShowCount{1641}; // (count)
 inline constexpr L10nKey<> libraryFilterSource{1642};
-inline constexpr L10nKey<> libraryGroupClearDefault{1643};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1644};
-inline constexpr L10nKey<> libraryGroupReadingHere{1645};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1646};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1647};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1648};
-inline constexpr L10nKey<> libraryGroupSetDefault{1649};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1650}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1651}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1652}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1653}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1654};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1655};
-inline constexpr L10nKey<> libraryMarkAllRead{1656};
-inline constexpr L10nKey<> libraryMoreActions{1657};
-inline constexpr L10nKey<> libraryNewChaptersFound{1658};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1659}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1660};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1661};
-inline constexpr L10nKey<> libraryNovelNotFound{1662};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1663}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1664}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1665};
-inline constexpr L10nKey<> libraryOriginalTitle{1666};
-inline constexpr L10nKey<> libraryPickingUp{1667};
-inline constexpr L10nKey<> libraryReadButton{1668};
-inline constexpr L10nKey<> libraryRemoveBookBody{1669};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1670};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1671};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1672}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1673};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1674};
-inline constexpr L10nKey<> libraryRemoveUndo{1675};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1676};
-inline constexpr L10nKey<> libraryResumeReading{1677};
-inline constexpr L10nKey<> librarySearchHint{1678};
-inline constexpr L10nKey<> librarySearchIntro{1679};
-inline constexpr L10nKey<> librarySearchKindBook{1680};
-inline constexpr L10nKey<> librarySearchKindNovel{1681};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1682}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1683}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1684};
-inline constexpr L10nKey<> librarySearchSectionChapters{1685};
-inline constexpr L10nKey<> librarySearchSectionShelf{1686};
-inline constexpr L10nKey<> librarySearchSectionText{1687};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1688};
-inline constexpr L10nKey<qint64> librarySelectionCount{1689}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1690}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1691};
-inline constexpr L10nKey<> libraryServerAdd{1692};
-inline constexpr L10nKey<> libraryServerAddBody{1693};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1694};
-inline constexpr L10nKey<> libraryServerAddTitle{1695};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1696};
-inline constexpr L10nKey<> libraryServerAddressExamples{1697};
-inline constexpr L10nKey<> libraryServerAddressLabel{1698};
-inline constexpr L10nKey<> libraryServerCalibreCta{1699};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1700};
-inline constexpr L10nKey<> libraryServerConnect{1701};
-inline constexpr L10nKey<> libraryServerConnected{1702};
-inline constexpr L10nKey<> libraryServerConnecting{1703};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1704};
-inline constexpr L10nKey<> libraryServerErrorAuth{1705};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1706};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1707};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1708};
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1709};
-inline constexpr L10nKey<> libraryServerFoundTitle{1710};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1711};
-inline constexpr L10nKey<> libraryServerKavitaHint{1712};
-inline constexpr L10nKey<> libraryServerLoadFailed{1713};
-inline constexpr L10nKey<> libraryServerLoginTitle{1714};
-inline constexpr L10nKey<> libraryServerNameLabel{1715};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1716};
-inline constexpr L10nKey<> libraryServerOpen{1717};
-inline constexpr L10nKey<> libraryServerRemove{1718};
-inline constexpr L10nKey<> libraryServerRemoveBody{1719};
-inline constexpr L10nKey<> libraryServerRename{1720};
-inline constexpr L10nKey<> libraryServerSearchHint{1721};
-inline constexpr L10nKey<> libraryServerSignInAgain{1722};
-inline constexpr L10nKey<> libraryServerUsername{1723};
-inline constexpr L10nKey<> libraryServersEmpty{1724};
-inline constexpr L10nKey<> libraryServersTitle{1725};
-inline constexpr L10nKey<> libraryShareNovel{1726};
-inline constexpr L10nKey<> libraryShelfKindAll{1727};
-inline constexpr L10nKey<> libraryShelfKindBooks{1728};
-inline constexpr L10nKey<> libraryShelfKindNovels{1729};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1730};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1731};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1732};
-inline constexpr L10nKey<> libraryShelfKindTitle{1733};
-inline constexpr L10nKey<> libraryShowLess{1734};
-inline constexpr L10nKey<> libraryShowMore{1735};
-inline constexpr L10nKey<> libraryShowOriginal{1736};
-inline constexpr L10nKey<> libraryShowRibbons{1737};
-inline constexpr L10nKey<> libraryShowSourceTag{1738};
-inline constexpr L10nKey<> libraryShowTranslation{1739};
-inline constexpr L10nKey<> librarySortCustom{1740};
-inline constexpr L10nKey<> librarySortDateAdded{1741};
-inline constexpr L10nKey<> librarySortLastRead{1742};
-inline constexpr L10nKey<> librarySortTitle{1743};
-inline constexpr L10nKey<> librarySortTitleAZ{1744};
-inline constexpr L10nKey<> libraryStatRead{1745};
-inline constexpr L10nKey<> libraryStatStatus{1746};
-inline constexpr L10nKey<> libraryStatusComplete{1747};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1748};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1749};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1750};
-inline constexpr L10nKey<> libraryStatusHiatus{1751};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1752}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1753};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1754}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1755};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1756}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1757};
-inline constexpr L10nKey<> librarySyncTitle{1758};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1759};
-inline constexpr L10nKey<> libraryTitle{1760};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1761};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1762};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1763}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1764};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1765}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1766}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1767};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1768};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1769}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1770};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1771};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1772};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1773};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1774};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1775};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1776};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1777};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1778};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1779}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1780};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1781};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1782};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1783}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1784}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1785}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1786}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1787};
-inline constexpr L10nKey<> libraryViewByStatus{1788};
-inline constexpr L10nKey<> libraryYourShelf{1789};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1643};
+inline constexpr L10nKey<> libraryGroupClearDefault{1644};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1645};
+inline constexpr L10nKey<> libraryGroupReadingHere{1646};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1647};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1648};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1649};
+inline constexpr L10nKey<> libraryGroupSetDefault{1650};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1651}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1652}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1653}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1654}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1655};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1656};
+inline constexpr L10nKey<> libraryMarkAllRead{1657};
+inline constexpr L10nKey<> libraryMoreActions{1658};
+inline constexpr L10nKey<> libraryNewChaptersFound{1659};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1660}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1661};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1662};
+inline constexpr L10nKey<> libraryNovelNotFound{1663};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1664}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1665}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1666};
+inline constexpr L10nKey<> libraryOriginalTitle{1667};
+inline constexpr L10nKey<> libraryPickingUp{1668};
+inline constexpr L10nKey<> libraryReadButton{1669};
+inline constexpr L10nKey<> libraryRemoveBookBody{1670};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1671};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1672};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1673}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1674};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1675};
+inline constexpr L10nKey<> libraryRemoveUndo{1676};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1677};
+inline constexpr L10nKey<> libraryResumeReading{1678};
+inline constexpr L10nKey<> librarySearchHint{1679};
+inline constexpr L10nKey<> librarySearchIntro{1680};
+inline constexpr L10nKey<> librarySearchKindBook{1681};
+inline constexpr L10nKey<> librarySearchKindNovel{1682};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1683}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1684}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1685};
+inline constexpr L10nKey<> librarySearchSectionChapters{1686};
+inline constexpr L10nKey<> librarySearchSectionShelf{1687};
+inline constexpr L10nKey<> librarySearchSectionText{1688};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1689};
+inline constexpr L10nKey<qint64> librarySelectionCount{1690}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1691}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1692};
+inline constexpr L10nKey<> libraryServerAdd{1693};
+inline constexpr L10nKey<> libraryServerAddBody{1694};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1695};
+inline constexpr L10nKey<> libraryServerAddTitle{1696};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1697};
+inline constexpr L10nKey<> libraryServerAddressExamples{1698};
+inline constexpr L10nKey<> libraryServerAddressLabel{1699};
+inline constexpr L10nKey<> libraryServerCalibreCta{1700};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1701};
+inline constexpr L10nKey<> libraryServerConnect{1702};
+inline constexpr L10nKey<> libraryServerConnected{1703};
+inline constexpr L10nKey<> libraryServerConnecting{1704};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1705};
+inline constexpr L10nKey<> libraryServerErrorAuth{1706};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1707};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1708};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1709};
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1710};
+inline constexpr L10nKey<> libraryServerFoundTitle{1711};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1712};
+inline constexpr L10nKey<> libraryServerKavitaHint{1713};
+inline constexpr L10nKey<> libraryServerLoadFailed{1714};
+inline constexpr L10nKey<> libraryServerLoginTitle{1715};
+inline constexpr L10nKey<> libraryServerNameLabel{1716};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1717};
+inline constexpr L10nKey<> libraryServerOpen{1718};
+inline constexpr L10nKey<> libraryServerRemove{1719};
+inline constexpr L10nKey<> libraryServerRemoveBody{1720};
+inline constexpr L10nKey<> libraryServerRename{1721};
+inline constexpr L10nKey<> libraryServerSearchHint{1722};
+inline constexpr L10nKey<> libraryServerSignInAgain{1723};
+inline constexpr L10nKey<> libraryServerUsername{1724};
+inline constexpr L10nKey<> libraryServersEmpty{1725};
+inline constexpr L10nKey<> libraryServersTitle{1726};
+inline constexpr L10nKey<> libraryShareNovel{1727};
+inline constexpr L10nKey<> libraryShelfKindAll{1728};
+inline constexpr L10nKey<> libraryShelfKindBooks{1729};
+inline constexpr L10nKey<> libraryShelfKindNovels{1730};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1731};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1732};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1733};
+inline constexpr L10nKey<> libraryShelfKindTitle{1734};
+inline constexpr L10nKey<> libraryShowLess{1735};
+inline constexpr L10nKey<> libraryShowMore{1736};
+inline constexpr L10nKey<> libraryShowOriginal{1737};
+inline constexpr L10nKey<> libraryShowRibbons{1738};
+inline constexpr L10nKey<> libraryShowSourceTag{1739};
+inline constexpr L10nKey<> libraryShowTranslation{1740};
+inline constexpr L10nKey<> librarySortCustom{1741};
+inline constexpr L10nKey<> librarySortDateAdded{1742};
+inline constexpr L10nKey<> librarySortLastRead{1743};
+inline constexpr L10nKey<> librarySortTitle{1744};
+inline constexpr L10nKey<> librarySortTitleAZ{1745};
+inline constexpr L10nKey<> libraryStatRead{1746};
+inline constexpr L10nKey<> libraryStatStatus{1747};
+inline constexpr L10nKey<> libraryStatusComplete{1748};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1749};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1750};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1751};
+inline constexpr L10nKey<> libraryStatusHiatus{1752};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1753}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1754};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1755}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1756};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1757}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1758};
+inline constexpr L10nKey<> librarySyncTitle{1759};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1760};
+inline constexpr L10nKey<> libraryTitle{1761};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1762};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1763};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1764}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1765};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1766}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1767}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1768};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1769};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1770}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1771};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1772};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1773};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1774};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1775};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1776};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1777};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1778};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1779};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1780}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1781};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1782};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1783};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1784}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1785}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1786}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1787}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1788};
+inline constexpr L10nKey<> libraryViewByStatus{1789};
+inline constexpr L10nKey<> libraryYourShelf{1790};
 
 } // namespace L10n

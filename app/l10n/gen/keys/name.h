@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1800};
-inline constexpr L10nKey<> nameEffectCelestial{1801};
-inline constexpr L10nKey<> nameEffectEclipse{1802};
-inline constexpr L10nKey<> nameEffectEmber{1803};
-inline constexpr L10nKey<> nameEffectFrost{1804};
-inline constexpr L10nKey<> nameEffectHolographic{1805};
-inline constexpr L10nKey<> nameEffectInkBloom{1806};
-inline constexpr L10nKey<> nameEffectLantern{1807};
-inline constexpr L10nKey<> nameEffectLiquidGold{1808};
-inline constexpr L10nKey<> nameEffectNameplate{1809};
-inline constexpr L10nKey<> nameEffectSakura{1810};
-inline constexpr L10nKey<> nameEffectStorm{1811};
-inline constexpr L10nKey<> nameEffectsGroupInk{1812};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1813};
-inline constexpr L10nKey<> nameEffectsGroupNature{1814};
-inline constexpr L10nKey<> nameEffectsGroupSky{1815};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1816};
-inline constexpr L10nKey<> nameEffectsModeStill{1817};
-inline constexpr L10nKey<> nameEffectsNone{1818};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1819}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1820};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1821};
-inline constexpr L10nKey<> nameEffectsRowHint{1822};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1823};
-inline constexpr L10nKey<> nameEffectsSubtitle{1824};
-inline constexpr L10nKey<> nameEffectsTitle{1825};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1801};
+inline constexpr L10nKey<> nameEffectCelestial{1802};
+inline constexpr L10nKey<> nameEffectEclipse{1803};
+inline constexpr L10nKey<> nameEffectEmber{1804};
+inline constexpr L10nKey<> nameEffectFrost{1805};
+inline constexpr L10nKey<> nameEffectHolographic{1806};
+inline constexpr L10nKey<> nameEffectInkBloom{1807};
+inline constexpr L10nKey<> nameEffectLantern{1808};
+inline constexpr L10nKey<> nameEffectLiquidGold{1809};
+inline constexpr L10nKey<> nameEffectNameplate{1810};
+inline constexpr L10nKey<> nameEffectSakura{1811};
+inline constexpr L10nKey<> nameEffectStorm{1812};
+inline constexpr L10nKey<> nameEffectsGroupInk{1813};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1814};
+inline constexpr L10nKey<> nameEffectsGroupNature{1815};
+inline constexpr L10nKey<> nameEffectsGroupSky{1816};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1817};
+inline constexpr L10nKey<> nameEffectsModeStill{1818};
+inline constexpr L10nKey<> nameEffectsNone{1819};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1820}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1821};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1822};
+inline constexpr L10nKey<> nameEffectsRowHint{1823};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1824};
+inline constexpr L10nKey<> nameEffectsSubtitle{1825};
+inline constexpr L10nKey<> nameEffectsTitle{1826};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1836};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1837};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1838};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1839};
-inline constexpr L10nKey<> notifChannelDownloadsName{1840};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1841};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1842};
-inline constexpr L10nKey<> notifCoinReminderBody1{1843};
-inline constexpr L10nKey<> notifCoinReminderBody2{1844};
-inline constexpr L10nKey<> notifCoinReminderBody3{1845};
-inline constexpr L10nKey<> notifCoinReminderBody4{1846};
-inline constexpr L10nKey<> notifCoinReminderBody5{1847};
-inline constexpr L10nKey<> notifCoinReminderBody6{1848};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1849};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1850};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1851};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1852};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1853};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1854};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1855};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1856}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1857}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1858}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1859};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1860};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1861};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1862};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1863};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1864};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1865};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1866};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1867};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1868};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1869}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1870}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1871}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1872}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1873}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1874}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1875};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1876};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1877};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1878};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1879};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1880}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1881};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1882}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1883}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1884}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1885}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1886}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1887}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1888}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1889}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1890};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1891};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1892};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1893};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1894};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1895};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1896};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1897};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1898};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1899};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1900}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1901}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1902}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1903}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1904}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1905}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1906}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1907}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1908}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1909}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1910};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1911};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1912};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1913};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1914};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1915};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1916};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1917};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1918};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1919};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1837};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1838};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1839};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1840};
+inline constexpr L10nKey<> notifChannelDownloadsName{1841};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1842};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1843};
+inline constexpr L10nKey<> notifCoinReminderBody1{1844};
+inline constexpr L10nKey<> notifCoinReminderBody2{1845};
+inline constexpr L10nKey<> notifCoinReminderBody3{1846};
+inline constexpr L10nKey<> notifCoinReminderBody4{1847};
+inline constexpr L10nKey<> notifCoinReminderBody5{1848};
+inline constexpr L10nKey<> notifCoinReminderBody6{1849};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1850};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1851};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1852};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1853};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1854};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1855};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1856};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1857}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1858}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1859}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1860};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1861};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1862};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1863};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1864};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1865};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1866};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1867};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1868};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1869};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1870}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1871}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1872}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1873}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1874}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1875}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1876};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1877};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1878};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1879};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1880};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1881}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1882};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1883}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1884}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1885}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1886}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1887}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1888}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1889}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1890}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1891};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1892};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1893};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1894};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1895};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1896};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1897};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1898};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1899};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1900};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1901}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1902}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1903}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1904}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1905}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1906}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1907}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1908}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1909}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1910}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1911};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1912};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1913};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1914};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1915};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1916};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1917};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1918};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1919};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1920};
 
 } // namespace L10n

@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2671}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2672};
-inline constexpr L10nKey<> rulePackCommunityPosted{2673};
-inline constexpr L10nKey<> rulePackCommunityShare{2674};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2675};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2676}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2677};
-inline constexpr L10nKey<> rulePackCopied{2678};
-inline constexpr L10nKey<> rulePackCopyLink{2679};
-inline constexpr L10nKey<> rulePackCopyText{2680};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2681}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2682}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2683};
-inline constexpr L10nKey<> rulePackErrorFileRead{2684};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2685};
-inline constexpr L10nKey<> rulePackErrorNotJson{2686};
-inline constexpr L10nKey<> rulePackErrorVersion{2687};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2688};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2689};
-inline constexpr L10nKey<> rulePackExportAction{2690};
-inline constexpr L10nKey<> rulePackExportEmpty{2691};
-inline constexpr L10nKey<> rulePackExportTitle{2692};
-inline constexpr L10nKey<> rulePackImportAction{2693};
-inline constexpr L10nKey<> rulePackImportIntro{2694};
-inline constexpr L10nKey<> rulePackImportTitle{2695};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2696}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2697}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2698};
-inline constexpr L10nKey<> rulePackLinkCopied{2699};
-inline constexpr L10nKey<> rulePackLinkInvalid{2700};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2701};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2702};
-inline constexpr L10nKey<> rulePackMerge{2703};
-inline constexpr L10nKey<> rulePackNameHint{2704};
-inline constexpr L10nKey<> rulePackNameLabel{2705};
-inline constexpr L10nKey<qint64> rulePackNewCount{2706}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2707};
-inline constexpr L10nKey<> rulePackNothingSelected{2708};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2709}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2710};
-inline constexpr L10nKey<> rulePackPostBadge{2711};
-inline constexpr L10nKey<> rulePackReplaceAll{2712};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2713}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2714};
-inline constexpr L10nKey<> rulePackReview{2715};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2716}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2717};
-inline constexpr L10nKey<> rulePackSelectNone{2718};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2719}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2720};
-inline constexpr L10nKey<> rulePackUndone{2721};
-inline constexpr L10nKey<> rulePackUnnamed{2722};
+inline constexpr L10nKey<const QString &> rulePackBy{2672}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2673};
+inline constexpr L10nKey<> rulePackCommunityPosted{2674};
+inline constexpr L10nKey<> rulePackCommunityShare{2675};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2676};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2677}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2678};
+inline constexpr L10nKey<> rulePackCopied{2679};
+inline constexpr L10nKey<> rulePackCopyLink{2680};
+inline constexpr L10nKey<> rulePackCopyText{2681};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2682}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2683}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2684};
+inline constexpr L10nKey<> rulePackErrorFileRead{2685};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2686};
+inline constexpr L10nKey<> rulePackErrorNotJson{2687};
+inline constexpr L10nKey<> rulePackErrorVersion{2688};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2689};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2690};
+inline constexpr L10nKey<> rulePackExportAction{2691};
+inline constexpr L10nKey<> rulePackExportEmpty{2692};
+inline constexpr L10nKey<> rulePackExportTitle{2693};
+inline constexpr L10nKey<> rulePackImportAction{2694};
+inline constexpr L10nKey<> rulePackImportIntro{2695};
+inline constexpr L10nKey<> rulePackImportTitle{2696};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2697}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2698}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2699};
+inline constexpr L10nKey<> rulePackLinkCopied{2700};
+inline constexpr L10nKey<> rulePackLinkInvalid{2701};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2702};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2703};
+inline constexpr L10nKey<> rulePackMerge{2704};
+inline constexpr L10nKey<> rulePackNameHint{2705};
+inline constexpr L10nKey<> rulePackNameLabel{2706};
+inline constexpr L10nKey<qint64> rulePackNewCount{2707}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2708};
+inline constexpr L10nKey<> rulePackNothingSelected{2709};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2710}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2711};
+inline constexpr L10nKey<> rulePackPostBadge{2712};
+inline constexpr L10nKey<> rulePackReplaceAll{2713};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2714}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2715};
+inline constexpr L10nKey<> rulePackReview{2716};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2717}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2718};
+inline constexpr L10nKey<> rulePackSelectNone{2719};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2720}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2721};
+inline constexpr L10nKey<> rulePackUndone{2722};
+inline constexpr L10nKey<> rulePackUnnamed{2723};
 
 } // namespace L10n

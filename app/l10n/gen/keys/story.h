@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3429};
-inline constexpr L10nKey<qint64> storyAskEmpty{3430}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3431};
-inline constexpr L10nKey<> storyAskLastChapter{3432};
-inline constexpr L10nKey<> storyAskRetry{3433};
-inline constexpr L10nKey<> storyAskSend{3434};
-inline constexpr L10nKey<> storyAskThinking{3435};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3436}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3437}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3438};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3439}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3440}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3441}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3442}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3443};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3444}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3445}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3446};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3447}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3448};
-inline constexpr L10nKey<> storyCodexFactions{3449};
-inline constexpr L10nKey<> storyCodexFirstMet{3450};
-inline constexpr L10nKey<> storyCodexOftenWith{3451};
-inline constexpr L10nKey<> storyCodexOther{3452};
-inline constexpr L10nKey<> storyCodexPeople{3453};
-inline constexpr L10nKey<> storyCodexPlaces{3454};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3455}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3456};
-inline constexpr L10nKey<> storyCodexSortRecent{3457};
-inline constexpr L10nKey<> storyCodexTechniques{3458};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3459}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3460};
-inline constexpr L10nKey<> storyCodexWriting{3461};
-inline constexpr L10nKey<> storyEmpty{3462};
-inline constexpr L10nKey<qint64> storyGoToChapter{3463}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3464}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3465};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3466}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3467};
-inline constexpr L10nKey<> storyLastTimeListen{3468};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3469}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3470};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3471}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3472};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3473}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3474};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3475}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3476};
-inline constexpr L10nKey<> storySkimLabel{3477};
-inline constexpr L10nKey<> storySoFarTitle{3478};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3479}; // (chapter)
-inline constexpr L10nKey<> storyStop{3480};
-inline constexpr L10nKey<> storyTabAsk{3481};
-inline constexpr L10nKey<> storyTabPeople{3482};
-inline constexpr L10nKey<> storyTabRecap{3483};
+inline constexpr L10nKey<> storyAskClear{3430};
+inline constexpr L10nKey<qint64> storyAskEmpty{3431}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3432};
+inline constexpr L10nKey<> storyAskLastChapter{3433};
+inline constexpr L10nKey<> storyAskRetry{3434};
+inline constexpr L10nKey<> storyAskSend{3435};
+inline constexpr L10nKey<> storyAskThinking{3436};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3437}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3438}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3439};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3440}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3441}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3442}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3443}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3444};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3445}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3446}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3447};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3448}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3449};
+inline constexpr L10nKey<> storyCodexFactions{3450};
+inline constexpr L10nKey<> storyCodexFirstMet{3451};
+inline constexpr L10nKey<> storyCodexOftenWith{3452};
+inline constexpr L10nKey<> storyCodexOther{3453};
+inline constexpr L10nKey<> storyCodexPeople{3454};
+inline constexpr L10nKey<> storyCodexPlaces{3455};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3456}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3457};
+inline constexpr L10nKey<> storyCodexSortRecent{3458};
+inline constexpr L10nKey<> storyCodexTechniques{3459};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3460}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3461};
+inline constexpr L10nKey<> storyCodexWriting{3462};
+inline constexpr L10nKey<> storyEmpty{3463};
+inline constexpr L10nKey<qint64> storyGoToChapter{3464}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3465}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3466};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3467}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3468};
+inline constexpr L10nKey<> storyLastTimeListen{3469};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3470}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3471};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3472}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3473};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3474}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3475};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3476}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3477};
+inline constexpr L10nKey<> storySkimLabel{3478};
+inline constexpr L10nKey<> storySoFarTitle{3479};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3480}; // (chapter)
+inline constexpr L10nKey<> storyStop{3481};
+inline constexpr L10nKey<> storyTabAsk{3482};
+inline constexpr L10nKey<> storyTabPeople{3483};
+inline constexpr L10nKey<> storyTabRecap{3484};
 
 } // namespace L10n

@@ -81,7 +81,7 @@ Item {
                 background: Item {}
                 contentItem: Text {
                     id: notNow
-                    text: AppLocalizations.of.tr("storyLastTimeNotNow")
+                    text: AppLocalizations.of.tr("libraryFinishedPromptNotNow")
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     font.pixelSize: 14
                     color: Qt.rgba(card.textColor.r, card.textColor.g, card.textColor.b, 0.6)

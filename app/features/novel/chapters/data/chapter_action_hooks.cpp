@@ -5,7 +5,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/domain/chapter_parse.h"
-#include "features/reader/domain/reader_neighbours.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
 
 ChapterActionHooks &ChapterActionHooks::instance()
 {
@@ -27,7 +27,7 @@ QCoro::Task<bool> reloadChapterNow(QString novelKey, int idx, ChapterService &se
     try {
         auto drop = service.dropLocalBody(novelKey, idx);
         const std::optional<QString> source = co_await drop;
-        auto artefacts = ReaderNeighbours::instance().deleteChapterTextArtifacts(novelKey, idx);
+        auto artefacts = AiCacheService::instance().deleteChapterTextArtifacts(novelKey, idx);
         co_await artefacts;
         ChapterParseFailureCache::instance().clearNovel(novelKey);
         RecipeChapterResolver &resolver = RecipeChapterResolver::instance();

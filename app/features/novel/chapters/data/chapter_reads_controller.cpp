@@ -1,4 +1,5 @@
 #include "features/novel/chapters/data/chapter_reads_controller.h"
+#include "features/novel/seams/reader_chapter_marks.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -69,6 +70,20 @@ void ChapterReadsController::runLogged(QCoro::Task<> task)
 void ChapterReadsController::markRange(const QString &novelKey, int from, int to, bool read)
 {
     runLogged(setRange(novelKey, from, to, read));
+}
+
+void ChapterReadsController::installReaderMarks()
+{
+    class FromReader : public ReaderChapterMarks
+    {
+    public:
+        void markReadFromReader(int idx, const QString &familyKey) override
+        {
+            ChapterReadsController &marks = ChapterReadsController::instance();
+            marks.runLogged(marks.markReadFromReader(familyKey, idx));
+        }
+    };
+    AppScope::instance().set<ReaderChapterMarks>(std::make_unique<FromReader>());
 }
 
 ChapterReadOverrides::ChapterReadOverrides(QString novelKey, AppDatabase *db, QObject *parent) : QObject(parent)

@@ -35,6 +35,9 @@ public:
     // For views: started and not awaited; a failed write is logged and the marks stay as they were.
     Q_INVOKABLE void markRange(const QString &novelKey, int from, int to, bool read);
 
+    // Makes a chapter the reader finished a read mark here (done at start-up).
+    static void installReaderMarks();
+
 private:
     AppDatabase &db();
     void runLogged(QCoro::Task<> task);

@@ -2,6 +2,8 @@ import QtQuick
 import Velmora.Components
 import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
+import Velmora.Library
+import Velmora.Theme
 
 // Chooses the reading surface by the reader's scroll mode: the paginated reader for "paginated", the continuous
 // reader otherwise. Both take the reader settings map, follow this novel's speech and report progress, chapter
@@ -99,6 +101,10 @@ Item {
                     item.accessibleNavigation = Qt.binding(() => chooser.controller.screenReader)
                     item.endNoteCard = endNote
                 }
+                // After a web novel's last chapter: the prompt to mark it finished and rate it.
+                if (item.finishedCard !== undefined && !chooser.controller.familyKey.startsWith("book:"))
+                    item.finishedCard = finished
+
                 chooser.controller.attachContinuousColumn(item.column)
                 chooser.syncContinuous()
             }
@@ -108,6 +114,21 @@ Item {
     // The note card after each chapter. The reader creates it in its own context (familyKey, chapterIdx, title,
     // column) and sizes it, so it names nothing of this file.
     readonly property Component endNoteCard: endNote
+    Component {
+        id: finished
+        Item {
+            readonly property string finishedKey: typeof familyKey === "string" ? familyKey : ""
+            readonly property var finishedColumn: typeof column === "object" ? column : null
+            implicitHeight: prompt.shown ? prompt.implicitHeight : 0
+            FinishedPromptCard {
+                id: prompt
+                width: parent.width
+                novelKey: parent.finishedKey
+                textColor: parent.finishedColumn ? parent.finishedColumn.textColor : AppColors.text
+                accentColor: parent.finishedColumn ? parent.finishedColumn.accentColor : AppColors.accent
+            }
+        }
+    }
     Component {
         id: endNote
         Item {
