@@ -9,7 +9,7 @@
 #include "method_codec.h"
 #include "single_instance.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <csignal>
@@ -62,7 +62,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvik.velmora"));
-    QGuiApplication app(qtArgc, qtArgv);
+    // The application shows web pages in widget views (native child windows of its Quick window): that takes
+    // a QApplication, and the web engine wants shared OpenGL contexts set before it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(qtArgc, qtArgv);
     for (const QString &problem : problems)
         hostLog(problem);
 

@@ -11,6 +11,7 @@
 #include "features/notifications/presentation/notification_inbox.h"
 #include "features/settings/admin/admin_tools.h"
 #include "features/books/presentation/screens/books_qml.h"
+#include "features/discover/presentation/source_browser_model.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/reader/screen/reader_screen_qml.h"
@@ -329,6 +330,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : booksScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : downloadsScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : sourceBrowserScreens())
         registry->registerScreen(name, url);
     // What the library's add panel shows behind its two doors: the add-novel flow and the book import.
     LibraryAddPanelDoors::instance().setNovelBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));

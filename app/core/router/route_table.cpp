@@ -322,7 +322,8 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
         const std::optional<QString> url = q("url");
         a[QStringLiteral("target")] = url ? QVariant(*url) : optionalVariant(q("sourceId"));
         a[QStringLiteral("epubOnly")] = q("epubOnly") == QStringLiteral("true");
-        a[QStringLiteral("plainBrowsing")] = false;
+        // Links opened from reading (openInAppBrowser) browse without the add actions.
+        a[QStringLiteral("plainBrowsing")] = q("browseOnly") == QStringLiteral("true");
     } else if (p == QLatin1String("/discover/search")) {
         a[QStringLiteral("initialQuery")] = optionalVariant(q("q"));
         a[QStringLiteral("asTab")] = false;

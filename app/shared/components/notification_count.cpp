@@ -60,6 +60,11 @@ void NavigationQml::pushCoverZoom(const QString &location, const QString &tag, c
     NavigationRequests::instance().pushCoverZoom(location, tag, launchRect, launchRadius);
 }
 
+bool NavigationQml::openInAppBrowser(const QString &link)
+{
+    return ::openInAppBrowser(link);
+}
+
 void NavigationQml::openExternal(const QString &link)
 {
     const QUrl url(normalizeLinkUrl(link), QUrl::StrictMode);

@@ -51,6 +51,8 @@ public:
                                    double launchRadius);
     // The platform opens an address in the application registered for it; failures are ignored.
     Q_INVOKABLE void openExternal(const QString &link);
+    // Opens an http(s) link in the in-app browser; false when the link is refused (see openInAppBrowser).
+    Q_INVOKABLE bool openInAppBrowser(const QString &link);
     // Reveals a saved file in the file manager (through the navigation requests, which the desktop layer serves).
     Q_INVOKABLE void revealFile(const QString &path);
     // Whether a page at `path` is framed by the desktop settings navigation (settings path, window >= 1280).

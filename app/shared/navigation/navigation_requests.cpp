@@ -1,5 +1,7 @@
 #include "shared/navigation/navigation_requests.h"
 
+#include <QUrl>
+
 #include "core/state/app_scope.h"
 
 NavigationRequests &NavigationRequests::instance()
@@ -35,4 +37,25 @@ void NavigationRequests::setCurrentLocation(const QString &location)
         return;
     m_location = location;
     emit currentLocationChanged(location);
+}
+
+std::optional<QString> inAppBrowserLocation(const QString &link)
+{
+    QString address = link.trimmed();
+    if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        address.prepend(QStringLiteral("https://"));
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return QStringLiteral("/discover/browser?browseOnly=true&url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
+}
+
+bool openInAppBrowser(const QString &link)
+{
+    const std::optional<QString> location = inAppBrowserLocation(link);
+    if (!location)
+        return false;
+    NavigationRequests::instance().push(*location);
+    return true;
 }

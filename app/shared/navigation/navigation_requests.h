@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <optional>
 
 // The seam between shared views and the router: views ask for navigation here, the router (which owns the
 // route table and the stacks) listens and does it. One instance per application scope.
@@ -38,3 +39,11 @@ signals:
 private:
     QString m_location;
 };
+
+// The in-app browser's location for a link: trimmed, "https://" put before "www."; only an http or https
+// address with a host opens (as plain browsing, without the add actions). None for anything else.
+std::optional<QString> inAppBrowserLocation(const QString &link);
+// Opens the link in the in-app browser; false (nothing opened) when it is not an http(s) address with a host,
+// and the caller shows "Couldn't open URL: " with the link.
+bool openInAppBrowser(const QString &link);
+

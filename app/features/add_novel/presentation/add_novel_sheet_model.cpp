@@ -11,11 +11,11 @@
 
 namespace {
 
-// The visible page dialog is not part of this build: a needs-HTML resolve ends as cancelled.
-QCoro::Task<QString> noVisibleDialog(QString)
+// The page the service could not read, loaded in the visible dialog where the user can pass a site check.
+QCoro::Task<QString> pageFromVisibleDialog(QString url)
 {
-    throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
-    co_return QString();
+    auto fetch = HtmlFetcher::instance().fetchVisible(url);
+    co_return co_await fetch;
 }
 
 void startLogged(QCoro::Task<> task)
@@ -103,7 +103,17 @@ void AddNovelSheetModel::resolve(const QString &address)
     if (trimmed.isEmpty())
         return;
     m_added = false;
-    startLogged(ResolveNotifier::instance().resolve(trimmed, noVisibleDialog));
+    startLogged(ResolveNotifier::instance().resolve(trimmed, pageFromVisibleDialog));
+}
+
+void AddNovelSheetModel::resolveCaptured(const QString &address, const std::optional<QString> &html)
+{
+    if (!html || html->isEmpty()) {
+        resolve(address);
+        return;
+    }
+    m_added = false;
+    startLogged(ResolveNotifier::instance().resolveWithHtml(*html, pageFromVisibleDialog, std::nullopt, address.trimmed()));
 }
 
 void AddNovelSheetModel::addToLibrary()

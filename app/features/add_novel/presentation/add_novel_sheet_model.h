@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 // What the add-novel sheet shows, read from ResolveNotifier: its state, the preview's fields, the chapter
 // count (the learnt count first) and whether the novel was just added. The cover grace: 3 s after a preview
@@ -49,6 +50,8 @@ public:
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
+    // Starts a resolve of a page the browser has open: with its captured HTML when there is some.
+    void resolveCaptured(const QString &address, const std::optional<QString> &html);
     Q_INVOKABLE void addToLibrary();
     // Back to the idle view (the sheet calls it when it opens).
     Q_INVOKABLE void reset();

@@ -90,3 +90,9 @@ std::optional<QJsonObject> RecipeChapterResolver::consumeForcedFailure(const QSt
         return std::nullopt;
     return m_forced.take(key);
 }
+
+QCoro::Task<QString> HtmlFetcher::fetchVisible(QString)
+{
+    throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    co_return QString();
+}

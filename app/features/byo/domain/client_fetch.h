@@ -97,6 +97,10 @@ public:
     // Loads `pageUrl` hidden and performs the site's chapter-list request from inside it; the response text.
     virtual QCoro::Task<QString> fetchListApiHidden(QString pageUrl, QString listApiUrl, QString method,
                                                     QMap<QString, QString> headers, QJsonObject body);
+    // Loads the page in the visible full-window dialog, where the user can pass a site check, and gives its
+    // HTML. HtmlFetchCancelledException "user_cancelled" when the user cancels, "no_navigator" when no
+    // window can show the dialog (always, without the embedded browser).
+    virtual QCoro::Task<QString> fetchVisible(QString url);
 };
 
 // Posting fetched pages to the service for extraction. Pages are capped at kMaxHtmlChars, cover bytes at

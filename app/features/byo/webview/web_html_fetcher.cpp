@@ -7,6 +7,7 @@
 #include "features/byo/data/html_snoop.h"
 #include "shared/utils/source_url.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -156,6 +157,8 @@ void WebHtmlFetcher::shutdown()
 {
     ++m_epoch;
     logLine(kTag, QStringLiteral("shutdown — fetches under way are superseded"));
+    if (m_visible)
+        m_visible->abandon(QStringLiteral("superseded"));
     if (m_controller) {
         auto park = m_controller->loadRequest(WebViewLoadRequest{QUrl(QStringLiteral("about:blank")), QStringLiteral("get"), {}});
         Q_UNUSED(park);
@@ -293,4 +296,36 @@ QCoro::Task<QString> WebHtmlFetcher::fetchListApiHidden(QString pageUrl, QString
         throw std::length_error("HtmlFetcher: list answer is oversized");
     markWarm(page);
     co_return text;
+}
+
+QCoro::Task<QString> WebHtmlFetcher::fetchVisible(QString address)
+{
+    if (!m_overlay || (m_hostSet && !m_overlayHost))
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    const QUrl url = webAddress(address);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
+    std::unique_ptr<QObject> dialog = m_presenter ? m_presenter(fetch, m_overlayHost.data()) : nullptr;
+    if (!dialog)
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    m_visible = &fetch;
+    fetch.start();
+    if (!fetch.isDone()) {
+        auto finished = qCoro(&fetch, &VisiblePageFetch::done);
+        co_await finished;
+    }
+    m_visible = nullptr;
+    dialog.reset();
+    if (const auto &html = fetch.html()) {
+        markWarm(url);
+        co_return *html;
+    }
+    if (fetch.failure().startsWith(QLatin1String("oversized")))
+        throw std::length_error(QStringLiteral("HtmlFetcher: document of %1 characters is oversized")
+                                    .arg(fetch.failure().section(u':', 1))
+                                    .toStdString());
+    throw HtmlFetchCancelledException(fetch.failure());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/byo/domain/client_fetch.h"
+#include "features/byo/webview/visible_page_fetch.h"
 
 #include <QPointer>
 #include <QSet>
@@ -25,6 +26,7 @@ public:
         std::chrono::milliseconds pageTimeout{45000};
         std::chrono::milliseconds settle{1500};
         std::chrono::milliseconds imageTimeout{30000};
+        VisiblePageFetch::Limits visible{};
     };
     explicit WebHtmlFetcher(Limits limits);
     WebHtmlFetcher();
@@ -44,7 +46,14 @@ public:
     QCoro::Task<QByteArray> fetchImageBytes(QString url) override;
     QCoro::Task<QString> fetchListApiHidden(QString pageUrl, QString listApiUrl, QString method,
                                             QMap<QString, QString> headers, QJsonObject body) override;
+    // Waits its turn like the hidden fetches, then shows the page in the visible dialog over the host window.
+    // A success warms the host, as the dialog's page shares the one profile.
+    QCoro::Task<QString> fetchVisible(QString url) override;
     void shutdown() override;
+    // How the dialog is put on screen (tests replace it); by default the QML dialog over the host window.
+    void setVisibleDialogPresenter(VisiblePageDialogPresenter presenter) { m_presenter = std::move(presenter); }
+    // The visible fetch on screen now, if any.
+    VisiblePageFetch *visibleFetch() const { return m_visible; }
 
     // The kind of site check a document is, or empty for an ordinary page.
     static QString challengeKind(const QString &html);
@@ -75,4 +84,6 @@ private:
     QSet<QString> m_warmHosts;
     bool m_loaded = false;
     QString m_loadError;
+    VisiblePageDialogPresenter m_presenter = presentVisiblePageDialog;
+    QPointer<VisiblePageFetch> m_visible;
 };

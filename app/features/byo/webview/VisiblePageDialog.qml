@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.WebView
+import Velmora.ByoWeb
+
+// The page-verification dialog: the whole window, a bar with the site and Cancel, the page, and under it what
+// is going on. At the time limit it offers Retry and Cancel instead of giving up.
+Popup {
+    id: dialog
+    property VisiblePageFetch fetch
+    readonly property string phase: fetch ? fetch.phase : "verifying"
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+    background: Rectangle { color: AppColors.background }
+
+    function hostOf(address) {
+        const m = /^[a-z]+:\/\/([^\/?#:]+)/i.exec(address || "")
+        return m ? m[1] : address
+    }
+
+    contentItem: Item {
+        Rectangle {
+            id: bar
+            width: parent.width
+            height: 56
+            color: AppColors.surfaceRaised
+            ToolButton {
+                id: closeButton
+                objectName: "verifyCancel"
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: AppIcon { name: "close"; size: 22; color: AppColors.text }
+                onClicked: dialog.fetch.cancel()
+            }
+            Column {
+                anchors.left: closeButton.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Text {
+                    width: parent.width
+                    text: AppLocalizations.of.tr("byoHtmlVerifyingSource")
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    color: AppColors.text
+                    elide: Text.ElideRight
+                }
+                Text {
+                    width: parent.width
+                    text: dialog.hostOf(dialog.fetch ? dialog.fetch.address : "")
+                    font.pixelSize: 12
+                    color: AppColors.textSecondary
+                    elide: Text.ElideMiddle
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                height: 2
+                color: AppColors.accent
+                visible: dialog.fetch && dialog.fetch.progress < 1
+                width: parent.width * (dialog.fetch ? dialog.fetch.progress : 0)
+            }
+        }
+
+        WebPageHost {
+            id: page
+            objectName: "verifyPage"
+            anchors.top: bar.bottom
+            anchors.bottom: footer.top
+            width: parent.width
+            controller: dialog.fetch ? dialog.fetch.controller : null
+        }
+
+        Rectangle {
+            id: footer
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: footerColumn.implicitHeight + 24
+            color: dialog.phase === "timedOut" || dialog.phase === "loadFailed" ? AppColors.surfaceRaised : AppColors.background
+            Column {
+                id: footerColumn
+                x: 16
+                y: 12
+                width: parent.width - 32
+                spacing: 10
+                Text {
+                    objectName: "verifyHint"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: AppColors.textSecondary
+                    text: dialog.phase === "timedOut"
+                          ? AppLocalizations.of.tr("byoHtmlVerificationTooLongRetryCancel")
+                          : dialog.phase === "loadFailed"
+                            ? AppLocalizations.of.tr("byoHtmlCouldNotLoadPage", dialog.fetch.loadError)
+                            : dialog.phase === "passed"
+                              ? AppLocalizations.of.tr("byoHtmlVerificationPassedWaitingHint")
+                              : AppLocalizations.of.tr("byoHtmlBotProtectionHint")
+                }
+                Row {
+                    visible: dialog.phase === "timedOut" || dialog.phase === "loadFailed"
+                    anchors.right: parent.right
+                    spacing: 8
+                    Button {
+                        objectName: "verifyCancelButton"
+                        flat: true
+                        text: AppLocalizations.of.tr("commonCancel")
+                        onClicked: dialog.fetch.cancel()
+                    }
+                    Button {
+                        objectName: "verifyRetry"
+                        highlighted: true
+                        text: AppLocalizations.of.tr("commonRetry")
+                        onClicked: dialog.fetch.retry()
+                    }
+                }
+            }
+        }
+    }
+}

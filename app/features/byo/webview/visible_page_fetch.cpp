@@ -1,0 +1,191 @@
+#include "features/byo/webview/visible_page_fetch.h"
+
+#include "core/logging/log.h"
+#include "core/webview/web_view.h"
+#include "features/byo/domain/client_fetch.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+const QString kTag = QStringLiteral("HtmlFetcher");
+}
+
+VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challenge, QObject *parent)
+    : QObject(parent), m_url(std::move(url)), m_limits(limits), m_challenge(std::move(challenge)),
+      m_controller(std::make_unique<WebViewController>())
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(m_limits.settle);
+    connect(&m_settle, &QTimer::timeout, this, &VisiblePageFetch::capture);
+    m_limit.setSingleShot(true);
+    m_limit.setInterval(m_limits.limit);
+    connect(&m_limit, &QTimer::timeout, this, [this] {
+        logLine(kTag, QStringLiteral("visible dialog reached its %1 s limit — offering Retry or Cancel").arg(limitSeconds()));
+        setPhase(QStringLiteral("timedOut"));
+    });
+
+    m_controller->setJavaScriptMode(JavaScriptMode::Unrestricted);
+    auto delegate = std::make_shared<WebViewNavigationDelegate>();
+    delegate->onPageStarted = [this](const QString &) {
+        m_settle.stop();
+        ++m_captureGeneration;
+        m_loadError.clear();
+        if (m_phase != QLatin1String("timedOut"))
+            setPhase(m_sawChallenge ? QStringLiteral("passed") : QStringLiteral("verifying"));
+        emit changed();
+    };
+    delegate->onProgress = [this](int percent) {
+        m_progress = percent / 100.0;
+        emit changed();
+    };
+    delegate->onPageFinished = [this](const QString &) {
+        m_progress = 1.0;
+        emit changed();
+        if (m_loadError.isEmpty())
+            m_settle.start();
+    };
+    delegate->onWebResourceError = [this](const WebViewResourceError &error) {
+        if (!error.isForMainFrame)
+            return;
+        m_settle.stop();
+        m_loadError = error.description;
+        if (m_phase != QLatin1String("timedOut"))
+            setPhase(QStringLiteral("loadFailed"));
+        emit changed();
+    };
+    m_controller->setNavigationDelegate(delegate);
+}
+
+VisiblePageFetch::~VisiblePageFetch() = default;
+
+QObject *VisiblePageFetch::controllerObject() const
+{
+    return m_controller.get();
+}
+
+void VisiblePageFetch::setPhase(const QString &phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    emit changed();
+}
+
+void VisiblePageFetch::start()
+{
+    logLine(kTag, QStringLiteral("visible dialog load host=") + m_url.host());
+    m_limit.start();
+    auto load = m_controller->loadRequest(WebViewLoadRequest{m_url, QStringLiteral("get"), {}});
+    Q_UNUSED(load);
+}
+
+void VisiblePageFetch::retry()
+{
+    if (m_done)
+        return;
+    logLine(kTag, QStringLiteral("visible dialog retry host=") + m_url.host());
+    m_loadError.clear();
+    setPhase(m_sawChallenge ? QStringLiteral("passed") : QStringLiteral("verifying"));
+    start();
+}
+
+void VisiblePageFetch::capture()
+{
+    if (m_done)
+        return;
+    const quint64 generation = ++m_captureGeneration;
+    [](QPointer<VisiblePageFetch> self, quint64 generation) -> QCoro::Task<> {
+        QVariant result;
+        try {
+            auto read = self->m_controller->runJavaScriptReturningResult(QStringLiteral("document.documentElement.outerHTML"));
+            result = co_await read;
+        } catch (const std::exception &e) {
+            if (self)
+                logLine(kTag, QStringLiteral("visible dialog capture failed: ") + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (!self || self->m_done || generation != self->m_captureGeneration)
+            co_return;
+        const QString html = result.toString();
+        const QString kind = self->m_challenge ? self->m_challenge(html) : QString();
+        if (!kind.isEmpty()) {
+            // The user has the check in front of them; the next document that finishes is read again.
+            self->m_sawChallenge = true;
+            logLine(kTag, QStringLiteral("visible dialog shows a site check (kind=%1)").arg(kind));
+            if (self->m_phase != QLatin1String("timedOut"))
+                self->setPhase(QStringLiteral("verifying"));
+            co_return;
+        }
+        if (html.size() > ByoHtmlService::kMaxHtmlChars) {
+            self->finish(std::nullopt, QStringLiteral("oversized:%1").arg(html.size()));
+            co_return;
+        }
+        self->finish(html, QString());
+    }(this, generation);
+}
+
+void VisiblePageFetch::finish(std::optional<QString> html, const QString &failure)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_settle.stop();
+    m_limit.stop();
+    m_html = std::move(html);
+    m_failure = failure;
+    logLine(kTag, m_html ? QStringLiteral("visible dialog captured %1 chars from host=%2").arg(m_html->size()).arg(m_url.host())
+                         : QStringLiteral("visible dialog ended: ") + failure);
+    emit done();
+}
+
+namespace {
+
+// Closes and deletes the dialog's popup when the fetch is over.
+class DialogHandle : public QObject
+{
+public:
+    explicit DialogHandle(QObject *popup) : m_popup(popup) {}
+    ~DialogHandle() override
+    {
+        if (m_popup) {
+            QMetaObject::invokeMethod(m_popup, "close");
+            m_popup->deleteLater();
+        }
+    }
+
+private:
+    QPointer<QObject> m_popup;
+};
+
+} // namespace
+
+std::unique_ptr<QObject> presentVisiblePageDialog(VisiblePageFetch &fetch, QObject *window)
+{
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    if (!quickWindow || !quickWindow->contentItem())
+        return nullptr;
+    QQuickItem *root = nullptr;
+    QQmlEngine *engine = nullptr;
+    for (QQuickItem *child : quickWindow->contentItem()->childItems()) {
+        if ((engine = qmlEngine(child))) {
+            root = child;
+            break;
+        }
+    }
+    if (!engine)
+        return nullptr;
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ByoWeb/VisiblePageDialog.qml")));
+    QObject *popup = component.createWithInitialProperties(
+        {{QStringLiteral("parent"), QVariant::fromValue(root)}, {QStringLiteral("fetch"), QVariant::fromValue(&fetch)}},
+        qmlContext(root));
+    if (!popup) {
+        logLine(kTag, QStringLiteral("visible dialog could not be made: ") + component.errorString());
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);
+    QMetaObject::invokeMethod(popup, "open");
+    return std::make_unique<DialogHandle>(popup);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class WebViewController;
+
+// One page fetch in the visible full-window dialog: the page is loaded in a view the user sees; each time
+// a document finishes loading and has settled its HTML is read, and the first one that is not a site check
+// is the answer. At the time limit the dialog offers Retry (load again, limit restarts) and Cancel; the page
+// can still finish meanwhile. The dialog (VisiblePageDialog.qml) shows `controller` through a WebPageHost.
+class VisiblePageFetch : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page fetcher")
+    Q_PROPERTY(QObject *controller READ controllerObject CONSTANT)
+    Q_PROPERTY(QString address READ address NOTIFY changed)
+    // "verifying" (loading, or a site check on screen), "passed" (a site check was left, the page is still
+    // loading), "timedOut" (the limit passed: Retry or Cancel), "loadFailed" (the page could not load).
+    Q_PROPERTY(QString phase READ phase NOTIFY changed)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(int limitSeconds READ limitSeconds CONSTANT)
+public:
+    struct Limits {
+        std::chrono::milliseconds settle{1500};
+        std::chrono::milliseconds limit{90000};
+    };
+    // The kind of site check a document is, or empty for an ordinary page.
+    using ChallengeTest = std::function<QString(const QString &html)>;
+
+    VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challenge, QObject *parent = nullptr);
+    ~VisiblePageFetch() override;
+
+    QObject *controllerObject() const;
+    WebViewController &controller() { return *m_controller; }
+    QString address() const { return m_url.toString(); }
+    QString phase() const { return m_phase; }
+    QString loadError() const { return m_loadError; }
+    double progress() const { return m_progress; }
+    int limitSeconds() const { return int(m_limits.limit.count() / 1000); }
+
+    void start();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void cancel() { finish(std::nullopt, QStringLiteral("user_cancelled")); }
+    // Ends the fetch from outside (the fetcher's shut-down).
+    void abandon(const QString &reason) { finish(std::nullopt, reason); }
+
+    bool isDone() const { return m_done; }
+    // The page's HTML once done with success; otherwise `failure` holds the reason.
+    const std::optional<QString> &html() const { return m_html; }
+    const QString &failure() const { return m_failure; }
+
+signals:
+    void changed();
+    void done();
+
+private:
+    void setPhase(const QString &phase);
+    void capture();
+    void finish(std::optional<QString> html, const QString &failure);
+
+    QUrl m_url;
+    Limits m_limits;
+    ChallengeTest m_challenge;
+    std::unique_ptr<WebViewController> m_controller;
+    QTimer m_settle;
+    QTimer m_limit;
+    QString m_phase = QStringLiteral("verifying");
+    QString m_loadError;
+    double m_progress = 0;
+    bool m_sawChallenge = false;
+    bool m_done = false;
+    quint64 m_captureGeneration = 0;
+    std::optional<QString> m_html;
+    QString m_failure;
+};
+
+// Shows the dialog for a fetch over a window; the returned object closes it when destroyed.
+using VisiblePageDialogPresenter = std::function<std::unique_ptr<QObject>(VisiblePageFetch &fetch, QObject *window)>;
+// The QML dialog (Velmora.ByoWeb VisiblePageDialog) opened over the window's root item.
+std::unique_ptr<QObject> presentVisiblePageDialog(VisiblePageFetch &fetch, QObject *window);

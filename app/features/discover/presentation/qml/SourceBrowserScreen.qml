@@ -1,0 +1,436 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.WebView
+import Velmora.AddNovel
+import Velmora.SourceBrowser
+
+// "/discover/browser": the in-app browser. The page is a native view kept over `page`, so everything shown
+// over it (dialogs, the add-novel sheet) is a popup, during which the page steps aside, and notices sit in
+// a strip under the page rather than over it.
+Rectangle {
+    id: screen
+    objectName: "sourceBrowserScreen"
+    property var args: ({})
+    property alias model: browser
+    color: AppColors.background
+    function tr(key, arg) { return arg === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, arg) }
+
+    SourceBrowserModel {
+        id: browser
+        onNotice: (text, actionLabel, actionId) => snack.show(text, actionLabel, actionId)
+        onConfirmBookImport: (url, name) => {
+            importDialog.url = url
+            importDialog.name = name
+            importDialog.open()
+        }
+        onConfirmBooksImport: urls => {
+            batchDialog.urls = urls
+            batchDialog.open()
+        }
+        onAddNovelReady: url => {
+            addSheet.open()
+            browser.resolveInSheet(addSheet.model)
+        }
+        onCloseRequested: screen.leave()
+    }
+    // The page host hands the route's arguments over right after the screen is made.
+    property bool started: false
+    function begin() {
+        if (started)
+            return
+        started = true
+        browser.open(args || {})
+    }
+    Component.onCompleted: Qt.callLater(begin)
+    Component.onDestruction: browser.close()
+
+    function leave() {
+        browser.close()
+        Navigation.back()
+    }
+
+    Column {
+        anchors.fill: parent
+
+        // Top bar: close, the address pill, open in the system browser.
+        Rectangle {
+            id: topBar
+            width: parent.width
+            height: 56
+            color: AppColors.surfaceRaised
+            ToolButton {
+                id: closeButton
+                objectName: "browserClose"
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: AppIcon { name: "close"; size: 22; color: AppColors.text }
+                onClicked: screen.leave()
+            }
+            Rectangle {
+                id: pill
+                anchors.left: closeButton.right
+                anchors.right: externalButton.left
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                height: 40
+                radius: 20
+                color: AppColors.background
+                border.width: 1
+                border.color: AppColors.hairline
+                AppIcon {
+                    id: securityIcon
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: browser.secure ? "lock" : "public"
+                    size: 18
+                    color: AppColors.textSecondary
+                }
+                TextField {
+                    id: addressField
+                    objectName: "browserAddress"
+                    anchors.left: securityIcon.right
+                    anchors.right: shieldButton.left
+                    anchors.leftMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    background: null
+                    font.pixelSize: 14
+                    color: AppColors.text
+                    placeholderText: screen.tr("discoverEnterUrlHint")
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    selectByMouse: true
+                    text: browser.address
+                    onAccepted: {
+                        browser.submitAddress(text)
+                        focus = false
+                    }
+                }
+                ToolButton {
+                    id: shieldButton
+                    objectName: "browserAdBlock"
+                    anchors.right: reloadButton.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 36
+                    contentItem: AppIcon {
+                        name: browser.adBlock ? "shield" : "remove_moderator"
+                        size: 20
+                        color: browser.adBlock ? AppColors.accent : AppColors.textSecondary
+                    }
+                    ToolTip.visible: hovered
+                    ToolTip.text: browser.adBlock ? screen.tr("browserAdBlockOnTooltip") : screen.tr("browserAdBlockOffTooltip")
+                    onClicked: browser.toggleAdBlock()
+                }
+                ToolButton {
+                    id: reloadButton
+                    objectName: "browserReload"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 36
+                    contentItem: AppIcon { name: "refresh"; size: 20; color: AppColors.text }
+                    ToolTip.visible: hovered
+                    ToolTip.text: screen.tr("commonRefresh")
+                    onClicked: browser.reload()
+                }
+            }
+            ToolButton {
+                id: externalButton
+                objectName: "browserExternal"
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: AppIcon { name: "open_in_browser"; size: 22; color: AppColors.text }
+                ToolTip.visible: hovered
+                ToolTip.text: screen.tr("discoverOpenInBrowserTooltip")
+                onClicked: browser.openExternally()
+            }
+        }
+
+        // Load bar: 2 px, the progress while loading.
+        Item {
+            width: parent.width
+            height: 2
+            Rectangle {
+                objectName: "browserLoadBar"
+                visible: browser.loading
+                height: 2
+                width: parent.width * browser.progress
+                color: AppColors.accent
+            }
+        }
+
+        Rectangle {
+            objectName: "browserNuBanner"
+            visible: browser.novelUpdatesBanner
+            width: parent.width
+            height: visible ? nuText.implicitHeight + 16 : 0
+            color: "#FFC107"
+            Row {
+                x: 12
+                y: 8
+                spacing: 8
+                AppIcon { name: "info"; size: 18; color: "#3E2723" }
+                Text {
+                    id: nuText
+                    width: screen.width - 50
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: "#3E2723"
+                    text: "NovelUpdates requires login. Please sign in to view the full chapter list."
+                }
+            }
+        }
+
+        WebPageHost {
+            id: page
+            objectName: "browserPage"
+            width: parent.width
+            height: screen.height - topBar.height - 2 - (browser.novelUpdatesBanner ? nuText.implicitHeight + 16 : 0)
+                    - warning.height - snack.height - bottomBar.height
+            controller: browser.controller
+        }
+
+        // The chapter-page warning, under the page.
+        Rectangle {
+            id: warning
+            objectName: "browserChapterWarning"
+            visible: browser.chapterWarning
+            width: parent.width
+            height: visible ? warningText.implicitHeight + 20 : 0
+            color: "#F57C00"
+            Row {
+                x: 16
+                y: 10
+                spacing: 10
+                AppIcon { name: "warning"; size: 20; color: "white" }
+                Text {
+                    id: warningText
+                    width: screen.width - 62
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: "white"
+                    text: screen.tr("discoverChapterPageHint")
+                }
+            }
+        }
+
+        // Notices.
+        Rectangle {
+            id: snack
+            objectName: "browserNotice"
+            property string message: ""
+            property string actionLabel: ""
+            property string actionId: ""
+            width: parent.width
+            height: message.length > 0 ? Math.max(48, snackText.implicitHeight + 20) : 0
+            visible: message.length > 0
+            color: AppColors.text
+            function show(text, label, id) {
+                message = text
+                actionLabel = label || ""
+                actionId = id || ""
+                if (actionLabel.length === 0)
+                    snackTimer.restart()
+                else
+                    snackTimer.stop()
+            }
+            Text {
+                id: snackText
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: snackAction.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: AppColors.background
+                text: snack.message
+            }
+            Button {
+                id: snackAction
+                objectName: "browserNoticeAction"
+                anchors.right: snackClose.left
+                anchors.verticalCenter: parent.verticalCenter
+                visible: snack.actionLabel.length > 0
+                width: visible ? implicitWidth : 0
+                flat: true
+                text: snack.actionLabel
+                onClicked: {
+                    const id = snack.actionId
+                    snack.message = ""
+                    if (id === "openBlocked")
+                        browser.openBlockedAnyway()
+                }
+            }
+            ToolButton {
+                id: snackClose
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: AppIcon { name: "close"; size: 18; color: AppColors.background }
+                onClicked: snack.message = ""
+            }
+            Timer { id: snackTimer; interval: 4000; onTriggered: snack.message = "" }
+        }
+
+        // Bottom bar: history and the one action.
+        Rectangle {
+            id: bottomBar
+            width: parent.width
+            height: 68
+            color: AppColors.surfaceRaised
+            Row {
+                id: history
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                ToolButton {
+                    objectName: "browserBack"
+                    enabled: browser.canGoBack
+                    contentItem: AppIcon { name: "arrow_back"; size: 22; color: parent.enabled ? AppColors.text : AppColors.textMuted }
+                    onClicked: browser.goBack()
+                }
+                ToolButton {
+                    objectName: "browserForward"
+                    enabled: browser.canGoForward
+                    contentItem: AppIcon { name: "arrow_forward"; size: 22; color: parent.enabled ? AppColors.text : AppColors.textMuted }
+                    onClicked: browser.goForward()
+                }
+            }
+            Rectangle {
+                id: actionButton
+                objectName: "browserAction"
+                readonly property string kind: browser.action
+                readonly property bool busy: browser.actionBusy
+                anchors.left: history.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                height: 52
+                radius: 26
+                color: AppColors.accent
+                visible: kind.length > 0
+                opacity: busy ? 0.7 : 1
+                Behavior on opacity { NumberAnimation { duration: 140 } }
+                Accessible.role: Accessible.Button
+                Accessible.name: actionLabel.text
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    width: Math.min(implicitWidth, actionButton.width - 24)
+                    BusyIndicator {
+                        visible: actionButton.busy
+                        running: visible
+                        width: 22
+                        height: 22
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    AppIcon {
+                        visible: !actionButton.busy
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 22
+                        color: AppColors.onAccent
+                        name: actionButton.kind === "bookLinks" ? "download"
+                            : actionButton.kind === "addAllSources" ? "cloud_download"
+                            : actionButton.kind === "addFavoriteSource" ? "star" : "library_add"
+                    }
+                    Text {
+                        id: actionLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        elide: Text.ElideRight
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: AppColors.onAccent
+                        text: actionButton.kind === "bookLinks"
+                              ? (browser.bookLinks.length === 1 ? screen.tr("discoverDownloadImportEpub")
+                                                                : screen.tr("discoverDownloadImportEpubCount", browser.bookLinks.length))
+                              : actionButton.kind === "addAllSources" ? screen.tr("discoverAddAllSources")
+                              : actionButton.kind === "addFavoriteSource" ? screen.tr("discoverAddFavoriteSource")
+                              : screen.tr("discoverAddToLibrary")
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !actionButton.busy
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        if (actionButton.kind === "addToLibrary" && browser.needsChapterConfirm())
+                            chapterDialog.open()
+                        else
+                            browser.runAction()
+                    }
+                }
+            }
+        }
+    }
+
+    AddNovelSheet {
+        id: addSheet
+        onClosed: browser.addNovelFinished()
+    }
+
+    Dialog {
+        id: chapterDialog
+        objectName: "browserChapterDialog"
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 32)
+        modal: true
+        title: screen.tr("discoverChapterPageDialogTitle")
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: screen.tr("discoverChapterPageDialogBody")
+        }
+        footer: DialogButtonBox {
+            Button { text: screen.tr("discoverGoBack"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: screen.tr("discoverAddAnyway"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: browser.addToLibrary()
+    }
+
+    Dialog {
+        id: importDialog
+        objectName: "browserImportDialog"
+        property string url
+        property string name
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 32)
+        modal: true
+        title: screen.tr("discoverImportEpubTitle")
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: screen.tr("discoverImportEpubBody", importDialog.name)
+        }
+        footer: DialogButtonBox {
+            Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: screen.tr("rulePackImportAction"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: browser.importBook(url)
+        onClosed: browser.bookImportAnswered()
+    }
+
+    Dialog {
+        id: batchDialog
+        objectName: "browserBatchDialog"
+        property var urls: []
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 32)
+        modal: true
+        title: screen.tr("discoverImportEpubsTitle", urls.length)
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: screen.tr("discoverImportEpubsBody")
+        }
+        footer: DialogButtonBox {
+            Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: screen.tr("rulePackImportAction"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: browser.importBooks(urls)
+    }
+}

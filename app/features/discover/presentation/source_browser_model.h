@@ -1,0 +1,176 @@
+#pragma once
+
+#include "features/add_novel/domain/browser_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class WebViewController;
+
+// The neighbours the browser calls that other areas fill: favourite source hosts and the add-source sheet.
+// Until they do, no host is a favourite and adding a source only logs.
+struct SourceBrowserSeams {
+    std::function<QSet<QString>()> favoriteHosts;
+    std::function<void(const QString &origin, const QString &title)> addSource;
+    // The saved last address (the browser_session row) and its write.
+    std::function<QCoro::Task<std::optional<QString>>()> readLastUrl;
+    std::function<void(const QString &url)> writeLastUrl;
+    static SourceBrowserSeams &instance();
+};
+
+// The in-app source browser's state (the view is SourceBrowserScreen.qml): one page with its address field,
+// history, load progress, the saved last address, book links found on the page and intercepted when followed,
+// the ad block, and adding the page as a novel.
+class SourceBrowserModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *controller READ controllerObject CONSTANT)
+    Q_PROPERTY(QString address READ address NOTIFY addressChanged)
+    Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY addressChanged)
+    Q_PROPERTY(bool secure READ secure NOTIFY addressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY progressChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY historyChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY historyChanged)
+    Q_PROPERTY(bool adBlock READ adBlock NOTIFY adBlockChanged)
+    Q_PROPERTY(QStringList bookLinks READ bookLinks NOTIFY stateChanged)
+    // "", "bookLinks", "addAllSources", "addFavoriteSource", "addToLibrary"
+    Q_PROPERTY(QString action READ action NOTIFY stateChanged)
+    Q_PROPERTY(bool actionBusy READ actionBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool novelUpdatesBanner READ novelUpdatesBanner NOTIFY addressChanged)
+    Q_PROPERTY(bool chapterWarning READ chapterWarning NOTIFY stateChanged)
+    Q_PROPERTY(bool epubOnly READ epubOnly NOTIFY modeChanged)
+public:
+    explicit SourceBrowserModel(QObject *parent = nullptr);
+    ~SourceBrowserModel() override;
+
+    static constexpr int kSettleMs = 400;
+    static constexpr int kSaveDelayMs = 1000;
+    // A channel message longer than one chunk's base64 and its frame is not a message of ours.
+    static constexpr qsizetype kMaxChannelMessageChars = 410000;
+
+    QObject *controllerObject() const;
+    WebViewController &controller() { return *m_controller; }
+    QString address() const { return m_address; }
+    QString currentUrl() const { return m_currentUrl; }
+    bool secure() const { return m_currentUrl.startsWith(QLatin1String("https://")); }
+    double progress() const { return m_progress; }
+    bool loading() const { return m_loading; }
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+    bool adBlock() const;
+    QStringList bookLinks() const { return m_bookLinks; }
+    QString action() const;
+    bool actionBusy() const;
+    bool novelUpdatesBanner() const;
+    bool chapterWarning() const;
+    bool epubOnly() const { return m_mode == BrowserRules::Mode::EpubOnly; }
+    BrowserRules::Mode mode() const { return m_mode; }
+
+    // Start-up from the route's arguments: "target" (address or source id), "epubOnly", "plainBrowsing".
+    Q_INVOKABLE void open(const QVariantMap &args);
+    void start(const QString &initialUrl, BrowserRules::Mode mode);
+    Q_INVOKABLE void submitAddress(const QString &typed);
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void toggleAdBlock();
+    // The blocked address of the last report, let through once.
+    Q_INVOKABLE void openBlockedAnyway();
+    Q_INVOKABLE void openExternally();
+    // The bottom action button.
+    Q_INVOKABLE void runAction();
+    // Whether "Add to Library" should ask first (the page looks like a chapter).
+    Q_INVOKABLE bool needsChapterConfirm() const;
+    Q_INVOKABLE void addToLibrary();
+    // Starts the add-novel sheet's resolve with the page captured for it (the sheet's model).
+    Q_INVOKABLE void resolveInSheet(QObject *sheetModel);
+    Q_INVOKABLE void addNovelFinished();
+    // One book link confirmed by the user: queued for import.
+    Q_INVOKABLE void importBook(const QString &url);
+    Q_INVOKABLE void importBooks(const QStringList &urls);
+    Q_INVOKABLE void bookImportAnswered() { m_importingEpub = false; emit stateChanged(); }
+    Q_INVOKABLE QString displayNameFor(const QString &url) const;
+    // The screen is closing: the address is saved now and the page parked on a blank document.
+    Q_INVOKABLE void close();
+
+    // The page's HTML kept for the add-novel sheet (none when it was too large or could not be read).
+    const std::optional<QString> &capturedHtml() const { return m_captured; }
+    QString blockedTarget() const { return m_blockedTarget; }
+    // Tests shorten the timers.
+    void setTimings(int settleMs, int saveMs);
+
+signals:
+    void addressChanged();
+    void progressChanged();
+    void historyChanged();
+    void adBlockChanged();
+    void stateChanged();
+    void modeChanged();
+    // A short notice; with an action label the view offers it and calls back with `actionId`.
+    void notice(const QString &text, const QString &actionLabel, const QString &actionId);
+    // Ask before importing one link / several links.
+    void confirmBookImport(const QString &url, const QString &name);
+    void confirmBooksImport(const QStringList &urls);
+    // The page is captured: open the add-novel sheet and hand its model to resolveInSheet.
+    void addNovelReady(const QString &url);
+    void closeRequested();
+
+private:
+    bool onNavigationRequest(const QString &url, bool mainFrame);
+    void onPageStarted(const QString &url);
+    void onPageFinished(const QString &url);
+    void onProgress(int percent);
+    void onUrlChange(const QString &url);
+    void setAddressAndUrl(const QString &url);
+    void settle();
+    void refreshHistory();
+    void scanBookLinks();
+    void injectAdHide();
+    void scheduleSave(const QString &url);
+    void saveNow(const QString &url);
+    void load(const QString &url);
+    void handleBookLink(const QString &url);
+    void onChannelMessage(const QString &message);
+    QCoro::Task<QByteArray> fetchThroughPage(QString url);
+
+    std::unique_ptr<WebViewController> m_controller;
+    BrowserRules::Mode m_mode = BrowserRules::Mode::Normal;
+    QString m_initialUrl;
+    QString m_address;
+    QString m_currentUrl;
+    double m_progress = 0;
+    bool m_loading = false;
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    std::optional<QString> m_allowOnceUrl;
+    QString m_blockedTarget;
+    bool m_adHideInjected = false;
+    bool m_addingNovel = false;
+    bool m_addingAllSources = false;
+    bool m_addingFavoriteSource = false;
+    bool m_importingEpub = false;
+    bool m_closed = false;
+    int m_fetchesInFlight = 0;
+    QStringList m_bookLinks;
+    QTimer m_settleTimer;
+    QTimer m_saveTimer;
+    quint64 m_scanGeneration = 0;
+    QString m_pendingSave;
+    QString m_lastSavedUrl;
+    std::optional<QString> m_captured;
+    QString m_capturedUrl;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+QList<QPair<QString, QUrl>> sourceBrowserScreens();

@@ -1,0 +1,295 @@
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "core/webview/web_view.h"
+#include "features/add_novel/domain/browser_rules.h"
+#include "features/discover/domain/web_ad_block.h"
+#include "features/discover/presentation/source_browser_model.h"
+#include "shared/navigation/navigation_requests.h"
+#include "support/fake_http_server.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using BrowserRules::Mode;
+
+TEST(WebAdBlockRules, NavigationTestAndStyleSheet)
+{
+    struct Case {
+        const char *target;
+        const char *current;
+        bool ad;
+    };
+    const Case cases[] = {
+        {"https://ads.doubleclick.net/x", "https://novel.example/1", true},          // subdomain of a listed domain
+        {"https://doubleclick.net/", "", true},                                     // the domain itself
+        {"https://notdoubleclick.net/", "https://novel.example/", false},            // only ends with its letters
+        {"https://www.taboola.com/a", "https://cdn.taboola.com/b", false},           // inside the ad network's own site
+        {"https://www.outbrain.com/a", "https://cdn.taboola.com/b", true},           // another ad network
+        {"https://challenges.cloudflare.com/turnstile", "https://novel.example/", false},
+        {"not a url", "https://novel.example/", false},
+        {"https://novel.example/chapter-2", "https://novel.example/chapter-1", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WebAdBlock::isWebAdNavigation(QString::fromLatin1(c.target), QString::fromLatin1(c.current)), c.ad) << c.target;
+
+    EXPECT_EQ(WebAdBlock::adDomains().size(), 51);
+    EXPECT_EQ(QSet<QString>(WebAdBlock::adDomains().begin(), WebAdBlock::adDomains().end()).size(), 51);
+    const QString css = WebAdBlock::css();
+    EXPECT_TRUE(css.startsWith(QStringLiteral("ins.adsbygoogle,[data-ad-client],")));
+    EXPECT_TRUE(css.endsWith(QStringLiteral("iframe[src*=\"ezodn.com\"]{display:none!important;visibility:hidden!important;}")));
+    EXPECT_EQ(css.count(u','), 12 + 51 - 1);
+    EXPECT_FALSE(css.contains(u' '));
+}
+
+TEST(WebAdBlockRules, SwitchStartsOnAndSurvivesARestart)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    WebAdBlockNotifier::resetCache();
+    EXPECT_TRUE(WebAdBlockNotifier::state());
+    WebAdBlockNotifier::set(false);
+    WebAdBlockNotifier::resetCache(); // a new run reads the stored value
+    EXPECT_FALSE(WebAdBlockNotifier::state());
+    WebAdBlockNotifier::set(true);
+}
+
+TEST(InAppBrowser, OnlyWebAddressesWithAHostOpen)
+{
+    EXPECT_EQ(inAppBrowserLocation(QStringLiteral("  www.example.com/a b ")),
+              QStringLiteral("/discover/browser?browseOnly=true&url=https%3A%2F%2Fwww.example.com%2Fa%20b"));
+    EXPECT_EQ(inAppBrowserLocation(QStringLiteral("http://site.example/x?y=1&z=2")),
+              QStringLiteral("/discover/browser?browseOnly=true&url=http%3A%2F%2Fsite.example%2Fx%3Fy%3D1%26z%3D2"));
+    for (const char *refused : {"javascript:alert(1)", "file:///etc/passwd", "ftp://site.example/a", "mailto:a@b.c",
+                                "about:blank", "no host at all", "", "https://"})
+        EXPECT_FALSE(inAppBrowserLocation(QString::fromLatin1(refused))) << refused;
+}
+
+namespace {
+
+class SourceBrowserTest : public ::testing::Test
+{
+protected:
+    SourceBrowserTest()
+    {
+        WebAdBlockNotifier::resetCache();
+        auto &seams = SourceBrowserSeams::instance();
+        m_savedSeams = seams;
+        seams.readLastUrl = [this]() -> QCoro::Task<std::optional<QString>> { co_return m_lastUrl; };
+        seams.writeLastUrl = [this](const QString &url) {
+            m_writes << url;
+            m_lastUrl = url;
+        };
+        m_site.route("GET", "/links", [](const FakeHttpRequest &) {
+            return FakeHttpReply::text(
+                "<html><head><title>Links</title></head><body>"
+                "<a id=pdf href='/files/Big%20Book.PDF'>pdf</a><a id=pdf2 href='/files/Big%20Book.PDF'>again</a>"
+                "<a id=frag href='/files/Big%20Book.PDF#p2'>fragment</a>"
+                "<a id=e3 href='/files/story.epub3'>epub3</a><a id=mp3 href='/files/talk.mp3'>audio</a>"
+                "<a id=ad href='https://ads.doubleclick.net/click'>ad</a><ins id=ins class=adsbygoogle>slot</ins>"
+                "</body></html>",
+                200, "text/html");
+        });
+        m_site.route("GET", "/plain", [](const FakeHttpRequest &) {
+            return FakeHttpReply::text("<html><body><p>plain</p></body></html>", 200, "text/html");
+        });
+        m_site.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::text("<html><body>other</body></html>", 200, "text/html"); });
+    }
+    ~SourceBrowserTest() override { SourceBrowserSeams::instance() = m_savedSeams; }
+
+    QString at(const char *path) const { return m_site.origin() + QLatin1String(path); }
+
+    void waitLoaded(SourceBrowserModel &model, const QString &url)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading() && model.currentUrl() == url; }, 20000)) << model.currentUrl().toStdString();
+    }
+    QVariant eval(SourceBrowserModel &model, const QString &script)
+    {
+        return runTask(model.controller().runJavaScriptReturningResult(script));
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    FakeHttpServer m_site;
+    std::optional<QString> m_lastUrl;
+    QStringList m_writes;
+    SourceBrowserSeams m_savedSeams;
+};
+
+} // namespace
+
+TEST_F(SourceBrowserTest, RestoresTheLastAddressAndSavesOnlyOutsideEpubOnlyMode)
+{
+    m_lastUrl = at("plain");
+    {
+        SourceBrowserModel model;
+        model.setTimings(50, 100);
+        model.open({}); // no url: the last address
+        waitLoaded(model, at("plain"));
+        model.submitAddress(at("links"));
+        waitLoaded(model, at("links"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_writes.contains(at("links")); }, 5000));
+    }
+    m_writes.clear();
+    {
+        SourceBrowserModel model;
+        model.setTimings(50, 100);
+        model.open({{QStringLiteral("epubOnly"), true}});
+        // Nothing is restored: the default home page.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.address() == BrowserRules::defaultHomePage(); }, 5000));
+        model.submitAddress(at("plain"));
+        waitLoaded(model, at("plain"));
+        QTest::qWait(400);
+        model.close();
+        EXPECT_TRUE(m_writes.isEmpty()) << m_writes.join(u' ').toStdString();
+    }
+}
+
+TEST_F(SourceBrowserTest, BookLinksAreFoundAndInterceptedByMode)
+{
+    SourceBrowserModel model;
+    model.setTimings(50, 5000);
+    QSignalSpy confirms(&model, &SourceBrowserModel::confirmBookImport);
+    model.open({{QStringLiteral("target"), at("links")}});
+    waitLoaded(model, at("links"));
+    // One link for the same address twice; a fragment makes another link; audio only in EPUB-only mode.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.bookLinks().isEmpty(); }, 5000));
+    EXPECT_EQ(model.bookLinks(), (QStringList{at("files/Big%20Book.PDF"), at("files/Big%20Book.PDF#p2"), at("files/story.epub3")}));
+    EXPECT_EQ(model.action(), QStringLiteral("bookLinks"));
+
+    // ".PDF" anywhere: intercepted and asked about; the page stays.
+    eval(model, QStringLiteral("document.getElementById('pdf').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirms.size() == 1; }, 5000));
+    EXPECT_EQ(confirms.at(0).at(0).toString(), at("files/Big%20Book.PDF"));
+    EXPECT_EQ(confirms.at(0).at(1).toString(), QStringLiteral("Big Book.PDF"));
+    // A second tap while the question is open is ignored.
+    eval(model, QStringLiteral("document.getElementById('pdf2').click()"));
+    QTest::qWait(300);
+    EXPECT_EQ(confirms.size(), 1);
+    model.bookImportAnswered();
+    EXPECT_EQ(model.currentUrl(), at("links"));
+
+    // Outside EPUB-only mode ".epub3" on an ordinary site and ".mp3" are followed.
+    eval(model, QStringLiteral("document.getElementById('mp3').click()"));
+    waitLoaded(model, at("files/talk.mp3"));
+    model.submitAddress(at("links"));
+    waitLoaded(model, at("links"));
+    eval(model, QStringLiteral("document.getElementById('e3').click()"));
+    waitLoaded(model, at("files/story.epub3"));
+    EXPECT_EQ(confirms.size(), 1);
+
+    SourceBrowserModel epubOnly;
+    QSignalSpy epubConfirms(&epubOnly, &SourceBrowserModel::confirmBookImport);
+    epubOnly.open({{QStringLiteral("target"), at("links")}, {QStringLiteral("epubOnly"), true}});
+    waitLoaded(epubOnly, at("links"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return epubOnly.bookLinks().size() == 4; }, 5000));
+    for (const char *id : {"e3", "mp3"}) {
+        eval(epubOnly, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !epubConfirms.isEmpty(); }, 5000)) << id;
+        epubOnly.bookImportAnswered();
+        epubConfirms.clear();
+    }
+    EXPECT_EQ(epubOnly.currentUrl(), at("links"));
+}
+
+TEST_F(SourceBrowserTest, AdBlockInstallsOneStyleAndOpenAnywayWorksOnce)
+{
+    LogCapture log;
+    SourceBrowserModel model;
+    QSignalSpy notices(&model, &SourceBrowserModel::notice);
+    model.open({{QStringLiteral("target"), at("links")}});
+    waitLoaded(model, at("links"));
+    model.reload();
+    QTest::qWait(200);
+    waitLoaded(model, at("links"));
+    QTest::qWait(200);
+    EXPECT_EQ(eval(model, QStringLiteral("document.querySelectorAll('#ondrel-adblock').length")).toInt(), 1);
+    // Running the script again changes nothing.
+    runTask(model.controller().runJavaScript(WebAdBlock::script()));
+    EXPECT_EQ(eval(model, QStringLiteral("document.querySelectorAll('style#ondrel-adblock').length")).toInt(), 1);
+    EXPECT_EQ(eval(model, QStringLiteral("getComputedStyle(document.getElementById('ins')).display")).toString(), QStringLiteral("none"));
+
+    auto blockedCount = [&] {
+        int count = 0;
+        for (const auto &n : notices)
+            count += n.at(2).toString() == QLatin1String("openBlocked");
+        return count;
+    };
+    eval(model, QStringLiteral("document.getElementById('ad').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blockedCount() == 1; }, 5000));
+    EXPECT_EQ(model.blockedTarget(), QStringLiteral("https://ads.doubleclick.net/click"));
+    EXPECT_TRUE(notices.last().at(0).toString().contains(QStringLiteral("ads.doubleclick.net")));
+    EXPECT_EQ(model.currentUrl(), at("links"));
+
+    // "Open anyway" lets that one navigation through; the next one is blocked again.
+    model.openBlockedAnyway();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("[SourceBrowser] load host=ads.doubleclick.net")); }, 5000));
+    QTest::qWait(500);
+    EXPECT_EQ(blockedCount(), 1);
+    model.submitAddress(at("links"));
+    waitLoaded(model, at("links"));
+    eval(model, QStringLiteral("document.getElementById('ad').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blockedCount() == 2; }, 5000));
+}
+
+TEST_F(SourceBrowserTest, AddingAPageCapturesItsHtmlUnlessOversized)
+{
+    m_site.route("GET", "/huge", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><pre>" + QByteArray(10485760, 'a') + "</pre></body></html>", 200, "text/html");
+    });
+    SourceBrowserModel model;
+    QSignalSpy ready(&model, &SourceBrowserModel::addNovelReady);
+    model.open({{QStringLiteral("target"), at("novel/the-long-road")}});
+    waitLoaded(model, at("novel/the-long-road"));
+    EXPECT_EQ(model.action(), QStringLiteral("addToLibrary"));
+    model.addToLibrary();
+    model.addToLibrary(); // a second tap while the first is under way does nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 1; }, 10000));
+    ASSERT_TRUE(model.capturedHtml().has_value());
+    EXPECT_TRUE(model.capturedHtml()->contains(QStringLiteral("other")));
+    EXPECT_TRUE(model.actionBusy());
+    model.addNovelFinished();
+    EXPECT_FALSE(model.actionBusy());
+
+    LogCapture log;
+    model.submitAddress(at("huge"));
+    waitLoaded(model, at("huge"));
+    model.addToLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 20000));
+    EXPECT_FALSE(model.capturedHtml().has_value()); // the sheet opens without HTML
+    EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] HTML too large (")));
+}
+
+TEST_F(SourceBrowserTest, BookFetchMessagesCountOnlyDuringThisPagesDownload)
+{
+    LogCapture log;
+    SourceBrowserModel model;
+    model.open({{QStringLiteral("target"), at("plain")}});
+    waitLoaded(model, at("plain"));
+    eval(model, QStringLiteral("QuillNestEpubFetch.postMessage(JSON.stringify({s:'begin',total:3,n:1}))"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("QuillNestEpubFetch message with no download in flight dropped")); }, 5000));
+}
+
+TEST_F(SourceBrowserTest, OnlyWebAddressesLoad)
+{
+    SourceBrowserModel model;
+    QSignalSpy notices(&model, &SourceBrowserModel::notice);
+    model.open({{QStringLiteral("target"), at("plain")}});
+    waitLoaded(model, at("plain"));
+    // Typed text without a scheme gets "https://" (its host logged); the page itself may not move to a file.
+    LogCapture log;
+    model.submitAddress(QStringLiteral("  127.0.0.1:1/x "));
+    EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] load host=127.0.0.1")));
+    model.submitAddress(at("plain"));
+    waitLoaded(model, at("plain"));
+    eval(model, QStringLiteral("location.href='file:///etc/passwd'"));
+    QTest::qWait(500);
+    EXPECT_EQ(model.currentUrl(), at("plain"));
+    SourceBrowserModel other;
+    QSignalSpy refused(&other, &SourceBrowserModel::notice);
+    other.open({{QStringLiteral("target"), QStringLiteral("javascript:alert(1)")}});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused.at(0).at(0).toString().contains(QStringLiteral("javascript:alert(1)")));
+}
