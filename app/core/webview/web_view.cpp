@@ -296,6 +296,11 @@ WebViewController::WebViewController(QObject *parent)
         }
         const auto delegate = m_delegate;
         const QString url = info.url().toString();
+        if (!m_refusedMainFrameUrl.isEmpty() && url == m_refusedMainFrameUrl) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                m_refusedMainFrameUrl.clear();
+            return;
+        }
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_urlReportedSinceStart = false;
@@ -529,6 +534,16 @@ void WebViewController::onChannelMessage(const QString &name, const QString &tex
 }
 
 bool WebViewController::allowNavigation(const QUrl &url, bool isMainFrame)
+{
+    const bool allowed = decideNavigation(url, isMainFrame);
+    // The engine reports a refused main-frame navigation as a load that started and stopped: that load is
+    // not the delegate's, who refused it and whose page stays where it was.
+    if (isMainFrame)
+        m_refusedMainFrameUrl = allowed ? QString() : url.toString();
+    return allowed;
+}
+
+bool WebViewController::decideNavigation(const QUrl &url, bool isMainFrame)
 {
     // Web content never reaches local files, whatever a delegate decides.
     if (url.isLocalFile() || url.scheme() == QStringLiteral("file"))

@@ -188,6 +188,7 @@ private:
     QCoro::Task<> whenReady();
     void onChannelMessage(const QString &name, const QString &text);
     bool allowNavigation(const QUrl &url, bool isMainFrame);
+    bool decideNavigation(const QUrl &url, bool isMainFrame);
     void onPermissionRequest(const QUrl &origin, int feature);
 
     std::shared_ptr<Shared> m_shared;
@@ -199,4 +200,5 @@ private:
     std::function<void(WebViewPermissionRequest)> m_permissionCallback;
     bool m_urlReportedSinceStart = false;
     bool m_forgetStartPage = true;
+    QString m_refusedMainFrameUrl;
 };

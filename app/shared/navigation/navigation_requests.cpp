@@ -44,7 +44,7 @@ std::optional<QString> inAppBrowserLocation(const QString &link)
     QString address = link.trimmed();
     if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         address.prepend(QStringLiteral("https://"));
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return std::nullopt;

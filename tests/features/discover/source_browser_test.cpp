@@ -103,7 +103,8 @@ protected:
 
     void waitLoaded(SourceBrowserModel &model, const QString &url)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading() && model.currentUrl() == url; }, 20000)) << model.currentUrl().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading() && model.progress() == 1.0 && model.currentUrl() == url; }, 20000))
+            << model.currentUrl().toStdString();
     }
     QVariant eval(SourceBrowserModel &model, const QString &script)
     {
@@ -162,7 +163,7 @@ TEST_F(SourceBrowserTest, BookLinksAreFoundAndInterceptedByMode)
     // ".PDF" anywhere: intercepted and asked about; the page stays.
     eval(model, QStringLiteral("document.getElementById('pdf').click()"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirms.size() == 1; }, 5000));
-    EXPECT_EQ(confirms.at(0).at(0).toString(), at("files/Big%20Book.PDF"));
+    EXPECT_EQ(QUrl(confirms.at(0).at(0).toString()), QUrl(at("files/Big%20Book.PDF")));
     EXPECT_EQ(confirms.at(0).at(1).toString(), QStringLiteral("Big Book.PDF"));
     // A second tap while the question is open is ignored.
     eval(model, QStringLiteral("document.getElementById('pdf2').click()"));
