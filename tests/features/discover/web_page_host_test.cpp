@@ -205,10 +205,16 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
     auto stuck = fetcher.fetchVisible(at("stuck"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher.visibleFetch() && fetcher.visibleFetch()->phase() == QLatin1String("timedOut"); }, 8000));
     const QString dir = shotDirectory();
-    for (const int width : {420, 800, 1400}) {
-        w.window->resize(width, 700);
-        QTest::qWait(600);
-        WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/verify_dialog_timed_out_%1.png").arg(width));
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        for (const int width : {420, 800, 1400}) {
+            w.window->resize(width, 700);
+            QTest::qWait(600);
+            WebPageHost::grabWithPages(w.window.get())
+                .save(dir + QStringLiteral("/verify_dialog_timed_out_%1_%2.png")
+                                .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark"))
+                                .arg(width));
+        }
     }
     fetcher.visibleFetch()->retry();
     EXPECT_NE(fetcher.visibleFetch()->phase(), QStringLiteral("timedOut"));
@@ -253,8 +259,12 @@ TEST_F(WebPagesOnScreen, ScreensLightAndDark)
             QmlWindow w(QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
 import Velmora.SourceBrowser
 ApplicationWindow {
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
     SourceBrowserScreen { anchors.fill: parent; args: ({ target: "%1" }) }
 })")
                             .arg(at("books"))

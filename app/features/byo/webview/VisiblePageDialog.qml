@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -18,6 +19,9 @@ Popup {
     height: parent ? parent.height : 0
     modal: true
     closePolicy: Popup.NoAutoClose
+    // Opened over the window itself, not inside the root view: the look is set here.
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
     padding: 0
     background: Rectangle { color: AppColors.background }
 

@@ -167,25 +167,31 @@ std::unique_ptr<QObject> presentVisiblePageDialog(VisiblePageFetch &fetch, QObje
     auto *quickWindow = qobject_cast<QQuickWindow *>(window);
     if (!quickWindow || !quickWindow->contentItem())
         return nullptr;
-    QQuickItem *root = nullptr;
-    QQmlEngine *engine = nullptr;
-    for (QQuickItem *child : quickWindow->contentItem()->childItems()) {
-        if ((engine = qmlEngine(child))) {
-            root = child;
-            break;
+    // The engine of whatever QML fills the window: the window's own when it was made in QML, else the root
+    // item's the application put into it.
+    QQmlEngine *engine = qmlEngine(quickWindow);
+    QList<QQuickItem *> pending = quickWindow->contentItem()->childItems();
+    for (int depth = 0; !engine && depth < 3; ++depth) {
+        QList<QQuickItem *> next;
+        for (QQuickItem *item : pending) {
+            if ((engine = qmlEngine(item)))
+                break;
+            next += item->childItems();
         }
+        pending = next;
     }
     if (!engine)
         return nullptr;
+    QQuickItem *root = quickWindow->contentItem();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ByoWeb/VisiblePageDialog.qml")));
     QObject *popup = component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(root)}, {QStringLiteral("fetch"), QVariant::fromValue(&fetch)}},
-        qmlContext(root));
+        {{QStringLiteral("parent"), QVariant::fromValue(root)}, {QStringLiteral("fetch"), QVariant::fromValue(&fetch)}});
     if (!popup) {
         logLine(kTag, QStringLiteral("visible dialog could not be made: ") + component.errorString());
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);
+    popup->setParent(quickWindow);
     QMetaObject::invokeMethod(popup, "open");
     return std::make_unique<DialogHandle>(popup);
 }

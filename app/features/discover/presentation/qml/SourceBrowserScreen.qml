@@ -98,6 +98,10 @@ Rectangle {
                     anchors.right: shieldButton.left
                     anchors.leftMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
+                    height: parent.height
+                    topPadding: 0
+                    bottomPadding: 0
+                    verticalAlignment: TextInput.AlignVCenter
                     background: null
                     font.pixelSize: 14
                     color: AppColors.text
@@ -230,11 +234,11 @@ Rectangle {
             height: message.length > 0 ? Math.max(48, snackText.implicitHeight + 20) : 0
             visible: message.length > 0
             color: AppColors.text
-            function show(text, label, id) {
-                message = text
-                actionLabel = label || ""
-                actionId = id || ""
-                if (actionLabel.length === 0)
+            function show(text, label, action) {
+                snack.message = text
+                snack.actionLabel = label || ""
+                snack.actionId = action || ""
+                if (snack.actionLabel.length === 0)
                     snackTimer.restart()
                 else
                     snackTimer.stop()
@@ -260,6 +264,13 @@ Rectangle {
                 width: visible ? implicitWidth : 0
                 flat: true
                 text: snack.actionLabel
+                contentItem: Text {
+                    text: snack.actionLabel
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: AppColors.accent
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     const id = snack.actionId
                     snack.message = ""
@@ -381,7 +392,7 @@ Rectangle {
         modal: true
         title: screen.tr("discoverChapterPageDialogTitle")
         Label {
-            width: parent.width
+            width: chapterDialog.availableWidth
             wrapMode: Text.Wrap
             text: screen.tr("discoverChapterPageDialogBody")
         }
@@ -402,7 +413,7 @@ Rectangle {
         modal: true
         title: screen.tr("discoverImportEpubTitle")
         Label {
-            width: parent.width
+            width: importDialog.availableWidth
             wrapMode: Text.Wrap
             text: screen.tr("discoverImportEpubBody", importDialog.name)
         }
@@ -423,7 +434,7 @@ Rectangle {
         modal: true
         title: screen.tr("discoverImportEpubsTitle", urls.length)
         Label {
-            width: parent.width
+            width: batchDialog.availableWidth
             wrapMode: Text.Wrap
             text: screen.tr("discoverImportEpubsBody")
         }
