@@ -95,6 +95,9 @@ TEST(RouteTable, ScreenArguments)
     EXPECT_EQ(args("/discover/browser?url=https://a.b&sourceId=s")["target"], "https://a.b");
     EXPECT_EQ(args("/discover/browser?sourceId=s")["target"], "s");
     EXPECT_FALSE(args("/discover/browser?epubOnly=1")["epubOnly"].toBool());
+    EXPECT_FALSE(args("/discover/browser?url=https://a.b")["plainBrowsing"].toBool());
+    EXPECT_TRUE(args("/discover/browser?browseOnly=true&url=https%3A%2F%2Fa.b")["plainBrowsing"].toBool());
+    EXPECT_EQ(args("/discover/browser?browseOnly=true&url=https%3A%2F%2Fa.b")["target"], "https://a.b");
     a = args("/notebook");
     EXPECT_EQ(a["novelKey"], "");
     EXPECT_FALSE(a["chapter"].isValid());
