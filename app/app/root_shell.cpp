@@ -330,6 +330,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
         registry->registerScreen(name, url);
     for (const auto &[name, url] : downloadsScreens())
         registry->registerScreen(name, url);
+    registry->registerScreen(QStringLiteral("NovelDetailScreen"),
+                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Novel/Page/NovelDetailScreen.qml")));
     // What the library's add panel shows behind its two doors: the add-novel flow and the book import.
     LibraryAddPanelDoors::instance().setNovelBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
     LibraryAddPanelDoors::instance().setBookBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/BookImportPanelDoor.qml")));
