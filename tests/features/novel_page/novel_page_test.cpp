@@ -2,6 +2,7 @@
 // hold, a reused state, the warm-up paths, the variant switch and removal.
 #include "../novel_chapters/chapters_fixture.h"
 
+#include "core/config/preference_store.h"
 #include "core/network/needs_client_html.h"
 #include "features/byo/data/byo_keep_alive.h"
 #include "features/downloads/data/chapter_listing_service.h"

@@ -3,6 +3,7 @@
 // $VELMORA_NOVEL_PAGE_SHOTS (else "novel_page_shots" beside the test program).
 #include "../novel_chapters/chapters_fixture.h"
 
+#include "core/config/preference_store.h"
 #include "core/theme/theme_mode.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"

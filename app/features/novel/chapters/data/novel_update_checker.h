@@ -2,6 +2,7 @@
 
 #include "core/database/tables/generated/novels_table.h"
 #include "core/network/needs_client_html.h"
+#include "features/library/domain/reading_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -13,8 +14,7 @@
 
 class AppScope;
 
-// How a novel learns of new chapters.
-enum class UpdateCheckMode { automatic, manual, completed, local };
+// How a novel learns of new chapters: UpdateCheckMode of the library's reading rules.
 
 // local for "local:" keys; completed for a finished novel (its shown status, trimmed, is "completed");
 // manual for a novel read through client-side fetching; else automatic.

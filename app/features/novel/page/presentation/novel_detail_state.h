@@ -15,7 +15,7 @@
 
 class AppDatabase;
 class ChapterListingService;
-class NovelMetadataTranslation;
+#include "features/novel/meta/presentation/novel_metadata_translation.h"
 class NovelUpdateChecker;
 class QueryWatcherBase;
 class ReadingProgressWatch;
