@@ -4,6 +4,7 @@
 #include "../novel_chapters/chapters_fixture.h"
 
 #include "core/config/preference_store.h"
+#include "core/database/app_database_jobs.h"
 #include "core/theme/theme_mode.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
@@ -172,9 +173,13 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             auto *more = shown.window->findChild<QQuickItem *>("synopsisMore");
             ASSERT_TRUE(more);
             EXPECT_TRUE(more->property("visible").toBool());
-            auto *read = shown.window->findChild<QQuickItem *>("statValue1");
-            ASSERT_TRUE(read);
-            EXPECT_EQ(read->property("text").toString(), "106");
+            auto *stats = shown.window->findChild<QQuickItem *>("statsRow");
+            ASSERT_TRUE(stats);
+            EXPECT_EQ(stats->property("readCount").toInt(), 106);
+            auto *share = shown.window->findChild<QQuickItem *>("shareButton");
+            ASSERT_TRUE(share);
+            EXPECT_TRUE(share->isVisible());
+            EXPECT_GT(share->mapToScene(QPointF(0, 0)).x(), size.w / 2.0) << share->width() << " " << (share->parentItem() ? 1 : 0);
 
             // The chapter list scrolled to the reading position's group.
             auto *list = shown.window->findChild<QQuickItem *>("novelChapterList");
@@ -184,8 +189,6 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             shown.window->grabWindow().save(base + "-chapters.png");
 
             // The actions menu and the removal dialog.
-            auto *menus = page->findChild<QObject *>(QString(), Qt::FindDirectChildrenOnly);
-            Q_UNUSED(menus);
             QObject *pageMenus = qvariant_cast<QObject *>(page->property("menus"));
             ASSERT_TRUE(pageMenus);
             QVariant menu;

@@ -127,50 +127,67 @@ Item {
     DetailTopChrome {
         id: chromeBar
         objectName: "novelTopChrome"
-        width: page.twoPane ? page.width : page.width
         scroll: chromeScroll
         topInset: page.topInset
         backTooltip: AppLocalizations.of.tr("readerBack")
         title: Component {
-            DetailTitleCapsule {
-                objectName: "novelTitleCapsule"
-                title: page.shownTitle
-                subtitle: page.pageState.capsuleSubtitle
-                thumbnail: Component {
-                    NovelCoverImage {
-                        coverUrl: page.pageState.coverUrl
-                        cdnCoverUrl: page.pageState.cdnCoverUrl
-                        title: page.pageState.displayTitle
-                        author: page.pageState.displayAuthor
-                        cacheWidth: 60
-                        iconSize: 12
-                        errorIconSize: 10
+            Item {
+                // Kept clear of the buttons at the chrome's end.
+                implicitWidth: Math.min(capsule.implicitWidth, Math.max(0, page.width - 32 - 52 - chromeActions.width - 8))
+                implicitHeight: 44
+                DetailTitleCapsule {
+                    id: capsule
+                    anchors.fill: parent
+                    objectName: "novelTitleCapsule"
+                    title: page.shownTitle
+                    subtitle: page.pageState.capsuleSubtitle
+                    thumbnail: Component {
+                        NovelCoverImage {
+                            coverUrl: page.pageState.coverUrl
+                            cdnCoverUrl: page.pageState.cdnCoverUrl
+                            title: page.pageState.displayTitle
+                            author: page.pageState.displayAuthor
+                            cacheWidth: 60
+                            iconSize: 12
+                            errorIconSize: 10
+                        }
                     }
+                    onTapped: page.scrollToTop()
                 }
-                onTapped: page.scrollToTop()
             }
         }
-        actions: [
+    }
+
+    // The chrome's buttons at its right end, over its backdrop.
+    Row {
+        id: chromeActions
+        objectName: "novelChromeActions"
+        x: page.width - 16 - width
+        y: page.topInset + 8
+        spacing: 8
             GlassIconButton {
+                id: storyButton
                 objectName: "storyButton"
                 visible: page.pageState.showsStoryButton && NovelPageDoors.has("storySoFar")
                 icon: "auto_stories"
                 tooltip: AppLocalizations.of.tr("storySoFarTitle")
                 onTapped: pageMenus.openDoor("storySoFar")
-            },
+            }
             GlassIconButton {
+                id: searchButton
                 objectName: "searchButton"
                 visible: NovelPageDoors.has("bookSearch")
                 icon: "search"
                 tooltip: AppLocalizations.of.tr("searchInBookHint")
                 onTapped: pageMenus.openDoor("bookSearch")
-            },
+            }
             GlassIconButton {
+                id: shareButton
                 objectName: "shareButton"
                 icon: "ios_share"
                 tooltip: AppLocalizations.of.tr("libraryShareNovel")
                 onTapped: pageMenus.share()
-            },
+            }
             GlassIconButton {
                 id: moreButton
                 objectName: "moreActionsButton"
@@ -178,7 +195,10 @@ Item {
                 tooltip: AppLocalizations.of.tr("libraryMoreActions")
                 onTapped: pageMenus.showActionsMenu(DesktopMenuAnchors.anchorOf(moreButton))
             }
-        ]
+    }
+    Component.onCompleted: {
+        if (!page.Window.window)
+            Qt.callLater(() => page.pageState.pageShown())
     }
 
     DetailActionBar {
@@ -218,9 +238,5 @@ Item {
             firstFrame.enabled = false
             page.pageState.pageShown()
         }
-    }
-    Component.onCompleted: {
-        if (!page.Window.window)
-            Qt.callLater(() => page.pageState.pageShown())
     }
 }

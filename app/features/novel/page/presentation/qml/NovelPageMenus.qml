@@ -51,7 +51,10 @@ Item {
         const menu = menuComponent.createObject(window ? window.contentItem : menus.page, { entries: actionEntries() })
         menu.closed.connect(() => Qt.callLater(() => menu.destroy()))
         menus.lastMenu = menu
-        menu.openAt(anchor)
+        // Kept inside the window: the button sits at its right edge.
+        const right = window ? window.width - 8 : anchor.x + anchor.width
+        menu.openAt(Qt.rect(Math.max(8, Math.min(anchor.x + anchor.width - menu.width, right - menu.width)), anchor.y,
+                            anchor.width, anchor.height))
         return menu
     }
 
