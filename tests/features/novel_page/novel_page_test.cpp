@@ -356,3 +356,18 @@ TEST_F(NovelPageState, RemovalClosesThePageAndDeletesNothingYet)
     EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), "1");
     EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k'"), "2");
 }
+
+TEST_F(NovelPageState, VariantSwitchClearsOnlyThisNovelsFallbackMarks)
+{
+    addNovel("k", 2, "source_variants = '[\"web\",\"webplus\"]'");
+    addNovel("other", 1);
+    addChapters("k", 2);
+    addChapters("other", 1);
+    exec("UPDATE chapters SET variant_fallback_from = 'webplus'");
+    auto state = open("k");
+    EXPECT_EQ(state->currentVariant(), "web");
+    runTask(state->switchVariant("webplus"));
+    EXPECT_EQ(one("SELECT content_variant FROM novels WHERE novel_key = 'k'"), "webplus");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k' AND variant_fallback_from IS NOT NULL"), "0");
+    EXPECT_EQ(one("SELECT variant_fallback_from FROM chapters WHERE novel_key = 'other'"), "webplus");
+}

@@ -87,7 +87,7 @@ protected:
                  "When one lantern goes dark and will not be lit again, she follows its failing light down into the drowned "
                  "quarter of the old city, where the tide keeps the names of everyone it has taken and the sea asks for one more.', "
                  "source_url = 'https://site.example/novel/lantern', source_variants = '[\"web\",\"webplus\",\"ai\"]', "
-                 "content_variant = 'webplus', author = 'Ada Veyl', title = 'The Lantern Keeper of Veyl'");
+                 "content_variant = 'webplus', reading_status = 'reading', author = 'Ada Veyl', title = 'The Lantern Keeper of Veyl'");
         runTask(db().run([](SqlConnection &conn) {
             conn.transaction([&] {
                 for (int i = 0; i < 250; ++i)

@@ -242,6 +242,12 @@ QStringList NovelDetailState::tags() const
     return m_row ? NovelPage::heroTags(*m_row) : QStringList();
 }
 
+bool NovelDetailState::showRibbons() const
+{
+    const LibraryShelfController *shelf = LibraryShelfController::latest();
+    return !shelf || shelf->showRibbons();
+}
+
 bool NovelDetailState::isLocal() const
 {
     return NovelPage::isLocal(m_key);

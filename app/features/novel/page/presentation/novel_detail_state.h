@@ -62,6 +62,8 @@ class NovelDetailState : public QObject
     Q_PROPERTY(bool showsStoryButton READ showsStoryButton NOTIFY positionChanged)
     Q_PROPERTY(bool hadNewChapters READ hadNewChapters NOTIFY rowChanged)
     Q_PROPERTY(bool holdsWebView READ holdsWebView NOTIFY rowChanged)
+    // The library's show-status-ribbons switch, as the shelf below the page has it (on without a shelf).
+    Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY rowChanged)
     Q_PROPERTY(NovelMetadataTranslation *translation READ translation NOTIFY translationChanged)
 public:
     explicit NovelDetailState(QObject *parent = nullptr);
@@ -105,6 +107,7 @@ public:
     bool showsStoryButton() const;
     bool hadNewChapters() const { return m_hadNewChapters; }
     bool holdsWebView() const { return bool(m_release); }
+    bool showRibbons() const;
     bool warmUpStarted() const { return m_warmUpStarted; }
     NovelMetadataTranslation *translation() const { return m_translation.get(); }
 

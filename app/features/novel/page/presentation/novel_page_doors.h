@@ -7,10 +7,10 @@
 #include <QtQml/qqmlregistration.h>
 
 // What the novel page opens that other areas own (bookmarks, notebook, term rules, categories, the AI settings,
-// the story so far, in-book search, the in-app browser). Each area names the QML opener of its door; the page
-// creates it with the novel's values and calls its `open()`. A door nobody named yet is not offered.
-// Names: "bookmarks", "notebook", "termRules", "category", "aiSettings", "storySoFar", "bookSearch",
-// "inAppBrowser".
+// the story so far, in-book search, the in-app browser, the wtr-lab sign-in). Each area names the QML opener of
+// its door; the page creates it with the novel's values (novelKey, title, chapterCount, and for the browser
+// address) and calls its `open()`. A door nobody named yet is not offered. Names: "bookmarks", "notebook",
+// "termRules", "category", "aiSettings", "storySoFar", "bookSearch", "inAppBrowser", "wtrLabLogin".
 class NovelPageDoors : public QObject
 {
     Q_OBJECT

@@ -58,6 +58,7 @@ Item {
             NovelHeaderColumn {
                 width: parent.width
                 pageState: page.pageState
+                openDoor: name => pageMenus.openDoor(name)
             }
         }
     }

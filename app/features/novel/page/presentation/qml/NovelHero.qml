@@ -75,6 +75,11 @@ Item {
         NovelCover {
             id: cover
             objectName: "heroCover"
+            // The reading-status ribbon on the cover's top edge, when the library shows ribbons.
+            CoverRibbonSlot {
+                itemKey: hero.pageState.novelKey
+                status: hero.pageState.showRibbons ? hero.pageState.readingStatus : ""
+            }
             novelKey: hero.pageState.novelKey
             coverUrl: hero.pageState.coverUrl
             cdnCoverUrl: hero.pageState.cdnCoverUrl

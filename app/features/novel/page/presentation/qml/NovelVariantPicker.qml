@@ -11,6 +11,8 @@ Column {
     id: root
     objectName: "variantPicker"
     property NovelDetailState pageState
+    // Opens another area's door by name (the page's menus).
+    property var openDoor: null
     readonly property var labels: ({ web: "variantWeb", webplus: "variantWebPlus", ai: "variantAi" })
     spacing: 8
 
@@ -37,6 +39,8 @@ Column {
             text: AppLocalizations.of.tr("wtrLabLoginTitle")
             font: AppTheme.font(AppTheme.sansFamily, 12, 500)
             color: AppColors.accent
+            TapHandler { onTapped: if (root.openDoor) root.openDoor("wtrLabLogin") }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
     }
     Rectangle {
