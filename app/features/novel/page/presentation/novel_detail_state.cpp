@@ -16,6 +16,7 @@
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/novel/chapters/data/chapter_sync_service.h"
 #include "features/novel/chapters/data/novel_update_checker.h"
+#include "features/novel/meta/presentation/novel_cover_controller.h"
 #include "features/novel/meta/presentation/novel_metadata_translation.h"
 #include "features/novel/page/data/novel_warm_up.h"
 #include "features/novel/page/domain/novel_page_rules.h"
@@ -240,6 +241,11 @@ QString NovelDetailState::statusTone() const
 QStringList NovelDetailState::tags() const
 {
     return m_row ? NovelPage::heroTags(*m_row) : QStringList();
+}
+
+QString NovelDetailState::customCoverPath() const
+{
+    return NovelCoverController::resolveCustomCoverFile(customCoverFile());
 }
 
 bool NovelDetailState::showRibbons() const

@@ -45,6 +45,8 @@ class NovelDetailState : public QObject
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY rowChanged)
     Q_PROPERTY(QString cdnCoverUrl READ cdnCoverUrl NOTIFY rowChanged)
     Q_PROPERTY(QString customCoverFile READ customCoverFile NOTIFY rowChanged)
+    // The custom cover's absolute path when the file is in the cover store, else empty.
+    Q_PROPERTY(QString customCoverPath READ customCoverPath NOTIFY rowChanged)
     Q_PROPERTY(QString sourceUrl READ sourceUrl NOTIFY rowChanged)
     Q_PROPERTY(bool isByoHtml READ isByoHtml NOTIFY rowChanged)
     Q_PROPERTY(QString readingStatus READ readingStatus NOTIFY rowChanged)
@@ -89,6 +91,7 @@ public:
     QString coverUrl() const { return m_row ? m_row->coverUrl : QString(); }
     QString cdnCoverUrl() const { return m_row ? m_row->cdnCoverUrl.value_or(QString()) : QString(); }
     QString customCoverFile() const { return m_row ? m_row->customCoverPath.value_or(QString()) : QString(); }
+    QString customCoverPath() const;
     QString sourceUrl() const { return m_row ? m_row->sourceUrl : QString(); }
     bool isByoHtml() const { return m_row && m_row->isByoHtml; }
     QString readingStatus() const { return m_row ? m_row->readingStatus.value_or(QString()) : QString(); }

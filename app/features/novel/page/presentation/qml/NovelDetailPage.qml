@@ -146,6 +146,7 @@ Item {
                         NovelCoverImage {
                             coverUrl: page.pageState.coverUrl
                             cdnCoverUrl: page.pageState.cdnCoverUrl
+                            localPath: page.pageState.customCoverPath
                             title: page.pageState.displayTitle
                             author: page.pageState.displayAuthor
                             cacheWidth: 60
