@@ -14,6 +14,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
+#include "support/message_collector.h"
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 
@@ -28,17 +29,6 @@ void qml_register_types_Velmora_Desktop();
 void qml_register_types_Velmora_Novel_Page();
 
 namespace {
-
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
-        g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 QByteArray windowQml(const QByteArray &key)
 {
@@ -99,13 +89,13 @@ protected:
         mark("novel-1", 110, true);
         addNovel("local:welcome", 3, "title = 'Welcome to Velmora', author = 'Velmora', synopsis = ''");
         addChapters("local:welcome", 3);
-        g_messages.clear();
-        g_previous = qInstallMessageHandler(collectWarnings);
+        m_messages = std::make_unique<MessageCollector>();
     }
     void TearDown() override
     {
-        qInstallMessageHandler(g_previous);
-        EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+        const QStringList messages = m_messages->messages();
+        m_messages.reset();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }
 
     struct Shown {
@@ -132,6 +122,7 @@ protected:
     }
 
     FakeApiServer m_api{1};
+    std::unique_ptr<MessageCollector> m_messages;
     QString m_dir = shotDirectory("VELMORA_NOVEL_PAGE_SHOTS", "novel_page_shots");
 };
 
@@ -212,6 +203,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
 
 TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
 {
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown shown;
