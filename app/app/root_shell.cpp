@@ -19,6 +19,7 @@
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "features/novel/page/presentation/novel_page_doors.h"
 
 #include <QTimer>
 
@@ -333,6 +334,11 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
         registry->registerScreen(name, url);
     for (const auto &[name, url] : sourceBrowserScreens())
         registry->registerScreen(name, url);
+    registry->registerScreen(QStringLiteral("NovelDetailScreen"),
+                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Novel/Page/NovelDetailScreen.qml")));
+    // The novel page's "Open source page" goes to the in-app browser.
+    NovelPageDoors::setDoor(QStringLiteral("inAppBrowser"),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SourceBrowser/InAppBrowserDoor.qml")));
     // What the library's add panel shows behind its two doors: the add-novel flow and the book import.
     LibraryAddPanelDoors::instance().setNovelBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
     LibraryAddPanelDoors::instance().setBookBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/BookImportPanelDoor.qml")));

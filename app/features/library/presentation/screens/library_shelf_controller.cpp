@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/tables/sql_value.h"
 #include "core/logging/log.h"
 #include "core/state/novel_key.h"
 #include "core/router/route_table.h"
@@ -34,6 +35,9 @@
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -99,6 +103,15 @@ int featuredPercent(const NovelWithProgress &novel)
     return int(std::lround(novel.readPercent() * 100));
 }
 
+namespace {
+// Every shelf controller alive, oldest first.
+QList<LibraryShelfController *> &liveShelves()
+{
+    static QList<LibraryShelfController *> shelves;
+    return shelves;
+}
+} // namespace
+
 LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent)
     : QObject(parent),
       m_db(db),
@@ -156,10 +169,24 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     connect(&readerPrefs, &ReaderPrefsNotifier::stateChanged, this,
             [this](const ReaderPrefs &prefs) { m_viewMode->follow(prefs.libraryView); });
     m_viewMode->follow(readerPrefs.state().libraryView);
+    liveShelves().append(this);
     rebuild();
 }
 
-LibraryShelfController::~LibraryShelfController() = default;
+LibraryShelfController::~LibraryShelfController()
+{
+    liveShelves().removeAll(this);
+}
+
+LibraryShelfController *LibraryShelfController::latest()
+{
+    return liveShelves().isEmpty() ? nullptr : liveShelves().constLast();
+}
+
+void LibraryShelfController::removeNovelTitled(const QString &key, const QString &title)
+{
+    removeNovelsWithUndo(*m_pending, m_snackBars.get(), {key}, title);
+}
 
 QString LibraryShelfController::state() const
 {
@@ -562,7 +589,34 @@ void LibraryShelfController::tapNovel(const QString &key)
     }
     if (m_selections.books()->count() > 0)
         return; // a book selection is running: novel cards stand back
-    emit navigate(QStringLiteral("/novel/") + locationSegment(key));
+    QPointer<LibraryShelfController> self(this);
+    openNovelDetail(m_db, key, [self](const QString &location) {
+        if (self)
+            emit self->navigate(location);
+    });
+}
+
+void openNovelDetail(AppDatabase &db, const QString &novelKey, std::function<void(const QString &)> navigate)
+{
+    // Waits for the novel's row at most 150 ms, so the page mostly has it on its first frame; a slow or failed
+    // read never keeps the page from opening.
+    const QString location = QStringLiteral("/novel/") + locationSegment(novelKey);
+    auto done = std::make_shared<bool>(false);
+    auto go = [done, navigate, location] {
+        if (*done)
+            return;
+        *done = true;
+        navigate(location);
+    };
+    QTimer::singleShot(150, QCoreApplication::instance(), go);
+    auto read = db.select(QStringLiteral("SELECT novel_key FROM novels WHERE novel_key = ?"), {sqlText(novelKey)});
+    [](QCoro::Task<QList<SqlRow>> read, std::function<void()> go) -> QCoro::Task<> {
+        try {
+            co_await read;
+        } catch (...) {
+        }
+        go();
+    }(std::move(read), go);
 }
 
 void LibraryShelfController::pressNovel(const QString &key)
@@ -761,4 +815,10 @@ void LibraryShelfController::snackAction()
 void LibraryShelfController::dismissSnack()
 {
     m_snackAction = nullptr;
+}
+
+void LibraryShelfController::goToNovel(const QString &key)
+{
+    // The key goes into the location as one escaped segment, like every other novel location.
+    emit goRequested(QStringLiteral("/novel/") + locationSegment(key));
 }

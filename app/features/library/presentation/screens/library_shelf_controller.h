@@ -79,6 +79,10 @@ public:
     LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent = nullptr);
     ~LibraryShelfController() override;
 
+    // The shelf made most recently that still exists. A novel page removes through it, so the shelf hides the
+    // novel at once and offers the undo once the page has closed.
+    static LibraryShelfController *latest();
+
     QString state() const;
     QString error() const;
     QString viewMode() const;
@@ -126,7 +130,7 @@ public:
     Q_INVOKABLE void openAccount() { emit navigate(QStringLiteral("/settings/account")); }
     // Shows the novel's page in place of the current location (the pane moves from novel to novel without
     // piling up pages).
-    Q_INVOKABLE void goToNovel(const QString &key) { emit goRequested(QStringLiteral("/novel/") + key); }
+    Q_INVOKABLE void goToNovel(const QString &key);
     // The toolbar capsule's tap: the shelf shows everything again.
     Q_INVOKABLE void showAllKinds();
     // Leaves a page of the shelf (the status shelf screen).
@@ -174,6 +178,8 @@ public:
     Q_INVOKABLE void removeSelected();
     // One novel's removal (after the view's confirmation), with the same undo window.
     Q_INVOKABLE void removeNovel(const QString &key);
+    // Also for a novel this shelf does not list now (another category, a filter).
+    void removeNovelTitled(const QString &key, const QString &title);
     // Sets the reading status ("" for none) of the novels and offers undo (each back to its own previous
     // status); picking the status a single novel already has changes nothing.
     Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
@@ -238,3 +244,7 @@ QString shelfCardChapterText(const NovelWithProgress &novel);
 // The featured card's position line and its whole percentage.
 QString featuredChapterText(const NovelWithProgress &novel);
 int featuredPercent(const NovelWithProgress &novel);
+
+// How the shelves open a novel's page: the location "/novel/<key>" once the novel's row has been read, or after
+// at most 150 ms.
+void openNovelDetail(AppDatabase &db, const QString &novelKey, std::function<void(const QString &)> navigate);

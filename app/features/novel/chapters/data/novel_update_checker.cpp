@@ -1,5 +1,9 @@
 #include "features/novel/chapters/data/novel_update_checker.h"
 
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/sql_value.h"
+#include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 
@@ -34,4 +38,16 @@ NovelUpdateChecker &NovelUpdateChecker::instance()
 std::unique_ptr<NovelUpdateChecker> NovelUpdateChecker::create(AppScope &)
 {
     return std::make_unique<NovelUpdateChecker>();
+}
+
+QCoro::Task<> NovelUpdateChecker::backfillIsByoHtml(QString novelKey)
+{
+    try {
+        auto write = DatabaseService::instance().db().execute(
+            QStringLiteral("UPDATE novels SET is_byo_html = 1 WHERE novel_key = ? AND is_byo_html = 0"), {sqlText(novelKey)});
+        co_await write;
+    } catch (...) {
+        logLine(QStringLiteral("NovelUpdateChecker"),
+                QStringLiteral("could not mark the novel as client-fetched — ") + describeException(std::current_exception()));
+    }
 }

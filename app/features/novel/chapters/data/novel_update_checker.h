@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/tables/generated/novels_table.h"
+#include "core/network/needs_client_html.h"
+#include "features/library/domain/reading_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -12,8 +14,7 @@
 
 class AppScope;
 
-// How a novel learns of new chapters.
-enum class UpdateCheckMode { automatic, manual, completed, local };
+// How a novel learns of new chapters: UpdateCheckMode of the library's reading rules.
 
 // local for "local:" keys; completed for a finished novel (its shown status, trimmed, is "completed");
 // manual for a novel read through client-side fetching; else automatic.
@@ -44,5 +45,21 @@ public:
         Q_UNUSED(novel);
         Q_UNUSED(onChaptersSeeded);
         co_return CheckUpdateNoChange{};
+    }
+
+    // Marks the novel's row as read through client-side fetching (`is_byo_html`). Never throws; a failure is
+    // logged.
+    virtual QCoro::Task<> backfillIsByoHtml(QString novelKey);
+
+    // Captures the novel's chapter list through the embedded browser (the service's hint, when there is one,
+    // says how), stores the chapters and then calls `onSeeded`. Until the update-checks area fills it nothing is
+    // captured and `onSeeded` is not called. May throw; callers log and ignore.
+    virtual QCoro::Task<> captureAndSeedByoChapters(std::optional<NeedsClientHtmlException> hint, NovelLocal novel,
+                                                    std::function<void()> onSeeded)
+    {
+        Q_UNUSED(hint);
+        Q_UNUSED(novel);
+        Q_UNUSED(onSeeded);
+        co_return;
     }
 };

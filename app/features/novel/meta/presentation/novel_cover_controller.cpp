@@ -64,20 +64,23 @@ void NovelCoverController::setCustomCoverFile(const QString &name)
     if (name == m_customFile)
         return;
     m_customFile = name;
-    QString path;
-    if (!name.isEmpty() && NovelCoverStorage::hasRoot()) {
-        try {
-            const QString candidate = NovelCoverStorage::pathFor(name);
-            if (NovelCoverStorage::existsAt(candidate))
-                path = candidate;
-        } catch (const std::exception &) {
-            // Not a plain file name inside the store: no custom cover.
-        }
-    }
-    m_fileResolved = path;
+    m_fileResolved = resolveCustomCoverFile(name);
     m_customFailed = false;
     emit inputsChanged();
     restart();
+}
+
+QString NovelCoverController::resolveCustomCoverFile(const QString &name)
+{
+    if (name.isEmpty() || !NovelCoverStorage::hasRoot())
+        return QString();
+    try {
+        const QString candidate = NovelCoverStorage::pathFor(name);
+        return NovelCoverStorage::existsAt(candidate) ? candidate : QString();
+    } catch (const std::exception &) {
+        // Not a plain file name inside the store: no custom cover.
+        return QString();
+    }
 }
 
 QString NovelCoverController::effectiveCustomPath() const

@@ -69,6 +69,9 @@ public:
     bool tappable() const { return !viewerImages().isEmpty(); }
 
     // The picture being shown failed to load: move on to the next source.
+    // The absolute path of a stored custom cover name when it is a plain name inside the cover store and the
+    // file exists; empty otherwise.
+    static QString resolveCustomCoverFile(const QString &name);
     Q_INVOKABLE void imageFailed();
     // The refresh button: one repair at a time; its outcome is told through `notify`.
     Q_INVOKABLE void refreshTapped();

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Library
+import Velmora.Desktop
+import Velmora.Downloads
+import Velmora.Novel.Chapters
+import Velmora.Novel.Meta
+import Velmora.Novel.Page
+
+// The novel page's menus and what they open: the actions menu, the removal confirmation, the reading-status
+// menu, sharing and the doors of other areas.
+Item {
+    id: menus
+    property Item page
+    property NovelDetailState pageState
+    readonly property var statusKeys: ["reading", "marinating", "plan", "finished", "dropped", ""]
+    // Entries that open another area's door are offered once that area has named its opener.
+    readonly property var doorOf: ({ bookmarks: "bookmarks", notebook: "notebook", termRules: "termRules",
+                                     category: "category", openSource: "inAppBrowser" })
+    property var lastMenu: null
+
+    Component { id: menuComponent; DesktopMenu {} }
+    Component { id: removeDialog; NovelRemoveDialog {} }
+
+    function showMessage(text, durationMs) {
+        snack.show(text, durationMs)
+    }
+
+    // The entries as the menu shows them.
+    function actionEntries() {
+        const out = []
+        for (const e of menus.pageState.menuEntries()) {
+            if (e.id === undefined) {
+                if (out.length > 0 && out[out.length - 1].label !== undefined)
+                    out.push({})
+                continue
+            }
+            if (menus.doorOf[e.id] !== undefined && !NovelPageDoors.has(menus.doorOf[e.id]))
+                continue
+            const id = e.id
+            out.push({ icon: e.icon, label: AppLocalizations.of.tr(e.labelKey), checked: e.checked,
+                       destructive: e.destructive, action: () => menus.run(id, e.checked) })
+        }
+        return out
+    }
+
+    function showActionsMenu(anchor) {
+        const window = menus.page.Window.window
+        const menu = menuComponent.createObject(window ? window.contentItem : menus.page, { entries: actionEntries() })
+        menu.closed.connect(() => Qt.callLater(() => menu.destroy()))
+        menus.lastMenu = menu
+        // Kept inside the window: the button sits at its right edge.
+        const right = window ? window.width - 8 : anchor.x + anchor.width
+        menu.openAt(Qt.rect(Math.max(8, Math.min(anchor.x + anchor.width - menu.width, right - menu.width)), anchor.y,
+                            anchor.width, anchor.height))
+        return menu
+    }
+
+    function run(id, checked) {
+        const s = menus.pageState
+        switch (id) {
+        case "bookmarks": case "notebook": case "termRules": case "category":
+            openDoor(id)
+            break
+        case "edit":
+            NovelCustomize.show(menus.page, s.novelKey)
+            break
+        case "translateMetadata":
+            s.setMetadataTranslation(!checked)
+            break
+        case "openSource":
+            openSource(s.sourceUrl)
+            break
+        case "epub":
+            s.requestEpubExport()
+            break
+        case "autoDownload":
+            DownloadSheets.openAutoDownloadSheet(menus.page, s.novelKey)
+            break
+        case "markAllRead":
+            s.markAllRead()
+            break
+        case "remove":
+            confirmRemove()
+            break
+        }
+    }
+
+    function confirmRemove() {
+        const window = menus.page.Window.window
+        const dialog = removeDialog.createObject(window ? window.contentItem : menus.page)
+        dialog.answered.connect(remove => {
+            if (remove && menus.pageState)
+                menus.pageState.removeWithUndo()
+        })
+        dialog.open()
+        return dialog
+    }
+
+    function openSource(address) {
+        const url = menus.pageState.openableSourceUrl(address)
+        if (url === "") {
+            showMessage(AppLocalizations.of.tr("readerCouldNotOpenUrl", address), 4000)
+            return
+        }
+        openDoor("inAppBrowser", { address: url })
+    }
+
+    function openDoor(name, extra) {
+        const url = NovelPageDoors.door(name)
+        if (url.toString() === "")
+            return null
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready)
+            return null
+        const values = { novelKey: menus.pageState.novelKey, title: menus.pageState.displayTitle,
+                         chapterCount: menus.pageState.chapterCount }
+        for (const key in (extra || {}))
+            values[key] = extra[key]
+        const opener = component.createObject(menus.page, values)
+        if (opener && opener.open)
+            opener.open()
+        return opener
+    }
+
+    function share() {
+        if (menus.pageState.shareToClipboard())
+            showMessage(AppLocalizations.of.tr("commonCopied"), 2000)
+    }
+
+    function showStatusMenu(anchor) {
+        statusMenu.x = anchor.x - (menus.page ? menus.page.mapToItem(null, 0, 0).x : 0)
+        statusMenu.y = anchor.y + anchor.height - (menus.page ? menus.page.mapToItem(null, 0, 0).y : 0)
+        statusMenu.open()
+    }
+
+    Menu {
+        id: statusMenu
+        objectName: "readingStatusMenu"
+        parent: menus.page
+        background: Rectangle { implicitWidth: 220; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+        Repeater {
+            model: menus.statusKeys
+            MenuItem {
+                required property string modelData
+                text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
+                checkable: true
+                checked: menus.pageState.readingStatus === modelData
+                onTriggered: menus.pageState.setReadingStatus(modelData)
+            }
+        }
+    }
+
+    Connections {
+        target: menus.pageState
+        function onCloseRequested() { menus.page.chrome.goBack() }
+        function onStatusChanged(message) { menus.showMessage(message, 4000) }
+        function onAiSettingsNeeded() { menus.openDoor("aiSettings") }
+        function onEpubExportReady(args) { DownloadSheets.openEpubExportSheet(menus.page, args) }
+    }
+
+    ChapterSnackBar { id: snack }
+}

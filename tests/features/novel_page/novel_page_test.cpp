@@ -1,0 +1,373 @@
+// The novel page's rules and state: layout, labels, chips, synopsis, variants, menu, the badge, the web-view
+// hold, a reused state, the warm-up paths, the variant switch and removal.
+#include "../novel_chapters/chapters_fixture.h"
+
+#include "core/config/preference_store.h"
+#include "core/network/needs_client_html.h"
+#include "features/byo/data/byo_keep_alive.h"
+#include "features/downloads/data/chapter_listing_service.h"
+#include "features/library/domain/shelf_facts.h"
+#include "features/novel/chapters/data/novel_update_checker.h"
+#include "features/novel/page/data/novel_warm_up.h"
+#include "features/novel/page/domain/novel_page_rules.h"
+#include "features/novel/page/presentation/novel_detail_state.h"
+#include "support/fake_api_server.h"
+#include "support/shared_client_setup.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+NovelLocal novel(const QString &key = QStringLiteral("k"))
+{
+    NovelLocal n;
+    n.novelKey = key;
+    n.title = QStringLiteral("The Lantern Keeper");
+    n.author = QStringLiteral("Ada Veyl");
+    n.chapterCount = 20;
+    return n;
+}
+
+// Records what the warm-up asks of the update checker.
+class RecordingChecker : public NovelUpdateChecker
+{
+public:
+    QStringList backfilled;
+    int captures = 0;
+    bool lastHadHint = false;
+    bool seed = true;
+    QCoro::Task<> backfillIsByoHtml(QString novelKey) override
+    {
+        backfilled << novelKey;
+        co_return;
+    }
+    QCoro::Task<> captureAndSeedByoChapters(std::optional<NeedsClientHtmlException> hint, NovelLocal,
+                                            std::function<void()> onSeeded) override
+    {
+        ++captures;
+        lastHadHint = hint.has_value();
+        if (seed && onSeeded)
+            onSeeded();
+        co_return;
+    }
+};
+
+} // namespace
+
+TEST(NovelPageRules, LayoutAndRoute)
+{
+    EXPECT_TRUE(NovelPage::twoPanes(1000, 1000, 800));
+    EXPECT_DOUBLE_EQ(NovelPage::leftPaneWidth(1000), 460);
+    EXPECT_DOUBLE_EQ(NovelPage::leftPaneWidth(800), 384);
+    EXPECT_FALSE(NovelPage::twoPanes(900, 900, 1200));
+    EXPECT_FALSE(NovelPage::twoPanes(759, 1200, 800));
+    EXPECT_FALSE(NovelPage::twoPanes(1000, 1000, 1000)); // square is not landscape
+    EXPECT_TRUE(NovelPage::scrollToFirstNewFrom(QStringLiteral("1")));
+    EXPECT_FALSE(NovelPage::scrollToFirstNewFrom(QStringLiteral("true")));
+    EXPECT_FALSE(NovelPage::scrollToFirstNewFrom(std::nullopt));
+}
+
+TEST(NovelPageRules, LabelsFollowTheReadingPosition)
+{
+    NovelLocal n = novel();
+    struct Case {
+        std::optional<int> index;
+        qint64 count;
+        const char *label;
+        const char *subtitle;
+        bool story;
+    };
+    const Case cases[] = {
+        {std::nullopt, 20, "Read", "Ada Veyl", false},
+        {0, 20, "Read", "Ada Veyl", false},
+        {1, 20, "Continue Ch.2", "Chapter 2 · 5%", false},
+        {2, 20, "Continue Ch.3", "Chapter 3 · 10%", true},
+        {5, 0, "Continue Ch.6", "Ada Veyl", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        n.chapterCount = c.count;
+        EXPECT_EQ(NovelPage::primaryActionLabel(c.index), QString::fromUtf8(c.label));
+        EXPECT_EQ(NovelPage::capsuleSubtitle(n, c.index), QString::fromUtf8(c.subtitle));
+        EXPECT_EQ(NovelPage::showsStoryButton(c.index), c.story);
+    }
+    EXPECT_EQ(NovelPage::primaryChapterIndex(std::nullopt), 0);
+    EXPECT_EQ(NovelPage::primaryChapterIndex(7), 7);
+}
+
+TEST(NovelPageRules, HeroChipsStatusAndSynopsis)
+{
+    NovelLocal n = novel();
+    n.tags = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+    EXPECT_EQ(NovelPage::heroTags(n), (QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}));
+    n.customTags = QStringList();
+    EXPECT_TRUE(NovelPage::heroTags(n).isEmpty());
+
+    EXPECT_EQ(NovelPage::statusWordKey("completed"), "libraryStatusComplete");
+    EXPECT_EQ(NovelPage::statusWordKey("Completed"), "libraryStatusOngoing");
+    EXPECT_EQ(NovelPage::statusWordKey("hiatus"), "libraryStatusHiatus");
+    EXPECT_EQ(NovelPage::statusWordKey(""), "libraryStatusOngoing");
+
+    EXPECT_FALSE(NovelPage::synopsisNeedsToggle(QString(280, QLatin1Char('x'))));
+    EXPECT_TRUE(NovelPage::synopsisNeedsToggle(QString(281, QLatin1Char('x'))));
+    EXPECT_TRUE(NovelPage::synopsisNeedsToggle(QStringLiteral("a\nb\nc\nd\ne")));
+    EXPECT_FALSE(NovelPage::synopsisNeedsToggle(QStringLiteral("a\nb\nc\nd")));
+}
+
+TEST(NovelPageRules, ReadCountCountsMarksAroundThePosition)
+{
+    EXPECT_EQ(readChapterCount(20, 9, {{15, true}, {3, false}}), 10);
+}
+
+TEST(NovelPageRules, TranslationSourceLeavesCustomValuesOut)
+{
+    NovelLocal n = novel();
+    n.synopsis = QStringLiteral("<p>Once</p>");
+    auto source = NovelPage::translationSource(n);
+    EXPECT_EQ(source.title, n.title);
+    EXPECT_EQ(source.synopsis, QStringLiteral("Once"));
+    n.customTitle = QStringLiteral("Mine");
+    source = NovelPage::translationSource(n);
+    EXPECT_EQ(source.title, QString());
+    EXPECT_EQ(source.synopsis, QStringLiteral("Once"));
+    n.customSynopsis = QStringLiteral("Also mine");
+    source = NovelPage::translationSource(n);
+    EXPECT_TRUE(source.title.isEmpty() && source.synopsis.isEmpty());
+    n.customTitle = QStringLiteral("   "); // blank is no custom title
+    EXPECT_EQ(NovelPage::translationSource(n).title, n.title);
+}
+
+TEST(NovelPageRules, VariantPicker)
+{
+    NovelLocal n = novel();
+    EXPECT_TRUE(NovelPage::offeredVariants(n).isEmpty());
+    n.sourceVariants = QStringList{"web", "bogus"};
+    EXPECT_TRUE(NovelPage::offeredVariants(n).isEmpty());
+    n.sourceVariants = QStringList{"web", "webplus", "ai"};
+    n.aiEnabled = false;
+    EXPECT_EQ(NovelPage::offeredVariants(n), (QStringList{"web", "webplus", "ai"}));
+    EXPECT_TRUE(NovelPage::aiUnavailable(n));
+    n.contentVariant = QStringLiteral("ai");
+    EXPECT_EQ(NovelPage::variantNoteKey(n), "variantAiUnavailable");
+    n.aiEnabled.reset();
+    n.chapterCount = 100;
+    n.unlockCount = 80;
+    EXPECT_EQ(NovelPage::variantNoteKey(n), "variantAiPartial");
+    n.contentVariant = QStringLiteral("web");
+    EXPECT_EQ(NovelPage::variantNoteKey(n), "");
+    n.contentVariant = QStringLiteral("webplus");
+    EXPECT_EQ(NovelPage::variantNoteKey(n), "variantSwitchNote");
+}
+
+TEST(NovelPageRules, MenuAndSourceAddress)
+{
+    NovelLocal n = novel();
+    const auto items = [](const QList<NovelPage::MenuEntry> &entries) {
+        return std::count_if(entries.begin(), entries.end(), [](const auto &e) { return !e.id.isEmpty(); });
+    };
+    EXPECT_EQ(items(NovelPage::actionMenuEntries(n, false)), 10);
+    n.sourceUrl = QStringLiteral("https://site.example/n/1");
+    const auto entries = NovelPage::actionMenuEntries(n, true);
+    EXPECT_EQ(items(entries), 11);
+    EXPECT_TRUE(std::find_if(entries.begin(), entries.end(), [](const auto &e) { return e.id == "translateMetadata"; })->checked);
+    EXPECT_TRUE(entries.last().destructive);
+
+    EXPECT_EQ(NovelPage::openableSourceUrl("https://site.example/n/1"), QStringLiteral("https://site.example/n/1"));
+    EXPECT_EQ(NovelPage::openableSourceUrl("www.site.example/a"), QStringLiteral("https://www.site.example/a"));
+    for (const char *bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://site.example/x", "https://", "no host"})
+        EXPECT_FALSE(NovelPage::openableSourceUrl(QString::fromUtf8(bad))) << bad;
+}
+
+class NovelPageState : public ChaptersFixture
+{
+protected:
+    void SetUp() override
+    {
+        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
+        m_api.on("GET", "/novels/k/chapters", [](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"chapter_count", 0}, {"chapters", QJsonArray{}}});
+        });
+        m_api.on("GET", "/novels/other/chapters", [](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"chapter_count", 0}, {"chapters", QJsonArray{}}});
+        });
+        for (const QString key : {QStringLiteral("k"), QStringLiteral("other")})
+            m_api.on("GET", QStringLiteral("/novels/%1/chapter-listing").arg(key), [this, key](const FakeHttpRequest &) {
+                return m_listingReplies.value(key, FakeHttpReply::json(QJsonObject{{"detail", "none"}}, 404));
+            });
+    }
+    std::unique_ptr<NovelDetailState> open(const QString &key)
+    {
+        auto state = std::make_unique<NovelDetailState>(&db(), &m_listing, &m_checker, &m_keepAlive);
+        state->setNovelKey(key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return state->phase() != QLatin1String("loading"); }, 3000));
+        return state;
+    }
+    int listingRequests(const QString &key) const
+    {
+        int n = 0;
+        for (const FakeHttpRequest &r : m_api.requests(0))
+            if (r.path == QStringLiteral("/novels/%1/chapter-listing").arg(key))
+                ++n;
+        return n;
+    }
+    void listingAnswers(const QString &key, FakeHttpReply reply) { m_listingReplies.insert(key, std::move(reply)); }
+
+    FakeApiServer m_api{1};
+    QHash<QString, FakeHttpReply> m_listingReplies;
+    ChapterListingService m_listing;
+    RecordingChecker m_checker;
+    ByoWebviewKeepAlive m_keepAlive{std::chrono::milliseconds(10)};
+};
+
+TEST_F(NovelPageState, OpeningClearsTheBadgeAfterDecidingItHadNewChapters)
+{
+    addNovel("k", 5, "new_chapter_count = 3");
+    listingAnswers("k", FakeHttpReply::json(QJsonObject{{"novel_key", "k"}, {"chapter_count", 5}, {"chapters", QJsonArray{}}}));
+    auto state = open("k");
+    EXPECT_EQ(state->phase(), "shown");
+    EXPECT_TRUE(state->hadNewChapters());
+    EXPECT_EQ(one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'"), "3"); // not before the first frame
+    state->pageShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'") == "0"; }, 2000));
+    QTest::qWait(50);
+    EXPECT_TRUE(state->hadNewChapters()); // the cleared badge does not change the decision
+}
+
+TEST_F(NovelPageState, MissingRowAndLocalNovel)
+{
+    auto missing = open("nobody");
+    EXPECT_EQ(missing->phase(), "missing");
+    addNovel("local:welcome", 3);
+    auto local = open("local:welcome");
+    EXPECT_TRUE(local->isLocal());
+    EXPECT_FALSE(open("k2")->isLocal());
+}
+
+TEST_F(NovelPageState, WebViewHoldFollowsTheRowAndEndsWithThePage)
+{
+    addNovel("k", 5);
+    listingAnswers("k", FakeHttpReply::json(QJsonObject{{"novel_key", "k"}, {"chapter_count", 5}, {"chapters", QJsonArray{}}}));
+    auto state = open("k");
+    EXPECT_FALSE(state->holdsWebView());
+    exec("UPDATE novels SET is_byo_html = 1 WHERE novel_key = 'k'");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->holdsWebView(); }, 2000));
+    EXPECT_EQ(m_keepAlive.holderCount(), 1);
+    state.reset();
+    EXPECT_EQ(m_keepAlive.holderCount(), 0);
+
+    addNovel("novelupdates:x", 1);
+    auto nu = open("novelupdates:x");
+    EXPECT_TRUE(nu->holdsWebView());
+}
+
+TEST_F(NovelPageState, AReusedStateFollowsTheNewKeyWithoutWarmingUpAgain)
+{
+    addNovel("k", 5);
+    addNovel("other", 5, "new_chapter_count = 2");
+    listingAnswers("k", FakeHttpReply::json(QJsonObject{{"novel_key", "k"}, {"chapter_count", 5}, {"chapters", QJsonArray{}}}));
+    listingAnswers("other", FakeHttpReply::json(QJsonObject{{"novel_key", "other"}, {"chapter_count", 5}, {"chapters", QJsonArray{}}}));
+    auto state = open("k");
+    state->pageShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listingRequests("k") == 1; }, 2000));
+    EXPECT_FALSE(state->hadNewChapters());
+    state->setNovelKey("other");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'other'") == "0"; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(listingRequests("other"), 0);
+    EXPECT_FALSE(state->hadNewChapters()); // decided once, at creation
+    EXPECT_EQ(m_checker.captures, 0);
+}
+
+TEST_F(NovelPageState, WarmUpPaths)
+{
+    struct Case {
+        const char *name;
+        FakeHttpReply reply;
+        int captures;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"listed", FakeHttpReply::json(QJsonObject{{"novel_key", "k"}, {"chapter_count", 5}, {"chapters", QJsonArray{}}}), 0, false},
+        {"needs client html", FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://site/n"}}), 1, true},
+        {"failed", FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 404), 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM novels");
+        m_api.clearRequests();
+        m_checker.backfilled.clear();
+        m_checker.captures = 0;
+        m_listing.invalidate("k");
+        addNovel("k", 5);
+        listingAnswers("k", c.reply);
+        auto state = open("k");
+        QSignalSpy reloads(state.get(), &NovelDetailState::chaptersReloaded);
+        state->pageShown();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listingRequests("k") >= 1; }, 3000));
+        QTest::qWait(150);
+        EXPECT_EQ(listingRequests("k"), 1);
+        EXPECT_EQ(m_checker.captures, c.captures);
+        EXPECT_EQ(m_checker.backfilled.size(), c.marked ? 1 : 0);
+        EXPECT_EQ(reloads.count(), c.captures);
+        if (c.captures)
+            EXPECT_TRUE(m_checker.lastHadHint);
+    }
+}
+
+TEST_F(NovelPageState, WarmUpOfAMarkedOrNovelUpdatesNovelCapturesWithoutAHint)
+{
+    addNovel("novelupdates:x", 1); // its listing request fails (no such route)
+    NovelWarmUpPage page;
+    page.shown = [] { return true; };
+    page.currentRow = [] { return std::optional<NovelLocal>(); };
+    NovelLocal row = novel(QStringLiteral("novelupdates:x"));
+    runTask(warmUpNovelPage(row, m_listing, m_checker, page));
+    EXPECT_EQ(m_checker.captures, 1);
+    EXPECT_FALSE(m_checker.lastHadHint);
+    EXPECT_TRUE(m_checker.backfilled.isEmpty());
+
+    // Leaving the page before the listing answers: nothing further.
+    page.shown = [] { return false; };
+    m_listing.invalidate("novelupdates:x");
+    runTask(warmUpNovelPage(row, m_listing, m_checker, page));
+    EXPECT_EQ(m_checker.captures, 1);
+}
+
+TEST_F(NovelPageState, DefaultBackfillMarksTheRow)
+{
+    addNovel("k", 1);
+    NovelUpdateChecker plain;
+    runTask(plain.backfillIsByoHtml("k"));
+    EXPECT_EQ(one("SELECT is_byo_html FROM novels WHERE novel_key = 'k'"), "1");
+}
+
+TEST_F(NovelPageState, RemovalClosesThePageAndDeletesNothingYet)
+{
+    addNovel("k", 2);
+    addChapters("k", 2);
+    auto state = open("k");
+    QSignalSpy closes(state.get(), &NovelDetailState::closeRequested);
+    state->removeWithUndo();
+    EXPECT_EQ(closes.count(), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k'"), "2");
+}
+
+TEST_F(NovelPageState, VariantSwitchClearsOnlyThisNovelsFallbackMarks)
+{
+    addNovel("k", 2, "source_variants = '[\"web\",\"webplus\"]'");
+    addNovel("other", 1);
+    addChapters("k", 2);
+    addChapters("other", 1);
+    exec("UPDATE chapters SET variant_fallback_from = 'webplus'");
+    auto state = open("k");
+    EXPECT_EQ(state->currentVariant(), "web");
+    runTask(state->switchVariant("webplus"));
+    EXPECT_EQ(one("SELECT content_variant FROM novels WHERE novel_key = 'k'"), "webplus");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k' AND variant_fallback_from IS NOT NULL"), "0");
+    EXPECT_EQ(one("SELECT variant_fallback_from FROM chapters WHERE novel_key = 'other'"), "webplus");
+}

@@ -1,0 +1,234 @@
+// The novel page rendered at 420, 1000 × 800 and 1400 px in both palettes: one and two panes, the library pane,
+// the chapter groups, the actions menu and the removal dialog. Fails on any QML warning. Pictures go to
+// $VELMORA_NOVEL_PAGE_SHOTS (else "novel_page_shots" beside the test program).
+#include "../novel_chapters/chapters_fixture.h"
+
+#include "core/config/preference_store.h"
+#include "core/database/app_database_jobs.h"
+#include "core/theme/theme_mode.h"
+#include "features/downloads/presentation/downloads_presentation.h"
+#include "features/library/presentation/library_qml.h"
+#include "features/novel/chapters/presentation/novel_chapters_qml.h"
+#include "features/novel/meta/presentation/novel_meta_qml.h"
+#include "features/novel/page/presentation/novel_detail_state.h"
+#include "shared/components/ui_switches.h"
+#include "support/design_system_qml.h"
+#include "support/fake_api_server.h"
+#include "support/message_collector.h"
+#include "support/shared_client_setup.h"
+#include "support/shot_directory.h"
+
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+void qml_register_types_Velmora_Desktop();
+void qml_register_types_Velmora_Novel_Page();
+
+namespace {
+
+QByteArray windowQml(const QByteArray &key)
+{
+    return R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Novel.Page
+ApplicationWindow {
+    color: AppColors.background
+    NovelDetailScreen {
+        objectName: "screen"
+        anchors.fill: parent
+        args: ({ novelKey: ")" + key + R"(", scrollToFirstNew: false })
+    }
+}
+)";
+}
+
+class NovelPageViewTest : public ChaptersFixture
+{
+protected:
+    void SetUp() override
+    {
+        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
+        for (const char *key : {"novel-1", "local:welcome"}) {
+            m_api.on("GET", QStringLiteral("/novels/%1/chapters").arg(QString::fromUtf8(key)), [](const FakeHttpRequest &) {
+                return FakeHttpReply::json(QJsonObject{{"chapter_count", 0}, {"chapters", QJsonArray{}}});
+            });
+            m_api.on("GET", QStringLiteral("/novels/%1/chapter-listing").arg(QString::fromUtf8(key)), [](const FakeHttpRequest &) {
+                return FakeHttpReply::json(QJsonObject{{"chapter_count", 250}, {"chapters", QJsonArray{}}});
+            });
+        }
+        registerDesignSystemQml();
+        registerDownloadsQml();
+        qml_register_types_Velmora_Desktop();
+        registerLibraryQml();
+        registerNovelChaptersQml();
+        registerNovelMetaQml();
+        qml_register_types_Velmora_Novel_Page();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        addNovel("novel-1", 250,
+                 "new_chapter_count = 2, status = 'completed', cover_url = '', "
+                 "tags = '[\"Fantasy\",\"Slow burn\",\"Found family\",\"Magic\",\"Lanterns\",\"Sea\",\"Quiet\",\"Mystery\",\"Ninth\"]', "
+                 "synopsis = 'On the windward cliffs of Veyl a keeper tends the lanterns that guide the night ships home. "
+                 "When one lantern goes dark and will not be lit again, she follows its failing light down into the drowned "
+                 "quarter of the old city, where the tide keeps the names of everyone it has taken and the sea asks for one more.', "
+                 "source_url = 'https://site.example/novel/lantern', source_variants = '[\"web\",\"webplus\",\"ai\"]', "
+                 "content_variant = 'webplus', reading_status = 'reading', author = 'Ada Veyl', title = 'The Lantern Keeper of Veyl'");
+        runTask(db().run([](SqlConnection &conn) {
+            conn.transaction([&] {
+                for (int i = 0; i < 250; ++i)
+                    conn.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at) VALUES ('novel-1', ?, ?, 100)"),
+                                 {qint64(i), QStringLiteral("The road to Veyl, part %1").arg(i + 1)});
+            });
+        }));
+        setReadingIndex("novel-1", 104);
+        mark("novel-1", 110, true);
+        addNovel("local:welcome", 3, "title = 'Welcome to Velmora', author = 'Velmora', synopsis = ''");
+        addChapters("local:welcome", 3);
+        m_messages = std::make_unique<MessageCollector>();
+    }
+    void TearDown() override
+    {
+        const QStringList messages = m_messages->messages();
+        m_messages.reset();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+
+    struct Shown {
+        std::unique_ptr<QObject> root;
+        QQuickWindow *window = nullptr;
+        QQuickItem *screen = nullptr;
+        NovelDetailState *state = nullptr;
+    };
+    void show(QQmlEngine &engine, const QByteArray &key, int w, int h, Shown &out)
+    {
+        QQmlComponent component(&engine);
+        component.setData(windowQml(key), QUrl(QStringLiteral("qrc:/test/PageWindow.qml")));
+        out.root.reset(component.create());
+        ASSERT_TRUE(out.root) << component.errorString().toStdString();
+        out.window = qobject_cast<QQuickWindow *>(out.root.get());
+        out.window->resize(w, h);
+        out.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(out.window));
+        out.screen = out.window->findChild<QQuickItem *>("screen");
+        out.state = qvariant_cast<NovelDetailState *>(out.screen->property("pageState"));
+        ASSERT_TRUE(out.state);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out.state->phase() == QLatin1String("shown"); }, 3000));
+        QTest::qWait(400);
+    }
+
+    FakeApiServer m_api{1};
+    std::unique_ptr<MessageCollector> m_messages;
+    QString m_dir = shotDirectory("VELMORA_NOVEL_PAGE_SHOTS", "novel_page_shots");
+};
+
+TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
+{
+    struct Size {
+        int w, h;
+        bool twoPanes;
+        bool libraryPane;
+    };
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        const QString palette = mode == AppThemeModeNotifier::Dark ? "dark" : "light";
+        for (const Size size : {Size{420, 820, false, false}, Size{1000, 800, true, false}, Size{1400, 900, true, true}}) {
+            SCOPED_TRACE((palette + QString::number(size.w)).toStdString());
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            Shown shown;
+            show(engine, "novel-1", size.w, size.h, shown);
+            if (HasFatalFailure())
+                return;
+            auto *page = shown.window->findChild<QQuickItem *>("novelDetailPage");
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->property("twoPane").toBool(), size.twoPanes);
+            if (size.w == 1000)
+                EXPECT_DOUBLE_EQ(page->property("leftWidth").toDouble(), 460);
+            auto *masterDetail = shown.window->findChild<QQuickItem *>("desktopLibraryMasterDetail");
+            ASSERT_TRUE(masterDetail);
+            EXPECT_EQ(masterDetail->property("paneShown").toBool(), size.libraryPane);
+            const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
+            shown.window->grabWindow().save(base + "-page.png");
+
+            // The hero: 8 of 9 tags, "Complete", "Show more" for a long synopsis.
+            auto *chips = shown.window->findChild<QQuickItem *>("heroTags");
+            ASSERT_TRUE(chips);
+            EXPECT_EQ(chips->property("count").toInt(), 8);
+            auto *status = shown.window->findChild<QQuickItem *>("statusChipText");
+            EXPECT_EQ(status->property("text").toString(), "COMPLETE");
+            auto *more = shown.window->findChild<QQuickItem *>("synopsisMore");
+            ASSERT_TRUE(more);
+            EXPECT_TRUE(more->property("visible").toBool());
+            auto *stats = shown.window->findChild<QQuickItem *>("statsRow");
+            ASSERT_TRUE(stats);
+            EXPECT_EQ(stats->property("readCount").toInt(), 106);
+            auto *share = shown.window->findChild<QQuickItem *>("shareButton");
+            ASSERT_TRUE(share);
+            EXPECT_TRUE(share->isVisible());
+            EXPECT_GT(share->mapToScene(QPointF(0, 0)).x(), size.w / 2.0) << share->width() << " " << (share->parentItem() ? 1 : 0);
+
+            // The chapter list scrolled to the reading position's group.
+            auto *list = shown.window->findChild<QQuickItem *>("novelChapterList");
+            ASSERT_TRUE(list);
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QTest::qWait(250);
+            shown.window->grabWindow().save(base + "-chapters.png");
+
+            // The actions menu and the removal dialog.
+            QObject *pageMenus = qvariant_cast<QObject *>(page->property("menus"));
+            ASSERT_TRUE(pageMenus);
+            QVariant menu;
+            QMetaObject::invokeMethod(pageMenus, "showActionsMenu", Q_RETURN_ARG(QVariant, menu),
+                                      Q_ARG(QVariant, QVariant::fromValue(QRectF(size.w - 240, 60, 40, 0))));
+            QTest::qWait(250);
+            shown.window->grabWindow().save(base + "-menu.png");
+            QMetaObject::invokeMethod(qvariant_cast<QObject *>(menu), "close");
+            QTest::qWait(150);
+            QVariant dialog;
+            QMetaObject::invokeMethod(pageMenus, "confirmRemove", Q_RETURN_ARG(QVariant, dialog));
+            QTest::qWait(250);
+            shown.window->grabWindow().save(base + "-remove.png");
+            QMetaObject::invokeMethod(qvariant_cast<QObject *>(dialog), "reject");
+            QTest::qWait(150);
+            EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'"), "1");
+            shown.window->close();
+        }
+    }
+}
+
+TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
+{
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown shown;
+    show(engine, "local:welcome", 420, 820, shown);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(shown.window->findChild<QQuickItem *>("quickLinks")->property("visible").toBool());
+    EXPECT_FALSE(shown.window->findChild<QQuickItem *>("novelActionBar")->property("hasSecondary").toBool());
+    EXPECT_EQ(shown.window->findChild<QQuickItem *>("novelActionBar")->property("label").toString(), "Read");
+    shown.window->grabWindow().save(m_dir + "/light-420-local.png");
+    shown.window->close();
+}
+
+TEST_F(NovelPageViewTest, OpeningClearsTheNewChapterBadge)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown shown;
+    show(engine, "novel-1", 420, 820, shown);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'novel-1'") == "0"; }, 2000));
+    EXPECT_TRUE(shown.state->hadNewChapters());
+    EXPECT_EQ(shown.state->primaryLabel(), "Continue Ch.105");
+    shown.window->close();
+}
+
+} // namespace
