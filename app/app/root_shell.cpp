@@ -14,12 +14,12 @@
 #include "features/discover/presentation/source_browser_model.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/screens/library_search_route.h"
+#include "features/novel/page/presentation/novel_page_doors.h"
 #include "features/reader/screen/reader_screen_qml.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
-#include "features/novel/page/presentation/novel_page_doors.h"
 
 #include <QTimer>
 
