@@ -271,6 +271,7 @@ TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
 #include "core/ads/app_open_ads.h"
 #include "core/ads/interstitial_flow.h"
 #include "core/ads/reader_page_ads.h"
+#include "core/analytics/analytics_service.h"
 
 TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
 {

@@ -3,6 +3,7 @@
 #include "core/database/query_watcher.h"
 #include "core/logging/log.h"
 #include "features/library/data/shelf_order_service.h"
+#include "features/library/domain/shelf_order.h"
 #include "shared/utils/novel_utils.h"
 
 ShelfArrangeModel::ShelfArrangeModel(AppDatabase &db, QObject *parent)

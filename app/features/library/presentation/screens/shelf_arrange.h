@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/library/domain/novel_with_progress.h"
-#include "features/library/domain/shelf_order.h"
+#include "features/library/domain/reading_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -12,6 +12,8 @@
 
 class AppDatabase;
 class ShelfOrderService;
+struct ShelfOrderEntry;
+struct ShelfPlace;
 template <class T>
 class QueryWatcher;
 
@@ -61,8 +63,10 @@ signals:
 
 private:
     std::optional<double> lowest() const;
-    void write(const ShelfOrderPlan &plan);
-    QCoro::Task<> store(ShelfOrderPlan plan);
+    // Planned positions by key (a ShelfOrderPlan; spelled out so that this header stays free of the shelf's
+    // entry types).
+    void write(const QHash<QString, double> &plan);
+    QCoro::Task<> store(QHash<QString, double> plan);
 
     std::unique_ptr<ShelfOrderService> m_order;
     std::unique_ptr<QueryWatcher<QHash<QString, ShelfPlace>>> m_places;
