@@ -116,12 +116,13 @@ void logSource(const char *event, const QString &source)
 QCoro::Task<> earnCoinsByAd(PrePromptHost &host, CoinSettings settings)
 {
     AnalyticsService::instance().logEvent(QStringLiteral("pre_ad_earn_by_ad_tapped"));
-    const bool earned = co_await showRewardedAd();
+    auto showing = showRewardedAd();
+    const bool earned = co_await showing;
     if (!earned)
         co_return;
     AdsFrequencyGuard::instance().recordRewardedShown();
-    const int credited =
-        co_await AdCoinWallet::instance().earn(QStringLiteral("rewarded_ad"), settings.coinsPerRewardedAd, settings);
+    auto crediting = AdCoinWallet::instance().earn(QStringLiteral("rewarded_ad"), settings.coinsPerRewardedAd, settings);
+    const int credited = co_await crediting;
     if (host.mounted())
         host.snack(credited == 0 ? text(L10n::coinsWatchAdLimitReached) : text(L10n::coinsEarned, qint64(credited)));
 }
@@ -198,15 +199,19 @@ QCoro::Task<> runInterstitialWithPrePrompt(std::shared_ptr<PrePromptHost> host, 
             offer.skipMinutes = config.rewardedSkipAdsMinutes;
             offer.skipOffered = skipOffered;
             offer.adFreeOption = offered;
-            const PreAdChoice choice = co_await host->showPreAdSheet(offer);
+            auto asking = host->showPreAdSheet(offer);
+            const PreAdChoice choice = co_await asking;
 
             if (choice == PreAdChoice::earnCoins) {
                 logSource("pre_ad_earn_coins_tapped", source);
                 if (host->mounted()) {
-                    if (!offer.coinsPerAd)
-                        co_await wallet.showEarnCoinsSheet();
-                    else
-                        co_await earnCoinsByAd(*host, coins);
+                    if (!offer.coinsPerAd) {
+                        auto sheet = wallet.showEarnCoinsSheet();
+                        co_await sheet;
+                    } else {
+                        auto earning = earnCoinsByAd(*host, coins);
+                        co_await earning;
+                    }
                 }
                 if (host->mounted() && !host->adsDisabledForUser()) {
                     countdown = 0;
@@ -216,8 +221,8 @@ QCoro::Task<> runInterstitialWithPrePrompt(std::shared_ptr<PrePromptHost> host, 
             }
             if (choice == PreAdChoice::spendCoins && offered) {
                 logSource("pre_ad_spend_coins_tapped", source);
-                const AdFreePurchase bought =
-                    co_await AdFreePurchases::instance().buy(*offered, options, QStringLiteral("pre_ad_sheet"));
+                auto buying = AdFreePurchases::instance().buy(*offered, options, QStringLiteral("pre_ad_sheet"));
+                const AdFreePurchase bought = co_await buying;
                 if (bought.until) {
                     if (host->mounted())
                         host->snack(text(L10n::adFreeSuccess,
@@ -230,7 +235,8 @@ QCoro::Task<> runInterstitialWithPrePrompt(std::shared_ptr<PrePromptHost> host, 
             }
             if (choice == PreAdChoice::watchRewarded) {
                 logSource("pre_ad_rewarded_skip_tapped", source);
-                const bool earned = co_await showRewardedAd();
+                auto showing = showRewardedAd();
+                const bool earned = co_await showing;
                 if (!earned)
                     break;
                 guard.recordRewardedShown();
