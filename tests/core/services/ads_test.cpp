@@ -7,6 +7,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "support/fake_clock.h"
+#include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>
@@ -270,11 +271,13 @@ TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
 #include "core/ads/app_open_ads.h"
 #include "core/ads/interstitial_flow.h"
 #include "core/ads/reader_page_ads.h"
+#include "core/analytics/analytics_service.h"
 
 TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
 {
     int completed = 0;
-    runInterstitialWithPrePrompt(QStringLiteral("chapter_boundary"), [&] { ++completed; });
+    runTask(runInterstitialWithPrePrompt(std::make_shared<PrePromptHost>(), QStringLiteral("chapter_boundary"),
+                                         [&] { ++completed; }));
     EXPECT_EQ(completed, 1);
 
     AppOpenAdManager &open = AppOpenAdManager::instance();
@@ -370,4 +373,264 @@ TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
     EXPECT_TRUE(ads.isRewardedReady()) << "a late answer still keeps its ad";
     ads.setProvider(nullptr);
     AdsConsentService::instance().setFacility(nullptr);
+}
+
+namespace {
+struct FlowEvents : AnalyticsBackend {
+    QStringList *names;
+    QList<AnalyticsParams> *params;
+    FlowEvents(QStringList *n, QList<AnalyticsParams> *p) : names(n), params(p) {}
+    void logEvent(const QString &name, const AnalyticsParams &p) override
+    {
+        names->append(name);
+        params->append(p);
+    }
+    void setUserId(const std::optional<QString> &) override {}
+    void setUserProperty(const QString &, const std::optional<QString> &) override {}
+};
+
+// Answers every show at once: the ad is dismissed, a rewarded one after its reward when `earn` is set.
+class AnsweringProvider : public ScriptedProvider
+{
+public:
+    bool earn = true;
+    int shows = 0;
+    void show(AdId, ShowCallbacks callbacks) override
+    {
+        ++shows;
+        if (earn && callbacks.rewardEarned)
+            callbacks.rewardEarned();
+        callbacks.dismissed();
+    }
+};
+
+class FakeWallet : public AdCoinWallet
+{
+public:
+    CoinSettings coins{10, 5};
+    std::optional<WalletState> wallet;
+    int earnSheets = 0;
+    QList<int> earned;
+    CoinSettings settings() const override { return coins; }
+    std::optional<WalletState> state() const override { return wallet; }
+    QCoro::Task<int> earn(QString, int amount, CoinSettings) override
+    {
+        earned << amount;
+        co_return amount;
+    }
+    QCoro::Task<> showEarnCoinsSheet() override
+    {
+        ++earnSheets;
+        co_return;
+    }
+};
+
+class FakePurchases : public AdFreePurchases
+{
+public:
+    AdFreePurchase answer;
+    QList<AdFreeOption> bought;
+    QCoro::Task<AdFreePurchase> buy(AdFreeOption option, AdFreeOptions, QString) override
+    {
+        bought << option;
+        co_return answer;
+    }
+};
+
+// A reader screen with ads switched on for the test, a scripted heads-up sheet and speech.
+class ScriptedHost : public PrePromptHost
+{
+public:
+    AdsConfig config;
+    QList<PreAdChoice> choices;
+    QList<PreAdSheetOffer> offers;
+    QList<QPair<QString, int>> snacks;
+    bool speaking = false;
+    QStringList speech;
+    bool adsDisabledForUser() const override { return false; }
+    AdsConfig adsConfig() const override { return config; }
+    QCoro::Task<PreAdChoice> showPreAdSheet(PreAdSheetOffer offer) override
+    {
+        offers << offer;
+        co_return choices.isEmpty() ? PreAdChoice::continueAd : choices.takeFirst();
+    }
+    void snack(const QString &text, int ms) override { snacks.append({text, ms}); }
+    bool speechPlaying() const override { return speaking; }
+    void pauseSpeech() override { speech << QStringLiteral("pause"); }
+    void resumeSpeech() override { speech << QStringLiteral("resume"); }
+};
+
+struct PrePromptFixture : AdsFixture {
+    AllowingConsent consent;
+    AnsweringProvider provider;
+    FakeWallet *wallet = nullptr;
+    FakePurchases *purchases = nullptr;
+    std::shared_ptr<ScriptedHost> host = std::make_shared<ScriptedHost>();
+    QStringList events;
+    QList<AnalyticsParams> params;
+    int completed = 0;
+
+    void SetUp() override
+    {
+        AdsFixture::SetUp();
+        auto w = std::make_unique<FakeWallet>();
+        wallet = w.get();
+        scope.scope().set<AdCoinWallet>(std::move(w));
+        auto p = std::make_unique<FakePurchases>();
+        purchases = p.get();
+        scope.scope().set<AdFreePurchases>(std::move(p));
+        AnalyticsService::instance().setBackendFactory(
+            [this] { return std::make_unique<FlowEvents>(&events, &params); });
+        AnalyticsService::instance().init();
+        AdsConsentService::instance().setFacility(&consent);
+        AdsConsentService::instance().refreshState();
+        AdsManager &ads = AdsManager::instance();
+        ads.setProvider(&provider);
+        ads.markSdkReady();
+        ads.preloadInterstitial();
+        ads.preloadRewarded();
+        AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
+        for (int i = 0; i < 3; ++i)
+            guard.recordChapterRead();
+        guard.recordReadingSeconds(300);
+    }
+    void TearDown() override
+    {
+        AdsManager::instance().setProvider(nullptr);
+        AdsConsentService::instance().setFacility(nullptr);
+    }
+    void run()
+    {
+        runTask(runInterstitialWithPrePrompt(host, QStringLiteral("chapter_boundary"), [this] { ++completed; }));
+    }
+};
+} // namespace
+
+TEST_F(PrePromptFixture, WatchedSkipAdSuspendsFullscreenAdsAndResumesSpeech)
+{
+    host->speaking = true;
+    host->choices = {PreAdChoice::watchRewarded};
+    run();
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(host->speech, (QStringList{"pause", "resume"}));
+    EXPECT_EQ(provider.shows, 1) << "the rewarded ad only; no interstitial";
+    ASSERT_EQ(host->offers.size(), 1);
+    EXPECT_TRUE(host->offers[0].skipOffered);
+    EXPECT_EQ(host->offers[0].countdownSeconds, 6);
+    EXPECT_EQ(host->offers[0].adFreeOption, (AdFreeOption{QStringLiteral("1h"), 1, 60}));
+    AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
+    EXPECT_TRUE(guard.lastInterstitialAt().has_value());
+    EXPECT_TRUE(guard.lastRewardedAt().has_value());
+    EXPECT_TRUE(guard.isFullscreenAdFree());
+    ASSERT_EQ(host->snacks.size(), 1);
+    EXPECT_EQ(host->snacks[0],
+              qMakePair(QStringLiteral("No full-screen ads for 30 min. Banners and in-text ads still show."), 5000));
+    EXPECT_EQ(events, (QStringList{"pre_ad_prompt_shown", "pre_ad_rewarded_skip_tapped", "pre_ad_rewarded_skip_earned"}));
+    EXPECT_EQ(params.last().size(), 2);
+}
+
+TEST_F(PrePromptFixture, EarningCoinsReturnsToTheSheetWithoutCountdown)
+{
+    // Today's ad claims used up: no coins per ad, so "earn" opens the wallet's sheet.
+    wallet->wallet = WalletState{40, clock->now().date(), 5};
+    host->choices = {PreAdChoice::earnCoins, PreAdChoice::continueAd};
+    run();
+    ASSERT_EQ(host->offers.size(), 2);
+    EXPECT_FALSE(host->offers[0].coinsPerAd.has_value());
+    EXPECT_EQ(host->offers[0].balance, 40);
+    EXPECT_EQ(wallet->earnSheets, 1);
+    EXPECT_EQ(host->offers[1].countdownSeconds, 0);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(events.last(), QStringLiteral("interstitial_shown"));
+    EXPECT_EQ(provider.shows, 1) << "the interstitial after continue";
+
+    // The claims were yesterday's: the ad pays again, and watching it credits the coins.
+    host->choices = {PreAdChoice::earnCoins, PreAdChoice::continueAd};
+    host->offers.clear();
+    wallet->wallet->lastAdClaimDay = clock->now().date().addDays(-1);
+    clock->advance(5min);
+    for (int i = 0; i < 3; ++i)
+        AdsFrequencyGuard::instance().recordChapterRead();
+    AdsFrequencyGuard::instance().recordReadingSeconds(300);
+    run();
+    ASSERT_EQ(host->offers.size(), 2);
+    EXPECT_EQ(host->offers[0].coinsPerAd, 10);
+    EXPECT_EQ(wallet->earned, QList<int>{10});
+    EXPECT_EQ(host->snacks.last().first, QStringLiteral("+10 coins earned!"));
+    EXPECT_EQ(completed, 2);
+}
+
+TEST_F(PrePromptFixture, SpendingCoinsBuysTheCheapestOptionOrExplainsTheFailure)
+{
+    const QDateTime until = clock->now().addSecs(3600);
+    purchases->answer.until = until;
+    host->choices = {PreAdChoice::spendCoins};
+    run();
+    EXPECT_EQ(purchases->bought.value(0).id, QStringLiteral("1h"));
+    EXPECT_EQ(host->snacks.value(0).first, QStringLiteral("Ads off until ") + until.toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(provider.shows, 0) << "bought ad-free time skips the interstitial";
+    EXPECT_EQ(completed, 1);
+
+    const struct {
+        AdFreePurchaseFailure failure;
+        const char *message;
+    } failures[] = {
+        {AdFreePurchaseFailure::insufficientCoins, "Not enough coins."},
+        {AdFreePurchaseFailure::network, "No connection. Nothing was charged."},
+        {AdFreePurchaseFailure::stackLimit, "You can't stack more than 30 days of ad-free time."},
+        {AdFreePurchaseFailure::other, "Something went wrong. Nothing was charged."},
+    };
+    for (const auto &c : failures) {
+        clock->advance(5min);
+        for (int i = 0; i < 3; ++i)
+            AdsFrequencyGuard::instance().recordChapterRead();
+        AdsFrequencyGuard::instance().recordReadingSeconds(300);
+        purchases->answer = AdFreePurchase{std::nullopt, c.failure};
+        host->choices = {PreAdChoice::spendCoins};
+        const int shows = provider.shows;
+        run();
+        EXPECT_EQ(host->snacks.last().first, QString::fromUtf8(c.message));
+        EXPECT_EQ(provider.shows, shows + 1) << "a failed purchase goes on to the ad";
+    }
+    EXPECT_EQ(completed, 5);
+
+    // Without coin offers nothing is for sale, and a spend answer just goes on to the ad.
+    clock->advance(5min);
+    for (int i = 0; i < 3; ++i)
+        AdsFrequencyGuard::instance().recordChapterRead();
+    AdsFrequencyGuard::instance().recordReadingSeconds(300);
+    host->config.adFreeCoinsEnabled = false;
+    host->choices = {PreAdChoice::spendCoins};
+    const int bought = int(purchases->bought.size());
+    run();
+    EXPECT_FALSE(host->offers.last().adFreeOption.has_value());
+    EXPECT_EQ(purchases->bought.size(), bought);
+}
+
+TEST_F(PrePromptFixture, WithoutTheSheetOrAnAdTheFlowEndsPlainly)
+{
+    host->config.interstitialPrePromptEnabled = false;
+    run();
+    EXPECT_TRUE(host->offers.isEmpty());
+    EXPECT_EQ(events, QStringList{"interstitial_shown"});
+    EXPECT_EQ(provider.shows, 1);
+
+    // The guard allows but no interstitial is loaded: done at once, a preload starts, the counters stay.
+    clock->advance(5min);
+    for (int i = 0; i < 3; ++i)
+        AdsFrequencyGuard::instance().recordChapterRead();
+    AdsFrequencyGuard::instance().recordReadingSeconds(300);
+    provider.failures = {"x"};
+    AdsManager::instance().setAdsDisabled(true);
+    AdsManager::instance().setAdsDisabled(false);
+    const int loads = provider.loads;
+    run();
+    EXPECT_EQ(completed, 2);
+    EXPECT_EQ(provider.loads, loads + 1);
+    EXPECT_EQ(AdsFrequencyGuard::instance().chaptersSinceInterstitial(), 3);
+
+    // The default store: no coins, no purchase.
+    const AdFreePurchase none = runTask(AdFreePurchases().buy({}, AdFreeOptions::builtIn(), QString()));
+    EXPECT_FALSE(none.until.has_value());
+    EXPECT_FALSE(AdCoinWallet().state().has_value());
 }

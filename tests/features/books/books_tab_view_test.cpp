@@ -11,6 +11,7 @@
 #include "features/books/data/book_repository.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/books_qml.h"
+#include "features/library/presentation/library_qml.h"
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "l10n/localizations.h"
@@ -44,6 +45,7 @@ protected:
         registerL10nQml();
         registerComponentsQml();
         registerBooksQml();
+        registerLibraryQml();
     }
 
     void seed(AppDatabase &db)

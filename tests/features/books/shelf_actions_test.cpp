@@ -13,7 +13,11 @@
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/library/data/category_queries.h"
 #include "features/library/data/library_service.h"
+#include "features/library/presentation/library_qml.h"
+#include "features/library/presentation/screens/category_sheets.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/qml_fixture.h"
@@ -44,6 +48,7 @@ protected:
         registerL10nQml();
         registerComponentsQml();
         registerBooksQml();
+        registerLibraryQml();
     }
 
     void SetUp() override
@@ -202,6 +207,63 @@ TEST_F(ShelfActionsTest, AnUnfinishedServerImportKeepsTheEmptyViewAway)
     EXPECT_TRUE(waitFor([&] { return c->showEmpty(); }));
 }
 
+TEST_F(ShelfActionsTest, CategoriesAndArrangeFromTheShelf)
+{
+    auto c = controller();
+    CategoryService categories(*db);
+    const QString fiction = runTask(categories.createCategory(QStringLiteral("Fiction"), QStringLiteral("#7FB77E")));
+    const QString later = runTask(categories.createCategory(QStringLiteral("Later"), QStringLiteral("#6B9AC4")));
+    const auto of = [&](const char *key) { return runTask(categories.categoriesForBook(QString::fromLatin1(key))); };
+
+    // One book: its categories start ticked and Done replaces them.
+    runTask(categories.setBookCategories(QStringLiteral("local-1"), {later}));
+    std::unique_ptr<CategorySheet> one(c->openCategorySheet(QStringLiteral("local-1"), nullptr));
+    ASSERT_TRUE(waitFor([&] { return one->loaded(); }));
+    EXPECT_EQ(one->mode(), QStringLiteral("assign"));
+    EXPECT_EQ(one->ticked(), QSet<QString>{later});
+    one->toggle(later);
+    one->toggle(fiction);
+    QSignalSpy saved(one.get(), &CategorySheet::saved);
+    one->save();
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    EXPECT_EQ(of("local-1"), QSet<QString>{fiction});
+    EXPECT_TRUE(runTask(db->select(QStringLiteral("SELECT novel_key FROM novel_categories"))).isEmpty()) << "no novel membership is written";
+
+    // The selection: "add" keeps what the books had, "move" replaces it; a save clears the selection.
+    EXPECT_EQ(c->openSelectionCategorySheet(nullptr), nullptr) << "nothing selected";
+    c->toggleSelected(QStringLiteral("local-1"));
+    c->toggleSelected(QStringLiteral("local-2"));
+    std::unique_ptr<CategorySheet> bulk(c->openSelectionCategorySheet(nullptr));
+    ASSERT_TRUE(waitFor([&] { return bulk->loaded(); }));
+    EXPECT_EQ(bulk->itemCount(), 2);
+    bulk->toggle(later);
+    bulk->save();
+    ASSERT_TRUE(waitFor([&] { return !c->selectionMode(); }));
+    EXPECT_EQ(of("local-1"), (QSet<QString>{fiction, later}));
+    EXPECT_EQ(of("local-2"), QSet<QString>{later});
+    c->toggleSelected(QStringLiteral("local-1"));
+    std::unique_ptr<CategorySheet> move(c->openSelectionCategorySheet(nullptr));
+    ASSERT_TRUE(waitFor([&] { return move->loaded(); }));
+    move->setMode(QStringLiteral("move"));
+    move->toggle(later);
+    move->save();
+    ASSERT_TRUE(waitFor([&] { return !c->selectionMode(); }));
+    EXPECT_EQ(of("local-1"), QSet<QString>{later});
+    EXPECT_EQ(of("local-3"), QSet<QString>{});
+
+    // Move…: the book starts picked up; a tap on another swaps them and the shelf turns to the custom sort.
+    std::unique_ptr<ShelfArrangeModel> arrange(c->openArrange(QStringLiteral("local-3"), nullptr));
+    ASSERT_TRUE(waitFor([&] { return arrange->loaded(); }));
+    EXPECT_EQ(arrange->selectedKey(), QStringLiteral("local-3"));
+    EXPECT_EQ(arrange->tiles().size(), 3);
+    const QString firstBefore = arrange->tiles().first().toMap().value(QStringLiteral("key")).toString();
+    ASSERT_NE(firstBefore, QStringLiteral("local-3"));
+    arrange->tap(firstBefore);
+    EXPECT_EQ(arrange->tiles().first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-3"));
+    EXPECT_EQ(c->sortKey(), BookShelf::kSortCustom);
+    ASSERT_TRUE(waitFor([&] { return !c->books().isEmpty() && c->books().first().toMap().value(QStringLiteral("key")) == QStringLiteral("local-3"); }));
+}
+
 TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
 {
     const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
@@ -225,7 +287,11 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
     auto *statusSheet = screen->findChild<QObject *>(QStringLiteral("booksStatusSheet"));
     auto *pick = screen->findChild<QObject *>(QStringLiteral("booksPickOverlay"));
     auto *remove = screen->findChild<QObject *>(QStringLiteral("booksRemoveDialog"));
-    ASSERT_TRUE(menu && statusSheet && pick && remove);
+    auto *shelfSheets = screen->findChild<QObject *>(QStringLiteral("booksShelfSheets"));
+    ASSERT_TRUE(menu && statusSheet && pick && remove && shelfSheets);
+    CategoryService categories(*db);
+    for (const char *name : {"Fiction", "Later", "Classics"})
+        runTask(categories.createCategory(QString::fromLatin1(name), QStringLiteral("#7FB77E")));
 
     for (const char *theme : {"dark", "light"}) {
         AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
@@ -241,6 +307,12 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
             QMetaObject::invokeMethod(screen, "openActions", Q_ARG(QVariant, QStringLiteral("local-1")));
             shot(QStringLiteral("menu"));
             QMetaObject::invokeMethod(menu, "close");
+            QMetaObject::invokeMethod(shelfSheets, "openCategories", Q_ARG(QVariant, QStringLiteral("local-1")));
+            shot(QStringLiteral("category-sheet"));
+            QMetaObject::invokeMethod(shelfSheets->findChild<QObject *>(QStringLiteral("booksCategorySheet")), "close");
+            QMetaObject::invokeMethod(shelfSheets, "openArrange", Q_ARG(QVariant, QStringLiteral("local-2")));
+            shot(QStringLiteral("arrange"));
+            QMetaObject::invokeMethod(shelfSheets->findChild<QObject *>(QStringLiteral("booksArrangePopup")), "close");
             QMetaObject::invokeMethod(statusSheet, "openFor", Q_ARG(QVariant, QStringList{QStringLiteral("local-1")}),
                                       Q_ARG(QVariant, QStringLiteral("reading")), Q_ARG(QVariant, false));
             shot(QStringLiteral("status-sheet"));
@@ -249,6 +321,13 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
             c.toggleSelected(QStringLiteral("local-3"));
             QMetaObject::invokeMethod(screen, "confirmRemoveSelected");
             shot(QStringLiteral("remove-selected"));
+            QMetaObject::invokeMethod(remove, "reject");
+            QTest::qWait(200);
+            QMetaObject::invokeMethod(shelfSheets, "openSelectionCategories");
+            shot(QStringLiteral("category-sheet-bulk"));
+            QMetaObject::invokeMethod(shelfSheets->findChild<QObject *>(QStringLiteral("booksCategorySheet")), "close");
+            QTest::qWait(200);
+            QMetaObject::invokeMethod(screen, "confirmRemoveSelected");
             QMetaObject::invokeMethod(remove, "reject");  // cancelling removes nothing and keeps the selection
             QTest::qWait(200);
             EXPECT_EQ(c.selectedCount(), 2);

@@ -245,3 +245,118 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
+
+#include "app/whats_new.h"
+#include "app/whats_new_sheet.h"
+#include "features/library/presentation/providers/library_banners.h"
+#include "features/settings/seams/reading_habits.h"
+
+TEST(DeveloperTools, RatingShortcutsWhatsNewAndTheSimulatedUpdate)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    struct Rating : RateAppService {
+        int prompts = 0;
+        int cardResets = 0;
+        void debugShowPrompt() override { ++prompts; }
+        QCoro::Task<> debugForceShowInlineCard() override
+        {
+            ++cardResets;
+            co_return;
+        }
+    };
+    auto rating = std::make_unique<Rating>();
+    Rating *rate = rating.get();
+    scope.scope().set<RateAppService>(std::move(rating));
+
+    DeveloperTools tools;
+    QList<QPair<QString, int>> messages;
+    QObject::connect(&tools, &DeveloperTools::message, [&](const QString &text, int ms) { messages.append({text, ms}); });
+
+    tools.showRatePrompt();
+    EXPECT_EQ(rate->prompts, 1);
+    EXPECT_TRUE(messages.isEmpty()) << "the prompt row shows no message";
+    tools.resetInlineRateCard();
+    EXPECT_EQ(rate->cardResets, 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], qMakePair(QStringLiteral("Inline rate card reset — see the top of Settings"), 4000));
+
+    // Every bundled release of this platform opens in the sheet.
+    const QList<WhatsNewRelease> releases = whatsNewReleasesFor(whatsNewAllReleases(), whatsNewOsName());
+    tools.showAllWhatsNew();
+    QTest::qWait(20);
+    EXPECT_EQ(WhatsNewSheet::instance().isOpen(), !releases.isEmpty());
+    EXPECT_EQ(WhatsNewSheet::instance().releases().size(), releases.size());
+    WhatsNewSheet::instance().finish();
+
+    // The simulated update: set, shown by the library's banner in place of no offer, then cleared.
+    LibraryBanners &banners = LibraryBanners::instance();
+    QSignalSpy flips(&tools, &DeveloperTools::simulatedUpdateChanged);
+    EXPECT_FALSE(tools.simulatedUpdate());
+    EXPECT_FALSE(banners.showUpdate());
+    tools.toggleSimulatedUpdate();
+    EXPECT_TRUE(tools.simulatedUpdate());
+    EXPECT_TRUE(banners.showUpdate());
+    EXPECT_EQ(banners.updateLabel(), QStringLiteral("New version available · v99.0.0"));
+    EXPECT_EQ(banners.updateButtonText(), QStringLiteral("Update now"));
+    EXPECT_EQ(messages.last().first, QStringLiteral("Update banner enabled — check the Library tab."));
+    tools.toggleSimulatedUpdate();
+    EXPECT_FALSE(tools.simulatedUpdate());
+    EXPECT_FALSE(banners.showUpdate());
+    EXPECT_EQ(messages.last().first, QStringLiteral("Simulated update cleared."));
+    EXPECT_GE(flips.count(), 2);
+
+    // A real offer comes back once the simulation is cleared.
+    OptionalUpdateOffer real;
+    real.latestVersion = QStringLiteral("2.1.0");
+    real.bannerLabel = QStringLiteral("Update");
+    banners.setUpdateOffer(real);
+    tools.toggleSimulatedUpdate();
+    EXPECT_EQ(banners.updateLabel(), QStringLiteral("New version available · v99.0.0"));
+    tools.toggleSimulatedUpdate();
+    EXPECT_EQ(banners.updateLabel(), QStringLiteral("Update · v2.1.0"));
+}
+
+TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerComponentsQml();
+    registerL10nQml();
+    registerAdminQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/admin");
+    QDir().mkpath(out);
+    for (bool admin : {false, true}) {
+        AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
+        QQuickWindow window;
+        window.resize(760, 860);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Velmora.Settings.Admin\nAdminApiEndpointScreen { anchors.fill: parent }",
+                          QUrl(QStringLiteral("qrc:/test/Endpoint.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto *entry = object->findChild<QQuickItem *>(QStringLiteral("serverSwitcherEntry"));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->isVisible(), admin) << "only an administrator reaches the entry";
+        if (!admin)
+            continue;
+        QMetaObject::invokeMethod(entry, "clicked");
+        QTest::qWait(100);
+        auto *sheet = object->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"));
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->property("opened").toBool() || sheet->property("visible").toBool());
+        for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+            AppThemeModeNotifier::instance().setMode(mode);
+            QTest::qWait(300);
+            window.grabWindow().save(QStringLiteral("%1/endpoint-switcher-%2.png")
+                                         .arg(out, mode == AppThemeModeNotifier::Light ? QStringLiteral("light")
+                                                                                        : QStringLiteral("dark")));
+        }
+    }
+}

@@ -27,6 +27,7 @@ public:
     static BooksShelfState &instance();
     static std::unique_ptr<BooksShelfState> create(AppScope &scope);
 
+    AppDatabase &db() const { return m_db; }
     const BookShelfFilters &filters() const { return m_filters; }
     void setSelectedCategory(const std::optional<QString> &category);
     void setFormatFilter(const QSet<QString> &formats);

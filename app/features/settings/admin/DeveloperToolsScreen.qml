@@ -24,12 +24,14 @@ FloatingSubpageScaffold {
         { icon: "bug_report", title: "Force crash", subtitle: "Triggers a fatal exception", action: () => tools.forceCrash() },
         { icon: "privacy_tip", title: "Reset ad consent", subtitle: "Clears the UMP decision; form shows again next launch", action: () => tools.resetAdConsent() },
         { icon: "policy", title: "Show ad consent form", subtitle: "Opens the UMP privacy options form", action: () => tools.showAdConsentForm() },
-        { icon: "star_rate", title: "Show rate prompt", subtitle: "Bypasses milestone & cooldown checks", action: () => {} },
-        { icon: "restart_alt", title: "Reset inline rate card", subtitle: "Clears rated/dismissed state so the card shows again", action: () => toast.show("Inline rate card reset — see the top of Settings", 4000) },
-        { icon: "new_releases", title: "Show What's New (all versions)", subtitle: "Force-shows the sheet with every bundled release", action: () => {} },
+        { icon: "star_rate", title: "Show rate prompt", subtitle: "Bypasses milestone & cooldown checks", action: () => tools.showRatePrompt() },
+        { icon: "restart_alt", title: "Reset inline rate card", subtitle: "Clears rated/dismissed state so the card shows again", action: () => tools.resetInlineRateCard() },
+        { icon: "new_releases", title: "Show What's New (all versions)", subtitle: "Force-shows the sheet with every bundled release", action: () => tools.showAllWhatsNew() },
         { icon: "alarm_on", title: "Arm What's New auto-show", subtitle: "Auto-shows the changelog on the next cold launch", action: () => tools.armWhatsNew() },
         { icon: "notifications_active", title: "Simulate new chapters", subtitle: "Bumps 3 random library novels and pushes inbox rows", action: () => tools.simulateNewChapters() },
-        { icon: "system_update", title: "Simulate app update", subtitle: "Forces the optional-update banner + popup", action: () => {} }
+        tools.simulatedUpdate
+            ? { icon: "system_update", title: "Clear simulated update", subtitle: "Tap to remove the simulated update", action: () => tools.toggleSimulatedUpdate() }
+            : { icon: "system_update", title: "Simulate app update", subtitle: "Forces the optional-update banner + popup", action: () => tools.toggleSimulatedUpdate() }
     ]
 
     Item {
@@ -40,57 +42,15 @@ FloatingSubpageScaffold {
             anchors.fill: parent
             clip: true
             model: page.rows
-            delegate: ItemDelegate {
-                id: row
+            delegate: AdminNavTile {
                 required property var modelData
                 required property int index
                 objectName: "devRow" + index
                 width: ListView.view.width
-                height: 64
-                onClicked: modelData.action()
-                contentItem: Item {
-                    AppIcon {
-                        id: icon
-                        x: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: row.modelData.icon
-                        size: 22
-                        color: AppColors.accent
-                    }
-                    Column {
-                        anchors.left: icon.right
-                        anchors.leftMargin: 16
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Text {
-                            width: parent.width
-                            text: row.modelData.title
-                            elide: Text.ElideRight
-                            color: AppColors.text
-                            font.family: AppTheme.sansFamily
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
-                        }
-                        Text {
-                            width: parent.width
-                            text: row.modelData.subtitle
-                            elide: Text.ElideRight
-                            color: AppColors.textSecondary
-                            font.family: AppTheme.sansFamily
-                            font.pixelSize: 12
-                        }
-                    }
-                }
-                background: Rectangle {
-                    color: row.down ? Qt.alpha(AppColors.accent, 0.08) : "transparent"
-                    Rectangle {
-                        width: parent.width
-                        height: 1
-                        anchors.bottom: parent.bottom
-                        color: AppColors.hairline
-                    }
-                }
+                iconName: modelData.icon
+                title: modelData.title
+                subtitle: modelData.subtitle
+                onTapped: modelData.action()
             }
         }
         PageToast { id: toast }

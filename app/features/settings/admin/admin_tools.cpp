@@ -1,16 +1,20 @@
 #include "features/settings/admin/admin_tools.h"
 
 #include "app/whats_new.h"
+#include "app/whats_new_sheet.h"
 #include "core/ads/ads_consent.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
 #include "core/network/dio_client.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/owner_guard.h"
 #include "features/auth/domain/account_state.h"
+#include "features/library/presentation/providers/library_banners.h"
 #include "features/notifications/domain/notification_simulator.h"
+#include "features/settings/seams/reading_habits.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimer>
@@ -91,7 +95,72 @@ void AdminApiEndpoint::reset()
     emit message(QStringLiteral("Reverted to default base URL"), 4000);
 }
 
-DeveloperTools::DeveloperTools(QObject *parent) : QObject(parent) {}
+DeveloperTools::DeveloperTools(QObject *parent) : QObject(parent)
+{
+    connect(&LibraryBanners::instance(), &LibraryBanners::changed, this, &DeveloperTools::simulatedUpdateChanged);
+}
+
+bool DeveloperTools::simulatedUpdate() const
+{
+    return LibraryBanners::instance().hasSimulatedUpdateOffer();
+}
+
+OptionalUpdateOffer DeveloperTools::simulatedUpdateOffer()
+{
+    OptionalUpdateOffer offer;
+    offer.latestVersion = QStringLiteral("99.0.0");
+    offer.storeUrl = RemoteConfigManager::instance().getString(QStringLiteral("app_update_store_url_android"));
+    offer.bannerLabel = QStringLiteral("New version available");
+    offer.updateButtonText = QStringLiteral("Update now");
+    offer.style = QStringLiteral("both");
+    return offer;
+}
+
+void DeveloperTools::showRatePrompt()
+{
+    RateAppService::instance().debugShowPrompt();
+}
+
+void DeveloperTools::resetInlineRateCard()
+{
+    [](DeveloperTools *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        auto reset = RateAppService::instance().debugForceShowInlineCard();
+        co_await reset;
+        if (owner)
+            emit self->message(QStringLiteral("Inline rate card reset — see the top of Settings"), 4000);
+    }(this);
+}
+
+void DeveloperTools::showAllWhatsNew()
+{
+    [](DeveloperTools *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        QList<WhatsNewRelease> releases;
+        try {
+            auto reading = whatsNewReleasesProvider();
+            releases = co_await reading;
+        } catch (...) {
+            co_return;
+        }
+        if (releases.isEmpty() || !owner)
+            co_return;
+        auto showing = WhatsNewSheet::instance().show(releases);
+        co_await showing;
+    }(this);
+}
+
+void DeveloperTools::toggleSimulatedUpdate()
+{
+    LibraryBanners &banners = LibraryBanners::instance();
+    if (banners.hasSimulatedUpdateOffer()) {
+        banners.setSimulatedUpdateOffer(std::nullopt);
+        emit message(QStringLiteral("Simulated update cleared."), 4000);
+        return;
+    }
+    banners.setSimulatedUpdateOffer(simulatedUpdateOffer());
+    emit message(QStringLiteral("Update banner enabled — check the Library tab."), 4000);
+}
 
 void DeveloperTools::replayOnboarding()
 {

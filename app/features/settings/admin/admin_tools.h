@@ -46,13 +46,21 @@ private:
     bool m_saving = false;
 };
 
+struct OptionalUpdateOffer;
+
 // The developer tools page's actions. Rows that lead to pages are plain pushes in the view.
 class DeveloperTools : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    // A simulated app update is set (the last row then clears it).
+    Q_PROPERTY(bool simulatedUpdate READ simulatedUpdate NOTIFY simulatedUpdateChanged)
 public:
     explicit DeveloperTools(QObject *parent = nullptr);
+
+    bool simulatedUpdate() const;
+    // The optional update the simulation offers: version 99.0.0, banner and popup.
+    static OptionalUpdateOffer simulatedUpdateOffer();
 
     Q_INVOKABLE void replayOnboarding();
     // Reports the error to the application's handling of uncaught errors (the log) on the next turn; the
@@ -62,12 +70,20 @@ public:
     Q_INVOKABLE void showAdConsentForm();
     Q_INVOKABLE void armWhatsNew();
     Q_INVOKABLE void simulateNewChapters();
+    // Through the rating service, which owns the prompts and the inline card (both off on this build).
+    Q_INVOKABLE void showRatePrompt();
+    Q_INVOKABLE void resetInlineRateCard();
+    // Every bundled release of this platform in the what's-new sheet; nothing when there is none.
+    Q_INVOKABLE void showAllWhatsNew();
+    // Sets the simulated update (the library's update banner shows it) or clears it.
+    Q_INVOKABLE void toggleSimulatedUpdate();
 
     // The message after a simulation of `bumped` novels.
     static QString simulationMessage(int bumped);
 
 signals:
     void message(const QString &text, int durationMs);
+    void simulatedUpdateChanged();
 };
 
 // The routed screens of this area, by the names the route table gives them.

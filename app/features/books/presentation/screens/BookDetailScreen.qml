@@ -329,6 +329,15 @@ Item {
                 detailSheets.item.customize.openFor(root.controller.bookKey, root.controller.book.importedTitle || "")
             }
         }
+        BookMenuEntry {
+            objectName: "bookDetailMenuCategory"
+            glyph: "folder_open"
+            text: AppLocalizations.of.tr("libraryAddToCategory")
+            onTriggered: {
+                detailSheets.active = true
+                detailSheets.item.shelf.openCategories(root.controller.bookKey)
+            }
+        }
         MenuSeparator {}
         BookMenuEntry {
             glyph: "delete_outline"
@@ -345,8 +354,10 @@ Item {
         sourceComponent: Item {
             property alias status: statusSheet
             property alias customize: customizeSheet
+            property alias shelf: shelfSheets
             BookStatusSheet { id: statusSheet; controller: root.actions }
             BookCustomizeSheet { id: customizeSheet }
+            BookShelfSheets { id: shelfSheets; controller: root.actions }
             BooksSnackBar { controller: root.actions; anchors.bottomMargin: 88 }
         }
     }

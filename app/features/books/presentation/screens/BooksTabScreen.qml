@@ -8,7 +8,7 @@ import Velmora.Books
 
 // The Books tab: a header with the search field and the view switch, the format pills, the featured book
 // and the shelf in a grid or a list; the empty, loading and error views; in selection mode a bar with the
-// count, select all, remove and cancel. Every value comes from the controller.
+// count, select all, status, category, remove and cancel. Every value comes from the controller.
 Item {
     id: root
     property var args
@@ -128,6 +128,7 @@ Item {
     BookCustomizeSheet { id: customizeSheet; objectName: "booksCustomizeSheet" }
     BookStatusSheet { id: statusSheet; objectName: "booksStatusSheet"; controller: root.controller }
     BookPickOverlay { id: pickOverlay; objectName: "booksPickOverlay"; controller: root.controller }
+    BookShelfSheets { id: shelfSheets; objectName: "booksShelfSheets"; controller: root.controller }
 
     // A tap opens the book's page, or toggles it while selecting; a long press or secondary click toggles
     // while selecting, else opens the book's actions at the pointer.
@@ -170,11 +171,23 @@ Item {
         }
         BookMenuEntry { glyph: "checklist"; text: AppLocalizations.of.tr("commonSelect"); onTriggered: root.controller.toggleSelected(itemMenu.book.key) }
         BookMenuEntry {
+            objectName: "booksItemMenuMove"
+            glyph: "open_with"
+            text: AppLocalizations.of.tr("libraryArrangeMove")
+            onTriggered: shelfSheets.openArrange(itemMenu.book.key)
+        }
+        BookMenuEntry {
             objectName: "booksItemMenuEdit"
             glyph: "edit"
             text: AppLocalizations.of.tr("libraryEditNovel")
             // The imported title, not the shown one: the sheet offers it as the title to go back to.
             onTriggered: customizeSheet.openFor(itemMenu.book.key, itemMenu.book.importedTitle)
+        }
+        BookMenuEntry {
+            objectName: "booksItemMenuCategory"
+            glyph: "folder_open"
+            text: AppLocalizations.of.tr("libraryAddToCategory")
+            onTriggered: shelfSheets.openCategories(itemMenu.book.key)
         }
         MenuSeparator {}
         BookMenuEntry {
@@ -625,6 +638,12 @@ Item {
                     label: AppLocalizations.of.tr("libraryStatStatus")
                     glyph: "bookmark_border"
                     onClicked: statusSheet.openFor(root.controller.selectedKeys(), "", true)
+                }
+                SelectionAction {
+                    objectName: "booksSelectionCategory"
+                    label: AppLocalizations.of.tr("libraryAddToCategory")
+                    glyph: "folder_open"
+                    onClicked: shelfSheets.openSelectionCategories()
                 }
                 SelectionAction {
                     label: AppLocalizations.of.tr("commonRemove")

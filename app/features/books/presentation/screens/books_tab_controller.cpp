@@ -13,6 +13,8 @@
 #include "features/library/domain/reading_status.h"
 #include "features/library/domain/shelf_pick.h"
 #include "features/library/presentation/library_rules.h"
+#include "features/library/presentation/screens/category_sheets.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
 #include "l10n/app_localizations_qml.h"
 
 #include <QDateTime>
@@ -465,6 +467,74 @@ void BooksTabController::removeBook(const QString &bookKey)
                                                     + describeException(std::current_exception()));
         }
     }(std::move(removing), bookKey);
+}
+
+CategorySheet *BooksTabController::openCategorySheet(const QString &bookKey, QObject *owner)
+{
+    if (!m_state)
+        return nullptr;
+    CategorySheet *sheet = CategorySheet::forBook(m_state->db(), bookKey, owner);
+    connect(sheet, &CategorySheet::failed, this, &BooksTabController::reportUpdateFailure);
+    return sheet;
+}
+
+void BooksTabController::reportUpdateFailure(const QString &message)
+{
+    m_snackAction = nullptr;
+    emit snack(AppLocalizationsQml::text(QStringLiteral("libraryUpdateFailed"), {message}), QString());
+}
+
+CategorySheet *BooksTabController::openSelectionCategorySheet(QObject *owner)
+{
+    if (!m_state || m_selected.isEmpty())
+        return nullptr;
+    CategorySheet *sheet = CategorySheet::forBooks(m_state->db(), selectedKeys(), owner);
+    connect(sheet, &CategorySheet::saved, this, &BooksTabController::clearSelection);
+    connect(sheet, &CategorySheet::failed, this, &BooksTabController::reportUpdateFailure);
+    return sheet;
+}
+
+CategoryManager *BooksTabController::openCategoryManager(QObject *owner)
+{
+    if (!m_state)
+        return nullptr;
+    auto *manager = new CategoryManager(m_state->db(), owner);
+    connect(manager, &CategoryManager::failed, this, &BooksTabController::reportUpdateFailure);
+    return manager;
+}
+
+ShelfArrangeModel *BooksTabController::openArrange(const QString &pickKey, QObject *owner)
+{
+    if (!m_state)
+        return nullptr;
+    auto *arrange = new ShelfArrangeModel(m_state->db(), ReadingStatusShelf::books, owner);
+    const auto fill = [this, arrange] {
+        if (!m_state)
+            return;
+        QList<ShelfArrangeRow> rows;
+        for (const BookLibraryItem &item : m_state->items()) {
+            const QVariantMap book = bookMap(item);
+            rows << ShelfArrangeRow{item.book.bookKey,
+                                    {item.book.bookKey},
+                                    book.value(QStringLiteral("title")).toString(),
+                                    book.value(QStringLiteral("author")).toString(),
+                                    book.value(QStringLiteral("coverUrl")).toString(),
+                                    QString(),
+                                    book.value(QStringLiteral("coverPath")).toString()};
+        }
+        arrange->setArrangeRows(rows);
+    };
+    if (m_state->hasItems())
+        fill();
+    connect(m_state, &BooksShelfState::itemsChanged, arrange, fill);
+    connect(arrange, &ShelfArrangeModel::failed, this, &BooksTabController::reportUpdateFailure);
+    connect(arrange, &ShelfArrangeModel::arranged, this, [this] {
+        if (m_state && m_state->filters().sort != BookShelf::kSortCustom)
+            m_state->setSort(BookShelf::kSortCustom);
+    });
+    if (!pickKey.isEmpty())
+        arrange->tap(pickKey);
+    return arrange;
 }
 
 QVariantMap BooksTabController::statusCounts(const QStringList &bookKeys) const

@@ -15,6 +15,9 @@
 #include <optional>
 
 class ActiveImportJobs;
+class CategoryManager;
+class CategorySheet;
+class ShelfArrangeModel;
 class BooksShelfState;
 class LibraryService;
 class LocalImportQueue;
@@ -107,6 +110,15 @@ public:
     // Removes one book (after the view's confirmation).
     Q_INVOKABLE void removeBook(const QString &bookKey);
 
+    // Categories. The assign sheet of one book (its categories ticked), or the bulk sheet of the selection (added
+    // to or moved into the ticked categories; a save clears the selection). The sheets belong to `owner`.
+    Q_INVOKABLE CategorySheet *openCategorySheet(const QString &bookKey, QObject *owner);
+    Q_INVOKABLE CategorySheet *openSelectionCategorySheet(QObject *owner);
+    Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
+    // The arrange popup's model over the listed books, with `pickKey` (when given) already picked up; a move
+    // switches the shelf to the custom sort.
+    Q_INVOKABLE ShelfArrangeModel *openArrange(const QString &pickKey, QObject *owner);
+
     // Reading status. Counts of the given books per status id ("" for books without one), for the sheet.
     Q_INVOKABLE QVariantMap statusCounts(const QStringList &bookKeys) const;
     Q_INVOKABLE QStringList selectedKeys() const;
@@ -140,6 +152,7 @@ signals:
 
 private:
     void rebuild();
+    void reportUpdateFailure(const QString &message);
     void changeStatus(const QStringList &bookKeys, const QString &status, const std::optional<QString> &title);
     QVariantMap bookMap(const BookLibraryItem &item) const;
 

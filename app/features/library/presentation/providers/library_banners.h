@@ -44,6 +44,9 @@ public:
     LibraryBanners();
 
     void setUpdateOffer(std::optional<OptionalUpdateOffer> offer);
+    // A simulated offer (developer tools), shown instead of the real one while set; memory only.
+    void setSimulatedUpdateOffer(std::optional<OptionalUpdateOffer> offer);
+    bool hasSimulatedUpdateOffer() const { return m_simulatedOffer.has_value(); }
     void setUpdateActions(UpdateActions actions) { m_actions = std::move(actions); }
     // The account state in force (the accounts area's source follows it once connected).
     void setAccountState(const AppAuthState &state);
@@ -61,7 +64,10 @@ signals:
     void changed();
 
 private:
+    // The offer in force: the simulated one while set, else the update layer's.
     std::optional<OptionalUpdateOffer> m_offer;
+    std::optional<OptionalUpdateOffer> m_realOffer;
+    std::optional<OptionalUpdateOffer> m_simulatedOffer;
     UpdateActions m_actions;
     bool m_updateDismissed = false;
     bool m_guestDismissed = false;

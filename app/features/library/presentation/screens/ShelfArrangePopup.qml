@@ -120,6 +120,7 @@ Popup {
                             anchors.margins: tile.modelData.selected ? 2 : 0
                             coverUrl: tile.modelData.coverUrl
                             cdnCoverUrl: tile.modelData.cdnCoverUrl
+                            localPath: tile.modelData.coverPath || ""
                             title: tile.modelData.title
                             author: tile.modelData.author
                             cacheWidth: 200

@@ -17,8 +17,9 @@ QVariantMap rowOf(const LibraryCategoryLocal &category, bool ticked)
 
 } // namespace
 
-CategorySheet::CategorySheet(AppDatabase &db, QStringList keys, QString mode, QObject *parent)
-    : QObject(parent), m_service(std::make_unique<CategoryService>(db)), m_keys(std::move(keys)), m_mode(std::move(mode))
+CategorySheet::CategorySheet(AppDatabase &db, QStringList keys, QString mode, bool books, QObject *parent)
+    : QObject(parent), m_service(std::make_unique<CategoryService>(db)), m_keys(std::move(keys)), m_mode(std::move(mode)),
+      m_books(books)
 {
     QCoro::Task<> loading = load();
     Q_UNUSED(loading);
@@ -31,12 +32,22 @@ CategorySheet::~CategorySheet()
 
 CategorySheet *CategorySheet::forNovel(AppDatabase &db, const QString &novelKey, QObject *parent)
 {
-    return new CategorySheet(db, {novelKey}, QStringLiteral("assign"), parent);
+    return new CategorySheet(db, {novelKey}, QStringLiteral("assign"), false, parent);
 }
 
 CategorySheet *CategorySheet::forNovels(AppDatabase &db, const QStringList &novelKeys, QObject *parent)
 {
-    return new CategorySheet(db, novelKeys, QStringLiteral("add"), parent);
+    return new CategorySheet(db, novelKeys, QStringLiteral("add"), false, parent);
+}
+
+CategorySheet *CategorySheet::forBook(AppDatabase &db, const QString &bookKey, QObject *parent)
+{
+    return new CategorySheet(db, {bookKey}, QStringLiteral("assign"), true, parent);
+}
+
+CategorySheet *CategorySheet::forBooks(AppDatabase &db, const QStringList &bookKeys, QObject *parent)
+{
+    return new CategorySheet(db, bookKeys, QStringLiteral("add"), true, parent);
 }
 
 QCoro::Task<> CategorySheet::load()
@@ -47,7 +58,8 @@ QCoro::Task<> CategorySheet::load()
         QList<LibraryCategoryLocal> list = co_await categories;
         QSet<QString> ticked;
         if (m_mode == QLatin1String("assign")) {
-            auto current = m_service->categoriesForNovel(m_keys.value(0));
+            auto current = m_books ? m_service->categoriesForBook(m_keys.value(0))
+                                   : m_service->categoriesForNovel(m_keys.value(0));
             ticked = co_await current;
         }
         if (!*alive)
@@ -116,14 +128,16 @@ QCoro::Task<> CategorySheet::write()
 {
     const std::shared_ptr<bool> alive = m_alive;
     try {
+        CategoryService &service = *m_service;
         if (m_mode == QLatin1String("assign")) {
-            auto task = m_service->setNovelCategories(m_keys.value(0), m_ticked);
+            auto task = m_books ? service.setBookCategories(m_keys.value(0), m_ticked)
+                                : service.setNovelCategories(m_keys.value(0), m_ticked);
             co_await task;
         } else if (m_mode == QLatin1String("move")) {
-            auto task = m_service->setNovelsCategories(m_keys, m_ticked);
+            auto task = m_books ? service.setBooksCategories(m_keys, m_ticked) : service.setNovelsCategories(m_keys, m_ticked);
             co_await task;
         } else {
-            auto task = m_service->addNovelsToCategories(m_keys, m_ticked);
+            auto task = m_books ? service.addBooksToCategories(m_keys, m_ticked) : service.addNovelsToCategories(m_keys, m_ticked);
             co_await task;
         }
         if (!*alive)

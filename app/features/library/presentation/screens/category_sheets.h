@@ -12,8 +12,8 @@
 class AppDatabase;
 class CategoryService;
 
-// The assign sheet (one novel's categories) and the bulk sheet (several novels, added to or moved into the
-// ticked categories). Ticks are private until Done; Done saves once (a second press while saving does nothing)
+// The assign sheet (one novel's or book's categories) and the bulk sheet (several novels or books, added to or
+// moved into the ticked categories). Ticks are private until Done; Done saves once (a second press while saving does nothing)
 // and closes with `saved`. A failed load offers a retry instead of spinning on; a failed save reports
 // `failed` with its message and enables Done again.
 class CategorySheet : public QObject
@@ -34,6 +34,9 @@ public:
     static CategorySheet *forNovel(AppDatabase &db, const QString &novelKey, QObject *parent = nullptr);
     // Several novels: nothing ticked, mode "add".
     static CategorySheet *forNovels(AppDatabase &db, const QStringList &novelKeys, QObject *parent = nullptr);
+    // The same for books (their memberships live in book_categories).
+    static CategorySheet *forBook(AppDatabase &db, const QString &bookKey, QObject *parent = nullptr);
+    static CategorySheet *forBooks(AppDatabase &db, const QStringList &bookKeys, QObject *parent = nullptr);
     ~CategorySheet() override;
 
     QString mode() const { return m_mode; }
@@ -56,13 +59,14 @@ signals:
     void failed(const QString &message);
 
 private:
-    CategorySheet(AppDatabase &db, QStringList keys, QString mode, QObject *parent);
+    CategorySheet(AppDatabase &db, QStringList keys, QString mode, bool books, QObject *parent);
     QCoro::Task<> load();
     QCoro::Task<> write();
 
     std::unique_ptr<CategoryService> m_service;
     QStringList m_keys;
     QString m_mode;
+    bool m_books = false;
     QList<LibraryCategoryLocal> m_categories;
     QSet<QString> m_ticked;
     bool m_loaded = false;

@@ -3,12 +3,18 @@
 #include "core/database/query_watcher.h"
 #include "core/logging/log.h"
 #include "features/library/data/shelf_order_service.h"
+#include "features/library/domain/shelf_order.h"
 #include "shared/utils/novel_utils.h"
 
 ShelfArrangeModel::ShelfArrangeModel(AppDatabase &db, QObject *parent)
-    : QObject(parent), m_order(std::make_unique<ShelfOrderService>(db))
+    : ShelfArrangeModel(db, ReadingStatusShelf::novels, parent)
 {
-    m_places = m_order->watchPlaces(ReadingStatusShelf::novels);
+}
+
+ShelfArrangeModel::ShelfArrangeModel(AppDatabase &db, ReadingStatusShelf shelf, QObject *parent)
+    : QObject(parent), m_order(std::make_unique<ShelfOrderService>(db)), m_shelf(shelf)
+{
+    m_places = m_order->watchPlaces(shelf);
     connect(m_places.get(), &QueryWatcherBase::updated, this, &ShelfArrangeModel::changed);
 }
 
@@ -18,6 +24,24 @@ ShelfArrangeModel::~ShelfArrangeModel()
 }
 
 void ShelfArrangeModel::setRows(const QList<NovelWithProgress> &rows)
+{
+    QList<ShelfArrangeRow> out;
+    out.reserve(rows.size());
+    for (const NovelWithProgress &row : rows) {
+        QStringList members{row.novel.novelKey};
+        for (const NovelWithProgress &member : row.members)
+            members << member.novel.novelKey;
+        out << ShelfArrangeRow{row.novel.novelKey,
+                               members,
+                               NovelDisplay::displayTitle(row.novel),
+                               NovelDisplay::displayAuthor(row.novel),
+                               row.novel.coverUrl,
+                               row.novel.cdnCoverUrl.value_or(QString())};
+    }
+    setArrangeRows(out);
+}
+
+void ShelfArrangeModel::setArrangeRows(const QList<ShelfArrangeRow> &rows)
 {
     m_rows = rows;
     m_hasRows = true;
@@ -42,12 +66,8 @@ QList<ShelfOrderEntry> ShelfArrangeModel::entries() const
         return found == places.constEnd() ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : found->addedAt;
     };
     QList<ShelfOrderEntry> out;
-    for (const NovelWithProgress &row : m_rows) {
-        QStringList members{row.novel.novelKey};
-        for (const NovelWithProgress &member : row.members)
-            members << member.novel.novelKey;
-        out << ShelfOrderEntry::of(row.novel.novelKey, members, positionOf, addedAtOf);
-    }
+    for (const ShelfArrangeRow &row : m_rows)
+        out << ShelfOrderEntry::of(row.key, row.members, positionOf, addedAtOf);
     return sortShelfEntries(out);
 }
 
@@ -67,17 +87,18 @@ QVariantList ShelfArrangeModel::tiles() const
 {
     if (!loaded())
         return {};
-    QHash<QString, const NovelWithProgress *> byKey;
-    for (const NovelWithProgress &row : m_rows)
-        byKey.insert(row.novel.novelKey, &row);
+    QHash<QString, const ShelfArrangeRow *> byKey;
+    for (const ShelfArrangeRow &row : m_rows)
+        byKey.insert(row.key, &row);
     QVariantList out;
     for (const ShelfOrderEntry &entry : entries()) {
-        const NovelLocal &novel = byKey.value(entry.key)->novel;
+        const ShelfArrangeRow &row = *byKey.value(entry.key);
         out << QVariantMap{{QStringLiteral("key"), entry.key},
-                           {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
-                           {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)},
-                           {QStringLiteral("coverUrl"), novel.coverUrl},
-                           {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+                           {QStringLiteral("title"), row.title},
+                           {QStringLiteral("author"), row.author},
+                           {QStringLiteral("coverUrl"), row.coverUrl},
+                           {QStringLiteral("cdnCoverUrl"), row.cdnCoverUrl},
+                           {QStringLiteral("coverPath"), row.coverPath},
                            {QStringLiteral("selected"), m_selected == entry.key}};
     }
     return out;
@@ -140,7 +161,7 @@ QCoro::Task<> ShelfArrangeModel::store(ShelfOrderPlan plan)
 {
     const std::shared_ptr<bool> alive = m_alive;
     try {
-        auto task = m_order->write(ReadingStatusShelf::novels, plan);
+        auto task = m_order->write(m_shelf, plan);
         co_await task;
     } catch (...) {
         if (!*alive)

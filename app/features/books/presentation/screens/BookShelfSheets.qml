@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Library
+import Velmora.Books
+
+// The category sheets and the arrange popup of the Books shelf, made on demand by the controller (owned by the
+// view's engine) and let go when they close.
+Item {
+    id: sheets
+    property BooksTabController controller: null
+
+    // One book's categories.
+    function openCategories(key) {
+        categorySheet.sheet = controller.openCategorySheet(key, null)
+        if (categorySheet.sheet)
+            categorySheet.open()
+    }
+    // The selected books: added to or moved into categories.
+    function openSelectionCategories() {
+        categorySheet.sheet = controller.openSelectionCategorySheet(null)
+        if (categorySheet.sheet)
+            categorySheet.open()
+    }
+    function openManager() {
+        manageSheet.manager = controller.openCategoryManager(null)
+        if (manageSheet.manager)
+            manageSheet.open()
+    }
+    // The arrange popup with the book picked up.
+    function openArrange(key) {
+        arrangePopup.model = controller.openArrange(key || "", null)
+        if (arrangePopup.model)
+            arrangePopup.open()
+    }
+
+    CategorySheetView {
+        id: categorySheet
+        objectName: "booksCategorySheet"
+        parent: Overlay.overlay
+        onClosed: sheet = null
+        onCreateRequested: sheets.openManager()
+    }
+    CategoryManageSheet {
+        id: manageSheet
+        objectName: "booksManageSheet"
+        parent: Overlay.overlay
+        onClosed: manager = null
+    }
+    ShelfArrangePopup {
+        id: arrangePopup
+        objectName: "booksArrangePopup"
+        parent: Overlay.overlay
+        onClosed: model = null
+    }
+}
