@@ -89,7 +89,9 @@ Popup {
             Button { visible: parent.phase === "failed" && dialog.model.error !== "install"; flat: true
                      text: AppLocalizations.of.tr("desktopUpdateOpenBrowser"); onClicked: dialog.model.openInBrowser() }
             Button { visible: ["downloading", "verifying", "installing"].indexOf(parent.phase) < 0; flat: true
-                     text: AppLocalizations.of.tr("achLater"); onClicked: { dialog.later(); dialog.close() } }
+                     text: AppLocalizations.of.tr("achLater")
+                     // After the hand-over there is nothing to postpone: "Later" only closes.
+                     onClicked: { if (parent.phase !== "handedOff") dialog.later(); dialog.close() } }
             Button { visible: parent.phase === "available"; flat: true
                      text: AppLocalizations.of.tr("desktopUpdateSkip"); onClicked: { dialog.skip(); dialog.close() } }
             Button { visible: parent.phase === "available" || (parent.phase === "failed" && dialog.model.error !== "install")
