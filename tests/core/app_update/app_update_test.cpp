@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -440,11 +441,12 @@ TEST_F(LaunchCheckTest, OffersANewerBuildUnlessPostponedOrSkipped)
     EXPECT_TRUE(launch(*third, [&] { third->skip(); }, &dialogs));
     EXPECT_EQ(prefs().getString("app_update_skipped_version"), "1.4.0+57");
 
-    // A skipped release stays quiet; a newer build than the manifest's is up to date.
+    // A skipped release stays quiet; a copy already on the manifest's build is up to date.
     dialogs = 0;
     auto fourth = center(DesktopInstallKind::linuxDeb);
     EXPECT_FALSE(launch(*fourth, [] {}, &dialogs));
-    auto current = center(DesktopInstallKind::linuxAppImage, 57);
+    prefs().remove("app_update_skipped_version");
+    auto current = center(DesktopInstallKind::linuxDeb, 57);
     EXPECT_FALSE(launch(*current, [] {}, &dialogs));
     EXPECT_EQ(current->currentUpdater()->state().phase, DesktopUpdatePhase::upToDate);
     EXPECT_EQ(dialogs, 0);

@@ -1,9 +1,13 @@
 // Renders the desktop views (caption strip, sidebar in its forms, the command palette, the keyboard shortcuts
-// screen while recording and in conflict, a context menu) in dark and light. Pictures land in
+// screen while recording and in conflict, a context menu, the update dialog, the force-update screen and the
+// optional-update sheet) in dark and light. Pictures land in
 // $VELMORA_DESKTOP_SHOTS (default: desktop-shots/ beside the test program); run under xvfb-run to see them as
 // a user would.
 #include "app/root_shell.h"
+#include "core/app_update/app_update_config.h"
+#include "core/app_update/app_update_provider.h"
 #include "core/app_update/presentation/desktop_update_dialog.h"
+#include "core/app_update/presentation/optional_update_sheet.h"
 #include "support/https_fake.h"
 #include "support/run_task.h"
 #include "app/root_view.h"
@@ -169,4 +173,71 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     QTest::qWait(400);
     window.grabWindow().save(out + QStringLiteral("/update-dialog-failed-1000-dark.png"));
     unregister();
+}
+
+TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    const QString out = shotDirectory();
+    OnboardingStatus::instance().setRow(true);
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("ForceUpdateScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
+    AppUpdateConfig config;
+    config.enabled = true;
+    config.minSupportedVersion = QStringLiteral("1.3");
+    config.latestVersion = QStringLiteral("1.4.0");
+    config.storeUrl = QStringLiteral("https://velmora.app/download");
+    config.title = QStringLiteral("A new version is available");
+    config.messageOptional = QStringLiteral("Update to get the latest improvements and fixes.");
+    config.messageForced = QStringLiteral("This version is no longer supported. Please update to continue.");
+    config.ctaUpdate = QStringLiteral("Update now");
+    config.ctaLater = QStringLiteral("Later");
+    config.ctaSkipVersion = QStringLiteral("Skip this version");
+    const AppUpdateDecision forced = config.evaluate(QStringLiteral("1.2.0"));
+    ASSERT_TRUE(isForcedUpdate(forced));
+    AppUpdateProviders::instance().setDecision(forced);
+    AppRouter::instance().setUpdateDecision(forced);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ASSERT_EQ(AppRouter::instance().location(), QStringLiteral("/force-update"));
+
+    QQuickWindow window;
+    window.resize(1280, 860);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QTest::qWait(400);
+    ASSERT_TRUE(window.contentItem()->findChild<QQuickItem *>(QStringLiteral("forceUpdateScreen")));
+
+    const auto shoot = [&](const QString &name) {
+        for (const char *theme : {"light", "dark"}) {
+            AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                         ? AppThemeModeNotifier::Dark
+                                                         : AppThemeModeNotifier::Light);
+            for (int width : {420, 1280}) {
+                window.resize(width, 860);
+                QTest::qWait(350);
+                window.grabWindow().save(out + QStringLiteral("/%1-%2-%3.png").arg(name).arg(width).arg(QLatin1String(theme)));
+            }
+        }
+    };
+    shoot(QStringLiteral("force-update"));
+
+    AppUpdateProviders::instance().setDecision(NoUpdate{});
+    AppRouter::instance().setUpdateDecision(NoUpdate{});
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(300);
+    OptionalUpdate offer = config.optionalUpdate(QStringLiteral("1.4.0"));
+    offer.style = OptionalUpdateStyle::popup;
+    OptionalUpdateSheet &sheet = OptionalUpdateSheet::instance();
+    ASSERT_TRUE(sheet.presenterReady());
+    sheet.open(offer);
+    QTest::qWait(500);
+    shoot(QStringLiteral("optional-update"));
+    sheet.later();
+    QTest::qWait(600);
+    EXPECT_FALSE(sheet.isOpen());
 }

@@ -7,6 +7,7 @@
 #include "core/state/qml_singleton.h"
 
 #include <QCoro/QCoroSignal>
+#include <QJSEngine>
 
 DesktopUpdateCenter &DesktopUpdateCenter::instance()
 {
@@ -27,13 +28,11 @@ DesktopUpdateCenter::DesktopUpdateCenter(DesktopInstallKind kind)
     : m_kind(kind), m_installedBuild([]() -> QCoro::Task<qint64> { co_return 0; }),
       m_model(std::make_unique<DesktopUpdateDialogModel>())
 {
+    // QML reads the model through a property; this object keeps it.
+    QJSEngine::setObjectOwnership(m_model.get(), QJSEngine::CppOwnership);
 }
 
-DesktopUpdateCenter::~DesktopUpdateCenter()
-{
-    // The model watches the updater; it goes first.
-    m_model.reset();
-}
+DesktopUpdateCenter::~DesktopUpdateCenter() = default;
 
 bool DesktopUpdateCenter::supported() const
 {

@@ -65,11 +65,22 @@ Popup {
                 indeterminate: parent.parent.phase !== "downloading"
                 value: dialog.model ? dialog.model.percent / 100 : 0
             }
-            Label {
-                color: AppColors.textSecondary
-                text: parent.parent.phase === "downloading" ? AppLocalizations.of.tr("desktopUpdateDownloading", dialog.model.percent)
-                    : parent.parent.phase === "verifying" ? AppLocalizations.of.tr("desktopUpdateVerifying")
-                    : AppLocalizations.of.tr("desktopUpdateInstalling")
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                Label {
+                    Layout.fillWidth: true
+                    color: AppColors.textSecondary
+                    text: parent.parent.parent.phase === "downloading" ? AppLocalizations.of.tr("desktopUpdateDownloading", dialog.model.percent)
+                        : parent.parent.parent.phase === "verifying" ? AppLocalizations.of.tr("desktopUpdateVerifying")
+                        : AppLocalizations.of.tr("desktopUpdateInstalling")
+                }
+                Button {
+                    visible: parent.parent.parent.phase === "downloading"
+                    flat: true
+                    text: AppLocalizations.of.tr("commonCancel")
+                    onClicked: dialog.model.cancel()
+                }
             }
         }
         Label {
