@@ -34,6 +34,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -53,6 +54,34 @@ T *findObject(QQuickItem *item)
     return nullptr;
 }
 
+void setTheme(const char *theme)
+{
+    AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                           : AppThemeModeNotifier::Light);
+}
+
+// The root view in a window of the given width, shown, past its splash.
+struct ShownRoot {
+    QQuickWindow window;
+    std::unique_ptr<RootView> view;
+    explicit ShownRoot(int width)
+    {
+        window.resize(width, 860);
+        view = std::make_unique<RootView>(&window);
+    }
+    bool show()
+    {
+        if (!view->load())
+            return false;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        view->splash()->animationComplete();
+        QTest::qWait(400);
+        return true;
+    }
+};
+
 } // namespace
 
 TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
@@ -69,18 +98,13 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         return AppShortcutsRules::run(s);
     });
 
-    QQuickWindow window;
-    window.resize(1400, 860);
-    RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(400);
+    ShownRoot root(1400);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
 
     for (const char *theme : {"light", "dark"}) {
-        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
-                                                                                               : AppThemeModeNotifier::Light);
+        setTheme(theme);
         for (int width : {420, 800, 1000, 1280, 1400}) {
             window.resize(width, 860);
             QTest::qWait(350);
@@ -159,8 +183,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     dialog->setProperty("parent", QVariant::fromValue(view.rootItem()));
     window.resize(1000, 860);
     for (const char *theme : {"light", "dark"}) {
-        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
-                                                                                               : AppThemeModeNotifier::Light);
+        setTheme(theme);
         QMetaObject::invokeMethod(dialog, "open");
         QTest::qWait(400);
         window.grabWindow().save(out + QStringLiteral("/update-dialog-1000-%1.png").arg(QLatin1String(theme)));
@@ -202,21 +225,14 @@ TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
     AppRouter::instance().go(QStringLiteral("/"));
     ASSERT_EQ(AppRouter::instance().location(), QStringLiteral("/force-update"));
 
-    QQuickWindow window;
-    window.resize(1280, 860);
-    RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(400);
+    ShownRoot root(1280);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
     ASSERT_TRUE(window.contentItem()->findChild<QQuickItem *>(QStringLiteral("forceUpdateScreen")));
 
     const auto shoot = [&](const QString &name) {
         for (const char *theme : {"light", "dark"}) {
-            AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
-                                                         ? AppThemeModeNotifier::Dark
-                                                         : AppThemeModeNotifier::Light);
+            setTheme(theme);
             for (int width : {420, 1280}) {
                 window.resize(width, 860);
                 QTest::qWait(350);
