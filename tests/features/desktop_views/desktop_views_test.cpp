@@ -54,6 +54,16 @@ T *findObject(QQuickItem *item)
     return nullptr;
 }
 
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
 void setTheme(const char *theme)
 {
     AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
@@ -228,7 +238,7 @@ TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
     ShownRoot root(1280);
     ASSERT_TRUE(root.show());
     QQuickWindow &window = root.window;
-    ASSERT_TRUE(window.contentItem()->findChild<QQuickItem *>(QStringLiteral("forceUpdateScreen")));
+    ASSERT_TRUE(findNamed(window.contentItem(), QStringLiteral("forceUpdateScreen")));
 
     const auto shoot = [&](const QString &name) {
         for (const char *theme : {"light", "dark"}) {

@@ -25,6 +25,20 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
     background: Rectangle { radius: 18; color: AppColors.surfaceRaised; border.color: AppColors.hairline }
 
+    // The primary action, filled with the accent.
+    component PrimaryButton: Button {
+        id: primary
+        flat: true
+        Material.foreground: AppColors.onAccent
+        background: Rectangle {
+            implicitHeight: 36
+            radius: 8
+            y: (primary.height - height) / 2
+            height: 36
+            color: primary.down ? AppColors.accentDim : AppColors.accent
+        }
+    }
+
     contentItem: ColumnLayout {
         spacing: 12
         visible: dialog.model && dialog.model.hasManifest
@@ -105,13 +119,12 @@ Popup {
                      onClicked: { if (parent.phase !== "handedOff") dialog.later(); dialog.close() } }
             Button { visible: parent.phase === "available"; flat: true
                      text: AppLocalizations.of.tr("desktopUpdateSkip"); onClicked: { dialog.skip(); dialog.close() } }
-            Button { visible: parent.phase === "available" || (parent.phase === "failed" && dialog.model.error !== "install")
-                     highlighted: true
+            PrimaryButton { visible: parent.phase === "available" || (parent.phase === "failed" && dialog.model.error !== "install")
                      text: parent.phase === "failed" ? AppLocalizations.of.tr("commonRetry")
                          : dialog.model && dialog.model.inPlace ? AppLocalizations.of.tr("desktopUpdateInstall")
                          : AppLocalizations.of.tr("readerActionDownload")
                      onClicked: dialog.model.install() }
-            Button { visible: parent.phase === "failed" && dialog.model.error === "install"; highlighted: true
+            PrimaryButton { visible: parent.phase === "failed" && dialog.model.error === "install"
                      text: AppLocalizations.of.tr("desktopUpdateOpenBrowser"); onClicked: dialog.model.openInBrowser() }
         }
     }
