@@ -8,6 +8,7 @@ import Velmora.Desktop
 import Velmora.Shortcuts
 import Velmora.CommandPalette
 import Velmora.BookIntake
+import Velmora.AppUpdate
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -148,13 +149,47 @@ Rectangle {
     BranchSheetTracker {
         overlay: root.Overlay.overlay
     }
+    // The update prompts: the optional-update sheet and the desktop update dialog.
+    Component {
+        id: optionalUpdateContent
+        OptionalUpdateSheetView {}
+    }
+    Connections {
+        target: OptionalUpdateSheet
+        function onOpenRequested() {
+            const popup = Sheets.showAdaptiveSheet(navigator, optionalUpdateContent, {
+                backgroundColor: "transparent",
+                isScrollControlled: true,
+                constraints: { maxWidth: 460 },
+                barrierColor: Qt.rgba(0, 0, 0, 0.55)
+            })
+            popup.finished.connect(() => OptionalUpdateSheet.finish())
+        }
+    }
+    DesktopUpdateDialog {
+        id: desktopUpdateDialog
+        parent: root
+        model: DesktopUpdates.dialogModel
+        onLater: DesktopUpdates.later()
+        onSkip: DesktopUpdates.skip()
+        onClosed: DesktopUpdates.dialogClosed()
+    }
+    Connections {
+        target: DesktopUpdates
+        function onDialogRequested() { desktopUpdateDialog.open() }
+    }
+
     Component.onCompleted: {
         WhatsNewSheet.presenterReady = true
         BookIntake.presenterReady = true
+        OptionalUpdateSheet.presenterReady = true
+        DesktopUpdates.presenterReady = true
     }
     Component.onDestruction: {
         WhatsNewSheet.presenterReady = false
         BookIntake.presenterReady = false
+        OptionalUpdateSheet.presenterReady = false
+        DesktopUpdates.presenterReady = false
     }
 
     SplashLayer {

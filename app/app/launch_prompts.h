@@ -9,8 +9,8 @@
 
 // The prompts offered once per launch after the first frame: the optional update, the desktop update and
 // what's new, at most one of them, then the launch slots (daily check-in, celebrations) in the order they
-// were added. The update prompts and the slots belong to other areas and join through the setters; until
-// then the update prompts show nothing.
+// were added. The update prompts and the slots belong to other areas and join through the setters (the
+// start-up installs the update layer's); without them the update prompts show nothing.
 class LaunchPrompts : public QObject
 {
     Q_OBJECT

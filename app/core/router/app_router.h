@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/router/app_update_decision.h"
+#include "core/app_update/app_update_decision.h"
 #include "core/router/route_table.h"
 
 #include <QCoro/QCoroTask>
@@ -51,8 +51,9 @@ public:
     Q_INVOKABLE QVariantList entries(int stack) const;
     Q_INVOKABLE bool shellShown() const;
 
-    void setUpdateDecision(AppUpdateDecision decision) { m_decision = decision; }
-    AppUpdateDecision updateDecision() const { return m_decision; }
+    // The decision in force at start-up; only a forced update changes where the router goes.
+    void setUpdateDecision(AppUpdateDecision decision) { m_decision = std::move(decision); }
+    const AppUpdateDecision &updateDecision() const { return m_decision; }
     // Receives every foreign link (a scheme other than http and https) the redirect hands over.
     void setForeignLinkHandler(std::function<void(const QString &)> handler) { m_foreign = std::move(handler); }
     // The book route's own redirect (an audiobook opens its player); none means no redirect.
@@ -104,7 +105,7 @@ private:
     int m_currentBranch = 0;
     quint64 m_nextKey = 1;
     QString m_lastLocation;
-    AppUpdateDecision m_decision = AppUpdateDecision::NoUpdate;
+    AppUpdateDecision m_decision = NoUpdate{};
     std::function<void(const QString &)> m_foreign;
     BookRedirect m_bookRedirect;
 };

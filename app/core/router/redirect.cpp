@@ -8,7 +8,7 @@ RedirectResult globalRedirect(const RedirectContext &context, const QString &loc
         loc = QStringLiteral("/");
     const QString forceUpdate = QStringLiteral("/force-update");
 
-    if (context.decision == AppUpdateDecision::ForcedUpdate)
+    if (isForcedUpdate(context.decision))
         return loc == forceUpdate && url.scheme().isEmpty() ? RedirectResult{} : RedirectResult{false, forceUpdate};
     if (loc == forceUpdate)
         return {false, QStringLiteral("/")};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/router/app_update_decision.h"
+#include "core/app_update/app_update_decision.h"
 
 #include <QString>
 #include <QUrl>
@@ -8,7 +8,7 @@
 
 // What the global redirect knows besides the location.
 struct RedirectContext {
-    AppUpdateDecision decision = AppUpdateDecision::NoUpdate;
+    AppUpdateDecision decision = NoUpdate{};
     bool onboardingLoading = true;
     bool onboarded = false;
 };

@@ -7,10 +7,14 @@
 #include "core/notifications/notification_service.h"
 #include "core/perf/perf_tier.h"
 #include "core/startup/app_main.h"
+#include "core/startup/app_update_wiring.h"
 
 #include "app/root_view.h"
 #include "core/config/preference_store.h"
 #include "core/database/chapter_cache_eviction.h"
+#include "core/app_update/app_update_config.h"
+#include "core/app_update/app_update_provider.h"
+#include "core/app_update/desktop/desktop_update_center.h"
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_open_files.h"
 #include "core/desktop/desktop_window.h"
@@ -292,14 +296,15 @@ QCoro::Task<> AppMain::run()
     if (m_shuttingDown)
         co_return;
 
+    // The store-update decision for the running version (NoUpdate without one; the desktop copies have no
+    // store platform, so the check is off unless the developer override sets a decision).
     const std::optional<QString> version = co_await std::move(packageInfo);
-    // This platform has no store update check: with or without a version the decision is NoUpdate.
-    Q_UNUSED(version);
-    m_updateDecision = AppUpdateDecision::NoUpdate;
+    m_updateDecision = decideAppUpdate(version, [] { return AppUpdateConfig::fromRemoteConfig(); });
+    AppUpdateProviders::instance().setDecision(m_updateDecision);
 
     const std::optional<QString> shared = co_await std::move(sharedIntent);
     // Resume is skipped for a shared item or a forced update.
-    const bool skipResume = shared.has_value() || m_updateDecision == AppUpdateDecision::ForcedUpdate;
+    const bool skipResume = shared.has_value() || isForcedUpdate(m_updateDecision);
     auto resume = resolveResumeStack(prefs, skipResume);
     m_resumeStack = co_await resume;
     if (m_shuttingDown)
@@ -325,6 +330,12 @@ void AppMain::startUi()
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("ForceUpdateScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
+    // The banner follows the effective update decision; the launch prompts get the update prompts.
+    wireAppUpdate(AppUpdateProviders::instance(), LibraryBanners::instance(), LaunchPrompts::instance(),
+                  DesktopUpdateCenter::instance());
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

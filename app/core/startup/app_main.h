@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/router/app_update_decision.h"
+#include "core/app_update/app_update_decision.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -32,7 +32,7 @@ public:
     // Runs `action`; any failure becomes one line "[main] <label> failed (continuing): <error>".
     static QCoro::Task<> guard(QString label, std::function<QCoro::Task<>()> action);
 
-    AppUpdateDecision updateDecision() const { return m_updateDecision; }
+    const AppUpdateDecision &updateDecision() const { return m_updateDecision; }
     QStringList resumeStack() const { return m_resumeStack; }
     RootView *rootView() const { return m_rootView.get(); }
 
@@ -52,7 +52,7 @@ private:
     std::unique_ptr<RootView> m_rootView;
     // Set when shut-down begins: a start-up still in flight stops at its next step and builds no view.
     bool m_shuttingDown = false;
-    AppUpdateDecision m_updateDecision = AppUpdateDecision::NoUpdate;
+    AppUpdateDecision m_updateDecision = NoUpdate{};
     QStringList m_resumeStack;
     std::optional<QCoro::Task<>> m_running;
     std::vector<QCoro::Task<>> m_background;

@@ -130,4 +130,22 @@ TEST_F(UpdaterTest, ADownloadOneByteOffFailsTheChecksumAndIsDeleted)
     EXPECT_TRUE(calls.isEmpty()) << "nothing is installed";
 }
 
+TEST_F(UpdaterTest, CancellingADownloadOffersTheReleaseAgain)
+{
+    auto u = updater(DesktopInstallKind::linuxDeb, 1);
+    runTask(u->check());
+    u->cancel(); // nothing runs: nothing happens
+    EXPECT_EQ(u->state().phase, DesktopUpdatePhase::available);
+    auto installing = u->install();
+    EXPECT_EQ(u->state().phase, DesktopUpdatePhase::downloading);
+    EXPECT_EQ(u->state().total, package.size());
+    u->cancel();
+    runTask(installing);
+    EXPECT_EQ(u->state().phase, DesktopUpdatePhase::available);
+    EXPECT_FALSE(u->state().error.has_value());
+    EXPECT_TRUE(u->state().manifest.has_value());
+    EXPECT_FALSE(QFile::exists(u->lastDownload()));
+    EXPECT_TRUE(calls.isEmpty()) << "nothing is installed";
+}
+
 } // namespace

@@ -12,11 +12,10 @@
 
 TEST(GlobalRedirect, Rules)
 {
-    using D = AppUpdateDecision;
-    const RedirectContext done{D::NoUpdate, false, true};
-    const RedirectContext fresh{D::NoUpdate, false, false};
-    const RedirectContext loading{D::NoUpdate, true, false};
-    const RedirectContext forced{D::ForcedUpdate, false, true};
+    const RedirectContext done{NoUpdate{}, false, true};
+    const RedirectContext fresh{NoUpdate{}, false, false};
+    const RedirectContext loading{NoUpdate{}, true, false};
+    const RedirectContext forced{ForcedUpdate{}, false, true};
     const auto to = [](const char *l) { return RedirectResult{false, QString::fromLatin1(l)}; };
     const struct {
         RedirectContext context;
@@ -179,7 +178,7 @@ TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)
 
 TEST_F(RouterFixture, ForcedUpdatePinsEveryLocation)
 {
-    router.setUpdateDecision(AppUpdateDecision::ForcedUpdate);
+    router.setUpdateDecision(ForcedUpdate{});
     onboarding.setRow(false);
     for (const char *l : {"/", "/auth/reset-password", "/onboarding", "/novel/a/reader/1"}) {
         router.go(l);

@@ -1,9 +1,13 @@
 // Renders the desktop views (caption strip, sidebar in its forms, the command palette, the keyboard shortcuts
-// screen while recording and in conflict, a context menu) in dark and light. Pictures land in
+// screen while recording and in conflict, a context menu, the update dialog, the force-update screen and the
+// optional-update sheet) in dark and light. Pictures land in
 // $VELMORA_DESKTOP_SHOTS (default: desktop-shots/ beside the test program); run under xvfb-run to see them as
 // a user would.
 #include "app/root_shell.h"
+#include "core/app_update/app_update_config.h"
+#include "core/app_update/app_update_provider.h"
 #include "core/app_update/presentation/desktop_update_dialog.h"
+#include "core/app_update/presentation/optional_update_sheet.h"
 #include "support/https_fake.h"
 #include "support/run_task.h"
 #include "app/root_view.h"
@@ -30,6 +34,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -49,6 +54,44 @@ T *findObject(QQuickItem *item)
     return nullptr;
 }
 
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+void setTheme(const char *theme)
+{
+    AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                           : AppThemeModeNotifier::Light);
+}
+
+// The root view in a window of the given width, shown, past its splash.
+struct ShownRoot {
+    QQuickWindow window;
+    std::unique_ptr<RootView> view;
+    explicit ShownRoot(int width)
+    {
+        window.resize(width, 860);
+        view = std::make_unique<RootView>(&window);
+    }
+    bool show()
+    {
+        if (!view->load())
+            return false;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        view->splash()->animationComplete();
+        QTest::qWait(400);
+        return true;
+    }
+};
+
 } // namespace
 
 TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
@@ -65,18 +108,13 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         return AppShortcutsRules::run(s);
     });
 
-    QQuickWindow window;
-    window.resize(1400, 860);
-    RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(400);
+    ShownRoot root(1400);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
 
     for (const char *theme : {"light", "dark"}) {
-        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
-                                                                                               : AppThemeModeNotifier::Light);
+        setTheme(theme);
         for (int width : {420, 800, 1000, 1280, 1400}) {
             window.resize(width, 860);
             QTest::qWait(350);
@@ -155,8 +193,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     dialog->setProperty("parent", QVariant::fromValue(view.rootItem()));
     window.resize(1000, 860);
     for (const char *theme : {"light", "dark"}) {
-        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
-                                                                                               : AppThemeModeNotifier::Light);
+        setTheme(theme);
         QMetaObject::invokeMethod(dialog, "open");
         QTest::qWait(400);
         window.grabWindow().save(out + QStringLiteral("/update-dialog-1000-%1.png").arg(QLatin1String(theme)));
@@ -169,4 +206,64 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     QTest::qWait(400);
     window.grabWindow().save(out + QStringLiteral("/update-dialog-failed-1000-dark.png"));
     unregister();
+}
+
+TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    const QString out = shotDirectory();
+    OnboardingStatus::instance().setRow(true);
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("ForceUpdateScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
+    AppUpdateConfig config;
+    config.enabled = true;
+    config.minSupportedVersion = QStringLiteral("1.3");
+    config.latestVersion = QStringLiteral("1.4.0");
+    config.storeUrl = QStringLiteral("https://velmora.app/download");
+    config.title = QStringLiteral("A new version is available");
+    config.messageOptional = QStringLiteral("Update to get the latest improvements and fixes.");
+    config.messageForced = QStringLiteral("This version is no longer supported. Please update to continue.");
+    config.ctaUpdate = QStringLiteral("Update now");
+    config.ctaLater = QStringLiteral("Later");
+    config.ctaSkipVersion = QStringLiteral("Skip this version");
+    const AppUpdateDecision forced = config.evaluate(QStringLiteral("1.2.0"));
+    ASSERT_TRUE(isForcedUpdate(forced));
+    AppUpdateProviders::instance().setDecision(forced);
+    AppRouter::instance().setUpdateDecision(forced);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ASSERT_EQ(AppRouter::instance().location(), QStringLiteral("/force-update"));
+
+    ShownRoot root(1280);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    ASSERT_TRUE(findNamed(window.contentItem(), QStringLiteral("forceUpdateScreen")));
+
+    const auto shoot = [&](const QString &name) {
+        for (const char *theme : {"light", "dark"}) {
+            setTheme(theme);
+            for (int width : {420, 1280}) {
+                window.resize(width, 860);
+                QTest::qWait(350);
+                window.grabWindow().save(out + QStringLiteral("/%1-%2-%3.png").arg(name).arg(width).arg(QLatin1String(theme)));
+            }
+        }
+    };
+    shoot(QStringLiteral("force-update"));
+
+    AppUpdateProviders::instance().setDecision(NoUpdate{});
+    AppRouter::instance().setUpdateDecision(NoUpdate{});
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(300);
+    OptionalUpdate offer = config.optionalUpdate(QStringLiteral("1.4.0"));
+    offer.style = OptionalUpdateStyle::popup;
+    OptionalUpdateSheet &sheet = OptionalUpdateSheet::instance();
+    ASSERT_TRUE(sheet.presenterReady());
+    sheet.open(offer);
+    QTest::qWait(500);
+    shoot(QStringLiteral("optional-update"));
+    sheet.later();
+    QTest::qWait(600);
+    EXPECT_FALSE(sheet.isOpen());
 }

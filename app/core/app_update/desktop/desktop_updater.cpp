@@ -165,6 +165,8 @@ QCoro::Task<> DesktopUpdater::install()
         request.setSslConfiguration(m_ssl);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply *reply = m_network.get(request);
+        m_download = reply;
+        m_cancelled = false;
         connect(reply, &QNetworkReply::readyRead, &out, [reply, &out] { out.write(reply->readAll()); });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
             DesktopUpdateState next = m_state;
@@ -173,7 +175,18 @@ QCoro::Task<> DesktopUpdater::install()
         });
         auto finished = qCoro(reply).waitForFinished();
         co_await finished;
+        m_download = nullptr;
         reply->deleteLater();
+        if (m_cancelled) {
+            m_cancelled = false;
+            out.close();
+            deleteQuietly(target);
+            DesktopUpdateState next = m_state;
+            next.phase = DesktopUpdatePhase::available;
+            next.error.reset();
+            setState(next);
+            co_return;
+        }
         out.write(reply->readAll());
         out.close();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -236,6 +249,14 @@ QCoro::Task<> DesktopUpdater::install()
         deleteQuietly(target);
         fail(DesktopUpdateError::install);
     }
+}
+
+void DesktopUpdater::cancel()
+{
+    if (!m_download)
+        return;
+    m_cancelled = true;
+    m_download->abort();
 }
 
 QCoro::Task<> DesktopUpdater::installDeb(QString file)

@@ -4,12 +4,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 
 #include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 enum class DesktopUpdatePhase { idle, checking, available, upToDate, downloading, verifying, installing, handedOff, failed };
 enum class DesktopUpdateError { network, checksum, install };
@@ -54,6 +56,8 @@ public:
 
     QCoro::Task<std::optional<DesktopUpdateManifest>> check();
     QCoro::Task<> install();
+    // Stops a running download: its file is deleted and the release is offered again. Does nothing otherwise.
+    void cancel();
     // The folder the last download went to (tests).
     QString lastDownload() const { return m_lastDownload; }
 
@@ -74,4 +78,7 @@ private:
     QSslConfiguration m_ssl = QSslConfiguration::defaultConfiguration();
     QString m_downloadParent;
     QString m_lastDownload;
+    // The download in progress (the cancel token exists exactly while it runs).
+    QPointer<QNetworkReply> m_download;
+    bool m_cancelled = false;
 };

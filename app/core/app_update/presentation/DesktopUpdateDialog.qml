@@ -25,6 +25,20 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
     background: Rectangle { radius: 18; color: AppColors.surfaceRaised; border.color: AppColors.hairline }
 
+    // The primary action, filled with the accent.
+    component PrimaryButton: Button {
+        id: primary
+        flat: true
+        Material.foreground: AppColors.onAccent
+        background: Rectangle {
+            implicitHeight: 36
+            radius: 8
+            y: (primary.height - height) / 2
+            height: 36
+            color: primary.down ? AppColors.accentDim : AppColors.accent
+        }
+    }
+
     contentItem: ColumnLayout {
         spacing: 12
         visible: dialog.model && dialog.model.hasManifest
@@ -65,11 +79,22 @@ Popup {
                 indeterminate: parent.parent.phase !== "downloading"
                 value: dialog.model ? dialog.model.percent / 100 : 0
             }
-            Label {
-                color: AppColors.textSecondary
-                text: parent.parent.phase === "downloading" ? AppLocalizations.of.tr("desktopUpdateDownloading", dialog.model.percent)
-                    : parent.parent.phase === "verifying" ? AppLocalizations.of.tr("desktopUpdateVerifying")
-                    : AppLocalizations.of.tr("desktopUpdateInstalling")
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                Label {
+                    Layout.fillWidth: true
+                    color: AppColors.textSecondary
+                    text: parent.parent.parent.phase === "downloading" ? AppLocalizations.of.tr("desktopUpdateDownloading", dialog.model.percent)
+                        : parent.parent.parent.phase === "verifying" ? AppLocalizations.of.tr("desktopUpdateVerifying")
+                        : AppLocalizations.of.tr("desktopUpdateInstalling")
+                }
+                Button {
+                    visible: parent.parent.parent.phase === "downloading"
+                    flat: true
+                    text: AppLocalizations.of.tr("commonCancel")
+                    onClicked: dialog.model.cancel()
+                }
             }
         }
         Label {
@@ -89,16 +114,17 @@ Popup {
             Button { visible: parent.phase === "failed" && dialog.model.error !== "install"; flat: true
                      text: AppLocalizations.of.tr("desktopUpdateOpenBrowser"); onClicked: dialog.model.openInBrowser() }
             Button { visible: ["downloading", "verifying", "installing"].indexOf(parent.phase) < 0; flat: true
-                     text: AppLocalizations.of.tr("achLater"); onClicked: { dialog.later(); dialog.close() } }
+                     text: AppLocalizations.of.tr("achLater")
+                     // After the hand-over there is nothing to postpone: "Later" only closes.
+                     onClicked: { if (parent.phase !== "handedOff") dialog.later(); dialog.close() } }
             Button { visible: parent.phase === "available"; flat: true
                      text: AppLocalizations.of.tr("desktopUpdateSkip"); onClicked: { dialog.skip(); dialog.close() } }
-            Button { visible: parent.phase === "available" || (parent.phase === "failed" && dialog.model.error !== "install")
-                     highlighted: true
+            PrimaryButton { visible: parent.phase === "available" || (parent.phase === "failed" && dialog.model.error !== "install")
                      text: parent.phase === "failed" ? AppLocalizations.of.tr("commonRetry")
                          : dialog.model && dialog.model.inPlace ? AppLocalizations.of.tr("desktopUpdateInstall")
                          : AppLocalizations.of.tr("readerActionDownload")
                      onClicked: dialog.model.install() }
-            Button { visible: parent.phase === "failed" && dialog.model.error === "install"; highlighted: true
+            PrimaryButton { visible: parent.phase === "failed" && dialog.model.error === "install"
                      text: AppLocalizations.of.tr("desktopUpdateOpenBrowser"); onClicked: dialog.model.openInBrowser() }
         }
     }

@@ -106,3 +106,9 @@ void DesktopUpdateDialogModel::openInBrowser()
     if (it != packages.constEnd())
         QDesktopServices::openUrl(it->url);
 }
+
+void DesktopUpdateDialogModel::cancel()
+{
+    if (m_updater)
+        m_updater->cancel();
+}

@@ -42,6 +42,7 @@ public:
 
     Q_INVOKABLE void install();
     Q_INVOKABLE void openInBrowser();
+    Q_INVOKABLE void cancel();
 
 signals:
     void changed();

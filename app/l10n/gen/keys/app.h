@@ -23,5 +23,6 @@ inline constexpr L10nKey<> appIconOxblood{376};
 inline constexpr L10nKey<> appIconPreviewing{377};
 inline constexpr L10nKey<> appIconSeal{378};
 inline constexpr L10nKey<> appIconTitle{379};
+inline constexpr L10nKey<const QString &> appUpdateLatestVersion{380}; // (version)
 
 } // namespace L10n

@@ -10,72 +10,72 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> backupBackUpSelected{468};
-inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{469}; // (count, size)
-inline constexpr L10nKey<qint64> backupBooksRestored{470}; // (count)
-inline constexpr L10nKey<> backupBooksTabNote{471};
-inline constexpr L10nKey<> backupBusyWarning{472};
-inline constexpr L10nKey<> backupCancel{473};
-inline constexpr L10nKey<qint64, const QString &> backupChapterCount{474}; // (count, size)
-inline constexpr L10nKey<> backupChooseItems{475};
-inline constexpr L10nKey<> backupChooseItemsTitle{476};
-inline constexpr L10nKey<> backupChooseNovelsSubtitle{477};
-inline constexpr L10nKey<> backupCreateCta{478};
-inline constexpr L10nKey<> backupCreateDescription{479};
-inline constexpr L10nKey<> backupCreateTitle{480};
-inline constexpr L10nKey<> backupEmptyBooks{481};
-inline constexpr L10nKey<> backupEmptyLibrary{482};
-inline constexpr L10nKey<> backupErrorCorrupt{483};
-inline constexpr L10nKey<> backupErrorDiskFull{484};
-inline constexpr L10nKey<> backupErrorGeneric{485};
-inline constexpr L10nKey<> backupErrorNotBackup{486};
-inline constexpr L10nKey<> backupErrorTooNew{487};
-inline constexpr L10nKey<> backupIncludeAudiobooks{488};
-inline constexpr L10nKey<> backupIncludeAudiobooksDescription{489};
-inline constexpr L10nKey<const QString &> backupLastAt{490}; // (date)
-inline constexpr L10nKey<> backupModeMerge{491};
-inline constexpr L10nKey<> backupModeMergeDescription{492};
-inline constexpr L10nKey<> backupModeReplace{493};
-inline constexpr L10nKey<> backupModeReplaceDescription{494};
-inline constexpr L10nKey<> backupNever{495};
-inline constexpr L10nKey<> backupNoBookContent{496};
-inline constexpr L10nKey<> backupNoChaptersDownloaded{497};
-inline constexpr L10nKey<> backupPartialNotice{498};
-inline constexpr L10nKey<qint64> backupPreviewBooksExisting{499}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewBooksNew{500}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewChapters{501}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{502}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{503}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{504}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{505};
-inline constexpr L10nKey<const QString &> backupReadySize{506}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{507};
-inline constexpr L10nKey<> backupReminderBody{508};
-inline constexpr L10nKey<> backupReminderTitle{509};
-inline constexpr L10nKey<> backupReminderToggle{510};
-inline constexpr L10nKey<> backupReminderToggleDescription{511};
-inline constexpr L10nKey<> backupReplaceWarning{512};
-inline constexpr L10nKey<> backupRestoreConfirm{513};
-inline constexpr L10nKey<> backupRestoreCta{514};
-inline constexpr L10nKey<> backupRestoreDescription{515};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{516}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{517};
-inline constexpr L10nKey<> backupRestorePrefsDescription{518};
-inline constexpr L10nKey<> backupRestorePrefsLabel{519};
-inline constexpr L10nKey<> backupRestoreTitle{520};
-inline constexpr L10nKey<> backupSelectAll{521};
-inline constexpr L10nKey<> backupSelectNone{522};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{523}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{524};
-inline constexpr L10nKey<qint64> backupSkippedFiles{525}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{526};
-inline constexpr L10nKey<> backupStageFinalizing{527};
-inline constexpr L10nKey<> backupStagePreparing{528};
-inline constexpr L10nKey<> backupStageRestoring{529};
-inline constexpr L10nKey<> backupStageWritingData{530};
-inline constexpr L10nKey<> backupTabBooks{531};
-inline constexpr L10nKey<> backupTabNovels{532};
-inline constexpr L10nKey<> backupTitle{533};
-inline constexpr L10nKey<qint64> backupTtsReinstall{534}; // (count)
+inline constexpr L10nKey<> backupBackUpSelected{469};
+inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{470}; // (count, size)
+inline constexpr L10nKey<qint64> backupBooksRestored{471}; // (count)
+inline constexpr L10nKey<> backupBooksTabNote{472};
+inline constexpr L10nKey<> backupBusyWarning{473};
+inline constexpr L10nKey<> backupCancel{474};
+inline constexpr L10nKey<qint64, const QString &> backupChapterCount{475}; // (count, size)
+inline constexpr L10nKey<> backupChooseItems{476};
+inline constexpr L10nKey<> backupChooseItemsTitle{477};
+inline constexpr L10nKey<> backupChooseNovelsSubtitle{478};
+inline constexpr L10nKey<> backupCreateCta{479};
+inline constexpr L10nKey<> backupCreateDescription{480};
+inline constexpr L10nKey<> backupCreateTitle{481};
+inline constexpr L10nKey<> backupEmptyBooks{482};
+inline constexpr L10nKey<> backupEmptyLibrary{483};
+inline constexpr L10nKey<> backupErrorCorrupt{484};
+inline constexpr L10nKey<> backupErrorDiskFull{485};
+inline constexpr L10nKey<> backupErrorGeneric{486};
+inline constexpr L10nKey<> backupErrorNotBackup{487};
+inline constexpr L10nKey<> backupErrorTooNew{488};
+inline constexpr L10nKey<> backupIncludeAudiobooks{489};
+inline constexpr L10nKey<> backupIncludeAudiobooksDescription{490};
+inline constexpr L10nKey<const QString &> backupLastAt{491}; // (date)
+inline constexpr L10nKey<> backupModeMerge{492};
+inline constexpr L10nKey<> backupModeMergeDescription{493};
+inline constexpr L10nKey<> backupModeReplace{494};
+inline constexpr L10nKey<> backupModeReplaceDescription{495};
+inline constexpr L10nKey<> backupNever{496};
+inline constexpr L10nKey<> backupNoBookContent{497};
+inline constexpr L10nKey<> backupNoChaptersDownloaded{498};
+inline constexpr L10nKey<> backupPartialNotice{499};
+inline constexpr L10nKey<qint64> backupPreviewBooksExisting{500}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewBooksNew{501}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewChapters{502}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{503}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{504}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{505}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{506};
+inline constexpr L10nKey<const QString &> backupReadySize{507}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{508};
+inline constexpr L10nKey<> backupReminderBody{509};
+inline constexpr L10nKey<> backupReminderTitle{510};
+inline constexpr L10nKey<> backupReminderToggle{511};
+inline constexpr L10nKey<> backupReminderToggleDescription{512};
+inline constexpr L10nKey<> backupReplaceWarning{513};
+inline constexpr L10nKey<> backupRestoreConfirm{514};
+inline constexpr L10nKey<> backupRestoreCta{515};
+inline constexpr L10nKey<> backupRestoreDescription{516};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{517}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{518};
+inline constexpr L10nKey<> backupRestorePrefsDescription{519};
+inline constexpr L10nKey<> backupRestorePrefsLabel{520};
+inline constexpr L10nKey<> backupRestoreTitle{521};
+inline constexpr L10nKey<> backupSelectAll{522};
+inline constexpr L10nKey<> backupSelectNone{523};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{524}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{525};
+inline constexpr L10nKey<qint64> backupSkippedFiles{526}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{527};
+inline constexpr L10nKey<> backupStageFinalizing{528};
+inline constexpr L10nKey<> backupStagePreparing{529};
+inline constexpr L10nKey<> backupStageRestoring{530};
+inline constexpr L10nKey<> backupStageWritingData{531};
+inline constexpr L10nKey<> backupTabBooks{532};
+inline constexpr L10nKey<> backupTabNovels{533};
+inline constexpr L10nKey<> backupTitle{534};
+inline constexpr L10nKey<qint64> backupTtsReinstall{535}; // (count)
 
 } // namespace L10n

@@ -10,37 +10,37 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> bookCloudAutoNote{546};
-inline constexpr L10nKey<> bookCloudCardBody{547};
-inline constexpr L10nKey<> bookCloudCardTitle{548};
-inline constexpr L10nKey<> bookCloudListEmpty{549};
-inline constexpr L10nKey<> bookCloudListTitle{550};
-inline constexpr L10nKey<> bookCloudLoadFailed{551};
-inline constexpr L10nKey<> bookCloudPending{552};
-inline constexpr L10nKey<> bookCloudRemove{553};
-inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{554}; // (title)
-inline constexpr L10nKey<> bookCloudRemoveFailed{555};
-inline constexpr L10nKey<> bookCloudRemoveTitle{556};
-inline constexpr L10nKey<> bookCloudUnknownTitle{557};
-inline constexpr L10nKey<qint64, qint64> bookCloudUploading{558}; // (current, total)
-inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{559}; // (usedSize, quotaSize)
-inline constexpr L10nKey<> bookContentsTitle{560};
-inline constexpr L10nKey<> bookNotesSectionTitle{561};
-inline constexpr L10nKey<> bookRemoteDownloadNow{562};
-inline constexpr L10nKey<qint64> bookRemoteDownloading{563}; // (percent)
-inline constexpr L10nKey<> bookRemoteDownloadingStart{564};
-inline constexpr L10nKey<> bookRemoteFree{565};
-inline constexpr L10nKey<> bookRemoteNotReadyBody{566};
-inline constexpr L10nKey<> bookRemoteNotSynced{567};
-inline constexpr L10nKey<> bookRemoteReady{568};
-inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{569}; // (title)
-inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{570}; // (title)
-inline constexpr L10nKey<> bookRemoteWaiting{571};
-inline constexpr L10nKey<> bookSyncDownloadFailed{572};
-inline constexpr L10nKey<> bookSyncImportFile{573};
-inline constexpr L10nKey<> bookSyncMarkNotFound{574};
-inline constexpr L10nKey<> bookSyncRemove{575};
-inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{576}; // (title)
-inline constexpr L10nKey<> bookSyncRemoveTitle{577};
+inline constexpr L10nKey<> bookCloudAutoNote{547};
+inline constexpr L10nKey<> bookCloudCardBody{548};
+inline constexpr L10nKey<> bookCloudCardTitle{549};
+inline constexpr L10nKey<> bookCloudListEmpty{550};
+inline constexpr L10nKey<> bookCloudListTitle{551};
+inline constexpr L10nKey<> bookCloudLoadFailed{552};
+inline constexpr L10nKey<> bookCloudPending{553};
+inline constexpr L10nKey<> bookCloudRemove{554};
+inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{555}; // (title)
+inline constexpr L10nKey<> bookCloudRemoveFailed{556};
+inline constexpr L10nKey<> bookCloudRemoveTitle{557};
+inline constexpr L10nKey<> bookCloudUnknownTitle{558};
+inline constexpr L10nKey<qint64, qint64> bookCloudUploading{559}; // (current, total)
+inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{560}; // (usedSize, quotaSize)
+inline constexpr L10nKey<> bookContentsTitle{561};
+inline constexpr L10nKey<> bookNotesSectionTitle{562};
+inline constexpr L10nKey<> bookRemoteDownloadNow{563};
+inline constexpr L10nKey<qint64> bookRemoteDownloading{564}; // (percent)
+inline constexpr L10nKey<> bookRemoteDownloadingStart{565};
+inline constexpr L10nKey<> bookRemoteFree{566};
+inline constexpr L10nKey<> bookRemoteNotReadyBody{567};
+inline constexpr L10nKey<> bookRemoteNotSynced{568};
+inline constexpr L10nKey<> bookRemoteReady{569};
+inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{570}; // (title)
+inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{571}; // (title)
+inline constexpr L10nKey<> bookRemoteWaiting{572};
+inline constexpr L10nKey<> bookSyncDownloadFailed{573};
+inline constexpr L10nKey<> bookSyncImportFile{574};
+inline constexpr L10nKey<> bookSyncMarkNotFound{575};
+inline constexpr L10nKey<> bookSyncRemove{576};
+inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{577}; // (title)
+inline constexpr L10nKey<> bookSyncRemoveTitle{578};
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> bookmarkTransferAction{578}; // (count)
-inline constexpr L10nKey<qint64> bookmarkTransferDone{579}; // (count)
-inline constexpr L10nKey<> bookmarkTransferEarlier{580};
-inline constexpr L10nKey<> bookmarkTransferEntry{581};
-inline constexpr L10nKey<> bookmarkTransferGuessed{582};
-inline constexpr L10nKey<const QString &> bookmarkTransferIntro{583}; // (source)
-inline constexpr L10nKey<> bookmarkTransferLater{584};
-inline constexpr L10nKey<> bookmarkTransferNoChapters{585};
-inline constexpr L10nKey<> bookmarkTransferShiftAll{586};
-inline constexpr L10nKey<> bookmarkTransferTitle{587};
+inline constexpr L10nKey<qint64> bookmarkTransferAction{579}; // (count)
+inline constexpr L10nKey<qint64> bookmarkTransferDone{580}; // (count)
+inline constexpr L10nKey<> bookmarkTransferEarlier{581};
+inline constexpr L10nKey<> bookmarkTransferEntry{582};
+inline constexpr L10nKey<> bookmarkTransferGuessed{583};
+inline constexpr L10nKey<const QString &> bookmarkTransferIntro{584}; // (source)
+inline constexpr L10nKey<> bookmarkTransferLater{585};
+inline constexpr L10nKey<> bookmarkTransferNoChapters{586};
+inline constexpr L10nKey<> bookmarkTransferShiftAll{587};
+inline constexpr L10nKey<> bookmarkTransferTitle{588};
 
 } // namespace L10n

@@ -10,121 +10,121 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{588};
-inline constexpr L10nKey<> booksBeginImport{589};
-inline constexpr L10nKey<> booksBrowseFreeBraries{590};
-inline constexpr L10nKey<> booksBrowseWeb{591};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{592};
-inline constexpr L10nKey<qint64> booksCardPercentRead{593}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{594};
-inline constexpr L10nKey<> booksComic7zError{595};
-inline constexpr L10nKey<> booksComicEmptyError{596};
-inline constexpr L10nKey<> booksComicEncryptedError{597};
-inline constexpr L10nKey<> booksComicMalformedError{598};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{599}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{600};
-inline constexpr L10nKey<> booksComicPasswordShow{601};
-inline constexpr L10nKey<> booksComicPasswordTitle{602};
-inline constexpr L10nKey<> booksComicPasswordUnlock{603};
-inline constexpr L10nKey<> booksComicPasswordWrongError{604};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{605};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{606}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{607};
-inline constexpr L10nKey<> booksDetailContents{608};
-inline constexpr L10nKey<> booksDetailContinue{609};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{610};
-inline constexpr L10nKey<> booksDetailNotFound{611};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{612}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{613};
-inline constexpr L10nKey<qint64> booksDetailSections{614}; // (count)
-inline constexpr L10nKey<> booksDetailStart{615};
-inline constexpr L10nKey<> booksDirectLinksHint{616};
-inline constexpr L10nKey<> booksDownloadError{617};
-inline constexpr L10nKey<> booksDownloadImportInstruction{618};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{619}; // (percent)
-inline constexpr L10nKey<> booksDrmError{620};
-inline constexpr L10nKey<> booksEmptyDescription{621};
-inline constexpr L10nKey<> booksEmptyDropHint{622};
-inline constexpr L10nKey<> booksEpubEmptyError{623};
-inline constexpr L10nKey<> booksEpubMalformedFileError{624};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{625};
-inline constexpr L10nKey<> booksEpubSupportedHint{626};
-inline constexpr L10nKey<qint64> booksFeaturedSection{627}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{628}; // (number, total)
-inline constexpr L10nKey<> booksFilterAllFormats{629};
-inline constexpr L10nKey<> booksFilterFormat{630};
-inline constexpr L10nKey<> booksFinishing{631};
-inline constexpr L10nKey<> booksFolderAdd{632};
-inline constexpr L10nKey<qint64> booksFolderBookCount{633}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{634};
-inline constexpr L10nKey<> booksFolderEntry{635};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{636};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{637}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{638};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{639};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{640}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{641};
-inline constexpr L10nKey<> booksFolderNeverSynced{642};
-inline constexpr L10nKey<> booksFolderNoBooks{643};
-inline constexpr L10nKey<> booksFolderPickAgain{644};
-inline constexpr L10nKey<qint64> booksFolderResult{645}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{646};
-inline constexpr L10nKey<> booksFolderStillLoading{647};
-inline constexpr L10nKey<> booksFolderSync{648};
-inline constexpr L10nKey<> booksFolderSyncAll{649};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{650}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{651};
-inline constexpr L10nKey<> booksFolderUnlink{652};
-inline constexpr L10nKey<> booksFolderUnlinkBody{653};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{654}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{655};
-inline constexpr L10nKey<> booksFromComputer{656};
-inline constexpr L10nKey<qint64> booksHeaderImports{657}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{658}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{659}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{660}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{661};
-inline constexpr L10nKey<> booksImportCancelling{662};
-inline constexpr L10nKey<> booksImportFailed{663};
-inline constexpr L10nKey<> booksImportFromWebHeading{664};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{665};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{666}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{667}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{668};
-inline constexpr L10nKey<qint64> booksImportedCount{669}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{670}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{671}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{672};
-inline constexpr L10nKey<> booksInProgress{673};
-inline constexpr L10nKey<> booksLegacyOfficeError{674};
-inline constexpr L10nKey<> booksLibraryServer{675};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{676};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{677};
-inline constexpr L10nKey<const QString &> booksNoMatches{678}; // (query)
-inline constexpr L10nKey<> booksParsingOnDevice{679};
-inline constexpr L10nKey<> booksPasteLink{680};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{681};
-inline constexpr L10nKey<> booksPdfEncryptedError{682};
-inline constexpr L10nKey<> booksPdfMalformedFileError{683};
-inline constexpr L10nKey<> booksPdfScannedError{684};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{685}; // (number)
-inline constexpr L10nKey<> booksPickFile{686};
-inline constexpr L10nKey<> booksPickFileSubtitle{687};
-inline constexpr L10nKey<> booksPreparingEpub{688};
-inline constexpr L10nKey<> booksPublicDomainLibraries{689};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{690};
-inline constexpr L10nKey<> booksReadFileError{691};
-inline constexpr L10nKey<> booksReadingFile{692};
-inline constexpr L10nKey<> booksSearchHint{693};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{694};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{695};
-inline constexpr L10nKey<> booksStatusCataloguing{696};
-inline constexpr L10nKey<> booksStatusImportFailed{697};
-inline constexpr L10nKey<> booksUnknownAuthor{698};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{699};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{700};
-inline constexpr L10nKey<qint64> booksUploadingProgress{701}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{702};
-inline constexpr L10nKey<qint64> booksWritingSections{703}; // (percent)
+inline constexpr L10nKey<> booksAddBook{589};
+inline constexpr L10nKey<> booksBeginImport{590};
+inline constexpr L10nKey<> booksBrowseFreeBraries{591};
+inline constexpr L10nKey<> booksBrowseWeb{592};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{593};
+inline constexpr L10nKey<qint64> booksCardPercentRead{594}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{595};
+inline constexpr L10nKey<> booksComic7zError{596};
+inline constexpr L10nKey<> booksComicEmptyError{597};
+inline constexpr L10nKey<> booksComicEncryptedError{598};
+inline constexpr L10nKey<> booksComicMalformedError{599};
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{600}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{601};
+inline constexpr L10nKey<> booksComicPasswordShow{602};
+inline constexpr L10nKey<> booksComicPasswordTitle{603};
+inline constexpr L10nKey<> booksComicPasswordUnlock{604};
+inline constexpr L10nKey<> booksComicPasswordWrongError{605};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{606};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{607}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{608};
+inline constexpr L10nKey<> booksDetailContents{609};
+inline constexpr L10nKey<> booksDetailContinue{610};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{611};
+inline constexpr L10nKey<> booksDetailNotFound{612};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{613}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{614};
+inline constexpr L10nKey<qint64> booksDetailSections{615}; // (count)
+inline constexpr L10nKey<> booksDetailStart{616};
+inline constexpr L10nKey<> booksDirectLinksHint{617};
+inline constexpr L10nKey<> booksDownloadError{618};
+inline constexpr L10nKey<> booksDownloadImportInstruction{619};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{620}; // (percent)
+inline constexpr L10nKey<> booksDrmError{621};
+inline constexpr L10nKey<> booksEmptyDescription{622};
+inline constexpr L10nKey<> booksEmptyDropHint{623};
+inline constexpr L10nKey<> booksEpubEmptyError{624};
+inline constexpr L10nKey<> booksEpubMalformedFileError{625};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{626};
+inline constexpr L10nKey<> booksEpubSupportedHint{627};
+inline constexpr L10nKey<qint64> booksFeaturedSection{628}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{629}; // (number, total)
+inline constexpr L10nKey<> booksFilterAllFormats{630};
+inline constexpr L10nKey<> booksFilterFormat{631};
+inline constexpr L10nKey<> booksFinishing{632};
+inline constexpr L10nKey<> booksFolderAdd{633};
+inline constexpr L10nKey<qint64> booksFolderBookCount{634}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{635};
+inline constexpr L10nKey<> booksFolderEntry{636};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{637};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{638}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{639};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{640};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{641}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{642};
+inline constexpr L10nKey<> booksFolderNeverSynced{643};
+inline constexpr L10nKey<> booksFolderNoBooks{644};
+inline constexpr L10nKey<> booksFolderPickAgain{645};
+inline constexpr L10nKey<qint64> booksFolderResult{646}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{647};
+inline constexpr L10nKey<> booksFolderStillLoading{648};
+inline constexpr L10nKey<> booksFolderSync{649};
+inline constexpr L10nKey<> booksFolderSyncAll{650};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{651}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{652};
+inline constexpr L10nKey<> booksFolderUnlink{653};
+inline constexpr L10nKey<> booksFolderUnlinkBody{654};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{655}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{656};
+inline constexpr L10nKey<> booksFromComputer{657};
+inline constexpr L10nKey<qint64> booksHeaderImports{658}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{659}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{660}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{661}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{662};
+inline constexpr L10nKey<> booksImportCancelling{663};
+inline constexpr L10nKey<> booksImportFailed{664};
+inline constexpr L10nKey<> booksImportFromWebHeading{665};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{666};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{667}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{668}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{669};
+inline constexpr L10nKey<qint64> booksImportedCount{670}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{671}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{672}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{673};
+inline constexpr L10nKey<> booksInProgress{674};
+inline constexpr L10nKey<> booksLegacyOfficeError{675};
+inline constexpr L10nKey<> booksLibraryServer{676};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{677};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{678};
+inline constexpr L10nKey<const QString &> booksNoMatches{679}; // (query)
+inline constexpr L10nKey<> booksParsingOnDevice{680};
+inline constexpr L10nKey<> booksPasteLink{681};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{682};
+inline constexpr L10nKey<> booksPdfEncryptedError{683};
+inline constexpr L10nKey<> booksPdfMalformedFileError{684};
+inline constexpr L10nKey<> booksPdfScannedError{685};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{686}; // (number)
+inline constexpr L10nKey<> booksPickFile{687};
+inline constexpr L10nKey<> booksPickFileSubtitle{688};
+inline constexpr L10nKey<> booksPreparingEpub{689};
+inline constexpr L10nKey<> booksPublicDomainLibraries{690};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{691};
+inline constexpr L10nKey<> booksReadFileError{692};
+inline constexpr L10nKey<> booksReadingFile{693};
+inline constexpr L10nKey<> booksSearchHint{694};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{695};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{696};
+inline constexpr L10nKey<> booksStatusCataloguing{697};
+inline constexpr L10nKey<> booksStatusImportFailed{698};
+inline constexpr L10nKey<> booksUnknownAuthor{699};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{700};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{701};
+inline constexpr L10nKey<qint64> booksUploadingProgress{702}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{703};
+inline constexpr L10nKey<qint64> booksWritingSections{704}; // (percent)
 
 } // namespace L10n

@@ -8,17 +8,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{712};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{713}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{714}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{715}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{716};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{717}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{718};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{719};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{720}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{721};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{722};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{723};
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{713};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{714}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{715}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{716}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{717};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{718}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{719};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{720};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{721}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{722};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{723};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{724};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{724};
-inline constexpr L10nKey<> calibreGuideFootnote{725};
-inline constexpr L10nKey<> calibreGuideIntro{726};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{727}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{728}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{729}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{730};
-inline constexpr L10nKey<> calibreGuideTitleItalic{731};
+inline constexpr L10nKey<> calibreGuideDone{725};
+inline constexpr L10nKey<> calibreGuideFootnote{726};
+inline constexpr L10nKey<> calibreGuideIntro{727};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{728}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{729}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{730}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{731};
+inline constexpr L10nKey<> calibreGuideTitleItalic{732};
 
 } // namespace L10n

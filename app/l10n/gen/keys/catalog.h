@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{732};
-inline constexpr L10nKey<> catalogAllLanguages{733};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{734}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{735}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{736};
-inline constexpr L10nKey<> catalogDownloading{737};
-inline constexpr L10nKey<qint64> catalogDownloads{738}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{739};
-inline constexpr L10nKey<> catalogInLibrary{740};
-inline constexpr L10nKey<> catalogLoadFailed{741};
-inline constexpr L10nKey<> catalogNoEpub{742};
-inline constexpr L10nKey<> catalogNoResults{743};
-inline constexpr L10nKey<> catalogPopular{744};
-inline constexpr L10nKey<> catalogResults{745};
-inline constexpr L10nKey<> catalogSearchHint{746};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{747}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{748};
-inline constexpr L10nKey<> catalogTitle{749};
+inline constexpr L10nKey<> catalogAdd{733};
+inline constexpr L10nKey<> catalogAllLanguages{734};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{735}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{736}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{737};
+inline constexpr L10nKey<> catalogDownloading{738};
+inline constexpr L10nKey<qint64> catalogDownloads{739}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{740};
+inline constexpr L10nKey<> catalogInLibrary{741};
+inline constexpr L10nKey<> catalogLoadFailed{742};
+inline constexpr L10nKey<> catalogNoEpub{743};
+inline constexpr L10nKey<> catalogNoResults{744};
+inline constexpr L10nKey<> catalogPopular{745};
+inline constexpr L10nKey<> catalogResults{746};
+inline constexpr L10nKey<> catalogSearchHint{747};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{748}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{749};
+inline constexpr L10nKey<> catalogTitle{750};
 
 } // namespace L10n

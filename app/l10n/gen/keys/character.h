@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{750};
-inline constexpr L10nKey<> characterNoteAliasesHint{751};
-inline constexpr L10nKey<> characterNoteDelete{752};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{753}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{754};
-inline constexpr L10nKey<> characterNoteHint{755};
-inline constexpr L10nKey<> characterNoteNameHint{756};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{757}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{758};
-inline constexpr L10nKey<> characterNoteYours{759};
+inline constexpr L10nKey<> characterNoteAdd{751};
+inline constexpr L10nKey<> characterNoteAliasesHint{752};
+inline constexpr L10nKey<> characterNoteDelete{753};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{754}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{755};
+inline constexpr L10nKey<> characterNoteHint{756};
+inline constexpr L10nKey<> characterNoteNameHint{757};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{758}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{759};
+inline constexpr L10nKey<> characterNoteYours{760};
 
 } // namespace L10n

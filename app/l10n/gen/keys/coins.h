@@ -8,74 +8,74 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{878}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{879};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{880};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{881}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{882};
-inline constexpr L10nKey<> coinsBadgeCoins{883};
-inline constexpr L10nKey<> coinsCheckInDismiss{884};
-inline constexpr L10nKey<qint64> coinsCheckInNext{885}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{886}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{887};
-inline constexpr L10nKey<> coinsCheckInWeekDone{888};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{889}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{890}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{891}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{892};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{893};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{894}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{895}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{896};
-inline constexpr L10nKey<> coinsDailyTitle{897};
-inline constexpr L10nKey<> coinsEarn{898};
-inline constexpr L10nKey<> coinsEarnMoreCoins{899};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{900};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{901};
-inline constexpr L10nKey<> coinsEarnSheetTitle{902};
-inline constexpr L10nKey<qint64> coinsEarned{903}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{904}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{905};
-inline constexpr L10nKey<> coinsGuestSignIn{906};
-inline constexpr L10nKey<> coinsGuestWarning{907};
-inline constexpr L10nKey<> coinsHistory{908};
-inline constexpr L10nKey<> coinsHistoryEmpty{909};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{910};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{911}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{912};
-inline constexpr L10nKey<> coinsLoadingAd{913};
-inline constexpr L10nKey<> coinsReadAllClaimed{914};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{915}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{916};
-inline constexpr L10nKey<> coinsRewardClaimed{917};
-inline constexpr L10nKey<> coinsStatsHave{918};
-inline constexpr L10nKey<> coinsStatsNeeded{919};
-inline constexpr L10nKey<> coinsStatsRequired{920};
-inline constexpr L10nKey<qint64> coinsStreakDays{921}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{922}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{923};
-inline constexpr L10nKey<> coinsTransAdCapped{924};
-inline constexpr L10nKey<> coinsTransAdFree{925};
-inline constexpr L10nKey<> coinsTransDaily{926};
-inline constexpr L10nKey<> coinsTransDownload{927};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{928}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{929};
-inline constexpr L10nKey<> coinsTransProgressReward{930};
-inline constexpr L10nKey<> coinsTransReading{931};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{932}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{933};
-inline constexpr L10nKey<> coinsTransTts{934};
-inline constexpr L10nKey<> coinsTransUnlock{935};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{936}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{937};
-inline constexpr L10nKey<> coinsViewWallet{938};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{939}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{940};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{941}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{942};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{943}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{944}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{945};
-inline constexpr L10nKey<> coinsWelcomeTitle{946};
+inline constexpr L10nKey<const QString &> coinsAdError{879}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{880};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{881};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{882}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{883};
+inline constexpr L10nKey<> coinsBadgeCoins{884};
+inline constexpr L10nKey<> coinsCheckInDismiss{885};
+inline constexpr L10nKey<qint64> coinsCheckInNext{886}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{887}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{888};
+inline constexpr L10nKey<> coinsCheckInWeekDone{889};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{890}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{891}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{892}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{893};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{894};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{895}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{896}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{897};
+inline constexpr L10nKey<> coinsDailyTitle{898};
+inline constexpr L10nKey<> coinsEarn{899};
+inline constexpr L10nKey<> coinsEarnMoreCoins{900};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{901};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{902};
+inline constexpr L10nKey<> coinsEarnSheetTitle{903};
+inline constexpr L10nKey<qint64> coinsEarned{904}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{905}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{906};
+inline constexpr L10nKey<> coinsGuestSignIn{907};
+inline constexpr L10nKey<> coinsGuestWarning{908};
+inline constexpr L10nKey<> coinsHistory{909};
+inline constexpr L10nKey<> coinsHistoryEmpty{910};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{911};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{912}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{913};
+inline constexpr L10nKey<> coinsLoadingAd{914};
+inline constexpr L10nKey<> coinsReadAllClaimed{915};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{916}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{917};
+inline constexpr L10nKey<> coinsRewardClaimed{918};
+inline constexpr L10nKey<> coinsStatsHave{919};
+inline constexpr L10nKey<> coinsStatsNeeded{920};
+inline constexpr L10nKey<> coinsStatsRequired{921};
+inline constexpr L10nKey<qint64> coinsStreakDays{922}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{923}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{924};
+inline constexpr L10nKey<> coinsTransAdCapped{925};
+inline constexpr L10nKey<> coinsTransAdFree{926};
+inline constexpr L10nKey<> coinsTransDaily{927};
+inline constexpr L10nKey<> coinsTransDownload{928};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{929}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{930};
+inline constexpr L10nKey<> coinsTransProgressReward{931};
+inline constexpr L10nKey<> coinsTransReading{932};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{933}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{934};
+inline constexpr L10nKey<> coinsTransTts{935};
+inline constexpr L10nKey<> coinsTransUnlock{936};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{937}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{938};
+inline constexpr L10nKey<> coinsViewWallet{939};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{940}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{941};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{942}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{943};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{944}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{945}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{946};
+inline constexpr L10nKey<> coinsWelcomeTitle{947};
 
 } // namespace L10n

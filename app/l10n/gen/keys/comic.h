@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{947};
-inline constexpr L10nKey<> comicCatalogMoreSites{948};
-inline constexpr L10nKey<> comicCatalogPcCredit{949};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{950}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{951};
-inline constexpr L10nKey<> comicCatalogTitle{952};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{953}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{954};
-inline constexpr L10nKey<> comicModeRtl{955};
-inline constexpr L10nKey<> comicModeVertical{956};
-inline constexpr L10nKey<qint64> comicPageCount{957}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{958}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{959};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{960}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{961};
-inline constexpr L10nKey<> comicSourcesInstruction{962};
-inline constexpr L10nKey<> comicSourcesTitle{963};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{948};
+inline constexpr L10nKey<> comicCatalogMoreSites{949};
+inline constexpr L10nKey<> comicCatalogPcCredit{950};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{951}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{952};
+inline constexpr L10nKey<> comicCatalogTitle{953};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{954}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{955};
+inline constexpr L10nKey<> comicModeRtl{956};
+inline constexpr L10nKey<> comicModeVertical{957};
+inline constexpr L10nKey<qint64> comicPageCount{958}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{959}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{960};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{961}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{962};
+inline constexpr L10nKey<> comicSourcesInstruction{963};
+inline constexpr L10nKey<> comicSourcesTitle{964};
 
 } // namespace L10n

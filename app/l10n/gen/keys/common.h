@@ -8,23 +8,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{964};
-inline constexpr L10nKey<> commonCancel{965};
-inline constexpr L10nKey<> commonCopied{966};
-inline constexpr L10nKey<> commonCopiedTitle{967};
-inline constexpr L10nKey<> commonDelete{968};
-inline constexpr L10nKey<> commonDismiss{969};
-inline constexpr L10nKey<> commonDone{970};
-inline constexpr L10nKey<> commonEdit{971};
-inline constexpr L10nKey<> commonError{972};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{973}; // (detail)
-inline constexpr L10nKey<> commonOk{974};
-inline constexpr L10nKey<> commonRefresh{975};
-inline constexpr L10nKey<> commonRemove{976};
-inline constexpr L10nKey<> commonRetry{977};
-inline constexpr L10nKey<> commonSave{978};
-inline constexpr L10nKey<> commonSelect{979};
-inline constexpr L10nKey<> commonView{980};
-inline constexpr L10nKey<> commonZoom{981};
+inline constexpr L10nKey<> commonAdd{965};
+inline constexpr L10nKey<> commonCancel{966};
+inline constexpr L10nKey<> commonCopied{967};
+inline constexpr L10nKey<> commonCopiedTitle{968};
+inline constexpr L10nKey<> commonDelete{969};
+inline constexpr L10nKey<> commonDismiss{970};
+inline constexpr L10nKey<> commonDone{971};
+inline constexpr L10nKey<> commonEdit{972};
+inline constexpr L10nKey<> commonError{973};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{974}; // (detail)
+inline constexpr L10nKey<> commonOk{975};
+inline constexpr L10nKey<> commonRefresh{976};
+inline constexpr L10nKey<> commonRemove{977};
+inline constexpr L10nKey<> commonRetry{978};
+inline constexpr L10nKey<> commonSave{979};
+inline constexpr L10nKey<> commonSelect{980};
+inline constexpr L10nKey<> commonView{981};
+inline constexpr L10nKey<> commonZoom{982};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{982};
-inline constexpr L10nKey<> communityBeFirstToComment{983};
-inline constexpr L10nKey<const QString &> communityBlockAction{984}; // (name)
-inline constexpr L10nKey<> communityBlockBody{985};
-inline constexpr L10nKey<const QString &> communityBlockTitle{986}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{987}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{988};
-inline constexpr L10nKey<> communityBlockedReadersTitle{989};
-inline constexpr L10nKey<const QString &> communityBlockedToast{990}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{991}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{992}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{993}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{994}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{995}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{996};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{997}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{998};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{999};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1000};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1001};
-inline constexpr L10nKey<> communityDiscussionsTitle{1002};
-inline constexpr L10nKey<> communityEmptyStateBody{1003};
-inline constexpr L10nKey<> communityEmptyStateTitle{1004};
-inline constexpr L10nKey<> communityEndOfDispatches{1005};
-inline constexpr L10nKey<qint64> communityEntriesCount{1006}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1007};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1008};
-inline constexpr L10nKey<> communityErrorDeleteComment{1009};
-inline constexpr L10nKey<> communityErrorGeneric{1010};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1011};
-inline constexpr L10nKey<> communityErrorLoadComments{1012};
-inline constexpr L10nKey<> communityErrorNotAllowed{1013};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1014};
-inline constexpr L10nKey<> communityErrorStateTitle{1015};
-inline constexpr L10nKey<> communityErrorTooManyComments{1016};
-inline constexpr L10nKey<> communityFeedTitle{1017};
-inline constexpr L10nKey<> communityHideReplies{1018};
-inline constexpr L10nKey<> communityHintShareThought{1019};
-inline constexpr L10nKey<> communityInLibraryTooltip{1020};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1021};
-inline constexpr L10nKey<> communityLoadingLabel{1022};
-inline constexpr L10nKey<> communityMoreReplies{1023};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1024};
-inline constexpr L10nKey<> communityNoCommentsYet{1025};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1026};
-inline constexpr L10nKey<> communityOpenAction{1027};
-inline constexpr L10nKey<> communityPickAvatarTitle{1028};
-inline constexpr L10nKey<> communityPickChapterTitle{1029};
-inline constexpr L10nKey<> communityPostAction{1030};
-inline constexpr L10nKey<> communityPullToCheckAgain{1031};
-inline constexpr L10nKey<> communityPullToRefreshHint{1032};
-inline constexpr L10nKey<qint64> communityReplyCount{1033}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1034};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1035}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1036}; // (name)
-inline constexpr L10nKey<> communityReportAction{1037};
-inline constexpr L10nKey<> communityReportFailed{1038};
-inline constexpr L10nKey<> communityReportNoteHint{1039};
-inline constexpr L10nKey<> communityReportReasonChild{1040};
-inline constexpr L10nKey<> communityReportReasonHarassment{1041};
-inline constexpr L10nKey<> communityReportReasonOther{1042};
-inline constexpr L10nKey<> communityReportReasonSexual{1043};
-inline constexpr L10nKey<> communityReportReasonSpam{1044};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1045};
-inline constexpr L10nKey<> communityReportSend{1046};
-inline constexpr L10nKey<> communityReportSent{1047};
-inline constexpr L10nKey<> communityReportTitle{1048};
-inline constexpr L10nKey<> communityRetryAction{1049};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1050};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1051}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1052};
-inline constexpr L10nKey<> communityViewAllAction{1053};
+inline constexpr L10nKey<> communityAddCommentTitle{983};
+inline constexpr L10nKey<> communityBeFirstToComment{984};
+inline constexpr L10nKey<const QString &> communityBlockAction{985}; // (name)
+inline constexpr L10nKey<> communityBlockBody{986};
+inline constexpr L10nKey<const QString &> communityBlockTitle{987}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{988}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{989};
+inline constexpr L10nKey<> communityBlockedReadersTitle{990};
+inline constexpr L10nKey<const QString &> communityBlockedToast{991}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{992}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{993}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{994}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{995}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{996}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{997};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{998}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{999};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1000};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1001};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1002};
+inline constexpr L10nKey<> communityDiscussionsTitle{1003};
+inline constexpr L10nKey<> communityEmptyStateBody{1004};
+inline constexpr L10nKey<> communityEmptyStateTitle{1005};
+inline constexpr L10nKey<> communityEndOfDispatches{1006};
+inline constexpr L10nKey<qint64> communityEntriesCount{1007}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1008};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1009};
+inline constexpr L10nKey<> communityErrorDeleteComment{1010};
+inline constexpr L10nKey<> communityErrorGeneric{1011};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1012};
+inline constexpr L10nKey<> communityErrorLoadComments{1013};
+inline constexpr L10nKey<> communityErrorNotAllowed{1014};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1015};
+inline constexpr L10nKey<> communityErrorStateTitle{1016};
+inline constexpr L10nKey<> communityErrorTooManyComments{1017};
+inline constexpr L10nKey<> communityFeedTitle{1018};
+inline constexpr L10nKey<> communityHideReplies{1019};
+inline constexpr L10nKey<> communityHintShareThought{1020};
+inline constexpr L10nKey<> communityInLibraryTooltip{1021};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1022};
+inline constexpr L10nKey<> communityLoadingLabel{1023};
+inline constexpr L10nKey<> communityMoreReplies{1024};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1025};
+inline constexpr L10nKey<> communityNoCommentsYet{1026};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1027};
+inline constexpr L10nKey<> communityOpenAction{1028};
+inline constexpr L10nKey<> communityPickAvatarTitle{1029};
+inline constexpr L10nKey<> communityPickChapterTitle{1030};
+inline constexpr L10nKey<> communityPostAction{1031};
+inline constexpr L10nKey<> communityPullToCheckAgain{1032};
+inline constexpr L10nKey<> communityPullToRefreshHint{1033};
+inline constexpr L10nKey<qint64> communityReplyCount{1034}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1035};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1036}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1037}; // (name)
+inline constexpr L10nKey<> communityReportAction{1038};
+inline constexpr L10nKey<> communityReportFailed{1039};
+inline constexpr L10nKey<> communityReportNoteHint{1040};
+inline constexpr L10nKey<> communityReportReasonChild{1041};
+inline constexpr L10nKey<> communityReportReasonHarassment{1042};
+inline constexpr L10nKey<> communityReportReasonOther{1043};
+inline constexpr L10nKey<> communityReportReasonSexual{1044};
+inline constexpr L10nKey<> communityReportReasonSpam{1045};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1046};
+inline constexpr L10nKey<> communityReportSend{1047};
+inline constexpr L10nKey<> communityReportSent{1048};
+inline constexpr L10nKey<> communityReportTitle{1049};
+inline constexpr L10nKey<> communityRetryAction{1050};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1051};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1052}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1053};
+inline constexpr L10nKey<> communityViewAllAction{1054};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1110};
-inline constexpr L10nKey<> crossDeviceCardBody{1111};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1112};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1113}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1114};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1115};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1116}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1117};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1118}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1119}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1120};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1121};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1122}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1123}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1124};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1125};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1126};
-inline constexpr L10nKey<> crossDeviceRankAfter{1127};
-inline constexpr L10nKey<> crossDeviceSheetBody{1128};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1129};
-inline constexpr L10nKey<> crossDeviceThisDevice{1130};
-inline constexpr L10nKey<> crossDeviceUnnamed{1131};
+inline constexpr L10nKey<> crossDeviceCardAction{1111};
+inline constexpr L10nKey<> crossDeviceCardBody{1112};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1113};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1114}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1115};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1116};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1117}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1118};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1119}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1120}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1121};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1122};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1123}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1124}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1125};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1126};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1127};
+inline constexpr L10nKey<> crossDeviceRankAfter{1128};
+inline constexpr L10nKey<> crossDeviceSheetBody{1129};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1130};
+inline constexpr L10nKey<> crossDeviceThisDevice{1131};
+inline constexpr L10nKey<> crossDeviceUnnamed{1132};
 
 } // namespace L10n

@@ -8,43 +8,43 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1132};
-inline constexpr L10nKey<qint64> desktopDropQueued{1133}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1134}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1135};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1136}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1137};
-inline constexpr L10nKey<> desktopSidebarAddHere{1138};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1139};
-inline constexpr L10nKey<> desktopSidebarCollections{1140};
-inline constexpr L10nKey<> desktopSidebarEdit{1141};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1142};
-inline constexpr L10nKey<> desktopSidebarFind{1143};
-inline constexpr L10nKey<> desktopSidebarHide{1144};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1145};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1146};
-inline constexpr L10nKey<> desktopSidebarNovels{1147};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1148}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1149};
-inline constexpr L10nKey<> desktopSidebarYou{1150};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1151}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1152};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1153};
-inline constexpr L10nKey<> desktopUpdateChecking{1154};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1155};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1156}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1157};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1158};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1159};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1160};
-inline constexpr L10nKey<> desktopUpdateInstall{1161};
-inline constexpr L10nKey<> desktopUpdateInstalling{1162};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1163};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1164};
-inline constexpr L10nKey<> desktopUpdateSkip{1165};
-inline constexpr L10nKey<> desktopUpdateTitle{1166};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1167};
-inline constexpr L10nKey<> desktopUpdateVerifying{1168};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1169};
+inline constexpr L10nKey<> desktopDropFormats{1133};
+inline constexpr L10nKey<qint64> desktopDropQueued{1134}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1135}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1136};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1137}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1138};
+inline constexpr L10nKey<> desktopSidebarAddHere{1139};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1140};
+inline constexpr L10nKey<> desktopSidebarCollections{1141};
+inline constexpr L10nKey<> desktopSidebarEdit{1142};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1143};
+inline constexpr L10nKey<> desktopSidebarFind{1144};
+inline constexpr L10nKey<> desktopSidebarHide{1145};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1146};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1147};
+inline constexpr L10nKey<> desktopSidebarNovels{1148};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1149}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1150};
+inline constexpr L10nKey<> desktopSidebarYou{1151};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1152}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1153};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1154};
+inline constexpr L10nKey<> desktopUpdateChecking{1155};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1156};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1157}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1158};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1159};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1160};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1161};
+inline constexpr L10nKey<> desktopUpdateInstall{1162};
+inline constexpr L10nKey<> desktopUpdateInstalling{1163};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1164};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1165};
+inline constexpr L10nKey<> desktopUpdateSkip{1166};
+inline constexpr L10nKey<> desktopUpdateTitle{1167};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1168};
+inline constexpr L10nKey<> desktopUpdateVerifying{1169};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1170};
 
 } // namespace L10n

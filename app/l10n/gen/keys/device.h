@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1170};
-inline constexpr L10nKey<> deviceLangManagedByIos{1171};
-inline constexpr L10nKey<> deviceLangOpen{1172};
-inline constexpr L10nKey<> deviceLangTitle{1173};
+inline constexpr L10nKey<> deviceLangIosManaged{1171};
+inline constexpr L10nKey<> deviceLangManagedByIos{1172};
+inline constexpr L10nKey<> deviceLangOpen{1173};
+inline constexpr L10nKey<> deviceLangTitle{1174};
 
 } // namespace L10n

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportSavedTo{1365}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1366};
+inline constexpr L10nKey<const QString &> exportSavedTo{1366}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1367};
 
 } // namespace L10n

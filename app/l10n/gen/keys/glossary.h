@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1442};
-inline constexpr L10nKey<> glossaryEditTitle{1443};
-inline constexpr L10nKey<> glossaryEmpty{1444};
-inline constexpr L10nKey<> glossaryEnabled{1445};
-inline constexpr L10nKey<> glossaryExplainer{1446};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1447}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1448};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1449}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1450};
-inline constexpr L10nKey<> glossaryIgnore{1451};
-inline constexpr L10nKey<> glossaryIgnoreHint{1452};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1453}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1454};
-inline constexpr L10nKey<> glossaryKindCharacter{1455};
-inline constexpr L10nKey<> glossaryKindItem{1456};
-inline constexpr L10nKey<> glossaryKindLabel{1457};
-inline constexpr L10nKey<> glossaryKindOrg{1458};
-inline constexpr L10nKey<> glossaryKindOther{1459};
-inline constexpr L10nKey<> glossaryKindPlace{1460};
-inline constexpr L10nKey<> glossaryKindRank{1461};
-inline constexpr L10nKey<> glossaryKindSkill{1462};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1463}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1464};
-inline constexpr L10nKey<> glossaryNewBadge{1465};
-inline constexpr L10nKey<qint64> glossaryNewCount{1466}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1467};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1468}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1469};
-inline constexpr L10nKey<> glossaryNoteLabel{1470};
-inline constexpr L10nKey<> glossaryPolishLine{1471};
-inline constexpr L10nKey<> glossaryRestore{1472};
-inline constexpr L10nKey<> glossarySearchHint{1473};
-inline constexpr L10nKey<> glossarySourceHint{1474};
-inline constexpr L10nKey<> glossarySourceLabel{1475};
-inline constexpr L10nKey<> glossaryTargetHint{1476};
-inline constexpr L10nKey<> glossaryTargetLabel{1477};
-inline constexpr L10nKey<> glossaryTitle{1478};
+inline constexpr L10nKey<> glossaryAddTerm{1443};
+inline constexpr L10nKey<> glossaryEditTitle{1444};
+inline constexpr L10nKey<> glossaryEmpty{1445};
+inline constexpr L10nKey<> glossaryEnabled{1446};
+inline constexpr L10nKey<> glossaryExplainer{1447};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1448}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1449};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1450}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1451};
+inline constexpr L10nKey<> glossaryIgnore{1452};
+inline constexpr L10nKey<> glossaryIgnoreHint{1453};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1454}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1455};
+inline constexpr L10nKey<> glossaryKindCharacter{1456};
+inline constexpr L10nKey<> glossaryKindItem{1457};
+inline constexpr L10nKey<> glossaryKindLabel{1458};
+inline constexpr L10nKey<> glossaryKindOrg{1459};
+inline constexpr L10nKey<> glossaryKindOther{1460};
+inline constexpr L10nKey<> glossaryKindPlace{1461};
+inline constexpr L10nKey<> glossaryKindRank{1462};
+inline constexpr L10nKey<> glossaryKindSkill{1463};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1464}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1465};
+inline constexpr L10nKey<> glossaryNewBadge{1466};
+inline constexpr L10nKey<qint64> glossaryNewCount{1467}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1468};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1469}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1470};
+inline constexpr L10nKey<> glossaryNoteLabel{1471};
+inline constexpr L10nKey<> glossaryPolishLine{1472};
+inline constexpr L10nKey<> glossaryRestore{1473};
+inline constexpr L10nKey<> glossarySearchHint{1474};
+inline constexpr L10nKey<> glossarySourceHint{1475};
+inline constexpr L10nKey<> glossarySourceLabel{1476};
+inline constexpr L10nKey<> glossaryTargetHint{1477};
+inline constexpr L10nKey<> glossaryTargetLabel{1478};
+inline constexpr L10nKey<> glossaryTitle{1479};
 
 } // namespace L10n

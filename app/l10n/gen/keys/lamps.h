@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1479};
-inline constexpr L10nKey<> lampsAskBody{1480};
-inline constexpr L10nKey<> lampsAskChange{1481};
-inline constexpr L10nKey<> lampsBookNone{1482};
-inline constexpr L10nKey<> lampsBookPickerTitle{1483};
-inline constexpr L10nKey<> lampsBrightest{1484};
-inline constexpr L10nKey<> lampsCardReady{1485};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1486}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1487}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1488};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1489}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1490};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1491}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1492};
-inline constexpr L10nKey<> lampsErrorLimit{1493};
-inline constexpr L10nKey<> lampsErrorLoad{1494};
-inline constexpr L10nKey<> lampsEyebrow{1495};
-inline constexpr L10nKey<> lampsFoldNote{1496};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1497};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1498}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1499};
-inline constexpr L10nKey<> lampsKeepHolding{1500};
-inline constexpr L10nKey<> lampsLeaveDone{1501};
-inline constexpr L10nKey<> lampsLeaveSub{1502};
-inline constexpr L10nKey<> lampsLeaveTitle{1503};
-inline constexpr L10nKey<const QString &> lampsLitAt{1504}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1505}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1506};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1507}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1508}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1509};
-inline constexpr L10nKey<qint64> lampsNotYet{1510}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1511};
-inline constexpr L10nKey<qint64> lampsReadToday{1512}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1513}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1514}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1515}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1516};
-inline constexpr L10nKey<> lampsRegionList{1517};
-inline constexpr L10nKey<> lampsRegionNone{1518};
-inline constexpr L10nKey<> lampsRegionNoneSub{1519};
-inline constexpr L10nKey<> lampsRegionPrivacy{1520};
-inline constexpr L10nKey<> lampsRegionSearch{1521};
-inline constexpr L10nKey<> lampsRegionSuggested{1522};
-inline constexpr L10nKey<> lampsRowCta{1523};
-inline constexpr L10nKey<> lampsRowLight{1524};
-inline constexpr L10nKey<qint64> lampsRowRead{1525}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1526};
-inline constexpr L10nKey<> lampsSeeProvinces{1527};
-inline constexpr L10nKey<> lampsSemanticsLight{1528};
-inline constexpr L10nKey<> lampsSettingsBook{1529};
-inline constexpr L10nKey<> lampsSettingsCountry{1530};
-inline constexpr L10nKey<> lampsSettingsRegion{1531};
-inline constexpr L10nKey<> lampsSettingsTitle{1532};
-inline constexpr L10nKey<> lampsSettingsTooltip{1533};
-inline constexpr L10nKey<> lampsShareBookSwitch{1534};
-inline constexpr L10nKey<> lampsShareFooter{1535};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1536}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1537};
-inline constexpr L10nKey<> lampsTitle{1538};
-inline constexpr L10nKey<qint64> lampsUnplaced{1539}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1480};
+inline constexpr L10nKey<> lampsAskBody{1481};
+inline constexpr L10nKey<> lampsAskChange{1482};
+inline constexpr L10nKey<> lampsBookNone{1483};
+inline constexpr L10nKey<> lampsBookPickerTitle{1484};
+inline constexpr L10nKey<> lampsBrightest{1485};
+inline constexpr L10nKey<> lampsCardReady{1486};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1487}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1488}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1489};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1490}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1491};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1492}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1493};
+inline constexpr L10nKey<> lampsErrorLimit{1494};
+inline constexpr L10nKey<> lampsErrorLoad{1495};
+inline constexpr L10nKey<> lampsEyebrow{1496};
+inline constexpr L10nKey<> lampsFoldNote{1497};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1498};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1499}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1500};
+inline constexpr L10nKey<> lampsKeepHolding{1501};
+inline constexpr L10nKey<> lampsLeaveDone{1502};
+inline constexpr L10nKey<> lampsLeaveSub{1503};
+inline constexpr L10nKey<> lampsLeaveTitle{1504};
+inline constexpr L10nKey<const QString &> lampsLitAt{1505}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1506}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1507};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1508}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1509}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1510};
+inline constexpr L10nKey<qint64> lampsNotYet{1511}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1512};
+inline constexpr L10nKey<qint64> lampsReadToday{1513}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1514}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1515}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1516}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1517};
+inline constexpr L10nKey<> lampsRegionList{1518};
+inline constexpr L10nKey<> lampsRegionNone{1519};
+inline constexpr L10nKey<> lampsRegionNoneSub{1520};
+inline constexpr L10nKey<> lampsRegionPrivacy{1521};
+inline constexpr L10nKey<> lampsRegionSearch{1522};
+inline constexpr L10nKey<> lampsRegionSuggested{1523};
+inline constexpr L10nKey<> lampsRowCta{1524};
+inline constexpr L10nKey<> lampsRowLight{1525};
+inline constexpr L10nKey<qint64> lampsRowRead{1526}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1527};
+inline constexpr L10nKey<> lampsSeeProvinces{1528};
+inline constexpr L10nKey<> lampsSemanticsLight{1529};
+inline constexpr L10nKey<> lampsSettingsBook{1530};
+inline constexpr L10nKey<> lampsSettingsCountry{1531};
+inline constexpr L10nKey<> lampsSettingsRegion{1532};
+inline constexpr L10nKey<> lampsSettingsTitle{1533};
+inline constexpr L10nKey<> lampsSettingsTooltip{1534};
+inline constexpr L10nKey<> lampsShareBookSwitch{1535};
+inline constexpr L10nKey<> lampsShareFooter{1536};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1537}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1538};
+inline constexpr L10nKey<> lampsTitle{1539};
+inline constexpr L10nKey<qint64> lampsUnplaced{1540}; // (count)
 
 } // namespace L10n

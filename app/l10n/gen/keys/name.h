@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1801};
-inline constexpr L10nKey<> nameEffectCelestial{1802};
-inline constexpr L10nKey<> nameEffectEclipse{1803};
-inline constexpr L10nKey<> nameEffectEmber{1804};
-inline constexpr L10nKey<> nameEffectFrost{1805};
-inline constexpr L10nKey<> nameEffectHolographic{1806};
-inline constexpr L10nKey<> nameEffectInkBloom{1807};
-inline constexpr L10nKey<> nameEffectLantern{1808};
-inline constexpr L10nKey<> nameEffectLiquidGold{1809};
-inline constexpr L10nKey<> nameEffectNameplate{1810};
-inline constexpr L10nKey<> nameEffectSakura{1811};
-inline constexpr L10nKey<> nameEffectStorm{1812};
-inline constexpr L10nKey<> nameEffectsGroupInk{1813};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1814};
-inline constexpr L10nKey<> nameEffectsGroupNature{1815};
-inline constexpr L10nKey<> nameEffectsGroupSky{1816};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1817};
-inline constexpr L10nKey<> nameEffectsModeStill{1818};
-inline constexpr L10nKey<> nameEffectsNone{1819};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1820}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1821};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1822};
-inline constexpr L10nKey<> nameEffectsRowHint{1823};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1824};
-inline constexpr L10nKey<> nameEffectsSubtitle{1825};
-inline constexpr L10nKey<> nameEffectsTitle{1826};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1802};
+inline constexpr L10nKey<> nameEffectCelestial{1803};
+inline constexpr L10nKey<> nameEffectEclipse{1804};
+inline constexpr L10nKey<> nameEffectEmber{1805};
+inline constexpr L10nKey<> nameEffectFrost{1806};
+inline constexpr L10nKey<> nameEffectHolographic{1807};
+inline constexpr L10nKey<> nameEffectInkBloom{1808};
+inline constexpr L10nKey<> nameEffectLantern{1809};
+inline constexpr L10nKey<> nameEffectLiquidGold{1810};
+inline constexpr L10nKey<> nameEffectNameplate{1811};
+inline constexpr L10nKey<> nameEffectSakura{1812};
+inline constexpr L10nKey<> nameEffectStorm{1813};
+inline constexpr L10nKey<> nameEffectsGroupInk{1814};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1815};
+inline constexpr L10nKey<> nameEffectsGroupNature{1816};
+inline constexpr L10nKey<> nameEffectsGroupSky{1817};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1818};
+inline constexpr L10nKey<> nameEffectsModeStill{1819};
+inline constexpr L10nKey<> nameEffectsNone{1820};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1821}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1822};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1823};
+inline constexpr L10nKey<> nameEffectsRowHint{1824};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1825};
+inline constexpr L10nKey<> nameEffectsSubtitle{1826};
+inline constexpr L10nKey<> nameEffectsTitle{1827};
 
 } // namespace L10n

@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navMarks{1827};
-inline constexpr L10nKey<> navSearch{1828};
-inline constexpr L10nKey<> navSettings{1829};
-inline constexpr L10nKey<> navStats{1830};
-inline constexpr L10nKey<> navVocabulary{1831};
+inline constexpr L10nKey<> navMarks{1828};
+inline constexpr L10nKey<> navSearch{1829};
+inline constexpr L10nKey<> navSettings{1830};
+inline constexpr L10nKey<> navStats{1831};
+inline constexpr L10nKey<> navVocabulary{1832};
 
 } // namespace L10n

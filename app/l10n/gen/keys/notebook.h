@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1832};
-inline constexpr L10nKey<qint64> notebookNoteCount{1833}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1834};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1835};
-inline constexpr L10nKey<> notebookTitle{1836};
+inline constexpr L10nKey<> notebookAddNote{1833};
+inline constexpr L10nKey<qint64> notebookNoteCount{1834}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1835};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1836};
+inline constexpr L10nKey<> notebookTitle{1837};
 
 } // namespace L10n

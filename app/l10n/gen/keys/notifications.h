@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1921};
-inline constexpr L10nKey<> notificationsBucketToday{1922};
-inline constexpr L10nKey<> notificationsBucketYesterday{1923};
-inline constexpr L10nKey<> notificationsClearRead{1924};
-inline constexpr L10nKey<> notificationsEmptyBody{1925};
-inline constexpr L10nKey<> notificationsEmptyTitle{1926};
-inline constexpr L10nKey<> notificationsLoadError{1927};
+inline constexpr L10nKey<> notificationsBucketEarlier{1922};
+inline constexpr L10nKey<> notificationsBucketToday{1923};
+inline constexpr L10nKey<> notificationsBucketYesterday{1924};
+inline constexpr L10nKey<> notificationsClearRead{1925};
+inline constexpr L10nKey<> notificationsEmptyBody{1926};
+inline constexpr L10nKey<> notificationsEmptyTitle{1927};
+inline constexpr L10nKey<> notificationsLoadError{1928};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2001};
-inline constexpr L10nKey<> paletteFooterMove{2002};
-inline constexpr L10nKey<> paletteFooterOpen{2003};
-inline constexpr L10nKey<> paletteGroupChapters{2004};
-inline constexpr L10nKey<> paletteGroupCommands{2005};
-inline constexpr L10nKey<> paletteGroupContinue{2006};
-inline constexpr L10nKey<> paletteGroupLibrary{2007};
-inline constexpr L10nKey<> paletteGroupText{2008};
-inline constexpr L10nKey<> paletteHint{2009};
-inline constexpr L10nKey<> paletteNoResults{2010};
-inline constexpr L10nKey<const QString &> paletteSearchText{2011}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2002};
+inline constexpr L10nKey<> paletteFooterMove{2003};
+inline constexpr L10nKey<> paletteFooterOpen{2004};
+inline constexpr L10nKey<> paletteGroupChapters{2005};
+inline constexpr L10nKey<> paletteGroupCommands{2006};
+inline constexpr L10nKey<> paletteGroupContinue{2007};
+inline constexpr L10nKey<> paletteGroupLibrary{2008};
+inline constexpr L10nKey<> paletteGroupText{2009};
+inline constexpr L10nKey<> paletteHint{2010};
+inline constexpr L10nKey<> paletteNoResults{2011};
+inline constexpr L10nKey<const QString &> paletteSearchText{2012}; // (query)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2597};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2598}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2599}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2600}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2601}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2602};
-inline constexpr L10nKey<> readingStatusDroppedHint{2603};
-inline constexpr L10nKey<> readingStatusFinished{2604};
-inline constexpr L10nKey<> readingStatusFinishedHint{2605};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2606};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2607};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2608}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2609};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2610};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2611}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2612}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2613};
-inline constexpr L10nKey<> readingStatusNoneHint{2614};
-inline constexpr L10nKey<> readingStatusPlan{2615};
-inline constexpr L10nKey<> readingStatusPlanHint{2616};
-inline constexpr L10nKey<> readingStatusReading{2617};
-inline constexpr L10nKey<> readingStatusReadingHint{2618};
-inline constexpr L10nKey<> readingStatusSetButton{2619};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2620};
-inline constexpr L10nKey<> readingStatusTitle{2621};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2598};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2599}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2600}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2601}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2602}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2603};
+inline constexpr L10nKey<> readingStatusDroppedHint{2604};
+inline constexpr L10nKey<> readingStatusFinished{2605};
+inline constexpr L10nKey<> readingStatusFinishedHint{2606};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2607};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2608};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2609}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2610};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2611};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2612}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2613}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2614};
+inline constexpr L10nKey<> readingStatusNoneHint{2615};
+inline constexpr L10nKey<> readingStatusPlan{2616};
+inline constexpr L10nKey<> readingStatusPlanHint{2617};
+inline constexpr L10nKey<> readingStatusReading{2618};
+inline constexpr L10nKey<> readingStatusReadingHint{2619};
+inline constexpr L10nKey<> readingStatusSetButton{2620};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2621};
+inline constexpr L10nKey<> readingStatusTitle{2622};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3430};
-inline constexpr L10nKey<qint64> storyAskEmpty{3431}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3432};
-inline constexpr L10nKey<> storyAskLastChapter{3433};
-inline constexpr L10nKey<> storyAskRetry{3434};
-inline constexpr L10nKey<> storyAskSend{3435};
-inline constexpr L10nKey<> storyAskThinking{3436};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3437}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3438}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3439};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3440}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3441}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3442}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3443}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3444};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3445}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3446}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3447};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3448}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3449};
-inline constexpr L10nKey<> storyCodexFactions{3450};
-inline constexpr L10nKey<> storyCodexFirstMet{3451};
-inline constexpr L10nKey<> storyCodexOftenWith{3452};
-inline constexpr L10nKey<> storyCodexOther{3453};
-inline constexpr L10nKey<> storyCodexPeople{3454};
-inline constexpr L10nKey<> storyCodexPlaces{3455};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3456}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3457};
-inline constexpr L10nKey<> storyCodexSortRecent{3458};
-inline constexpr L10nKey<> storyCodexTechniques{3459};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3460}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3461};
-inline constexpr L10nKey<> storyCodexWriting{3462};
-inline constexpr L10nKey<> storyEmpty{3463};
-inline constexpr L10nKey<qint64> storyGoToChapter{3464}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3465}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3466};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3467}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3468};
-inline constexpr L10nKey<> storyLastTimeListen{3469};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3470}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3471};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3472}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3473};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3474}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3475};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3476}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3477};
-inline constexpr L10nKey<> storySkimLabel{3478};
-inline constexpr L10nKey<> storySoFarTitle{3479};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3480}; // (chapter)
-inline constexpr L10nKey<> storyStop{3481};
-inline constexpr L10nKey<> storyTabAsk{3482};
-inline constexpr L10nKey<> storyTabPeople{3483};
-inline constexpr L10nKey<> storyTabRecap{3484};
+inline constexpr L10nKey<> storyAskClear{3431};
+inline constexpr L10nKey<qint64> storyAskEmpty{3432}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3433};
+inline constexpr L10nKey<> storyAskLastChapter{3434};
+inline constexpr L10nKey<> storyAskRetry{3435};
+inline constexpr L10nKey<> storyAskSend{3436};
+inline constexpr L10nKey<> storyAskThinking{3437};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3438}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3439}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3440};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3441}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3442}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3443}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3444}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3445};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3446}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3447}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3448};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3449}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3450};
+inline constexpr L10nKey<> storyCodexFactions{3451};
+inline constexpr L10nKey<> storyCodexFirstMet{3452};
+inline constexpr L10nKey<> storyCodexOftenWith{3453};
+inline constexpr L10nKey<> storyCodexOther{3454};
+inline constexpr L10nKey<> storyCodexPeople{3455};
+inline constexpr L10nKey<> storyCodexPlaces{3456};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3457}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3458};
+inline constexpr L10nKey<> storyCodexSortRecent{3459};
+inline constexpr L10nKey<> storyCodexTechniques{3460};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3461}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3462};
+inline constexpr L10nKey<> storyCodexWriting{3463};
+inline constexpr L10nKey<> storyEmpty{3464};
+inline constexpr L10nKey<qint64> storyGoToChapter{3465}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3466}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3467};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3468}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3469};
+inline constexpr L10nKey<> storyLastTimeListen{3470};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3471}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3472};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3473}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3474};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3475}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3476};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3477}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3478};
+inline constexpr L10nKey<> storySkimLabel{3479};
+inline constexpr L10nKey<> storySoFarTitle{3480};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3481}; // (chapter)
+inline constexpr L10nKey<> storyStop{3482};
+inline constexpr L10nKey<> storyTabAsk{3483};
+inline constexpr L10nKey<> storyTabPeople{3484};
+inline constexpr L10nKey<> storyTabRecap{3485};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3485};
-inline constexpr L10nKey<> tabDescCommunity{3486};
-inline constexpr L10nKey<> tabDescDiscover{3487};
-inline constexpr L10nKey<> tabDescDownloads{3488};
-inline constexpr L10nKey<> tabDescMarks{3489};
-inline constexpr L10nKey<> tabDescSearch{3490};
-inline constexpr L10nKey<> tabDescStats{3491};
-inline constexpr L10nKey<> tabDescVocabulary{3492};
+inline constexpr L10nKey<> tabDescBooks{3486};
+inline constexpr L10nKey<> tabDescCommunity{3487};
+inline constexpr L10nKey<> tabDescDiscover{3488};
+inline constexpr L10nKey<> tabDescDownloads{3489};
+inline constexpr L10nKey<> tabDescMarks{3490};
+inline constexpr L10nKey<> tabDescSearch{3491};
+inline constexpr L10nKey<> tabDescStats{3492};
+inline constexpr L10nKey<> tabDescVocabulary{3493};
 
 } // namespace L10n

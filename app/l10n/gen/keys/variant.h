@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3721};
-inline constexpr L10nKey<> variantAiPartial{3722};
-inline constexpr L10nKey<> variantAiUnavailable{3723};
-inline constexpr L10nKey<> variantPickerLabel{3724};
-inline constexpr L10nKey<> variantSwitchNote{3725};
-inline constexpr L10nKey<> variantWeb{3726};
-inline constexpr L10nKey<> variantWebPlus{3727};
+inline constexpr L10nKey<> variantAi{3722};
+inline constexpr L10nKey<> variantAiPartial{3723};
+inline constexpr L10nKey<> variantAiUnavailable{3724};
+inline constexpr L10nKey<> variantPickerLabel{3725};
+inline constexpr L10nKey<> variantSwitchNote{3726};
+inline constexpr L10nKey<> variantWeb{3727};
+inline constexpr L10nKey<> variantWebPlus{3728};
 
 } // namespace L10n

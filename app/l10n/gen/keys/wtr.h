@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3803};
-inline constexpr L10nKey<> wtrLabLoginBack{3804};
-inline constexpr L10nKey<> wtrLabLoginHint{3805};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3806};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3807};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3808};
-inline constexpr L10nKey<> wtrLabLoginTitle{3809};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3804};
+inline constexpr L10nKey<> wtrLabLoginBack{3805};
+inline constexpr L10nKey<> wtrLabLoginHint{3806};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3807};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3808};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3809};
+inline constexpr L10nKey<> wtrLabLoginTitle{3810};
 
 } // namespace L10n
