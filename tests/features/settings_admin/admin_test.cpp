@@ -248,7 +248,7 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
 
 #include "app/whats_new.h"
 #include "app/whats_new_sheet.h"
-#include "features/library/presentation/providers/library_banners.h"
+#include "core/app_update/app_update_provider.h"
 #include "features/settings/seams/reading_habits.h"
 
 TEST(DeveloperTools, RatingShortcutsWhatsNewAndTheSimulatedUpdate)
@@ -289,32 +289,23 @@ TEST(DeveloperTools, RatingShortcutsWhatsNewAndTheSimulatedUpdate)
     EXPECT_EQ(WhatsNewSheet::instance().releases().size(), releases.size());
     WhatsNewSheet::instance().finish();
 
-    // The simulated update: set, shown by the library's banner in place of no offer, then cleared.
-    LibraryBanners &banners = LibraryBanners::instance();
+    // The simulated update is the update area's developer override (which the banner and the sheet follow):
+    // an optional update of 99.0.0 in both styles, then cleared back to the start-up decision.
+    AppUpdateProviders &updates = AppUpdateProviders::instance();
     QSignalSpy flips(&tools, &DeveloperTools::simulatedUpdateChanged);
     EXPECT_FALSE(tools.simulatedUpdate());
-    EXPECT_FALSE(banners.showUpdate());
     tools.toggleSimulatedUpdate();
     EXPECT_TRUE(tools.simulatedUpdate());
-    EXPECT_TRUE(banners.showUpdate());
-    EXPECT_EQ(banners.updateLabel(), QStringLiteral("New version available · v99.0.0"));
-    EXPECT_EQ(banners.updateButtonText(), QStringLiteral("Update now"));
+    const auto *offer = std::get_if<OptionalUpdate>(&*updates.debugOverride());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->latestVersion, QStringLiteral("99.0.0"));
+    EXPECT_EQ(offer->style, OptionalUpdateStyle::both);
     EXPECT_EQ(messages.last().first, QStringLiteral("Update banner enabled — check the Library tab."));
     tools.toggleSimulatedUpdate();
     EXPECT_FALSE(tools.simulatedUpdate());
-    EXPECT_FALSE(banners.showUpdate());
+    EXPECT_TRUE(std::holds_alternative<NoUpdate>(updates.effective()));
     EXPECT_EQ(messages.last().first, QStringLiteral("Simulated update cleared."));
-    EXPECT_GE(flips.count(), 2);
-
-    // A real offer comes back once the simulation is cleared.
-    OptionalUpdateOffer real;
-    real.latestVersion = QStringLiteral("2.1.0");
-    real.bannerLabel = QStringLiteral("Update");
-    banners.setUpdateOffer(real);
-    tools.toggleSimulatedUpdate();
-    EXPECT_EQ(banners.updateLabel(), QStringLiteral("New version available · v99.0.0"));
-    tools.toggleSimulatedUpdate();
-    EXPECT_EQ(banners.updateLabel(), QStringLiteral("Update · v2.1.0"));
+    EXPECT_EQ(flips.count(), 2);
 }
 
 TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)

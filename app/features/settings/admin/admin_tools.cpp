@@ -3,6 +3,7 @@
 #include "app/whats_new.h"
 #include "app/whats_new_sheet.h"
 #include "core/ads/ads_consent.h"
+#include "core/app_update/app_update_provider.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
@@ -12,7 +13,6 @@
 #include "core/router/onboarding_status.h"
 #include "core/state/owner_guard.h"
 #include "features/auth/domain/account_state.h"
-#include "features/library/presentation/providers/library_banners.h"
 #include "features/notifications/domain/notification_simulator.h"
 #include "features/settings/seams/reading_habits.h"
 
@@ -97,23 +97,13 @@ void AdminApiEndpoint::reset()
 
 DeveloperTools::DeveloperTools(QObject *parent) : QObject(parent)
 {
-    connect(&LibraryBanners::instance(), &LibraryBanners::changed, this, &DeveloperTools::simulatedUpdateChanged);
+    connect(&AppUpdateProviders::instance(), &AppUpdateProviders::effectiveChanged, this,
+            &DeveloperTools::simulatedUpdateChanged);
 }
 
 bool DeveloperTools::simulatedUpdate() const
 {
-    return LibraryBanners::instance().hasSimulatedUpdateOffer();
-}
-
-OptionalUpdateOffer DeveloperTools::simulatedUpdateOffer()
-{
-    OptionalUpdateOffer offer;
-    offer.latestVersion = QStringLiteral("99.0.0");
-    offer.storeUrl = RemoteConfigManager::instance().getString(QStringLiteral("app_update_store_url_android"));
-    offer.bannerLabel = QStringLiteral("New version available");
-    offer.updateButtonText = QStringLiteral("Update now");
-    offer.style = QStringLiteral("both");
-    return offer;
+    return AppUpdateProviders::instance().hasDebugOverride();
 }
 
 void DeveloperTools::showRatePrompt()
@@ -152,13 +142,14 @@ void DeveloperTools::showAllWhatsNew()
 
 void DeveloperTools::toggleSimulatedUpdate()
 {
-    LibraryBanners &banners = LibraryBanners::instance();
-    if (banners.hasSimulatedUpdateOffer()) {
-        banners.setSimulatedUpdateOffer(std::nullopt);
+    // The update area's developer override: the library banner and the optional-update sheet follow it.
+    AppUpdateProviders &updates = AppUpdateProviders::instance();
+    if (updates.hasDebugOverride()) {
+        updates.clearDebugOverride();
         emit message(QStringLiteral("Simulated update cleared."), 4000);
         return;
     }
-    banners.setSimulatedUpdateOffer(simulatedUpdateOffer());
+    updates.simulateOptionalUpdate(QStringLiteral("both"), QStringLiteral("99.0.0"));
     emit message(QStringLiteral("Update banner enabled — check the Library tab."), 4000);
 }
 

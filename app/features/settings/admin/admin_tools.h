@@ -46,7 +46,6 @@ private:
     bool m_saving = false;
 };
 
-struct OptionalUpdateOffer;
 
 // The developer tools page's actions. Rows that lead to pages are plain pushes in the view.
 class DeveloperTools : public QObject
@@ -59,8 +58,6 @@ public:
     explicit DeveloperTools(QObject *parent = nullptr);
 
     bool simulatedUpdate() const;
-    // The optional update the simulation offers: version 99.0.0, banner and popup.
-    static OptionalUpdateOffer simulatedUpdateOffer();
 
     Q_INVOKABLE void replayOnboarding();
     // Reports the error to the application's handling of uncaught errors (the log) on the next turn; the
@@ -75,7 +72,7 @@ public:
     Q_INVOKABLE void resetInlineRateCard();
     // Every bundled release of this platform in the what's-new sheet; nothing when there is none.
     Q_INVOKABLE void showAllWhatsNew();
-    // Sets the simulated update (the library's update banner shows it) or clears it.
+    // Sets the simulated update (version 99.0.0, banner and popup) as the update override, or clears it.
     Q_INVOKABLE void toggleSimulatedUpdate();
 
     // The message after a simulation of `bumped` novels.

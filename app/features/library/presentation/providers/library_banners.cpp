@@ -32,15 +32,7 @@ LibraryBanners::LibraryBanners()
 
 void LibraryBanners::setUpdateOffer(std::optional<OptionalUpdateOffer> offer)
 {
-    m_realOffer = std::move(offer);
-    m_offer = m_simulatedOffer ? m_simulatedOffer : m_realOffer;
-    emit changed();
-}
-
-void LibraryBanners::setSimulatedUpdateOffer(std::optional<OptionalUpdateOffer> offer)
-{
-    m_simulatedOffer = std::move(offer);
-    m_offer = m_simulatedOffer ? m_simulatedOffer : m_realOffer;
+    m_offer = std::move(offer);
     emit changed();
 }
 

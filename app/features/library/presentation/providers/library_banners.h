@@ -44,9 +44,6 @@ public:
     LibraryBanners();
 
     void setUpdateOffer(std::optional<OptionalUpdateOffer> offer);
-    // A simulated offer (developer tools), shown instead of the real one while set; memory only.
-    void setSimulatedUpdateOffer(std::optional<OptionalUpdateOffer> offer);
-    bool hasSimulatedUpdateOffer() const { return m_simulatedOffer.has_value(); }
     void setUpdateActions(UpdateActions actions) { m_actions = std::move(actions); }
     // The account state in force (the accounts area's source follows it once connected).
     void setAccountState(const AppAuthState &state);
@@ -64,10 +61,8 @@ signals:
     void changed();
 
 private:
-    // The offer in force: the simulated one while set, else the update layer's.
+    // The offer in force (the update layer's effective decision, developer override included).
     std::optional<OptionalUpdateOffer> m_offer;
-    std::optional<OptionalUpdateOffer> m_realOffer;
-    std::optional<OptionalUpdateOffer> m_simulatedOffer;
     UpdateActions m_actions;
     bool m_updateDismissed = false;
     bool m_guestDismissed = false;
