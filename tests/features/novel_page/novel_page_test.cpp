@@ -8,6 +8,7 @@
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/library/domain/shelf_facts.h"
 #include "features/novel/chapters/data/novel_update_checker.h"
+#include "features/novel/page/data/novel_quick_links.h"
 #include "features/novel/page/data/novel_warm_up.h"
 #include "features/novel/page/domain/novel_page_rules.h"
 #include "features/novel/page/presentation/novel_detail_state.h"
@@ -370,4 +371,73 @@ TEST_F(NovelPageState, VariantSwitchClearsOnlyThisNovelsFallbackMarks)
     EXPECT_EQ(one("SELECT content_variant FROM novels WHERE novel_key = 'k'"), "webplus");
     EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k' AND variant_fallback_from IS NOT NULL"), "0");
     EXPECT_EQ(one("SELECT variant_fallback_from FROM chapters WHERE novel_key = 'other'"), "webplus");
+}
+
+TEST(NovelPageRules, QuickLinkBadges)
+{
+    EXPECT_EQ(NovelPage::commentBadgeText(0, true), QString());
+    EXPECT_EQ(NovelPage::commentBadgeText(7, false), QStringLiteral("7"));
+    EXPECT_EQ(NovelPage::commentBadgeText(20, true), QStringLiteral("20+"));
+    const QList<NovelAlternate> alternates{{30, QStringLiteral("broken")}, {22, QStringLiteral("ok")}, {0, {}}};
+    EXPECT_EQ(NovelPage::bestAlternateChapterCount(alternates), 22); // a broken source never counts
+    EXPECT_TRUE(NovelPage::alternatesBadgeHighlighted(alternates, 21));
+    EXPECT_FALSE(NovelPage::alternatesBadgeHighlighted(alternates, 22));
+    EXPECT_FALSE(NovelPage::alternatesBadgeHighlighted({{40, QStringLiteral("broken")}}, 20));
+}
+
+namespace {
+// The comments and alternates areas as a test fills them.
+class FakeQuickLinks : public NovelQuickLinkSources
+{
+public:
+    QStringList asked;
+    QString sheetFrom;
+    int sheetLastIndex = -2;
+    QCoro::Task<NovelCommentCount> commentCount(QString key) override
+    {
+        asked << key;
+        co_return NovelCommentCount{20, true};
+    }
+    QCoro::Task<QList<NovelAlternate>> alternates(QString key) override
+    {
+        if (key == QLatin1String("fails"))
+            throw std::runtime_error("offline");
+        co_return QList<NovelAlternate>{{30, QStringLiteral("ok")}, {10, QStringLiteral("broken")}};
+    }
+    void showAlternateSourcesSheet(QObject *, int, int lastIndex, const QString &fromHost, const QString &,
+                                   const QString &) override
+    {
+        sheetFrom = fromHost;
+        sheetLastIndex = lastIndex;
+    }
+};
+} // namespace
+
+TEST_F(NovelPageState, QuickLinksShowTheCommentCountAndOtherSourcesAfterTheFirstFrame)
+{
+    auto fake = std::make_unique<FakeQuickLinks>();
+    FakeQuickLinks *links = fake.get();
+    m_scope.scope().set<NovelQuickLinkSources>(std::move(fake));
+    addNovel("k", 20, "source_url = 'https://www.lantern.example/n/1'");
+    auto state = open("k");
+    EXPECT_EQ(state->commentBadge(), QString()); // nothing is asked before the first frame
+    EXPECT_TRUE(links->asked.isEmpty());
+    state->pageShown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->alternateCount() == 2; }, 2000));
+    EXPECT_EQ(state->commentBadge(), QStringLiteral("20+"));
+    EXPECT_TRUE(state->alternatesHighlighted()); // 30 chapters elsewhere against 20 here
+    state->openAlternateSources();
+    EXPECT_EQ(links->sheetFrom, QStringLiteral("lantern.example"));
+    EXPECT_EQ(links->sheetLastIndex, -1);
+
+    // A source that fails shows no other sources; a local novel asks nothing.
+    addNovel("fails", 3);
+    state->setNovelKey("fails");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->commentBadge() == QStringLiteral("20+"); }, 2000));
+    EXPECT_EQ(state->alternateCount(), 0);
+    addNovel("local:mine", 3);
+    state->setNovelKey("local:mine");
+    QTest::qWait(20);
+    EXPECT_EQ(state->commentBadge(), QString());
+    EXPECT_EQ(links->asked, (QStringList{"k", "fails"}));
 }

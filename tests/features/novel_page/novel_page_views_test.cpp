@@ -10,6 +10,7 @@
 #include "features/library/presentation/library_qml.h"
 #include "features/novel/chapters/presentation/novel_chapters_qml.h"
 #include "features/novel/meta/presentation/novel_meta_qml.h"
+#include "features/novel/page/data/novel_quick_links.h"
 #include "features/novel/page/presentation/novel_detail_state.h"
 #include "shared/components/ui_switches.h"
 #include "support/design_system_qml.h"
@@ -48,6 +49,17 @@ ApplicationWindow {
 )";
 }
 
+// Comments and another source with more chapters, so the pictures show both quick links and a highlighted badge.
+class ShownQuickLinks : public NovelQuickLinkSources
+{
+public:
+    QCoro::Task<NovelCommentCount> commentCount(QString) override { co_return NovelCommentCount{12, true}; }
+    QCoro::Task<QList<NovelAlternate>> alternates(QString) override
+    {
+        co_return QList<NovelAlternate>{{300, QStringLiteral("ok")}, {90, QStringLiteral("broken")}};
+    }
+};
+
 class NovelPageViewTest : public ChaptersFixture
 {
 protected:
@@ -62,6 +74,7 @@ protected:
                 return FakeHttpReply::json(QJsonObject{{"chapter_count", 250}, {"chapters", QJsonArray{}}});
             });
         }
+        m_scope.scope().set<NovelQuickLinkSources>(std::make_unique<ShownQuickLinks>());
         registerDesignSystemQml();
         registerDownloadsQml();
         qml_register_types_Velmora_Desktop();

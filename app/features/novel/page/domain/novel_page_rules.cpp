@@ -1,6 +1,7 @@
 #include "features/novel/page/domain/novel_page_rules.h"
 
 #include "core/state/novel_key.h"
+#include "features/novel/page/data/novel_quick_links.h"
 #include "l10n/gen/keys/library.h"
 #include "shared/utils/content_variant.h"
 #include "shared/utils/novel_utils.h"
@@ -190,6 +191,28 @@ QString shareText(const QString &title, const QString &author, const QString &so
     if (!sourceUrl.trimmed().isEmpty())
         lines << sourceUrl.trimmed();
     return lines.join(QLatin1Char('\n'));
+}
+
+QString commentBadgeText(int loaded, bool more)
+{
+    if (loaded <= 0)
+        return {};
+    return QString::number(loaded) + (more ? QStringLiteral("+") : QString());
+}
+
+int bestAlternateChapterCount(const QList<NovelAlternate> &alternates)
+{
+    int best = 0;
+    for (const NovelAlternate &alternate : alternates) {
+        if (!alternate.isBroken())
+            best = std::max(best, alternate.chapterCount);
+    }
+    return best;
+}
+
+bool alternatesBadgeHighlighted(const QList<NovelAlternate> &alternates, int rowChapterCount)
+{
+    return bestAlternateChapterCount(alternates) > rowChapterCount;
 }
 
 } // namespace NovelPage

@@ -8,6 +8,8 @@
 
 // The plain rules of the novel page: the layout, the labels that depend on the reading position, the hero's
 // chips, the synopsis toggle, the variant picker and the actions menu.
+struct NovelAlternate;
+
 namespace NovelPage {
 
 // The route's query value: only "1" asks for the scroll to the new chapters.
@@ -76,5 +78,11 @@ std::optional<QString> openableSourceUrl(const QString &address);
 
 // The text the share action puts on the clipboard: title, author and source address, one per line.
 QString shareText(const QString &title, const QString &author, const QString &sourceUrl);
+
+// The quick links' badges: the comment count ("" for none, "12+" when more exist than were loaded); the
+// alternates' badge is highlighted when a source that is not broken has more chapters than this row.
+QString commentBadgeText(int loaded, bool more);
+int bestAlternateChapterCount(const QList<NovelAlternate> &alternates);
+bool alternatesBadgeHighlighted(const QList<NovelAlternate> &alternates, int rowChapterCount);
 
 } // namespace NovelPage

@@ -26,11 +26,14 @@
 #include "l10n/gen/keys/reading.h"
 #include "shared/utils/content_variant.h"
 #include "shared/utils/novel_utils.h"
+#include "shared/utils/source_url.h"
 #include "shared/utils/text_utils.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 const QString kTag = QStringLiteral("NovelDetail");
@@ -64,6 +67,8 @@ void NovelDetailState::setNovelKey(const QString &key)
     m_translation = key.isEmpty() ? nullptr : NovelMetadataTranslations::instance().acquire(key);
     emit translationChanged();
     watch();
+    if (m_shown)
+        loadQuickLinks();
 }
 
 void NovelDetailState::watch()
@@ -148,6 +153,60 @@ void NovelDetailState::pageShown()
     startWarmUp();
     clearNewBadge();
     syncMetadataTranslation();
+    loadQuickLinks();
+}
+
+QString NovelDetailState::commentBadge() const
+{
+    return NovelPage::commentBadgeText(m_comments.count, m_comments.more);
+}
+
+bool NovelDetailState::alternatesHighlighted() const
+{
+    return NovelPage::alternatesBadgeHighlighted(m_alternates, chapterCount());
+}
+
+void NovelDetailState::loadQuickLinks()
+{
+    // A failure or a later key leaves the chips as they are: no badge, no other sources.
+    const int generation = ++m_quickLinksGeneration;
+    m_comments = {};
+    m_alternates.clear();
+    emit quickLinksChanged();
+    if (m_key.isEmpty() || NovelPage::isLocal(m_key))
+        return;
+    NovelQuickLinkSources &sources = NovelQuickLinkSources::instance();
+    [](QPointer<NovelDetailState> self, int generation, QCoro::Task<NovelCommentCount> task) -> QCoro::Task<> {
+        try {
+            const NovelCommentCount count = co_await task;
+            if (self && self->m_quickLinksGeneration == generation) {
+                self->m_comments = count;
+                emit self->quickLinksChanged();
+            }
+        } catch (...) {
+            logLine(kTag, QStringLiteral("comment count failed — ") + describeException(std::current_exception()));
+        }
+    }(QPointer<NovelDetailState>(this), generation, sources.commentCount(m_key));
+    [](QPointer<NovelDetailState> self, int generation, QCoro::Task<QList<NovelAlternate>> task) -> QCoro::Task<> {
+        try {
+            QList<NovelAlternate> alternates = co_await task;
+            if (self && self->m_quickLinksGeneration == generation) {
+                self->m_alternates = std::move(alternates);
+                emit self->quickLinksChanged();
+            }
+        } catch (...) {
+            logLine(kTag, QStringLiteral("alternates failed — ") + describeException(std::current_exception()));
+        }
+    }(QPointer<NovelDetailState>(this), generation, sources.alternates(m_key));
+}
+
+void NovelDetailState::openAlternateSources()
+{
+    if (!m_row)
+        return;
+    NovelQuickLinkSources::instance().showAlternateSourcesSheet(this, chapterCount(), lastReadIndexOrMinus(),
+                                                                sourceNameFromUrl(m_row->sourceUrl), m_row->title,
+                                                                m_key);
 }
 
 void NovelDetailState::startWarmUp()
@@ -396,6 +455,21 @@ void NovelDetailState::setReadingStatus(const QString &status)
         emit self->statusChanged(picked ? L10n::readingStatusMarked(QVariant(title), LibraryRules::statusLabel(ReadingStatuses::id(*picked)))
                                         : L10n::readingStatusCleared(QVariant(title)));
     }(QPointer<NovelDetailState>(this), std::move(task), displayTitle(), picked);
+}
+
+void NovelDetailState::undoReadingStatus()
+{
+    const QHash<QString, std::optional<QString>> undo = std::exchange(m_statusUndo, {});
+    for (auto it = undo.cbegin(); it != undo.cend(); ++it) {
+        auto task = LibraryService::instance().setReadingStatus({it.key()}, ReadingStatuses::fromId(it.value()));
+        [](QCoro::Task<QHash<QString, std::optional<QString>>> task) -> QCoro::Task<> {
+            try {
+                co_await task;
+            } catch (...) {
+                logLine(kTag, QStringLiteral("could not undo the status — ") + describeException(std::current_exception()));
+            }
+        }(std::move(task));
+    }
 }
 
 void NovelDetailState::markAllRead()

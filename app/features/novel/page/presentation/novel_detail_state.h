@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/novel/page/data/novel_quick_links.h"
+
 #include "core/database/tables/generated/novels_table.h"
 
 #include <QCoro/QCoroTask>
@@ -67,6 +69,10 @@ class NovelDetailState : public QObject
     // The library's show-status-ribbons switch, as the shelf below the page has it (on without a shelf).
     Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY rowChanged)
     Q_PROPERTY(NovelMetadataTranslation *translation READ translation NOTIFY translationChanged)
+    // The quick links: the discussion's badge ("" for none) and the alternate sources (no chip at 0).
+    Q_PROPERTY(QString commentBadge READ commentBadge NOTIFY quickLinksChanged)
+    Q_PROPERTY(int alternateCount READ alternateCount NOTIFY quickLinksChanged)
+    Q_PROPERTY(bool alternatesHighlighted READ alternatesHighlighted NOTIFY quickLinksChanged)
 public:
     explicit NovelDetailState(QObject *parent = nullptr);
     // Tests hand in their own services; null ones are the application's.
@@ -113,6 +119,9 @@ public:
     bool showRibbons() const;
     bool warmUpStarted() const { return m_warmUpStarted; }
     NovelMetadataTranslation *translation() const { return m_translation.get(); }
+    QString commentBadge() const;
+    int alternateCount() const { return int(m_alternates.size()); }
+    bool alternatesHighlighted() const;
 
     // After the page's first frame: the warm-up, the badge, the translation; none waits for another.
     Q_INVOKABLE void pageShown();
@@ -137,6 +146,8 @@ public:
     QCoro::Task<> switchVariant(QString token);
     // The reading status (an id, or empty to clear); the same status again does nothing.
     Q_INVOKABLE void setReadingStatus(const QString &status);
+    // Puts back the status the last change replaced (the snack bar's Undo); once per change.
+    Q_INVOKABLE void undoReadingStatus();
     Q_INVOKABLE void markAllRead();
     // Removal with undo through the library's pending removals; the page closes (signal closeRequested).
     Q_INVOKABLE void removeWithUndo();
@@ -145,6 +156,8 @@ public:
     // Pushes the reader at a chapter (zero-based), or the novel's comment thread, on top of the page.
     Q_INVOKABLE void openReader(int chapterIdx) const;
     Q_INVOKABLE void openComments() const;
+    // The alternate sources sheet with the row's count, the reading index, the source's name and title.
+    Q_INVOKABLE void openAlternateSources();
     // Reads the downloaded range for the EPUB export sheet, then epubExportReady.
     Q_INVOKABLE void requestEpubExport();
 
@@ -153,6 +166,7 @@ signals:
     void rowChanged();
     void positionChanged();
     void translationChanged();
+    void quickLinksChanged();
     void closeRequested();
     void aiSettingsNeeded();
     // A reading status was set; `undo` hands the previous one back.
@@ -170,6 +184,7 @@ private:
     void clearNewBadge();
     void syncMetadataTranslation();
     void startWarmUp();
+    void loadQuickLinks();
 
     AppDatabase &db() const;
 
@@ -192,4 +207,7 @@ private:
     std::shared_ptr<NovelMetadataTranslation> m_translation;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QHash<QString, std::optional<QString>> m_statusUndo;
+    NovelCommentCount m_comments;
+    QList<NovelAlternate> m_alternates;
+    int m_quickLinksGeneration = 0;
 };

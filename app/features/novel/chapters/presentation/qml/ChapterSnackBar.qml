@@ -2,10 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 
-// A floating snack bar at the bottom of the window; a new message replaces the one on show.
+// A floating snack bar at the bottom of the window, with an optional action (Undo); a new message replaces the
+// one on show.
 Popup {
     id: bar
     property string message
+    property string actionText
+    property var action: null
     objectName: "chapterSnackBar"
     parent: Overlay.overlay
     modal: false
@@ -16,18 +19,56 @@ Popup {
     width: Math.min(520, (parent ? parent.width : 400) - 32)
     padding: 14
     background: Rectangle { radius: 10; color: AppColors.dark ? "#E8E2D6" : "#2B2722" }
-    contentItem: Text {
-        text: bar.message
-        color: AppColors.dark ? "#1C1A17" : "#F4EFE6"
-        font.family: AppTheme.sansFamily
-        font.pixelSize: 14
-        wrapMode: Text.Wrap
+    contentItem: Item {
+        implicitHeight: Math.max(messageText.implicitHeight, actionLabel.visible ? actionLabel.implicitHeight : 0)
+        Text {
+            id: messageText
+            anchors.left: parent.left
+            anchors.right: actionLabel.visible ? actionLabel.left : parent.right
+            anchors.rightMargin: actionLabel.visible ? 12 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.message
+            color: AppColors.dark ? "#1C1A17" : "#F4EFE6"
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        Text {
+            id: actionLabel
+            objectName: "snackAction"
+            visible: bar.actionText !== ""
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.actionText
+            color: AppColors.accent
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                cursorShape: Qt.PointingHandCursor
+                onClicked: bar.runAction()
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.actionText
+        }
     }
-    function show(text, durationMs) {
+    // `actionText` and `action` are optional: without them the bar only shows the message.
+    function show(text, durationMs, actionText, action) {
         message = text
+        bar.actionText = actionText || ""
+        bar.action = action || null
         timer.interval = durationMs
         timer.restart()
         open()
+    }
+    function runAction() {
+        const run = bar.action
+        bar.action = null
+        hide()
+        if (run)
+            run()
     }
     function hide() {
         timer.stop()

@@ -156,7 +156,10 @@ Item {
     Connections {
         target: menus.pageState
         function onCloseRequested() { menus.page.chrome.goBack() }
-        function onStatusChanged(message) { menus.showMessage(message, 4000) }
+        function onStatusChanged(message) {
+            snack.show(message, 4000, AppLocalizations.of.tr("libraryRemoveUndo"),
+                       () => menus.pageState.undoReadingStatus())
+        }
         function onAiSettingsNeeded() { menus.openDoor("aiSettings") }
         function onEpubExportReady(args) { DownloadSheets.openEpubExportSheet(menus.page, args) }
     }
