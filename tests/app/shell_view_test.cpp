@@ -18,6 +18,8 @@
 #include "core/theme/theme_mode.h"
 #include "l10n/localizations.h"
 #include "shared/components/now_playing.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -41,17 +43,6 @@ QString shotDirectory()
     return shotDirectory("VELMORA_SHELL_DIR", QStringLiteral("shell"));
 }
 
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
-        g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 QQuickItem *findByType(QQuickItem *item, const char *typeName)
 {
     if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(typeName)))
@@ -60,14 +51,6 @@ QQuickItem *findByType(QQuickItem *item, const char *typeName)
         if (QQuickItem *found = findByType(child, typeName))
             return found;
     return nullptr;
-}
-
-bool shownOnScreen(QQuickItem *item)
-{
-    for (QQuickItem *i = item; i; i = i->parentItem())
-        if (!i->isVisible() || i->opacity() == 0)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -91,7 +74,7 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
 
-    g_previous = qInstallMessageHandler(collectWarnings);
+    MessageCollector collector;
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
@@ -137,21 +120,10 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
 
     if (QQuickItem *focused = window.activeFocusItem())
         focused->setFocus(false);
-    qInstallMessageHandler(g_previous);
-    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
 namespace {
-
-QQuickItem *findByName(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    return nullptr;
-}
 
 void clickItem(QQuickWindow &window, QQuickItem *item)
 {
@@ -179,8 +151,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
 
-    g_messages.clear();
-    g_previous = qInstallMessageHandler(collectWarnings);
+    MessageCollector collector;
     QQuickWindow window;
     window.resize(800, 820);
     RootView view(&window);
@@ -203,10 +174,10 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         window.grabWindow().save(outDir + QStringLiteral("/whats-new-800-%1.png").arg(QLatin1String(theme)));
 
         QQuickItem *overlay = window.contentItem();
-        QQuickItem *earlier = findByName(overlay, QStringLiteral("whatsNewSeeEarlier"));
-        QQuickItem *gotIt = findByName(overlay, QStringLiteral("whatsNewGotIt"));
+        QQuickItem *earlier = findItemByName(overlay, QStringLiteral("whatsNewSeeEarlier"));
+        QQuickItem *gotIt = findItemByName(overlay, QStringLiteral("whatsNewGotIt"));
         ASSERT_TRUE(earlier && gotIt);
-        EXPECT_EQ(findByName(overlay, QStringLiteral("whatsNewReleaseLabel"))->isVisible(), false);
+        EXPECT_EQ(findItemByName(overlay, QStringLiteral("whatsNewReleaseLabel"))->isVisible(), false);
         clickItem(window, earlier);
         QTest::qWait(200);
         EXPECT_TRUE(WhatsNewSheet::instance().expanded());
@@ -227,8 +198,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         EXPECT_FALSE(WhatsNewSheet::instance().isOpen());
         runTask(showing);
     }
-    qInstallMessageHandler(g_previous);
-    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
 // QML must reach the very objects C++ drives: a type QML could build on its own would give the view a
@@ -283,8 +253,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
     CurrentLocalizations::instance().setChosenLanguage(QString());
     CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
 
-    g_messages.clear();
-    g_previous = qInstallMessageHandler(collectWarnings);
+    MessageCollector collector;
     QQuickWindow window;
     window.resize(800, 820);
     RootView view(&window);
@@ -303,14 +272,14 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
         QTest::qWait(400);
         ASSERT_TRUE(AppLanguage::instance().sheetOpen());
         window.grabWindow().save(outDir + QStringLiteral("/language-800-%1.png").arg(QLatin1String(theme)));
-        QQuickItem *title = findByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
+        QQuickItem *title = findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
         ASSERT_TRUE(title);
         EXPECT_EQ(title->property("text").toString(), QStringLiteral("Language"));
-        QQuickItem *system = findByName(window.contentItem(), QStringLiteral("languageRow-system"));
+        QQuickItem *system = findItemByName(window.contentItem(), QStringLiteral("languageRow-system"));
         ASSERT_TRUE(system);
         EXPECT_TRUE(system->property("selected").toBool());
         if (QLatin1String(theme) == QLatin1String("light")) {
-            QQuickItem *german = findByName(window.contentItem(), QStringLiteral("languageRow-de"));
+            QQuickItem *german = findItemByName(window.contentItem(), QStringLiteral("languageRow-de"));
             ASSERT_TRUE(german);
             clickItem(window, german);
         } else {
@@ -327,18 +296,17 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
     bool reopenedDone = false;
     auto reopened = showLanguageAndFlag(&reopenedDone);
     QTest::qWait(400);
-    EXPECT_EQ(findByName(window.contentItem(), QStringLiteral("languageSheetTitle"))->property("text").toString(),
+    EXPECT_EQ(findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"))->property("text").toString(),
               QStringLiteral("Sprache"));
-    EXPECT_TRUE(findByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
+    EXPECT_TRUE(findItemByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
     window.grabWindow().save(outDir + QStringLiteral("/language-800-light-german.png"));
-    QQuickItem *system = findByName(window.contentItem(), QStringLiteral("languageRow-system"));
+    QQuickItem *system = findItemByName(window.contentItem(), QStringLiteral("languageRow-system"));
     clickItem(window, system);
     QTest::qWait(400);
     runTask(reopened);
     EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("app_locale")), QStringLiteral("system"));
     EXPECT_EQ(AppLocalizations::of().localeName(), QStringLiteral("en"));
-    qInstallMessageHandler(g_previous);
-    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
 namespace {
@@ -373,7 +341,7 @@ TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     view.splash()->animationComplete();
     QTest::qWait(300);
-    QQuickItem *branch = findByName(view.rootItem(), QStringLiteral("branchNavigator"));
+    QQuickItem *branch = findItemByName(view.rootItem(), QStringLiteral("branchNavigator"));
     ASSERT_TRUE(branch);
 
     QObject *fromBranch = makePopup(view.engine(), branch);
@@ -486,7 +454,7 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
     };
     const auto frameSidebarOf = [&]() -> QQuickItem * {
         QQuickItem *host = rootHost();
-        QQuickItem *loader = host ? findByName(host, QStringLiteral("pageFrameSidebar")) : nullptr;
+        QQuickItem *loader = host ? findItemByName(host, QStringLiteral("pageFrameSidebar")) : nullptr;
         return loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
     };
     ASSERT_TRUE(rootHost());

@@ -13,6 +13,8 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "l10n/localizations.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -27,35 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
-        g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
-QQuickItem *findByName(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    return nullptr;
-}
-
-bool shownOnScreen(QQuickItem *item)
-{
-    for (QQuickItem *i = item; i; i = i->parentItem())
-        if (!i->isVisible() || i->opacity() == 0)
-            return false;
-    return true;
-}
 
 bool hasUndrawableGlyph(const QString &text, const QFont &font)
 {
@@ -157,8 +130,7 @@ TEST(LanguageShots, LibraryAndSettingsInJapaneseRussianAndThaiDrawEveryCharacter
     AppRouter::instance().go(QStringLiteral("/"));
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 
-    g_messages.clear();
-    g_previous = qInstallMessageHandler(collectWarnings);
+    MessageCollector collector;
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
@@ -188,7 +160,7 @@ TEST(LanguageShots, LibraryAndSettingsInJapaneseRussianAndThaiDrawEveryCharacter
             window.resize(width, 820);
             AppRouter::instance().go(QStringLiteral("/"));
             QTest::qWait(450);
-            QQuickItem *screen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
+            QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
             ASSERT_TRUE(screen) << language << width;
             shoot(QStringLiteral("%1-library-%2").arg(code).arg(width));
 
@@ -215,10 +187,9 @@ TEST(LanguageShots, LibraryAndSettingsInJapaneseRussianAndThaiDrawEveryCharacter
     AppRouter::instance().go(QStringLiteral("/"));
     CurrentLocalizations::instance().setChosenLanguage(QString());
     QTest::qWait(200);
-    qInstallMessageHandler(g_previous);
 
     for (const QString &t : std::as_const(report.cut))
         std::cout << "[cut short] " << t.toStdString() << '\n';
     EXPECT_TRUE(report.undrawable.isEmpty()) << report.undrawable.join('\n').toStdString();
-    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }

@@ -12,6 +12,8 @@
 #include "features/library/presentation/providers/library_banners.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_add_panel.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -35,30 +37,9 @@ QString shotDirectory()
     return dir;
 }
 
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
-        g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
-QQuickItem *findByName(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findByName(child, name))
-            return found;
-    return nullptr;
-}
-
 QObject *shelfController(QQuickItem *root)
 {
-    QQuickItem *shelf = findByName(root, QStringLiteral("libraryShelf"));
+    QQuickItem *shelf = findItemByName(root, QStringLiteral("libraryShelf"));
     for (QQuickItem *p = shelf; p; p = p->parentItem())
         if (QObject *c = p->property("controller").value<QObject *>())
             return c;
@@ -102,8 +83,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
 
-    g_messages.clear();
-    g_previous = qInstallMessageHandler(collectWarnings);
+    MessageCollector collector;
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
@@ -114,11 +94,11 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     QTest::qWait(500);
 
     // Nothing in the library yet.
-    QQuickItem *empty = findByName(view.rootItem(), QStringLiteral("libraryEmptyState"));
+    QQuickItem *empty = findItemByName(view.rootItem(), QStringLiteral("libraryEmptyState"));
     ASSERT_TRUE(empty);
     QTRY_VERIFY(empty->isVisible());
     window.grabWindow().save(outDir + QStringLiteral("/empty-420-dark.png"));
-    QQuickItem *libraryScreen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    QQuickItem *libraryScreen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
     ASSERT_TRUE(libraryScreen);
     QMetaObject::invokeMethod(libraryScreen, "openAddPanel");
     QTest::qWait(400);
@@ -172,9 +152,9 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
                     outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(mode)).arg(width).arg(QLatin1String(theme)));
             }
             QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QStringLiteral("grid")));
-            QQuickItem *screen = findByName(view.rootItem(), QStringLiteral("libraryScreen"));
+            QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
             ASSERT_TRUE(screen);
-            QQuickItem *columns = findByName(view.rootItem(), QStringLiteral("libraryColumnsButton"));
+            QQuickItem *columns = findItemByName(view.rootItem(), QStringLiteral("libraryColumnsButton"));
             ASSERT_TRUE(columns);
             QMetaObject::invokeMethod(columns, "toggle");
             QTest::qWait(300);
@@ -184,7 +164,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QMetaObject::invokeMethod(screen, "openSortSheet");
             QTest::qWait(350);
             window.grabWindow().save(outDir + QStringLiteral("/sort-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
-            QObject *sheet = findByName(window.contentItem(), QStringLiteral("librarySortSheet"));
+            QObject *sheet = findItemByName(window.contentItem(), QStringLiteral("librarySortSheet"));
             if (!sheet)
                 sheet = screen->findChild<QObject *>(QStringLiteral("librarySortSheet"));
             ASSERT_TRUE(sheet);
@@ -223,7 +203,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("tide")));
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("ember")));
             QTest::qWait(300);
-            QQuickItem *bar = findByName(view.rootItem(), QStringLiteral("librarySelectionBar"));
+            QQuickItem *bar = findItemByName(view.rootItem(), QStringLiteral("librarySelectionBar"));
             ASSERT_TRUE(bar);
             EXPECT_TRUE(bar->isVisible());
             window.grabWindow().save(outDir + QStringLiteral("/selection-%1-%2.png").arg(width).arg(QLatin1String(theme)));
@@ -282,17 +262,16 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
         for (int width : {420, 1279, 1400}) {
             window.resize(width, 820);
             QTest::qWait(500);
-            QQuickItem *pane = findByName(frameItem, QStringLiteral("desktopLibraryPane"));
+            QQuickItem *pane = findItemByName(frameItem, QStringLiteral("desktopLibraryPane"));
             EXPECT_EQ(pane != nullptr && pane->isVisible(), width >= 1280) << width;
             window.grabWindow().save(outDir + QStringLiteral("/pane-%1-%2.png").arg(width).arg(QLatin1String(theme)));
         }
     }
-    QQuickItem *prompt = findByName(frameItem, QStringLiteral("finishedPromptCard"));
+    QQuickItem *prompt = findItemByName(frameItem, QStringLiteral("finishedPromptCard"));
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->isVisible());
     framed.reset();
 
     window.close();
-    qInstallMessageHandler(g_previous);
-    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
