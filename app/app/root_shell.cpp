@@ -336,9 +336,11 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
         registry->registerScreen(name, url);
     registry->registerScreen(QStringLiteral("NovelDetailScreen"),
                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Novel/Page/NovelDetailScreen.qml")));
-    // The novel page's "Open source page" goes to the in-app browser.
+    // The novel page's "Open source page" goes to the in-app browser, "Categories" to the library's sheet.
     NovelPageDoors::setDoor(QStringLiteral("inAppBrowser"),
                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SourceBrowser/InAppBrowserDoor.qml")));
+    NovelPageDoors::setDoor(QStringLiteral("category"),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/NovelCategoryDoor.qml")));
     // What the library's add panel shows behind its two doors: the add-novel flow and the book import.
     LibraryAddPanelDoors::instance().setNovelBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
     LibraryAddPanelDoors::instance().setBookBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/BookImportPanelDoor.qml")));

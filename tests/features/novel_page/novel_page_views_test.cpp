@@ -12,6 +12,7 @@
 #include "features/novel/meta/presentation/novel_meta_qml.h"
 #include "features/novel/page/data/novel_quick_links.h"
 #include "features/novel/page/presentation/novel_detail_state.h"
+#include "features/novel/page/presentation/novel_page_doors.h"
 #include "shared/components/ui_switches.h"
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
@@ -75,6 +76,8 @@ protected:
             });
         }
         m_scope.scope().set<NovelQuickLinkSources>(std::make_unique<ShownQuickLinks>());
+        NovelPageDoors::setDoor(QStringLiteral("category"),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/NovelCategoryDoor.qml")));
         registerDesignSystemQml();
         registerDownloadsQml();
         qml_register_types_Velmora_Desktop();
@@ -209,6 +212,19 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(dialog), "reject");
             QTest::qWait(150);
             EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'"), "1");
+
+            // The categories entry opens the library's sheet for this novel through its door.
+            QVariant opener;
+            QMetaObject::invokeMethod(pageMenus, "openDoor", Q_RETURN_ARG(QVariant, opener),
+                                      Q_ARG(QVariant, QStringLiteral("category")), Q_ARG(QVariant, QVariant()));
+            ASSERT_TRUE(qvariant_cast<QObject *>(opener));
+            auto *categories = shown.window->findChild<QObject *>("novelCategorySheet");
+            ASSERT_TRUE(categories);
+            QTRY_VERIFY(categories->property("opened").toBool());
+            QTest::qWait(150);
+            shown.window->grabWindow().save(base + "-categories.png");
+            QMetaObject::invokeMethod(categories, "close");
+            QTest::qWait(200);
             shown.window->close();
         }
     }

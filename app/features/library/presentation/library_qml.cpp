@@ -37,6 +37,8 @@ void registerLibraryQml()
                                                 QStringLiteral("made by the shelf controller"));
     qmlRegisterUncreatableType<CategorySheet>("Velmora.Library", 1, 0, "CategorySheetModel",
                                               QStringLiteral("made by the shelf controller"));
+    qmlRegisterSingletonType<CategorySheets>("Velmora.Library", 1, 0, "CategorySheets",
+                                             [](QQmlEngine *, QJSEngine *) -> QObject * { return new CategorySheets(); });
     qmlRegisterUncreatableType<CategoryManager>("Velmora.Library", 1, 0, "CategoryManagerModel",
                                                 QStringLiteral("made by the shelf controller"));
     qmlRegisterUncreatableType<ShelfArrangeModel>("Velmora.Library", 1, 0, "ShelfArrangeModel",

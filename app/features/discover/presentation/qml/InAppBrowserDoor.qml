@@ -5,6 +5,10 @@ import Velmora.Components
 Item {
     id: door
     property string address
+    // What every door of the novel page is handed; the browser needs only the address.
+    property string novelKey
+    property string title
+    property int chapterCount
     function open() {
         Navigation.openInAppBrowser(door.address)
         door.destroy()

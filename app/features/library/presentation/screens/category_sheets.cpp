@@ -1,5 +1,6 @@
 #include "features/library/presentation/screens/category_sheets.h"
 
+#include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "features/library/data/category_queries.h"
 #include "features/library/domain/shelf_settings.h"
@@ -263,4 +264,14 @@ void CategoryManager::move(int from, int to)
     emit changed();
     QCoro::Task<> running = run(m_service->reorderCategories(order));
     Q_UNUSED(running);
+}
+
+CategorySheet *CategorySheets::forNovel(const QString &novelKey, QObject *owner)
+{
+    return CategorySheet::forNovel(DatabaseService::instance().db(), novelKey, owner);
+}
+
+CategoryManager *CategorySheets::manager(QObject *owner)
+{
+    return new CategoryManager(DatabaseService::instance().db(), owner);
 }

@@ -109,3 +109,14 @@ private:
     QList<LibraryCategoryLocal> m_categories;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// The sheets for QML pages that have no shelf controller (the novel page's category door), over the
+// application's database.
+class CategorySheets : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static CategorySheet *forNovel(const QString &novelKey, QObject *owner);
+    Q_INVOKABLE static CategoryManager *manager(QObject *owner);
+};

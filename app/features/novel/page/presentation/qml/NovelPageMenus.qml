@@ -120,6 +120,8 @@ Item {
         for (const key in (extra || {}))
             values[key] = extra[key]
         const opener = component.createObject(menus.page, values)
+        if (opener && opener.message)
+            opener.message.connect(text => menus.showMessage(text, 4000))
         if (opener && opener.open)
             opener.open()
         return opener
