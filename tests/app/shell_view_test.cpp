@@ -20,6 +20,7 @@
 #include "shared/components/now_playing.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
+#include "support/shown_root.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -78,11 +79,7 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(500);
+    ASSERT_TRUE(showRootView(window, view, 500));
     EXPECT_FALSE(view.splash()->present()) << "the splash fades and leaves";
 
     const struct {
@@ -155,11 +152,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
     QQuickWindow window;
     window.resize(800, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(400);
+    ASSERT_TRUE(showRootView(window, view, 400));
     ASSERT_TRUE(WhatsNewSheet::instance().presenterReady());
 
     const QList<WhatsNewRelease> all = whatsNewReleasesFor(whatsNewAllReleases(), QStringLiteral("windows"));
@@ -257,11 +250,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
     QQuickWindow window;
     window.resize(800, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(400);
+    ASSERT_TRUE(showRootView(window, view, 400));
 
     for (const char *theme : {"dark", "light"}) {
         AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
@@ -336,11 +325,7 @@ TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(300);
+    ASSERT_TRUE(showRootView(window, view, 300));
     QQuickItem *branch = findItemByName(view.rootItem(), QStringLiteral("branchNavigator"));
     ASSERT_TRUE(branch);
 
@@ -380,11 +365,7 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(500);
+    ASSERT_TRUE(showRootView(window, view, 500));
 
     AppRouter::instance().push(QStringLiteral("/library-search?q=harbor"));
     QTest::qWait(600);
@@ -431,11 +412,7 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
     QQuickWindow window;
     window.resize(1400, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(500);
+    ASSERT_TRUE(showRootView(window, view, 500));
 
     AppRouter::instance().push(QStringLiteral("/notifications"));
     QTest::qWait(500);

@@ -15,6 +15,7 @@
 #include "l10n/localizations.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
+#include "support/shown_root.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -134,11 +135,7 @@ TEST(LanguageShots, LibraryAndSettingsInJapaneseRussianAndThaiDrawEveryCharacter
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(500);
+    ASSERT_TRUE(showRootView(window, view, 500));
 
     TextReport report;
     const auto shoot = [&](const QString &name) {

@@ -11,6 +11,7 @@
 #include "support/https_fake.h"
 #include "support/run_task.h"
 #include "app/root_view.h"
+#include "support/shown_root.h"
 #include "app/splash_gate.h"
 #include "core/desktop/sidebar_layout.h"
 #include "core/router/app_router.h"
@@ -79,17 +80,7 @@ struct ShownRoot {
         window.resize(width, 860);
         view = std::make_unique<RootView>(&window);
     }
-    bool show()
-    {
-        if (!view->load())
-            return false;
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        view->splash()->animationComplete();
-        QTest::qWait(400);
-        return true;
-    }
+    bool show() { return showRootView(window, *view, 400); }
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "features/library/presentation/screens/library_add_panel.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
+#include "support/shown_root.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -87,11 +88,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
-    ASSERT_TRUE(view.load());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view.splash()->animationComplete();
-    QTest::qWait(500);
+    ASSERT_TRUE(showRootView(window, view, 500));
 
     // Nothing in the library yet.
     QQuickItem *empty = findItemByName(view.rootItem(), QStringLiteral("libraryEmptyState"));
