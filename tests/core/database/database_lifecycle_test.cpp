@@ -203,8 +203,16 @@ TEST_F(DatabaseLifecycleTest, QuittingDuringAnEvictionPassEndsItAndKeepsRowsTrue
             db.reset(); // as the scope's reset does: the pass is cancelled and joined first
         } else {
             ASSERT_TRUE(processEventsUntil([&] { return remaining() < kDirs; }));
+            // The close must find the worker inside the held job: a job still queued behind one of the
+            // pass's row updates would be refused by the close rather than outlast it.
+            std::promise<void> started;
             std::promise<void> release;
-            auto held = db->run([gate = release.get_future().share()](SqlConnection &) { gate.wait(); });
+            auto running = started.get_future();
+            auto held = db->run([&started, gate = release.get_future().share()](SqlConnection &) {
+                started.set_value();
+                gate.wait();
+            });
+            running.wait();
             LogCapture log;
             auto closing = db->close(50ms);
             runTask(closing);
