@@ -351,3 +351,205 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
         }
     }
 }
+
+#include "core/remote_config/remote_config_manager.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/byo/recipes/recipe_repository.h"
+#include "features/settings/admin/recipe_debug.h"
+#include "support/fake_api_server.h"
+#include "app/qml_modules.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
+#include "support/shot_directory.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+
+namespace {
+
+// A recipe CDN with a manifest of two hosts, the first one's recipe published under its checksum.
+struct RecipeCdn {
+    FakeCdnServer cdn;
+    RecipeCdn()
+    {
+        const QByteArray recipe = QJsonDocument(QJsonObject{{"host", "site.example"}, {"version", 4}, {"fetch", "webview"},
+                                                            {"container", "#main"}, {"body", "p"},
+                                                            {"remove", QJsonArray{".ads"}}})
+                                      .toJson(QJsonDocument::Compact);
+        cdn.put("/r/site.json", recipe, "application/json");
+        const QString sha = QString::fromLatin1(QCryptographicHash::hash(recipe, QCryptographicHash::Sha256).toHex());
+        const QJsonObject hosts{{"site.example", QJsonObject{{"version", 4}, {"fetch", "webview"}, {"wait_for", "#main p"},
+                                                             {"url", cdn.base() + "/r/site.json"}, {"sha256", sha}}},
+                                {"other.example", QJsonObject{{"version", 1}, {"url", cdn.base() + "/r/other.json"}}}};
+        cdn.put("/manifest.json",
+                QJsonDocument(QJsonObject{{"schemaMax", 2}, {"defaultsFingerprint", builtInRecipeDefaultsFingerprint()},
+                                          {"minChars", 20}, {"hosts", hosts}})
+                    .toJson(),
+                "application/json");
+        AppScope::instance().prefs().setString(RecipeRepository::kManifestUrlKey, cdn.base() + "/manifest.json");
+    }
+    // Fetches the site's recipe into the repository and runs it once over a page of `words` words.
+    void cacheAndRun(int words)
+    {
+        RecipeHint hint;
+        hint.host = "site.example";
+        const auto recipe = runTask(RecipeChapterResolver::instance().recipeFor(hint, 0, "k"));
+        ASSERT_TRUE(recipe);
+        RecipeChapterResolver::instance().run(*recipe,
+                                              "<div id=main><p>" + QString("word ").repeated(words) + "</p></div>",
+                                              "https://site.example/c/1");
+    }
+};
+
+} // namespace
+
+TEST(RecipeDebugModel, OverrideWinsOverTheRemoteFlagUntilCleared)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    RemoteConfigManager::instance().setLocalBoolOverride("recipe_first_enabled", false);
+    RecipeDebugModel model;
+    QSignalSpy changed(&model, &RecipeDebugModel::changed);
+    EXPECT_EQ(model.overrideMode(), "remote");
+    EXPECT_FALSE(model.remoteFlag());
+    EXPECT_FALSE(model.recipeFirst());
+
+    model.setOverrideMode("on");
+    EXPECT_EQ(model.overrideMode(), "on");
+    EXPECT_TRUE(model.recipeFirst());
+    EXPECT_EQ(AppScope::instance().prefs().getBool(RecipeDebugSettings::kOverrideKey), true);
+    EXPECT_TRUE(RecipeChapterResolver::instance().recipeFirst()) << "the loaders read the same setting";
+
+    RemoteConfigManager::instance().setLocalBoolOverride("recipe_first_enabled", true);
+    model.setOverrideMode("off");
+    EXPECT_FALSE(model.recipeFirst());
+    EXPECT_TRUE(model.remoteFlag());
+
+    model.setOverrideMode("sideways");
+    EXPECT_EQ(model.overrideMode(), "off") << "an unknown mode changes nothing";
+
+    model.setOverrideMode("remote");
+    EXPECT_FALSE(AppScope::instance().prefs().containsKey(RecipeDebugSettings::kOverrideKey));
+    EXPECT_TRUE(model.recipeFirst()) << "the remote flag decides again";
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(RecipeDebugModel, ShowsTheManifestCachedRecipesAndTheLastRun)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    RecipeCdn cdn;
+    RecipeDebugModel model;
+    EXPECT_FALSE(model.manifestLoaded());
+    EXPECT_TRUE(model.fetchedAt().isEmpty());
+    EXPECT_TRUE(model.hosts().isEmpty());
+    EXPECT_TRUE(model.cachedRecipes().isEmpty());
+    EXPECT_FALSE(model.hasLastRun());
+    EXPECT_EQ(model.manifestUrl(), cdn.cdn.base() + "/manifest.json");
+
+    model.refreshManifest();
+    EXPECT_TRUE(model.fetching());
+    QTRY_VERIFY(!model.fetching());
+    EXPECT_TRUE(model.fetchError().isEmpty());
+    ASSERT_TRUE(model.manifestLoaded());
+    EXPECT_FALSE(model.fetchedAt().isEmpty());
+    EXPECT_EQ(model.schemaMax(), 2);
+    EXPECT_TRUE(model.defaultsMatch());
+    EXPECT_EQ(model.minChars(), 20);
+    ASSERT_EQ(model.hosts().size(), 2);
+    const QVariantMap other = model.hosts()[0].toMap();
+    const QVariantMap site = model.hosts()[1].toMap();
+    EXPECT_EQ(other["host"], "other.example") << "hosts by name";
+    EXPECT_EQ(site["host"], "site.example");
+    EXPECT_EQ(site["version"], 4);
+    EXPECT_EQ(site["fetch"], "webview");
+    EXPECT_EQ(site["waitFor"], "#main p");
+    EXPECT_FALSE(site["cached"].toBool());
+
+    cdn.cacheAndRun(10);
+    model.reload();
+    ASSERT_EQ(model.cachedRecipes().size(), 1);
+    const QVariantMap cached = model.cachedRecipes()[0].toMap();
+    EXPECT_EQ(cached["host"], "site.example");
+    EXPECT_EQ(cached["container"], "#main");
+    EXPECT_EQ(cached["remove"], ".ads");
+    EXPECT_EQ(cached["sourceTag"], "recipe:site.example:4");
+    EXPECT_TRUE(model.hosts()[1].toMap()["cached"].toBool());
+    ASSERT_TRUE(model.hasLastRun());
+    EXPECT_TRUE(model.lastRun()["ok"].toBool());
+    EXPECT_EQ(model.lastRun()["textLength"], 49);
+    EXPECT_EQ(model.lastRun()["url"], "https://site.example/c/1");
+
+    // A failed run replaces the record; a failed fetch is shown and keeps the manifest already held.
+    cdn.cacheAndRun(2);
+    cdn.cdn.put("/manifest.json", "not json", "application/json");
+    model.refreshManifest();
+    QTRY_VERIFY(!model.fetching());
+    EXPECT_FALSE(model.lastRun()["ok"].toBool());
+    EXPECT_EQ(model.lastRun()["reason"], "too_short");
+    EXPECT_FALSE(model.fetchError().isEmpty());
+    EXPECT_TRUE(model.manifestLoaded());
+    EXPECT_EQ(model.hosts().size(), 2);
+}
+
+TEST(AdminScreens, RecipeDebugPageAtThreeWidthsInBothThemes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    // Every module: from 1280 wide a settings page shows the desktop settings pane beside it.
+    registerQmlModules();
+    MessageCollector messages;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+        for (const QQmlError &e : list)
+            warnings << e.toString();
+    });
+    const QString out = shotDirectory("VELMORA_SHOT_DIR", QStringLiteral("admin"));
+    RecipeCdn cdn;
+    for (bool filled : {false, true}) {
+        if (filled) {
+            runTask(RecipeRepository::instance().refreshManifest(true));
+            cdn.cacheAndRun(2);
+            RecipeDebugSettings::setOverride(true);
+        }
+        for (int width : {420, 800, 1400}) {
+            QQuickWindow window;
+            window.resize(width, 900);
+            QQmlComponent component(&engine);
+            component.setData("import QtQuick\nimport Velmora.Settings.Admin\nRecipeDebugScreen { anchors.fill: parent }",
+                              QUrl(QStringLiteral("qrc:/test/Recipes.qml")));
+            std::unique_ptr<QObject> object(component.create());
+            ASSERT_TRUE(object) << component.errorString().toStdString();
+            qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            auto *empty = object->findChild<QQuickItem *>(QStringLiteral("lastRunEmpty"));
+            ASSERT_TRUE(empty);
+            EXPECT_EQ(empty->isVisible(), !filled);
+            if (filled) {
+                auto *outcome = object->findChild<QQuickItem *>(QStringLiteral("lastRunOutcome"));
+                ASSERT_TRUE(outcome);
+                EXPECT_TRUE(outcome->property("text").toString().startsWith("Failed (too_short) after "));
+                // Tapping a choice stores it.
+                auto *remote = findItemByName(qobject_cast<QQuickItem *>(object.get()), QStringLiteral("override_remote"));
+                ASSERT_TRUE(remote);
+                QTest::mouseClick(&window, Qt::LeftButton, {}, remote->mapToScene(QPointF(10, 10)).toPoint());
+                EXPECT_FALSE(RecipeDebugSettings::storedOverride());
+                RecipeDebugSettings::setOverride(true);
+                object->findChild<RecipeDebugModel *>()->reload();
+            }
+            for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+                AppThemeModeNotifier::instance().setMode(mode);
+                QTest::qWait(600);
+                window.grabWindow().save(QStringLiteral("%1/recipes-%2-%3-%4.png")
+                                             .arg(out, filled ? QStringLiteral("filled") : QStringLiteral("empty"))
+                                             .arg(width)
+                                             .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+            }
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}

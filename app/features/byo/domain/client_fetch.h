@@ -206,4 +206,10 @@ private:
 namespace RecipeDebugSettings {
 inline constexpr const char *kOverrideKey = "recipe_debug_recipe_first_override";
 bool recipeFirst();
+// The stored override, none when the remote flag decides.
+std::optional<bool> storedOverride();
+// Stores the override; none removes it, so that the remote flag decides again.
+void setOverride(std::optional<bool> value);
+// The remote configuration flag alone.
+bool remoteFlag();
 } // namespace RecipeDebugSettings

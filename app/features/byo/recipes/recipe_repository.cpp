@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -156,6 +157,7 @@ QCoro::Task<> RecipeRepository::refreshManifest(bool force)
         auto fetch = fetchManifest();
         co_await fetch;
         m_fetchedAt = clock.monotonicMs();
+        m_fetchedAtUtcMs = clock.nowUtc().toMSecsSinceEpoch();
         const RecipeManifest &manifest = *m_manifest;
         logLine(kTag, QStringLiteral("manifest: %1 hosts, schemaMax=%2, defaults %3")
                           .arg(manifest.hosts.size())
@@ -166,6 +168,15 @@ QCoro::Task<> RecipeRepository::refreshManifest(bool force)
         throw;
     }
     m_fetching = false;
+}
+
+QList<ClientRecipe> RecipeRepository::cachedRecipes() const
+{
+    QList<ClientRecipe> recipes = m_recipes.values();
+    std::sort(recipes.begin(), recipes.end(), [](const ClientRecipe &a, const ClientRecipe &b) {
+        return a.host != b.host ? a.host < b.host : a.version < b.version;
+    });
+    return recipes;
 }
 
 QCoro::Task<std::optional<ClientRecipe>> RecipeRepository::recipeFor(QString host)

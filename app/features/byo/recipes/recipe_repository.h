@@ -58,6 +58,10 @@ public:
     ~RecipeRepository();
 
     std::optional<RecipeManifest> manifest() const { return m_manifest; }
+    // When the manifest in memory was fetched (UTC ms since the epoch), -1 before the first fetch.
+    qint64 manifestFetchedAtMs() const { return m_fetchedAtUtcMs; }
+    // The verified recipes kept since they were fetched, by host and version.
+    QList<ClientRecipe> cachedRecipes() const;
     // Brings manifest() up to date: fetched again only when older than 300 s or forced; concurrent callers
     // share one fetch. (The manifest is read through manifest(): GCC 12 loses the shared data of a class
     // value handed out of this coroutine.)
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<HttpClient> m_own;
     std::optional<RecipeManifest> m_manifest;
     qint64 m_fetchedAt = -1;
+    qint64 m_fetchedAtUtcMs = -1;
     bool m_fetching = false;
     QHash<QString, ClientRecipe> m_recipes; // by "host#version"
 };

@@ -18,8 +18,25 @@ const QString kTag = QStringLiteral("Recipe");
 
 bool RecipeDebugSettings::recipeFirst()
 {
-    if (const auto override = AppScope::instance().prefs().getBool(QString::fromLatin1(kOverrideKey)))
-        return *override;
+    return storedOverride().value_or(remoteFlag());
+}
+
+std::optional<bool> RecipeDebugSettings::storedOverride()
+{
+    return AppScope::instance().prefs().getBool(QString::fromLatin1(kOverrideKey));
+}
+
+void RecipeDebugSettings::setOverride(std::optional<bool> value)
+{
+    PreferenceStore &prefs = AppScope::instance().prefs();
+    if (value)
+        prefs.setBool(QString::fromLatin1(kOverrideKey), *value);
+    else
+        prefs.remove(QString::fromLatin1(kOverrideKey));
+}
+
+bool RecipeDebugSettings::remoteFlag()
+{
     return RemoteConfigManager::instance().getBool(QStringLiteral("recipe_first_enabled"));
 }
 

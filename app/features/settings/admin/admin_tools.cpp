@@ -225,5 +225,7 @@ QList<QPair<QString, QUrl>> adminScreens()
     return {{QStringLiteral("AdminApiEndpointScreen"),
              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Admin/AdminApiEndpointScreen.qml"))},
             {QStringLiteral("DeveloperToolsScreen"),
-             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Admin/DeveloperToolsScreen.qml"))}};
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Admin/DeveloperToolsScreen.qml"))},
+            {QStringLiteral("RecipeDebugScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Admin/RecipeDebugScreen.qml"))}};
 }

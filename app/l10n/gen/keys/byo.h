@@ -20,5 +20,34 @@ inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{721}; // (seconds)
 inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{722};
 inline constexpr L10nKey<> byoHtmlVerifyingSource{723};
 inline constexpr L10nKey<> byoHtmlWtrLabHint{724};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{725};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{726};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{727}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{728};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{729};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{730};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{731};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{732};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{733};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{734};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{735}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{736};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{737}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{738};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{739}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{740}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{741};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{742}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{743};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{744};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{745};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{746}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{747};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{748};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{749};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{750};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{751}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{752};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{753}; // (version, detail)
 
 } // namespace L10n

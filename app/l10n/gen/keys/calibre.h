@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{725};
-inline constexpr L10nKey<> calibreGuideFootnote{726};
-inline constexpr L10nKey<> calibreGuideIntro{727};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{728}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{729}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{730}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{731};
-inline constexpr L10nKey<> calibreGuideTitleItalic{732};
+inline constexpr L10nKey<> calibreGuideDone{754};
+inline constexpr L10nKey<> calibreGuideFootnote{755};
+inline constexpr L10nKey<> calibreGuideIntro{756};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{757}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{758}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{759}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{760};
+inline constexpr L10nKey<> calibreGuideTitleItalic{761};
 
 } // namespace L10n

@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{733};
-inline constexpr L10nKey<> catalogAllLanguages{734};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{735}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{736}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{737};
-inline constexpr L10nKey<> catalogDownloading{738};
-inline constexpr L10nKey<qint64> catalogDownloads{739}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{740};
-inline constexpr L10nKey<> catalogInLibrary{741};
-inline constexpr L10nKey<> catalogLoadFailed{742};
-inline constexpr L10nKey<> catalogNoEpub{743};
-inline constexpr L10nKey<> catalogNoResults{744};
-inline constexpr L10nKey<> catalogPopular{745};
-inline constexpr L10nKey<> catalogResults{746};
-inline constexpr L10nKey<> catalogSearchHint{747};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{748}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{749};
-inline constexpr L10nKey<> catalogTitle{750};
+inline constexpr L10nKey<> catalogAdd{762};
+inline constexpr L10nKey<> catalogAllLanguages{763};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{764}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{765}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{766};
+inline constexpr L10nKey<> catalogDownloading{767};
+inline constexpr L10nKey<qint64> catalogDownloads{768}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{769};
+inline constexpr L10nKey<> catalogInLibrary{770};
+inline constexpr L10nKey<> catalogLoadFailed{771};
+inline constexpr L10nKey<> catalogNoEpub{772};
+inline constexpr L10nKey<> catalogNoResults{773};
+inline constexpr L10nKey<> catalogPopular{774};
+inline constexpr L10nKey<> catalogResults{775};
+inline constexpr L10nKey<> catalogSearchHint{776};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{777}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{778};
+inline constexpr L10nKey<> catalogTitle{779};
 
 } // namespace L10n

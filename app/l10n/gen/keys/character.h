@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{751};
-inline constexpr L10nKey<> characterNoteAliasesHint{752};
-inline constexpr L10nKey<> characterNoteDelete{753};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{754}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{755};
-inline constexpr L10nKey<> characterNoteHint{756};
-inline constexpr L10nKey<> characterNoteNameHint{757};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{758}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{759};
-inline constexpr L10nKey<> characterNoteYours{760};
+inline constexpr L10nKey<> characterNoteAdd{780};
+inline constexpr L10nKey<> characterNoteAliasesHint{781};
+inline constexpr L10nKey<> characterNoteDelete{782};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{783}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{784};
+inline constexpr L10nKey<> characterNoteHint{785};
+inline constexpr L10nKey<> characterNoteNameHint{786};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{787}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{788};
+inline constexpr L10nKey<> characterNoteYours{789};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{761};
-inline constexpr L10nKey<> circlesAllLit{762};
-inline constexpr L10nKey<> circlesAsk{763};
-inline constexpr L10nKey<> circlesAskNote{764};
-inline constexpr L10nKey<> circlesBadgeOpen{765};
-inline constexpr L10nKey<> circlesBadgeRequest{766};
-inline constexpr L10nKey<> circlesBanMember{767};
-inline constexpr L10nKey<> circlesBanned{768};
-inline constexpr L10nKey<const QString &> circlesBlock{769}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{770};
-inline constexpr L10nKey<> circlesChange{771};
-inline constexpr L10nKey<qint64> circlesCountries{772}; // (count)
-inline constexpr L10nKey<> circlesCreate{773};
-inline constexpr L10nKey<> circlesCreateNote{774};
-inline constexpr L10nKey<> circlesCreatePrivate{775};
-inline constexpr L10nKey<> circlesDecline{776};
-inline constexpr L10nKey<> circlesDeclined{777};
-inline constexpr L10nKey<> circlesDiscoverEmpty{778};
-inline constexpr L10nKey<> circlesEdit{779};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{780}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{781};
-inline constexpr L10nKey<> circlesEntryTitle{782};
-inline constexpr L10nKey<> circlesErrorBadWord{783};
-inline constexpr L10nKey<> circlesErrorFull{784};
-inline constexpr L10nKey<> circlesErrorGeneric{785};
-inline constexpr L10nKey<> circlesErrorLoad{786};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{787}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{788}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{789}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{790}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{791}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{792};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{793}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{794};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{795}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{796};
-inline constexpr L10nKey<> circlesJoin{797};
-inline constexpr L10nKey<qint64> circlesLampsLit{798}; // (count)
-inline constexpr L10nKey<> circlesLeave{799};
-inline constexpr L10nKey<> circlesLeaveBody{800};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{801}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{802};
-inline constexpr L10nKey<> circlesLineHint{803};
-inline constexpr L10nKey<> circlesLineLeave{804};
-inline constexpr L10nKey<> circlesLineMenuReport{805};
-inline constexpr L10nKey<> circlesLinePosted{806};
-inline constexpr L10nKey<> circlesLineShowIn{807};
-inline constexpr L10nKey<> circlesLineSkip{808};
-inline constexpr L10nKey<> circlesLineSub{809};
-inline constexpr L10nKey<> circlesLineTitle{810};
-inline constexpr L10nKey<> circlesLinkNew{811};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{812}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{813};
-inline constexpr L10nKey<> circlesMakeMod{814};
-inline constexpr L10nKey<qint64> circlesMembers{815}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{816};
-inline constexpr L10nKey<> circlesModHeader{817};
-inline constexpr L10nKey<> circlesModeOpen{818};
-inline constexpr L10nKey<> circlesModeOpenSub{819};
-inline constexpr L10nKey<> circlesModePrivate{820};
-inline constexpr L10nKey<> circlesModePrivateSub{821};
-inline constexpr L10nKey<> circlesModeRequest{822};
-inline constexpr L10nKey<> circlesModeRequestSub{823};
-inline constexpr L10nKey<> circlesMyLanguage{824};
-inline constexpr L10nKey<> circlesName{825};
-inline constexpr L10nKey<> circlesNotLit{826};
-inline constexpr L10nKey<> circlesOpen{827};
-inline constexpr L10nKey<> circlesPassSpark{828};
-inline constexpr L10nKey<> circlesPrivacyJoin{829};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{830}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{831};
-inline constexpr L10nKey<> circlesRemoveMember{832};
-inline constexpr L10nKey<> circlesReportCircle{833};
-inline constexpr L10nKey<qint64> circlesRequestMeta{834}; // (count)
-inline constexpr L10nKey<> circlesRequested{835};
-inline constexpr L10nKey<> circlesRequestsEmpty{836};
-inline constexpr L10nKey<> circlesRequestsNote{837};
-inline constexpr L10nKey<qint64> circlesRequestsRow{838}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{839};
-inline constexpr L10nKey<> circlesReview{840};
-inline constexpr L10nKey<> circlesRoleMod{841};
-inline constexpr L10nKey<> circlesRoleOwner{842};
-inline constexpr L10nKey<> circlesSearch{843};
-inline constexpr L10nKey<> circlesShowBook{844};
-inline constexpr L10nKey<> circlesSignIn{845};
-inline constexpr L10nKey<> circlesSignInButton{846};
-inline constexpr L10nKey<const QString &> circlesSparkDone{847}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{848}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{849}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{850};
-inline constexpr L10nKey<qint64> circlesSparksLeft{851}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{852};
-inline constexpr L10nKey<> circlesSparksSwitchSub{853};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{854}; // (name)
-inline constexpr L10nKey<> circlesTabFind{855};
-inline constexpr L10nKey<> circlesTabStart{856};
-inline constexpr L10nKey<> circlesTonight{857};
-inline constexpr L10nKey<> circlesUpTo{858};
-inline constexpr L10nKey<qint64> circlesUpToN{859}; // (count)
-inline constexpr L10nKey<> circlesWelcome{860};
-inline constexpr L10nKey<> circlesWelcomed{861};
-inline constexpr L10nKey<> circlesWhoJoins{862};
-inline constexpr L10nKey<> circlesWordGoodNight{863};
-inline constexpr L10nKey<> circlesWordKeepGoing{864};
-inline constexpr L10nKey<> circlesWordSameBook{865};
-inline constexpr L10nKey<> circlesWordWarm{866};
-inline constexpr L10nKey<> circlesYours{867};
+inline constexpr L10nKey<> circlesAbout{790};
+inline constexpr L10nKey<> circlesAllLit{791};
+inline constexpr L10nKey<> circlesAsk{792};
+inline constexpr L10nKey<> circlesAskNote{793};
+inline constexpr L10nKey<> circlesBadgeOpen{794};
+inline constexpr L10nKey<> circlesBadgeRequest{795};
+inline constexpr L10nKey<> circlesBanMember{796};
+inline constexpr L10nKey<> circlesBanned{797};
+inline constexpr L10nKey<const QString &> circlesBlock{798}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{799};
+inline constexpr L10nKey<> circlesChange{800};
+inline constexpr L10nKey<qint64> circlesCountries{801}; // (count)
+inline constexpr L10nKey<> circlesCreate{802};
+inline constexpr L10nKey<> circlesCreateNote{803};
+inline constexpr L10nKey<> circlesCreatePrivate{804};
+inline constexpr L10nKey<> circlesDecline{805};
+inline constexpr L10nKey<> circlesDeclined{806};
+inline constexpr L10nKey<> circlesDiscoverEmpty{807};
+inline constexpr L10nKey<> circlesEdit{808};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{809}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{810};
+inline constexpr L10nKey<> circlesEntryTitle{811};
+inline constexpr L10nKey<> circlesErrorBadWord{812};
+inline constexpr L10nKey<> circlesErrorFull{813};
+inline constexpr L10nKey<> circlesErrorGeneric{814};
+inline constexpr L10nKey<> circlesErrorLoad{815};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{816}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{817}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{818}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{819}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{820}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{821};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{822}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{823};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{824}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{825};
+inline constexpr L10nKey<> circlesJoin{826};
+inline constexpr L10nKey<qint64> circlesLampsLit{827}; // (count)
+inline constexpr L10nKey<> circlesLeave{828};
+inline constexpr L10nKey<> circlesLeaveBody{829};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{830}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{831};
+inline constexpr L10nKey<> circlesLineHint{832};
+inline constexpr L10nKey<> circlesLineLeave{833};
+inline constexpr L10nKey<> circlesLineMenuReport{834};
+inline constexpr L10nKey<> circlesLinePosted{835};
+inline constexpr L10nKey<> circlesLineShowIn{836};
+inline constexpr L10nKey<> circlesLineSkip{837};
+inline constexpr L10nKey<> circlesLineSub{838};
+inline constexpr L10nKey<> circlesLineTitle{839};
+inline constexpr L10nKey<> circlesLinkNew{840};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{841}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{842};
+inline constexpr L10nKey<> circlesMakeMod{843};
+inline constexpr L10nKey<qint64> circlesMembers{844}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{845};
+inline constexpr L10nKey<> circlesModHeader{846};
+inline constexpr L10nKey<> circlesModeOpen{847};
+inline constexpr L10nKey<> circlesModeOpenSub{848};
+inline constexpr L10nKey<> circlesModePrivate{849};
+inline constexpr L10nKey<> circlesModePrivateSub{850};
+inline constexpr L10nKey<> circlesModeRequest{851};
+inline constexpr L10nKey<> circlesModeRequestSub{852};
+inline constexpr L10nKey<> circlesMyLanguage{853};
+inline constexpr L10nKey<> circlesName{854};
+inline constexpr L10nKey<> circlesNotLit{855};
+inline constexpr L10nKey<> circlesOpen{856};
+inline constexpr L10nKey<> circlesPassSpark{857};
+inline constexpr L10nKey<> circlesPrivacyJoin{858};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{859}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{860};
+inline constexpr L10nKey<> circlesRemoveMember{861};
+inline constexpr L10nKey<> circlesReportCircle{862};
+inline constexpr L10nKey<qint64> circlesRequestMeta{863}; // (count)
+inline constexpr L10nKey<> circlesRequested{864};
+inline constexpr L10nKey<> circlesRequestsEmpty{865};
+inline constexpr L10nKey<> circlesRequestsNote{866};
+inline constexpr L10nKey<qint64> circlesRequestsRow{867}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{868};
+inline constexpr L10nKey<> circlesReview{869};
+inline constexpr L10nKey<> circlesRoleMod{870};
+inline constexpr L10nKey<> circlesRoleOwner{871};
+inline constexpr L10nKey<> circlesSearch{872};
+inline constexpr L10nKey<> circlesShowBook{873};
+inline constexpr L10nKey<> circlesSignIn{874};
+inline constexpr L10nKey<> circlesSignInButton{875};
+inline constexpr L10nKey<const QString &> circlesSparkDone{876}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{877}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{878}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{879};
+inline constexpr L10nKey<qint64> circlesSparksLeft{880}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{881};
+inline constexpr L10nKey<> circlesSparksSwitchSub{882};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{883}; // (name)
+inline constexpr L10nKey<> circlesTabFind{884};
+inline constexpr L10nKey<> circlesTabStart{885};
+inline constexpr L10nKey<> circlesTonight{886};
+inline constexpr L10nKey<> circlesUpTo{887};
+inline constexpr L10nKey<qint64> circlesUpToN{888}; // (count)
+inline constexpr L10nKey<> circlesWelcome{889};
+inline constexpr L10nKey<> circlesWelcomed{890};
+inline constexpr L10nKey<> circlesWhoJoins{891};
+inline constexpr L10nKey<> circlesWordGoodNight{892};
+inline constexpr L10nKey<> circlesWordKeepGoing{893};
+inline constexpr L10nKey<> circlesWordSameBook{894};
+inline constexpr L10nKey<> circlesWordWarm{895};
+inline constexpr L10nKey<> circlesYours{896};
 
 } // namespace L10n

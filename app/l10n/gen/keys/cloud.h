@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{868};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{869};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{870};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{871};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{872};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{873};
-inline constexpr L10nKey<> cloudBackupMilestone{874};
-inline constexpr L10nKey<> cloudBackupRestoreCta{875};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{876}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{877}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{878};
+inline constexpr L10nKey<> cloudBackupDelete{897};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{898};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{899};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{900};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{901};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{902};
+inline constexpr L10nKey<> cloudBackupMilestone{903};
+inline constexpr L10nKey<> cloudBackupRestoreCta{904};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{905}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{906}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{907};
 
 } // namespace L10n

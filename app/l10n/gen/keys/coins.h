@@ -8,74 +8,74 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{879}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{880};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{881};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{882}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{883};
-inline constexpr L10nKey<> coinsBadgeCoins{884};
-inline constexpr L10nKey<> coinsCheckInDismiss{885};
-inline constexpr L10nKey<qint64> coinsCheckInNext{886}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{887}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{888};
-inline constexpr L10nKey<> coinsCheckInWeekDone{889};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{890}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{891}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{892}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{893};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{894};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{895}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{896}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{897};
-inline constexpr L10nKey<> coinsDailyTitle{898};
-inline constexpr L10nKey<> coinsEarn{899};
-inline constexpr L10nKey<> coinsEarnMoreCoins{900};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{901};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{902};
-inline constexpr L10nKey<> coinsEarnSheetTitle{903};
-inline constexpr L10nKey<qint64> coinsEarned{904}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{905}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{906};
-inline constexpr L10nKey<> coinsGuestSignIn{907};
-inline constexpr L10nKey<> coinsGuestWarning{908};
-inline constexpr L10nKey<> coinsHistory{909};
-inline constexpr L10nKey<> coinsHistoryEmpty{910};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{911};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{912}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{913};
-inline constexpr L10nKey<> coinsLoadingAd{914};
-inline constexpr L10nKey<> coinsReadAllClaimed{915};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{916}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{917};
-inline constexpr L10nKey<> coinsRewardClaimed{918};
-inline constexpr L10nKey<> coinsStatsHave{919};
-inline constexpr L10nKey<> coinsStatsNeeded{920};
-inline constexpr L10nKey<> coinsStatsRequired{921};
-inline constexpr L10nKey<qint64> coinsStreakDays{922}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{923}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{924};
-inline constexpr L10nKey<> coinsTransAdCapped{925};
-inline constexpr L10nKey<> coinsTransAdFree{926};
-inline constexpr L10nKey<> coinsTransDaily{927};
-inline constexpr L10nKey<> coinsTransDownload{928};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{929}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{930};
-inline constexpr L10nKey<> coinsTransProgressReward{931};
-inline constexpr L10nKey<> coinsTransReading{932};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{933}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{934};
-inline constexpr L10nKey<> coinsTransTts{935};
-inline constexpr L10nKey<> coinsTransUnlock{936};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{937}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{938};
-inline constexpr L10nKey<> coinsViewWallet{939};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{940}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{941};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{942}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{943};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{944}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{945}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{946};
-inline constexpr L10nKey<> coinsWelcomeTitle{947};
+inline constexpr L10nKey<const QString &> coinsAdError{908}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{909};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{910};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{911}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{912};
+inline constexpr L10nKey<> coinsBadgeCoins{913};
+inline constexpr L10nKey<> coinsCheckInDismiss{914};
+inline constexpr L10nKey<qint64> coinsCheckInNext{915}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{916}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{917};
+inline constexpr L10nKey<> coinsCheckInWeekDone{918};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{919}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{920}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{921}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{922};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{923};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{924}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{925}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{926};
+inline constexpr L10nKey<> coinsDailyTitle{927};
+inline constexpr L10nKey<> coinsEarn{928};
+inline constexpr L10nKey<> coinsEarnMoreCoins{929};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{930};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{931};
+inline constexpr L10nKey<> coinsEarnSheetTitle{932};
+inline constexpr L10nKey<qint64> coinsEarned{933}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{934}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{935};
+inline constexpr L10nKey<> coinsGuestSignIn{936};
+inline constexpr L10nKey<> coinsGuestWarning{937};
+inline constexpr L10nKey<> coinsHistory{938};
+inline constexpr L10nKey<> coinsHistoryEmpty{939};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{940};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{941}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{942};
+inline constexpr L10nKey<> coinsLoadingAd{943};
+inline constexpr L10nKey<> coinsReadAllClaimed{944};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{945}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{946};
+inline constexpr L10nKey<> coinsRewardClaimed{947};
+inline constexpr L10nKey<> coinsStatsHave{948};
+inline constexpr L10nKey<> coinsStatsNeeded{949};
+inline constexpr L10nKey<> coinsStatsRequired{950};
+inline constexpr L10nKey<qint64> coinsStreakDays{951}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{952}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{953};
+inline constexpr L10nKey<> coinsTransAdCapped{954};
+inline constexpr L10nKey<> coinsTransAdFree{955};
+inline constexpr L10nKey<> coinsTransDaily{956};
+inline constexpr L10nKey<> coinsTransDownload{957};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{958}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{959};
+inline constexpr L10nKey<> coinsTransProgressReward{960};
+inline constexpr L10nKey<> coinsTransReading{961};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{962}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{963};
+inline constexpr L10nKey<> coinsTransTts{964};
+inline constexpr L10nKey<> coinsTransUnlock{965};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{966}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{967};
+inline constexpr L10nKey<> coinsViewWallet{968};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{969}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{970};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{971}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{972};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{973}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{974}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{975};
+inline constexpr L10nKey<> coinsWelcomeTitle{976};
 
 } // namespace L10n

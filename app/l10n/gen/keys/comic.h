@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{948};
-inline constexpr L10nKey<> comicCatalogMoreSites{949};
-inline constexpr L10nKey<> comicCatalogPcCredit{950};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{951}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{952};
-inline constexpr L10nKey<> comicCatalogTitle{953};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{954}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{955};
-inline constexpr L10nKey<> comicModeRtl{956};
-inline constexpr L10nKey<> comicModeVertical{957};
-inline constexpr L10nKey<qint64> comicPageCount{958}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{959}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{960};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{961}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{962};
-inline constexpr L10nKey<> comicSourcesInstruction{963};
-inline constexpr L10nKey<> comicSourcesTitle{964};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{977};
+inline constexpr L10nKey<> comicCatalogMoreSites{978};
+inline constexpr L10nKey<> comicCatalogPcCredit{979};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{980}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{981};
+inline constexpr L10nKey<> comicCatalogTitle{982};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{983}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{984};
+inline constexpr L10nKey<> comicModeRtl{985};
+inline constexpr L10nKey<> comicModeVertical{986};
+inline constexpr L10nKey<qint64> comicPageCount{987}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{988}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{989};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{990}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{991};
+inline constexpr L10nKey<> comicSourcesInstruction{992};
+inline constexpr L10nKey<> comicSourcesTitle{993};
 
 } // namespace L10n

@@ -8,23 +8,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{965};
-inline constexpr L10nKey<> commonCancel{966};
-inline constexpr L10nKey<> commonCopied{967};
-inline constexpr L10nKey<> commonCopiedTitle{968};
-inline constexpr L10nKey<> commonDelete{969};
-inline constexpr L10nKey<> commonDismiss{970};
-inline constexpr L10nKey<> commonDone{971};
-inline constexpr L10nKey<> commonEdit{972};
-inline constexpr L10nKey<> commonError{973};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{974}; // (detail)
-inline constexpr L10nKey<> commonOk{975};
-inline constexpr L10nKey<> commonRefresh{976};
-inline constexpr L10nKey<> commonRemove{977};
-inline constexpr L10nKey<> commonRetry{978};
-inline constexpr L10nKey<> commonSave{979};
-inline constexpr L10nKey<> commonSelect{980};
-inline constexpr L10nKey<> commonView{981};
-inline constexpr L10nKey<> commonZoom{982};
+inline constexpr L10nKey<> commonAdd{994};
+inline constexpr L10nKey<> commonCancel{995};
+inline constexpr L10nKey<> commonCopied{996};
+inline constexpr L10nKey<> commonCopiedTitle{997};
+inline constexpr L10nKey<> commonDelete{998};
+inline constexpr L10nKey<> commonDismiss{999};
+inline constexpr L10nKey<> commonDone{1000};
+inline constexpr L10nKey<> commonEdit{1001};
+inline constexpr L10nKey<> commonError{1002};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1003}; // (detail)
+inline constexpr L10nKey<> commonOk{1004};
+inline constexpr L10nKey<> commonRefresh{1005};
+inline constexpr L10nKey<> commonRemove{1006};
+inline constexpr L10nKey<> commonRetry{1007};
+inline constexpr L10nKey<> commonSave{1008};
+inline constexpr L10nKey<> commonSelect{1009};
+inline constexpr L10nKey<> commonView{1010};
+inline constexpr L10nKey<> commonZoom{1011};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{983};
-inline constexpr L10nKey<> communityBeFirstToComment{984};
-inline constexpr L10nKey<const QString &> communityBlockAction{985}; // (name)
-inline constexpr L10nKey<> communityBlockBody{986};
-inline constexpr L10nKey<const QString &> communityBlockTitle{987}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{988}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{989};
-inline constexpr L10nKey<> communityBlockedReadersTitle{990};
-inline constexpr L10nKey<const QString &> communityBlockedToast{991}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{992}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{993}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{994}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{995}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{996}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{997};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{998}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{999};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1000};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1001};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1002};
-inline constexpr L10nKey<> communityDiscussionsTitle{1003};
-inline constexpr L10nKey<> communityEmptyStateBody{1004};
-inline constexpr L10nKey<> communityEmptyStateTitle{1005};
-inline constexpr L10nKey<> communityEndOfDispatches{1006};
-inline constexpr L10nKey<qint64> communityEntriesCount{1007}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1008};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1009};
-inline constexpr L10nKey<> communityErrorDeleteComment{1010};
-inline constexpr L10nKey<> communityErrorGeneric{1011};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1012};
-inline constexpr L10nKey<> communityErrorLoadComments{1013};
-inline constexpr L10nKey<> communityErrorNotAllowed{1014};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1015};
-inline constexpr L10nKey<> communityErrorStateTitle{1016};
-inline constexpr L10nKey<> communityErrorTooManyComments{1017};
-inline constexpr L10nKey<> communityFeedTitle{1018};
-inline constexpr L10nKey<> communityHideReplies{1019};
-inline constexpr L10nKey<> communityHintShareThought{1020};
-inline constexpr L10nKey<> communityInLibraryTooltip{1021};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1022};
-inline constexpr L10nKey<> communityLoadingLabel{1023};
-inline constexpr L10nKey<> communityMoreReplies{1024};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1025};
-inline constexpr L10nKey<> communityNoCommentsYet{1026};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1027};
-inline constexpr L10nKey<> communityOpenAction{1028};
-inline constexpr L10nKey<> communityPickAvatarTitle{1029};
-inline constexpr L10nKey<> communityPickChapterTitle{1030};
-inline constexpr L10nKey<> communityPostAction{1031};
-inline constexpr L10nKey<> communityPullToCheckAgain{1032};
-inline constexpr L10nKey<> communityPullToRefreshHint{1033};
-inline constexpr L10nKey<qint64> communityReplyCount{1034}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1035};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1036}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1037}; // (name)
-inline constexpr L10nKey<> communityReportAction{1038};
-inline constexpr L10nKey<> communityReportFailed{1039};
-inline constexpr L10nKey<> communityReportNoteHint{1040};
-inline constexpr L10nKey<> communityReportReasonChild{1041};
-inline constexpr L10nKey<> communityReportReasonHarassment{1042};
-inline constexpr L10nKey<> communityReportReasonOther{1043};
-inline constexpr L10nKey<> communityReportReasonSexual{1044};
-inline constexpr L10nKey<> communityReportReasonSpam{1045};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1046};
-inline constexpr L10nKey<> communityReportSend{1047};
-inline constexpr L10nKey<> communityReportSent{1048};
-inline constexpr L10nKey<> communityReportTitle{1049};
-inline constexpr L10nKey<> communityRetryAction{1050};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1051};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1052}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1053};
-inline constexpr L10nKey<> communityViewAllAction{1054};
+inline constexpr L10nKey<> communityAddCommentTitle{1012};
+inline constexpr L10nKey<> communityBeFirstToComment{1013};
+inline constexpr L10nKey<const QString &> communityBlockAction{1014}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1015};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1016}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1017}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1018};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1019};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1020}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1021}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1022}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1023}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1024}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1025}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1026};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1027}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1028};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1029};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1030};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1031};
+inline constexpr L10nKey<> communityDiscussionsTitle{1032};
+inline constexpr L10nKey<> communityEmptyStateBody{1033};
+inline constexpr L10nKey<> communityEmptyStateTitle{1034};
+inline constexpr L10nKey<> communityEndOfDispatches{1035};
+inline constexpr L10nKey<qint64> communityEntriesCount{1036}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1037};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1038};
+inline constexpr L10nKey<> communityErrorDeleteComment{1039};
+inline constexpr L10nKey<> communityErrorGeneric{1040};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1041};
+inline constexpr L10nKey<> communityErrorLoadComments{1042};
+inline constexpr L10nKey<> communityErrorNotAllowed{1043};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1044};
+inline constexpr L10nKey<> communityErrorStateTitle{1045};
+inline constexpr L10nKey<> communityErrorTooManyComments{1046};
+inline constexpr L10nKey<> communityFeedTitle{1047};
+inline constexpr L10nKey<> communityHideReplies{1048};
+inline constexpr L10nKey<> communityHintShareThought{1049};
+inline constexpr L10nKey<> communityInLibraryTooltip{1050};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1051};
+inline constexpr L10nKey<> communityLoadingLabel{1052};
+inline constexpr L10nKey<> communityMoreReplies{1053};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1054};
+inline constexpr L10nKey<> communityNoCommentsYet{1055};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1056};
+inline constexpr L10nKey<> communityOpenAction{1057};
+inline constexpr L10nKey<> communityPickAvatarTitle{1058};
+inline constexpr L10nKey<> communityPickChapterTitle{1059};
+inline constexpr L10nKey<> communityPostAction{1060};
+inline constexpr L10nKey<> communityPullToCheckAgain{1061};
+inline constexpr L10nKey<> communityPullToRefreshHint{1062};
+inline constexpr L10nKey<qint64> communityReplyCount{1063}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1064};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1065}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1066}; // (name)
+inline constexpr L10nKey<> communityReportAction{1067};
+inline constexpr L10nKey<> communityReportFailed{1068};
+inline constexpr L10nKey<> communityReportNoteHint{1069};
+inline constexpr L10nKey<> communityReportReasonChild{1070};
+inline constexpr L10nKey<> communityReportReasonHarassment{1071};
+inline constexpr L10nKey<> communityReportReasonOther{1072};
+inline constexpr L10nKey<> communityReportReasonSexual{1073};
+inline constexpr L10nKey<> communityReportReasonSpam{1074};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1075};
+inline constexpr L10nKey<> communityReportSend{1076};
+inline constexpr L10nKey<> communityReportSent{1077};
+inline constexpr L10nKey<> communityReportTitle{1078};
+inline constexpr L10nKey<> communityRetryAction{1079};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1080};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1081}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1082};
+inline constexpr L10nKey<> communityViewAllAction{1083};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1111};
-inline constexpr L10nKey<> crossDeviceCardBody{1112};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1113};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1114}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1115};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1116};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1117}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1118};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1119}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1120}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1121};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1122};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1123}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1124}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1125};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1126};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1127};
-inline constexpr L10nKey<> crossDeviceRankAfter{1128};
-inline constexpr L10nKey<> crossDeviceSheetBody{1129};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1130};
-inline constexpr L10nKey<> crossDeviceThisDevice{1131};
-inline constexpr L10nKey<> crossDeviceUnnamed{1132};
+inline constexpr L10nKey<> crossDeviceCardAction{1140};
+inline constexpr L10nKey<> crossDeviceCardBody{1141};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1142};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1143}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1144};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1145};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1146}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1147};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1148}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1149}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1150};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1151};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1152}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1153}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1154};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1155};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1156};
+inline constexpr L10nKey<> crossDeviceRankAfter{1157};
+inline constexpr L10nKey<> crossDeviceSheetBody{1158};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1159};
+inline constexpr L10nKey<> crossDeviceThisDevice{1160};
+inline constexpr L10nKey<> crossDeviceUnnamed{1161};
 
 } // namespace L10n

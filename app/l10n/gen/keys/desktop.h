@@ -8,43 +8,43 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1133};
-inline constexpr L10nKey<qint64> desktopDropQueued{1134}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1135}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1136};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1137}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1138};
-inline constexpr L10nKey<> desktopSidebarAddHere{1139};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1140};
-inline constexpr L10nKey<> desktopSidebarCollections{1141};
-inline constexpr L10nKey<> desktopSidebarEdit{1142};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1143};
-inline constexpr L10nKey<> desktopSidebarFind{1144};
-inline constexpr L10nKey<> desktopSidebarHide{1145};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1146};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1147};
-inline constexpr L10nKey<> desktopSidebarNovels{1148};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1149}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1150};
-inline constexpr L10nKey<> desktopSidebarYou{1151};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1152}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1153};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1154};
-inline constexpr L10nKey<> desktopUpdateChecking{1155};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1156};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1157}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1158};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1159};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1160};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1161};
-inline constexpr L10nKey<> desktopUpdateInstall{1162};
-inline constexpr L10nKey<> desktopUpdateInstalling{1163};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1164};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1165};
-inline constexpr L10nKey<> desktopUpdateSkip{1166};
-inline constexpr L10nKey<> desktopUpdateTitle{1167};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1168};
-inline constexpr L10nKey<> desktopUpdateVerifying{1169};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1170};
+inline constexpr L10nKey<> desktopDropFormats{1162};
+inline constexpr L10nKey<qint64> desktopDropQueued{1163}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1164}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1165};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1166}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1167};
+inline constexpr L10nKey<> desktopSidebarAddHere{1168};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1169};
+inline constexpr L10nKey<> desktopSidebarCollections{1170};
+inline constexpr L10nKey<> desktopSidebarEdit{1171};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1172};
+inline constexpr L10nKey<> desktopSidebarFind{1173};
+inline constexpr L10nKey<> desktopSidebarHide{1174};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1175};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1176};
+inline constexpr L10nKey<> desktopSidebarNovels{1177};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1178}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1179};
+inline constexpr L10nKey<> desktopSidebarYou{1180};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1181}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1182};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1183};
+inline constexpr L10nKey<> desktopUpdateChecking{1184};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1185};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1186}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1187};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1188};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1189};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1190};
+inline constexpr L10nKey<> desktopUpdateInstall{1191};
+inline constexpr L10nKey<> desktopUpdateInstalling{1192};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1193};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1194};
+inline constexpr L10nKey<> desktopUpdateSkip{1195};
+inline constexpr L10nKey<> desktopUpdateTitle{1196};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1197};
+inline constexpr L10nKey<> desktopUpdateVerifying{1198};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1199};
 
 } // namespace L10n

@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1175};
-inline constexpr L10nKey<> discoverAddAndFavorite{1176};
-inline constexpr L10nKey<> discoverAddAnyway{1177};
-inline constexpr L10nKey<> discoverAddCustomSource{1178};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1179};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1180};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1181};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1182};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1183};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1184};
-inline constexpr L10nKey<> discoverAddSource{1185};
-inline constexpr L10nKey<> discoverAddSourceButton{1186};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1187};
-inline constexpr L10nKey<> discoverAddToLibrary{1188};
-inline constexpr L10nKey<> discoverAddingSources{1189};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1190};
-inline constexpr L10nKey<> discoverBadgeCustom{1191};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1192};
-inline constexpr L10nKey<> discoverBadgeTop{1193};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1194};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1195};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1196};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1197};
-inline constexpr L10nKey<> discoverChapterPageHint{1198};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1199};
-inline constexpr L10nKey<> discoverDisplayNameHint{1200};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1201};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1202};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1203}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1204};
-inline constexpr L10nKey<> discoverEpubDuplicate{1205};
-inline constexpr L10nKey<> discoverEpubImportFailed{1206};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1207}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1208}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1209};
-inline constexpr L10nKey<> discoverHeaderTitle{1210};
-inline constexpr L10nKey<> discoverHideAction{1211};
-inline constexpr L10nKey<> discoverHideSource{1212};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1213};
-inline constexpr L10nKey<qint64> discoverImportCount{1214}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1215}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1216};
-inline constexpr L10nKey<> discoverImportEpubsBody{1217};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1218}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1219};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1220};
-inline constexpr L10nKey<> discoverKeepTyping{1221};
-inline constexpr L10nKey<> discoverNoResults{1222};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1223}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1224}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1225};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1226};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1227};
-inline constexpr L10nKey<> discoverPaste{1228};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1229}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1230};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1231};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1232};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1233};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1234};
-inline constexpr L10nKey<> discoverSearchNovels{1235};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1236};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1237}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1238};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1239}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1240};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1241}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1242};
-inline constexpr L10nKey<> discoverSectionFavorites{1243};
-inline constexpr L10nKey<> discoverSectionHidden{1244};
-inline constexpr L10nKey<> discoverSectionTopPicks{1245};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1246};
-inline constexpr L10nKey<> discoverSelectSources{1247};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1248};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1249}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1250};
-inline constexpr L10nKey<qint64> discoverSourceCount{1251}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1252};
-inline constexpr L10nKey<> discoverSourceUrlHint{1253};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1254};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1255}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1256};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1257};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1258};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1259}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1260};
-inline constexpr L10nKey<> discoverUrlInvalid{1261};
-inline constexpr L10nKey<> discoverUrlRequired{1262};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1263}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1204};
+inline constexpr L10nKey<> discoverAddAndFavorite{1205};
+inline constexpr L10nKey<> discoverAddAnyway{1206};
+inline constexpr L10nKey<> discoverAddCustomSource{1207};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1208};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1209};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1210};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1211};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1212};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1213};
+inline constexpr L10nKey<> discoverAddSource{1214};
+inline constexpr L10nKey<> discoverAddSourceButton{1215};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1216};
+inline constexpr L10nKey<> discoverAddToLibrary{1217};
+inline constexpr L10nKey<> discoverAddingSources{1218};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1219};
+inline constexpr L10nKey<> discoverBadgeCustom{1220};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1221};
+inline constexpr L10nKey<> discoverBadgeTop{1222};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1223};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1224};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1225};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1226};
+inline constexpr L10nKey<> discoverChapterPageHint{1227};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1228};
+inline constexpr L10nKey<> discoverDisplayNameHint{1229};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1230};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1231};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1232}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1233};
+inline constexpr L10nKey<> discoverEpubDuplicate{1234};
+inline constexpr L10nKey<> discoverEpubImportFailed{1235};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1236}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1237}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1238};
+inline constexpr L10nKey<> discoverHeaderTitle{1239};
+inline constexpr L10nKey<> discoverHideAction{1240};
+inline constexpr L10nKey<> discoverHideSource{1241};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1242};
+inline constexpr L10nKey<qint64> discoverImportCount{1243}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1244}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1245};
+inline constexpr L10nKey<> discoverImportEpubsBody{1246};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1247}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1248};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1249};
+inline constexpr L10nKey<> discoverKeepTyping{1250};
+inline constexpr L10nKey<> discoverNoResults{1251};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1252}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1253}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1254};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1255};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1256};
+inline constexpr L10nKey<> discoverPaste{1257};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1258}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1259};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1260};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1261};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1262};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1263};
+inline constexpr L10nKey<> discoverSearchNovels{1264};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1265};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1266}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1267};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1268}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1269};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1270}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1271};
+inline constexpr L10nKey<> discoverSectionFavorites{1272};
+inline constexpr L10nKey<> discoverSectionHidden{1273};
+inline constexpr L10nKey<> discoverSectionTopPicks{1274};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1275};
+inline constexpr L10nKey<> discoverSelectSources{1276};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1277};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1278}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1279};
+inline constexpr L10nKey<qint64> discoverSourceCount{1280}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1281};
+inline constexpr L10nKey<> discoverSourceUrlHint{1282};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1283};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1284}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1285};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1286};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1287};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1288}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1289};
+inline constexpr L10nKey<> discoverUrlInvalid{1290};
+inline constexpr L10nKey<> discoverUrlRequired{1291};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1292}; // (count)
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1343};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1344}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1345};
-inline constexpr L10nKey<qint64> epubExportDone{1346}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1347};
-inline constexpr L10nKey<> epubExportDownloadMore{1348};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1349}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1350};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1351};
-inline constexpr L10nKey<> epubExportErrorIo{1352};
-inline constexpr L10nKey<> epubExportFrom{1353};
-inline constexpr L10nKey<> epubExportIncludeCover{1354};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1355}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1356};
-inline constexpr L10nKey<> epubExportNoticeBody{1357};
-inline constexpr L10nKey<> epubExportNoticeTitle{1358};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1359}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1360};
-inline constexpr L10nKey<> epubExportRangeCustom{1361};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1362}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1363};
-inline constexpr L10nKey<qint64> epubExportSkipped{1364}; // (count)
-inline constexpr L10nKey<> epubExportTo{1365};
+inline constexpr L10nKey<> epubExportAction{1372};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1373}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1374};
+inline constexpr L10nKey<qint64> epubExportDone{1375}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1376};
+inline constexpr L10nKey<> epubExportDownloadMore{1377};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1378}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1379};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1380};
+inline constexpr L10nKey<> epubExportErrorIo{1381};
+inline constexpr L10nKey<> epubExportFrom{1382};
+inline constexpr L10nKey<> epubExportIncludeCover{1383};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1384}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1385};
+inline constexpr L10nKey<> epubExportNoticeBody{1386};
+inline constexpr L10nKey<> epubExportNoticeTitle{1387};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1388}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1389};
+inline constexpr L10nKey<> epubExportRangeCustom{1390};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1391}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1392};
+inline constexpr L10nKey<qint64> epubExportSkipped{1393}; // (count)
+inline constexpr L10nKey<> epubExportTo{1394};
 
 } // namespace L10n

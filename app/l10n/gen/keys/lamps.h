@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1480};
-inline constexpr L10nKey<> lampsAskBody{1481};
-inline constexpr L10nKey<> lampsAskChange{1482};
-inline constexpr L10nKey<> lampsBookNone{1483};
-inline constexpr L10nKey<> lampsBookPickerTitle{1484};
-inline constexpr L10nKey<> lampsBrightest{1485};
-inline constexpr L10nKey<> lampsCardReady{1486};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1487}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1488}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1489};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1490}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1491};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1492}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1493};
-inline constexpr L10nKey<> lampsErrorLimit{1494};
-inline constexpr L10nKey<> lampsErrorLoad{1495};
-inline constexpr L10nKey<> lampsEyebrow{1496};
-inline constexpr L10nKey<> lampsFoldNote{1497};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1498};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1499}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1500};
-inline constexpr L10nKey<> lampsKeepHolding{1501};
-inline constexpr L10nKey<> lampsLeaveDone{1502};
-inline constexpr L10nKey<> lampsLeaveSub{1503};
-inline constexpr L10nKey<> lampsLeaveTitle{1504};
-inline constexpr L10nKey<const QString &> lampsLitAt{1505}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1506}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1507};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1508}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1509}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1510};
-inline constexpr L10nKey<qint64> lampsNotYet{1511}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1512};
-inline constexpr L10nKey<qint64> lampsReadToday{1513}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1514}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1515}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1516}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1517};
-inline constexpr L10nKey<> lampsRegionList{1518};
-inline constexpr L10nKey<> lampsRegionNone{1519};
-inline constexpr L10nKey<> lampsRegionNoneSub{1520};
-inline constexpr L10nKey<> lampsRegionPrivacy{1521};
-inline constexpr L10nKey<> lampsRegionSearch{1522};
-inline constexpr L10nKey<> lampsRegionSuggested{1523};
-inline constexpr L10nKey<> lampsRowCta{1524};
-inline constexpr L10nKey<> lampsRowLight{1525};
-inline constexpr L10nKey<qint64> lampsRowRead{1526}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1527};
-inline constexpr L10nKey<> lampsSeeProvinces{1528};
-inline constexpr L10nKey<> lampsSemanticsLight{1529};
-inline constexpr L10nKey<> lampsSettingsBook{1530};
-inline constexpr L10nKey<> lampsSettingsCountry{1531};
-inline constexpr L10nKey<> lampsSettingsRegion{1532};
-inline constexpr L10nKey<> lampsSettingsTitle{1533};
-inline constexpr L10nKey<> lampsSettingsTooltip{1534};
-inline constexpr L10nKey<> lampsShareBookSwitch{1535};
-inline constexpr L10nKey<> lampsShareFooter{1536};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1537}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1538};
-inline constexpr L10nKey<> lampsTitle{1539};
-inline constexpr L10nKey<qint64> lampsUnplaced{1540}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1509};
+inline constexpr L10nKey<> lampsAskBody{1510};
+inline constexpr L10nKey<> lampsAskChange{1511};
+inline constexpr L10nKey<> lampsBookNone{1512};
+inline constexpr L10nKey<> lampsBookPickerTitle{1513};
+inline constexpr L10nKey<> lampsBrightest{1514};
+inline constexpr L10nKey<> lampsCardReady{1515};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1516}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1517}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1518};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1519}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1520};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1521}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1522};
+inline constexpr L10nKey<> lampsErrorLimit{1523};
+inline constexpr L10nKey<> lampsErrorLoad{1524};
+inline constexpr L10nKey<> lampsEyebrow{1525};
+inline constexpr L10nKey<> lampsFoldNote{1526};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1527};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1528}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1529};
+inline constexpr L10nKey<> lampsKeepHolding{1530};
+inline constexpr L10nKey<> lampsLeaveDone{1531};
+inline constexpr L10nKey<> lampsLeaveSub{1532};
+inline constexpr L10nKey<> lampsLeaveTitle{1533};
+inline constexpr L10nKey<const QString &> lampsLitAt{1534}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1535}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1536};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1537}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1538}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1539};
+inline constexpr L10nKey<qint64> lampsNotYet{1540}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1541};
+inline constexpr L10nKey<qint64> lampsReadToday{1542}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1543}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1544}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1545}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1546};
+inline constexpr L10nKey<> lampsRegionList{1547};
+inline constexpr L10nKey<> lampsRegionNone{1548};
+inline constexpr L10nKey<> lampsRegionNoneSub{1549};
+inline constexpr L10nKey<> lampsRegionPrivacy{1550};
+inline constexpr L10nKey<> lampsRegionSearch{1551};
+inline constexpr L10nKey<> lampsRegionSuggested{1552};
+inline constexpr L10nKey<> lampsRowCta{1553};
+inline constexpr L10nKey<> lampsRowLight{1554};
+inline constexpr L10nKey<qint64> lampsRowRead{1555}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1556};
+inline constexpr L10nKey<> lampsSeeProvinces{1557};
+inline constexpr L10nKey<> lampsSemanticsLight{1558};
+inline constexpr L10nKey<> lampsSettingsBook{1559};
+inline constexpr L10nKey<> lampsSettingsCountry{1560};
+inline constexpr L10nKey<> lampsSettingsRegion{1561};
+inline constexpr L10nKey<> lampsSettingsTitle{1562};
+inline constexpr L10nKey<> lampsSettingsTooltip{1563};
+inline constexpr L10nKey<> lampsShareBookSwitch{1564};
+inline constexpr L10nKey<> lampsShareFooter{1565};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1566}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1567};
+inline constexpr L10nKey<> lampsTitle{1568};
+inline constexpr L10nKey<qint64> lampsUnplaced{1569}; // (count)
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1792};
-inline constexpr L10nKey<> marksExportChapterNote{1793};
-inline constexpr L10nKey<> marksExportNotes{1794};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1795}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1796};
-inline constexpr L10nKey<const QString &> marksNoMatches{1797}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1798};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1799};
-inline constexpr L10nKey<> marksSearchHint{1800};
-inline constexpr L10nKey<> marksTitle{1801};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1821};
+inline constexpr L10nKey<> marksExportChapterNote{1822};
+inline constexpr L10nKey<> marksExportNotes{1823};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1824}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1825};
+inline constexpr L10nKey<const QString &> marksNoMatches{1826}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1827};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1828};
+inline constexpr L10nKey<> marksSearchHint{1829};
+inline constexpr L10nKey<> marksTitle{1830};
 
 } // namespace L10n

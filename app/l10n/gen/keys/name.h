@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1802};
-inline constexpr L10nKey<> nameEffectCelestial{1803};
-inline constexpr L10nKey<> nameEffectEclipse{1804};
-inline constexpr L10nKey<> nameEffectEmber{1805};
-inline constexpr L10nKey<> nameEffectFrost{1806};
-inline constexpr L10nKey<> nameEffectHolographic{1807};
-inline constexpr L10nKey<> nameEffectInkBloom{1808};
-inline constexpr L10nKey<> nameEffectLantern{1809};
-inline constexpr L10nKey<> nameEffectLiquidGold{1810};
-inline constexpr L10nKey<> nameEffectNameplate{1811};
-inline constexpr L10nKey<> nameEffectSakura{1812};
-inline constexpr L10nKey<> nameEffectStorm{1813};
-inline constexpr L10nKey<> nameEffectsGroupInk{1814};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1815};
-inline constexpr L10nKey<> nameEffectsGroupNature{1816};
-inline constexpr L10nKey<> nameEffectsGroupSky{1817};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1818};
-inline constexpr L10nKey<> nameEffectsModeStill{1819};
-inline constexpr L10nKey<> nameEffectsNone{1820};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1821}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1822};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1823};
-inline constexpr L10nKey<> nameEffectsRowHint{1824};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1825};
-inline constexpr L10nKey<> nameEffectsSubtitle{1826};
-inline constexpr L10nKey<> nameEffectsTitle{1827};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1831};
+inline constexpr L10nKey<> nameEffectCelestial{1832};
+inline constexpr L10nKey<> nameEffectEclipse{1833};
+inline constexpr L10nKey<> nameEffectEmber{1834};
+inline constexpr L10nKey<> nameEffectFrost{1835};
+inline constexpr L10nKey<> nameEffectHolographic{1836};
+inline constexpr L10nKey<> nameEffectInkBloom{1837};
+inline constexpr L10nKey<> nameEffectLantern{1838};
+inline constexpr L10nKey<> nameEffectLiquidGold{1839};
+inline constexpr L10nKey<> nameEffectNameplate{1840};
+inline constexpr L10nKey<> nameEffectSakura{1841};
+inline constexpr L10nKey<> nameEffectStorm{1842};
+inline constexpr L10nKey<> nameEffectsGroupInk{1843};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1844};
+inline constexpr L10nKey<> nameEffectsGroupNature{1845};
+inline constexpr L10nKey<> nameEffectsGroupSky{1846};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1847};
+inline constexpr L10nKey<> nameEffectsModeStill{1848};
+inline constexpr L10nKey<> nameEffectsNone{1849};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1850}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1851};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1852};
+inline constexpr L10nKey<> nameEffectsRowHint{1853};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1854};
+inline constexpr L10nKey<> nameEffectsSubtitle{1855};
+inline constexpr L10nKey<> nameEffectsTitle{1856};
 
 } // namespace L10n

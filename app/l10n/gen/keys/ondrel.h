@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{1987};
-inline constexpr L10nKey<> ondrelAiConsentBody{1988};
-inline constexpr L10nKey<> ondrelAiConsentDecline{1989};
-inline constexpr L10nKey<> ondrelAiConsentTitle{1990};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{1991};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{1992};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{1993};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{1994};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{1995};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{1996};
-inline constexpr L10nKey<> ondrelAiInUse{1997};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{1998};
-inline constexpr L10nKey<> ondrelAiSubtitle{1999};
-inline constexpr L10nKey<> ondrelAiUse{2000};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2001};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2016};
+inline constexpr L10nKey<> ondrelAiConsentBody{2017};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2018};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2019};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2020};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2021};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2022};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2023};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2024};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2025};
+inline constexpr L10nKey<> ondrelAiInUse{2026};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2027};
+inline constexpr L10nKey<> ondrelAiSubtitle{2028};
+inline constexpr L10nKey<> ondrelAiUse{2029};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2030};
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2598};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2599}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2600}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2601}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2602}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2603};
-inline constexpr L10nKey<> readingStatusDroppedHint{2604};
-inline constexpr L10nKey<> readingStatusFinished{2605};
-inline constexpr L10nKey<> readingStatusFinishedHint{2606};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2607};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2608};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2609}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2610};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2611};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2612}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2613}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2614};
-inline constexpr L10nKey<> readingStatusNoneHint{2615};
-inline constexpr L10nKey<> readingStatusPlan{2616};
-inline constexpr L10nKey<> readingStatusPlanHint{2617};
-inline constexpr L10nKey<> readingStatusReading{2618};
-inline constexpr L10nKey<> readingStatusReadingHint{2619};
-inline constexpr L10nKey<> readingStatusSetButton{2620};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2621};
-inline constexpr L10nKey<> readingStatusTitle{2622};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2627};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2628}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2629}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2630}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2631}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2632};
+inline constexpr L10nKey<> readingStatusDroppedHint{2633};
+inline constexpr L10nKey<> readingStatusFinished{2634};
+inline constexpr L10nKey<> readingStatusFinishedHint{2635};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2636};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2637};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2638}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2639};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2640};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2641}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2642}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2643};
+inline constexpr L10nKey<> readingStatusNoneHint{2644};
+inline constexpr L10nKey<> readingStatusPlan{2645};
+inline constexpr L10nKey<> readingStatusPlanHint{2646};
+inline constexpr L10nKey<> readingStatusReading{2647};
+inline constexpr L10nKey<> readingStatusReadingHint{2648};
+inline constexpr L10nKey<> readingStatusSetButton{2649};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2650};
+inline constexpr L10nKey<> readingStatusTitle{2651};
 
 } // namespace L10n

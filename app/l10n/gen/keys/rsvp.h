@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2623};
-inline constexpr L10nKey<> rsvpAccentGreen{2624};
-inline constexpr L10nKey<> rsvpAccentOrange{2625};
-inline constexpr L10nKey<> rsvpAccentPink{2626};
-inline constexpr L10nKey<> rsvpAccentRed{2627};
-inline constexpr L10nKey<> rsvpAccentTheme{2628};
-inline constexpr L10nKey<> rsvpAccentViolet{2629};
-inline constexpr L10nKey<> rsvpBackSentence{2630};
-inline constexpr L10nKey<> rsvpBackToReader{2631};
-inline constexpr L10nKey<> rsvpChangeSpeed{2632};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2633}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2634}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2635};
-inline constexpr L10nKey<> rsvpClose{2636};
-inline constexpr L10nKey<> rsvpForwardSentence{2637};
-inline constexpr L10nKey<> rsvpIntroBody{2638};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2639};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2640};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2641};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2642}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2643};
-inline constexpr L10nKey<> rsvpIntroTitle{2644};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2645};
-inline constexpr L10nKey<> rsvpLastChapter{2646};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2647}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2648}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2649};
-inline constexpr L10nKey<> rsvpNextUnavailable{2650};
-inline constexpr L10nKey<> rsvpPause{2651};
-inline constexpr L10nKey<> rsvpPaused{2652};
-inline constexpr L10nKey<> rsvpPicture{2653};
-inline constexpr L10nKey<> rsvpPlay{2654};
-inline constexpr L10nKey<> rsvpReadOnNow{2655};
-inline constexpr L10nKey<> rsvpRestEyes{2656};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2657};
-inline constexpr L10nKey<> rsvpSettingsAccent{2658};
-inline constexpr L10nKey<> rsvpSettingsAuto{2659};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2660};
-inline constexpr L10nKey<> rsvpSettingsChunk{2661};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2662};
-inline constexpr L10nKey<> rsvpSettingsNote{2663};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2664};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2665};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2666};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2667};
-inline constexpr L10nKey<> rsvpSettingsTitle{2668};
-inline constexpr L10nKey<> rsvpUpNext{2669};
-inline constexpr L10nKey<> rsvpUpNextHeld{2670};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2671};
-inline constexpr L10nKey<qint64> rsvpWpm{2672}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2652};
+inline constexpr L10nKey<> rsvpAccentGreen{2653};
+inline constexpr L10nKey<> rsvpAccentOrange{2654};
+inline constexpr L10nKey<> rsvpAccentPink{2655};
+inline constexpr L10nKey<> rsvpAccentRed{2656};
+inline constexpr L10nKey<> rsvpAccentTheme{2657};
+inline constexpr L10nKey<> rsvpAccentViolet{2658};
+inline constexpr L10nKey<> rsvpBackSentence{2659};
+inline constexpr L10nKey<> rsvpBackToReader{2660};
+inline constexpr L10nKey<> rsvpChangeSpeed{2661};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2662}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2663}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2664};
+inline constexpr L10nKey<> rsvpClose{2665};
+inline constexpr L10nKey<> rsvpForwardSentence{2666};
+inline constexpr L10nKey<> rsvpIntroBody{2667};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2668};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2669};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2670};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2671}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2672};
+inline constexpr L10nKey<> rsvpIntroTitle{2673};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2674};
+inline constexpr L10nKey<> rsvpLastChapter{2675};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2676}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2677}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2678};
+inline constexpr L10nKey<> rsvpNextUnavailable{2679};
+inline constexpr L10nKey<> rsvpPause{2680};
+inline constexpr L10nKey<> rsvpPaused{2681};
+inline constexpr L10nKey<> rsvpPicture{2682};
+inline constexpr L10nKey<> rsvpPlay{2683};
+inline constexpr L10nKey<> rsvpReadOnNow{2684};
+inline constexpr L10nKey<> rsvpRestEyes{2685};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2686};
+inline constexpr L10nKey<> rsvpSettingsAccent{2687};
+inline constexpr L10nKey<> rsvpSettingsAuto{2688};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2689};
+inline constexpr L10nKey<> rsvpSettingsChunk{2690};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2691};
+inline constexpr L10nKey<> rsvpSettingsNote{2692};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2693};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2694};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2695};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2696};
+inline constexpr L10nKey<> rsvpSettingsTitle{2697};
+inline constexpr L10nKey<> rsvpUpNext{2698};
+inline constexpr L10nKey<> rsvpUpNextHeld{2699};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2700};
+inline constexpr L10nKey<qint64> rsvpWpm{2701}; // (speed)
 
 } // namespace L10n

@@ -10,553 +10,553 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2748};
-inline constexpr L10nKey<> settingsAccentCustom{2749};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2750};
-inline constexpr L10nKey<> settingsAccentGold{2751};
-inline constexpr L10nKey<> settingsAccentLavender{2752};
-inline constexpr L10nKey<> settingsAccentOcean{2753};
-inline constexpr L10nKey<> settingsAccentRose{2754};
-inline constexpr L10nKey<> settingsAccentSage{2755};
-inline constexpr L10nKey<> settingsAccentTeal{2756};
-inline constexpr L10nKey<> settingsAccentTitle{2757};
-inline constexpr L10nKey<> settingsAccountAnonymous{2758};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2759};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2760};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2761};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2762};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2763};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2764};
-inline constexpr L10nKey<> settingsAccountDangerZone{2765};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2766};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2767}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2768};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2769};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2770}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2771};
-inline constexpr L10nKey<> settingsAccountDeleted{2772};
-inline constexpr L10nKey<> settingsAccountDeleting{2773};
-inline constexpr L10nKey<> settingsAccountDisplayName{2774};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2775}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2776};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2777};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2778};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2779};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2780}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2781};
-inline constexpr L10nKey<> settingsAccountEmailHint{2782};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2783};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2784};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2785};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2786};
-inline constexpr L10nKey<> settingsAccountForgotBody{2787};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2788};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2789};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2790};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2791};
-inline constexpr L10nKey<> settingsAccountLossCoins{2792};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2793};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2794};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2795};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2796};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2797};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2798};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2799};
-inline constexpr L10nKey<> settingsAccountMemberSince{2800};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2801};
-inline constexpr L10nKey<> settingsAccountMetaSync{2802};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2803};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2804};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2805};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2806};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2807};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2808};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2809};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2810};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2811};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2812};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2813};
-inline constexpr L10nKey<> settingsAccountReaderCard{2814};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2815}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2816};
-inline constexpr L10nKey<> settingsAccountRevert{2817};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2818};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2819};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2820};
-inline constexpr L10nKey<> settingsAccountSaving{2821};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2822};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2823};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2824};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2825};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2826};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2827};
-inline constexpr L10nKey<> settingsAccountSignOut{2828};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2829};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2830};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2831};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2832};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2833};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2834};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2835};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2836};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2837};
-inline constexpr L10nKey<> settingsAccountTapToChange{2838};
-inline constexpr L10nKey<> settingsAccountTermsLink{2839};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2840};
-inline constexpr L10nKey<> settingsAccountTitle{2841};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2842};
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2843};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2844}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2845};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2846};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2847};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2848};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2849};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2850};
-inline constexpr L10nKey<> settingsAmoledTitle{2851};
-inline constexpr L10nKey<> settingsAppThemeTitle{2852};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2853};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2854};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2855};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2856};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2857};
-inline constexpr L10nKey<> settingsAutoNewTitle{2858};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2859}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2860};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2861};
-inline constexpr L10nKey<> settingsCommunityTitle{2862};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2863};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2864};
-inline constexpr L10nKey<> settingsEffectsAuto{2865};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2866};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2867};
-inline constexpr L10nKey<> settingsEffectsFull{2868};
-inline constexpr L10nKey<> settingsEffectsReduced{2869};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2870};
-inline constexpr L10nKey<> settingsEffectsTitle{2871};
-inline constexpr L10nKey<> settingsEinkSubtitle{2872};
-inline constexpr L10nKey<> settingsEinkTitle{2873};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2874};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2875};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2876};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2877};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2878};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2879};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2880};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2881};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2882};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2883};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2884};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2885};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2886};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2887};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2888};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2889};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2890};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2891};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2892};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2893};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2894};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2895};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2896};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2897};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2898};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2899};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2900};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2901};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2902};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2903};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2904};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2905};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2906};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2907};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2908};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2909};
-inline constexpr L10nKey<> settingsFaqSubtitle{2910};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2911};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2912};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2913};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2914};
-inline constexpr L10nKey<> settingsFaqTitle{2915};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2916};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2917};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2918};
-inline constexpr L10nKey<> settingsFeedbackTitle{2919};
-inline constexpr L10nKey<> settingsFlashcardAgain{2920};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2921};
-inline constexpr L10nKey<> settingsFlashcardEasy{2922};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2923}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2924};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2925}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2926};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2927};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2928};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2929};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2930}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2931};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2932};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2933};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2934};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2935};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2936};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{2937};
-inline constexpr L10nKey<> settingsFlashcardTitle{2938};
-inline constexpr L10nKey<> settingsFlashcardUndo{2939};
-inline constexpr L10nKey<> settingsGesturesSection{2940};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{2941};
-inline constexpr L10nKey<> settingsLanguageTitle{2942};
-inline constexpr L10nKey<> settingsNavStyleClassic{2943};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{2944};
-inline constexpr L10nKey<> settingsNavStyleFloating{2945};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2946};
-inline constexpr L10nKey<> settingsNavStyleSection{2947};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2948};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2949};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2950};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2951};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2952};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2953};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2954};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2955};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2956};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2957};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2958};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{2959};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{2960};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{2961};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{2962};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{2963};
-inline constexpr L10nKey<> settingsNotificationsTitle{2964};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{2965};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{2966};
-inline constexpr L10nKey<> settingsPullSearchDesc{2967};
-inline constexpr L10nKey<> settingsPullSearchTitle{2968};
-inline constexpr L10nKey<> settingsRateAppSubtitle{2969};
-inline constexpr L10nKey<> settingsRateAppTitle{2970};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{2971};
-inline constexpr L10nKey<> settingsRateFeedback{2972};
-inline constexpr L10nKey<> settingsRateLoveIt{2973};
-inline constexpr L10nKey<> settingsReaderAlignJustify{2974};
-inline constexpr L10nKey<> settingsReaderAlignLeft{2975};
-inline constexpr L10nKey<> settingsReaderLineCompact{2976};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{2977};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{2978};
-inline constexpr L10nKey<> settingsReaderMarginWide{2979};
-inline constexpr L10nKey<> settingsReaderModePages{2980};
-inline constexpr L10nKey<> settingsReaderModeScroll{2981};
-inline constexpr L10nKey<> settingsReaderNormal{2982};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{2983};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{2984};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{2985};
-inline constexpr L10nKey<> settingsReaderSectionAlign{2986};
-inline constexpr L10nKey<> settingsReaderSectionFont{2987};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{2988};
-inline constexpr L10nKey<> settingsReaderSectionMargin{2989};
-inline constexpr L10nKey<> settingsReaderSectionMode{2990};
-inline constexpr L10nKey<> settingsReaderSectionSize{2991};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{2992};
-inline constexpr L10nKey<> settingsReaderSectionTheme{2993};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{2994};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{2995};
-inline constexpr L10nKey<> settingsReaderThemeEink{2996};
-inline constexpr L10nKey<> settingsReaderThemeSage{2997};
-inline constexpr L10nKey<> settingsReaderThemeSepia{2998};
-inline constexpr L10nKey<> settingsReaderThemeVoid{2999};
-inline constexpr L10nKey<> settingsReaderTitle{3000};
-inline constexpr L10nKey<> settingsReadingAsGuest{3001};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3002};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3003};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3004};
-inline constexpr L10nKey<> settingsRequestFeature{3005};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3006};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3007};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3008};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3009};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3010};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3011}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3012};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3013};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3014}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3015};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3016};
-inline constexpr L10nKey<> settingsSectionApp{3017};
-inline constexpr L10nKey<> settingsSectionAppearance{3018};
-inline constexpr L10nKey<> settingsSectionData{3019};
-inline constexpr L10nKey<> settingsSectionPrivacy{3020};
-inline constexpr L10nKey<> settingsSectionSupport{3021};
-inline constexpr L10nKey<> settingsSectionYourReading{3022};
-inline constexpr L10nKey<> settingsSendFeedback{3023};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3024};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3025};
-inline constexpr L10nKey<> settingsShareAppTitle{3026};
-inline constexpr L10nKey<> settingsShortcutsAdd{3027};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3028}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3029};
-inline constexpr L10nKey<> settingsShortcutsFilter{3030};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3031};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3032};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3033};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3034}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3035};
-inline constexpr L10nKey<> settingsShortcutsRecording{3036};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3037}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3038};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3039}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3040};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3041};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3042};
-inline constexpr L10nKey<> settingsShortcutsTitle{3043};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3044};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3045};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3046};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3047}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3048}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3049};
-inline constexpr L10nKey<> settingsStatsAll{3050};
-inline constexpr L10nKey<> settingsStatsAllNovels{3051};
-inline constexpr L10nKey<> settingsStatsAllTime{3052};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3053}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3054}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3055};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3056};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3057};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3058};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3059}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3060}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3061}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3062};
-inline constexpr L10nKey<> settingsStatsCustom{3063};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3064}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3065};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3066}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3067};
-inline constexpr L10nKey<> settingsStatsGoal{3068};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3069};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3070}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3071}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3072};
-inline constexpr L10nKey<> settingsStatsGoalSet{3073};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3074};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3075};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3076}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3077}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3078}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3079};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3080};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3081};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3082}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3083}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3084}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3085}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3086}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3087}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3088};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3089};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3090};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3091};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3092};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3093}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3094}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3095}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3096}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3097}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3098}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3099}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3100}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3101}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3102}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3103}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3104};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3105};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3106};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3107}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3108}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3109}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3110}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3111}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3112}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3113}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3114};
-inline constexpr L10nKey<> settingsStatsLast30Days{3115};
-inline constexpr L10nKey<> settingsStatsLast7Days{3116};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3117};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3118};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3119}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3120}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3121}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3122}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3123}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3124};
-inline constexpr L10nKey<> settingsStatsListenLabel{3125};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3126}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3127};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3128};
-inline constexpr L10nKey<> settingsStatsMetricWords{3129};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3130}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3131};
-inline constexpr L10nKey<> settingsStatsMore{3132};
-inline constexpr L10nKey<> settingsStatsPace{3133};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3134}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3135};
-inline constexpr L10nKey<> settingsStatsReadLabel{3136};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3137}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3138}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3139}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3140}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3141};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3142}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3143}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3144};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3145};
-inline constexpr L10nKey<> settingsStatsRecapNext{3146};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3147};
-inline constexpr L10nKey<> settingsStatsRecapShare{3148};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3149}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3150};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3151};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3152};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3153};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3154};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3155};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3156};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3157}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3158};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3159};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3160};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3161};
-inline constexpr L10nKey<> settingsStatsRhythm{3162};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3163}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3164};
-inline constexpr L10nKey<> settingsStatsShareFinished{3165};
-inline constexpr L10nKey<> settingsStatsShareHours{3166};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3167};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3168};
-inline constexpr L10nKey<> settingsStatsShareMin{3169};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3170};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3171};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3172};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3173};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3174};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3175};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3176};
-inline constexpr L10nKey<> settingsStatsShareTitle{3177};
-inline constexpr L10nKey<> settingsStatsShareWords{3178};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3179}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3180}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3181};
-inline constexpr L10nKey<> settingsStatsTitle{3182};
-inline constexpr L10nKey<> settingsStatsWeek{3183};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3184};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3185};
-inline constexpr L10nKey<> settingsStatsYear{3186};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3187}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3188}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3189}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3190};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3191};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3192}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3193};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3194};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3195}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3196};
-inline constexpr L10nKey<> settingsStorageClearAll{3197};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3198};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3199};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3200};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3201}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3202}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3203};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3204}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3205}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3206}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3207};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3208};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3209};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3210}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3211}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3212}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3213};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3214}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3215};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3216};
-inline constexpr L10nKey<> settingsStorageReadError{3217};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3218}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3219}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3220}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3221};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3222};
-inline constexpr L10nKey<> settingsStorageTitle{3223};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3224};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3225};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3226};
-inline constexpr L10nKey<> settingsTabBarCustomize{3227};
-inline constexpr L10nKey<> settingsTabBarIntro{3228};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3229};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3230};
-inline constexpr L10nKey<> settingsTabBarSwaps{3231};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3232};
-inline constexpr L10nKey<> settingsTabBarTitle{3233};
-inline constexpr L10nKey<> settingsThemeDark{3234};
-inline constexpr L10nKey<> settingsThemeLight{3235};
-inline constexpr L10nKey<> settingsTitle{3236};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3237}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3238};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3239};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3240};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3241};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3242};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3243};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3244};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3245};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3246};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3247};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3248};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3249}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3250}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3251}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3252};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3253};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3254};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3255};
-inline constexpr L10nKey<> settingsTtsFooter{3256};
-inline constexpr L10nKey<> settingsTtsManageVoices{3257};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3258};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3259};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3260};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3261};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3262};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3263};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3264};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3265};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3266}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3267};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3268};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3269};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3270};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3271};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3272};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3273};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3274};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3275};
-inline constexpr L10nKey<> settingsTtsTitle{3276};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3277};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3278};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3279}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3280};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3281};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3282};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3283};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3284};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3285}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3286};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3287}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3288};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3289};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3290};
-inline constexpr L10nKey<> settingsVocabularyTitle{3291};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3292};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3293};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3294};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3295};
+inline constexpr L10nKey<> settingsAccentCoral{2777};
+inline constexpr L10nKey<> settingsAccentCustom{2778};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2779};
+inline constexpr L10nKey<> settingsAccentGold{2780};
+inline constexpr L10nKey<> settingsAccentLavender{2781};
+inline constexpr L10nKey<> settingsAccentOcean{2782};
+inline constexpr L10nKey<> settingsAccentRose{2783};
+inline constexpr L10nKey<> settingsAccentSage{2784};
+inline constexpr L10nKey<> settingsAccentTeal{2785};
+inline constexpr L10nKey<> settingsAccentTitle{2786};
+inline constexpr L10nKey<> settingsAccountAnonymous{2787};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2788};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2789};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2790};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2791};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2792};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2793};
+inline constexpr L10nKey<> settingsAccountDangerZone{2794};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2795};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2796}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2797};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2798};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2799}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2800};
+inline constexpr L10nKey<> settingsAccountDeleted{2801};
+inline constexpr L10nKey<> settingsAccountDeleting{2802};
+inline constexpr L10nKey<> settingsAccountDisplayName{2803};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2804}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2805};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2806};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2807};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2808};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2809}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2810};
+inline constexpr L10nKey<> settingsAccountEmailHint{2811};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2812};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2813};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2814};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2815};
+inline constexpr L10nKey<> settingsAccountForgotBody{2816};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2817};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2818};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2819};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2820};
+inline constexpr L10nKey<> settingsAccountLossCoins{2821};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2822};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2823};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2824};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2825};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2826};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2827};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2828};
+inline constexpr L10nKey<> settingsAccountMemberSince{2829};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2830};
+inline constexpr L10nKey<> settingsAccountMetaSync{2831};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2832};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2833};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2834};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2835};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2836};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2837};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2838};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2839};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2840};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2841};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2842};
+inline constexpr L10nKey<> settingsAccountReaderCard{2843};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2844}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2845};
+inline constexpr L10nKey<> settingsAccountRevert{2846};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2847};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2848};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2849};
+inline constexpr L10nKey<> settingsAccountSaving{2850};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2851};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2852};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2853};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2854};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2855};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2856};
+inline constexpr L10nKey<> settingsAccountSignOut{2857};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2858};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2859};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2860};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2861};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2862};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2863};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2864};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2865};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2866};
+inline constexpr L10nKey<> settingsAccountTapToChange{2867};
+inline constexpr L10nKey<> settingsAccountTermsLink{2868};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2869};
+inline constexpr L10nKey<> settingsAccountTitle{2870};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2871};
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2872};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2873}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2874};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2875};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2876};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2877};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2878};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2879};
+inline constexpr L10nKey<> settingsAmoledTitle{2880};
+inline constexpr L10nKey<> settingsAppThemeTitle{2881};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2882};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2883};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2884};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2885};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2886};
+inline constexpr L10nKey<> settingsAutoNewTitle{2887};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2888}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2889};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2890};
+inline constexpr L10nKey<> settingsCommunityTitle{2891};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2892};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2893};
+inline constexpr L10nKey<> settingsEffectsAuto{2894};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2895};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2896};
+inline constexpr L10nKey<> settingsEffectsFull{2897};
+inline constexpr L10nKey<> settingsEffectsReduced{2898};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2899};
+inline constexpr L10nKey<> settingsEffectsTitle{2900};
+inline constexpr L10nKey<> settingsEinkSubtitle{2901};
+inline constexpr L10nKey<> settingsEinkTitle{2902};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2903};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2904};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2905};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2906};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2907};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2908};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2909};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2910};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2911};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2912};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2913};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2914};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2915};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2916};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2917};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2918};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2919};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2920};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2921};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2922};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2923};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2924};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2925};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2926};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2927};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2928};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2929};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2930};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2931};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2932};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2933};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2934};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2935};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2936};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2937};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2938};
+inline constexpr L10nKey<> settingsFaqSubtitle{2939};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2940};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2941};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2942};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2943};
+inline constexpr L10nKey<> settingsFaqTitle{2944};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2945};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2946};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2947};
+inline constexpr L10nKey<> settingsFeedbackTitle{2948};
+inline constexpr L10nKey<> settingsFlashcardAgain{2949};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2950};
+inline constexpr L10nKey<> settingsFlashcardEasy{2951};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2952}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2953};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2954}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2955};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2956};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2957};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2958};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2959}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2960};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2961};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2962};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2963};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2964};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2965};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{2966};
+inline constexpr L10nKey<> settingsFlashcardTitle{2967};
+inline constexpr L10nKey<> settingsFlashcardUndo{2968};
+inline constexpr L10nKey<> settingsGesturesSection{2969};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{2970};
+inline constexpr L10nKey<> settingsLanguageTitle{2971};
+inline constexpr L10nKey<> settingsNavStyleClassic{2972};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{2973};
+inline constexpr L10nKey<> settingsNavStyleFloating{2974};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2975};
+inline constexpr L10nKey<> settingsNavStyleSection{2976};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2977};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2978};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2979};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2980};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2981};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2982};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2983};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2984};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2985};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2986};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2987};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{2988};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{2989};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{2990};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{2991};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{2992};
+inline constexpr L10nKey<> settingsNotificationsTitle{2993};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{2994};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{2995};
+inline constexpr L10nKey<> settingsPullSearchDesc{2996};
+inline constexpr L10nKey<> settingsPullSearchTitle{2997};
+inline constexpr L10nKey<> settingsRateAppSubtitle{2998};
+inline constexpr L10nKey<> settingsRateAppTitle{2999};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3000};
+inline constexpr L10nKey<> settingsRateFeedback{3001};
+inline constexpr L10nKey<> settingsRateLoveIt{3002};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3003};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3004};
+inline constexpr L10nKey<> settingsReaderLineCompact{3005};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3006};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3007};
+inline constexpr L10nKey<> settingsReaderMarginWide{3008};
+inline constexpr L10nKey<> settingsReaderModePages{3009};
+inline constexpr L10nKey<> settingsReaderModeScroll{3010};
+inline constexpr L10nKey<> settingsReaderNormal{3011};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3012};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3013};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3014};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3015};
+inline constexpr L10nKey<> settingsReaderSectionFont{3016};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3017};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3018};
+inline constexpr L10nKey<> settingsReaderSectionMode{3019};
+inline constexpr L10nKey<> settingsReaderSectionSize{3020};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3021};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3022};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3023};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3024};
+inline constexpr L10nKey<> settingsReaderThemeEink{3025};
+inline constexpr L10nKey<> settingsReaderThemeSage{3026};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3027};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3028};
+inline constexpr L10nKey<> settingsReaderTitle{3029};
+inline constexpr L10nKey<> settingsReadingAsGuest{3030};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3031};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3032};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3033};
+inline constexpr L10nKey<> settingsRequestFeature{3034};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3035};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3036};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3037};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3038};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3039};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3040}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3041};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3042};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3043}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3044};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3045};
+inline constexpr L10nKey<> settingsSectionApp{3046};
+inline constexpr L10nKey<> settingsSectionAppearance{3047};
+inline constexpr L10nKey<> settingsSectionData{3048};
+inline constexpr L10nKey<> settingsSectionPrivacy{3049};
+inline constexpr L10nKey<> settingsSectionSupport{3050};
+inline constexpr L10nKey<> settingsSectionYourReading{3051};
+inline constexpr L10nKey<> settingsSendFeedback{3052};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3053};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3054};
+inline constexpr L10nKey<> settingsShareAppTitle{3055};
+inline constexpr L10nKey<> settingsShortcutsAdd{3056};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3057}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3058};
+inline constexpr L10nKey<> settingsShortcutsFilter{3059};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3060};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3061};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3062};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3063}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3064};
+inline constexpr L10nKey<> settingsShortcutsRecording{3065};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3066}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3067};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3068}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3069};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3070};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3071};
+inline constexpr L10nKey<> settingsShortcutsTitle{3072};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3073};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3074};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3075};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3076}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3077}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3078};
+inline constexpr L10nKey<> settingsStatsAll{3079};
+inline constexpr L10nKey<> settingsStatsAllNovels{3080};
+inline constexpr L10nKey<> settingsStatsAllTime{3081};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3082}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3083}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3084};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3085};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3086};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3087};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3088}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3089}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3090}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3091};
+inline constexpr L10nKey<> settingsStatsCustom{3092};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3093}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3094};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3095}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3096};
+inline constexpr L10nKey<> settingsStatsGoal{3097};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3098};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3099}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3100}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3101};
+inline constexpr L10nKey<> settingsStatsGoalSet{3102};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3103};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3104};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3105}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3106}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3107}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3108};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3109};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3110};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3111}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3112}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3113}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3114}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3115}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3116}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3117};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3118};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3119};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3120};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3121};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3122}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3123}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3124}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3125}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3126}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3127}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3128}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3129}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3130}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3131}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3132}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3133};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3134};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3135};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3136}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3137}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3138}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3139}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3140}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3141}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3142}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3143};
+inline constexpr L10nKey<> settingsStatsLast30Days{3144};
+inline constexpr L10nKey<> settingsStatsLast7Days{3145};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3146};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3147};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3148}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3149}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3150}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3151}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3152}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3153};
+inline constexpr L10nKey<> settingsStatsListenLabel{3154};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3155}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3156};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3157};
+inline constexpr L10nKey<> settingsStatsMetricWords{3158};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3159}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3160};
+inline constexpr L10nKey<> settingsStatsMore{3161};
+inline constexpr L10nKey<> settingsStatsPace{3162};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3163}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3164};
+inline constexpr L10nKey<> settingsStatsReadLabel{3165};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3166}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3167}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3168}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3169}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3170};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3171}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3172}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3173};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3174};
+inline constexpr L10nKey<> settingsStatsRecapNext{3175};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3176};
+inline constexpr L10nKey<> settingsStatsRecapShare{3177};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3178}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3179};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3180};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3181};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3182};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3183};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3184};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3185};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3186}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3187};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3188};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3189};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3190};
+inline constexpr L10nKey<> settingsStatsRhythm{3191};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3192}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3193};
+inline constexpr L10nKey<> settingsStatsShareFinished{3194};
+inline constexpr L10nKey<> settingsStatsShareHours{3195};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3196};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3197};
+inline constexpr L10nKey<> settingsStatsShareMin{3198};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3199};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3200};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3201};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3202};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3203};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3204};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3205};
+inline constexpr L10nKey<> settingsStatsShareTitle{3206};
+inline constexpr L10nKey<> settingsStatsShareWords{3207};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3208}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3209}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3210};
+inline constexpr L10nKey<> settingsStatsTitle{3211};
+inline constexpr L10nKey<> settingsStatsWeek{3212};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3213};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3214};
+inline constexpr L10nKey<> settingsStatsYear{3215};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3216}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3217}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3218}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3219};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3220};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3221}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3222};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3223};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3224}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3225};
+inline constexpr L10nKey<> settingsStorageClearAll{3226};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3227};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3228};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3229};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3230}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3231}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3232};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3233}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3234}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3235}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3236};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3237};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3238};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3239}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3240}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3241}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3242};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3243}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3244};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3245};
+inline constexpr L10nKey<> settingsStorageReadError{3246};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3247}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3248}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3249}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3250};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3251};
+inline constexpr L10nKey<> settingsStorageTitle{3252};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3253};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3254};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3255};
+inline constexpr L10nKey<> settingsTabBarCustomize{3256};
+inline constexpr L10nKey<> settingsTabBarIntro{3257};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3258};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3259};
+inline constexpr L10nKey<> settingsTabBarSwaps{3260};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3261};
+inline constexpr L10nKey<> settingsTabBarTitle{3262};
+inline constexpr L10nKey<> settingsThemeDark{3263};
+inline constexpr L10nKey<> settingsThemeLight{3264};
+inline constexpr L10nKey<> settingsTitle{3265};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3266}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3267};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3268};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3269};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3270};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3271};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3272};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3273};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3274};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3275};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3276};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3277};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3278}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3279}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3280}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3281};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3282};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3283};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3284};
+inline constexpr L10nKey<> settingsTtsFooter{3285};
+inline constexpr L10nKey<> settingsTtsManageVoices{3286};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3287};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3288};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3289};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3290};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3291};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3292};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3293};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3294};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3295}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3296};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3297};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3298};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3299};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3300};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3301};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3302};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3303};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3304};
+inline constexpr L10nKey<> settingsTtsTitle{3305};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3306};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3307};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3308}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3309};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3310};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3311};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3312};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3313};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3314}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3315};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3316}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3317};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3318};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3319};
+inline constexpr L10nKey<> settingsVocabularyTitle{3320};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3321};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3322};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3323};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3324};
 
 } // namespace L10n

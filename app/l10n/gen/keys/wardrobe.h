@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3729}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3730};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3731}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3732};
-inline constexpr L10nKey<> wardrobeGift{3733};
-inline constexpr L10nKey<> wardrobeKindAvatar{3734};
-inline constexpr L10nKey<> wardrobeKindFrame{3735};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3736}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3737};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3738}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3739};
-inline constexpr L10nKey<> wardrobeNotListed{3740};
-inline constexpr L10nKey<> wardrobeRowHint{3741};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3742}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3743};
-inline constexpr L10nKey<> wardrobeSectionSeason{3744};
-inline constexpr L10nKey<> wardrobeSectionShop{3745};
-inline constexpr L10nKey<> wardrobeSectionYours{3746};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3747}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3748};
-inline constexpr L10nKey<> wardrobeShopHint{3749};
-inline constexpr L10nKey<> wardrobeSignIn{3750};
-inline constexpr L10nKey<> wardrobeSignInAction{3751};
-inline constexpr L10nKey<> wardrobeStatusPlain{3752};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3753}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3754}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3755};
-inline constexpr L10nKey<> wardrobeTabAvatars{3756};
-inline constexpr L10nKey<> wardrobeTabFrames{3757};
-inline constexpr L10nKey<> wardrobeTakeOff{3758};
-inline constexpr L10nKey<> wardrobeTitle{3759};
-inline constexpr L10nKey<> wardrobeWear{3760};
-inline constexpr L10nKey<> wardrobeWearFailed{3761};
-inline constexpr L10nKey<> wardrobeWearing{3762};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3758}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3759};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3760}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3761};
+inline constexpr L10nKey<> wardrobeGift{3762};
+inline constexpr L10nKey<> wardrobeKindAvatar{3763};
+inline constexpr L10nKey<> wardrobeKindFrame{3764};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3765}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3766};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3767}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3768};
+inline constexpr L10nKey<> wardrobeNotListed{3769};
+inline constexpr L10nKey<> wardrobeRowHint{3770};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3771}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3772};
+inline constexpr L10nKey<> wardrobeSectionSeason{3773};
+inline constexpr L10nKey<> wardrobeSectionShop{3774};
+inline constexpr L10nKey<> wardrobeSectionYours{3775};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3776}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3777};
+inline constexpr L10nKey<> wardrobeShopHint{3778};
+inline constexpr L10nKey<> wardrobeSignIn{3779};
+inline constexpr L10nKey<> wardrobeSignInAction{3780};
+inline constexpr L10nKey<> wardrobeStatusPlain{3781};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3782}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3783}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3784};
+inline constexpr L10nKey<> wardrobeTabAvatars{3785};
+inline constexpr L10nKey<> wardrobeTabFrames{3786};
+inline constexpr L10nKey<> wardrobeTakeOff{3787};
+inline constexpr L10nKey<> wardrobeTitle{3788};
+inline constexpr L10nKey<> wardrobeWear{3789};
+inline constexpr L10nKey<> wardrobeWearFailed{3790};
+inline constexpr L10nKey<> wardrobeWearing{3791};
 
 } // namespace L10n

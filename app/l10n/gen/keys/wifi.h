@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3766};
-inline constexpr L10nKey<> wifiPageDropHint{3767};
-inline constexpr L10nKey<> wifiPageEyebrow{3768};
-inline constexpr L10nKey<> wifiPageFooter{3769};
-inline constexpr L10nKey<> wifiPageLost{3770};
-inline constexpr L10nKey<> wifiPageSending{3771};
-inline constexpr L10nKey<> wifiPageSession{3772};
-inline constexpr L10nKey<> wifiPageTitle{3773};
-inline constexpr L10nKey<> wifiPageTitleItalic{3774};
-inline constexpr L10nKey<> wifiTransferCopied{3775};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3776}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3777}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3778}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3779};
-inline constexpr L10nKey<> wifiTransferHideQr{3780};
-inline constexpr L10nKey<> wifiTransferNoWifi{3781};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3782};
-inline constexpr L10nKey<> wifiTransferOnWifi{3783};
-inline constexpr L10nKey<> wifiTransferPrivacy{3784};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3785};
-inline constexpr L10nKey<> wifiTransferRestart{3786};
-inline constexpr L10nKey<> wifiTransferShowQr{3787};
-inline constexpr L10nKey<> wifiTransferStartFailed{3788};
-inline constexpr L10nKey<> wifiTransferStatusDone{3789};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3790};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3791};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3792};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3793}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3794};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3795};
-inline constexpr L10nKey<> wifiTransferStep1{3796};
-inline constexpr L10nKey<> wifiTransferStep2{3797};
-inline constexpr L10nKey<> wifiTransferStep3{3798};
-inline constexpr L10nKey<> wifiTransferStopped{3799};
-inline constexpr L10nKey<> wifiTransferTitle{3800};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3801};
+inline constexpr L10nKey<> wifiPageChoose{3795};
+inline constexpr L10nKey<> wifiPageDropHint{3796};
+inline constexpr L10nKey<> wifiPageEyebrow{3797};
+inline constexpr L10nKey<> wifiPageFooter{3798};
+inline constexpr L10nKey<> wifiPageLost{3799};
+inline constexpr L10nKey<> wifiPageSending{3800};
+inline constexpr L10nKey<> wifiPageSession{3801};
+inline constexpr L10nKey<> wifiPageTitle{3802};
+inline constexpr L10nKey<> wifiPageTitleItalic{3803};
+inline constexpr L10nKey<> wifiTransferCopied{3804};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3805}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3806}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3807}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3808};
+inline constexpr L10nKey<> wifiTransferHideQr{3809};
+inline constexpr L10nKey<> wifiTransferNoWifi{3810};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3811};
+inline constexpr L10nKey<> wifiTransferOnWifi{3812};
+inline constexpr L10nKey<> wifiTransferPrivacy{3813};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3814};
+inline constexpr L10nKey<> wifiTransferRestart{3815};
+inline constexpr L10nKey<> wifiTransferShowQr{3816};
+inline constexpr L10nKey<> wifiTransferStartFailed{3817};
+inline constexpr L10nKey<> wifiTransferStatusDone{3818};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3819};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3820};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3821};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3822}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3823};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3824};
+inline constexpr L10nKey<> wifiTransferStep1{3825};
+inline constexpr L10nKey<> wifiTransferStep2{3826};
+inline constexpr L10nKey<> wifiTransferStep3{3827};
+inline constexpr L10nKey<> wifiTransferStopped{3828};
+inline constexpr L10nKey<> wifiTransferTitle{3829};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3830};
 
 } // namespace L10n
