@@ -80,14 +80,17 @@ void BM_LibXml2XPath(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 
-// The parse alone, to tell the parser's share from the selection's.
+// The parse alone, with the options the recipe run uses (no error list), to tell the parser's share from the
+// selection's.
 void BM_GumboParseOnly(benchmark::State &state)
 {
     const QByteArray page = chapterPage(state.range(0)).toUtf8();
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
     for (auto _ : state) {
-        GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), size_t(page.size()));
+        GumboOutput *output = gumbo_parse_with_options(&options, page.constData(), size_t(page.size()));
         benchmark::DoNotOptimize(output);
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        gumbo_destroy_output(&options, output);
     }
     state.SetBytesProcessed(state.iterations() * page.size());
 }

@@ -201,3 +201,30 @@ TEST_F(RecipeRepositoryTest, ResolverOffersVerifiedRecipesAndNamesFailures)
     m_scope.scope().prefs().setBool(RecipeDebugSettings::kOverrideKey, false);
     EXPECT_FALSE(resolver.recipeFirst());
 }
+
+TEST(RecipeEngineTest, TagsClassesAndBlanksOfRealPages)
+{
+    // Unknown and upper-case tags, class lists with runs of spaces, text with its own line breaks and
+    // no-break spaces, and a title and links that come before and after the content.
+    const char *page = "<html><body><a class='prev' href='/c/1'>P</a>"
+                       "<H2 class='  chap   title '>\n  The\u00a0\u00a0Title \n</H2>"
+                       "<story-text id=body><P>One\n\n  two\tthree</P><custom-note>Skip me</custom-note>"
+                       "<p>Four\u3000 five <span class=x>six</span></p><p> </p><P>Seven<br>eight</P></story-text>"
+                       "<a class='next' href='/c/3'>N</a><a class='next' href='/c/4'>N2</a></body></html>";
+    const ClientRecipe recipe = ClientRecipe::fromJson(QJsonObject{{"host", "h"}, {"container", "Story-Text#body"},
+                                                                   {"body", "P"}, {"remove", QJsonArray{"custom-note", "span.x"}},
+                                                                   {"title", "h2.title.chap"}, {"next", "a.next"}, {"prev", "a.prev"}});
+    const RecipeBodyResult result = runRecipe(recipe, QString::fromUtf8(page), "https://site.example/c/2");
+    EXPECT_EQ(result.text, "One\n\ntwo three\n\nFour five\n\nSeven\n\neight");
+    EXPECT_EQ(result.title, "The Title");
+    EXPECT_EQ(result.nextUrl, "https://site.example/c/3");
+    EXPECT_EQ(result.prevUrl, "https://site.example/c/1");
+
+    // Without a body selector the unknown note stays unless removed; a wrong tag finds nothing.
+    const QString whole = runRecipe(ClientRecipe::fromJson(QJsonObject{{"host", "h"}, {"container", "story-text"}}),
+                                     QString::fromUtf8(page), "https://s/")
+                              .text;
+    EXPECT_TRUE(whole.contains("Skip me"));
+    EXPECT_THROW(runRecipe(ClientRecipe::fromJson(QJsonObject{{"host", "h"}, {"container", "story"}}), QString::fromUtf8(page), "https://s/"),
+                 RecipeFailure);
+}

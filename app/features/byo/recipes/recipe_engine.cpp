@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QUrl>
 #include <gumbo.h>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,7 +15,9 @@ namespace {
 // ---- selectors ----
 
 struct Simple {
-    QByteArray tag; // empty or "*": any
+    // GUMBO_TAG_LAST: any element. GUMBO_TAG_UNKNOWN: a name the parser does not know, kept in `unknownTag`.
+    GumboTag tag = GUMBO_TAG_LAST;
+    QByteArray unknownTag;
     QByteArray id;
     QList<QByteArray> classes;
     struct Attr {
@@ -84,10 +88,13 @@ Group parseSelector(const QString &text)
         while (i < s.size()) {
             const char d = s[i];
             if (d == '*') {
-                step.simple.tag = "*";
+                step.simple.tag = GUMBO_TAG_LAST;
+                step.simple.unknownTag.clear();
                 ++i;
             } else if (identChar(d)) {
-                step.simple.tag = ident().toLower();
+                const QByteArray name = ident().toLower();
+                step.simple.tag = gumbo_tag_enum(name.constData());
+                step.simple.unknownTag = step.simple.tag == GUMBO_TAG_UNKNOWN ? name : QByteArray();
             } else if (d == '#') {
                 ++i;
                 step.simple.id = ident();
@@ -138,29 +145,51 @@ const char *attribute(const GumboNode *node, const char *name)
     return attr ? attr->value : nullptr;
 }
 
-QByteArray tagName(const GumboNode *node)
+bool tagMatches(const GumboNode *node, const Simple &simple)
 {
-    if (node->v.element.tag != GUMBO_TAG_UNKNOWN)
-        return QByteArray(gumbo_normalized_tagname(node->v.element.tag));
+    if (simple.tag == GUMBO_TAG_LAST)
+        return true;
+    if (node->v.element.tag != simple.tag)
+        return false;
+    if (simple.tag != GUMBO_TAG_UNKNOWN)
+        return true;
     GumboStringPiece piece = node->v.element.original_tag;
     gumbo_tag_from_original_text(&piece);
-    return QByteArray(piece.data, int(piece.length)).toLower();
+    return QByteArray(piece.data, int(piece.length)).toLower() == simple.unknownTag;
 }
 
+bool isSpaceByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whether the class list holds `wanted`: names are split at spaces, each trimmed; read in place.
 bool hasClass(const char *classes, const QByteArray &wanted)
 {
-    const QByteArray list(classes);
-    for (const QByteArray &name : list.split(' '))
-        if (name.trimmed() == wanted)
+    const char *p = classes;
+    while (true) {
+        const char *end = p;
+        while (*end && *end != ' ')
+            ++end;
+        const char *first = p;
+        const char *last = end;
+        while (first < last && isSpaceByte(*first))
+            ++first;
+        while (last > first && isSpaceByte(last[-1]))
+            --last;
+        if (last - first == wanted.size() && std::memcmp(first, wanted.constData(), size_t(wanted.size())) == 0)
             return true;
-    return false;
+        if (!*end)
+            return false;
+        p = end + 1;
+    }
 }
 
 bool matchesSimple(const GumboNode *node, const Simple &simple)
 {
     if (node->type != GUMBO_NODE_ELEMENT)
         return false;
-    if (!simple.tag.isEmpty() && simple.tag != "*" && tagName(node) != simple.tag)
+    if (!tagMatches(node, simple))
         return false;
     if (!simple.id.isEmpty()) {
         const char *id = attribute(node, "id");
@@ -241,7 +270,7 @@ bool isBlock(const GumboNode *node)
     }
 }
 
-// Text of a subtree; removed nodes and script-like content skipped; blocks end lines.
+// Text of a subtree; removed nodes (sorted) and script-like content skipped; blocks end lines.
 void collectText(const GumboNode *node, const std::vector<const GumboNode *> &removed, QByteArray &out)
 {
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
@@ -253,9 +282,8 @@ void collectText(const GumboNode *node, const std::vector<const GumboNode *> &re
     const GumboTag tag = node->v.element.tag;
     if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_TEMPLATE)
         return;
-    for (const GumboNode *skip : removed)
-        if (skip == node)
-            return;
+    if (!removed.empty() && std::binary_search(removed.begin(), removed.end(), node))
+        return;
     const bool block = isBlock(node);
     if (block)
         out += '\n';
@@ -267,26 +295,70 @@ void collectText(const GumboNode *node, const std::vector<const GumboNode *> &re
 }
 
 // Collapses runs of blanks inside lines and drops empty lines; paragraphs are separated by one empty line.
+// One pass over the text into a buffer of the largest possible size (each line break can become two), no
+// string per line.
 QString tidy(const QByteArray &raw)
 {
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(raw).split(QLatin1Char('\n'))) {
-        const QString simplified = line.simplified();
-        if (!simplified.isEmpty())
-            lines << simplified;
+    const QString text = QString::fromUtf8(raw);
+    QString tidied(text.size() * 2, Qt::Uninitialized);
+    QChar *const begin = tidied.data();
+    QChar *out = begin;
+    bool lineHasText = false;
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            lineHasText = false;
+            continue;
+        }
+        if (c.isSpace()) {
+            pendingSpace = lineHasText;
+            continue;
+        }
+        if (!lineHasText) {
+            if (out != begin) {
+                *out++ = QLatin1Char('\n');
+                *out++ = QLatin1Char('\n');
+            }
+            lineHasText = true;
+        } else if (pendingSpace) {
+            *out++ = QLatin1Char(' ');
+        }
+        pendingSpace = false;
+        *out++ = c;
     }
-    return lines.join(QStringLiteral("\n\n"));
+    tidied.truncate(out - begin);
+    tidied.squeeze();
+    return tidied;
 }
 
-std::optional<QString> link(const GumboNode *root, const QString &selector, const QUrl &page)
+// The first element below `root` matching each group (null where none does), found in one walk that ends once
+// every group has its match. Null groups are skipped.
+void selectFirsts(const GumboNode *root, const std::vector<const Group *> &groups, std::vector<const GumboNode *> &found,
+                  size_t &missing)
 {
-    if (selector.isEmpty())
+    if (root->type != GUMBO_NODE_ELEMENT && root->type != GUMBO_NODE_DOCUMENT)
+        return;
+    const GumboVector &children = root->type == GUMBO_NODE_DOCUMENT ? root->v.document.children : root->v.element.children;
+    for (unsigned i = 0; i < children.length && missing > 0; ++i) {
+        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+        if (child->type != GUMBO_NODE_ELEMENT)
+            continue;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g] && !found[g] && matches(child, *groups[g])) {
+                found[g] = child;
+                --missing;
+            }
+        }
+        selectFirsts(child, groups, found, missing);
+    }
+}
+
+// The link's address resolved against the page, kept only for http and https.
+std::optional<QString> linkAddress(const GumboNode *anchor, const QUrl &page)
+{
+    if (!anchor)
         return std::nullopt;
-    std::vector<const GumboNode *> found;
-    select(root, parseSelector(selector), found, true);
-    if (found.empty())
-        return std::nullopt;
-    const char *href = attribute(found.front(), "href");
+    const char *href = attribute(anchor, "href");
     if (!href)
         return std::nullopt;
     const QUrl resolved = page.resolved(QUrl(QString::fromUtf8(href).trimmed()));
@@ -296,9 +368,19 @@ std::optional<QString> link(const GumboNode *root, const QString &selector, cons
     return resolved.toString();
 }
 
-struct Output {
-    GumboOutput *output;
-    ~Output() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+// A parsed page. The parser keeps no list of parse errors: the recipe never reads it, and the tree does not
+// depend on it.
+struct ParsedPage {
+    explicit ParsedPage(const QByteArray &utf8) : options(kGumboDefaultOptions)
+    {
+        options.max_errors = 0;
+        output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+    }
+    ~ParsedPage() { gumbo_destroy_output(&options, output); }
+    ParsedPage(const ParsedPage &) = delete;
+    ParsedPage &operator=(const ParsedPage &) = delete;
+    GumboOptions options;
+    GumboOutput *output = nullptr;
 };
 
 } // namespace
@@ -340,7 +422,7 @@ ClientRecipe ClientRecipe::fromJson(const QJsonObject &json)
 RecipeBodyResult runRecipe(const ClientRecipe &recipe, const QString &html, const QString &pageUrl, int minChars)
 {
     const QByteArray utf8 = html.toUtf8();
-    Output parsed{gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()))};
+    const ParsedPage parsed(utf8);
     const GumboNode *root = parsed.output->document;
 
     std::vector<const GumboNode *> containers;
@@ -352,8 +434,10 @@ RecipeBodyResult runRecipe(const ClientRecipe &recipe, const QString &html, cons
     std::vector<const GumboNode *> removed;
     for (const QString &selector : recipe.remove)
         select(container, parseSelector(selector), removed, false);
+    std::sort(removed.begin(), removed.end());
 
     QByteArray raw;
+    raw.reserve(utf8.size());
     if (recipe.body.isEmpty()) {
         collectText(container, removed, raw);
     } else {
@@ -369,17 +453,21 @@ RecipeBodyResult runRecipe(const ClientRecipe &recipe, const QString &html, cons
     result.text = tidy(raw);
     if (result.text.size() < minChars)
         throw RecipeFailure(QStringLiteral("too_short"), QString::number(result.text.size()));
-    if (!recipe.title.isEmpty()) {
-        std::vector<const GumboNode *> titles;
-        select(root, parseSelector(recipe.title), titles, true);
-        if (!titles.empty()) {
-            QByteArray text;
-            collectText(titles.front(), {}, text);
-            result.title = QString::fromUtf8(text).simplified();
-        }
+    // The title and both links in one walk of the page.
+    const std::optional<Group> title = recipe.title.isEmpty() ? std::nullopt : std::optional(parseSelector(recipe.title));
+    const std::optional<Group> next = recipe.next.isEmpty() ? std::nullopt : std::optional(parseSelector(recipe.next));
+    const std::optional<Group> prev = recipe.prev.isEmpty() ? std::nullopt : std::optional(parseSelector(recipe.prev));
+    const std::vector<const Group *> groups{title ? &*title : nullptr, next ? &*next : nullptr, prev ? &*prev : nullptr};
+    std::vector<const GumboNode *> found(groups.size(), nullptr);
+    size_t missing = size_t(std::count_if(groups.begin(), groups.end(), [](const Group *g) { return g != nullptr; }));
+    selectFirsts(root, groups, found, missing);
+    if (found[0]) {
+        QByteArray text;
+        collectText(found[0], {}, text);
+        result.title = QString::fromUtf8(text).simplified();
     }
     const QUrl page(pageUrl);
-    result.nextUrl = link(root, recipe.next, page);
-    result.prevUrl = link(root, recipe.prev, page);
+    result.nextUrl = linkAddress(found[1], page);
+    result.prevUrl = linkAddress(found[2], page);
     return result;
 }
