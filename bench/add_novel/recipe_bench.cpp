@@ -1,3 +1,22 @@
+// A recipe run on chapter pages of 200 KB and 2 MB beside libxml2's HTML parser making the same selection by
+// XPath in the same run; the goal is a run within 1.5x of libxml2.
+//
+// Figures (RelWithDebInfo, a shared 8-core virtual machine under other builds, so single figures move by 30 %;
+// medians of runs taken in turn, ms):
+//
+//                          200 KB                          2 MB
+//                          parse  run   libxml2  ratio     parse  run   libxml2  ratio
+//   before (2026-12-17)    17.1   18.1  5.0      3.6x      ~172   205   ~54      3.8x
+//   after  (2026-12-17)    17.1   17.6  5.0      3.5x      ~175   180   ~54      3.3x
+//
+// In a quieter moment: before, 2 MB ran in 211 ms beside a 105 ms parse and 30.8 ms for libxml2 (6.9x); after,
+// 124 ms beside a 114 ms parse and 33.8 ms for libxml2 (3.7x). What is left above the parse is now about a tenth
+// of it (it was as much as the parse itself: a string per tag and class list, a linear removal check per node,
+// a string per line when tidying, three walks for title and links). Gumbo's parse alone is about 3x libxml2's
+// whole selection, so 1.5x is out of reach while the recipes run on gumbo. Leaving out the parse error list
+// (max_errors 0) changes nothing on this page; taking the parser's memory from blocks made it slower (fresh
+// pages each run).
+
 #include "features/byo/recipes/recipe_engine.h"
 
 #include <QJsonArray>
