@@ -96,9 +96,10 @@ bool looksLikeChapterList(const QString &html)
         || (html.contains(QLatin1String("<li"), Qt::CaseInsensitive) && html.contains(QLatin1String("/extnu/"), Qt::CaseInsensitive));
 }
 
-bool isExtnuLink(const QString &url)
+bool reachedChapter(const QUrl &finished)
 {
-    return isNovelUpdatesUrl(url) && QUrl(url).path().contains(QLatin1String("/extnu/"));
+    const QString scheme = finished.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !isNovelUpdatesUrl(finished.toString());
 }
 
 } // namespace NovelUpdatesMarkers

@@ -37,6 +37,6 @@ namespace NovelUpdatesMarkers {
 QJsonObject chapterListRequest();
 // Whether a request's answer is a chapter list.
 bool looksLikeChapterList(const QString &html);
-// A NovelUpdates chapter link that redirects to the external chapter page.
-bool isExtnuLink(const QString &url);
+// A chapter link ("/extnu/<id>/") has reached the chapter once a page off NovelUpdates has loaded.
+bool reachedChapter(const QUrl &finished);
 } // namespace NovelUpdatesMarkers

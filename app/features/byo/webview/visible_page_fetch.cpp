@@ -44,7 +44,8 @@ VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challe
         m_progress = percent / 100.0;
         emit changed();
     };
-    delegate->onPageFinished = [this](const QString &) {
+    delegate->onPageFinished = [this](const QString &url) {
+        m_finishedUrl = QUrl(url);
         m_progress = 1.0;
         emit changed();
         if (m_loadError.isEmpty())
@@ -102,14 +103,9 @@ void VisiblePageFetch::capture()
     const quint64 generation = ++m_captureGeneration;
     [](QPointer<VisiblePageFetch> self, quint64 generation) -> QCoro::Task<> {
         QVariant result;
-        std::optional<QString> address;
         try {
             auto read = self->m_controller->runJavaScriptReturningResult(QStringLiteral("document.documentElement.outerHTML"));
             result = co_await read;
-            if (!self)
-                co_return;
-            auto where = self->m_controller->currentUrl();
-            address = co_await where;
         } catch (const std::exception &e) {
             if (self)
                 logLine(kTag, QStringLiteral("visible dialog capture failed: ") + QString::fromUtf8(e.what()));
@@ -129,7 +125,8 @@ void VisiblePageFetch::capture()
                 self->m_recheck.start();
             co_return;
         }
-        const QUrl url(address.value_or(self->m_url.toString()));
+        // The document read is the one that finished last (the address bar may already show a pending one).
+        const QUrl url = self->m_finishedUrl.isEmpty() ? self->m_url : self->m_finishedUrl;
         if (self->m_ready && !self->m_ready(html, url)) {
             self->m_recheck.start();
             co_return;

@@ -101,6 +101,7 @@ private:
     QString m_title;
     QString m_hint;
     QUrl m_finalUrl;
+    QUrl m_finishedUrl;
     QString m_phase = QStringLiteral("verifying");
     QString m_loadError;
     double m_progress = 0;

@@ -103,7 +103,10 @@ WebViewController &WebHtmlFetcher::controller()
             m_loaded = false;
             m_loadError.clear();
         };
-        delegate->onPageFinished = [this](const QString &) { m_loaded = true; };
+        delegate->onPageFinished = [this](const QString &url) {
+            m_loaded = true;
+            m_finishedUrl = QUrl(url);
+        };
         delegate->onWebResourceError = [this](const WebViewResourceError &error) {
             if (error.isForMainFrame)
                 m_loadError = error.description;
@@ -230,12 +233,12 @@ QCoro::Task<QString> WebHtmlFetcher::fetchHidden(QString address, bool renderabl
     co_return html;
 }
 
-QCoro::Task<QString> WebHtmlFetcher::readPage(QString url, quint64 epoch)
+QCoro::Task<QString> WebHtmlFetcher::readPage(QString url, quint64 epoch, bool refuseChallenge)
 {
     auto read = controller().runJavaScriptReturningResult(QStringLiteral("document.documentElement.outerHTML"));
     const QString html = (co_await read).toString();
     checkEpoch(epoch);
-    const QString kind = challengeKind(html);
+    const QString kind = refuseChallenge ? challengeKind(html) : QString();
     if (!kind.isEmpty())
         throw CloudflareChallengeException(url, kind);
     if (html.size() > ByoHtmlService::kMaxHtmlChars)
@@ -478,9 +481,9 @@ QCoro::Task<FetchedPage> WebHtmlFetcher::fetchExtnuChapterHidden(QString address
     bool checkedHere = false;
     QUrl at;
     for (;;) {
-        auto where = controller().currentUrl();
-        at = QUrl((co_await where).value_or(QString()));
         checkEpoch(epoch);
+        // The document that finished last, not the address bar (which shows a pending navigation early).
+        at = m_finishedUrl;
         if (m_loaded && !isNovelUpdatesUrl(at.toString()))
             break;
         if (m_loaded && !checkedHere) {
@@ -498,8 +501,7 @@ QCoro::Task<FetchedPage> WebHtmlFetcher::fetchExtnuChapterHidden(QString address
         auto pause = QCoro::sleepFor(kPoll);
         co_await pause;
     }
-    const QString scheme = at.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!NovelUpdatesMarkers::reachedChapter(at))
         throw std::invalid_argument("HtmlFetcher: the chapter link led to a non-web address");
     auto settle = QCoro::sleepFor(m_limits.settle);
     co_await settle;
@@ -521,10 +523,7 @@ QCoro::Task<FetchedPage> WebHtmlFetcher::fetchVisibleExtnuChapter(QString addres
     co_await turn;
     Lock lock{this};
     VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
-    VisiblePageFetch::ReadyTest offSite = [](const QString &, const QUrl &at) {
-        const QString scheme = at.scheme().toLower();
-        return !isNovelUpdatesUrl(at.toString()) && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-    };
+    VisiblePageFetch::ReadyTest offSite = [](const QString &, const QUrl &at) { return NovelUpdatesMarkers::reachedChapter(at); };
     fetch.setReadyTest(offSite, std::chrono::milliseconds(500));
     std::unique_ptr<QObject> dialog;
     auto shown = runVisible(fetch, dialog);
@@ -549,7 +548,9 @@ QCoro::Task<QString> WebHtmlFetcher::wtrLabHidden(QUrl url)
     auto loading = load(url, m_limits.wtrLabPage, m_limits.wtrLabSettle, epoch, timeoutText);
     co_await loading;
     for (;;) {
-        auto read = readPage(url.toString(), epoch);
+        // The site's own markers first: a rendered chapter may carry a check's script, and its turnstile is a
+        // gate of its own.
+        auto read = readPage(url.toString(), epoch, false);
         const QString html = co_await read;
         const WtrLabMarkers::PageState state = WtrLabMarkers::classify(html);
         if (state.rendered) {
@@ -559,8 +560,12 @@ QCoro::Task<QString> WebHtmlFetcher::wtrLabHidden(QUrl url)
         // A locked chapter or a sign-in wall does not go away by waiting.
         if (state.gate == WtrLabGate::chapterLocked || state.gate == WtrLabGate::notLoggedIn)
             throw WtrLabNotRenderedException(*state.gate);
-        if (whole.elapsed() > m_limits.wtrLabPage.count())
+        if (whole.elapsed() > m_limits.wtrLabPage.count()) {
+            const QString kind = challengeKind(html);
+            if (!state.gate && !kind.isEmpty())
+                throw CloudflareChallengeException(url.toString(), kind);
             throw WtrLabNotRenderedException(state.gate.value_or(WtrLabGate::unknown));
+        }
         auto pause = QCoro::sleepFor(m_limits.wtrLabSettle);
         co_await pause;
     }

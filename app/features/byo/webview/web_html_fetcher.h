@@ -92,7 +92,7 @@ private:
                        const QString &timeoutText);
     // The hidden page's document, refused when it is a site check (CloudflareChallengeException at `url`) or
     // oversized.
-    QCoro::Task<QString> readPage(QString url, quint64 epoch);
+    QCoro::Task<QString> readPage(QString url, quint64 epoch, bool refuseChallenge = true);
     // Shows `fetch` in the visible dialog (kept in `dialog` until the caller drops it) and waits for its end.
     QCoro::Task<> runVisible(VisiblePageFetch &fetch, std::unique_ptr<QObject> &dialog);
     // The failure of a visible fetch that captured nothing; "user_cancelled" becomes `cancelledReason`.
@@ -116,6 +116,7 @@ private:
     QHash<quint64, QJsonObject> m_answers;
     QSet<QString> m_warmHosts;
     bool m_loaded = false;
+    QUrl m_finishedUrl;
     QString m_loadError;
     VisiblePageDialogPresenter m_presenter = presentVisiblePageDialog;
     WtrLabPromptPresenter m_prompt = presentWtrLabLoginPrompt;
