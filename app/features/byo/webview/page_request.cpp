@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <coroutine>
 #include <deque>
 
@@ -85,6 +86,8 @@ QCoro::Task<QJsonObject> PageRequest::run(WebViewController &page, QString scrip
                                .arg(store, jsLiteral(slot), scriptBody);
     const QString read = QStringLiteral("(function(){var a=%1&&%1[%2];if(a===undefined||a===null)return '';delete %1[%2];return a;})()")
                              .arg(store, jsLiteral(slot));
+    // The page's owner may go away between polls (a browser closed meanwhile).
+    const QPointer<WebViewController> alive(&page);
     QElapsedTimer timer;
     timer.start();
     auto start = page.runJavaScript(script);
@@ -92,7 +95,9 @@ QCoro::Task<QJsonObject> PageRequest::run(WebViewController &page, QString scrip
     for (;;) {
         if (check)
             check();
-        auto poll = page.runJavaScriptReturningResult(read);
+        if (!alive)
+            throw WebViewError(QStringLiteral("WebView disposed"));
+        auto poll = alive->runJavaScriptReturningResult(read);
         const QString text = (co_await poll).toString();
         if (!text.isEmpty() && text != QLatin1String("null"))
             co_return QJsonDocument::fromJson(text.toUtf8()).object();
