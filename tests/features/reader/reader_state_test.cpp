@@ -17,6 +17,7 @@
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "features/byo/domain/client_fetch.h"
+#include "features/byo/recipes/recipe_repository.h"
 #include "features/reader/presentation/providers/byo_page_fetchers.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -30,7 +31,9 @@
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
@@ -781,4 +784,51 @@ TEST_F(ReaderStateTest, PrefetchFetchesSourcePagesHiddenOnly)
     const QList<SqlRow> row = select("SELECT title FROM chapters WHERE novel_key = 'n' AND idx = 3");
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(std::get<QString>(row.first().values().at(0)), "Four");
+}
+
+// The service's recipe hint: a page the recipe cuts is stored with the recipe's tag and never posted; a recipe
+// that fails is reported with the page and is not offered for that chapter again.
+TEST_F(ReaderStateTest, ServerRecipeHintCutsThePageOrReportsItsFailure)
+{
+    auto fetcher = std::make_unique<ScriptedFetcher>();
+    ScriptedFetcher *fake = fetcher.get();
+    m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+    const QByteArray doc = QJsonDocument(QJsonObject{{"host", "site.example"}, {"version", 2}, {"container", "#main"}}).toJson(QJsonDocument::Compact);
+    m_cdn.put("/r/site.json", doc, "application/json");
+    const QJsonObject manifest{{"schemaMax", 1}, {"defaultsFingerprint", builtInRecipeDefaultsFingerprint()}, {"minChars", 40},
+                               {"hosts", QJsonObject{{"site.example", QJsonObject{{"version", 2}, {"fetch", "webview"},
+                                                                                  {"url", m_cdn.base() + "/r/site.json"},
+                                                                                  {"sha256", QString::fromLatin1(QCryptographicHash::hash(doc, QCryptographicHash::Sha256).toHex())}}}}}};
+    m_cdn.put("/manifest.json", QJsonDocument(manifest).toJson(), "application/json");
+    m_scope.scope().prefs().setString(RecipeRepository::kManifestUrlKey, m_cdn.base() + "/manifest.json");
+    QJsonObject posted;
+    for (int n : {34, 35}) {
+        m_cdn.route("GET", QStringLiteral("/chapters/n/%1.txt").arg(n, 5, 10, QLatin1Char('0')), [](const FakeHttpRequest &) {
+            return FakeHttpReply::text("", 404);
+        });
+        m_api.on("GET", QStringLiteral("/chapters/n/%1").arg(n), [n](const FakeHttpRequest &) {
+            return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://site.example/n"},
+                                                              {"hint_url", QStringLiteral("https://site.example/c%1").arg(n)},
+                                                              {"recipe", QJsonObject{{"host", "site.example"}, {"version", 2}, {"fetch", "webview"}}}});
+        });
+        m_api.on("POST", QStringLiteral("/chapters/n/%1/parse-body").arg(n), [&](const FakeHttpRequest &r) {
+            posted = r.json().toObject();
+            return FakeHttpReply::json(QJsonObject{{"content", "parsed by the service"}});
+        });
+    }
+    fake->script["hidden"] = {page("<html><body><div id=main>A chapter long enough for the recipe to keep it as the body.</div></body></html>"),
+                              page("<html><body><div id=main>tiny</div></body></html>")};
+    auto reader = open("n", 33);
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "A chapter long enough for the recipe to keep it as the body.");
+    EXPECT_TRUE(posted.isEmpty());
+    const QList<SqlRow> row = select("SELECT content_source FROM chapters WHERE novel_key = 'n' AND idx = 33");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(std::get<QString>(row.first().values().at(0)), "recipe:site.example:2");
+
+    runTask(reader->goToChapter(34));
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "parsed by the service");
+    EXPECT_EQ(posted.value("recipe_failure").toObject(), (QJsonObject{{"version", 2}, {"reason", "too_short"}}));
+    EXPECT_TRUE(RecipeChapterResolver::instance().fellBack("n", 34));
 }
