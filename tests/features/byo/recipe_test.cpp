@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/byo/domain/client_fetch.h"
+#include "features/byo/domain/site_markers.h"
 #include "features/byo/recipes/recipe_engine.h"
 #include "features/byo/recipes/recipe_repository.h"
 #include "support/fake_api_server.h"
@@ -227,4 +228,36 @@ TEST(RecipeEngineTest, TagsClassesAndBlanksOfRealPages)
     EXPECT_TRUE(whole.contains("Skip me"));
     EXPECT_THROW(runRecipe(ClientRecipe::fromJson(QJsonObject{{"host", "h"}, {"container", "story"}}), QString::fromUtf8(page), "https://s/"),
                  RecipeFailure);
+}
+
+// The site marker tables: a wtr-lab page is rendered once a chapter element holds text (then no gate counts);
+// otherwise the first gate marker names the gate. NovelUpdates answers and links by their markers.
+TEST(SiteMarkers, WtrLabPagesAndNovelUpdatesAnswers)
+{
+    struct Case {
+        const char *html;
+        bool rendered;
+        std::optional<WtrLabGate> gate;
+    };
+    const Case cases[] = {
+        {"<div class=chapter-body><p>Text</p></div><div class=login-required></div>", true, std::nullopt},
+        {"<div id=chapter-content>  </div><div class=chapter-locked>This chapter is locked</div>", false, WtrLabGate::chapterLocked},
+        {"<div class=chapter-body></div><a class=login-required>Please sign in to read</a>", false, WtrLabGate::notLoggedIn},
+        {"<div class=\"cf-turnstile\"></div>", false, WtrLabGate::turnstile},
+        {"<div class=chapter-body></div>", false, std::nullopt},
+        {"", false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const WtrLabMarkers::PageState state = WtrLabMarkers::classify(QString::fromUtf8(c.html));
+        EXPECT_EQ(state.rendered, c.rendered) << c.html;
+        EXPECT_EQ(state.gate, c.gate) << c.html;
+    }
+    EXPECT_TRUE(WtrLabMarkers::isSignInAddress(QUrl("https://wtr-lab.com/en/signin?next=/")));
+    EXPECT_FALSE(WtrLabMarkers::isSignInAddress(QUrl("https://wtr-lab.com/en/novel/1/chapter-2")));
+
+    EXPECT_TRUE(NovelUpdatesMarkers::looksLikeChapterList("<ol><li class=\"sp_li_chp\"><a href=\"x\">c</a></li></ol>"));
+    EXPECT_FALSE(NovelUpdatesMarkers::looksLikeChapterList("<html><body>0</body></html>"));
+    EXPECT_TRUE(NovelUpdatesMarkers::reachedChapter(QUrl("https://translator.example/c/5")));
+    EXPECT_FALSE(NovelUpdatesMarkers::reachedChapter(QUrl("https://www.novelupdates.com/extnu/5591/")));
+    EXPECT_FALSE(NovelUpdatesMarkers::reachedChapter(QUrl("data:text/html,x")));
 }

@@ -21,6 +21,10 @@ protected:
         // The browser's sandbox refuses to start as root.
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        // The site fixtures answer for the real host names (on the fixture server's port), so the site tests
+        // of the fetcher see the addresses they expect. Read once, when the browser starts.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP novelupdates.com 127.0.0.1,MAP *.novelupdates.com 127.0.0.1,"
+                                              "MAP wtr-lab.com 127.0.0.1,MAP *.wtr-lab.com 127.0.0.1\"");
     }
     WebHtmlFetcherTest()
         : m_fetcher(WebHtmlFetcher::Limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(50),
@@ -34,6 +38,20 @@ protected:
         m_site.route("GET", "/gone.png", [](const FakeHttpRequest &) { return FakeHttpReply::text("<html><body>not found</body></html>", 404, "text/html"); });
     }
     QString at(const char *path) const { return m_site.origin() + QLatin1String(path); }
+    // The fixture server under a site's own host name.
+    QString on(const char *host, const char *path) const
+    {
+        return QStringLiteral("http://%1:%2%3").arg(QLatin1String(host)).arg(QUrl(m_site.origin()).port()).arg(QLatin1String(path));
+    }
+    static FakeHttpReply html(const QByteArray &body) { return FakeHttpReply::text(body, 200, "text/html"); }
+    // A visible dialog nobody sees: the fetch runs in its own page all the same.
+    static void presentUnseen(WebHtmlFetcher &fetcher, int *shown)
+    {
+        fetcher.setVisibleDialogPresenter([shown](VisiblePageFetch &, QObject *) {
+            ++*shown;
+            return std::make_unique<QObject>();
+        });
+    }
 
     TempDataDir m_data;
     ScopedAppScope m_scope;
@@ -138,4 +156,158 @@ TEST_F(WebHtmlFetcherTest, ListApiRunsInsideThePageAndShutdownSupersedes)
         }
     }
     EXPECT_TRUE(runTask(m_fetcher.fetchHidden(at("page"))).contains("hello"));
+}
+
+// NovelUpdates: the chapter list is requested from inside the series page with its post id; a page without one,
+// or a site check, fails the way the reader escalates on. Chapter links are followed off the site (a script
+// move and a plain redirect), hidden and in the visible dialog.
+TEST_F(WebHtmlFetcherTest, NovelUpdatesChapterListsAndChapterLinks)
+{
+    QString form;
+    m_site.route("GET", "/series/x/", [](const FakeHttpRequest &) {
+        return html("<html><body><h1>Series</h1><input type=hidden id=mypostid value=\"42\"></body></html>");
+    });
+    m_site.route("POST", "/wp-admin/admin-ajax.php", [&](const FakeHttpRequest &r) {
+        form = QString::fromUtf8(r.body);
+        return html("<ol><li class=\"sp_li_chp\"><a href=\"//www.novelupdates.com/extnu/5/\">c5</a></li></ol>");
+    });
+    m_site.route("GET", "/series/bare/", [](const FakeHttpRequest &) { return html("<html><body>no id</body></html>"); });
+    m_site.route("GET", "/series/check/", [](const FakeHttpRequest &) {
+        return html("<html><head><title>Just a moment...</title></head><body></body></html>");
+    });
+    const QString list = runTask(m_fetcher.fetchNovelUpdatesChapterListHidden(on("www.novelupdates.com", "/series/x/")));
+    EXPECT_TRUE(list.contains("sp_li_chp"));
+    EXPECT_TRUE(form.contains("action=nd_getchapters")) << form.toStdString();
+    EXPECT_TRUE(form.contains("mypostid=42")) << form.toStdString();
+    try {
+        runTask(m_fetcher.fetchNovelUpdatesChapterListHidden(on("www.novelupdates.com", "/series/bare/")));
+        ADD_FAILURE() << "no failure";
+    } catch (const NovelUpdatesChapterListException &e) {
+        EXPECT_EQ(e.message, "no_post_id");
+    }
+    EXPECT_THROW(runTask(m_fetcher.fetchNovelUpdatesChapterListHidden(on("www.novelupdates.com", "/series/check/"))),
+                 CloudflareChallengeException);
+
+    const QString chapter = at("tl/c5");
+    m_site.route("GET", "/extnu/5/", [chapter](const FakeHttpRequest &) {
+        return html(QStringLiteral("<html><body>Redirecting<script>setTimeout(function(){location.replace(%1)},150)</script></body></html>")
+                        .arg(QStringLiteral("\"") + chapter + QStringLiteral("\""))
+                        .toUtf8());
+    });
+    m_site.route("GET", "/extnu/7/", [this](const FakeHttpRequest &) {
+        FakeHttpReply reply = FakeHttpReply::empty(302);
+        reply.headers.append({"Location", at("tl/c7").toUtf8()});
+        return reply;
+    });
+    m_site.route("GET", "/tl/c5", [](const FakeHttpRequest &) { return html("<html><body><p>chapter five</p></body></html>"); });
+    m_site.route("GET", "/tl/c7", [](const FakeHttpRequest &) { return html("<html><body><p>chapter seven</p></body></html>"); });
+    const FetchedPage five = runTask(m_fetcher.fetchExtnuChapterHidden(on("www.novelupdates.com", "/extnu/5/")));
+    EXPECT_EQ(five.finalUrl, chapter);
+    EXPECT_TRUE(five.html.contains("chapter five"));
+    const FetchedPage seven = runTask(m_fetcher.fetchExtnuChapterHidden(on("www.novelupdates.com", "/extnu/7/")));
+    EXPECT_EQ(seven.finalUrl, at("tl/c7"));
+    EXPECT_TRUE(m_fetcher.hasWarmCookiesFor(at("tl/c7")));
+
+    int shown = 0;
+    presentUnseen(m_fetcher, &shown);
+    const FetchedPage visible = runTask(m_fetcher.fetchVisibleExtnuChapter(on("www.novelupdates.com", "/extnu/5/")));
+    EXPECT_EQ(visible.finalUrl, chapter);
+    EXPECT_TRUE(visible.html.contains("chapter five"));
+    EXPECT_TRUE(runTask(m_fetcher.fetchVisibleNovelUpdatesChapterList(on("www.novelupdates.com", "/series/x/"))).contains("sp_li_chp"));
+    EXPECT_EQ(shown, 2);
+}
+
+// wtr-lab: the chapter counts once its text has rendered; a locked chapter and a sign-in wall come back at once
+// without the visible dialog; other gates wait out the limit and then go to the dialog only when allowed.
+TEST_F(WebHtmlFetcherTest, WtrLabRenderingAndGates)
+{
+    WebHtmlFetcher::Limits limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(50), std::chrono::milliseconds(3000)};
+    limits.wtrLabPage = std::chrono::milliseconds(1500);
+    limits.wtrLabSettle = std::chrono::milliseconds(100);
+    limits.visible = VisiblePageFetch::Limits{std::chrono::milliseconds(100), std::chrono::milliseconds(8000)};
+    WebHtmlFetcher fetcher(limits);
+    fetcher.setOverlayAvailable(true);
+    int shown = 0;
+    presentUnseen(fetcher, &shown);
+    QString query;
+    const auto renderAfter = [](int ms) {
+        return html(QStringLiteral("<html><body><div class=\"chapter-body\"></div><script>setTimeout(function(){"
+                                   "document.querySelector('.chapter-body').textContent='The rendered chapter.'},%1)</script></body></html>")
+                        .arg(ms)
+                        .toUtf8());
+    };
+    m_site.route("GET", "/en/novel/1/chapter-1", [&](const FakeHttpRequest &r) {
+        query = r.query.toString();
+        return renderAfter(300);
+    });
+    m_site.route("GET", "/en/novel/1/chapter-2", [](const FakeHttpRequest &) {
+        return html("<html><body><div class=\"chapter-locked\">This chapter is locked</div><div class=\"chapter-body\"></div></body></html>");
+    });
+    m_site.route("GET", "/en/novel/1/chapter-3", [](const FakeHttpRequest &) {
+        return html("<html><body><div class=\"login-required\">Please sign in to read</div></body></html>");
+    });
+    m_site.route("GET", "/en/novel/1/chapter-4", [](const FakeHttpRequest &) {
+        return html("<html><body><div class=\"cf-turnstile\"></div></body></html>");
+    });
+    m_site.route("GET", "/en/novel/1/chapter-5", [&](const FakeHttpRequest &) { return renderAfter(2500); });
+
+    EXPECT_TRUE(runTask(fetcher.fetchWtrLabRenderedHtml(on("wtr-lab.com", "/en/novel/1/chapter-1"), false)).contains("The rendered chapter."));
+    EXPECT_EQ(query, "service=web");
+    struct Case {
+        const char *path;
+        bool allowVisible;
+        WtrLabGate gate;
+    };
+    for (const Case &c : {Case{"/en/novel/1/chapter-2", true, WtrLabGate::chapterLocked}, {"/en/novel/1/chapter-3", true, WtrLabGate::notLoggedIn},
+                          {"/en/novel/1/chapter-4", false, WtrLabGate::turnstile}, {"/en/novel/1/chapter-5", false, WtrLabGate::unknown}}) {
+        try {
+            runTask(fetcher.fetchWtrLabRenderedHtml(on("wtr-lab.com", c.path), c.allowVisible));
+            ADD_FAILURE() << c.path;
+        } catch (const WtrLabNotRenderedException &e) {
+            EXPECT_EQ(e.gate, c.gate) << c.path;
+        }
+    }
+    EXPECT_EQ(shown, 0);
+    // Allowed: the dialog keeps reading the page until the text has rendered.
+    EXPECT_TRUE(runTask(fetcher.fetchWtrLabRenderedHtml(on("wtr-lab.com", "/en/novel/1/chapter-5"))).contains("The rendered chapter."));
+    EXPECT_EQ(shown, 1);
+
+    // The sign-in question: declined, or no window to ask in.
+    fetcher.setWtrLabPromptPresenter([](PromptAnswer &answer, QObject *) {
+        answer.give(false);
+        return std::make_unique<QObject>();
+    });
+    EXPECT_FALSE(runTask(fetcher.promptAndOpenWtrLabLogin()));
+    fetcher.setWtrLabPromptPresenter([](PromptAnswer &, QObject *) { return std::unique_ptr<QObject>(); });
+    EXPECT_FALSE(runTask(fetcher.promptAndOpenWtrLabLogin()));
+}
+
+// Waiting for a selector: found once its element holds text; a missing or malformed selector waits out its limit.
+TEST_F(WebHtmlFetcherTest, WaitForSelectorAndVisibleListApi)
+{
+    WebHtmlFetcher::Limits limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(50), std::chrono::milliseconds(3000)};
+    limits.waitForSelector = std::chrono::milliseconds(2000);
+    limits.visible = VisiblePageFetch::Limits{std::chrono::milliseconds(100), std::chrono::milliseconds(8000)};
+    WebHtmlFetcher fetcher(limits);
+    fetcher.setOverlayAvailable(true);
+    m_site.route("GET", "/late", [](const FakeHttpRequest &) {
+        return html("<html><body><div id=late></div><script>setTimeout(function(){document.getElementById('late').textContent='here'},300)"
+                    "</script></body></html>");
+    });
+    const WaitedPage found = runTask(fetcher.fetchHiddenWaitFor("#late", at("late")));
+    EXPECT_TRUE(found.found);
+    EXPECT_TRUE(found.html.contains("here")) << found.html.toStdString();
+    for (const char *selector : {".never", "\"]);alert(1);//"})
+        EXPECT_FALSE(runTask(fetcher.fetchHiddenWaitFor(selector, at("late"))).found) << selector;
+
+    QJsonValue seenBody;
+    m_site.route("POST", "/api/list", [&](const FakeHttpRequest &r) {
+        seenBody = r.json();
+        return FakeHttpReply::json(QJsonObject{{"chapters", 2}});
+    });
+    int shown = 0;
+    presentUnseen(fetcher, &shown);
+    EXPECT_EQ(runTask(fetcher.fetchVisibleListApi(at("page"), at("api/list"), "POST", {}, QJsonObject{{"p", 1}})), R"({"chapters":2})");
+    EXPECT_EQ(seenBody.toObject(), (QJsonObject{{"p", 1}}));
+    EXPECT_EQ(shown, 1);
 }

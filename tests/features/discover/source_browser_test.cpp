@@ -263,6 +263,43 @@ TEST_F(SourceBrowserTest, AddingAPageCapturesItsHtmlUnlessOversized)
     EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] HTML too large (")));
 }
 
+// On a NovelUpdates page, Add to Library also captures the chapter list in the browser's own page; a failed
+// capture is logged and the sheet opens without it.
+TEST_F(SourceBrowserTest, AddingANovelUpdatesPageCapturesItsChapterList)
+{
+    m_site.route("GET", "/series/x/", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><h1>X</h1><input type=hidden id=mypostid value=7></body></html>", 200, "text/html");
+    });
+    m_site.route("GET", "/series/bare/", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><h1>No id</h1></body></html>", 200, "text/html");
+    });
+    m_site.route("POST", "/wp-admin/admin-ajax.php", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<ol><li class=\"sp_li_chp\"><a href=\"//www.novelupdates.com/extnu/1/\">c1</a></li></ol>", 200, "text/html");
+    });
+    const QString port = QString::number(QUrl(m_site.origin()).port());
+    const QString series = QStringLiteral("http://www.novelupdates.com:%1/series/x/").arg(port);
+    SourceBrowserModel model;
+    QSignalSpy ready(&model, &SourceBrowserModel::addNovelReady);
+    LogCapture log;
+    model.open({{QStringLiteral("target"), series}});
+    waitLoaded(model, series);
+    model.addToLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 1; }, 20000));
+    ASSERT_TRUE(model.capturedChapterList().has_value());
+    EXPECT_TRUE(model.capturedChapterList()->contains(QStringLiteral("sp_li_chp")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] NU AJAX capture returned %1 bytes").arg(model.capturedChapterList()->size())));
+    model.addNovelFinished();
+
+    const QString bare = QStringLiteral("http://www.novelupdates.com:%1/series/bare/").arg(port);
+    model.submitAddress(bare);
+    waitLoaded(model, bare);
+    model.addToLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 20000));
+    EXPECT_FALSE(model.capturedChapterList().has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] NU chapter-list capture error: no_post_id")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] NU AJAX capture returned 0 bytes")));
+}
+
 TEST_F(SourceBrowserTest, BookFetchMessagesCountOnlyDuringThisPagesDownload)
 {
     LogCapture log;

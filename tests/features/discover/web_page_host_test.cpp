@@ -237,6 +237,52 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
     }
 }
 
+// The wtr-lab sign-in: the question (its answer comes from the button), then the visible dialog with the sign-in
+// texts in place of the verification ones.
+TEST_F(WebPagesOnScreen, WtrLabSignInQuestionAndDialog)
+{
+    QmlWindow w(R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
+                QSize(800, 700));
+    ASSERT_TRUE(w.window);
+    const QString dir = shotDirectory();
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        const QString palette = mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        PromptAnswer answer;
+        std::unique_ptr<QObject> question = presentWtrLabLoginPrompt(answer, w.window.get());
+        ASSERT_TRUE(question);
+        for (const int width : {420, 800}) {
+            w.window->resize(width, 700);
+            QTest::qWait(400);
+            WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/wtrlab_question_%1_%2.png").arg(palette).arg(width));
+        }
+        auto *signIn = w.window->findChild<QObject *>(QStringLiteral("wtrLabPromptSignIn"));
+        ASSERT_TRUE(signIn);
+        QMetaObject::invokeMethod(signIn, "clicked");
+        EXPECT_TRUE(answer.isGiven());
+        EXPECT_TRUE(answer.yes());
+        question.reset();
+
+        VisiblePageFetch fetch(QUrl(at("page")), VisiblePageFetch::Limits{std::chrono::milliseconds(200), std::chrono::milliseconds(30000)},
+                               &WebHtmlFetcher::challengeKind);
+        fetch.setTexts(QStringLiteral("Sign in to wtr-lab"), QStringLiteral("Sign in with your wtr-lab account to read the AI translation."));
+        // Never ready: the dialog stays up for the picture.
+        fetch.setReadyTest([](const QString &, const QUrl &) { return false; }, std::chrono::milliseconds(500));
+        std::unique_ptr<QObject> dialog = presentVisiblePageDialog(fetch, w.window.get());
+        ASSERT_TRUE(dialog);
+        fetch.start();
+        QTest::qWait(1200);
+        WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/wtrlab_signin_dialog_%1.png").arg(palette));
+        EXPECT_FALSE(fetch.isDone());
+        fetch.cancel();
+        dialog.reset();
+        QTest::qWait(100);
+    }
+}
+
 TEST_F(WebPagesOnScreen, ScreensLightAndDark)
 {
     FakeApiServer api(1);

@@ -10,6 +10,8 @@ int main(int argc, char **argv)
     // The browser's sandbox refuses to start as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // NovelUpdates pages are served by the fixture server under their own host name (on its port).
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP novelupdates.com 127.0.0.1,MAP *.novelupdates.com 127.0.0.1\"");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

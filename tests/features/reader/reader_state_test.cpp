@@ -16,6 +16,9 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_chapter_list.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/byo/recipes/recipe_repository.h"
+#include "features/reader/presentation/providers/byo_page_fetchers.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/cultivation/seams/cultivation_tracker.h"
@@ -28,7 +31,9 @@
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
@@ -470,4 +475,360 @@ TEST_F(ReaderStateTest, ChapterListFollowsRowsAndProgressFollowsItsRow)
     exec("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at, client_updated_at) "
          "VALUES ('n', 7, 0.5, 0, 0)");
     ASSERT_TRUE(waitFor(&progress, "changed", [&] { return progress.savedChapterIdx() == 7; }));
+}
+
+namespace {
+
+// A page fetcher whose every operation answers from a script: an entry per operation name, used in order
+// (the last one repeats). Each entry returns the page or throws.
+class ScriptedFetcher : public HtmlFetcher
+{
+public:
+    using Step = std::function<QString(const QString &url)>;
+    QHash<QString, QList<Step>> script;
+    QStringList calls;
+    QStringList phases; // the reader's phase at each call
+    bool warm = false;
+    bool signIn = false;
+
+    bool hasWarmCookiesFor(const QString &) const override { return warm; }
+    QCoro::Task<QString> fetchHidden(QString url, bool renderable) override
+    {
+        co_return answer(renderable ? "renderable" : "hidden", url);
+    }
+    QCoro::Task<QString> fetchVisible(QString url) override { co_return answer("visible", url); }
+    QCoro::Task<QString> fetchListApiHidden(QString page, QString api, QString method, QMap<QString, QString> headers,
+                                            QJsonObject body) override
+    {
+        co_return answer("listApi", listCall(page, api, method, headers, body));
+    }
+    QCoro::Task<QString> fetchVisibleListApi(QString page, QString api, QString method, QMap<QString, QString> headers,
+                                             QJsonObject body) override
+    {
+        co_return answer("visibleListApi", listCall(page, api, method, headers, body));
+    }
+    QCoro::Task<QString> fetchNovelUpdatesChapterListHidden(QString url) override { co_return answer("nu", url); }
+    QCoro::Task<QString> fetchVisibleNovelUpdatesChapterList(QString url) override { co_return answer("visibleNu", url); }
+    QCoro::Task<FetchedPage> fetchExtnuChapterHidden(QString url) override { co_return page(answer("extnu", url)); }
+    QCoro::Task<FetchedPage> fetchVisibleExtnuChapter(QString url) override { co_return page(answer("visibleExtnu", url)); }
+    QCoro::Task<QString> fetchWtrLabRenderedHtml(QString url, bool allowVisible) override
+    {
+        co_return answer(allowVisible ? "wtr" : "wtrHidden", url);
+    }
+    QCoro::Task<bool> promptAndOpenWtrLabLogin() override
+    {
+        calls << QStringLiteral("prompt");
+        co_return signIn;
+    }
+
+private:
+    static QString listCall(const QString &page, const QString &api, const QString &method, const QMap<QString, QString> &headers,
+                            const QJsonObject &body)
+    {
+        return QStringLiteral("%1 %2 %3 h%4 b%5").arg(page, api, method).arg(headers.size()).arg(body.size());
+    }
+    // "finalUrl|html" for the link-following fetches.
+    static FetchedPage page(const QString &answer) { return FetchedPage{answer.section(u'|', 0, 0), answer.section(u'|', 1)}; }
+    QString answer(const char *name, const QString &url)
+    {
+        const QString op = QString::fromLatin1(name);
+        calls << op + QLatin1Char(' ') + url;
+        phases << ReaderFetchSignals::instance().byoPhase();
+        QList<Step> &steps = script[op];
+        if (steps.isEmpty())
+            throw std::runtime_error(("unscripted " + op).toStdString());
+        const Step step = steps.size() > 1 ? steps.takeFirst() : steps.first();
+        return step(url);
+    }
+};
+
+ScriptedFetcher::Step page(const QString &html)
+{
+    return [html](const QString &) { return html; };
+}
+ScriptedFetcher::Step challenge(const QString &kind)
+{
+    return [kind](const QString &url) -> QString { throw CloudflareChallengeException(url, kind); };
+}
+ScriptedFetcher::Step timeout()
+{
+    return [](const QString &) -> QString { throw HtmlFetchTimeoutException(QStringLiteral("timeout after 45s")); };
+}
+ScriptedFetcher::Step gate(WtrLabGate gate)
+{
+    return [gate](const QString &) -> QString { throw WtrLabNotRenderedException(gate); };
+}
+
+} // namespace
+
+// The plain page fetch: a site check first retries renderable, a second one (or a cold time-out) goes to the
+// visible dialog; a warm time-out and other failures propagate.
+TEST(ByoPageFetchers, PlainPageEscalations)
+{
+    ScopedAppScope scope;
+    struct Case {
+        const char *name;
+        QList<ScriptedFetcher::Step> hidden, renderable;
+        bool warm;
+        QStringList calls;
+        const char *line; // expected log fragment, or ""
+        bool fails;
+    };
+    const QList<Case> cases{
+        {"twice CF", {challenge("interactive")}, {challenge("block")}, false, {"hidden u", "renderable u", "visible u"},
+         "BYO renderable fetch still CF (kind=block) — escalating to visible dialog for u", false},
+        {"CF then page", {challenge("autoStuck")}, {page("R")}, false, {"hidden u", "renderable u"},
+         "BYO hidden fetch hit CF (kind=autoStuck) — retrying renderable for u", false},
+        {"cold timeout", {timeout()}, {}, false, {"hidden u", "visible u"},
+         "BYO hidden fetch timed out with cold cookies — escalating to visible dialog for u", false},
+        {"warm timeout", {timeout()}, {}, true, {"hidden u"}, "", true},
+        {"renderable timeout", {challenge("block")}, {timeout()}, false, {"hidden u", "renderable u"}, "", true},
+    };
+    for (const Case &c : cases) {
+        ScriptedFetcher fetcher;
+        fetcher.warm = c.warm;
+        fetcher.script["hidden"] = c.hidden;
+        fetcher.script["renderable"] = c.renderable;
+        fetcher.script["visible"] = {page("V")};
+        LogCapture log;
+        auto fetch = ByoPageFetchers::fetchHtml(fetcher, "u");
+        bool failed = false;
+        try {
+            runTask(fetch);
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails) << c.name;
+        EXPECT_EQ(fetcher.calls, c.calls) << c.name;
+        if (*c.line)
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.line))) << c.name << "\n" << log.lines().join('\n').toStdString();
+    }
+    ReaderFetchSignals::instance().setPhase(std::nullopt);
+}
+
+// List API and NovelUpdates list: a failed in-page capture also goes to the visible dialog; a challenge in the
+// selector wait falls back to the plain fetch and counts as found.
+TEST(ByoPageFetchers, CapturesEscalateOnTheirOwnFailures)
+{
+    ScopedAppScope scope;
+    ScriptedFetcher fetcher;
+    fetcher.script["listApi"] = {[](const QString &) -> QString { throw ListApiException("http_403"); }};
+    fetcher.script["visibleListApi"] = {[](const QString &call) { return call; }};
+    NeedsClientHtmlException hint;
+    hint.discoverUrl = "https://s/list";
+    hint.listApiUrl = "https://s/api";
+    LogCapture log;
+    EXPECT_EQ(runTask(ByoPageFetchers::fetchListApi(fetcher, hint)), "https://s/list https://s/api POST h0 b0");
+    EXPECT_TRUE(log.contains("BYO list_api hidden capture failed (code=http_403) — escalating to visible dialog for https://s/list"));
+    EXPECT_EQ(ReaderFetchSignals::instance().byoPhase(), "cf_challenge");
+
+    fetcher.script["nu"] = {[](const QString &) -> QString { throw NovelUpdatesChapterListException("no_post_id"); }};
+    fetcher.script["visibleNu"] = {page("LIST")};
+    EXPECT_EQ(runTask(ByoPageFetchers::fetchNovelUpdatesChapterList(fetcher, "https://www.novelupdates.com/series/x/")), "LIST");
+    EXPECT_TRUE(log.contains("BYO NU hidden capture failed (code=no_post_id)"));
+
+    // An extnu link has no capture failure of its own: a list exception propagates.
+    fetcher.script["extnu"] = {[](const QString &) -> QString { throw ListApiException("odd"); }};
+    EXPECT_THROW(runTask(ByoPageFetchers::fetchExtnuChapter(fetcher, "https://www.novelupdates.com/extnu/1/")), ListApiException);
+
+    struct WaitFetcher : ScriptedFetcher {
+        QCoro::Task<WaitedPage> fetchHiddenWaitFor(QString, QString url) override
+        {
+            throw CloudflareChallengeException(url, "interactive");
+            co_return WaitedPage{};
+        }
+    } wait;
+    wait.script["hidden"] = {page("P")};
+    const WaitedPage waited = runTask(ByoPageFetchers::fetchHtmlWaitFor(wait, "u", ".body"));
+    EXPECT_TRUE(waited.found);
+    EXPECT_EQ(waited.html, "P");
+    EXPECT_TRUE(log.contains("wait_for renderable CF (kind=interactive) — falling to visible"));
+    ReaderFetchSignals::instance().setPhase(std::nullopt);
+}
+
+// The reader's branch: a NovelUpdates novel follows the chapter link and sends the page it reached; discovery
+// uses the list API (POST, no headers, no body by default) before the chapter page.
+TEST_F(ReaderStateTest, ClientBranchRoutesByNovelAndDiscovers)
+{
+    auto fetcher = std::make_unique<ScriptedFetcher>();
+    ScriptedFetcher *fake = fetcher.get();
+    m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES "
+         "('novelupdates:x', 'X', 'A', 5, 0, 0)");
+    m_api.on("GET", "/chapters/novelupdates:x/3", [](const FakeHttpRequest &) {
+        return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"},
+                                                          {"source_url", "https://www.novelupdates.com/series/x/"},
+                                                          {"hint_url", "https://www.novelupdates.com/extnu/9/"},
+                                                          {"recipe", QJsonObject{{"host", "site.example"}, {"version", 2}}}});
+    });
+    QJsonObject sent;
+    m_api.on("POST", "/chapters/novelupdates%3Ax/3/parse-body", [&](const FakeHttpRequest &r) {
+        sent = r.json().toObject();
+        return FakeHttpReply::json(QJsonObject{{"content", "extnu body"}, {"chapter_url", "https://tl.example/c9"}});
+    });
+    fake->script["extnu"] = {[](const QString &) { return QStringLiteral("https://tl.example/c9|<html>c9</html>"); }};
+    auto reader = open("novelupdates:x", 2);
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "extnu body");
+    EXPECT_EQ(fake->calls.first(), "extnu https://www.novelupdates.com/extnu/9/");
+    EXPECT_EQ(sent.value("chapter_url").toString(), "https://tl.example/c9");
+    EXPECT_EQ(sent.value("source_url").toString(), "https://tl.example/c9");
+    EXPECT_EQ(reader->state()->chapterTitle, "Chapter 3");
+
+    // Discovery through the list API, then the chapter page (cold cookies: the phase says so).
+    m_cdn.route("GET", "/chapters/n/00031.txt", [](const FakeHttpRequest &) { return FakeHttpReply::text("", 404); });
+    m_api.on("GET", "/chapters/n/31", [](const FakeHttpRequest &) {
+        return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://s/n"},
+                                                          {"hint_url", "https://s/c31"}, {"discover_url", "https://s/list"},
+                                                          {"discover_page_num", 1}, {"list_api", QJsonObject{{"url", "https://s/api"}}}});
+    });
+    m_api.on("POST", "/novels/n/parse-chapter-list", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"chapters", QJsonArray{}}, {"is_complete", true}});
+    });
+    m_api.on("POST", "/chapters/n/31/parse-body", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"content", "body 31"}, {"chapter_url", "https://s/c31"}});
+    });
+    fake->calls.clear();
+    fake->phases.clear();
+    fake->script["listApi"] = {[](const QString &call) { return call; }};
+    fake->script["hidden"] = {page("<html>31</html>")};
+    auto plain = open("n", 30);
+    ASSERT_EQ(plain->status(), ReaderNotifier::Status::data) << plain->errorMessage().toStdString();
+    EXPECT_EQ(fake->calls, (QStringList{"listApi https://s/list https://s/api POST h0 b0", "hidden https://s/c31"}));
+    EXPECT_EQ(fake->phases, (QStringList{"discovering", "cf_challenge"}));
+    EXPECT_FALSE(ReaderFetchSignals::instance().phase().has_value());
+}
+
+// wtr-lab: for a non-web variant the sign-in wall asks once and fetches once more; a locked chapter falls back to
+// the default variant; the web variant is never prompted.
+TEST_F(ReaderStateTest, WtrLabGatesPromptOnceAndLockedChaptersFallBack)
+{
+    auto fetcher = std::make_unique<ScriptedFetcher>();
+    ScriptedFetcher *fake = fetcher.get();
+    m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at, content_variant) VALUES "
+         "('w', 'W', 'A', 5, 0, 0, 'ai')");
+    for (int n : {1, 2, 3}) {
+        m_api.on("GET", QStringLiteral("/chapters/w/%1").arg(n), [n](const FakeHttpRequest &r) {
+            if (r.query.queryItemValue("variant").isEmpty())
+                return FakeHttpReply::json(QJsonObject{{"cached", false}, {"title", "Web"}, {"content", QStringLiteral("web text %1").arg(n)}});
+            return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://wtr-lab.com/en/novel/1"},
+                                                              {"hint_url", QStringLiteral("https://wtr-lab.com/en/novel/1/chapter-%1").arg(n)}});
+        });
+        m_api.on("POST", QStringLiteral("/chapters/w/%1/parse-body").arg(n), [n](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"content", QStringLiteral("ai text %1").arg(n)}, {"variant", "ai"}});
+        });
+    }
+    // Signed in after the prompt: one more fetch.
+    fake->signIn = true;
+    fake->script["wtr"] = {gate(WtrLabGate::notLoggedIn), page("<html>rendered</html>")};
+    LogCapture log;
+    auto reader = open("w", 0);
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "ai text 1");
+    EXPECT_EQ(fake->calls.size(), 3);
+    EXPECT_EQ(fake->calls.at(1), "prompt");
+    EXPECT_TRUE(log.contains("idx=0 needs a wtr-lab account — prompting sign-in"));
+
+    // Declined: the sign-in failure ends the load, after one prompt.
+    fake->calls.clear();
+    fake->signIn = false;
+    fake->script["wtr"] = {gate(WtrLabGate::notLoggedIn)};
+    runTask(reader->goToChapter(1));
+    EXPECT_EQ(reader->status(), ReaderNotifier::Status::error);
+    EXPECT_EQ(fake->calls.filter("prompt").size(), 1);
+
+    // Locked: read in the default variant, remembered on the row, notice raised.
+    fake->calls.clear();
+    fake->script["wtr"] = {gate(WtrLabGate::chapterLocked)};
+    runTask(reader->goToChapter(2));
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "web text 3") << log.lines().join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(fake->calls.filter("prompt").size(), 0);
+    const QList<SqlRow> row = select("SELECT variant_fallback_from FROM chapters WHERE novel_key = 'w' AND idx = 2");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(std::get<QString>(row.first().values().at(0)), "ai");
+    EXPECT_EQ(ReaderFetchSignals::instance().variantFallbackNotice(), 2);
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant());
+}
+
+// Prefetch from source pages: a NovelUpdates novel follows the link hidden; a wtr-lab chapter is fetched hidden
+// only and a gated one is skipped; a client-fetched novel goes straight to the hidden page.
+TEST_F(ReaderStateTest, PrefetchFetchesSourcePagesHiddenOnly)
+{
+    auto fetcher = std::make_unique<ScriptedFetcher>();
+    ScriptedFetcher *fake = fetcher.get();
+    m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+    exec("UPDATE novels SET source_url = 'https://s/n', is_byo_html = 1 WHERE novel_key = 'n'");
+    m_api.on("GET", "/novels/n/chapter-listing", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"chapters", QJsonArray{
+            QJsonObject{{"idx", 3}, {"title", ""}, {"url", "https://wtr-lab.com/en/novel/1/chapter-3"}},
+            QJsonObject{{"idx", 4}, {"title", "Four"}, {"url", "https://s/c4"}}}}});
+    });
+    for (int n : {3, 4})
+        m_cdn.route("GET", QStringLiteral("/chapters/n/%1.txt").arg(n, 5, 10, QLatin1Char('0')), [](const FakeHttpRequest &) {
+            return FakeHttpReply::text("", 404);
+        });
+    m_api.on("POST", "/chapters/n/4/parse-body", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"content", "four from source"}, {"chapter_url", "https://s/c4"}});
+    });
+    fake->script["wtrHidden"] = {gate(WtrLabGate::turnstile)};
+    fake->script["hidden"] = {page("<html>four</html>")};
+    LogCapture log;
+    auto reader = open("n", 1);
+    for (int i = 0; i < 100 && !log.contains("mirror prefetch dbIdx=3 ✓"); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(log.contains("mirror prefetch dbIdx=2 wtr-lab rendered hidden fail (likely gated)"));
+    EXPECT_TRUE(log.contains("mirror prefetch dbIdx=3 ✓ webview"));
+    EXPECT_EQ(fake->calls, (QStringList{"wtrHidden https://wtr-lab.com/en/novel/1/chapter-3", "hidden https://s/c4"}));
+    const QList<SqlRow> row = select("SELECT title FROM chapters WHERE novel_key = 'n' AND idx = 3");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(std::get<QString>(row.first().values().at(0)), "Four");
+}
+
+// The service's recipe hint: a page the recipe cuts is stored with the recipe's tag and never posted; a recipe
+// that fails is reported with the page and is not offered for that chapter again.
+TEST_F(ReaderStateTest, ServerRecipeHintCutsThePageOrReportsItsFailure)
+{
+    auto fetcher = std::make_unique<ScriptedFetcher>();
+    ScriptedFetcher *fake = fetcher.get();
+    m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+    const QByteArray doc = QJsonDocument(QJsonObject{{"host", "site.example"}, {"version", 2}, {"container", "#main"}}).toJson(QJsonDocument::Compact);
+    m_cdn.put("/r/site.json", doc, "application/json");
+    const QJsonObject manifest{{"schemaMax", 1}, {"defaultsFingerprint", builtInRecipeDefaultsFingerprint()}, {"minChars", 40},
+                               {"hosts", QJsonObject{{"site.example", QJsonObject{{"version", 2}, {"fetch", "webview"},
+                                                                                  {"url", m_cdn.base() + "/r/site.json"},
+                                                                                  {"sha256", QString::fromLatin1(QCryptographicHash::hash(doc, QCryptographicHash::Sha256).toHex())}}}}}};
+    m_cdn.put("/manifest.json", QJsonDocument(manifest).toJson(), "application/json");
+    m_scope.scope().prefs().setString(RecipeRepository::kManifestUrlKey, m_cdn.base() + "/manifest.json");
+    QJsonObject posted;
+    for (int n : {34, 35}) {
+        m_cdn.route("GET", QStringLiteral("/chapters/n/%1.txt").arg(n, 5, 10, QLatin1Char('0')), [](const FakeHttpRequest &) {
+            return FakeHttpReply::text("", 404);
+        });
+        m_api.on("GET", QStringLiteral("/chapters/n/%1").arg(n), [n](const FakeHttpRequest &) {
+            return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://site.example/n"},
+                                                              {"hint_url", QStringLiteral("https://site.example/c%1").arg(n)},
+                                                              {"recipe", QJsonObject{{"host", "site.example"}, {"version", 2}, {"fetch", "webview"}}}});
+        });
+        m_api.on("POST", QStringLiteral("/chapters/n/%1/parse-body").arg(n), [&](const FakeHttpRequest &r) {
+            posted = r.json().toObject();
+            return FakeHttpReply::json(QJsonObject{{"content", "parsed by the service"}});
+        });
+    }
+    fake->script["hidden"] = {page("<html><body><div id=main>A chapter long enough for the recipe to keep it as the body.</div></body></html>"),
+                              page("<html><body><div id=main>tiny</div></body></html>")};
+    auto reader = open("n", 33);
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "A chapter long enough for the recipe to keep it as the body.");
+    EXPECT_TRUE(posted.isEmpty());
+    const QList<SqlRow> row = select("SELECT content_source FROM chapters WHERE novel_key = 'n' AND idx = 33");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(std::get<QString>(row.first().values().at(0)), "recipe:site.example:2");
+
+    runTask(reader->goToChapter(34));
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "parsed by the service");
+    EXPECT_EQ(posted.value("recipe_failure").toObject(), (QJsonObject{{"version", 2}, {"reason", "too_short"}}));
+    EXPECT_TRUE(RecipeChapterResolver::instance().fellBack("n", 34));
 }

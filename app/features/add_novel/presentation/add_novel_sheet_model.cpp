@@ -106,14 +106,15 @@ void AddNovelSheetModel::resolve(const QString &address)
     startLogged(ResolveNotifier::instance().resolve(trimmed, pageFromVisibleDialog));
 }
 
-void AddNovelSheetModel::resolveCaptured(const QString &address, const std::optional<QString> &html)
+void AddNovelSheetModel::resolveCaptured(const QString &address, const std::optional<QString> &html,
+                                         const std::optional<QString> &chapterListHtml)
 {
     if (!html || html->isEmpty()) {
         resolve(address);
         return;
     }
     m_added = false;
-    startLogged(ResolveNotifier::instance().resolveWithHtml(*html, pageFromVisibleDialog, std::nullopt, address.trimmed()));
+    startLogged(ResolveNotifier::instance().resolveWithHtml(*html, pageFromVisibleDialog, chapterListHtml, address.trimmed()));
 }
 
 void AddNovelSheetModel::addToLibrary()

@@ -50,8 +50,10 @@ public:
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
-    // Starts a resolve of a page the browser has open: with its captured HTML when there is some.
-    void resolveCaptured(const QString &address, const std::optional<QString> &html);
+    // Starts a resolve of a page the browser has open: with its captured HTML when there is some, and the
+    // NovelUpdates chapter list captured with it.
+    void resolveCaptured(const QString &address, const std::optional<QString> &html,
+                         const std::optional<QString> &chapterListHtml = std::nullopt);
     Q_INVOKABLE void addToLibrary();
     // Back to the idle view (the sheet calls it when it opens).
     Q_INVOKABLE void reset();

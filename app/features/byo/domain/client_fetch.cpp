@@ -96,3 +96,65 @@ QCoro::Task<QString> HtmlFetcher::fetchVisible(QString)
     throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
     co_return QString();
 }
+
+QString toString(WtrLabGate gate)
+{
+    switch (gate) {
+    case WtrLabGate::chapterLocked:
+        return QStringLiteral("chapterLocked");
+    case WtrLabGate::notLoggedIn:
+        return QStringLiteral("notLoggedIn");
+    case WtrLabGate::turnstile:
+        return QStringLiteral("turnstile");
+    case WtrLabGate::unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QCoro::Task<QString> HtmlFetcher::fetchVisibleListApi(QString, QString, QString, QMap<QString, QString>, QJsonObject)
+{
+    throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    co_return QString();
+}
+
+QCoro::Task<WaitedPage> HtmlFetcher::fetchHiddenWaitFor(QString, QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return WaitedPage{};
+}
+
+QCoro::Task<QString> HtmlFetcher::fetchNovelUpdatesChapterListHidden(QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return QString();
+}
+
+QCoro::Task<QString> HtmlFetcher::fetchVisibleNovelUpdatesChapterList(QString)
+{
+    throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    co_return QString();
+}
+
+QCoro::Task<FetchedPage> HtmlFetcher::fetchExtnuChapterHidden(QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return FetchedPage{};
+}
+
+QCoro::Task<FetchedPage> HtmlFetcher::fetchVisibleExtnuChapter(QString)
+{
+    throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    co_return FetchedPage{};
+}
+
+QCoro::Task<QString> HtmlFetcher::fetchWtrLabRenderedHtml(QString, bool)
+{
+    throw ClientFetchUnavailableError();
+    co_return QString();
+}
+
+QCoro::Task<bool> HtmlFetcher::promptAndOpenWtrLabLogin()
+{
+    co_return false;
+}

@@ -38,6 +38,13 @@ private:
     QString m_reason;
 };
 
+// A page (or a request made from it) gave no answer within its time limit.
+class HtmlFetchTimeoutException : public std::runtime_error
+{
+public:
+    explicit HtmlFetchTimeoutException(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
 // A site check stood in front of the page asked for. `kind`: "interactive", "block" or "autoStuck".
 class CloudflareChallengeException : public std::runtime_error
 {
@@ -55,6 +62,45 @@ class ListApiException : public std::runtime_error
 {
 public:
     explicit ListApiException(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The NovelUpdates chapter-list request made from inside its series page failed (no post id, an HTTP error, an
+// answer that is no chapter list, or no answer in time).
+class NovelUpdatesChapterListException : public std::runtime_error
+{
+public:
+    explicit NovelUpdatesChapterListException(const QString &message)
+        : std::runtime_error(message.toStdString()), message(message)
+    {
+    }
+    QString message;
+};
+
+// Why a wtr-lab chapter page showed no chapter text: a chapter without the asked translation, a page that
+// wants a signed-in reader, a site check, or nothing recognisable.
+enum class WtrLabGate { chapterLocked, notLoggedIn, turnstile, unknown };
+QString toString(WtrLabGate gate);
+
+class WtrLabNotRenderedException : public std::runtime_error
+{
+public:
+    explicit WtrLabNotRenderedException(WtrLabGate gate)
+        : std::runtime_error(QStringLiteral("wtr-lab chapter not rendered (gate=%1)").arg(toString(gate)).toStdString()), gate(gate)
+    {
+    }
+    WtrLabGate gate;
+};
+
+// A page reached by following a link: where it ended and its HTML.
+struct FetchedPage {
+    QString finalUrl;
+    QString html;
+};
+
+// A page fetched while waiting for a selector: whether the element appeared with text, and the page's HTML.
+struct WaitedPage {
+    bool found = false;
+    QString html;
 };
 
 // The service's answer to a posted chapter-list page or list-API response.
@@ -101,6 +147,26 @@ public:
     // HTML. HtmlFetchCancelledException "user_cancelled" when the user cancels, "no_navigator" when no
     // window can show the dialog (always, without the embedded browser).
     virtual QCoro::Task<QString> fetchVisible(QString url);
+    // The list-API request of fetchListApiHidden, made from the page shown in the visible dialog.
+    virtual QCoro::Task<QString> fetchVisibleListApi(QString pageUrl, QString listApiUrl, QString method,
+                                                     QMap<QString, QString> headers, QJsonObject body);
+    // Hidden fetch that waits (at most 20 s, checking every 300 ms) for `selector` to hold text.
+    virtual QCoro::Task<WaitedPage> fetchHiddenWaitFor(QString selector, QString url);
+    // The chapter list of a NovelUpdates series page, requested from inside the page (hidden, or in the
+    // visible dialog). NovelUpdatesChapterListException when the request fails.
+    virtual QCoro::Task<QString> fetchNovelUpdatesChapterListHidden(QString url);
+    virtual QCoro::Task<QString> fetchVisibleNovelUpdatesChapterList(QString url);
+    // The external chapter page a NovelUpdates chapter link leads to (hidden, or in the visible dialog, which
+    // fails with HtmlFetchCancelledException "no_extnu_capture" when nothing was captured).
+    virtual QCoro::Task<FetchedPage> fetchExtnuChapterHidden(QString url);
+    virtual QCoro::Task<FetchedPage> fetchVisibleExtnuChapter(QString url);
+    // The rendered chapter of a wtr-lab page. The gates notLoggedIn and chapterLocked fail at once with
+    // WtrLabNotRenderedException; other gates, site checks and time-outs go to the visible dialog when
+    // `allowVisible`, else fail.
+    virtual QCoro::Task<QString> fetchWtrLabRenderedHtml(QString url, bool allowVisible = true);
+    // Asks the user whether to sign in to wtr-lab and, when agreed, shows the sign-in page in the visible
+    // dialog; true once signed in, false when declined, cancelled or no window can show it.
+    virtual QCoro::Task<bool> promptAndOpenWtrLabLogin();
 };
 
 // Posting fetched pages to the service for extraction. Pages are capped at kMaxHtmlChars, cover bytes at

@@ -54,7 +54,7 @@ Popup {
                 spacing: 2
                 Text {
                     width: parent.width
-                    text: AppLocalizations.of.tr("byoHtmlVerifyingSource")
+                    text: dialog.fetch && dialog.fetch.title ? dialog.fetch.title : AppLocalizations.of.tr("byoHtmlVerifyingSource")
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     color: AppColors.text
@@ -110,7 +110,8 @@ Popup {
                             ? AppLocalizations.of.tr("byoHtmlCouldNotLoadPage", dialog.fetch.loadError)
                             : dialog.phase === "passed"
                               ? AppLocalizations.of.tr("byoHtmlVerificationPassedWaitingHint")
-                              : AppLocalizations.of.tr("byoHtmlBotProtectionHint")
+                              : dialog.fetch && dialog.fetch.hint ? dialog.fetch.hint
+                                : AppLocalizations.of.tr("byoHtmlBotProtectionHint")
                 }
                 Row {
                     visible: dialog.phase === "timedOut" || dialog.phase === "loadFailed"

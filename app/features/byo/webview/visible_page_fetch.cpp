@@ -20,6 +20,8 @@ VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challe
     m_settle.setSingleShot(true);
     m_settle.setInterval(m_limits.settle);
     connect(&m_settle, &QTimer::timeout, this, &VisiblePageFetch::capture);
+    m_recheck.setSingleShot(true);
+    connect(&m_recheck, &QTimer::timeout, this, &VisiblePageFetch::capture);
     m_limit.setSingleShot(true);
     m_limit.setInterval(m_limits.limit);
     connect(&m_limit, &QTimer::timeout, this, [this] {
@@ -31,6 +33,7 @@ VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challe
     auto delegate = std::make_shared<WebViewNavigationDelegate>();
     delegate->onPageStarted = [this](const QString &) {
         m_settle.stop();
+        m_recheck.stop();
         ++m_captureGeneration;
         m_loadError.clear();
         if (m_phase != QLatin1String("timedOut"))
@@ -41,7 +44,8 @@ VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challe
         m_progress = percent / 100.0;
         emit changed();
     };
-    delegate->onPageFinished = [this](const QString &) {
+    delegate->onPageFinished = [this](const QString &url) {
+        m_finishedUrl = QUrl(url);
         m_progress = 1.0;
         emit changed();
         if (m_loadError.isEmpty())
@@ -117,8 +121,17 @@ void VisiblePageFetch::capture()
             logLine(kTag, QStringLiteral("visible dialog shows a site check (kind=%1)").arg(kind));
             if (self->m_phase != QLatin1String("timedOut"))
                 self->setPhase(QStringLiteral("verifying"));
+            if (self->m_ready)
+                self->m_recheck.start();
             co_return;
         }
+        // The document read is the one that finished last (the address bar may already show a pending one).
+        const QUrl url = self->m_finishedUrl.isEmpty() ? self->m_url : self->m_finishedUrl;
+        if (self->m_ready && !self->m_ready(html, url)) {
+            self->m_recheck.start();
+            co_return;
+        }
+        self->m_finalUrl = url;
         if (html.size() > ByoHtmlService::kMaxHtmlChars) {
             self->finish(std::nullopt, QStringLiteral("oversized:%1").arg(html.size()));
             co_return;
@@ -134,6 +147,7 @@ void VisiblePageFetch::finish(std::optional<QString> html, const QString &failur
     m_done = true;
     m_settle.stop();
     m_limit.stop();
+    m_recheck.stop();
     m_html = std::move(html);
     m_failure = failure;
     logLine(kTag, m_html ? QStringLiteral("visible dialog captured %1 chars from host=%2").arg(m_html->size()).arg(m_url.host())
@@ -162,7 +176,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<QObject> presentVisiblePageDialog(VisiblePageFetch &fetch, QObject *window)
+namespace {
+
+// A popup from the module's QML over the window's root item, opened at once; null when the window has no QML
+// engine behind it.
+std::unique_ptr<QObject> openPopup(QObject *window, const QString &file, const QVariantMap &properties)
 {
     auto *quickWindow = qobject_cast<QQuickWindow *>(window);
     if (!quickWindow || !quickWindow->contentItem())
@@ -183,15 +201,28 @@ std::unique_ptr<QObject> presentVisiblePageDialog(VisiblePageFetch &fetch, QObje
     if (!engine)
         return nullptr;
     QQuickItem *root = quickWindow->contentItem();
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ByoWeb/VisiblePageDialog.qml")));
-    QObject *popup = component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(root)}, {QStringLiteral("fetch"), QVariant::fromValue(&fetch)}});
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ByoWeb/") + file));
+    QVariantMap initial = properties;
+    initial.insert(QStringLiteral("parent"), QVariant::fromValue(root));
+    QObject *popup = component.createWithInitialProperties(initial);
     if (!popup) {
-        logLine(kTag, QStringLiteral("visible dialog could not be made: ") + component.errorString());
+        logLine(kTag, file + QStringLiteral(" could not be made: ") + component.errorString());
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);
     popup->setParent(quickWindow);
     QMetaObject::invokeMethod(popup, "open");
     return std::make_unique<DialogHandle>(popup);
+}
+
+} // namespace
+
+std::unique_ptr<QObject> presentVisiblePageDialog(VisiblePageFetch &fetch, QObject *window)
+{
+    return openPopup(window, QStringLiteral("VisiblePageDialog.qml"), {{QStringLiteral("fetch"), QVariant::fromValue(&fetch)}});
+}
+
+std::unique_ptr<QObject> presentWtrLabLoginPrompt(PromptAnswer &answer, QObject *window)
+{
+    return openPopup(window, QStringLiteral("WtrLabLoginPrompt.qml"), {{QStringLiteral("answer"), QVariant::fromValue(&answer)}});
 }

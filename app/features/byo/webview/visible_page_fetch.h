@@ -30,6 +30,9 @@ class VisiblePageFetch : public QObject
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(int limitSeconds READ limitSeconds CONSTANT)
+    // The dialog's own title and hint; empty: the verification texts.
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString hint READ hint CONSTANT)
 public:
     struct Limits {
         std::chrono::milliseconds settle{1500};
@@ -48,6 +51,24 @@ public:
     QString loadError() const { return m_loadError; }
     double progress() const { return m_progress; }
     int limitSeconds() const { return int(m_limits.limit.count() / 1000); }
+
+    // When set, a document that is no site check is taken only once this holds for it and the address it is
+    // at; until then it is read again every `recheck` (a page that renders or moves on by script).
+    using ReadyTest = std::function<bool(const QString &html, const QUrl &url)>;
+    void setReadyTest(ReadyTest test, std::chrono::milliseconds recheck)
+    {
+        m_ready = std::move(test);
+        m_recheck.setInterval(recheck);
+    }
+    void setTexts(const QString &title, const QString &hint)
+    {
+        m_title = title;
+        m_hint = hint;
+    }
+    QString title() const { return m_title; }
+    QString hint() const { return m_hint; }
+    // The address of the captured document.
+    const QUrl &finalUrl() const { return m_finalUrl; }
 
     void start();
     Q_INVOKABLE void retry();
@@ -75,6 +96,12 @@ private:
     std::unique_ptr<WebViewController> m_controller;
     QTimer m_settle;
     QTimer m_limit;
+    QTimer m_recheck;
+    ReadyTest m_ready;
+    QString m_title;
+    QString m_hint;
+    QUrl m_finalUrl;
+    QUrl m_finishedUrl;
     QString m_phase = QStringLiteral("verifying");
     QString m_loadError;
     double m_progress = 0;
@@ -89,3 +116,35 @@ private:
 using VisiblePageDialogPresenter = std::function<std::unique_ptr<QObject>(VisiblePageFetch &fetch, QObject *window)>;
 // The QML dialog (Velmora.ByoWeb VisiblePageDialog) opened over the window's root item.
 std::unique_ptr<QObject> presentVisiblePageDialog(VisiblePageFetch &fetch, QObject *window);
+
+// The answer to a yes/no question shown in QML: the popup calls `give` once; later calls do nothing.
+class PromptAnswer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page fetcher")
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void give(bool yes)
+    {
+        if (m_given)
+            return;
+        m_given = true;
+        m_yes = yes;
+        emit given();
+    }
+    bool isGiven() const { return m_given; }
+    bool yes() const { return m_yes; }
+
+signals:
+    void given();
+
+private:
+    bool m_given = false;
+    bool m_yes = false;
+};
+
+// Asks whether to sign in to wtr-lab over a window; the returned object closes the question when destroyed,
+// null when no window can show it.
+using WtrLabPromptPresenter = std::function<std::unique_ptr<QObject>(PromptAnswer &answer, QObject *window)>;
+std::unique_ptr<QObject> presentWtrLabLoginPrompt(PromptAnswer &answer, QObject *window);

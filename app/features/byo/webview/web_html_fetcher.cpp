@@ -5,6 +5,10 @@
 #include "core/network/http_types.h"
 #include "core/webview/web_view.h"
 #include "features/byo/data/html_snoop.h"
+#include "features/byo/domain/site_markers.h"
+#include "features/byo/webview/page_request.h"
+#include "l10n/gen/keys/wtr.h"
+#include "l10n/localizations.h"
 #include "shared/utils/source_url.h"
 
 #include <QCoro/QCoroSignal>
@@ -28,13 +32,7 @@ QUrl webAddress(const QString &address)
     return url;
 }
 
-// A value as a JavaScript literal: JSON text, so nothing in it can end the string it sits in.
-QString jsLiteral(const QJsonValue &value)
-{
-    const QJsonArray wrapped{value};
-    const QByteArray text = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
-}
+using PageRequest::jsLiteral;
 
 struct Enqueue {
     std::deque<std::coroutine_handle<>> &queue;
@@ -105,7 +103,10 @@ WebViewController &WebHtmlFetcher::controller()
             m_loaded = false;
             m_loadError.clear();
         };
-        delegate->onPageFinished = [this](const QString &) { m_loaded = true; };
+        delegate->onPageFinished = [this](const QString &url) {
+            m_loaded = true;
+            m_finishedUrl = QUrl(url);
+        };
         delegate->onWebResourceError = [this](const WebViewResourceError &error) {
             if (error.isForMainFrame)
                 m_loadError = error.description;
@@ -167,6 +168,13 @@ void WebHtmlFetcher::shutdown()
 
 QCoro::Task<> WebHtmlFetcher::load(QUrl url, std::chrono::milliseconds timeout, quint64 epoch, const QString &timeoutText)
 {
+    auto loading = load(url, timeout, m_limits.settle, epoch, timeoutText);
+    co_await loading;
+}
+
+QCoro::Task<> WebHtmlFetcher::load(QUrl url, std::chrono::milliseconds timeout, std::chrono::milliseconds settleTime, quint64 epoch,
+                                   const QString &timeoutText)
+{
     WebViewController &page = controller();
     m_loaded = false;
     m_loadError.clear();
@@ -177,13 +185,13 @@ QCoro::Task<> WebHtmlFetcher::load(QUrl url, std::chrono::milliseconds timeout, 
     while (!m_loaded && m_loadError.isEmpty()) {
         checkEpoch(epoch);
         if (timer.elapsed() > timeout.count())
-            throw std::runtime_error(timeoutText.toStdString());
+            throw HtmlFetchTimeoutException(timeoutText);
         auto pause = QCoro::sleepFor(kPoll);
         co_await pause;
     }
     if (!m_loadError.isEmpty())
         throw std::runtime_error(("WebView main-frame error: " + m_loadError).toStdString());
-    auto settle = QCoro::sleepFor(m_limits.settle);
+    auto settle = QCoro::sleepFor(settleTime);
     co_await settle;
     checkEpoch(epoch);
 }
@@ -201,7 +209,7 @@ QCoro::Task<QJsonObject> WebHtmlFetcher::ask(QString script, std::chrono::millis
     while (!m_answers.contains(id)) {
         checkEpoch(epoch);
         if (timer.elapsed() > timeout.count())
-            throw std::runtime_error(timeoutText.toStdString());
+            throw HtmlFetchTimeoutException(timeoutText);
         auto pause = QCoro::sleepFor(kPoll);
         co_await pause;
     }
@@ -219,15 +227,22 @@ QCoro::Task<QString> WebHtmlFetcher::fetchHidden(QString address, bool renderabl
     Lock lock{this};
     auto loading = load(url, m_limits.pageTimeout, epoch, QStringLiteral("fetchHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000));
     co_await loading;
+    auto read = readPage(url.toString(), epoch);
+    const QString html = co_await read;
+    markWarm(url);
+    co_return html;
+}
+
+QCoro::Task<QString> WebHtmlFetcher::readPage(QString url, quint64 epoch, bool refuseChallenge)
+{
     auto read = controller().runJavaScriptReturningResult(QStringLiteral("document.documentElement.outerHTML"));
     const QString html = (co_await read).toString();
     checkEpoch(epoch);
-    const QString kind = challengeKind(html);
+    const QString kind = refuseChallenge ? challengeKind(html) : QString();
     if (!kind.isEmpty())
-        throw CloudflareChallengeException(url.toString(), kind);
+        throw CloudflareChallengeException(url, kind);
     if (html.size() > ByoHtmlService::kMaxHtmlChars)
         throw std::length_error(QStringLiteral("HtmlFetcher: document of %1 characters is oversized").arg(html.size()).toStdString());
-    markWarm(url);
     co_return html;
 }
 
@@ -275,18 +290,7 @@ QCoro::Task<QString> WebHtmlFetcher::fetchListApiHidden(QString pageUrl, QString
     const QString timeoutText = QStringLiteral("fetchListApiHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
     auto loading = load(page, m_limits.pageTimeout, epoch, timeoutText);
     co_await loading;
-    QJsonObject headerObject;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        headerObject.insert(it.key(), it.value());
-    const QString upper = method.toUpper();
-    const bool sendsBody = upper != QLatin1String("GET") && upper != QLatin1String("HEAD");
-    const QString script = QStringLiteral(
-        "var init={method:%1,headers:%2,credentials:'include'};if(%3){init.body=JSON.stringify(%4);}"
-        "fetch(%5,init).then(function(r){return r.text().then(function(t){"
-        "if(!r.ok){__post({ok:false,error:'http_'+r.status});}else{__post({ok:true,data:t});}});})"
-        ".catch(function(e){__post({ok:false,error:String(e)});});")
-                               .arg(jsLiteral(upper), jsLiteral(headerObject), sendsBody ? QStringLiteral("true") : QStringLiteral("false"),
-                                    jsLiteral(body), jsLiteral(api.toString()));
+    const QString script = PageRequest::listApiScript(method, headers, body, api);
     auto asking = ask(script, m_limits.pageTimeout, epoch, timeoutText);
     const QJsonObject answer = co_await asking;
     if (!answer.value(QStringLiteral("ok")).toBool())
@@ -298,17 +302,9 @@ QCoro::Task<QString> WebHtmlFetcher::fetchListApiHidden(QString pageUrl, QString
     co_return text;
 }
 
-QCoro::Task<QString> WebHtmlFetcher::fetchVisible(QString address)
+QCoro::Task<> WebHtmlFetcher::runVisible(VisiblePageFetch &fetch, std::unique_ptr<QObject> &dialog)
 {
-    if (!m_overlay || (m_hostSet && !m_overlayHost))
-        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
-    const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
-    std::unique_ptr<QObject> dialog = m_presenter ? m_presenter(fetch, m_overlayHost.data()) : nullptr;
+    dialog = m_presenter ? m_presenter(fetch, m_overlayHost.data()) : nullptr;
     if (!dialog)
         throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
     m_visible = &fetch;
@@ -318,14 +314,364 @@ QCoro::Task<QString> WebHtmlFetcher::fetchVisible(QString address)
         co_await finished;
     }
     m_visible = nullptr;
-    dialog.reset();
-    if (const auto &html = fetch.html()) {
-        markWarm(url);
-        co_return *html;
-    }
+}
+
+void WebHtmlFetcher::throwVisibleFailure(const VisiblePageFetch &fetch, const QString &cancelledReason)
+{
     if (fetch.failure().startsWith(QLatin1String("oversized")))
         throw std::length_error(QStringLiteral("HtmlFetcher: document of %1 characters is oversized")
                                     .arg(fetch.failure().section(u':', 1))
                                     .toStdString());
+    if (fetch.failure() == QLatin1String("user_cancelled"))
+        throw HtmlFetchCancelledException(cancelledReason);
     throw HtmlFetchCancelledException(fetch.failure());
+}
+
+bool WebHtmlFetcher::visibleAvailable() const
+{
+    return m_overlay && (!m_hostSet || m_overlayHost);
+}
+
+QCoro::Task<QString> WebHtmlFetcher::fetchVisible(QString address)
+{
+    if (!visibleAvailable())
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    const QUrl url = webAddress(address);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
+    std::unique_ptr<QObject> dialog;
+    auto shown = runVisible(fetch, dialog);
+    co_await shown;
+    dialog.reset();
+    if (!fetch.html())
+        throwVisibleFailure(fetch, QStringLiteral("user_cancelled"));
+    markWarm(url);
+    co_return *fetch.html();
+}
+
+QCoro::Task<QString> WebHtmlFetcher::fetchVisibleListApi(QString pageUrl, QString listApiUrl, QString method,
+                                                         QMap<QString, QString> headers, QJsonObject body)
+{
+    if (!visibleAvailable())
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    const QUrl page = webAddress(pageUrl);
+    const QUrl api = webAddress(listApiUrl);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    VisiblePageFetch fetch(page, m_limits.visible, &WebHtmlFetcher::challengeKind);
+    std::unique_ptr<QObject> dialog;
+    auto shown = runVisible(fetch, dialog);
+    co_await shown;
+    if (!fetch.html())
+        throwVisibleFailure(fetch, QStringLiteral("user_cancelled"));
+    markWarm(page);
+    // The request runs from the page the user got through, while the dialog still shows it.
+    const QString timeoutText = QStringLiteral("fetchVisibleListApi timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
+    std::function<void()> check = [this, epoch] { checkEpoch(epoch); };
+    auto request = PageRequest::run(fetch.controller(), PageRequest::listApiScript(method, headers, body, api), m_limits.pageTimeout,
+                                    timeoutText, check);
+    const QJsonObject answer = co_await request;
+    dialog.reset();
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        throw ListApiException(QStringLiteral("list api failed: ") + answer.value(QStringLiteral("error")).toString());
+    const QString text = answer.value(QStringLiteral("data")).toString();
+    if (text.size() > ByoHtmlService::kMaxHtmlChars)
+        throw std::length_error("HtmlFetcher: list answer is oversized");
+    co_return text;
+}
+
+QCoro::Task<WaitedPage> WebHtmlFetcher::fetchHiddenWaitFor(QString selector, QString address)
+{
+    requireOverlay("fetchHiddenWaitFor");
+    const QUrl url = webAddress(address);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    QElapsedTimer whole;
+    whole.start();
+    const QString timeoutText = QStringLiteral("fetchHiddenWaitFor timeout after %1s").arg(m_limits.waitForPage.count() / 1000);
+    auto loading = load(url, m_limits.waitForPage, epoch, timeoutText);
+    co_await loading;
+    // The element counts once it holds text; a selector the page refuses never matches.
+    const QString probe = QStringLiteral("(function(){try{var e=document.querySelector(%1);"
+                                         "return !!(e&&e.textContent&&e.textContent.trim().length);}catch(x){return false;}})()")
+                              .arg(jsLiteral(selector));
+    const qint64 limit = std::min<qint64>(m_limits.waitForSelector.count(), std::max<qint64>(0, m_limits.waitForPage.count() - whole.elapsed()));
+    QElapsedTimer waiting;
+    waiting.start();
+    bool found = false;
+    for (;;) {
+        auto ask = controller().runJavaScriptReturningResult(probe);
+        found = (co_await ask).toBool();
+        checkEpoch(epoch);
+        if (found || waiting.elapsed() >= limit)
+            break;
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(300));
+        co_await pause;
+    }
+    logLine(kTag, QStringLiteral("wait_for %1 after %2ms").arg(found ? QStringLiteral("found") : QStringLiteral("not found")).arg(waiting.elapsed()));
+    auto read = readPage(url.toString(), epoch);
+    const QString html = co_await read;
+    markWarm(url);
+    co_return WaitedPage{found, html};
+}
+
+QCoro::Task<QString> WebHtmlFetcher::fetchNovelUpdatesChapterListHidden(QString address)
+{
+    requireOverlay("fetchNovelUpdatesChapterListHidden");
+    const QUrl url = webAddress(address);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    const QString timeoutText = QStringLiteral("fetchNovelUpdatesChapterListHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
+    auto loading = load(url, m_limits.pageTimeout, epoch, timeoutText);
+    co_await loading;
+    auto read = readPage(url.toString(), epoch);
+    co_await read;
+    auto capture = captureNovelUpdatesChapterList(controller(), QStringLiteral("HtmlFetcher.NU"), m_limits.novelUpdatesCapture);
+    const QString html = co_await capture;
+    checkEpoch(epoch);
+    markWarm(url);
+    co_return html;
+}
+
+QCoro::Task<QString> WebHtmlFetcher::fetchVisibleNovelUpdatesChapterList(QString address)
+{
+    if (!visibleAvailable())
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    const QUrl url = webAddress(address);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
+    std::unique_ptr<QObject> dialog;
+    auto shown = runVisible(fetch, dialog);
+    co_await shown;
+    if (!fetch.html())
+        throwVisibleFailure(fetch, QStringLiteral("user_cancelled"));
+    markWarm(url);
+    auto capture = captureNovelUpdatesChapterList(fetch.controller(), QStringLiteral("HtmlFetcher.NU"), m_limits.novelUpdatesCapture);
+    const QString html = co_await capture;
+    dialog.reset();
+    co_return html;
+}
+
+QCoro::Task<FetchedPage> WebHtmlFetcher::fetchExtnuChapterHidden(QString address)
+{
+    requireOverlay("fetchExtnuChapterHidden");
+    const QUrl url = webAddress(address);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    QElapsedTimer whole;
+    whole.start();
+    const QString timeoutText = QStringLiteral("fetchExtnuChapterHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
+    auto loading = load(url, m_limits.pageTimeout, epoch, timeoutText);
+    co_await loading;
+    // The link moves on by a redirect, a refresh or a script; wait until a page off NovelUpdates has loaded.
+    bool checkedHere = false;
+    QUrl at;
+    for (;;) {
+        checkEpoch(epoch);
+        // The document that finished last, not the address bar (which shows a pending navigation early).
+        at = m_finishedUrl;
+        if (m_loaded && !isNovelUpdatesUrl(at.toString()))
+            break;
+        if (m_loaded && !checkedHere) {
+            // Still on NovelUpdates: a site check there ends the hidden try.
+            checkedHere = true;
+            auto read = readPage(url.toString(), epoch);
+            co_await read;
+        }
+        if (!m_loadError.isEmpty())
+            throw std::runtime_error(("WebView main-frame error: " + m_loadError).toStdString());
+        if (whole.elapsed() > m_limits.pageTimeout.count())
+            throw HtmlFetchTimeoutException(timeoutText);
+        if (!m_loaded)
+            checkedHere = false;
+        auto pause = QCoro::sleepFor(kPoll);
+        co_await pause;
+    }
+    if (!NovelUpdatesMarkers::reachedChapter(at))
+        throw std::invalid_argument("HtmlFetcher: the chapter link led to a non-web address");
+    auto settle = QCoro::sleepFor(m_limits.settle);
+    co_await settle;
+    auto read = readPage(at.toString(), epoch);
+    const QString html = co_await read;
+    logLine(kTag, QStringLiteral("extnu reached host=") + at.host());
+    markWarm(url);
+    markWarm(at);
+    co_return FetchedPage{at.toString(), html};
+}
+
+QCoro::Task<FetchedPage> WebHtmlFetcher::fetchVisibleExtnuChapter(QString address)
+{
+    if (!visibleAvailable())
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    const QUrl url = webAddress(address);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
+    VisiblePageFetch::ReadyTest offSite = [](const QString &, const QUrl &at) { return NovelUpdatesMarkers::reachedChapter(at); };
+    fetch.setReadyTest(offSite, std::chrono::milliseconds(500));
+    std::unique_ptr<QObject> dialog;
+    auto shown = runVisible(fetch, dialog);
+    co_await shown;
+    dialog.reset();
+    if (!fetch.html())
+        throwVisibleFailure(fetch, QStringLiteral("no_extnu_capture"));
+    markWarm(url);
+    markWarm(fetch.finalUrl());
+    co_return FetchedPage{fetch.finalUrl().toString(), *fetch.html()};
+}
+
+QCoro::Task<QString> WebHtmlFetcher::wtrLabHidden(QUrl url)
+{
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    QElapsedTimer whole;
+    whole.start();
+    const QString timeoutText = QStringLiteral("fetchWtrLabRenderedHtml timeout after %1s").arg(m_limits.wtrLabPage.count() / 1000);
+    auto loading = load(url, m_limits.wtrLabPage, m_limits.wtrLabSettle, epoch, timeoutText);
+    co_await loading;
+    for (;;) {
+        // The site's own markers first: a rendered chapter may carry a check's script, and its turnstile is a
+        // gate of its own.
+        auto read = readPage(url.toString(), epoch, false);
+        const QString html = co_await read;
+        const WtrLabMarkers::PageState state = WtrLabMarkers::classify(html);
+        if (state.rendered) {
+            markWarm(url);
+            co_return html;
+        }
+        // A locked chapter or a sign-in wall does not go away by waiting.
+        if (state.gate == WtrLabGate::chapterLocked || state.gate == WtrLabGate::notLoggedIn)
+            throw WtrLabNotRenderedException(*state.gate);
+        if (whole.elapsed() > m_limits.wtrLabPage.count()) {
+            const QString kind = challengeKind(html);
+            if (!state.gate && !kind.isEmpty())
+                throw CloudflareChallengeException(url.toString(), kind);
+            throw WtrLabNotRenderedException(state.gate.value_or(WtrLabGate::unknown));
+        }
+        auto pause = QCoro::sleepFor(m_limits.wtrLabSettle);
+        co_await pause;
+    }
+}
+
+QCoro::Task<QString> WebHtmlFetcher::wtrLabVisible(QUrl url)
+{
+    if (!visibleAvailable())
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    VisiblePageFetch::Limits limits = m_limits.visible;
+    limits.limit = m_limits.wtrLabVisible;
+    VisiblePageFetch fetch(url, limits, &WebHtmlFetcher::challengeKind);
+    VisiblePageFetch::ReadyTest rendered = [](const QString &html, const QUrl &) { return WtrLabMarkers::classify(html).rendered; };
+    fetch.setReadyTest(rendered, std::chrono::milliseconds(500));
+    std::unique_ptr<QObject> dialog;
+    auto shown = runVisible(fetch, dialog);
+    co_await shown;
+    dialog.reset();
+    if (!fetch.html())
+        throwVisibleFailure(fetch, QStringLiteral("no_wtrlab_rendered_html"));
+    markWarm(url);
+    co_return *fetch.html();
+}
+
+QCoro::Task<QString> WebHtmlFetcher::fetchWtrLabRenderedHtml(QString address, bool allowVisible)
+{
+    requireOverlay("fetchWtrLabRenderedHtml");
+    const QUrl url = webAddress(address);
+    QString reason;
+    try {
+        auto hidden = wtrLabHidden(url);
+        const QString html = co_await hidden;
+        co_return html;
+    } catch (const WtrLabNotRenderedException &e) {
+        if (e.gate == WtrLabGate::notLoggedIn || e.gate == WtrLabGate::chapterLocked) {
+            logLine(kTag, QStringLiteral("wtr-lab gate=%1 — no visible solve, handing back to caller").arg(toString(e.gate)));
+            throw;
+        }
+        if (!allowVisible)
+            throw;
+        reason = QStringLiteral("gate=") + toString(e.gate);
+    } catch (const CloudflareChallengeException &e) {
+        if (!allowVisible)
+            throw;
+        reason = QStringLiteral("challenge kind=") + e.kind;
+    } catch (const HtmlFetchTimeoutException &) {
+        if (!allowVisible)
+            throw;
+        reason = QStringLiteral("timeout");
+    }
+    logLine(kTag, QStringLiteral("wtr-lab hidden render failed (%1) — opening the visible dialog").arg(reason));
+    auto visible = wtrLabVisible(url);
+    const QString html = co_await visible;
+    co_return html;
+}
+
+QCoro::Task<bool> WebHtmlFetcher::promptAndOpenWtrLabLogin()
+{
+    if (!visibleAvailable())
+        co_return false;
+    PromptAnswer answer;
+    std::unique_ptr<QObject> question = m_prompt ? m_prompt(answer, m_overlayHost.data()) : nullptr;
+    if (!question) {
+        logLine(kTag, QStringLiteral("wtr-lab sign-in: no window to ask in"));
+        co_return false;
+    }
+    if (!answer.isGiven()) {
+        auto given = qCoro(&answer, &PromptAnswer::given);
+        co_await given;
+    }
+    question.reset();
+    if (!answer.yes()) {
+        logLine(kTag, QStringLiteral("wtr-lab sign-in declined"));
+        co_return false;
+    }
+    const QUrl url(WtrLabMarkers::signInUrl());
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
+    // Signed in once the site has moved the page off its sign-in address.
+    VisiblePageFetch::ReadyTest signedIn = [](const QString &, const QUrl &at) {
+        return isWtrLabUrl(at.toString()) && !WtrLabMarkers::isSignInAddress(at);
+    };
+    fetch.setReadyTest(signedIn, std::chrono::milliseconds(500));
+    const AppLocalizations &texts = AppLocalizations::of();
+    fetch.setTexts(texts.text(L10n::wtrLabLoginTitle), texts.text(L10n::wtrLabLoginHint));
+    std::unique_ptr<QObject> dialog;
+    try {
+        auto shown = runVisible(fetch, dialog);
+        co_await shown;
+    } catch (const HtmlFetchCancelledException &e) {
+        logLine(kTag, QStringLiteral("wtr-lab sign-in not shown: ") + e.reason());
+        co_return false;
+    }
+    dialog.reset();
+    if (!fetch.html()) {
+        logLine(kTag, QStringLiteral("wtr-lab sign-in ended: ") + fetch.failure());
+        co_return false;
+    }
+    markWarm(fetch.finalUrl());
+    logLine(kTag, QStringLiteral("wtr-lab sign-in finished"));
+    co_return true;
 }

@@ -27,6 +27,15 @@ public:
         std::chrono::milliseconds settle{1500};
         std::chrono::milliseconds imageTimeout{30000};
         VisiblePageFetch::Limits visible{};
+        // A hidden fetch that waits for a selector: the whole fetch, and the wait for the selector.
+        std::chrono::milliseconds waitForPage{65000};
+        std::chrono::milliseconds waitForSelector{20000};
+        // wtr-lab chapters: hidden (whole fetch and settle), then the visible dialog.
+        std::chrono::milliseconds wtrLabPage{20000};
+        std::chrono::milliseconds wtrLabSettle{400};
+        std::chrono::milliseconds wtrLabVisible{120000};
+        // The NovelUpdates chapter-list request's answer.
+        std::chrono::milliseconds novelUpdatesCapture{15000};
     };
     explicit WebHtmlFetcher(Limits limits);
     WebHtmlFetcher();
@@ -49,7 +58,18 @@ public:
     // Waits its turn like the hidden fetches, then shows the page in the visible dialog over the host window.
     // A success warms the host, as the dialog's page shares the one profile.
     QCoro::Task<QString> fetchVisible(QString url) override;
+    QCoro::Task<QString> fetchVisibleListApi(QString pageUrl, QString listApiUrl, QString method,
+                                             QMap<QString, QString> headers, QJsonObject body) override;
+    QCoro::Task<WaitedPage> fetchHiddenWaitFor(QString selector, QString url) override;
+    QCoro::Task<QString> fetchNovelUpdatesChapterListHidden(QString url) override;
+    QCoro::Task<QString> fetchVisibleNovelUpdatesChapterList(QString url) override;
+    QCoro::Task<FetchedPage> fetchExtnuChapterHidden(QString url) override;
+    QCoro::Task<FetchedPage> fetchVisibleExtnuChapter(QString url) override;
+    QCoro::Task<QString> fetchWtrLabRenderedHtml(QString url, bool allowVisible = true) override;
+    QCoro::Task<bool> promptAndOpenWtrLabLogin() override;
     void shutdown() override;
+    // How the wtr-lab sign-in question is asked (tests replace it); by default a QML popup over the host window.
+    void setWtrLabPromptPresenter(WtrLabPromptPresenter presenter) { m_prompt = std::move(presenter); }
     // How the dialog is put on screen (tests replace it); by default the QML dialog over the host window.
     void setVisibleDialogPresenter(VisiblePageDialogPresenter presenter) { m_presenter = std::move(presenter); }
     // The visible fetch on screen now, if any.
@@ -64,8 +84,21 @@ private:
     void release();
     WebViewController &controller();
     void requireOverlay(const char *operation) const;
+    // Whether a window can show the visible dialog.
+    bool visibleAvailable() const;
     // Loads the page and waits for it to finish and settle; throws on a main-frame error or the time-out.
     QCoro::Task<> load(QUrl url, std::chrono::milliseconds timeout, quint64 epoch, const QString &timeoutText);
+    QCoro::Task<> load(QUrl url, std::chrono::milliseconds timeout, std::chrono::milliseconds settle, quint64 epoch,
+                       const QString &timeoutText);
+    // The hidden page's document, refused when it is a site check (CloudflareChallengeException at `url`) or
+    // oversized.
+    QCoro::Task<QString> readPage(QString url, quint64 epoch, bool refuseChallenge = true);
+    // Shows `fetch` in the visible dialog (kept in `dialog` until the caller drops it) and waits for its end.
+    QCoro::Task<> runVisible(VisiblePageFetch &fetch, std::unique_ptr<QObject> &dialog);
+    // The failure of a visible fetch that captured nothing; "user_cancelled" becomes `cancelledReason`.
+    [[noreturn]] static void throwVisibleFailure(const VisiblePageFetch &fetch, const QString &cancelledReason);
+    QCoro::Task<QString> wtrLabHidden(QUrl url);
+    QCoro::Task<QString> wtrLabVisible(QUrl url);
     // Runs a script that answers through the host channel with {"id", "ok", "data"|"error"}.
     QCoro::Task<QJsonObject> ask(QString script, std::chrono::milliseconds timeout, quint64 epoch, const QString &timeoutText);
     void checkEpoch(quint64 epoch) const;
@@ -83,7 +116,9 @@ private:
     QHash<quint64, QJsonObject> m_answers;
     QSet<QString> m_warmHosts;
     bool m_loaded = false;
+    QUrl m_finishedUrl;
     QString m_loadError;
     VisiblePageDialogPresenter m_presenter = presentVisiblePageDialog;
+    WtrLabPromptPresenter m_prompt = presentWtrLabLoginPrompt;
     QPointer<VisiblePageFetch> m_visible;
 };

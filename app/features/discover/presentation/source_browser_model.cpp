@@ -11,6 +11,7 @@
 #include "features/book_links/data/webview_epub_fetch.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/byo/domain/client_fetch.h"
+#include "features/byo/webview/page_request.h"
 #include "features/discover/domain/web_ad_block.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/browser.h"
@@ -560,11 +561,25 @@ void SourceBrowserModel::addToLibrary()
         logLine(kTag, QStringLiteral("_tryAddNovel sourceUrl=%1 isNu=%2 outerHtmlBytes=%3")
                           .arg(url, isNovelUpdatesUrl(url) ? QStringLiteral("true") : QStringLiteral("false"))
                           .arg(html ? html->size() : 0));
+        std::optional<QString> chapterList;
+        if (isNovelUpdatesUrl(url)) {
+            try {
+                auto capture = captureNovelUpdatesChapterList(*self->m_controller, QStringLiteral("SourceBrowser.NU"));
+                chapterList = co_await capture;
+            } catch (const std::exception &e) {
+                if (*alive)
+                    logLine(kTag, QStringLiteral("NU chapter-list capture error: ") + QString::fromUtf8(e.what()));
+            }
+            if (!*alive)
+                co_return;
+            logLine(kTag, QStringLiteral("NU AJAX capture returned %1 bytes").arg(chapterList ? chapterList->size() : 0));
+        }
         if (self->m_closed) {
             self->m_addingNovel = false;
             co_return;
         }
         self->m_captured = html;
+        self->m_capturedChapterList = chapterList;
         self->m_capturedUrl = url;
         emit self->addNovelReady(url);
     }(this, m_alive, m_currentUrl);
@@ -575,8 +590,9 @@ void SourceBrowserModel::resolveInSheet(QObject *sheetModel)
     auto *sheet = qobject_cast<AddNovelSheetModel *>(sheetModel);
     if (!sheet)
         return;
-    sheet->resolveCaptured(m_capturedUrl, m_captured);
+    sheet->resolveCaptured(m_capturedUrl, m_captured, m_capturedChapterList);
     m_captured.reset();
+    m_capturedChapterList.reset();
 }
 
 void SourceBrowserModel::addNovelFinished()

@@ -106,6 +106,8 @@ public:
 
     // The page's HTML kept for the add-novel sheet (none when it was too large or could not be read).
     const std::optional<QString> &capturedHtml() const { return m_captured; }
+    // The NovelUpdates chapter list captured with the page (NovelUpdates pages only).
+    const std::optional<QString> &capturedChapterList() const { return m_capturedChapterList; }
     QString blockedTarget() const { return m_blockedTarget; }
     // Tests shorten the timers.
     void setTimings(int settleMs, int saveMs);
@@ -169,6 +171,7 @@ private:
     QString m_pendingSave;
     QString m_lastSavedUrl;
     std::optional<QString> m_captured;
+    std::optional<QString> m_capturedChapterList;
     QString m_capturedUrl;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -16,7 +16,11 @@
 #include "core/storage/chapter_storage.h"
 #include "features/auth/data/progress_flusher.h"
 #include "features/auth/domain/account_state.h"
+#include "features/byo/data/html_snoop.h"
 #include "features/byo/domain/client_fetch.h"
+#include "features/byo/recipes/recipe_engine.h"
+#include "features/reader/presentation/providers/byo_page_fetchers.h"
+#include "shared/utils/source_url.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "core/analytics/analytics_service.h"
@@ -480,10 +484,20 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
         try {
             HtmlFetcher &fetcher = HtmlFetcher::instance();
             if (exception.discoverUrl && exception.discoverPageNum) {
-                log(QStringLiteral("BYO discover_url=%1 page=%2").arg(*exception.discoverUrl, QString::number(*exception.discoverPageNum)));
+                const QString discoverUrl = *exception.discoverUrl;
+                log(QStringLiteral("BYO discover_url=%1 page=%2").arg(discoverUrl, QString::number(*exception.discoverPageNum)));
                 signals_.setPhase(QStringLiteral("discovering"));
-                auto fetch = fetcher.fetchHidden(*exception.discoverUrl);
-                const QString html = co_await fetch;
+                QString html;
+                if (exception.hasListApi()) {
+                    auto fetch = ByoPageFetchers::fetchListApi(fetcher, exception);
+                    html = co_await fetch;
+                } else if (isNovelUpdatesUrl(discoverUrl)) {
+                    auto fetch = ByoPageFetchers::fetchNovelUpdatesChapterList(fetcher, discoverUrl);
+                    html = co_await fetch;
+                } else {
+                    auto fetch = ByoPageFetchers::fetchHtml(fetcher, discoverUrl);
+                    html = co_await fetch;
+                }
                 auto parse = ByoHtmlService::instance().parseChapterList(html, m_key, *exception.discoverPageNum, exception.sourceUrl);
                 const QJsonArray chapters = co_await parse;
                 QList<ChapterListingEntry> entries;
@@ -504,32 +518,18 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
                 }
             }
             if (!answer) {
-                const QString url = exception.hintUrl;
-                signals_.setPhase(fetcher.hasWarmCookiesFor(url) ? QStringLiteral("extracting") : QStringLiteral("cf_challenge"));
-                const std::optional<QJsonObject> forced = RecipeChapterResolver::instance().consumeForcedFailure(m_key, idx);
-                auto fetch = fetcher.fetchHidden(url);
-                const QString html = co_await fetch;
-                signals_.setPhase(QStringLiteral("extracting"));
-                const QString key = m_key;
-                const QString sourceUrl = exception.sourceUrl;
-                auto attempts = runParseAttempts(
-                    [=]() { return ByoHtmlService::instance().parseBody(idx + 1, url, html, key, sourceUrl, forced); }, url, idx);
-                const ParseBodyResponse response = co_await attempts;
-                const QString title = response.title && !response.title->isEmpty() ? *response.title
-                                                                                   : QStringLiteral("Chapter %1").arg(idx + 1);
-                const ContentVariant parsed = contentVariantFromStored(response.variant.value_or(QString()));
-                if (parsed != variant) {
-                    log(QStringLiteral("⚠ variant mismatch idx=%1 — asked for %2, server parsed %3; chapterUrl=%4")
-                            .arg(QString::number(idx), contentVariantToken(variant), contentVariantToken(parsed), response.chapterUrl));
-                }
-                auto persist = service().persistFromParseBody({m_key, idx, response.content, title, response.chapterUrl,
-                                                                response.nextUrl, response.prevUrl, parsed, std::nullopt});
-                answer = co_await persist;
+                auto extract = extractClientPage(fetcher, exception, idx, variant);
+                answer = co_await extract;
             }
         } catch (const ChapterParseException &e) {
             if (e.reason != ChapterParseFailure::emptyBody || variant == ContentVariant::web)
                 throw;
             log(QStringLiteral("idx=%1 empty_body on %2 — falling back to default variant").arg(QString::number(idx), contentVariantToken(variant)));
+            fallBack = true;
+        } catch (const WtrLabNotRenderedException &e) {
+            // A chapter without the asked translation is read in the default variant instead.
+            if (e.gate != WtrLabGate::chapterLocked || variant == ContentVariant::web)
+                throw;
             fallBack = true;
         }
     }
@@ -539,6 +539,97 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
         co_return result;
     }
     co_return *answer;
+}
+
+QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetcher, NeedsClientHtmlException exception, int idx,
+                                                             ContentVariant variant)
+{
+    ReaderFetchSignals &signals_ = ReaderFetchSignals::instance();
+    QString url = exception.hintUrl;
+    const bool warm = fetcher.hasWarmCookiesFor(url);
+    const QString coldPhase = warm ? QStringLiteral("extracting") : QStringLiteral("cf_challenge");
+    signals_.setPhase(coldPhase);
+
+    // The recipe the service suggested for this host, unless the chapter fell back to the service already.
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    std::optional<QJsonObject> recipeFailure = resolver.consumeForcedFailure(m_key, idx);
+    std::optional<RecipeHint> hint = exception.recipe;
+    std::optional<ClientRecipe> recipe;
+    if (hint && !isNovelUpdatesNovelKey(m_key)) {
+        try {
+            auto lookup = resolver.recipeFor(*hint, idx, m_key);
+            recipe = co_await lookup;
+        } catch (const RecipeFailure &failure) {
+            recipe.reset();
+            recipeFailure = QJsonObject{{QStringLiteral("version"), hint->version}, {QStringLiteral("reason"), failure.reason}};
+        }
+    }
+
+    QString sourceUrl = exception.sourceUrl;
+    std::optional<QString> html;
+    bool waitedOk = true;
+    if (isNovelUpdatesNovelKey(m_key)) {
+        auto follow = ByoPageFetchers::fetchExtnuChapter(fetcher, url);
+        const FetchedPage page = co_await follow;
+        html = page.html;
+        url = page.finalUrl;
+        sourceUrl = page.finalUrl;
+    } else if (isWtrLabUrl(url)) {
+        auto fetch = ByoPageFetchers::fetchWtrLabWithGates(fetcher, url, idx, variant);
+        html = co_await fetch;
+    } else {
+        if (recipe && hint->isHttp()) {
+            signals_.setPhase(QStringLiteral("extracting"));
+            auto plain = RecipePageFetcher::instance().fetch(url);
+            html = co_await plain;
+            if (!html) {
+                log(QStringLiteral("recipe http fetch failed idx=%1 — falling back to WebView (no recipe_failure)").arg(idx));
+                signals_.setPhase(coldPhase);
+            }
+        }
+        const std::optional<QString> waitFor = recipe && recipe->waitFor ? recipe->waitFor : (hint ? hint->waitFor : std::nullopt);
+        if (!html && recipe && waitFor) {
+            auto waited = ByoPageFetchers::fetchHtmlWaitFor(fetcher, url, *waitFor);
+            const WaitedPage page = co_await waited;
+            html = page.html;
+            waitedOk = page.found;
+        }
+        if (!html) {
+            auto fetch = ByoPageFetchers::fetchHtml(fetcher, url);
+            html = co_await fetch;
+        }
+    }
+
+    if (recipe) {
+        signals_.setPhase(QStringLiteral("extracting"));
+        const RecipeRunOutcome outcome = resolver.run(*recipe, *html, url, waitedOk);
+        if (outcome.text) {
+            const QString title = outcome.title && !outcome.title->isEmpty() ? *outcome.title : QStringLiteral("Chapter %1").arg(idx + 1);
+            auto persist = service().persistFromParseBody({m_key, idx, *outcome.text, title, normalizeSourceUrl(url), outcome.nextUrl,
+                                                            outcome.prevUrl, variant, recipe->sourceTag()});
+            ChapterResult result = co_await persist;
+            co_return result;
+        }
+        recipeFailure = outcome.failurePayload();
+        resolver.markFallback(m_key, idx);
+    }
+
+    signals_.setPhase(QStringLiteral("extracting"));
+    const QString key = m_key;
+    const QString page = *html;
+    auto attempts = runParseAttempts(
+        [=]() { return ByoHtmlService::instance().parseBody(idx + 1, url, page, key, sourceUrl, recipeFailure); }, url, idx);
+    const ParseBodyResponse response = co_await attempts;
+    const QString title = response.title && !response.title->isEmpty() ? *response.title : QStringLiteral("Chapter %1").arg(idx + 1);
+    const ContentVariant parsed = contentVariantFromStored(response.variant.value_or(QString()));
+    if (parsed != variant) {
+        log(QStringLiteral("⚠ variant mismatch idx=%1 — asked for %2, server parsed %3; chapterUrl=%4")
+                .arg(QString::number(idx), contentVariantToken(variant), contentVariantToken(parsed), response.chapterUrl));
+    }
+    auto persist = service().persistFromParseBody({m_key, idx, response.content, title, response.chapterUrl, response.nextUrl,
+                                                    response.prevUrl, parsed, std::nullopt});
+    ChapterResult result = co_await persist;
+    co_return result;
 }
 
 QCoro::Task<ContentVariant> ReaderNotifier::variantForRead(int idx)
@@ -1131,12 +1222,23 @@ QCoro::Task<> ReaderNotifier::prefetchAdjacent(int idx)
         const ContentVariant variant = co_await variantTask;
         if (!self)
             co_return;
+        auto read = db().run([key = m_key](SqlConnection &conn) {
+            return conn.select(QStringLiteral("SELECT source_url, is_byo_html FROM novels WHERE novel_key = ?"), {key});
+        });
+        const QList<SqlRow> rows = co_await read;
+        if (!self)
+            co_return;
+        NovelSource source;
+        if (!rows.isEmpty()) {
+            source.sourceUrl = sqlText(rows.first().values().at(0));
+            source.isByoHtml = sqlInt(rows.first().values().at(1)) != 0;
+        }
         // Two chapters, strictly one after the other.
-        auto first = prefetchOne(idx + 1, variant);
+        auto first = prefetchOne(idx + 1, variant, source);
         co_await first;
         if (!self)
             co_return;
-        auto second = prefetchOne(idx + 2, variant);
+        auto second = prefetchOne(idx + 2, variant, source);
         co_await second;
     } catch (const std::exception &e) {
         if (self)
@@ -1144,7 +1246,7 @@ QCoro::Task<> ReaderNotifier::prefetchAdjacent(int idx)
     }
 }
 
-QCoro::Task<> ReaderNotifier::prefetchOne(int j, ContentVariant variant)
+QCoro::Task<> ReaderNotifier::prefetchOne(int j, ContentVariant variant, NovelSource novel)
 {
     const OwnerGuard self(this);
     if (j < 0)
@@ -1227,10 +1329,12 @@ QCoro::Task<> ReaderNotifier::prefetchOne(int j, ContentVariant variant)
                 log(prefix + QStringLiteral("CDN fail: ") + QString::fromUtf8(e.what()));
             }
             if (!stored && !cancel->isCancelled()) {
-                if (entry->url.isEmpty())
+                if (entry->url.isEmpty()) {
                     log(prefix + QStringLiteral("listing entry has no url + no cdn_url"));
-                else
-                    log(prefix + QStringLiteral("source fail: ") + QString::fromUtf8(ClientFetchUnavailableError().what()));
+                } else {
+                    auto source = prefetchFromSource(j, *entry, novel.isByoHtml, novel.sourceUrl, entry->url);
+                    co_await source;
+                }
             }
         }
     } catch (const std::exception &e) {
@@ -1238,4 +1342,93 @@ QCoro::Task<> ReaderNotifier::prefetchOne(int j, ContentVariant variant)
     }
     if (self)
         m_prefetching.remove(j);
+}
+
+QCoro::Task<> ReaderNotifier::prefetchFromSource(int j, ChapterListingEntry entry, bool isByoHtml, QString novelSourceUrl,
+                                                 QString url)
+{
+    const QString prefix = QStringLiteral("mirror prefetch dbIdx=%1 ").arg(j);
+    if (novelSourceUrl.isEmpty()) {
+        log(prefix + QStringLiteral("skip source path — no novelSourceUrl"));
+        co_return;
+    }
+    const OwnerGuard self(this);
+    QElapsedTimer timer;
+    timer.start();
+    bool fast = false;
+    QString chapterUrl = url;
+    QString sentSource = novelSourceUrl;
+    const QString key = m_key;
+    ChapterService &chapters = service();
+    try {
+        HtmlFetcher &fetcher = HtmlFetcher::instance();
+        std::optional<QString> html;
+        if (isNovelUpdatesNovelKey(key)) {
+            try {
+                auto follow = fetcher.fetchExtnuChapterHidden(url);
+                const FetchedPage page = co_await follow;
+                html = page.html;
+                chapterUrl = page.finalUrl;
+                sentSource = page.finalUrl;
+            } catch (const std::exception &) {
+                log(prefix + QStringLiteral("extnu hidden fail: ") + describe(std::current_exception()));
+                co_return;
+            }
+        } else if (isWtrLabUrl(url)) {
+            // Hidden only: a gated or checked page is left for the normal load.
+            try {
+                auto fetch = fetcher.fetchWtrLabRenderedHtml(url, false);
+                html = co_await fetch;
+            } catch (const std::exception &) {
+                log(prefix + QStringLiteral("wtr-lab rendered hidden fail (likely gated): ") + describe(std::current_exception()));
+                co_return;
+            }
+        } else {
+            if (!isByoHtml) {
+                auto plain = HtmlSnoop::instance().tryFetch(url);
+                html = co_await plain;
+                fast = html.has_value();
+            }
+            if (!html) {
+                std::optional<QString> kind;
+                try {
+                    auto hidden = fetcher.fetchHidden(url);
+                    html = co_await hidden;
+                } catch (const CloudflareChallengeException &e) {
+                    kind = e.kind;
+                }
+                if (kind) {
+                    log(prefix + QStringLiteral("hidden CF (kind=%1) — retrying renderable").arg(*kind));
+                    auto renderable = fetcher.fetchHidden(url, true);
+                    html = co_await renderable;
+                }
+            }
+        }
+        if (!self)
+            co_return;
+        std::optional<ParseBodyResponse> response;
+        try {
+            auto parse = ByoHtmlService::instance().parseBody(entry.idx, chapterUrl, *html, key, sentSource, std::nullopt);
+            response = co_await parse;
+        } catch (const HttpRequestError &e) {
+            log(prefix + QStringLiteral("parse-body status=%1 msg=%2").arg(QString::number(e.statusCode()), e.message()));
+            co_return;
+        }
+        if (response->content.isEmpty()) {
+            log(prefix + QStringLiteral("parse-body empty content"));
+            co_return;
+        }
+        const QString title = response->title && !response->title->isEmpty() ? *response->title
+                              : !entry.title.isEmpty()                         ? entry.title
+                                                                               : QStringLiteral("Chapter %1").arg(j + 1);
+        auto persist = chapters.persistFromParseBody({key, j, response->content, title, response->chapterUrl, response->nextUrl,
+                                                      response->prevUrl, contentVariantFromStored(response->variant.value_or(QString())),
+                                                      std::nullopt});
+        co_await persist;
+        log(prefix + QStringLiteral("✓ %1 %2B in %3ms")
+                         .arg(fast ? QStringLiteral("fast-path") : QStringLiteral("webview"), QString::number(response->content.size()),
+                              QString::number(timer.elapsed())));
+    } catch (const std::exception &) {
+        log(prefix + QStringLiteral("source fail: ") + describe(std::current_exception()));
+    }
 }

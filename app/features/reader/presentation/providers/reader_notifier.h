@@ -2,6 +2,7 @@
 
 #include "core/database/tables/generated/highlights_table.h"
 #include "core/state/keyed_registry.h"
+#include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/data/chapter_service.h"
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,7 @@ class AppDatabase;
 class AppScope;
 class CancelToken;
 class ChapterService;
+class HtmlFetcher;
 class NeedsClientHtmlException;
 class ProgressFlusher;
 class QTimer;
@@ -194,6 +196,10 @@ private:
                                                    std::optional<int> pendingHighlight, bool explicitNav);
     QCoro::Task<ChapterResult> resolveChapterContent(int idx);
     QCoro::Task<ChapterResult> resolveViaByoHtml(NeedsClientHtmlException exception, int idx, ContentVariant variant);
+    // The chapter page fetched on the client (NovelUpdates link, wtr-lab, recipe or plain page) and cut by the
+    // recipe or the service.
+    QCoro::Task<ChapterResult> extractClientPage(HtmlFetcher &fetcher, NeedsClientHtmlException exception, int idx,
+                                                 ContentVariant variant);
     QCoro::Task<ContentVariant> variantForRead(int idx);
     QCoro::Task<ChapterResult> fallBackToDefaultVariant(int idx, ContentVariant variant);
     QCoro::Task<std::optional<QPair<QString, QString>>> readCachedBody(int idx);
@@ -203,7 +209,13 @@ private:
     void autoMarkRead(int idx);
     void handOffPrefetch(int idx);
     QCoro::Task<> prefetchAdjacent(int idx);
-    QCoro::Task<> prefetchOne(int j, ContentVariant variant);
+    // What the novels row says about where the novel's pages come from.
+    struct NovelSource {
+        QString sourceUrl;
+        bool isByoHtml = false;
+    };
+    QCoro::Task<> prefetchOne(int j, ContentVariant variant, NovelSource source);
+    QCoro::Task<> prefetchFromSource(int j, ChapterListingEntry entry, bool isByoHtml, QString novelSourceUrl, QString url);
     void backfillNovelByoFields(QString sourceUrl);
 
     QString m_familyKey;

@@ -1,0 +1,153 @@
+#include "features/byo/webview/page_request.h"
+
+#include "core/logging/log.h"
+#include "core/webview/web_view.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/byo/domain/site_markers.h"
+
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <coroutine>
+#include <deque>
+
+namespace {
+
+constexpr std::chrono::milliseconds kPoll(100);
+
+// The one NovelUpdates capture at a time: later callers wait in arrival order.
+struct CaptureLock {
+    bool busy = false;
+    std::deque<std::coroutine_handle<>> waiting;
+
+    struct Wait {
+        CaptureLock &lock;
+        bool await_ready() const noexcept { return !lock.busy; }
+        void await_suspend(std::coroutine_handle<> handle) { lock.waiting.push_back(handle); }
+        void await_resume() noexcept { lock.busy = true; }
+    };
+    void release()
+    {
+        busy = false;
+        if (!waiting.empty()) {
+            const auto next = waiting.front();
+            waiting.pop_front();
+            next.resume();
+        }
+    }
+};
+
+CaptureLock &captureLock()
+{
+    static CaptureLock lock;
+    return lock;
+}
+
+struct Held {
+    CaptureLock &lock;
+    ~Held() { lock.release(); }
+};
+
+} // namespace
+
+QString PageRequest::jsLiteral(const QJsonValue &value)
+{
+    const QJsonArray wrapped{value};
+    const QByteArray text = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QString PageRequest::listApiScript(const QString &method, const QMap<QString, QString> &headers, const QJsonObject &body,
+                                   const QUrl &api)
+{
+    QJsonObject headerObject;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        headerObject.insert(it.key(), it.value());
+    const QString upper = method.toUpper();
+    const bool sendsBody = upper != QLatin1String("GET") && upper != QLatin1String("HEAD");
+    return QStringLiteral("var init={method:%1,headers:%2,credentials:'include'};if(%3){init.body=JSON.stringify(%4);}"
+                          "fetch(%5,init).then(function(r){return r.text().then(function(t){"
+                          "if(!r.ok){__post({ok:false,error:'http_'+r.status});}else{__post({ok:true,data:t});}});})"
+                          ".catch(function(e){__post({ok:false,error:String(e)});});")
+        .arg(jsLiteral(upper), jsLiteral(headerObject), sendsBody ? QStringLiteral("true") : QStringLiteral("false"), jsLiteral(body),
+             jsLiteral(api.toString()));
+}
+
+QCoro::Task<QJsonObject> PageRequest::run(WebViewController &page, QString scriptBody, std::chrono::milliseconds timeout,
+                                          QString timeoutText, std::function<void()> check)
+{
+    static quint64 nextId = 0;
+    const QString slot = QStringLiteral("r%1").arg(++nextId);
+    const QString store = QStringLiteral("window.__velmoraAnswers");
+    const QString script = QStringLiteral("(function(){%1=%1||{};var __post=function(o){%1[%2]=JSON.stringify(o);};"
+                                          "try{%3}catch(e){__post({ok:false,error:String(e)});}})();")
+                               .arg(store, jsLiteral(slot), scriptBody);
+    const QString read = QStringLiteral("(function(){var a=%1&&%1[%2];if(a===undefined||a===null)return '';delete %1[%2];return a;})()")
+                             .arg(store, jsLiteral(slot));
+    // The page's owner may go away between polls (a browser closed meanwhile).
+    const QPointer<WebViewController> alive(&page);
+    QElapsedTimer timer;
+    timer.start();
+    auto start = page.runJavaScript(script);
+    co_await start;
+    for (;;) {
+        if (check)
+            check();
+        if (!alive)
+            throw WebViewError(QStringLiteral("WebView disposed"));
+        auto poll = alive->runJavaScriptReturningResult(read);
+        const QString text = (co_await poll).toString();
+        if (!text.isEmpty() && text != QLatin1String("null"))
+            co_return QJsonDocument::fromJson(text.toUtf8()).object();
+        if (timer.elapsed() > timeout.count())
+            throw HtmlFetchTimeoutException(timeoutText);
+        auto pause = QCoro::sleepFor(kPoll);
+        co_await pause;
+    }
+}
+
+QCoro::Task<QString> captureNovelUpdatesChapterList(WebViewController &page, QString label, std::chrono::milliseconds timeout)
+{
+    CaptureLock &lock = captureLock();
+    CaptureLock::Wait turn{lock};
+    co_await turn;
+    Held held{lock};
+    // The post id from the first marker that holds one, then the form request with the page's cookies.
+    const QString script =
+        QStringLiteral("var q=%1,id='';for(var i=0;i<q.postId.length&&!id;i++){var e=document.querySelector(q.postId[i][0]);"
+                       "if(e){id=(q.postId[i][1]==='value'?e.value:e.getAttribute(q.postId[i][1]))||'';}}"
+                       "if(!id){__post({ok:false,error:'no_post_id'});return;}"
+                       "var f=new URLSearchParams();for(var k in q.fields){f.append(k,q.fields[k]);}f.append(q.idField,id);"
+                       "fetch(new URL(q.endpoint,location.origin).toString(),{method:'POST',credentials:'include',"
+                       "headers:{'Content-Type':'application/x-www-form-urlencoded; charset=UTF-8','X-Requested-With':'XMLHttpRequest'},"
+                       "body:f.toString()}).then(function(r){return r.text().then(function(t){"
+                       "if(!r.ok){__post({ok:false,error:'http_'+r.status});}else{__post({ok:true,data:t});}});})"
+                       ".catch(function(e){__post({ok:false,error:String(e)});});")
+            .arg(PageRequest::jsLiteral(NovelUpdatesMarkers::chapterListRequest()));
+    QJsonObject answer;
+    try {
+        auto request = PageRequest::run(page, script, timeout, QStringLiteral("timeout"));
+        answer = co_await request;
+    } catch (const HtmlFetchTimeoutException &) {
+        logLine(label, QStringLiteral("chapter-list request got no answer in %1 s").arg(timeout.count() / 1000));
+        throw NovelUpdatesChapterListException(QStringLiteral("timeout"));
+    }
+    if (!answer.value(QStringLiteral("ok")).toBool()) {
+        const QString error = answer.value(QStringLiteral("error")).toString(QStringLiteral("no_answer"));
+        logLine(label, QStringLiteral("chapter-list request failed: ") + error);
+        throw NovelUpdatesChapterListException(error);
+    }
+    const QString html = answer.value(QStringLiteral("data")).toString();
+    if (html.size() > ByoHtmlService::kMaxHtmlChars) {
+        logLine(label, QStringLiteral("chapter list too large (%1 chars)").arg(html.size()));
+        throw NovelUpdatesChapterListException(QStringLiteral("oversized"));
+    }
+    if (!NovelUpdatesMarkers::looksLikeChapterList(html)) {
+        logLine(label, QStringLiteral("chapter-list answer holds no chapters (%1 chars)").arg(html.size()));
+        throw NovelUpdatesChapterListException(QStringLiteral("not_a_chapter_list"));
+    }
+    logLine(label, QStringLiteral("chapter list captured: %1 chars").arg(html.size()));
+    co_return html;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+class WebViewController;
+
+// Requests made from inside a page, so that they carry the page's cookies. Every value goes into the page
+// script JSON-encoded.
+namespace PageRequest {
+
+// A value as a JavaScript literal: JSON text, so nothing in it can end the string it sits in.
+QString jsLiteral(const QJsonValue &value);
+
+// The script body of a list-API request: it calls `__post({ok:true,data:<text>})` or `__post({ok:false,error})`.
+QString listApiScript(const QString &method, const QMap<QString, QString> &headers, const QJsonObject &body, const QUrl &api);
+
+// Runs `scriptBody` (which answers by calling `__post(object)` once) in the page's current document and waits
+// for the answer by polling the page, so no channel is needed. `check` runs at every poll (it may throw to stop
+// waiting). HtmlFetchTimeoutException(`timeoutText`) after `timeout`.
+QCoro::Task<QJsonObject> run(WebViewController &page, QString scriptBody, std::chrono::milliseconds timeout,
+                             QString timeoutText, std::function<void()> check = {});
+
+} // namespace PageRequest
+
+// Runs the NovelUpdates chapter-list request inside the page the controller shows now and gives the list's
+// HTML. One capture at a time across the process; at most 15 s for the answer. Fails with
+// NovelUpdatesChapterListException ("no_post_id", "http_<status>", "not_a_chapter_list", "oversized",
+// "timeout", or the page's error text). `label` tags the log lines.
+QCoro::Task<QString> captureNovelUpdatesChapterList(WebViewController &page, QString label,
+                                                    std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
