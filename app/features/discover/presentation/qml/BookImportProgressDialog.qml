@@ -34,6 +34,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 32 : 420)
     modal: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 138 / 255) }
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: AppLocalizations.of.tr("discoverImportingEpubTitle")
 

@@ -38,6 +38,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 138 / 255) }
     dim: true
     closePolicy: Popup.NoAutoClose
     padding: 28
