@@ -13,6 +13,7 @@
 #include "features/discover/presentation/source_browser_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/fake_api_server.h"
 #include "support/fake_http_server.h"
 #include "support/shared_client_setup.h"
@@ -26,6 +27,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -351,5 +353,39 @@ ApplicationWindow {
             shoot(*novel, QStringLiteral("browser_hints"), palette, width);
         }
     }
+    seams = saved;
+}
+
+TEST_F(WebPagesOnScreen, BackKeyStepsBackInThePageThenClosesTheBrowser)
+{
+    auto &seams = SourceBrowserSeams::instance();
+    const SourceBrowserSeams saved = seams;
+    seams.readLastUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    seams.writeLastUrl = [](const QString &) {};
+    QmlWindow w(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.SourceBrowser
+ApplicationWindow { SourceBrowserScreen { anchors.fill: parent; args: ({ target: "%1" }) } })")
+                    .arg(at("books"))
+                    .toUtf8());
+    ASSERT_TRUE(w.window);
+    auto *screen = w.window->findChild<QQuickItem *>(QStringLiteral("sourceBrowserScreen"));
+    ASSERT_TRUE(screen);
+    auto *model = qobject_cast<SourceBrowserModel *>(screen->property("model").value<QObject *>());
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->progress() == 1.0 && !model->loading() && model->currentUrl() == at("books"); }, 15000));
+    model->submitAddress(at("page"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->currentUrl() == at("page") && model->canGoBack(); }, 15000))
+        << model->currentUrl().toStdString();
+    QSignalSpy leaves(&NavigationRequests::instance(), &NavigationRequests::backRequested);
+
+    w.window->requestActivate();
+    QTest::keyClick(w.window.get(), Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->currentUrl() == at("books"); }, 15000));
+    EXPECT_TRUE(leaves.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->canGoBack(); }, 5000));
+    QTest::keyClick(w.window.get(), Qt::Key_Escape);
+    EXPECT_EQ(leaves.size(), 1);
     seams = saved;
 }

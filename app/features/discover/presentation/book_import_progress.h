@@ -1,8 +1,11 @@
 #pragma once
 
+#include "features/books/domain/local_import_queue.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 // One queued book import as its progress dialog shows it: the name, the progress, whether a cancel is
 // pending, and whether the task still waits or runs (`active`; once false the dialog ends). Follows the
@@ -31,5 +34,8 @@ signals:
     void changed();
 
 private:
+    std::optional<LocalImportTask> task() const;
+
     QString m_taskId;
+    bool m_following = false;
 };
