@@ -482,10 +482,15 @@ Rectangle {
         width: Math.min(420, screen.width - 32)
         modal: true
         title: screen.tr("discoverImportEpubTitle")
-        Label {
+        Column {
             width: importDialog.availableWidth
-            wrapMode: Text.Wrap
-            text: screen.tr("discoverImportEpubBody", importDialog.name)
+            spacing: 12
+            AppIcon { name: "menu_book"; size: 28; color: AppColors.accent }
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: screen.tr("discoverImportEpubBody", importDialog.name)
+            }
         }
         footer: DialogButtonBox {
             Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
@@ -503,10 +508,15 @@ Rectangle {
         width: Math.min(420, screen.width - 32)
         modal: true
         title: screen.tr("discoverImportEpubsTitle", urls.length)
-        Label {
+        Column {
             width: batchDialog.availableWidth
-            wrapMode: Text.Wrap
-            text: screen.tr("discoverImportEpubsBody")
+            spacing: 12
+            AppIcon { name: "library_books"; size: 28; color: AppColors.accent }
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: screen.tr("discoverImportEpubsBody")
+            }
         }
         footer: DialogButtonBox {
             Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
