@@ -4,17 +4,16 @@
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/network/http_types.h"
+#include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/webview/web_view.h"
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
+#include "features/add_novel/presentation/source_picker_model.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/book_links/data/webview_epub_fetch.h"
 #include "features/books/data/open_after_import.h"
 #include "features/books/domain/local_import_queue.h"
-#include "features/add_novel/presentation/source_picker_model.h"
-#include "core/network/http_types.h"
-#include "core/router/app_router.h"
-#include "shared/navigation/navigation_requests.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/discover/domain/web_ad_block.h"
 #include "l10n/app_localizations.h"
@@ -23,6 +22,7 @@
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/reader.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/utils/source_url.h"
 
 #include <QDesktopServices>
@@ -796,7 +796,7 @@ void SourceBrowserModel::evaluateHints()
     if (BrowserRules::looksLikeNovelPage(m_currentUrl)) {
         m_addFabHintEvaluated = true;
         askHint(kAddFabHint, &m_showAddFabHint);
-    } else if (!m_addFabHintTimer.isActive() && !m_addFabHintTimerStarted) {
+    } else if (!m_addFabHintTimerStarted) {
         m_addFabHintTimerStarted = true;
         m_addFabHintTimer.start();
     }
