@@ -380,7 +380,10 @@ ApplicationWindow { SourceBrowserScreen { anchors.fill: parent; args: ({ target:
         << model->currentUrl().toStdString();
     QSignalSpy leaves(&NavigationRequests::instance(), &NavigationRequests::backRequested);
 
+    // The keys go to the screen (the window is active, its focus not inside the page).
     w.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    screen->forceActiveFocus();
     QTest::keyClick(w.window.get(), Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->currentUrl() == at("books"); }, 15000));
     EXPECT_TRUE(leaves.isEmpty());
