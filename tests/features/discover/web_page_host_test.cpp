@@ -318,6 +318,19 @@ ApplicationWindow {
             shoot(*w, QStringLiteral("browser_picker"), palette, width);
             QMetaObject::invokeMethod(picker, "close");
             QTest::qWait(300);
+            if (width == 800) {
+                // The questions before an import and before adding a chapter page.
+                for (const char *name : {"browserImportDialog", "browserChapterDialog"}) {
+                    auto *dialog = w->window->findChild<QObject *>(QString::fromLatin1(name));
+                    ASSERT_TRUE(dialog) << name;
+                    dialog->setProperty("name", QStringLiteral("Alice.epub"));
+                    QMetaObject::invokeMethod(dialog, "open");
+                    QTest::qWait(400);
+                    shoot(*w, QString::fromLatin1(name), palette, width);
+                    QMetaObject::invokeMethod(dialog, "close");
+                    QTest::qWait(300);
+                }
+            }
 
             // A followed link's progress while it waits its turn in the queue.
             LocalImportQueue &queue = LocalImportQueue::instance();

@@ -461,10 +461,15 @@ Rectangle {
         width: Math.min(420, screen.width - 32)
         modal: true
         title: screen.tr("discoverChapterPageDialogTitle")
-        Label {
+        Column {
             width: chapterDialog.availableWidth
-            wrapMode: Text.Wrap
-            text: screen.tr("discoverChapterPageDialogBody")
+            spacing: 12
+            AppIcon { name: "warning"; size: 28; color: "#F57C00" }
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: screen.tr("discoverChapterPageDialogBody")
+            }
         }
         footer: DialogButtonBox {
             Button { text: screen.tr("discoverGoBack"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
