@@ -16,6 +16,7 @@
 #include "features/add_novel/presentation/resolve_notifier.h"
 #include "features/auth/domain/account_state.h"
 #include "features/byo/domain/client_fetch.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -24,6 +25,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -494,4 +496,20 @@ TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)
     settle();
     QTest::qWait(150);
     EXPECT_EQ(m_byo->uploads, 1);
+}
+
+TEST_F(AddNovelTest, OpenNovelFromTheBrowserAlsoClosesTheBrowser)
+{
+    m_resolveAnswer = [](const QString &) { return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}}); };
+    answerChapters("k1", chapterList(0, 0));
+    AddNovelSheetModel model;
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    QStringList steps;
+    NavigationRequests &requests = NavigationRequests::instance();
+    QObject::connect(&requests, &NavigationRequests::backRequested, &model, [&] { steps << "back"; });
+    QObject::connect(&requests, &NavigationRequests::pushRequested, &model, [&](const QString &at) { steps << at; });
+    model.openNovel(false);
+    model.openNovel(true);
+    EXPECT_EQ(steps, (QStringList{"/novel/k1", "back", "/novel/k1"}));
 }

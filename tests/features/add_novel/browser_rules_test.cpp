@@ -62,6 +62,11 @@ TEST(BrowserRulesTest, ActionButtonChoice)
     EXPECT_EQ(actionFor("https://site.example/", Mode::Normal, false, favourites), Action::AddFavoriteSource);
     EXPECT_EQ(actionFor("https://fav.example/", Mode::Normal, false, favourites), Action::None);
     EXPECT_EQ(actionFor("https://site.example/novel/1", Mode::Normal, false, favourites), Action::AddToLibrary);
+
+    // Where the add-button hint shows at once: two path segments that are not blank.
+    EXPECT_TRUE(looksLikeNovelPage("https://site.example/novel/1"));
+    EXPECT_FALSE(looksLikeNovelPage("https://site.example/novel/ /"));
+    EXPECT_FALSE(looksLikeNovelPage("http://[bad/novel/1"));
 }
 
 TEST(SourcePickerTest, SectionsFollowFavouritesTopPicksAndLanguageSizes)

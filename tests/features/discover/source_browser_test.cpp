@@ -1,14 +1,22 @@
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/network/http_types.h"
 #include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
 #include "core/webview/web_view.h"
 #include "features/add_novel/domain/browser_rules.h"
+#include "features/books/data/local_book_importer.h"
+#include "features/books/domain/local_import_queue.h"
 #include "features/discover/domain/web_ad_block.h"
+#include "features/discover/presentation/book_import_progress.h"
 #include "features/discover/presentation/source_browser_model.h"
 #include "shared/navigation/navigation_requests.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,6 +114,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading() && model.progress() == 1.0 && model.currentUrl() == url; }, 20000))
             << model.currentUrl().toStdString();
     }
+    // The application's import queue (its importer needs the database).
+    LocalImportQueue &importQueue()
+    {
+        if (!m_databaseOpen) {
+            AppPaths::resetForTests();
+            runTask(DatabaseService::instance().init());
+            m_databaseOpen = true;
+        }
+        return LocalImportQueue::instance();
+    }
     QVariant eval(SourceBrowserModel &model, const QString &script)
     {
         return runTask(model.controller().runJavaScriptReturningResult(script));
@@ -117,6 +135,7 @@ protected:
     std::optional<QString> m_lastUrl;
     QStringList m_writes;
     SourceBrowserSeams m_savedSeams;
+    bool m_databaseOpen = false;
 };
 
 } // namespace
@@ -330,4 +349,274 @@ TEST_F(SourceBrowserTest, OnlyWebAddressesLoad)
     other.open({{QStringLiteral("target"), QStringLiteral("javascript:alert(1)")}});
     ASSERT_EQ(refused.size(), 1);
     EXPECT_TRUE(refused.at(0).at(0).toString().contains(QStringLiteral("javascript:alert(1)")));
+}
+
+namespace {
+
+QCoro::Task<Book> runOutcome(std::function<Book()> outcome, ImportIsCancelled isCancelled)
+{
+    if (!outcome) {
+        while (!isCancelled())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        throw ImportCancelledError();
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return outcome();
+}
+
+// A queued import that ends the way the case says: a book, a thrown error, or waiting until it is cancelled.
+LocalImportQueue::Work endsWith(std::function<Book()> outcome)
+{
+    return [outcome](ImportOnProgress, ImportIsCancelled isCancelled, CancelToken *) { return runOutcome(outcome, isCancelled); };
+}
+
+Book storedBook()
+{
+    Book book;
+    book.bookKey = QStringLiteral("local-0123");
+    book.title = QStringLiteral("Big Book");
+    book.format = QStringLiteral("epub");
+    return book;
+}
+
+} // namespace
+
+TEST_F(SourceBrowserTest, AFollowedBookImportEndsWithTheMessageOfItsOutcome)
+{
+    LocalImportQueue &queue = importQueue();
+    SourceBrowserModel model;
+    QSignalSpy notices(&model, &SourceBrowserModel::notice);
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    const QString url = QStringLiteral("https://books.example/files/Big%20Book.epub");
+
+    struct Case {
+        const char *name;
+        std::function<Book()> outcome; // none: still running when the dialog closes
+        const char *answer;
+        QString notice;                // "" for none
+    };
+    const Case cases[] = {
+        {"in background while running", {}, "background", QStringLiteral("Importing “Big Book.epub” — it will appear in your Books tab.")},
+        {"in background once done", storedBook, "background", QString()},
+        {"duplicate", []() -> Book { throw DuplicateBookError(QStringLiteral("local-0123")); }, "ended",
+         QStringLiteral("This book is already in your library.")},
+        {"failed download",
+         []() -> Book { throw HttpRequestError(HttpErrorKind::BadResponse, RequestOptions{}, std::nullopt, QStringLiteral("403")); },
+         "ended", QStringLiteral("Couldn't import this book. Please try again.")},
+        {"cancelled", []() -> Book { throw ImportCancelledError(); }, "ended", QString()},
+    };
+    LogCapture log;
+    for (const Case &c : cases) {
+        notices.clear();
+        const QString id = queue.enqueueWork(QStringLiteral("Big Book.epub"), LocalImportKind::url, endsWith(c.outcome), url);
+        if (c.outcome)
+            runTask(queue.waitFor(id));
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return queue.byId(id)->status == LocalImportStatus::running; }, 3000));
+        model.importDialogClosed(id, QString::fromLatin1(c.answer));
+        QTest::qWait(50);
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(notices.isEmpty()) << c.name << ": " << notices.value(0).value(0).toString().toStdString();
+        } else {
+            ASSERT_EQ(notices.size(), 1) << c.name;
+            EXPECT_EQ(notices.at(0).at(0).toString(), c.notice) << c.name;
+        }
+        if (!c.outcome)
+            queue.cancel(id);
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] EPUB import FAILED for url=") + url));
+    EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] HTTP error type=")));
+    EXPECT_TRUE(pushes.isEmpty());
+
+    // A finished book opens at once (the reading preference's default), or is offered in a lasting notice.
+    const QString done = queue.enqueueWork(QStringLiteral("Big Book.epub"), LocalImportKind::url, endsWith(storedBook), url);
+    runTask(queue.waitFor(done));
+    model.importDialogClosed(done, QStringLiteral("ended"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pushes.size() == 1; }, 3000));
+    EXPECT_EQ(pushes.at(0).at(0).toString(), QStringLiteral("/book/local-0123"));
+    runTask(DatabaseService::instance().db().execute(
+        QStringLiteral("INSERT OR REPLACE INTO reader_prefs (id, open_book_after_import) VALUES (1, 0)")));
+    notices.clear();
+    model.importDialogClosed(done, QStringLiteral("ended"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 3000));
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Added “Big Book” to your shelf"));
+    EXPECT_EQ(notices.at(0).at(1).toString(), QStringLiteral("Open"));
+    model.runNoticeAction(notices.at(0).at(2).toString());
+    ASSERT_EQ(pushes.size(), 2);
+    EXPECT_EQ(pushes.at(1).at(0).toString(), QStringLiteral("/book/local-0123"));
+}
+
+TEST_F(SourceBrowserTest, TheProgressOfAQueuedLinkFollowsTheQueueAndCancels)
+{
+    LocalImportQueue &queue = importQueue();
+    queue.enqueueWork(QStringLiteral("ahead"), LocalImportKind::file, endsWith({}));
+    const QString id = queue.enqueueWork(QStringLiteral("Big Book.epub"), LocalImportKind::url, endsWith({}));
+    BookImportProgress progress;
+    progress.setTaskId(id);
+    EXPECT_EQ(progress.name(), QStringLiteral("Big Book.epub"));
+    EXPECT_TRUE(progress.active()); // queued behind another
+    QSignalSpy changed(&progress, &BookImportProgress::changed);
+    progress.cancel();
+    EXPECT_FALSE(progress.active());
+    EXPECT_FALSE(changed.isEmpty());
+    progress.setTaskId(QStringLiteral("li-unknown"));
+    EXPECT_FALSE(progress.active());
+    queue.cancel(queue.tasks().first().id);
+}
+
+TEST_F(SourceBrowserTest, PickedLinksAreAskedAboutSinglyOrAsABatch)
+{
+    SourceBrowserModel model;
+    QSignalSpy one(&model, &SourceBrowserModel::confirmBookImport);
+    QSignalSpy several(&model, &SourceBrowserModel::confirmBooksImport);
+    QSignalSpy notices(&model, &SourceBrowserModel::notice);
+    const QStringList links{QStringLiteral("https://books.example/a.epub"), QStringLiteral("https://books.example/b.pdf"),
+                            QStringLiteral("https://books.example/c.mp3")};
+    model.chooseBookLinks({});
+    EXPECT_TRUE(one.isEmpty() && several.isEmpty());
+    model.chooseBookLinks({links.at(0), links.at(2)});
+    ASSERT_EQ(several.size(), 1);
+    EXPECT_EQ(several.at(0).at(0).toStringList(), (QStringList{links.at(0), links.at(2)}));
+    model.chooseBookLinks({links.at(1)});
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one.at(0).at(1).toString(), QStringLiteral("b.pdf"));
+    model.bookImportAnswered();
+
+    // A confirmed batch is queued in order, and the notice offers the Books tab.
+    LocalImportQueue &queue = importQueue();
+    queue.enqueueWork(QStringLiteral("ahead"), LocalImportKind::file, endsWith({}));
+    model.importBooks(links);
+    QStringList queued;
+    for (const LocalImportTask &task : queue.tasks())
+        queued << task.url.value_or(QString());
+    EXPECT_EQ(queued.mid(1), links);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Importing 3 books in the background."));
+    EXPECT_EQ(notices.at(0).at(1).toString(), QStringLiteral("View"));
+    EXPECT_EQ(notices.at(0).at(2).toString(), QStringLiteral("viewBooks"));
+    for (const LocalImportTask &task : queue.tasks())
+        queue.cancel(task.id);
+}
+
+TEST_F(SourceBrowserTest, BackGoesThroughThePagesHistoryBeforeLeaving)
+{
+    SourceBrowserModel model;
+    model.setTimings(20, 5000);
+    model.open({{QStringLiteral("target"), at("plain")}});
+    waitLoaded(model, at("plain"));
+    QTest::qWait(100);
+    EXPECT_FALSE(model.back()); // nothing behind: the screen closes
+    model.submitAddress(at("links"));
+    waitLoaded(model, at("links"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.canGoBack(); }, 5000));
+    EXPECT_TRUE(model.back());
+    waitLoaded(model, at("plain"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.canGoBack(); }, 5000));
+    EXPECT_FALSE(model.back());
+}
+
+TEST_F(SourceBrowserTest, FirstUseHintsShowOnlyWhenPendingAndRecordDismissal)
+{
+    auto &seams = SourceBrowserSeams::instance();
+    QStringList asked;
+    QStringList recorded;
+    seams.hintPending = [&asked](const QString &id) -> QCoro::Task<bool> {
+        asked << id;
+        co_return true;
+    };
+    seams.markHintShown = [&recorded](const QString &id, const QString &screen) { recorded << id + u'@' + screen; };
+
+    // On a chapter of a novel (two segments) the callout shows at once and the chapter warning waits behind it.
+    {
+        SourceBrowserModel model;
+        model.setTimings(20, 5000);
+        model.open({{QStringLiteral("target"), at("novel/long-road/chapter-12")}});
+        waitLoaded(model, at("novel/long-road/chapter-12"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.showAddFabHint() && model.showPickNovelHint(); }, 5000));
+        EXPECT_FALSE(model.chapterWarning());
+        model.addToLibrary(); // starting an add dismisses the callout
+        EXPECT_FALSE(model.showAddFabHint());
+        EXPECT_TRUE(model.chapterWarning());
+        model.dismissPickNovelHint();
+        model.dismissPickNovelHint(); // not shown any more: nothing recorded
+        EXPECT_EQ(recorded, (QStringList{QStringLiteral("browser_add_fab@source_browser_screen"),
+                                         QStringLiteral("browser_pick_novel_hint@source_browser_screen")}));
+        // Each hint is asked about once per screen.
+        model.submitAddress(at("novel/other-road"));
+        waitLoaded(model, at("novel/other-road"));
+        QTest::qWait(200);
+        EXPECT_EQ(asked.size(), 2);
+    }
+    // Elsewhere the callout waits for its delay.
+    asked.clear();
+    {
+        SourceBrowserModel model;
+        model.setTimings(20, 5000, 600);
+        model.open({{QStringLiteral("target"), at("plain")}});
+        waitLoaded(model, at("plain"));
+        QTest::qWait(200);
+        EXPECT_FALSE(model.showAddFabHint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.showAddFabHint(); }, 5000));
+    }
+    // Never in EPUB-only or plain browsing.
+    asked.clear();
+    for (const char *mode : {"epubOnly", "plainBrowsing"}) {
+        SourceBrowserModel model;
+        model.setTimings(20, 5000, 50);
+        model.open({{QStringLiteral("target"), at("novel/long-road")}, {QString::fromLatin1(mode), true}});
+        waitLoaded(model, at("novel/long-road"));
+        QTest::qWait(300);
+        EXPECT_FALSE(model.showAddFabHint() || model.showPickNovelHint()) << mode;
+    }
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(SourceBrowserTest, AddAllSourcesCountsThenClosesTheBrowser)
+{
+    auto &seams = SourceBrowserSeams::instance();
+    struct Case {
+        std::function<QCoro::Task<int>()> reveal;
+        int shown; // -1: no count dialog
+        const char *notice;
+    };
+    const Case cases[] = {
+        {[]() -> QCoro::Task<int> {
+             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+             co_return 3;
+         },
+         3, "3 sources have been added."},
+        {[]() -> QCoro::Task<int> {
+             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+             co_return 1;
+         },
+         1, "1 source has been added."},
+        {[]() -> QCoro::Task<int> {
+             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+             throw std::runtime_error("sources unavailable");
+         },
+         -1, "All sources have been added."},
+    };
+    for (const Case &c : cases) {
+        seams.revealAllSources = c.reveal;
+        SourceBrowserModel model;
+        QSignalSpy counts(&model, &SourceBrowserModel::sourcesCountReady);
+        QSignalSpy closes(&model, &SourceBrowserModel::closeRequested);
+        QSignalSpy notices(&model, &SourceBrowserModel::notice);
+        model.open({{QStringLiteral("target"), QStringLiteral("https://github.com/velmora/sources")}});
+        ASSERT_EQ(model.action(), QStringLiteral("addAllSources"));
+        model.runAction();
+        EXPECT_TRUE(model.actionBusy());
+        model.runAction(); // a second tap while busy does nothing
+        if (c.shown > 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return counts.size() == 1; }, 3000));
+            EXPECT_EQ(counts.at(0).at(0).toInt(), c.shown);
+            EXPECT_FALSE(model.actionBusy()); // cleared before the count shows
+            EXPECT_TRUE(closes.isEmpty());
+            model.sourcesCountShown(c.shown);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closes.size() == 1; }, 3000)) << c.notice;
+        EXPECT_EQ(counts.size(), c.shown > 0 ? 1 : 0);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.at(0).at(0).toString(), QString::fromUtf8(c.notice));
+    }
 }

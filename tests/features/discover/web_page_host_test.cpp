@@ -6,23 +6,28 @@
 #include "core/webview/view/web_page_host.h"
 #include "core/webview/web_view.h"
 #include "features/add_novel/presentation/add_novel_qml.h"
+#include "features/books/data/local_book_importer.h"
+#include "features/books/domain/local_import_queue.h"
 #include "features/byo/webview/web_html_fetcher.h"
 #include "features/discover/domain/web_ad_block.h"
 #include "features/discover/presentation/source_browser_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/fake_api_server.h"
 #include "support/fake_http_server.h"
-#include "support/shared_client_setup.h"
 #include "support/run_task.h"
+#include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -102,6 +107,11 @@ protected:
         });
         m_site.route("GET", "/stuck", [](const FakeHttpRequest &) {
             return FakeHttpReply::text("<html><head><title>Just a moment...</title></head><body><div class='cf-turnstile'>check</div></body></html>",
+                                       200, "text/html");
+        });
+        m_site.route("GET", "/novel/the-long-road", [](const FakeHttpRequest &) {
+            return FakeHttpReply::text("<html><body style='font:18px sans-serif;padding:16px'><h2>The Long Road</h2>"
+                                       "<p><a href='/novel/the-long-road/chapter-1'>Chapter 1</a></p></body></html>",
                                        200, "text/html");
         });
         m_site.route("GET", "/books", [](const FakeHttpRequest &) {
@@ -293,16 +303,16 @@ TEST_F(WebPagesOnScreen, ScreensLightAndDark)
     const SourceBrowserSeams saved = seams;
     seams.readLastUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     seams.writeLastUrl = [](const QString &) {};
+    // Both first-use hints as a first visit shows them.
+    seams.hintPending = [](const QString &) -> QCoro::Task<bool> { co_return true; };
     const QString dir = shotDirectory();
     struct Palette {
         const char *name;
         AppThemeModeNotifier::Mode mode;
     };
     const Palette palettes[] = {{"light", AppThemeModeNotifier::Light}, {"dark", AppThemeModeNotifier::Dark}};
-    for (const Palette &palette : palettes) {
-        AppThemeModeNotifier::instance().setMode(palette.mode);
-        for (const int width : {420, 800, 1400}) {
-            QmlWindow w(QStringLiteral(R"(
+    auto screenAt = [&](const QString &address, int width) {
+        return std::make_unique<QmlWindow>(QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -313,31 +323,131 @@ ApplicationWindow {
     Material.accent: AppColors.accent
     SourceBrowserScreen { anchors.fill: parent; args: ({ target: "%1" }) }
 })")
-                            .arg(at("books"))
-                            .toUtf8(),
-                        QSize(width, 800));
-            ASSERT_TRUE(w.window);
-            auto *screen = w.window->findChild<QQuickItem *>(QStringLiteral("sourceBrowserScreen"));
-            ASSERT_TRUE(screen);
-            auto *model = qobject_cast<SourceBrowserModel *>(screen->property("model").value<QObject *>());
+                                               .arg(address)
+                                               .toUtf8(),
+                                           QSize(width, 800));
+    };
+    auto modelOf = [](QmlWindow &w) {
+        auto *screen = w.window->findChild<QQuickItem *>(QStringLiteral("sourceBrowserScreen"));
+        return screen ? qobject_cast<SourceBrowserModel *>(screen->property("model").value<QObject *>()) : nullptr;
+    };
+    auto shoot = [&](QmlWindow &w, const QString &name, const Palette &palette, int width) {
+        WebPageHost::grabWithPages(w.window.get())
+            .save(dir + QStringLiteral("/%1_%2_%3.png").arg(name, QLatin1String(palette.name)).arg(width));
+    };
+    for (const Palette &palette : palettes) {
+        AppThemeModeNotifier::instance().setMode(palette.mode);
+        for (const int width : {420, 800, 1400}) {
+            auto w = screenAt(at("books"), width);
+            ASSERT_TRUE(w->window);
+            SourceBrowserModel *model = modelOf(*w);
             ASSERT_TRUE(model);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->bookLinks().size() == 2; }, 15000));
             QTest::qWait(700);
-            WebPageHost::grabWithPages(w.window.get())
-                .save(dir + QStringLiteral("/browser_%1_%2.png").arg(QLatin1String(palette.name)).arg(width));
+            shoot(*w, QStringLiteral("browser"), palette, width);
             if (width == 800) {
-                // A notice under the page, and a dialog (the page steps aside for it).
+                // A notice under the page.
                 emit model->notice(QStringLiteral("Blocked a jump to an ad (ads.example)"), QStringLiteral("Open anyway"),
                                    QStringLiteral("openBlocked"));
                 QTest::qWait(300);
-                WebPageHost::grabWithPages(w.window.get())
-                    .save(dir + QStringLiteral("/browser_notice_%1.png").arg(QLatin1String(palette.name)));
-                model->runAction();
-                QTest::qWait(600);
-                WebPageHost::grabWithPages(w.window.get())
-                    .save(dir + QStringLiteral("/browser_import_dialog_%1.png").arg(QLatin1String(palette.name)));
+                shoot(*w, QStringLiteral("browser_notice"), palette, width);
             }
+
+            // Two links: the picker (the page steps aside for it), one of them ticked.
+            model->runAction();
+            QTest::qWait(400);
+            auto *picker = w->window->findChild<QObject *>(QStringLiteral("browserBookPicker"));
+            ASSERT_TRUE(picker);
+            ASSERT_TRUE(picker->property("visible").toBool());
+            QMetaObject::invokeMethod(picker, "toggle", Q_ARG(QVariant, 1));
+            QTest::qWait(300);
+            shoot(*w, QStringLiteral("browser_picker"), palette, width);
+            QMetaObject::invokeMethod(picker, "close");
+            QTest::qWait(300);
+            if (width == 800) {
+                // The questions before an import and before adding a chapter page.
+                for (const char *name : {"browserImportDialog", "browserChapterDialog"}) {
+                    auto *dialog = w->window->findChild<QObject *>(QString::fromLatin1(name));
+                    ASSERT_TRUE(dialog) << name;
+                    dialog->setProperty("name", QStringLiteral("Alice.epub"));
+                    QMetaObject::invokeMethod(dialog, "open");
+                    QTest::qWait(400);
+                    shoot(*w, QString::fromLatin1(name), palette, width);
+                    QMetaObject::invokeMethod(dialog, "close");
+                    QTest::qWait(300);
+                }
+            }
+
+            // A followed link's progress while it waits its turn in the queue.
+            LocalImportQueue &queue = LocalImportQueue::instance();
+            const QString ahead = queue.enqueueWork(QStringLiteral("ahead"), LocalImportKind::file,
+                                                    [](ImportOnProgress, ImportIsCancelled isCancelled, CancelToken *) -> QCoro::Task<Book> {
+                                                        while (!isCancelled())
+                                                            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                                                        throw ImportCancelledError();
+                                                    });
+            const QString id = queue.enqueueUrl(at("f/Alice%20in%20Wonderland%20-%20The%20Complete%20Illustrated%20Edition.epub"),
+                                                QStringLiteral("Alice in Wonderland - The Complete Illustrated Edition.epub"));
+            emit model->importQueued(id, QString());
+            QTest::qWait(500);
+            shoot(*w, QStringLiteral("browser_import_progress"), palette, width);
+            auto *progress = w->window->findChild<QObject *>(QStringLiteral("browserImportProgress"));
+            ASSERT_TRUE(progress);
+            queue.cancel(id);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->property("visible").toBool(); }, 3000)); // ends by itself
+            queue.cancel(ahead);
+
+            // The sources count half-way.
+            emit model->sourcesCountReady(42);
+            QTest::qWait(1200);
+            shoot(*w, QStringLiteral("browser_sources_count"), palette, width);
+            w.reset();
+
+            // A novel page on a first visit: the pick-novel banner and the add-button callout.
+            auto novel = screenAt(at("novel/the-long-road"), width);
+            SourceBrowserModel *novelModel = modelOf(*novel);
+            ASSERT_TRUE(novelModel);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return novelModel->showAddFabHint() && novelModel->showPickNovelHint(); }, 15000));
+            QTest::qWait(700);
+            shoot(*novel, QStringLiteral("browser_hints"), palette, width);
         }
     }
+    seams = saved;
+}
+
+TEST_F(WebPagesOnScreen, BackKeyStepsBackInThePageThenClosesTheBrowser)
+{
+    auto &seams = SourceBrowserSeams::instance();
+    const SourceBrowserSeams saved = seams;
+    seams.readLastUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    seams.writeLastUrl = [](const QString &) {};
+    QmlWindow w(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.SourceBrowser
+ApplicationWindow { SourceBrowserScreen { anchors.fill: parent; args: ({ target: "%1" }) } })")
+                    .arg(at("books"))
+                    .toUtf8());
+    ASSERT_TRUE(w.window);
+    auto *screen = w.window->findChild<QQuickItem *>(QStringLiteral("sourceBrowserScreen"));
+    ASSERT_TRUE(screen);
+    auto *model = qobject_cast<SourceBrowserModel *>(screen->property("model").value<QObject *>());
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->progress() == 1.0 && !model->loading() && model->currentUrl() == at("books"); }, 15000));
+    model->submitAddress(at("page"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->currentUrl() == at("page") && model->canGoBack(); }, 15000))
+        << model->currentUrl().toStdString();
+    QSignalSpy leaves(&NavigationRequests::instance(), &NavigationRequests::backRequested);
+
+    // The keys go to the screen (the window is active, its focus not inside the page).
+    w.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    screen->forceActiveFocus();
+    QTest::keyClick(w.window.get(), Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->currentUrl() == at("books"); }, 15000));
+    EXPECT_TRUE(leaves.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->canGoBack(); }, 5000));
+    QTest::keyClick(w.window.get(), Qt::Key_Escape);
+    EXPECT_EQ(leaves.size(), 1);
     seams = saved;
 }

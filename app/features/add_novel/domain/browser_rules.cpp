@@ -137,4 +137,10 @@ Action actionFor(const QString &currentUrl, Mode mode, bool hasBookLinks, const 
     return Action::AddToLibrary;
 }
 
+bool looksLikeNovelPage(const QString &address)
+{
+    const QUrl url(address);
+    return url.isValid() && nonBlankSegments(url.path()) >= 2;
+}
+
 } // namespace BrowserRules

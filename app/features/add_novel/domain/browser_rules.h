@@ -35,4 +35,8 @@ QStringList keptBookLinks(const QStringList &scanned, Mode mode);
 enum class Action { None, BookLinks, AddAllSources, AddFavoriteSource, AddToLibrary };
 Action actionFor(const QString &currentUrl, Mode mode, bool hasBookLinks, const QSet<QString> &favoriteHosts);
 
+// Whether the address looks like a novel's page (two or more non-blank path segments); the add-button hint
+// shows there at once rather than after its delay.
+bool looksLikeNovelPage(const QString &address);
+
 } // namespace BrowserRules

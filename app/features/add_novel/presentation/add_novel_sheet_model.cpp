@@ -150,10 +150,13 @@ void AddNovelSheetModel::reset()
     ResolveNotifier::instance().reset();
 }
 
-void AddNovelSheetModel::openNovel()
+void AddNovelSheetModel::openNovel(bool closeScreenBelow)
 {
-    if (!novelKey().isEmpty())
-        NavigationRequests::instance().push(QStringLiteral("/novel/") + QString::fromLatin1(QUrl::toPercentEncoding(novelKey())));
+    if (novelKey().isEmpty())
+        return;
+    if (closeScreenBelow)
+        NavigationRequests::instance().back();
+    NavigationRequests::instance().push(QStringLiteral("/novel/") + QString::fromLatin1(QUrl::toPercentEncoding(novelKey())));
 }
 
 void AddNovelSheetModel::openBrowser(const QString &address)

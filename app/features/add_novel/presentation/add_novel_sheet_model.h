@@ -57,8 +57,9 @@ public:
     Q_INVOKABLE void addToLibrary();
     // Back to the idle view (the sheet calls it when it opens).
     Q_INVOKABLE void reset();
-    // Opens the page of the novel just resolved or added.
-    Q_INVOKABLE void openNovel();
+    // Opens the page of the novel just resolved or added; `closeScreenBelow` first closes the screen the sheet
+    // was opened over (the source browser), when there is one to go back from.
+    Q_INVOKABLE void openNovel(bool closeScreenBelow = false);
     // Opens the in-app source browser.
     Q_INVOKABLE void openBrowser(const QString &address = QString());
 

@@ -7,6 +7,7 @@
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/open_after_import.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "l10n/app_localizations.h"
@@ -271,19 +272,8 @@ void ImportSheetController::showError(std::exception_ptr error, bool urlFlow)
 
 QCoro::Task<> ImportSheetController::land(Book book)
 {
-    // The reading preference "open the book after an import" (on unless the settings row says otherwise).
-    bool openAfter = true;
-    try {
-        auto reading = DatabaseService::instance().db().select(
-            QStringLiteral("SELECT open_book_after_import FROM reader_prefs WHERE id = 1"));
-        const QList<SqlRow> rows = co_await reading;
-        if (!rows.isEmpty()) {
-            const SqlValue value = rows.first().value(QStringLiteral("open_book_after_import"));
-            if (std::holds_alternative<qint64>(value))
-                openAfter = std::get<qint64>(value) != 0;
-        }
-    } catch (const std::exception &) {
-    }
+    auto reading = readOpenBookAfterImport();
+    const bool openAfter = co_await reading;
     const QString location = QStringLiteral("/book/") + QString::fromLatin1(QUrl::toPercentEncoding(book.bookKey));
     clearBusy();
     emit changed();

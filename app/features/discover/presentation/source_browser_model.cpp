@@ -4,19 +4,26 @@
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/network/http_types.h"
+#include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/webview/web_view.h"
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
+#include "features/add_novel/presentation/source_picker_model.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/book_links/data/webview_epub_fetch.h"
+#include "features/books/data/open_after_import.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/byo/webview/page_request.h"
 #include "features/discover/domain/web_ad_block.h"
 #include "l10n/app_localizations.h"
+#include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/browser.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/reader.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/utils/source_url.h"
 
 #include <QDesktopServices>
@@ -87,6 +94,22 @@ void writeLastToDatabase(const QString &url)
     }(url);
 }
 
+QCoro::Task<bool> noHintPending(const QString &)
+{
+    co_return false;
+}
+
+// Until the sources area answers with its fresh list, the count is what the source picker holds.
+QCoro::Task<int> revealAllSourcesInPreferences()
+{
+    AppScope::instance().prefs().setBool(QStringLiteral("reveal_hidden_sources"), true);
+    SourcePickerCatalogue::instance().retry();
+    co_return int(SourcePickerCatalogue::instance().serverSources().size());
+}
+
+const QString kPickNovelHint = QStringLiteral("browser_pick_novel_hint");
+const QString kAddFabHint = QStringLiteral("browser_add_fab");
+
 } // namespace
 
 SourceBrowserSeams &SourceBrowserSeams::instance()
@@ -98,6 +121,9 @@ SourceBrowserSeams &SourceBrowserSeams::instance()
         },
         readLastFromDatabase,
         writeLastToDatabase,
+        noHintPending,
+        [](const QString &, const QString &) {},
+        revealAllSourcesInPreferences,
     };
     return seams;
 }
@@ -109,7 +135,16 @@ SourceBrowserModel::SourceBrowserModel(QObject *parent) : QObject(parent), m_con
     connect(&m_settleTimer, &QTimer::timeout, this, [this] {
         if (m_closed)
             return;
+        evaluateHints();
         scanBookLinks();
+    });
+    m_addFabHintTimer.setSingleShot(true);
+    m_addFabHintTimer.setInterval(kAddFabHintDelayMs);
+    connect(&m_addFabHintTimer, &QTimer::timeout, this, [this] {
+        if (m_closed || m_addFabHintEvaluated || isEpubOnlySourceUrl(m_currentUrl))
+            return;
+        m_addFabHintEvaluated = true;
+        askHint(kAddFabHint, &m_showAddFabHint);
     });
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
@@ -144,10 +179,11 @@ QObject *SourceBrowserModel::controllerObject() const
     return m_controller.get();
 }
 
-void SourceBrowserModel::setTimings(int settleMs, int saveMs)
+void SourceBrowserModel::setTimings(int settleMs, int saveMs, int addFabHintMs)
 {
     m_settleTimer.setInterval(settleMs);
     m_saveTimer.setInterval(saveMs);
+    m_addFabHintTimer.setInterval(addFabHintMs);
 }
 
 bool SourceBrowserModel::adBlock() const
@@ -187,7 +223,7 @@ bool SourceBrowserModel::novelUpdatesBanner() const
 bool SourceBrowserModel::chapterWarning() const
 {
     return m_mode == BrowserRules::Mode::Normal && !isEpubOnlySourceUrl(m_currentUrl) && m_bookLinks.isEmpty()
-           && looksLikeChapterUrl(m_currentUrl);
+           && !m_showAddFabHint && looksLikeChapterUrl(m_currentUrl);
 }
 
 void SourceBrowserModel::open(const QVariantMap &args)
@@ -446,6 +482,14 @@ void SourceBrowserModel::goBack()
     Q_UNUSED(run);
 }
 
+bool SourceBrowserModel::back()
+{
+    if (!m_canGoBack)
+        return false;
+    goBack();
+    return true;
+}
+
 void SourceBrowserModel::goForward()
 {
     auto run = m_controller->goForward();
@@ -491,22 +535,14 @@ void SourceBrowserModel::runAction()
         if (links.size() == 1)
             handleBookLink(links.first());
         else if (links.size() > 1)
-            emit confirmBooksImport(links);
+            emit pickBookLinks(links);
     } else if (kind == QLatin1String("addAllSources")) {
-        if (m_addingAllSources)
-            return;
-        m_addingAllSources = true;
-        try {
-            AppScope::instance().prefs().setBool(QStringLiteral("reveal_hidden_sources"), true);
-        } catch (...) {
-        }
-        m_addingAllSources = false;
-        emit notice(AppLocalizations::of().text(L10n::discoverAllSourcesAdded), QString(), QString());
-        emit closeRequested();
+        addAllSources();
     } else if (kind == QLatin1String("addFavoriteSource")) {
         if (m_addingFavoriteSource || m_currentUrl.isEmpty())
             return;
         m_addingFavoriteSource = true;
+        dismissAddFabHint();
         emit stateChanged();
         const QUrl url(m_currentUrl);
         QString origin = m_currentUrl;
@@ -542,6 +578,7 @@ void SourceBrowserModel::addToLibrary()
         return;
     }
     m_addingNovel = true;
+    dismissAddFabHint();
     emit stateChanged();
     [](SourceBrowserModel *self, std::shared_ptr<bool> alive, QString url) -> QCoro::Task<> {
         std::optional<QString> html;
@@ -619,17 +656,18 @@ void SourceBrowserModel::handleBookLink(const QString &url)
     emit confirmBookImport(url, epubDisplayNameForUrl(url));
 }
 
-void SourceBrowserModel::importBooks(const QStringList &urls)
+void SourceBrowserModel::chooseBookLinks(const QStringList &chosen)
 {
-    for (const QString &url : urls)
-        importBook(url);
+    if (m_closed || chosen.isEmpty())
+        return;
+    if (chosen.size() == 1)
+        handleBookLink(chosen.first());
+    else
+        emit confirmBooksImport(chosen);
 }
 
-void SourceBrowserModel::importBook(const QString &url)
+QString SourceBrowserModel::enqueueBook(const QString &url)
 {
-    if (m_closed)
-        return;
-    const QString name = epubDisplayNameForUrl(url);
     WebViewFallback fallback;
     if (!BrowserRules::isAudioDownload(url)) {
         QPointer<SourceBrowserModel> guard(this);
@@ -639,8 +677,184 @@ void SourceBrowserModel::importBook(const QString &url)
             return guard->fetchThroughPage(link);
         };
     }
-    LocalImportQueue::instance().enqueueUrl(url, name, QStringLiteral("file"), std::nullopt, fallback);
-    emit notice(AppLocalizations::of().text(L10n::discoverEpubQueued, name), QString(), QString());
+    return LocalImportQueue::instance().enqueueUrl(url, epubDisplayNameForUrl(url), QStringLiteral("file"), std::nullopt,
+                                                   fallback);
+}
+
+void SourceBrowserModel::importBooks(const QStringList &urls)
+{
+    if (m_closed || urls.isEmpty())
+        return;
+    for (const QString &url : urls)
+        enqueueBook(url);
+    const AppLocalizations &catalogue = AppLocalizations::of();
+    emit notice(catalogue.text(L10n::discoverEpubsQueued, int(urls.size())), catalogue.text(L10n::commonView),
+                QStringLiteral("viewBooks"));
+}
+
+void SourceBrowserModel::importBook(const QString &url)
+{
+    if (m_closed)
+        return;
+    const QString id = enqueueBook(url);
+    emit importQueued(id, epubDisplayNameForUrl(url));
+}
+
+void SourceBrowserModel::importDialogClosed(const QString &taskId, const QString &answer)
+{
+    if (m_closed)
+        return;
+    const std::optional<LocalImportTask> task = LocalImportQueue::instance().byId(taskId);
+    if (!task)
+        return;
+    const AppLocalizations &catalogue = AppLocalizations::of();
+    if (answer != QLatin1String("ended")) {
+        if (!task->isTerminal())
+            emit notice(catalogue.text(L10n::discoverEpubQueued, task->displayName), QString(), QString());
+        return;
+    }
+    switch (task->status) {
+    case LocalImportStatus::done:
+        if (task->book)
+            landImportedBook(*task->book);
+        return;
+    case LocalImportStatus::cancelled:
+        return;
+    default:
+        break;
+    }
+    const QString url = task->url.value_or(QString());
+    logLine(kTag, QStringLiteral("EPUB import FAILED for url=") + addressForLog(url) + QStringLiteral(": ") + task->errorText());
+    if (const HttpRequestError *http = task->errorAs<HttpRequestError>()) {
+        const QString finalAddress = http->response() ? http->response()->request.uri().toString() : http->request().uri().toString();
+        logLine(kTag, QStringLiteral("HTTP error type=%1 status=%2 url=%3 message=%4")
+                          .arg(toString(http->kind()))
+                          .arg(http->statusCode())
+                          .arg(addressForLog(finalAddress), http->message()));
+    }
+    emit notice(task->errorAs<DuplicateBookError>() ? catalogue.text(L10n::discoverEpubDuplicate)
+                                                     : catalogue.text(L10n::discoverEpubImportFailed),
+                QString(), QString());
+}
+
+QCoro::Task<> SourceBrowserModel::landImportedBook(Book book)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    auto reading = readOpenBookAfterImport();
+    const bool openAfter = co_await reading;
+    if (!*alive || m_closed)
+        co_return;
+    const QString location = QStringLiteral("/book/") + QString::fromLatin1(QUrl::toPercentEncoding(book.bookKey));
+    if (openAfter) {
+        NavigationRequests::instance().push(location);
+        co_return;
+    }
+    const AppLocalizations &catalogue = AppLocalizations::of();
+    emit notice(catalogue.text(L10n::booksImportedTitle, book.displayTitle()), catalogue.text(L10n::readerOpen), location);
+}
+
+void SourceBrowserModel::runNoticeAction(const QString &actionId)
+{
+    if (actionId == QLatin1String("openBlocked"))
+        openBlockedAnyway();
+    else if (actionId == QLatin1String("viewBooks"))
+        AppRouter::instance().go(QStringLiteral("/tab/books"));
+    else if (actionId.startsWith(QLatin1String("/book/")))
+        NavigationRequests::instance().push(actionId);
+}
+
+void SourceBrowserModel::addAllSources()
+{
+    if (m_addingAllSources)
+        return;
+    m_addingAllSources = true;
+    dismissAddFabHint();
+    emit stateChanged();
+    [](SourceBrowserModel *self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        int count = 0;
+        try {
+            auto reveal = SourceBrowserSeams::instance().revealAllSources();
+            count = co_await reveal;
+        } catch (...) {
+            count = 0; // a failed reveal or reload still closes the browser, with no count
+        }
+        if (!*alive || self->m_closed)
+            co_return;
+        self->m_addingAllSources = false;
+        emit self->stateChanged();
+        if (count > 0)
+            emit self->sourcesCountReady(count);
+        else
+            self->sourcesCountShown(0);
+    }(this, m_alive);
+}
+
+void SourceBrowserModel::sourcesCountShown(int count)
+{
+    if (m_closed)
+        return;
+    const AppLocalizations &catalogue = AppLocalizations::of();
+    emit notice(count < 1 ? catalogue.text(L10n::discoverAllSourcesAdded) : catalogue.text(L10n::discoverSourcesAdded, count),
+                QString(), QString());
+    emit closeRequested();
+}
+
+void SourceBrowserModel::evaluateHints()
+{
+    if (m_mode != BrowserRules::Mode::Normal || isEpubOnlySourceUrl(m_currentUrl))
+        return;
+    if (!m_pickNovelHintEvaluated) {
+        m_pickNovelHintEvaluated = true;
+        askHint(kPickNovelHint, &m_showPickNovelHint);
+    }
+    if (m_addFabHintEvaluated)
+        return;
+    if (BrowserRules::looksLikeNovelPage(m_currentUrl)) {
+        m_addFabHintEvaluated = true;
+        askHint(kAddFabHint, &m_showAddFabHint);
+    } else if (!m_addFabHintTimerStarted) {
+        m_addFabHintTimerStarted = true;
+        m_addFabHintTimer.start();
+    }
+}
+
+void SourceBrowserModel::askHint(const QString &id, bool *shown)
+{
+    [](SourceBrowserModel *self, std::shared_ptr<bool> alive, QString id, bool *shown) -> QCoro::Task<> {
+        bool pending = false;
+        try {
+            auto ask = SourceBrowserSeams::instance().hintPending(id);
+            pending = co_await ask;
+        } catch (const std::exception &e) {
+            if (*alive)
+                logLine(kTag, QStringLiteral("hint query failed: ") + QString::fromUtf8(e.what()));
+        }
+        if (!*alive || self->m_closed || !pending || *shown)
+            co_return;
+        *shown = true;
+        emit self->hintsChanged();
+        emit self->stateChanged();
+    }(this, m_alive, id, shown);
+}
+
+void SourceBrowserModel::dismissHint(const QString &id, bool *shown)
+{
+    if (!*shown)
+        return;
+    *shown = false;
+    SourceBrowserSeams::instance().markHintShown(id, QStringLiteral("source_browser_screen"));
+    emit hintsChanged();
+    emit stateChanged();
+}
+
+void SourceBrowserModel::dismissPickNovelHint()
+{
+    dismissHint(kPickNovelHint, &m_showPickNovelHint);
+}
+
+void SourceBrowserModel::dismissAddFabHint()
+{
+    dismissHint(kAddFabHint, &m_showAddFabHint);
 }
 
 QCoro::Task<QByteArray> SourceBrowserModel::fetchThroughPage(QString url)
@@ -692,6 +906,7 @@ void SourceBrowserModel::close()
     m_closed = true;
     m_saveTimer.stop();
     m_settleTimer.stop();
+    m_addFabHintTimer.stop();
     saveNow(m_currentUrl);
     auto park = m_controller->loadRequest(WebViewLoadRequest{QUrl(QStringLiteral("about:blank")), QStringLiteral("get"), {}});
     Q_UNUSED(park);

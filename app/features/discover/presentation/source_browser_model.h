@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/add_novel/domain/browser_rules.h"
+#include "features/books/domain/book.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,6 +25,12 @@ struct SourceBrowserSeams {
     // The saved last address (the browser_session row) and its write.
     std::function<QCoro::Task<std::optional<QString>>()> readLastUrl;
     std::function<void(const QString &url)> writeLastUrl;
+    // Whether a first-use hint is still to be shown, and recording it as shown. First-use marks are never
+    // pending on the desktop, so neither hint shows unless a caller says otherwise.
+    std::function<QCoro::Task<bool>(const QString &id)> hintPending;
+    std::function<void(const QString &id, const QString &screen)> markHintShown;
+    // "Add All Sources": reveals the hidden sources and answers how many sources the list then holds.
+    std::function<QCoro::Task<int>()> revealAllSources;
     static SourceBrowserSeams &instance();
 };
 
@@ -50,12 +57,15 @@ class SourceBrowserModel : public QObject
     Q_PROPERTY(bool novelUpdatesBanner READ novelUpdatesBanner NOTIFY addressChanged)
     Q_PROPERTY(bool chapterWarning READ chapterWarning NOTIFY stateChanged)
     Q_PROPERTY(bool epubOnly READ epubOnly NOTIFY modeChanged)
+    Q_PROPERTY(bool showPickNovelHint READ showPickNovelHint NOTIFY hintsChanged)
+    Q_PROPERTY(bool showAddFabHint READ showAddFabHint NOTIFY hintsChanged)
 public:
     explicit SourceBrowserModel(QObject *parent = nullptr);
     ~SourceBrowserModel() override;
 
     static constexpr int kSettleMs = 400;
     static constexpr int kSaveDelayMs = 1000;
+    static constexpr int kAddFabHintDelayMs = 15000;
     // A channel message longer than one chunk's base64 and its frame is not a message of ours.
     static constexpr qsizetype kMaxChannelMessageChars = 410000;
 
@@ -76,12 +86,17 @@ public:
     bool chapterWarning() const;
     bool epubOnly() const { return m_mode == BrowserRules::Mode::EpubOnly; }
     BrowserRules::Mode mode() const { return m_mode; }
+    bool showPickNovelHint() const { return m_showPickNovelHint; }
+    bool showAddFabHint() const { return m_showAddFabHint; }
 
     // Start-up from the route's arguments: "target" (address or source id), "epubOnly", "plainBrowsing".
     Q_INVOKABLE void open(const QVariantMap &args);
     void start(const QString &initialUrl, BrowserRules::Mode mode);
     Q_INVOKABLE void submitAddress(const QString &typed);
     Q_INVOKABLE void goBack();
+    // The back key: one step back in the page's history when there is one (true), else false and the
+    // screen closes.
+    Q_INVOKABLE bool back();
     Q_INVOKABLE void goForward();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void toggleAdBlock();
@@ -96,9 +111,20 @@ public:
     // Starts the add-novel sheet's resolve with the page captured for it (the sheet's model).
     Q_INVOKABLE void resolveInSheet(QObject *sheetModel);
     Q_INVOKABLE void addNovelFinished();
-    // One book link confirmed by the user: queued for import.
+    // The links ticked in the picker: one is asked about like a single link, several as a batch.
+    Q_INVOKABLE void chooseBookLinks(const QStringList &chosen);
+    // One book link confirmed by the user: queued for import, its progress shown (importQueued).
     Q_INVOKABLE void importBook(const QString &url);
+    // Several links confirmed: queued one after another in the background.
     Q_INVOKABLE void importBooks(const QStringList &urls);
+    // The progress dialog of a queued link closed: "background" or "ended".
+    Q_INVOKABLE void importDialogClosed(const QString &taskId, const QString &answer);
+    // The action of a notice ("openBlocked", "viewBooks", or a location to open).
+    Q_INVOKABLE void runNoticeAction(const QString &actionId);
+    // The sources count dialog finished: the browser closes and says how many were added.
+    Q_INVOKABLE void sourcesCountShown(int count);
+    Q_INVOKABLE void dismissPickNovelHint();
+    Q_INVOKABLE void dismissAddFabHint();
     Q_INVOKABLE void bookImportAnswered() { m_importingEpub = false; emit stateChanged(); }
     Q_INVOKABLE QString displayNameFor(const QString &url) const;
     // The screen is closing: the address is saved now and the page parked on a blank document.
@@ -110,7 +136,7 @@ public:
     const std::optional<QString> &capturedChapterList() const { return m_capturedChapterList; }
     QString blockedTarget() const { return m_blockedTarget; }
     // Tests shorten the timers.
-    void setTimings(int settleMs, int saveMs);
+    void setTimings(int settleMs, int saveMs, int addFabHintMs = kAddFabHintDelayMs);
 
 signals:
     void addressChanged();
@@ -119,11 +145,18 @@ signals:
     void adBlockChanged();
     void stateChanged();
     void modeChanged();
+    void hintsChanged();
     // A short notice; with an action label the view offers it and calls back with `actionId`.
     void notice(const QString &text, const QString &actionLabel, const QString &actionId);
     // Ask before importing one link / several links.
     void confirmBookImport(const QString &url, const QString &name);
     void confirmBooksImport(const QStringList &urls);
+    // Several links on the page: let the user pick (chooseBookLinks answers).
+    void pickBookLinks(const QStringList &urls);
+    // A link is queued: show its progress until importDialogClosed.
+    void importQueued(const QString &taskId, const QString &name);
+    // Hidden sources revealed: count up to `count`, then sourcesCountShown.
+    void sourcesCountReady(int count);
     // The page is captured: open the add-novel sheet and hand its model to resolveInSheet.
     void addNovelReady(const QString &url);
     void closeRequested();
@@ -143,6 +176,12 @@ private:
     void saveNow(const QString &url);
     void load(const QString &url);
     void handleBookLink(const QString &url);
+    QString enqueueBook(const QString &url);
+    QCoro::Task<> landImportedBook(Book book);
+    void addAllSources();
+    void evaluateHints();
+    void askHint(const QString &id, bool *shown);
+    void dismissHint(const QString &id, bool *shown);
     void onChannelMessage(const QString &message);
     QCoro::Task<QByteArray> fetchThroughPage(QString url);
 
@@ -167,6 +206,12 @@ private:
     QStringList m_bookLinks;
     QTimer m_settleTimer;
     QTimer m_saveTimer;
+    QTimer m_addFabHintTimer;
+    bool m_showPickNovelHint = false;
+    bool m_showAddFabHint = false;
+    bool m_pickNovelHintEvaluated = false;
+    bool m_addFabHintEvaluated = false;
+    bool m_addFabHintTimerStarted = false;
     quint64 m_scanGeneration = 0;
     QString m_pendingSave;
     QString m_lastSavedUrl;

@@ -7,6 +7,8 @@ import Velmora.AddNovel
 AdaptiveSheet {
     id: sheet
     property AddNovelSheetModel model: AddNovelSheetModel {}
+    // "Open Novel" also closes the screen under the sheet (the source browser it was opened from).
+    property bool closeBrowserOnReadNow: false
     isScrollControlled: true
     onAboutToShow: model.reset()
     sheetContent: Component {
@@ -14,7 +16,7 @@ AdaptiveSheet {
             model: sheet.model
             onOpenNovel: {
                 sheet.close()
-                sheet.model.openNovel()
+                sheet.model.openNovel(sheet.closeBrowserOnReadNow)
             }
             onOpenBrowser: {
                 sheet.close()

@@ -30,6 +30,9 @@ Rectangle {
             batchDialog.urls = urls
             batchDialog.open()
         }
+        onPickBookLinks: urls => picker.choose(urls, urls.map(u => browser.displayNameFor(u)))
+        onImportQueued: (taskId, name) => progressDialog.follow(taskId)
+        onSourcesCountReady: count => countDialog.show(count)
         onAddNovelReady: url => {
             addSheet.open()
             browser.resolveInSheet(addSheet.model)
@@ -50,6 +53,13 @@ Rectangle {
     function leave() {
         browser.close()
         Navigation.back()
+    }
+
+    // Back goes back in the page's history first; with none left it closes the browser.
+    Shortcut {
+        enabled: screen.visible
+        sequences: [StandardKey.Back, "Back", StandardKey.Cancel]
+        onActivated: if (!browser.back()) screen.leave()
     }
 
     Column {
@@ -190,13 +200,72 @@ Rectangle {
             }
         }
 
+        // The first-use banner: what to do on this site. A tap anywhere on it dismisses it.
+        Rectangle {
+            id: pickBanner
+            objectName: "browserPickNovelHint"
+            visible: browser.showPickNovelHint
+            width: parent.width
+            height: visible ? Math.max(48, pickText.implicitHeight + 20) : 0
+            color: AppColors.surfaceRaised
+            MouseArea { anchors.fill: parent; onClicked: browser.dismissPickNovelHint() }
+            AppIcon {
+                id: pickIcon
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                name: "lightbulb"
+                size: 20
+                color: AppColors.accent
+            }
+            Text {
+                id: pickText
+                anchors.left: pickIcon.right
+                anchors.leftMargin: 10
+                anchors.right: pickClose.left
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: AppColors.text
+                text: screen.tr("discoverBrowserPickNovelHint")
+            }
+            ToolButton {
+                id: pickClose
+                objectName: "browserPickNovelHintClose"
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: AppIcon { name: "close"; size: 18; color: AppColors.textSecondary }
+                onClicked: browser.dismissPickNovelHint()
+            }
+        }
+
         WebPageHost {
             id: page
             objectName: "browserPage"
             width: parent.width
             height: screen.height - topBar.height - 2 - (browser.novelUpdatesBanner ? nuText.implicitHeight + 16 : 0)
-                    - warning.height - snack.height - bottomBar.height
+                    - pickBanner.height - hintStrip.height - warning.height - snack.height - bottomBar.height
             controller: browser.controller
+        }
+
+        // The add-button callout, right above the action button it points at (nothing can lie over the page).
+        Item {
+            id: hintStrip
+            readonly property bool shown: browser.showAddFabHint && browser.action.length > 0
+            width: parent.width
+            height: shown ? addHint.height + 10 + 10 : 0
+            visible: shown
+            AddButtonHint {
+                id: addHint
+                visible: hintStrip.shown
+                maxWidth: Math.min(360, hintStrip.width - 32)
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 10
+                onDismissed: browser.dismissAddFabHint()
+            }
         }
 
         // The chapter-page warning, under the page.
@@ -274,8 +343,7 @@ Rectangle {
                 onClicked: {
                     const id = snack.actionId
                     snack.message = ""
-                    if (id === "openBlocked")
-                        browser.openBlockedAnyway()
+                    browser.runNoticeAction(id)
                 }
             }
             ToolButton {
@@ -369,6 +437,7 @@ Rectangle {
                     enabled: !actionButton.busy
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
+                        browser.dismissAddFabHint()
                         if (actionButton.kind === "addToLibrary" && browser.needsChapterConfirm())
                             chapterDialog.open()
                         else
@@ -381,6 +450,7 @@ Rectangle {
 
     AddNovelSheet {
         id: addSheet
+        closeBrowserOnReadNow: true
         onClosed: browser.addNovelFinished()
     }
 
@@ -391,10 +461,15 @@ Rectangle {
         width: Math.min(420, screen.width - 32)
         modal: true
         title: screen.tr("discoverChapterPageDialogTitle")
-        Label {
+        Column {
             width: chapterDialog.availableWidth
-            wrapMode: Text.Wrap
-            text: screen.tr("discoverChapterPageDialogBody")
+            spacing: 12
+            AppIcon { name: "warning"; size: 28; color: "#F57C00" }
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: screen.tr("discoverChapterPageDialogBody")
+            }
         }
         footer: DialogButtonBox {
             Button { text: screen.tr("discoverGoBack"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
@@ -412,10 +487,15 @@ Rectangle {
         width: Math.min(420, screen.width - 32)
         modal: true
         title: screen.tr("discoverImportEpubTitle")
-        Label {
+        Column {
             width: importDialog.availableWidth
-            wrapMode: Text.Wrap
-            text: screen.tr("discoverImportEpubBody", importDialog.name)
+            spacing: 12
+            AppIcon { name: "menu_book"; size: 28; color: AppColors.accent }
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: screen.tr("discoverImportEpubBody", importDialog.name)
+            }
         }
         footer: DialogButtonBox {
             Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
@@ -433,15 +513,35 @@ Rectangle {
         width: Math.min(420, screen.width - 32)
         modal: true
         title: screen.tr("discoverImportEpubsTitle", urls.length)
-        Label {
+        Column {
             width: batchDialog.availableWidth
-            wrapMode: Text.Wrap
-            text: screen.tr("discoverImportEpubsBody")
+            spacing: 12
+            AppIcon { name: "library_books"; size: 28; color: AppColors.accent }
+            Label {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: screen.tr("discoverImportEpubsBody")
+            }
         }
         footer: DialogButtonBox {
             Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: screen.tr("rulePackImportAction"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: browser.importBooks(urls)
+    }
+
+    BookLinkPickerSheet {
+        id: picker
+        onFinished: chosen => browser.chooseBookLinks(chosen || [])
+    }
+
+    BookImportProgressDialog {
+        id: progressDialog
+        onAnswered: (taskId, answer) => browser.importDialogClosed(taskId, answer)
+    }
+
+    SourcesCountDialog {
+        id: countDialog
+        onFinished: total => browser.sourcesCountShown(total)
     }
 }
