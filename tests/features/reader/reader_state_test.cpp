@@ -57,6 +57,8 @@ protected:
         ChapterService::Options options;
         options.cdnTimeout = std::chrono::milliseconds(500);
         m_scope.scope().set<ChapterService>(std::make_unique<ChapterService>(DioClient::instance().dio(), nullptr, options));
+        // No recipe manifest unless a test puts one there (recipe-first loading asks for it on every load).
+        m_scope.scope().prefs().setString(RecipeRepository::kManifestUrlKey, m_cdn.base() + "/manifest.json");
         exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('n', 'N', 'A', 40, 0, 0)");
         for (int i = 0; i < 40; ++i)
             m_cdn.put(QStringLiteral("/chapters/n/%1.txt").arg(i + 1, 5, 10, QLatin1Char('0')), QStringLiteral("text of %1").arg(i).toUtf8());
