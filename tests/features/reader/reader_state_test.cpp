@@ -17,6 +17,7 @@
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "features/byo/domain/client_fetch.h"
+#include "features/byo/data/recipe_host_throttle.h"
 #include "features/byo/recipes/recipe_repository.h"
 #include "features/reader/presentation/providers/byo_page_fetchers.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
@@ -57,6 +58,8 @@ protected:
         ChapterService::Options options;
         options.cdnTimeout = std::chrono::milliseconds(500);
         m_scope.scope().set<ChapterService>(std::make_unique<ChapterService>(DioClient::instance().dio(), nullptr, options));
+        // No recipe manifest unless a test puts one there (recipe-first loading asks for it on every load).
+        m_scope.scope().prefs().setString(RecipeRepository::kManifestUrlKey, m_cdn.base() + "/manifest.json");
         exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('n', 'N', 'A', 40, 0, 0)");
         for (int i = 0; i < 40; ++i)
             m_cdn.put(QStringLiteral("/chapters/n/%1.txt").arg(i + 1, 5, 10, QLatin1Char('0')), QStringLiteral("text of %1").arg(i).toUtf8());
@@ -831,4 +834,241 @@ TEST_F(ReaderStateTest, ServerRecipeHintCutsThePageOrReportsItsFailure)
     EXPECT_EQ(reader->state()->content, "parsed by the service");
     EXPECT_EQ(posted.value("recipe_failure").toObject(), (QJsonObject{{"version", 2}, {"reason", "too_short"}}));
     EXPECT_TRUE(RecipeChapterResolver::instance().fellBack("n", 34));
+}
+
+namespace {
+
+struct PublishedRecipe {
+    QString host; // manifest key and the recipe's own host
+    int version = 1;
+    QString fetch = QStringLiteral("http");
+};
+
+// Puts a manifest built on our defaults (minimum 40 characters) and each host's recipe ("#main") on the CDN.
+void publishRecipes(FakeCdnServer &cdn, const QList<PublishedRecipe> &recipes, QJsonObject overrides = {})
+{
+    QJsonObject hosts;
+    for (const PublishedRecipe &r : recipes) {
+        const QByteArray doc = QJsonDocument(QJsonObject{{"host", r.host}, {"version", r.version}, {"container", "#main"}})
+                                   .toJson(QJsonDocument::Compact);
+        const QString path = QStringLiteral("/r/%1.json").arg(r.host);
+        cdn.put(path, doc, "application/json");
+        hosts.insert(r.host, QJsonObject{{"version", r.version}, {"fetch", r.fetch}, {"url", cdn.base() + path},
+                                         {"sha256", QString::fromLatin1(QCryptographicHash::hash(doc, QCryptographicHash::Sha256).toHex())}});
+    }
+    QJsonObject manifest{{"schemaMax", 1}, {"defaultsFingerprint", builtInRecipeDefaultsFingerprint()}, {"minChars", 40}, {"hosts", hosts}};
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        manifest.insert(it.key(), it.value());
+    cdn.put("/manifest.json", QJsonDocument(manifest).toJson(), "application/json");
+}
+
+QByteArray chapterPage(const QString &text)
+{
+    return QStringLiteral("<html><body><div id=main>%1</div></body></html>").arg(text).toUtf8();
+}
+
+const QString kLongText = QStringLiteral("A chapter long enough for the recipe to keep it as the body.");
+
+} // namespace
+
+// The local hint: the bare host is asked first, then the host as written; case does not matter; a manifest not
+// built on our defaults, of schema 0 or naming no host gives none.
+TEST_F(ReaderStateTest, RecipeHintComesFromAUsableManifest)
+{
+    const QString loopback = QUrl(m_cdn.base()).host();
+    struct Case {
+        const char *name;
+        QJsonObject overrides;
+        QList<PublishedRecipe> recipes;
+        QString url;
+        std::optional<QString> host;
+    };
+    const QList<Case> cases{
+        {"bare host", {}, {{"site.example"}}, "https://WWW.Site.Example/c1", "site.example"},
+        {"full host", {}, {{"www.full.example"}}, "https://www.full.example/c1", "full.example"},
+        {"loopback", {}, {{loopback}}, m_cdn.base() + "/p", loopback},
+        {"unknown host", {}, {{"site.example"}}, "https://other.example/c1", std::nullopt},
+        {"not a url", {}, {{"site.example"}}, "not a url", std::nullopt},
+        {"defaults differ", {{"defaultsFingerprint", "abc"}}, {{"site.example"}}, "https://site.example/c1", std::nullopt},
+        {"schema 0", {{"schemaMax", 0}}, {{"site.example"}}, "https://site.example/c1", std::nullopt},
+        {"no hosts", {}, {}, "https://site.example/c1", std::nullopt},
+    };
+    EXPECT_FALSE(ReaderNotifier::recipeHintFor("https://site.example/c1").has_value()) << "no manifest yet";
+    for (const Case &c : cases) {
+        publishRecipes(m_cdn, c.recipes, c.overrides);
+        runTask(RecipeRepository::instance().refreshManifest(true));
+        const std::optional<RecipeHint> hint = ReaderNotifier::recipeHintFor(c.url);
+        EXPECT_EQ(hint ? std::optional<QString>(hint->host) : std::nullopt, c.host) << c.name;
+    }
+}
+
+// Recipe-first: a chapter page whose host has a recipe is cut on the client and stored with the recipe's tag;
+// every miss falls through to the CDN without failing the load.
+TEST_F(ReaderStateTest, RecipeFirstStoresTheBodyOrFallsThrough)
+{
+    const QString loopback = QUrl(m_cdn.base()).host();
+    publishRecipes(m_cdn, {{loopback}, {"web.example", 1, "webview"}});
+    m_cdn.put("/page/5", chapterPage(kLongText), "text/html");
+    m_cdn.put("/page/6", chapterPage("tiny"), "text/html");
+    const QList<QPair<int, QString>> rows{{5, m_cdn.base() + "/page/5"}, {6, m_cdn.base() + "/page/6"},
+                                          {7, "https://other.example/c7"}, {8, "https://WWW.Web.Example/c8"}};
+    for (const auto &[idx, url] : rows)
+        exec("INSERT INTO chapters (novel_key, idx, title, cached_at, source_chapter_url) VALUES ('n', ?, 'T', 0, ?)", {qint64(idx), url});
+    LogCapture log;
+    auto reader = open("n", 5);
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, kLongText);
+    EXPECT_TRUE(log.contains(QStringLiteral("recipe-first idx=5 ✓ recipe:%1:1 %2 chars in ").arg(loopback).arg(kLongText.size())));
+    const QList<SqlRow> stored = select("SELECT content_source, source_chapter_url FROM chapters WHERE novel_key = 'n' AND idx = 5");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(std::get<QString>(stored.first().values().at(0)), QStringLiteral("recipe:%1:1").arg(loopback));
+
+    const QList<QPair<int, QString>> misses{
+        {6, "recipe-first idx=6 too_short — falling through to CDN/API"},
+        {7, "recipe-first idx=7 host not in manifest"},
+        {8, "recipe-first idx=8 failed: no background WebView fetch on Windows"},
+        {9, "recipe-first idx=9 no chapter url"},
+    };
+    for (const auto &[idx, line] : misses) {
+        runTask(reader->goToChapter(idx));
+        ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << idx;
+        EXPECT_EQ(reader->state()->content, QStringLiteral("text of %1").arg(idx));
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    }
+    EXPECT_TRUE(log.contains("recipe-first idx=9 listing failed: "));
+    // A miss during recipe-first leaves the recipe available to the client branch.
+    EXPECT_FALSE(RecipeChapterResolver::instance().fellBack("n", 6));
+
+    // Another variant: only wtr-lab pages go through recipe-first.
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at, content_variant) VALUES "
+         "('v', 'V', 'A', 5, 0, 0, 'ai')");
+    m_cdn.put("/chapters/v/v-ai/00001.txt", "ai text of 0");
+    exec("INSERT INTO chapters (novel_key, idx, title, cached_at, source_chapter_url) VALUES ('v', 0, 'T', 0, ?)",
+         {m_cdn.base() + "/page/5"});
+    log.clear();
+    auto translated = open("v", 0);
+    ASSERT_EQ(translated->status(), ReaderNotifier::Status::data) << translated->errorMessage().toStdString();
+    EXPECT_EQ(translated->state()->content, "ai text of 0");
+    EXPECT_TRUE(log.lines().filter("recipe-first idx=0").isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// A wtr-lab translation the service sends without a hint uses our manifest's recipe; its failure is not reported
+// with the page, but the chapter still goes to the service afterwards.
+TEST_F(ReaderStateTest, LocalRecipeHintForWtrLabTranslations)
+{
+    auto fetcher = std::make_unique<ScriptedFetcher>();
+    ScriptedFetcher *fake = fetcher.get();
+    m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+    publishRecipes(m_cdn, {{"wtr-lab.com", 3, "webview"}});
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at, content_variant) VALUES "
+         "('w', 'W', 'A', 5, 0, 0, 'ai')");
+    QList<QJsonObject> posted;
+    for (int n : {1, 2}) {
+        m_api.on("GET", QStringLiteral("/chapters/w/%1").arg(n), [n](const FakeHttpRequest &) {
+            return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://wtr-lab.com/en/novel/1"},
+                                                              {"hint_url", QStringLiteral("https://wtr-lab.com/en/novel/1/chapter-%1").arg(n)}});
+        });
+        m_api.on("POST", QStringLiteral("/chapters/w/%1/parse-body").arg(n), [&](const FakeHttpRequest &r) {
+            posted << r.json().toObject();
+            return FakeHttpReply::json(QJsonObject{{"content", "parsed by the service"}, {"variant", "ai"}});
+        });
+    }
+    fake->script["wtr"] = {page(QString::fromUtf8(chapterPage(kLongText))), page(QString::fromUtf8(chapterPage("tiny")))};
+    auto reader = open("w", 0);
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, kLongText);
+    EXPECT_TRUE(posted.isEmpty());
+    const QList<SqlRow> row = select("SELECT content_source, variant FROM chapters WHERE novel_key = 'w' AND idx = 0");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(std::get<QString>(row.first().values().at(0)), "recipe:wtr-lab.com:3");
+    EXPECT_EQ(std::get<QString>(row.first().values().at(1)), "ai");
+
+    runTask(reader->goToChapter(1));
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->content, "parsed by the service");
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_FALSE(posted.first().contains("recipe_failure"));
+    EXPECT_TRUE(RecipeChapterResolver::instance().fellBack("w", 1));
+}
+
+// Prefetch with recipe-first: a host with a recipe ends the chapter's prefetch whatever the recipe gave, so a
+// page the recipe cannot cut is neither reported nor taken from the CDN.
+TEST_F(ReaderStateTest, PrefetchThroughTheHostsRecipe)
+{
+    m_scope.scope().set<RecipeHostThrottle>(std::make_unique<RecipeHostThrottle>([] { return qint64(0); }));
+    const QString loopback = QUrl(m_cdn.base()).host();
+    publishRecipes(m_cdn, {{loopback}});
+    runTask(RecipeRepository::instance().refreshManifest(true));
+    m_cdn.put("/page/p2", chapterPage(kLongText), "text/html");
+    m_cdn.put("/page/p3", chapterPage("tiny"), "text/html");
+    m_api.on("GET", "/novels/n/chapter-listing", [this](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"chapters", QJsonArray{
+            QJsonObject{{"idx", 2}, {"title", ""}, {"url", m_cdn.base() + "/page/p2"}},
+            QJsonObject{{"idx", 3}, {"title", "Three"}, {"url", m_cdn.base() + "/page/p3"}}}}});
+    });
+    LogCapture log;
+    auto reader = open("n", 0);
+    for (int i = 0; i < 200 && !log.contains("recipe prefetch dbIdx=2 "); ++i) {
+        QTest::qWait(20);
+        m_clock->advance(std::chrono::milliseconds(100)); // the host's spacing between recipe fetches
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("recipe prefetch dbIdx=1 ✓ recipe:%1:1 %2B in ").arg(loopback).arg(kLongText.size())));
+    EXPECT_TRUE(log.contains("recipe prefetch dbIdx=2 too_short — skipped (not reported)")) << log.lines().join(QLatin1Char(10)).toStdString();
+    const QList<SqlRow> one = select("SELECT title, content_source FROM chapters WHERE novel_key = 'n' AND idx = 1");
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(std::get<QString>(one.first().values().at(0)), "Chapter 2");
+    EXPECT_EQ(std::get<QString>(one.first().values().at(1)), QStringLiteral("recipe:%1:1").arg(loopback));
+    drain(100);
+    EXPECT_TRUE(select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 2").isEmpty());
+    EXPECT_FALSE(RecipeChapterResolver::instance().fellBack("n", 2));
+}
+
+// A listing that needs the client: two prefetches waiting at once share one discovery, whose complete list seeds
+// the listing cache; the prefetch then goes on from the cache. A discovery without chapters stops the prefetch.
+TEST_F(ReaderStateTest, PrefetchDiscoversTheListingOnceAndSeedsTheCache)
+{
+    auto fetcher = std::make_unique<ScriptedFetcher>();
+    ScriptedFetcher *fake = fetcher.get();
+    m_scope.scope().set<HtmlFetcher>(std::move(fetcher));
+    m_api.on("GET", "/novels/n/chapter-listing", [](const FakeHttpRequest &) {
+        return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://s/n"},
+                                                          {"hint_url", "https://s/n"}, {"discover_url", "https://s/list"},
+                                                          {"discover_page_num", 1}});
+    });
+    int parses = 0;
+    QJsonArray chapters;
+    for (int n : {2, 3, 4})
+        chapters.append(QJsonObject{{"idx", n}, {"title", QStringLiteral("T%1").arg(n)}, {"url", QStringLiteral("https://s/%1").arg(n)}});
+    m_api.on("POST", "/novels/n/parse-chapter-list", [&](const FakeHttpRequest &) {
+        ++parses;
+        FakeHttpReply reply = FakeHttpReply::json(QJsonObject{{"chapters", chapters}, {"is_complete", true}, {"chapter_count", 40}});
+        reply.delayMs = 150;
+        return reply;
+    });
+    fake->script["hidden"] = {page("<html>list</html>")};
+    LogCapture log;
+    auto reader = open("n", 0);
+    runTask(reader->prefetchFrom(1));
+    for (int i = 0; i < 150 && select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 3 AND is_downloaded = 1").isEmpty(); ++i)
+        QTest::qWait(20);
+    drain(100);
+    EXPECT_EQ(parses, 1);
+    EXPECT_EQ(fake->calls, (QStringList{"hidden https://s/list"}));
+    EXPECT_TRUE(log.contains("BYO listing discover ▶ url=https://s/list page=1"));
+    EXPECT_TRUE(log.contains("BYO listing discover ◀ seeded=3 ok=true"));
+    EXPECT_EQ(select("SELECT idx FROM chapters WHERE novel_key = 'n' AND idx >= 1 AND is_downloaded = 1").size(), 3);
+    const ChapterListingResponse cached = runTask(ChapterListingService::instance().fetch("n"));
+    EXPECT_EQ(cached.chapterCount, 40);
+    EXPECT_EQ(cached.chapters.size(), 3);
+
+    // No chapters on the list page: nothing is seeded and the prefetch stops.
+    ChapterListingService::instance().invalidate("n");
+    chapters = QJsonArray{};
+    log.clear();
+    runTask(reader->prefetchFrom(10));
+    for (int i = 0; i < 100 && !log.contains("mirror prefetch dbIdx=12 "); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(log.contains("BYO listing discover ◀ seeded=0 ok=false"));
+    EXPECT_TRUE(log.contains("mirror prefetch dbIdx=11 BYO discover did not yield chapters"));
+    EXPECT_TRUE(select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 11").isEmpty());
 }

@@ -252,8 +252,10 @@ public:
     // RecipeFailure propagates; other failures are logged and give none.
     QCoro::Task<std::optional<ClientRecipe>> recipeFor(RecipeHint hint, int idx, QString novelKey);
     // Cuts a page with a recipe. Texts shorter than the manifest's minimum fail "too_short"; with `waitedOk`
-    // false, "too_short" and "container_missing" become "wait_for_timeout".
-    RecipeRunOutcome run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk = true);
+    // false, "too_short" and "container_missing" become "wait_for_timeout". With `report` the outcome also goes
+    // to analytics ("recipe_ok" / "recipe_fallback").
+    RecipeRunOutcome run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk = true,
+                         bool report = true);
     std::optional<RecipeLastRun> lastRun() const { return m_lastRun; }
     void markFallback(const QString &novelKey, int idx);
     bool fellBack(const QString &novelKey, int idx) const;

@@ -1,5 +1,6 @@
 #include "features/byo/domain/client_fetch.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
@@ -65,7 +66,8 @@ QCoro::Task<std::optional<ClientRecipe>> RecipeChapterResolver::recipeFor(Recipe
     co_return std::nullopt;
 }
 
-RecipeRunOutcome RecipeChapterResolver::run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk)
+RecipeRunOutcome RecipeChapterResolver::run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk,
+                                           bool report)
 {
     QElapsedTimer timer;
     timer.start();
@@ -98,6 +100,14 @@ RecipeRunOutcome RecipeChapterResolver::run(const ClientRecipe &recipe, const QS
         logLine(kTag, QStringLiteral("%1 v%2 failed: %3 (%4ms)").arg(recipe.host).arg(recipe.version).arg(*outcome.failureReason).arg(ms));
     else
         logLine(kTag, QStringLiteral("%1 v%2 ok: %3 chars (%4ms)").arg(recipe.host).arg(recipe.version).arg(outcome.text->size()).arg(ms));
+    if (report && outcome.failureReason)
+        AnalyticsService::instance().logEvent(QStringLiteral("recipe_fallback"), {{QStringLiteral("host"), recipe.host},
+                                                                                  {QStringLiteral("version"), recipe.version},
+                                                                                  {QStringLiteral("reason"), *outcome.failureReason}});
+    else if (report)
+        AnalyticsService::instance().logEvent(QStringLiteral("recipe_ok"), {{QStringLiteral("host"), recipe.host},
+                                                                            {QStringLiteral("version"), recipe.version},
+                                                                            {QStringLiteral("ms"), ms}});
     m_lastRun = RecipeLastRun{recipe.host, recipe.version, AppScope::instance().clock().nowUtc().toMSecsSinceEpoch(), ms, url,
                               outcome.failureReason, outcome.text ? int(outcome.text->size()) : 0};
     return outcome;

@@ -18,7 +18,9 @@
 #include "features/auth/domain/account_state.h"
 #include "features/byo/data/html_snoop.h"
 #include "features/byo/domain/client_fetch.h"
+#include "features/byo/data/recipe_host_throttle.h"
 #include "features/byo/recipes/recipe_engine.h"
+#include "features/byo/recipes/recipe_repository.h"
 #include "features/reader/presentation/providers/byo_page_fetchers.h"
 #include "shared/utils/source_url.h"
 #include "features/downloads/data/chapter_listing_service.h"
@@ -35,6 +37,7 @@
 #include "shared/utils/text_utils.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
@@ -146,6 +149,90 @@ void startLogged(QCoro::Task<> task, QString what)
 struct PhaseReset {
     ~PhaseReset() { ReaderFetchSignals::instance().setPhase(std::nullopt); }
 };
+
+// A manifest the reader may take hints from: built on our defaults, of a schema we read, naming some host.
+bool manifestUsable(const std::optional<RecipeManifest> &manifest)
+{
+    return manifest && manifest->defaultsMatch() && manifest->schemaMax >= 1 && !manifest->hosts.isEmpty();
+}
+
+// A recipe page fetched without a browser window: only hosts whose recipe takes plain HTTP can be served.
+QCoro::Task<WaitedPage> fetchPageForRecipeInBackground(RecipeHint hint, QString url)
+{
+    if (hint.isHttp()) {
+        auto fetch = RecipePageFetcher::instance().fetch(url);
+        const std::optional<QString> page = co_await fetch;
+        if (page)
+            co_return WaitedPage{true, *page};
+    }
+    throw std::logic_error("no background WebView fetch on Windows");
+}
+
+// What a recipe's body is stored as. `fallbackTitle` stands in for a body without a title.
+ParsedChapterBody recipeChapterBody(const QString &key, int idx, const RecipeRunOutcome &outcome, const ClientRecipe &recipe,
+                                    const QString &url, ContentVariant variant, const QString &fallbackTitle)
+{
+    const QString title = outcome.title && !outcome.title->isEmpty() ? *outcome.title : fallbackTitle;
+    return ParsedChapterBody{key, idx, outcome.text.value_or(QString()), title, normalizeSourceUrl(url), outcome.nextUrl,
+                             outcome.prevUrl, variant, recipe.sourceTag()};
+}
+
+QString prefetchTitle(const ChapterListingEntry &entry, int idx)
+{
+    return entry.title.isEmpty() ? QStringLiteral("Chapter %1").arg(idx + 1) : entry.title;
+}
+
+// A complete discovered list replaces every cached listing of the novel; a partial one joins the variant's.
+void seedListingCache(const QString &key, const ParseChapterListResponse &response, ContentVariant variant)
+{
+    if (!response.chapters || response.chapters->isEmpty())
+        return;
+    ChapterListingService &listing = ChapterListingService::instance();
+    if (response.isComplete) {
+        listing.invalidate(key);
+        listing.seed(key, ChapterListingResponse{key, response.chapterCount.value_or(int(response.chapters->size())), *response.chapters},
+                     variant);
+    } else {
+        listing.mergeSeed(key, *response.chapters, variant);
+    }
+}
+
+// The chapter-list page fetched in the hidden browser only (no dialog, no phase) and parsed by the service into
+// the listing cache. Never fails: false when nothing was seeded.
+QCoro::Task<bool> runListingDiscover(QString key, NeedsClientHtmlException exception, ContentVariant variant)
+{
+    if (!exception.discoverUrl || !exception.discoverPageNum) {
+        log(QStringLiteral("BYO listing discover skipped — no discover_url in 422"));
+        co_return false;
+    }
+    const QString discoverUrl = *exception.discoverUrl;
+    log(QStringLiteral("BYO listing discover ▶ url=%1 page=%2").arg(discoverUrl, QString::number(*exception.discoverPageNum)));
+    try {
+        HtmlFetcher &fetcher = HtmlFetcher::instance();
+        QString html;
+        if (exception.hasListApi()) {
+            auto fetch = fetcher.fetchListApiHidden(discoverUrl, *exception.listApiUrl, exception.listApiMethod.value_or(QStringLiteral("POST")),
+                                                    exception.listApiHeaders.value_or(QMap<QString, QString>()),
+                                                    exception.listApiBody.value_or(QJsonObject()));
+            html = co_await fetch;
+        } else if (isNovelUpdatesUrl(discoverUrl)) {
+            auto fetch = fetcher.fetchNovelUpdatesChapterListHidden(discoverUrl);
+            html = co_await fetch;
+        } else {
+            auto fetch = fetcher.fetchHidden(discoverUrl);
+            html = co_await fetch;
+        }
+        auto parse = ByoHtmlService::instance().parseChapterListResponse(html, key, *exception.discoverPageNum, exception.sourceUrl);
+        const ParseChapterListResponse response = co_await parse;
+        seedListingCache(key, response, variant);
+        const int seeded = response.chapters ? int(response.chapters->size()) : 0;
+        log(QStringLiteral("BYO listing discover ◀ seeded=%1 ok=%2").arg(QString::number(seeded), boolText(seeded > 0)));
+        co_return seeded > 0;
+    } catch (...) {
+        log(QStringLiteral("BYO listing discover failed: ") + describe(std::current_exception()));
+    }
+    co_return false;
+}
 
 } // namespace
 
@@ -419,7 +506,12 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
     }
     auto variantTask = variantForRead(idx);
     const ContentVariant variant = co_await variantTask;
-    // Recipe-first loading asks the resolver; until client fetching exists it offers no recipe.
+    if (!m_isBook && !isLocalNovel(m_key) && RecipeChapterResolver::instance().recipeFirst()) {
+        auto first = tryRecipeFirst(idx, variant);
+        std::optional<ChapterResult> viaRecipe = co_await first;
+        if (viaRecipe)
+            co_return *viaRecipe;
+    }
     std::optional<NeedsClientHtmlException> needsClient;
     try {
         auto content = service().getContent(m_key, idx, variant);
@@ -442,6 +534,114 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
     auto byo = resolveViaByoHtml(e, idx, variant);
     ChapterResult result = co_await byo;
     co_return result;
+}
+
+QCoro::Task<std::optional<ChapterResult>> ReaderNotifier::tryRecipeFirst(int idx, ContentVariant variant)
+{
+    const QString prefix = QStringLiteral("recipe-first idx=%1 ").arg(idx);
+    const QString key = m_key;
+    ChapterService &chapters = service();
+    RecipeRepository &repository = RecipeRepository::instance();
+    QString url;
+    try {
+        auto cachedTask = readCachedBody(idx);
+        const auto cached = co_await cachedTask;
+        if (cached)
+            co_return std::nullopt; // the normal path serves it from disk
+        try {
+            auto refresh = repository.refreshManifest();
+            co_await refresh;
+        } catch (const std::exception &) {
+            // a failed refresh leaves the manifest in memory (if any) to decide
+        }
+        if (!manifestUsable(repository.manifest()))
+            co_return std::nullopt;
+        auto read = db().run([key, idx](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT source_chapter_url FROM chapters WHERE novel_key = ? AND idx = ?"),
+                                    {key, qint64(idx)});
+        });
+        url = sqlText(co_await read);
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    if (url.isEmpty()) {
+        try {
+            auto fetch = ChapterListingService::instance().fetch(key, variant);
+            const ChapterListingResponse listing = co_await fetch;
+            for (const ChapterListingEntry &entry : listing.chapters) {
+                if (entry.idx == idx + 1) {
+                    url = entry.url;
+                    break;
+                }
+            }
+        } catch (const std::exception &) {
+            log(prefix + QStringLiteral("listing failed: ") + describe(std::current_exception()));
+        }
+    }
+    if (url.isEmpty()) {
+        log(prefix + QStringLiteral("no chapter url"));
+        co_return std::nullopt;
+    }
+    if (variant != ContentVariant::web && !isWtrLabUrl(url))
+        co_return std::nullopt;
+    const std::optional<RecipeHint> hint = recipeHintFor(url);
+    if (!hint) {
+        log(prefix + QStringLiteral("host not in manifest"));
+        co_return std::nullopt;
+    }
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    std::optional<ClientRecipe> recipe;
+    try {
+        auto lookup = resolver.recipeFor(*hint, idx, key);
+        recipe = co_await lookup;
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("recipe unavailable: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    if (!recipe)
+        co_return std::nullopt;
+
+    PhaseReset reset;
+    ReaderFetchSignals::instance().setPhase(QStringLiteral("extracting"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        auto fetch = fetchPageForRecipeInBackground(*hint, url);
+        const WaitedPage page = co_await fetch;
+        const RecipeRunOutcome outcome = resolver.run(*recipe, page.html, url, page.found);
+        if (!outcome.text) {
+            log(prefix + QStringLiteral("%1 — falling through to CDN/API").arg(outcome.failureReason.value_or(QString())));
+            co_return std::nullopt;
+        }
+        log(prefix + QStringLiteral("✓ %1 %2 chars in %3ms")
+                         .arg(recipe->sourceTag(), QString::number(outcome.text->size()), QString::number(timer.elapsed())));
+        auto persist = chapters.persistFromParseBody(
+            recipeChapterBody(key, idx, outcome, *recipe, url, variant, QStringLiteral("Chapter %1").arg(idx + 1)));
+        ChapterResult result = co_await persist;
+        co_return result;
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+std::optional<RecipeHint> ReaderNotifier::recipeHintFor(const QString &url)
+{
+    const std::optional<RecipeManifest> manifest = RecipeRepository::instance().manifest();
+    if (!manifestUsable(manifest))
+        return std::nullopt;
+    const QUrl parsed(url, QUrl::TolerantMode);
+    const QString host = parsed.host().toLower();
+    if (!parsed.isValid() || host.isEmpty())
+        return std::nullopt;
+    const QString bare = host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
+    std::optional<RecipeManifestHost> entry = manifest->hostEntry(bare);
+    if (!entry)
+        entry = manifest->hostEntry(host);
+    if (!entry)
+        return std::nullopt;
+    return entry->toHint(bare);
 }
 
 void ReaderNotifier::backfillNovelByoFields(QString sourceUrl)
@@ -498,15 +698,10 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
                     auto fetch = ByoPageFetchers::fetchHtml(fetcher, discoverUrl);
                     html = co_await fetch;
                 }
-                auto parse = ByoHtmlService::instance().parseChapterList(html, m_key, *exception.discoverPageNum, exception.sourceUrl);
-                const QJsonArray chapters = co_await parse;
-                QList<ChapterListingEntry> entries;
-                for (const QJsonValue &value : chapters) {
-                    const QJsonObject entry = value.toObject();
-                    entries << ChapterListingEntry{entry.value(QStringLiteral("idx")).toInt(), entry.value(QStringLiteral("title")).toString(),
-                                                   entry.value(QStringLiteral("url")).toString(), QString()};
-                }
-                ChapterListingService::instance().mergeSeed(m_key, entries, variant);
+                auto parse = ByoHtmlService::instance().parseChapterListResponse(html, m_key, *exception.discoverPageNum,
+                                                                                 exception.sourceUrl);
+                const ParseChapterListResponse listing = co_await parse;
+                seedListingCache(m_key, listing, variant);
                 try {
                     auto again = service().getContent(m_key, idx, variant);
                     answer = co_await again;
@@ -554,6 +749,13 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
     RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
     std::optional<QJsonObject> recipeFailure = resolver.consumeForcedFailure(m_key, idx);
     std::optional<RecipeHint> hint = exception.recipe;
+    // A wtr-lab translation the service gave no hint for may still have a recipe in our manifest; failures of
+    // such a local recipe are ours and are not reported to the service.
+    bool localHint = false;
+    if (!hint && variant != ContentVariant::web && isWtrLabUrl(url)) {
+        hint = recipeHintFor(url);
+        localHint = hint.has_value();
+    }
     std::optional<ClientRecipe> recipe;
     if (hint && !isNovelUpdatesNovelKey(m_key)) {
         try {
@@ -561,7 +763,8 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
             recipe = co_await lookup;
         } catch (const RecipeFailure &failure) {
             recipe.reset();
-            recipeFailure = QJsonObject{{QStringLiteral("version"), hint->version}, {QStringLiteral("reason"), failure.reason}};
+            if (!localHint)
+                recipeFailure = QJsonObject{{QStringLiteral("version"), hint->version}, {QStringLiteral("reason"), failure.reason}};
         }
     }
 
@@ -604,13 +807,13 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
         signals_.setPhase(QStringLiteral("extracting"));
         const RecipeRunOutcome outcome = resolver.run(*recipe, *html, url, waitedOk);
         if (outcome.text) {
-            const QString title = outcome.title && !outcome.title->isEmpty() ? *outcome.title : QStringLiteral("Chapter %1").arg(idx + 1);
-            auto persist = service().persistFromParseBody({m_key, idx, *outcome.text, title, normalizeSourceUrl(url), outcome.nextUrl,
-                                                            outcome.prevUrl, variant, recipe->sourceTag()});
+            auto persist = service().persistFromParseBody(
+                recipeChapterBody(m_key, idx, outcome, *recipe, url, variant, QStringLiteral("Chapter %1").arg(idx + 1)));
             ChapterResult result = co_await persist;
             co_return result;
         }
-        recipeFailure = outcome.failurePayload();
+        if (!localHint)
+            recipeFailure = outcome.failurePayload();
         resolver.markFallback(m_key, idx);
     }
 
@@ -1257,95 +1460,230 @@ QCoro::Task<> ReaderNotifier::prefetchOne(int j, ContentVariant variant, NovelSo
         co_return;
     }
     m_prefetching.insert(j);
-    const std::shared_ptr<CancelToken> cancel = m_prefetchCancel;
-    const QString key = m_key;
-    AppDatabase &database = db();
-    ChapterService &chapters = service();
     try {
-        auto cachedTask = readCachedBody(j);
-        const auto cached = co_await cachedTask;
-        if (!self)
-            co_return;
-        if (cached) {
-            log(prefix + QStringLiteral("cached"));
-            m_prefetching.remove(j);
-            co_return;
-        }
-        std::optional<ChapterListingResponse> listing;
-        try {
-            auto fetch = ChapterListingService::instance().fetch(key, variant);
-            listing = co_await fetch;
-        } catch (const HttpRequestError &e) {
-            if (e.errorAs<NeedsClientHtmlException>())
-                log(prefix + QStringLiteral("BYO discover did not yield chapters"));
-            else
-                log(prefix + QStringLiteral("listing fetch failed: ") + e.toString());
-        }
-        if (!self)
-            co_return;
-        std::optional<ChapterListingEntry> entry;
-        if (listing) {
-            for (const ChapterListingEntry &candidate : listing->chapters) {
-                if (candidate.idx == j + 1) {
-                    entry = candidate;
-                    break;
-                }
-            }
-            if (!entry)
-                log(prefix + QStringLiteral("no listing entry"));
-        }
-        if (entry) {
-            bool stored = false;
-            QElapsedTimer timer;
-            timer.start();
-            try {
-                RequestOptions options;
-                options.responseType = ResponseType::Plain;
-                options.connectTimeout = std::chrono::seconds(30);
-                options.receiveTimeout = std::chrono::seconds(30);
-                options.cancelToken = cancel;
-                auto get = chapters.cdn().get(chapterCdnUrl(key, entry->idx, variant), options);
-                const HttpResponse response = co_await get;
-                const QString text = response.text();
-                if (text.isEmpty()) {
-                    log(prefix + QStringLiteral("CDN empty body"));
-                } else {
-                    auto write = ChapterStorage::write(key, j, text);
-                    const QString path = co_await write;
-                    const qint64 now = utcNow().toSecsSinceEpoch();
-                    const SqlValue variantValue = variant == ContentVariant::web ? SqlValue() : SqlValue(contentVariantToken(variant));
-                    auto upsert = database.run([key, j, title = entry->title, path, now, variantValue](SqlConnection &conn) {
-                        return conn.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, "
-                                                           "cached_at, variant) VALUES (?, ?, ?, ?, 1, ?, ?) ON CONFLICT(novel_key, idx) "
-                                                           "DO UPDATE SET title = excluded.title, content_path = excluded.content_path, "
-                                                           "is_downloaded = 1, cached_at = excluded.cached_at, variant = excluded.variant"),
-                                            {key, qint64(j), title, path, now, variantValue});
-                    });
-                    co_await upsert;
-                    log(prefix + QStringLiteral("CDN ✓ %1B in %2ms").arg(QString::number(text.size()), QString::number(timer.elapsed())));
-                    stored = true;
-                }
-            } catch (const std::exception &e) {
-                log(prefix + QStringLiteral("CDN fail: ") + QString::fromUtf8(e.what()));
-            }
-            if (!stored && !cancel->isCancelled()) {
-                if (entry->url.isEmpty()) {
-                    log(prefix + QStringLiteral("listing entry has no url + no cdn_url"));
-                } else {
-                    auto source = prefetchFromSource(j, *entry, novel.isByoHtml, novel.sourceUrl, entry->url);
-                    co_await source;
-                }
-            }
-        }
-    } catch (const std::exception &e) {
-        log(prefix + QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+        auto chapter = prefetchChapter(j, variant, novel);
+        co_await chapter;
+    } catch (const std::exception &) {
+        log(prefix + QStringLiteral("failed: ") + describe(std::current_exception()));
     }
     if (self)
         m_prefetching.remove(j);
 }
 
+// One chapter from the first source that works: stored body, recipe (when recipe-first is on), CDN, source page.
+QCoro::Task<> ReaderNotifier::prefetchChapter(int j, ContentVariant variant, NovelSource novel)
+{
+    const OwnerGuard self(this);
+    const QString prefix = QStringLiteral("mirror prefetch dbIdx=%1 ").arg(j);
+    const std::shared_ptr<CancelToken> cancel = m_prefetchCancel;
+    const QString key = m_key;
+    auto cachedTask = readCachedBody(j);
+    const auto cached = co_await cachedTask;
+    if (!self)
+        co_return;
+    if (cached) {
+        log(prefix + QStringLiteral("cached"));
+        co_return;
+    }
+    std::optional<ChapterListingResponse> listing;
+    std::optional<NeedsClientHtmlException> needsClient;
+    try {
+        auto fetch = ChapterListingService::instance().fetch(key, variant);
+        listing = co_await fetch;
+    } catch (const HttpRequestError &e) {
+        if (const auto *exception = e.errorAs<NeedsClientHtmlException>())
+            needsClient = *exception;
+        else
+            log(prefix + QStringLiteral("listing fetch failed: ") + e.toString());
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("listing fetch failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    if (needsClient) {
+        auto seeding = ensureListingCacheSeededFromByo(*needsClient, variant);
+        const bool seeded = co_await seeding;
+        if (!self)
+            co_return;
+        if (!seeded) {
+            log(prefix + QStringLiteral("BYO discover did not yield chapters"));
+            co_return;
+        }
+        try {
+            auto again = ChapterListingService::instance().fetch(key, variant);
+            listing = co_await again;
+        } catch (const std::exception &) {
+            log(prefix + QStringLiteral("listing retry after BYO discover failed: ") + describe(std::current_exception()));
+            co_return;
+        }
+        if (!self)
+            co_return;
+    }
+    if (!listing)
+        co_return;
+    std::optional<ChapterListingEntry> entry;
+    for (const ChapterListingEntry &candidate : listing->chapters) {
+        if (candidate.idx == j + 1) {
+            entry = candidate;
+            break;
+        }
+    }
+    if (!entry) {
+        log(prefix + QStringLiteral("no listing entry"));
+        co_return;
+    }
+    const QString url = entry->url;
+    // Recipe-first skips non-web variants except on wtr-lab, whose translations have their own pages.
+    if (RecipeChapterResolver::instance().recipeFirst() && (variant == ContentVariant::web || isWtrLabUrl(url)) && !url.isEmpty()) {
+        if (const std::optional<RecipeHint> hint = recipeHintFor(url)) {
+            auto viaRecipe = recipePrefetch(j, *entry, url, *hint, variant);
+            const bool done = co_await viaRecipe;
+            if (done || !self)
+                co_return;
+        }
+    }
+    auto cdn = prefetchFromCdn(j, *entry, chapterCdnUrl(key, entry->idx, variant), variant);
+    const bool stored = co_await cdn;
+    if (stored || !self || cancel->isCancelled())
+        co_return;
+    if (url.isEmpty()) {
+        log(prefix + QStringLiteral("listing entry has no url + no cdn_url"));
+        co_return;
+    }
+    auto source = prefetchFromSource(j, *entry, novel.isByoHtml, novel.sourceUrl, url, variant);
+    co_await source;
+}
+
+QCoro::Task<bool> ReaderNotifier::prefetchFromCdn(int j, ChapterListingEntry entry, QString cdnUrl, ContentVariant variant)
+{
+    const QString prefix = QStringLiteral("mirror prefetch dbIdx=%1 ").arg(j);
+    const QString key = m_key;
+    AppDatabase &database = db();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        RequestOptions options;
+        options.responseType = ResponseType::Plain;
+        options.connectTimeout = std::chrono::seconds(30);
+        options.receiveTimeout = std::chrono::seconds(30);
+        options.cancelToken = m_prefetchCancel;
+        auto get = service().cdn().get(cdnUrl, options);
+        const HttpResponse response = co_await get;
+        const QString text = response.text();
+        if (text.isEmpty()) {
+            log(prefix + QStringLiteral("CDN empty body"));
+            co_return false;
+        }
+        auto write = ChapterStorage::write(key, j, text);
+        const QString path = co_await write;
+        const qint64 now = utcNow().toSecsSinceEpoch();
+        const SqlValue variantValue = variant == ContentVariant::web ? SqlValue() : SqlValue(contentVariantToken(variant));
+        auto upsert = database.run([key, j, title = entry.title, path, now, variantValue](SqlConnection &conn) {
+            return conn.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, "
+                                               "cached_at, variant) VALUES (?, ?, ?, ?, 1, ?, ?) ON CONFLICT(novel_key, idx) "
+                                               "DO UPDATE SET title = excluded.title, content_path = excluded.content_path, "
+                                               "is_downloaded = 1, cached_at = excluded.cached_at, variant = excluded.variant"),
+                                {key, qint64(j), title, path, now, variantValue});
+        });
+        co_await upsert;
+        log(prefix + QStringLiteral("CDN ✓ %1B in %2ms").arg(QString::number(text.size()), QString::number(timer.elapsed())));
+        co_return true;
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("CDN fail: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ReaderNotifier::persistViaRecipe(int j, ChapterListingEntry entry, QString html, QString url, ContentVariant variant)
+{
+    const std::optional<RecipeHint> hint = recipeHintFor(url);
+    if (!hint)
+        co_return false;
+    const QString key = m_key;
+    ChapterService &chapters = service();
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    std::optional<ClientRecipe> recipe;
+    try {
+        auto lookup = resolver.recipeFor(*hint, j, key);
+        recipe = co_await lookup;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    if (!recipe)
+        co_return false;
+    const RecipeRunOutcome outcome = resolver.run(*recipe, html, url, true, false);
+    if (!outcome.text) {
+        log(QStringLiteral("recipe on rendered DOM dbIdx=%1 %2 — using parse-body").arg(QString::number(j), outcome.failureReason.value_or(QString())));
+        co_return false;
+    }
+    auto persist = chapters.persistFromParseBody(recipeChapterBody(key, j, outcome, *recipe, url, variant, prefetchTitle(entry, j)));
+    co_await persist;
+    log(QStringLiteral("mirror prefetch dbIdx=%1 ✓ %2 (%3) %4B")
+            .arg(QString::number(j), recipe->sourceTag(), contentVariantToken(variant), QString::number(outcome.text->size())));
+    co_return true;
+}
+
+QCoro::Task<bool> ReaderNotifier::recipePrefetch(int j, ChapterListingEntry entry, QString url, RecipeHint hint, ContentVariant variant)
+{
+    const QString prefix = QStringLiteral("recipe prefetch dbIdx=%1 ").arg(j);
+    const QString key = m_key;
+    ChapterService &chapters = service();
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    std::optional<ClientRecipe> recipe;
+    try {
+        auto lookup = resolver.recipeFor(hint, j, key);
+        recipe = co_await lookup;
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("recipe unavailable: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    if (!recipe)
+        co_return false;
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<WaitedPage> page;
+    try {
+        auto throttled = RecipeHostThrottle::instance().run<WaitedPage>(
+            hint.host, [hint, url]() { return fetchPageForRecipeInBackground(hint, url); });
+        page = co_await throttled;
+    } catch (const std::exception &e) {
+        log(prefix + QStringLiteral("fetch fail: ") + QString::fromUtf8(e.what()));
+        co_return true;
+    }
+    const RecipeRunOutcome outcome = resolver.run(*recipe, page->html, url, page->found, false);
+    if (!outcome.text) {
+        log(prefix + QStringLiteral("%1 — skipped (not reported)").arg(outcome.failureReason.value_or(QString())));
+        co_return true;
+    }
+    auto persist = chapters.persistFromParseBody(recipeChapterBody(key, j, outcome, *recipe, url, variant, prefetchTitle(entry, j)));
+    co_await persist;
+    log(prefix + QStringLiteral("✓ %1 %2B in %3ms")
+                     .arg(recipe->sourceTag(), QString::number(outcome.text->size()), QString::number(timer.elapsed())));
+    co_return true;
+}
+
+QCoro::Task<bool> ReaderNotifier::ensureListingCacheSeededFromByo(NeedsClientHtmlException exception, ContentVariant variant)
+{
+    if (const std::shared_ptr<PendingDiscovery> running = m_discovery) {
+        while (!running->done) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_await pause;
+        }
+        co_return running->seeded;
+    }
+    const OwnerGuard self(this);
+    const auto pending = std::make_shared<PendingDiscovery>();
+    m_discovery = pending;
+    auto discover = runListingDiscover(m_key, exception, variant);
+    pending->seeded = co_await discover;
+    pending->done = true;
+    if (self && m_discovery == pending)
+        m_discovery.reset();
+    co_return pending->seeded;
+}
+
 QCoro::Task<> ReaderNotifier::prefetchFromSource(int j, ChapterListingEntry entry, bool isByoHtml, QString novelSourceUrl,
-                                                 QString url)
+                                                 QString url, ContentVariant variant)
 {
     const QString prefix = QStringLiteral("mirror prefetch dbIdx=%1 ").arg(j);
     if (novelSourceUrl.isEmpty()) {
@@ -1383,7 +1721,15 @@ QCoro::Task<> ReaderNotifier::prefetchFromSource(int j, ChapterListingEntry entr
                 log(prefix + QStringLiteral("wtr-lab rendered hidden fail (likely gated): ") + describe(std::current_exception()));
                 co_return;
             }
+            auto viaRecipe = persistViaRecipe(j, entry, *html, url, variant);
+            if (co_await viaRecipe || !self)
+                co_return;
         } else {
+            if (const std::optional<RecipeHint> hint = recipeHintFor(url)) {
+                auto viaRecipe = recipePrefetch(j, entry, url, *hint, variant);
+                if (co_await viaRecipe || !self)
+                    co_return;
+            }
             if (!isByoHtml) {
                 auto plain = HtmlSnoop::instance().tryFetch(url);
                 html = co_await plain;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/database/tables/generated/highlights_table.h"
+#include "core/network/needs_client_html.h"
 #include "core/state/keyed_registry.h"
+#include "features/byo/domain/client_fetch.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/data/chapter_service.h"
 
@@ -146,6 +148,9 @@ public:
     QCoro::Task<> prefetchFrom(int idx);
     // Chapter indexes whose prefetch is running.
     QSet<int> prefetchesInFlight() const { return m_prefetching; }
+    // The recipe hint the current recipe manifest has for a page's host (tried without "www." first, then as
+    // given); none when the manifest is missing or unusable. Does not refresh the manifest.
+    static std::optional<RecipeHint> recipeHintFor(const QString &url);
 
     // QML face of the shown chapter.
     bool hasChapter() const { return m_state.has_value(); }
@@ -200,6 +205,9 @@ private:
     // recipe or the service.
     QCoro::Task<ChapterResult> extractClientPage(HtmlFetcher &fetcher, NeedsClientHtmlException exception, int idx,
                                                  ContentVariant variant);
+    // The chapter through the recipe of its page's host, before the CDN and the service; none when no recipe
+    // gives a body (never fails).
+    QCoro::Task<std::optional<ChapterResult>> tryRecipeFirst(int idx, ContentVariant variant);
     QCoro::Task<ContentVariant> variantForRead(int idx);
     QCoro::Task<ChapterResult> fallBackToDefaultVariant(int idx, ContentVariant variant);
     QCoro::Task<std::optional<QPair<QString, QString>>> readCachedBody(int idx);
@@ -215,7 +223,18 @@ private:
         bool isByoHtml = false;
     };
     QCoro::Task<> prefetchOne(int j, ContentVariant variant, NovelSource source);
-    QCoro::Task<> prefetchFromSource(int j, ChapterListingEntry entry, bool isByoHtml, QString novelSourceUrl, QString url);
+    QCoro::Task<> prefetchChapter(int j, ContentVariant variant, NovelSource source);
+    QCoro::Task<bool> prefetchFromCdn(int j, ChapterListingEntry entry, QString cdnUrl, ContentVariant variant);
+    QCoro::Task<> prefetchFromSource(int j, ChapterListingEntry entry, bool isByoHtml, QString novelSourceUrl, QString url,
+                                     ContentVariant variant);
+    // The recipe run on a page the hidden browser already rendered; true when the chapter was stored.
+    QCoro::Task<bool> persistViaRecipe(int j, ChapterListingEntry entry, QString html, QString url, ContentVariant variant);
+    // The page fetched for the host's recipe in the background; true ends the chapter's prefetch (stored or not),
+    // false (no recipe) lets the other sources try.
+    QCoro::Task<bool> recipePrefetch(int j, ChapterListingEntry entry, QString url, RecipeHint hint, ContentVariant variant);
+    // Discovers the chapter listing from the client-fetched list page and seeds the listing cache; one discovery
+    // at a time per reader, shared by every caller. True when the cache now holds chapters.
+    QCoro::Task<bool> ensureListingCacheSeededFromByo(NeedsClientHtmlException exception, ContentVariant variant);
     void backfillNovelByoFields(QString sourceUrl);
 
     QString m_familyKey;
@@ -242,6 +261,11 @@ private:
     std::optional<double> m_pendingPct;
     QTimer *m_bookSaveTimer = nullptr;
     QSet<int> m_prefetching;
+    struct PendingDiscovery {
+        bool done = false;
+        bool seeded = false;
+    };
+    std::shared_ptr<PendingDiscovery> m_discovery;
     std::shared_ptr<CancelToken> m_prefetchCancel;
 };
 
