@@ -56,11 +56,6 @@ bool RecipeChapterResolver::recipeFirst() const
     return RecipeDebugSettings::recipeFirst();
 }
 
-bool RecipeChapterResolver::hasRecipeFor(const QString &, const QString &, int) const
-{
-    return false;
-}
-
 QString RecipeChapterResolver::chapterKey(const QString &novelKey, int idx)
 {
     return novelKey + QLatin1Char('#') + QString::number(idx);

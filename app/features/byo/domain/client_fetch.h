@@ -236,8 +236,8 @@ struct RecipeLastRun {
     int textLength = 0;
 };
 
-// Site recipes run on the client. Until the client-fetch area fills it, no recipe is ever offered; the
-// per-chapter memory of fallbacks and forced failures is kept here already (the chapter reload uses it).
+// Site recipes run on the client: the verified recipe for a chapter page, the run that cuts the page, and the
+// per-chapter memory of fallbacks and forced failures (the chapter reload leaves one for the next extraction).
 class RecipeChapterResolver
 {
 public:
@@ -246,8 +246,6 @@ public:
     static std::unique_ptr<RecipeChapterResolver> create(AppScope &);
     // Whether recipe-first loading is on (remote configuration "recipe_first_enabled", default true).
     virtual bool recipeFirst() const;
-    // Whether a recipe exists for the chapter page (none in this build).
-    virtual bool hasRecipeFor(const QString &url, const QString &novelKey, int idx) const;
     // The verified recipe for a chapter page, or none (fell back earlier, or no usable recipe). A refused recipe's
     // RecipeFailure propagates; other failures are logged and give none.
     QCoro::Task<std::optional<ClientRecipe>> recipeFor(RecipeHint hint, int idx, QString novelKey);
