@@ -7,6 +7,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -25,13 +26,14 @@ struct BookWorkerOutcome
     std::exception_ptr error;
 };
 
-// Starts a synchronous job in a worker thread now; the future may be awaited later (awaitBookWorker) or
-// dropped, in which case the job still runs to its end and its result is discarded.
+// Starts a synchronous job in a worker thread of `pool` now; the future may be awaited later
+// (awaitBookWorker) or dropped, in which case the job still runs to its end and its result is discarded.
 template <class Fn>
-QFuture<BookWorkerOutcome<std::invoke_result_t<Fn>>> startBookWorker(Fn fn)
+QFuture<BookWorkerOutcome<std::invoke_result_t<Fn>>> startBookWorker(Fn fn,
+                                                                    QThreadPool *pool = QThreadPool::globalInstance())
 {
     using T = std::invoke_result_t<Fn>;
-    return QtConcurrent::run([fn = std::move(fn)]() mutable {
+    return QtConcurrent::run(pool, [fn = std::move(fn)]() mutable {
         BookWorkerOutcome<T> o;
         try {
             o.value.emplace(fn());

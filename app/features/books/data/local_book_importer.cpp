@@ -31,8 +31,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -164,6 +167,18 @@ struct FinishedTexts
     QString textRev;
 };
 
+// The section writers' threads: a few at once already keep the device busy; more would only take the cores
+// the UI thread and the rest of the application need.
+QThreadPool &sectionWriters()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        return made;
+    }();
+    return *pool;
+}
+
 // Lays out and writes every section in workers, several at once; the caller takes the results in order. Once
 // `stop` is set, a job that has not started yet writes nothing.
 QList<QFuture<BookWorkerOutcome<StoredSection>>> startStoringSections(const QString &key,
@@ -188,7 +203,7 @@ QList<QFuture<BookWorkerOutcome<StoredSection>>> startStoringSections(const QStr
             out.offsets = std::move(layout.offsets);
             out.text = std::move(layout.text);
             return out;
-        }));
+        }, &sectionWriters()));
     }
     return jobs;
 }
@@ -624,6 +639,22 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         std::rethrow_exception(storeFailure);
     }
 
+    // The files written so far are made durable while the navigation and meta.json are worked out and written;
+    // both waits end before the rows. In workers of their own, so a slow device never holds up the storage
+    // thread's other work (a chapter the reader opens meanwhile).
+    const QString booksRoot = BookStorage::root();
+    const QString bookDirPath = BookStorage::dirFor(AppPaths::dirName(key));
+    auto sectionsDurable = startBookWorker([written, bookDirPath]() {
+        QStringList paths = written;
+        for (const QString &dir : {bookDirPath + QStringLiteral("/sections"), bookDirPath + QStringLiteral("/images")}) {
+            if (QFileInfo(dir).isDir())
+                paths.append(dir);
+        }
+        AppPaths::syncFiles(paths);
+        return true;
+    });
+    written.clear();
+
     // The navigation, meta.json and the text revision take tens of milliseconds on a long book: off the UI
     // thread.
     auto finishing = runBookWorker([offsets, blocks, texts, titles, toc = book.toc, key, format = parsed.format,
@@ -647,23 +678,15 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     });
     co_await writeMeta;
     written.append(metaPath);
-    // In a worker of its own, so a slow device never holds up the storage thread's other work (a chapter the
-    // reader opens meanwhile).
-    const QString booksRoot = BookStorage::root();
-    const QString bookDirPath = BookStorage::dirFor(AppPaths::dirName(key));
-    auto durable = runBookWorker([written, booksRoot, bookDirPath]() {
-        QStringList paths = written;
-        for (const QString &dir : {bookDirPath + QStringLiteral("/sections"), bookDirPath + QStringLiteral("/images")}) {
-            if (QFileInfo(dir).isDir())
-                paths.append(dir);
-        }
+    auto restDurable = runBookWorker([written, booksRoot, bookDirPath]() {
         // The book's directory holds its new names, the root holds the book's directory, and the root itself
         // may be new too.
-        paths << bookDirPath << booksRoot << QFileInfo(booksRoot).absolutePath();
-        AppPaths::syncFiles(paths);
+        AppPaths::syncFiles(QStringList(written) << bookDirPath << booksRoot << QFileInfo(booksRoot).absolutePath());
         return true;
     });
-    co_await durable;
+    co_await restDurable;
+    auto sectionsSynced = awaitBookWorker(sectionsDurable);
+    co_await sectionsSynced;
     report(onProgress, 0.9);
     checkCancelled(isCancelled);
 
