@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 constexpr int kChapters = 300;
@@ -214,34 +216,47 @@ void BM_Pdf_Pdftotext(benchmark::State &state)
 
 // ---- The whole import against its floor ----
 
-// Runs the import on this thread's event loop; `busyMs` gets the longest gap between two turns of the loop.
-Book importMeasured(const QString &path, const QString &dataDir, double &busyMs)
+// One import on this thread's event loop. The scratch directory and the application database (with its
+// schema) are made before and removed after the timed part: the import runs against a database the
+// application opened long before, and removing the files it stored is no part of it.
+class MeasuredImport
 {
-    BookStorage::setRootForTests(dataDir + "/books");
-    AppDatabase db(dataDir + "/" + AppDatabase::fileName());
-    awaitTask(db.execute("SELECT 1"));  // the schema is created outside the measured part
-    LocalBookImporter importer(db);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    tick.start();
-    TaskOutcome<Book> outcome = awaitTask(importer.import(ImportFile::fromPath(path), {}, {}), 600000);
-    worst = std::max(worst, clock.nsecsElapsed() - last);
-    busyMs = std::max(busyMs, worst / 1e6);
-    awaitTask(db.close());
-    if (!outcome.ok())
-        throw std::runtime_error("import failed");
-    return *outcome.value;
-}
+public:
+    explicit MeasuredImport(const QString &dataDir)
+        : m_db((BookStorage::setRootForTests(dataDir + "/books"), dataDir + "/" + AppDatabase::fileName()))
+    {
+        awaitTask(m_db.execute("SELECT 1"));
+    }
+    ~MeasuredImport() { awaitTask(m_db.close()); }
+
+    // `busyMs` gets the longest gap between two turns of the loop.
+    Book run(const QString &path, double &busyMs)
+    {
+        LocalBookImporter importer(m_db);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 worst = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+        tick.start();
+        TaskOutcome<Book> outcome = awaitTask(importer.import(ImportFile::fromPath(path), {}, {}), 600000);
+        worst = std::max(worst, clock.nsecsElapsed() - last);
+        busyMs = std::max(busyMs, worst / 1e6);
+        if (!outcome.ok())
+            throw std::runtime_error("import failed");
+        return *outcome.value;
+    }
+
+private:
+    AppDatabase m_db;
+};
 
 void rawSql(sqlite3 *db, const char *sql)
 {
@@ -320,9 +335,14 @@ void importBench(benchmark::State &state, const QString &path)
     int sections = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir data;
+        auto data = std::make_unique<QTemporaryDir>();
+        auto import = std::make_unique<MeasuredImport>(data->path());
         state.ResumeTiming();
-        sections = importMeasured(path, data.path(), busyMs).sectionCount;
+        sections = import->run(path, busyMs).sectionCount;
+        state.PauseTiming();
+        import.reset();
+        data.reset();
+        state.ResumeTiming();
     }
     state.counters["sections"] = sections;
     state.counters["ui_busy_max_ms"] = busyMs;
@@ -333,9 +353,12 @@ void floorBench(benchmark::State &state, const QString &path, bool pdf)
     int sections = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir data;
+        auto data = std::make_unique<QTemporaryDir>();
         state.ResumeTiming();
-        sections = importFloor(path, pdf, data.path());
+        sections = importFloor(path, pdf, data->path());
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
     }
     state.counters["sections"] = sections;
 }

@@ -11,7 +11,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <atomic>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,9 +34,18 @@ void ensureParent(const QString &finalPath)
 
 // Writes all of `bytes` into the open `file` and flushes them to the device (or only to the system, when the
 // caller syncs the file system itself later).
-void writeSynced(QFile &file, const QString &path, const QByteArray &bytes, bool sync = true)
+void writeSynced(QFile &file, const QString &path, const QByteArray &bytes, AppPaths::WriteSync sync)
 {
-    if (file.write(bytes) != bytes.size() || !file.flush() || (sync && ::fsync(file.handle()) != 0))
+    bool ok = file.write(bytes) == bytes.size() && file.flush();
+    if (ok && sync == AppPaths::WriteSync::Now)
+        ok = ::fsync(file.handle()) == 0;
+#ifdef __linux__
+    // Only a hint: the later wait for the batch finds the pages on their way already. Its failure changes
+    // nothing, since syncFiles reports any write error.
+    if (ok && sync == AppPaths::WriteSync::Batch)
+        ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    if (!ok)
         throw StorageError(StorageErrorKind::Io,
                            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     file.close();
@@ -41,7 +53,7 @@ void writeSynced(QFile &file, const QString &path, const QByteArray &bytes, bool
 
 // Writes a new file at `path`. Whatever was there is unlinked first and the file is created exclusively, so a
 // link planted under that name is replaced, never written through.
-void writeFresh(const QString &path, const QByteArray &bytes, bool sync = true)
+void writeFresh(const QString &path, const QByteArray &bytes, AppPaths::WriteSync sync)
 {
     QFile::remove(path);
     QFile file(path);
@@ -51,13 +63,27 @@ void writeFresh(const QString &path, const QByteArray &bytes, bool sync = true)
     writeSynced(file, path, bytes, sync);
 }
 
-void writeFlushed(const QString &path, const QByteArray &bytes)
+void writeFlushed(const QString &path, const QByteArray &bytes, AppPaths::WriteSync sync)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw StorageError(StorageErrorKind::Io,
                            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    writeSynced(file, path, bytes);
+    writeSynced(file, path, bytes, sync);
+}
+
+// fsync of one file or directory; the error text, empty on success.
+QString syncOne(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return error.isEmpty() ? QStringLiteral("failed") : error;
+    }
+    ::close(fd);
+    return {};
 }
 
 } // namespace
@@ -111,7 +137,7 @@ void AppPaths::writeFileAtomically(const QString &finalPath, const QByteArray &b
 {
     ensureParent(finalPath);
     const QString temporary = finalPath + QStringLiteral(".tmp");
-    writeFresh(temporary, bytes, sync == WriteSync::Now);
+    writeFresh(temporary, bytes, sync);
     // rename(2) replaces an existing final file in one step.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(finalPath).constData()) != 0)
         throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot rename %1 to %2: %3")
@@ -131,10 +157,39 @@ void AppPaths::syncFileSystem(const QString &path)
     ::close(fd);
 }
 
-void AppPaths::writeFileInPlace(const QString &finalPath, const QByteArray &bytes)
+void AppPaths::syncFiles(const QStringList &paths)
+{
+    // Each fsync mostly waits for the device; waits that overlap share its journal commits and flushes.
+    constexpr int kThreads = 8;
+    std::atomic<qsizetype> next{0};
+    QMutex failureMutex;
+    QString failure;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++) {
+            const QString error = syncOne(paths[i]);
+            if (!error.isEmpty()) {
+                QMutexLocker lock(&failureMutex);
+                if (failure.isEmpty())
+                    failure = QStringLiteral("cannot sync %1: %2").arg(paths[i], error);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const int helpers = static_cast<int>(std::min<qsizetype>(kThreads, paths.size())) - 1;
+    threads.reserve(std::max(helpers, 0));
+    for (int t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    if (!failure.isEmpty())
+        throw StorageError(StorageErrorKind::Io, failure);
+}
+
+void AppPaths::writeFileInPlace(const QString &finalPath, const QByteArray &bytes, WriteSync sync)
 {
     ensureParent(finalPath);
-    writeFlushed(finalPath, bytes);
+    writeFlushed(finalPath, bytes, sync);
 }
 
 void AppPaths::copyFile(const QString &source, const QString &target)

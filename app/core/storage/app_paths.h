@@ -50,14 +50,20 @@ public:
     // Writes `bytes` to `finalPath` through `finalPath` + ".tmp": parent created, content flushed to the
     // device, then renamed over the final name. Readers never see a half-written file. Throws StorageError.
     // With WriteSync::Later the content only reaches the system; the caller makes a batch durable at once with
-    // syncFileSystem before it relies on it.
-    enum class WriteSync { Now, Later };
+    // syncFileSystem before it relies on it. WriteSync::Batch also starts the device write at once without
+    // waiting for it (where the system allows), for a writer that then waits for exactly its own files with
+    // syncFiles.
+    enum class WriteSync { Now, Later, Batch };
     static void writeFileAtomically(const QString &finalPath, const QByteArray &bytes, WriteSync sync = WriteSync::Now);
     // Flushes everything written on the file system that holds `path` to the device: one call for a batch
     // written with WriteSync::Later (measured far cheaper than a sync per file). Throws StorageError(Io).
     static void syncFileSystem(const QString &path);
+    // Flushes exactly the given files and directories (a directory for the names created or renamed in it) to
+    // the device, several at once, so their waits overlap and no one else's unwritten data is waited for.
+    // Throws StorageError(Io) naming a path that could not be synced.
+    static void syncFiles(const QStringList &paths);
     // Writes in place (parent created, content flushed), for files whose writers accept that.
-    static void writeFileInPlace(const QString &finalPath, const QByteArray &bytes);
+    static void writeFileInPlace(const QString &finalPath, const QByteArray &bytes, WriteSync sync = WriteSync::Now);
 
     // Copies `source` to `target`: parent created, an existing target (file or link) removed first, the copy
     // flushed to the device. Throws StorageError(Io).

@@ -143,6 +143,22 @@ QCoro::Task<QString> BookStorage::write(const QString &bookKey, int index, const
     co_return rel;
 }
 
+QString BookStorage::writeSectionIn(const QString &base, const QString &bookKey, int index, const QByteArray &utf8)
+{
+    const QString path = AppPaths::confine(base, base + QLatin1Char('/') + relPathFor(bookKey, index));
+    AppPaths::writeFileAtomically(path, utf8, AppPaths::WriteSync::Batch);
+    return path;
+}
+
+QString BookStorage::writeImageIn(const QString &base, const QString &bookKey, int section, int number,
+                                  const QByteArray &bytes, const QString &ext)
+{
+    const QString path = AppPaths::confine(base, base + QLatin1Char('/') + relImagePathFor(bookKey, section, number)
+                                                     + QLatin1Char('.') + extension(ext));
+    AppPaths::writeFileAtomically(path, bytes, AppPaths::WriteSync::Batch);
+    return path;
+}
+
 QString BookStorage::resolve(const QString &storedPath)
 {
     if (storedPath.isEmpty())
@@ -243,9 +259,9 @@ QString BookStorage::navPathFor(const QString &bookKey)
     return root() + QLatin1Char('/') + bookDir(bookKey) + QStringLiteral("/nav.json");
 }
 
-QCoro::Task<> BookStorage::writeNav(const QString &bookKey, const QJsonObject &nav)
+QCoro::Task<> BookStorage::writeNav(const QString &bookKey, const QJsonObject &nav, AppPaths::WriteSync sync)
 {
-    auto job = writeAtomically(root(), navPathFor(bookKey), jsonBytes(nav));
+    auto job = writeAtomically(root(), navPathFor(bookKey), jsonBytes(nav), sync);
     co_await job;
 }
 
@@ -292,12 +308,13 @@ QCoro::Task<QString> BookStorage::writeImage(const QString &bookKey, int section
     co_return rel;
 }
 
-QCoro::Task<QString> BookStorage::writeCover(const QString &bookKey, const QByteArray &bytes, const QString &ext)
+QCoro::Task<QString> BookStorage::writeCover(const QString &bookKey, const QByteArray &bytes, const QString &ext,
+                                             AppPaths::WriteSync sync)
 {
     const QString base = root();
     const QString dir = base + QLatin1Char('/') + bookDir(bookKey);
     const QString path = dir + QStringLiteral("/cover.") + extension(ext);
-    auto job = writeAtomically(base, path, bytes);
+    auto job = writeAtomically(base, path, bytes, sync);
     co_await job;
     g_coverPaths.remove(dir);
     co_return path;

@@ -39,6 +39,12 @@ public:
     // writer of hundreds of files that syncs them together.
     static QCoro::Task<QString> write(const QString &bookKey, int index, const QString &text,
                                       AppPaths::WriteSync sync = AppPaths::WriteSync::Now);
+    // The importer's writers on worker threads: a new book's section text (UTF-8) or picture below `base` (the
+    // root, passed as a value), written with WriteSync::Batch; synchronous. The absolute path written, for
+    // AppPaths::syncFiles.
+    static QString writeSectionIn(const QString &base, const QString &bookKey, int index, const QByteArray &utf8);
+    static QString writeImageIn(const QString &base, const QString &bookKey, int section, int number,
+                                const QByteArray &bytes, const QString &extension);
     // The stored text, or nothing for an empty path or a missing file.
     static QCoro::Task<std::optional<QString>> read(const QString &storedPath);
     // The absolute path of a stored path (relative, or absolute from another installation: everything up to
@@ -57,7 +63,8 @@ public:
     static QCoro::Task<QStringList> listFiles(const QString &bookKey);
 
     static QString navPathFor(const QString &bookKey);
-    static QCoro::Task<> writeNav(const QString &bookKey, const QJsonObject &nav);
+    static QCoro::Task<> writeNav(const QString &bookKey, const QJsonObject &nav,
+                                  AppPaths::WriteSync sync = AppPaths::WriteSync::Now);
     static QCoro::Task<std::optional<QJsonObject>> readNav(const QString &bookKey);
     static QString metaPathFor(const QString &bookKey);
     // Written in place (no temporary file).
@@ -70,7 +77,8 @@ public:
                                            const QString &extension,
                                            AppPaths::WriteSync sync = AppPaths::WriteSync::Now);
     // Stores "<dir>/cover.<ext>" and forgets the book's cover look-up; the absolute path.
-    static QCoro::Task<QString> writeCover(const QString &bookKey, const QByteArray &bytes, const QString &extension);
+    static QCoro::Task<QString> writeCover(const QString &bookKey, const QByteArray &bytes, const QString &extension,
+                                           AppPaths::WriteSync sync = AppPaths::WriteSync::Now);
     // The book's cover.png, cover.jpg or cover.jpeg (in that order), answered from memory when it can: a found
     // cover is remembered for the run, a miss for 10 seconds. Synchronous (views call it while building).
     static std::optional<QString> coverPathFor(const QString &bookKey);

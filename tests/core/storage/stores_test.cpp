@@ -173,6 +173,28 @@ TEST(StorageRules, AWriteNeverGoesThroughALinkPlantedAtItsTemporaryName)
     EXPECT_FALSE(QFileInfo(data.filePath("root/f.txt.tmp")).isSymLink());
 }
 
+TEST_F(StoresTest, BatchWritesFromWorkersStayBelowTheRootAndSyncExactlyTheirFiles)
+{
+    const QString base = BookStorage::root();
+    const QString section = BookStorage::writeSectionIn(base, "local:b2", 4, "text");
+    const QString image = BookStorage::writeImageIn(base, "local:b2", 4, 0, "PNG", "png");
+    EXPECT_EQ(section, at("books/local_b2/sections/4.txt"));
+    EXPECT_EQ(image, at("books/local_b2/images/4_0.png"));
+    EXPECT_EQ(runTask(BookStorage::read("local_b2/sections/4.txt")), std::optional<QString>("text"));
+    EXPECT_EQ(contents(image), "PNG");
+    EXPECT_EQ(errorOf([&] { BookStorage::writeImageIn(base, "local:b2", 0, 0, "x", "../../x"); }),
+              StorageErrorKind::InvalidName);
+
+    // A link planted as the book's directory leads outside: nothing is written through it.
+    link(at("outside"), at("books/local_b3"));
+    EXPECT_EQ(errorOf([&] { BookStorage::writeSectionIn(base, "local:b3", 0, "x"); }), StorageErrorKind::OutsideRoot);
+    EXPECT_EQ(QDir(at("outside")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"victim.txt"});
+
+    AppPaths::syncFiles({section, image, at("books/local_b2/sections"), at("books/local_b2")});
+    AppPaths::syncFiles({});
+    EXPECT_EQ(errorOf([&] { AppPaths::syncFiles({section, at("books/missing.txt")}); }), StorageErrorKind::Io);
+}
+
 TEST(StorageIo, JobsRunOffTheCallingThreadInArrivalOrderAndCarryTheirErrors)
 {
     std::mutex mutex;

@@ -7,6 +7,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -17,19 +18,23 @@
 // `tooLarge` before anything is read. Read failures throw BookFileError.
 QByteArray readBookFile(const QString &path, qint64 maxBytes, const std::function<void()> &tooLarge);
 
-// Runs a synchronous reader in a worker thread and hands its result (or its exception, with its type
-// intact) back to the awaiting coroutine.
+// The result of a job run in a worker thread: its value or its exception, with its type intact.
+template <class T>
+struct BookWorkerOutcome
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+// Starts a synchronous job in a worker thread of `pool` now; the future may be awaited later
+// (awaitBookWorker) or dropped, in which case the job still runs to its end and its result is discarded.
 template <class Fn>
-QCoro::Task<std::invoke_result_t<Fn>> runBookWorker(Fn fn)
+QFuture<BookWorkerOutcome<std::invoke_result_t<Fn>>> startBookWorker(Fn fn,
+                                                                    QThreadPool *pool = QThreadPool::globalInstance())
 {
     using T = std::invoke_result_t<Fn>;
-    struct Outcome
-    {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    QFuture<Outcome> future = QtConcurrent::run([fn = std::move(fn)]() mutable {
-        Outcome o;
+    return QtConcurrent::run(pool, [fn = std::move(fn)]() mutable {
+        BookWorkerOutcome<T> o;
         try {
             o.value.emplace(fn());
         } catch (...) {
@@ -37,8 +42,22 @@ QCoro::Task<std::invoke_result_t<Fn>> runBookWorker(Fn fn)
         }
         return o;
     });
-    Outcome outcome = co_await future;
+}
+
+// The value of a started job, or its exception thrown again.
+template <class T>
+QCoro::Task<T> awaitBookWorker(QFuture<BookWorkerOutcome<T>> future)
+{
+    BookWorkerOutcome<T> outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);
+}
+
+// Runs a synchronous reader in a worker thread and hands its result (or its exception, with its type
+// intact) back to the awaiting coroutine.
+template <class Fn>
+QCoro::Task<std::invoke_result_t<Fn>> runBookWorker(Fn fn)
+{
+    return awaitBookWorker(startBookWorker(std::move(fn)));
 }

@@ -14,18 +14,26 @@ QByteArray hexSha256(QByteArrayView bytes)
 
 } // namespace
 
+QByteArray bookTextRevPart(QByteArrayView utf8)
+{
+    return QByteArray::number(utf8.size()) + ':' + hexSha256(utf8).left(16) + ';';
+}
+
+QString bookTextRevOfParts(const QList<QByteArray> &parts)
+{
+    QByteArray buffer = "v1;" + QByteArray::number(parts.size()) + ';';
+    for (const QByteArray &part : parts)
+        buffer += part;
+    return QString::fromLatin1(hexSha256(buffer).left(16));
+}
+
 QString bookTextRev(const QList<std::optional<QString>> &sections)
 {
-    QByteArray buffer = "v1;" + QByteArray::number(sections.size()) + ';';
-    for (const std::optional<QString> &section : sections) {
-        if (!section) {
-            buffer += "-;";
-            continue;
-        }
-        const QByteArray utf8 = section->toUtf8();
-        buffer += QByteArray::number(utf8.size()) + ':' + hexSha256(utf8).left(16) + ';';
-    }
-    return QString::fromLatin1(hexSha256(buffer).left(16));
+    QList<QByteArray> parts;
+    parts.reserve(sections.size());
+    for (const std::optional<QString> &section : sections)
+        parts.append(section ? bookTextRevPart(section->toUtf8()) : QByteArray("-;"));
+    return bookTextRevOfParts(parts);
 }
 
 QString bookTextRev(const QStringList &sections)

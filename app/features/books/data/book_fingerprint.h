@@ -26,6 +26,10 @@ public:
 // Over "v1;<count>;" then "<utf8 bytes>:<16 hex of the section's SHA-256>;" or "-;" per section.
 QString bookTextRev(const QList<std::optional<QString>> &sections);
 QString bookTextRev(const QStringList &sections);
+// The same in two steps, for a writer that has each section's UTF-8 at hand anyway: one section's part
+// ("<utf8 bytes>:<16 hex>;"), then the revision of the parts in section order.
+QByteArray bookTextRevPart(QByteArrayView utf8);
+QString bookTextRevOfParts(const QList<QByteArray> &parts);
 
 // The revision of stored section files, read in a worker thread (strict UTF-8; a missing file counts as a
 // missing section). Throws FingerprintError for an unreadable or malformed file.

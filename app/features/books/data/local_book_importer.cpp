@@ -31,8 +31,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -145,6 +148,64 @@ LocalImportResult labelUntitledSections(LocalImportResult parsed)
             parsed.sections[i].title = label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1);
     }
     return parsed;
+}
+
+// One section laid out and written by a worker.
+struct StoredSection
+{
+    QList<int> offsets;
+    QString text;
+    QByteArray revPart;  // its part of the text revision
+    QStringList files;   // the absolute paths written
+};
+
+// What follows the section files, computed in one worker.
+struct FinishedTexts
+{
+    std::optional<QJsonObject> nav;
+    QByteArray meta;
+    QString textRev;
+};
+
+// The section writers' threads: a few at once already keep the device busy; more would only take the cores
+// the UI thread and the rest of the application need.
+QThreadPool &sectionWriters()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        return made;
+    }();
+    return *pool;
+}
+
+// Lays out and writes every section in workers, several at once; the caller takes the results in order. Once
+// `stop` is set, a job that has not started yet writes nothing.
+QList<QFuture<BookWorkerOutcome<StoredSection>>> startStoringSections(const QString &key,
+                                                                      const QList<LocalImportSection> &sections,
+                                                                      std::shared_ptr<std::atomic<bool>> stop)
+{
+    const QString base = BookStorage::root();
+    QList<QFuture<BookWorkerOutcome<StoredSection>>> jobs;
+    jobs.reserve(sections.size());
+    for (int i = 0; i < sections.size(); ++i) {
+        jobs.append(startBookWorker([base, key, i, blocks = sections[i].blocks, stop]() {
+            StoredSection out;
+            if (stop->load())
+                return out;
+            BookSectionLayout layout = layoutBookSection(key, i, blocks);
+            for (const BookSectionImage &image : layout.images)
+                out.files.append(
+                    BookStorage::writeImageIn(base, key, i, image.index, image.image.bytes, image.image.ext));
+            const QByteArray utf8 = layout.text.toUtf8();
+            out.files.append(BookStorage::writeSectionIn(base, key, i, utf8));
+            out.revPart = bookTextRevPart(utf8);
+            out.offsets = std::move(layout.offsets);
+            out.text = std::move(layout.text);
+            return out;
+        }, &sectionWriters()));
+    }
+    return jobs;
 }
 
 Book bookOfRow(const UserBookLocal &row)
@@ -492,6 +553,9 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     g_keysInFlight.insert(key);
     const KeyInFlight inFlight{key};
 
+    // The sniff only reads the file: it runs while the database looks the key up, and a duplicate drops it.
+    auto sniffing = startBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
+
     const QString lookupSql = QStringLiteral("SELECT * FROM user_books WHERE book_key = ?");
     const QList<SqlValue> lookupArgs{SqlValue{key}};
     auto lookup = m_db.select(lookupSql, lookupArgs);
@@ -510,8 +574,8 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     report(onProgress, 0.15);
     checkCancelled(isCancelled);
 
-    auto sniffing = runBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
-    const SniffResult sniff = co_await sniffing;
+    auto sniffed = awaitBookWorker(sniffing);
+    const SniffResult sniff = co_await sniffed;
     if (sniff.kind == SniffResult::Book && bookFormatIsAudio(sniff.format)) {
         throw UnsupportedFormatError(QStringLiteral("audiobook import is not built yet"));
     }
@@ -519,7 +583,11 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         throw UnsupportedFormatError(QStringLiteral("comic import is not built yet"));
     }
 
-    auto parsing = parse(tempPath, key, isCancelled, displayName, onProgress);
+    // The whole-file fingerprint only reads the temporary file, which stays as it is until the import ends: it
+    // runs beside the parse and is awaited where the row needs it (dropped when the import fails before).
+    auto fingerprinting = startBookWorker([tempPath]() { return fileFingerprintSync(tempPath); });
+
+    auto parsing = parse(tempPath, key, isCancelled, displayName, onProgress, sniff);
     const Parsed parsed = co_await parsing;
     const LocalImportResult &book = parsed.parsed;
 
@@ -527,60 +595,105 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     checkCancelled(isCancelled);
     createdKey = key;
 
+    // Every file is written without a sync of its own; one wait for exactly these files (and the directories
+    // that name them) makes them durable before the rows that point at them are committed.
+    QStringList written;
     std::optional<QString> coverPath;
     if (book.coverBytes && book.coverExt) {
-        auto cover = BookStorage::writeCover(key, *book.coverBytes, *book.coverExt);
+        auto cover = BookStorage::writeCover(key, *book.coverBytes, *book.coverExt, AppPaths::WriteSync::Batch);
         coverPath = co_await cover;
+        written.append(*coverPath);
     }
 
     const int n = static_cast<int>(book.sections.size());
+    auto stopStoring = std::make_shared<std::atomic<bool>>(false);
+    QList<QFuture<BookWorkerOutcome<StoredSection>>> storing =
+        startStoringSections(key, book.sections, stopStoring);
     QList<QList<int>> offsets;
     QList<QList<LocalImportBlock>> blocks;
     QStringList texts;
     QStringList titles;
-    for (int i = 0; i < n; ++i) {
-        checkCancelled(isCancelled);
-        const LocalImportSection &section = book.sections[i];
-        BookSectionLayout layout = layoutBookSection(key, i, section.blocks);
-        for (const BookSectionImage &image : layout.images) {
-            auto write = BookStorage::writeImage(key, i, image.index, image.image.bytes, image.image.ext,
-                                                 AppPaths::WriteSync::Later);
-            co_await write;
+    QList<QByteArray> revParts;
+    std::exception_ptr storeFailure;
+    try {
+        for (int i = 0; i < n; ++i) {
+            checkCancelled(isCancelled);
+            auto stored = awaitBookWorker(storing[i]);
+            StoredSection section = co_await stored;
+            written.append(section.files);
+            offsets.append(std::move(section.offsets));
+            blocks.append(book.sections[i].blocks);
+            texts.append(std::move(section.text));
+            titles.append(book.sections[i].title);
+            revParts.append(std::move(section.revPart));
+            report(onProgress, 0.3 + 0.55 * (i + 1) / n);
         }
-        auto write = BookStorage::write(key, i, layout.text, AppPaths::WriteSync::Later);
-        co_await write;
-        offsets.append(std::move(layout.offsets));
-        blocks.append(section.blocks);
-        texts.append(std::move(layout.text));
-        titles.append(section.title);
-        report(onProgress, 0.3 + 0.55 * (i + 1) / n);
+    } catch (...) {
+        storeFailure = std::current_exception();
+    }
+    if (storeFailure) {
+        // The clean-up removes the book's directory: no worker may be writing into it by then.
+        stopStoring->store(true);
+        for (QFuture<BookWorkerOutcome<StoredSection>> &job : storing)
+            co_await job;
+        std::rethrow_exception(storeFailure);
     }
 
-    const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, book.toc);
-    if (nav) {
-        auto writeNav = BookStorage::writeNav(key, nav->toJson());
-        co_await writeNav;
-    }
-    const QString metaPath = BookStorage::metaPathFor(key);
-    const QByteArray meta = metaJson(key, parsed.format, parsed.encoding, titles);
-    auto writeMeta = StorageIo::run([metaPath, meta]() { AppPaths::writeFileInPlace(metaPath, meta); });
-    co_await writeMeta;
-    // The section and picture files were written without a sync each: one file-system sync makes them
-    // durable before the rows that point at them are committed. In a worker of its own, so a slow device never
-    // holds up the storage thread's other work (a chapter the reader opens meanwhile).
+    // The files written so far are made durable while the navigation and meta.json are worked out and written;
+    // both waits end before the rows. In workers of their own, so a slow device never holds up the storage
+    // thread's other work (a chapter the reader opens meanwhile).
+    const QString booksRoot = BookStorage::root();
     const QString bookDirPath = BookStorage::dirFor(AppPaths::dirName(key));
-    auto durable = runBookWorker([bookDirPath]() {
-        AppPaths::syncFileSystem(bookDirPath);
+    auto sectionsDurable = startBookWorker([written, bookDirPath]() {
+        QStringList paths = written;
+        for (const QString &dir : {bookDirPath + QStringLiteral("/sections"), bookDirPath + QStringLiteral("/images")}) {
+            if (QFileInfo(dir).isDir())
+                paths.append(dir);
+        }
+        AppPaths::syncFiles(paths);
         return true;
     });
-    co_await durable;
+    written.clear();
+
+    // The navigation, meta.json and the text revision take tens of milliseconds on a long book: off the UI
+    // thread.
+    auto finishing = runBookWorker([offsets, blocks, texts, titles, toc = book.toc, key, format = parsed.format,
+                                    encoding = parsed.encoding, revParts]() {
+        FinishedTexts out;
+        if (const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, toc))
+            out.nav = nav->toJson();
+        out.meta = metaJson(key, format, encoding, titles);
+        out.textRev = bookTextRevOfParts(revParts);
+        return out;
+    });
+    const FinishedTexts finished = co_await finishing;
+    if (finished.nav) {
+        auto writeNav = BookStorage::writeNav(key, *finished.nav, AppPaths::WriteSync::Batch);
+        co_await writeNav;
+        written.append(BookStorage::navPathFor(key));
+    }
+    const QString metaPath = BookStorage::metaPathFor(key);
+    auto writeMeta = StorageIo::run([metaPath, meta = finished.meta]() {
+        AppPaths::writeFileInPlace(metaPath, meta, AppPaths::WriteSync::Batch);
+    });
+    co_await writeMeta;
+    written.append(metaPath);
+    auto restDurable = runBookWorker([written, booksRoot, bookDirPath]() {
+        // The book's directory holds its new names, the root holds the book's directory, and the root itself
+        // may be new too.
+        AppPaths::syncFiles(QStringList(written) << bookDirPath << booksRoot << QFileInfo(booksRoot).absolutePath());
+        return true;
+    });
+    co_await restDurable;
+    auto sectionsSynced = awaitBookWorker(sectionsDurable);
+    co_await sectionsSynced;
     report(onProgress, 0.9);
     checkCancelled(isCancelled);
 
     std::optional<FileFingerprint> fingerprint;
     std::exception_ptr fingerprintFailure;
     try {
-        auto hashingAll = fileFingerprint(tempPath);
+        auto hashingAll = awaitBookWorker(fingerprinting);
         fingerprint = co_await hashingAll;
     } catch (...) {
         fingerprintFailure = std::current_exception();
@@ -588,9 +701,7 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     if (fingerprintFailure)
         logLine(kTag, QStringLiteral("fingerprint failed: ") + describeException(fingerprintFailure));
 
-    // Hashing every section text takes tens of milliseconds on a long book: off the UI thread.
-    auto revising = runBookWorker([texts]() { return bookTextRev(texts); });
-    const QString textRev = co_await revising;
+    const QString textRev = finished.textRev;
     const QDateTime now = QDateTime::currentDateTime();
 
     UserBooksCompanion row = UserBooksCompanion::insert(key, book.title, parsed.format, now)
@@ -647,11 +758,15 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
 QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath, QString key,
                                                                 ImportIsCancelled isCancelled,
                                                                 std::optional<QString> displayName,
-                                                                ImportOnProgress onProgress)
+                                                                ImportOnProgress onProgress,
+                                                                std::optional<SniffResult> sniffed)
 {
     Q_UNUSED(key);
-    auto sniffing = runBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
-    const SniffResult sniff = co_await sniffing;
+    if (!sniffed) {
+        auto sniffing = runBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
+        sniffed = co_await sniffing;
+    }
+    const SniffResult sniff = *sniffed;
     if (sniff.kind == SniffResult::LegacyOffice)
         throw LegacyOfficeFormatError();
     if (sniff.kind == SniffResult::Unknown)

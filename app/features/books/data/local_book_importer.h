@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/books/data/book_format_sniffer.h"
 #include "features/books/data/local_import_result.h"
 #include "features/books/domain/book.h"
 
@@ -152,8 +153,10 @@ public:
 
 private:
     struct Parsed;
+    // `sniffed`: the file's sniff when the caller has it already.
     QCoro::Task<Parsed> parse(QString tempPath, QString key, ImportIsCancelled isCancelled,
-                              std::optional<QString> displayName, ImportOnProgress onProgress);
+                              std::optional<QString> displayName, ImportOnProgress onProgress,
+                              std::optional<SniffResult> sniffed = std::nullopt);
     QCoro::Task<> addNavToExisting(UserBookLocal row, QString tempPath, ImportIsCancelled isCancelled,
                                    std::optional<QString> displayName);
     QCoro::Task<Book> importCore(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -320,6 +321,20 @@ TEST_F(ImportFixture, CancellingOrAFailedCommitRemovesTheDirectoryAndWritesNoRow
 
     // Nothing is left over, so the same file now imports.
     EXPECT_EQ(importPicked("t.txt", bytes).format, "txt");
+}
+
+TEST_F(ImportFixture, AFailedSectionWriteLeavesNoFileBehindOnceTheImportHasFailed)
+{
+    // Many parts, written by several workers; the second one cannot be written (a directory holds its
+    // temporary name). Every other writer has ended before the book's directory is removed.
+    const QByteArray bytes = untitledText(200000);
+    const QString key = bookKeyOfFile(picked("long.txt", bytes));
+    QDir(booksRoot()).mkpath(key + "/sections/1.txt.tmp");
+    EXPECT_THROW(importPicked("long.txt", bytes), StorageError);
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+    QThread::msleep(200);  // a writer still running would have recreated the directory by now
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+    EXPECT_TRUE(bookRows().isEmpty());
 }
 
 TEST_F(ImportFixture, TheLeftoverSweepRemovesOnlyStaleUnownedEntries)
