@@ -66,9 +66,7 @@ std::optional<QString> readStoredUnder(const QString &base, const QString &store
     } catch (const StorageError &) {
         return std::nullopt;
     }
-    if (!QFileInfo(AppPaths::confine(base, path)).isFile())
-        return std::nullopt;
-    return AppPaths::readUtf8File(path);
+    return AppPaths::readTextBelow(base, path);
 }
 
 // A section row with the text of its stored file, when one was found (healed: at its canonical place rather

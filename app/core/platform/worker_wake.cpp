@@ -1,0 +1,27 @@
+#include "core/platform/worker_wake.h"
+
+#include <chrono>
+
+namespace {
+
+// Long enough to cover a caller's turn of the event loop between an answer and its next job; short enough that
+// an idle worker costs nothing measurable.
+constexpr std::chrono::microseconds kWatch(50);
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+void WorkerWake::watchForWork()
+{
+    if (m_hasWork.load(std::memory_order_acquire))
+        return;
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    while (!m_hasWork.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+        relax();
+}
