@@ -21,7 +21,11 @@ void WorkerWake::watchForWork()
 {
     if (m_hasWork.load(std::memory_order_acquire))
         return;
+    // The clock is read only every so many turns: reading it costs more than a turn.
     const auto until = std::chrono::steady_clock::now() + kWatch;
-    while (!m_hasWork.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+    for (unsigned turn = 1; !m_hasWork.load(std::memory_order_acquire); ++turn) {
         relax();
+        if (turn % 32 == 0 && std::chrono::steady_clock::now() >= until)
+            return;
+    }
 }

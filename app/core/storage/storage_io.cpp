@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 namespace {
 
 // The one storage thread: jobs in arrival order, and a count of the jobs not finished yet for waitForIdle.
@@ -20,7 +22,10 @@ class StorageThread
 public:
     StorageThread()
     {
-        std::thread worker([this] { run(); });
+        std::thread worker([this] {
+            pthread_setname_np(pthread_self(), "storage-io");
+            run();
+        });
         // Never joined: jobs may still be queued while the process ends; shut-down waits for them with a bound
         // (waitForIdle) instead.
         worker.detach();
