@@ -1,6 +1,7 @@
 #include "core/platform/worker_wake.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -12,6 +13,8 @@ inline void relax()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
 #endif
 }
 
@@ -19,7 +22,9 @@ inline void relax()
 
 void WorkerWake::watchForWork()
 {
-    if (m_hasWork.load(std::memory_order_acquire))
+    // On a single processor the watch would only keep the caller from running.
+    static const bool worthWatching = std::thread::hardware_concurrency() > 1;
+    if (!worthWatching || m_hasWork.load(std::memory_order_acquire))
         return;
     // The clock is read only every so many turns: reading it costs more than a turn.
     const auto until = std::chrono::steady_clock::now() + kWatch;
