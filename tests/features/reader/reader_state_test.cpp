@@ -259,6 +259,11 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     ASSERT_EQ(book.status(), ReaderNotifier::Status::data) << book.errorMessage().toStdString();
     EXPECT_EQ(book.state()->content, "section zero");
     EXPECT_EQ(book.state()->chapterTitle, "Zero");
+    const std::optional<CachedChapter> peeked = runTask(book.peekCachedChapter(0));
+    ASSERT_TRUE(peeked.has_value());
+    EXPECT_EQ(peeked->content, "section zero");
+    EXPECT_EQ(peeked->title, "Zero");
+    EXPECT_FALSE(runTask(book.peekCachedChapter(1)).has_value());
     ReaderNotifier outside("book:b", 1);
     runTask(outside.settled());
     EXPECT_EQ(outside.status(), ReaderNotifier::Status::error);

@@ -144,6 +144,36 @@ struct PhaseReset {
     ~PhaseReset() { ReaderFetchSignals::instance().setPhase(std::nullopt); }
 };
 
+// A book section's row (title, content_path) and its stored text, read in one database job: one round trip
+// instead of a row read and then a file read. No store root, or a path the book store refuses, is no text.
+struct StoredBookSection {
+    QList<SqlRow> row;
+    std::optional<QString> text;
+};
+
+std::function<StoredBookSection(SqlConnection &)> storedBookSectionJob(const QString &key, int idx)
+{
+    QString booksRoot;
+    try {
+        booksRoot = BookStorage::root();
+    } catch (const StorageError &) {
+    }
+    return [key, idx, booksRoot](SqlConnection &conn) {
+        StoredBookSection out;
+        out.row = conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
+                              {key, qint64(idx)});
+        const QString path = out.row.isEmpty() ? QString() : sqlText(out.row.first().values().at(1));
+        if (path.isEmpty() || booksRoot.isEmpty())
+            return out;
+        try {
+            out.text = AppPaths::readTextBelow(booksRoot, BookStorage::resolveUnder(booksRoot, path));
+        } catch (const std::exception &) {
+            out.text.reset();
+        }
+        return out;
+    };
+}
+
 } // namespace
 
 // ---- Registry ----
@@ -658,35 +688,12 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
             log(QStringLiteral("re-anchoring marks failed: ") + QString::fromUtf8(e.what()));
         }
     }
-    // The row and its stored file in one job: one round trip. A path the book store refuses is no text.
-    QString booksRoot;
-    try {
-        booksRoot = BookStorage::root();
-    } catch (const StorageError &) {
-    }
-    struct StoredSection {
-        QList<SqlRow> row;
-        std::optional<QString> text;
-    };
-    auto sectionTask = db().run([key = m_key, idx, booksRoot](SqlConnection &conn) {
-        StoredSection out;
-        out.row = conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
-                              {key, qint64(idx)});
-        const QString path = out.row.isEmpty() ? QString() : sqlText(out.row.first().values().at(1));
-        if (!path.isEmpty() && !booksRoot.isEmpty()) {
-            try {
-                out.text = AppPaths::readTextBelow(booksRoot, BookStorage::resolveUnder(booksRoot, path));
-            } catch (const std::exception &) {
-                out.text.reset();
-            }
-        }
-        return out;
-    });
+    auto sectionTask = db().run(storedBookSectionJob(m_key, idx));
     auto bookTask = db().run([key = m_key](SqlConnection &conn) {
         return conn.select(QStringLiteral("SELECT title, section_count, cover_url, custom_cover_path FROM user_books WHERE book_key = ?"), {key});
     });
     auto highlightsTask = liveHighlights(idx);
-    StoredSection stored = co_await sectionTask;
+    StoredBookSection stored = co_await sectionTask;
     const QList<SqlRow> &section = stored.row;
     const QList<SqlRow> book = co_await bookTask;
     QList<HighlightLocal> highlights = co_await highlightsTask;
@@ -824,21 +831,11 @@ QCoro::Task<std::optional<CachedChapter>> ReaderNotifier::peekCachedChapter(int 
         co_return std::nullopt;
     std::optional<QPair<QString, QString>> body;
     if (m_isBook) {
-        auto read = db().run([key = m_key, idx](SqlConnection &conn) {
-            return conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
-                               {key, qint64(idx)});
-        });
-        const QList<SqlRow> rows = co_await read;
-        if (!rows.isEmpty() && !sqlText(rows.first().values().at(1)).isEmpty()) {
-            std::optional<QString> text;
-            try {
-                auto file = BookStorage::read(sqlText(rows.first().values().at(1)));
-                text = co_await file;
-            } catch (const std::exception &) {
-            }
-            const QString *title = std::get_if<QString>(&rows.first().values().at(0));
-            if (text && !text->isEmpty())
-                body = QPair<QString, QString>{*text, title ? *title : QString()};
+        auto read = db().run(storedBookSectionJob(m_key, idx));
+        const StoredBookSection stored = co_await read;
+        if (stored.text && !stored.text->isEmpty()) {
+            const QString *title = std::get_if<QString>(&stored.row.first().values().at(0));
+            body = QPair<QString, QString>{*stored.text, title ? *title : QString()};
         }
     } else {
         auto cached = readCachedBody(idx);
