@@ -1,6 +1,11 @@
 // The Books shelf on 5,000 books with progress rows and 40 categories: building the shelf list (visible rows,
 // filters, sort, items) beside one raw query with the same join and order; and one stored section served by
 // the repository beside a plain file read.
+//
+// Recorded (shared 8-core VM, load 5-10, wall time): sectionText took 98-196 µs against a plain read of 18-31 µs
+// and a bare round trip of 24-42 µs; with the kept section rows (no database job) and the faster hand-over it
+// takes 52-84 µs against 19-30 µs (2.4-2.8x), and the bare round trip 7-18 µs. The file is still read on the
+// storage thread, so one wake-up of the UI thread remains.
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -144,8 +149,8 @@ void BM_SectionText_PlainRead(benchmark::State &state)
     }
 }
 
-// The one database-worker round trip every stored read makes (the section row and its file are read in the
-// same job), with no work in it: the fixed part of BM_SectionText beside the plain read.
+// One database-worker round trip with no work in it: what a first read of a section (its row and file in one
+// job) adds to the plain read. A section read again skips it and only hops to the storage thread.
 void BM_SectionText_RoundTrip(benchmark::State &state)
 {
     for (auto _ : state)

@@ -3,6 +3,10 @@
 // upsert of the whole row; parsing a collection, a CFF font and a variable font from the system's font
 // packages against FreeType opening the same bytes and reading the family name and the character map for the
 // same probe characters. Each pair runs in the same process, on the same files.
+//
+// Recorded (shared 8-core VM, load 5-10, stderr to /dev/null, wall time): the stored open took 101-145 µs
+// against 29-50 µs raw (2.2-4.0x); after the faster worker hand-over and the one-open confined read it takes
+// 66-103 µs against 30-50 µs raw (1.6-2.3x). What remains is mostly the UI thread waking from its event loop.
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"

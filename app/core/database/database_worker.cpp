@@ -30,14 +30,20 @@ DatabaseWorker::~DatabaseWorker()
 
 void DatabaseWorker::enqueue(Job job)
 {
+    bool queued = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_ended && !m_abandoned) {
             m_queue.push_back(std::move(job));
-            m_wake.notify_one();
-            return;
+            queued = true;
+            wake = m_wake.queuedLocked();
         }
     }
+    if (wake)
+        m_wake.notify();
+    if (queued)
+        return;
     std::deque<Job> late;
     late.push_back(std::move(job));
     answerClosed(late);
@@ -45,9 +51,11 @@ void DatabaseWorker::enqueue(Job job)
 
 void DatabaseWorker::requestClose()
 {
-    std::lock_guard lock(m_mutex);
-    m_closeRequested = true;
-    m_wake.notify_one();
+    {
+        std::lock_guard lock(m_mutex);
+        m_closeRequested = true;
+    }
+    m_wake.notify();
 }
 
 bool DatabaseWorker::closeRequested() const
@@ -74,8 +82,8 @@ void DatabaseWorker::abandonPendingWork()
         // same lock) before it closes the connection.
         if (m_running)
             sqlite3_interrupt(m_running);
-        m_wake.notify_one();
     }
+    m_wake.notify();
     answerClosed(pending);
 }
 
@@ -107,12 +115,14 @@ void DatabaseWorker::run()
     for (;;) {
         Job job;
         bool closing = false;
+        m_wake.watchForWork();
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return !m_queue.empty() || m_closeRequested; });
+            m_wake.waitLocked(lock, [this] { return !m_queue.empty() || m_closeRequested; });
             if (!m_queue.empty()) {
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
+                m_wake.setQueuedLocked(!m_queue.empty());
             } else {
                 closing = true;
             }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/platform/worker_wake.h"
+
 #include <QObject>
 #include <QSet>
 #include <QThread>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -61,7 +62,7 @@ private:
     Opener m_opener;
     QObject *m_context;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
+    WorkerWake m_wake;
     std::deque<Job> m_queue;
     bool m_closeRequested = false;
     bool m_ended = false;

@@ -20,7 +20,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#define VELMORA_HAVE_OPENAT2 1
+#endif
 
 namespace {
 
@@ -285,6 +291,82 @@ QString AppPaths::confine(const QString &root, const QString &path)
         }
     }
     return cleanPath;
+}
+
+namespace {
+
+#ifdef VELMORA_HAVE_OPENAT2
+// One open that the kernel keeps below `root`: any step out of it (a "..", an absolute link, a link whose
+// target lies outside) fails the open. -1 for any failure; the caller then decides the slow way.
+int openBelow(const QString &cleanRoot, const QString &cleanPath)
+{
+    const int dir = ::open(QFile::encodeName(cleanRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    const QByteArray relative = QFile::encodeName(cleanPath.mid(cleanRoot.size() + 1));
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const int fd = int(::syscall(SYS_openat2, dir, relative.constData(), &how, sizeof how));
+    ::close(dir);
+    return fd;
+}
+
+// The whole content of an open regular file; nothing when it is not one or a read fails.
+std::optional<QByteArray> readOpenFile(int fd, bool *regular)
+{
+    struct stat info;
+    *regular = false;
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    if (!S_ISREG(info.st_mode))
+        return QByteArray();
+    *regular = true;
+    // One byte more than the size asked for: a short read then tells the end without another call.
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        filled += got;
+        if (got == 0 || filled < bytes.size())
+            break;
+        bytes.resize(bytes.size() * 2); // the file grew meanwhile
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+#endif
+
+} // namespace
+
+std::optional<QString> AppPaths::readTextBelow(const QString &root, const QString &path)
+{
+#ifdef VELMORA_HAVE_OPENAT2
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (!cleanRoot.isEmpty() && isStrictlyInside(cleanRoot, cleanPath)) {
+        const int fd = openBelow(cleanRoot, cleanPath);
+        if (fd >= 0) {
+            bool regular = false;
+            const std::optional<QByteArray> bytes = readOpenFile(fd, &regular);
+            ::close(fd);
+            if (bytes && !regular)
+                return std::nullopt;
+            if (bytes)
+                return QString::fromUtf8(*bytes);
+        }
+    }
+    // Refused, missing, unreadable, or a kernel without the confined open: the checks below decide, and give
+    // the error.
+#endif
+    if (!QFileInfo(confine(root, path)).isFile())
+        return std::nullopt;
+    return readUtf8File(path);
 }
 
 bool AppPaths::isConfined(const QString &root, const QString &path)

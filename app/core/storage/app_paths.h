@@ -89,6 +89,10 @@ public:
     // root (the root itself may be a link, e.g. to data moved to another disk). A dangling link counts as
     // outside. Throws StorageError(OutsideRoot) and touches nothing.
     static QString confine(const QString &root, const QString &path);
+    // The UTF-8 text of the file at `path` below `root`, with the same rules as confine: nothing when no
+    // regular file is there, StorageError(OutsideRoot) when the path or a link on it leads outside the root,
+    // StorageError(Io) when the file cannot be read. Runs on the calling thread (a worker's).
+    static std::optional<QString> readTextBelow(const QString &root, const QString &path);
     static bool isConfined(const QString &root, const QString &path);
 
     // `name` when it can be one file or directory name directly below a root: not empty, no "/", no NUL, not

@@ -185,11 +185,7 @@ QCoro::Task<std::optional<QString>> BookStorage::read(const QString &storedPath)
         co_return std::nullopt;
     const QString base = root();
     const QString path = resolve(storedPath);
-    auto job = StorageIo::run([base, path]() -> std::optional<QString> {
-        if (!QFileInfo(AppPaths::confine(base, path)).isFile())
-            return std::nullopt;
-        return AppPaths::readUtf8File(path);
-    });
+    auto job = StorageIo::run([base, path] { return AppPaths::readTextBelow(base, path); });
     co_return co_await job;
 }
 

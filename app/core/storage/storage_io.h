@@ -31,8 +31,15 @@ private:
     class Call;
     // Queues `job` on the storage thread.
     static void post(std::function<void()> job);
-    // Resumes `awaiting` on the thread `context` lives in, then deletes `context`.
-    static void resumeOn(QObject *context, std::coroutine_handle<> awaiting);
+    // Where a coroutine suspended on the calling thread resumes: an object living on this thread, and whether it
+    // was made for this one resumption (and is deleted after it).
+    struct ResumeContext {
+        QObject *object = nullptr;
+        bool owned = false;
+    };
+    static ResumeContext resumeContext();
+    // Resumes `awaiting` on the thread `context` lives in (deleting an owned context).
+    static void resumeOn(ResumeContext context, std::coroutine_handle<> awaiting);
 };
 
 template <class R>
@@ -44,7 +51,7 @@ public:
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         // Lives on the awaiting thread: the resumption is queued back there.
-        QObject *context = new QObject;
+        const ResumeContext context = resumeContext();
         post([state = m_state, job = std::move(m_job), context, awaiting] {
             try {
                 if constexpr (std::is_void_v<R>)

@@ -22,6 +22,9 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void put(const QString &path, const QByteArray &bytes = "x")
@@ -143,6 +146,43 @@ TEST(StorageRules, ConfineKeepsPathsBelowTheRootAndFollowsNoLinkLeadingOut)
         EXPECT_EQ(AppPaths::isConfined(root, path), inside) << path.toStdString();
     EXPECT_TRUE(AppPaths::isConfined(data.filePath("rootlink"), data.filePath("rootlink/in/a.txt")));
     EXPECT_EQ(errorOf([&] { AppPaths::confine(root, root + "/away/b.txt"); }), StorageErrorKind::OutsideRoot);
+}
+
+TEST(StorageRules, ReadingBelowARootServesFilesOnlyAndRefusesWhatConfineRefuses)
+{
+    TempDataDir data;
+    const QString root = data.filePath("root");
+    put(root + "/in/a.txt", "text ü");
+    put(root + "/in/empty.txt", "");
+    put(data.filePath("out/b.txt"), "secret");
+    link(data.filePath("out"), root + "/away");
+    link(root + "/in", root + "/alias");                // absolute target inside the root
+    ASSERT_EQ(symlink("in/a.txt", QFile::encodeName(root + "/near").constData()), 0); // relative, inside
+    ASSERT_EQ(symlink("../out/b.txt", QFile::encodeName(root + "/climb").constData()), 0);
+    link(data.filePath("nowhere"), root + "/dangling");
+    link(root, data.filePath("rootlink"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0); // never opened for a read that blocks
+
+    const std::optional<QString> text(QStringLiteral("text ü"));
+    const QList<QPair<QString, std::optional<QString>>> served = {
+        {root + "/in/a.txt", text},
+        {root + "/alias/a.txt", text},
+        {root + "/near", text},
+        {root + "/in/../in/a.txt", text},
+        {root + "/in/empty.txt", QString()},
+        {root + "/in/missing.txt", std::nullopt},
+        {root + "/new/deeper/c.txt", std::nullopt},
+        {root + "/in", std::nullopt},
+        {root + "/pipe", std::nullopt},
+    };
+    for (const auto &[path, expected] : served)
+        EXPECT_EQ(AppPaths::readTextBelow(root, path), expected) << path.toStdString();
+    EXPECT_EQ(AppPaths::readTextBelow(data.filePath("rootlink"), data.filePath("rootlink/in/a.txt")), text);
+
+    for (const QString &path : {root + "/away/b.txt", root + "/climb", root + "/dangling", root + "/../out/b.txt",
+                                data.filePath("out/b.txt")})
+        EXPECT_EQ(errorOf([&] { AppPaths::readTextBelow(root, path); }), StorageErrorKind::OutsideRoot)
+            << path.toStdString();
 }
 
 TEST(StorageRules, FileNamesAndFileKeys)

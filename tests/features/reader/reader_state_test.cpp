@@ -26,6 +26,7 @@
 #include "features/novel/seams/reader_chapter_marks.h"
 #include "features/settings/seams/reading_habits.h"
 #include "features/reader/presentation/reader_data_qml.h"
+#include "core/storage/book_storage.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -241,6 +242,40 @@ TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
     m_clock->advance(std::chrono::seconds(1));
     drain();
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.3);
+}
+
+TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreNoText)
+{
+    // A novel chapter from the store, with the page address the row keeps.
+    const QString path = runTask(ChapterStorage::write("n", 3, "stored three"));
+    exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at, source_chapter_url) "
+         "VALUES ('n', 3, 'Three', ?, 1, 0, 'https://site/n/3')", {path});
+    LogCapture log;
+    auto chapter = open("n", 3);
+    ASSERT_EQ(chapter->status(), ReaderNotifier::Status::data) << chapter->errorMessage().toStdString();
+    EXPECT_EQ(chapter->state()->content, "stored three");
+    EXPECT_TRUE(log.contains("[ReaderNotifier] open chapter idx=3 url=https://site/n/3"));
+
+    // Book sections: the stored file, and a row whose path climbs out of the book store.
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 2, 0)");
+    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
+         "VALUES ('b', 0, 'Zero', ?, 1, 0), ('b', 1, 'One', '../chapters/n/3.txt', 1, 0)", {section});
+    ReaderNotifier book("book:b", 0);
+    runTask(book.settled());
+    ASSERT_EQ(book.status(), ReaderNotifier::Status::data) << book.errorMessage().toStdString();
+    EXPECT_EQ(book.state()->content, "section zero");
+    EXPECT_EQ(book.state()->chapterTitle, "Zero");
+    const std::optional<CachedChapter> peeked = runTask(book.peekCachedChapter(0));
+    ASSERT_TRUE(peeked.has_value());
+    EXPECT_EQ(peeked->content, "section zero");
+    EXPECT_EQ(peeked->title, "Zero");
+    EXPECT_FALSE(runTask(book.peekCachedChapter(1)).has_value());
+    ReaderNotifier outside("book:b", 1);
+    runTask(outside.settled());
+    EXPECT_EQ(outside.status(), ReaderNotifier::Status::error);
+    BookStorage::setRootForTests(QString());
 }
 
 TEST_F(ReaderStateTest, ClientFetchIsNotAvailableAndPinsAreRethrownWithoutRequests)

@@ -66,9 +66,7 @@ std::optional<QString> readStoredUnder(const QString &base, const QString &store
     } catch (const StorageError &) {
         return std::nullopt;
     }
-    if (!QFileInfo(AppPaths::confine(base, path)).isFile())
-        return std::nullopt;
-    return AppPaths::readUtf8File(path);
+    return AppPaths::readTextBelow(base, path);
 }
 
 // A section row with the text of its stored file, when one was found (healed: at its canonical place rather
@@ -143,9 +141,52 @@ BookRepository::BookRepository(AppDatabase &db, HttpClient &api, QObject *parent
     options.receiveTimeout = std::chrono::seconds(30);
     options.maxBodyBytes = kMaxSectionBytes;
     m_plain = std::make_unique<HttpClient>(options);
+    // Any committed change of section rows (an import, a removal, a download, this repository's own marks)
+    // makes the remembered rows unreliable.
+    connect(&m_db, &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
+        if (tables.contains(QStringLiteral("book_sections")))
+            forgetSections();
+    });
 }
 
 BookRepository::~BookRepository() = default;
+
+namespace {
+// Rows kept for re-reading stored sections; beyond it the memory is started afresh.
+constexpr int kKnownSectionLimit = 4096;
+} // namespace
+
+const BookSectionLocal *BookRepository::knownSection(const QString &bookKey, int idx) const
+{
+    const auto book = m_knownSections.constFind(bookKey);
+    if (book == m_knownSections.constEnd())
+        return nullptr;
+    const auto row = book->constFind(idx);
+    return row == book->constEnd() ? nullptr : &*row;
+}
+
+void BookRepository::rememberSection(const BookSectionLocal &row)
+{
+    if (m_knownSectionCount >= kKnownSectionLimit)
+        forgetSections();
+    QHash<int, BookSectionLocal> &book = m_knownSections[row.bookKey];
+    if (!book.contains(int(row.sectionIdx)))
+        ++m_knownSectionCount;
+    book.insert(int(row.sectionIdx), row);
+}
+
+void BookRepository::forgetSection(const QString &bookKey, int idx)
+{
+    const auto book = m_knownSections.find(bookKey);
+    if (book != m_knownSections.end() && book->remove(idx))
+        --m_knownSectionCount;
+}
+
+void BookRepository::forgetSections()
+{
+    m_knownSections.clear();
+    m_knownSectionCount = 0;
+}
 
 BookRepository &BookRepository::instance() { return AppScope::instance().get<BookRepository>(); }
 
@@ -277,6 +318,25 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     watch.start();
     logLine(kTag, QStringLiteral("sectionText() bookKey=") + bookKey + QStringLiteral(" idx=") + QString::number(idx));
 
+    // A row read lately and not changed since names the stored file: only the file is read (on the storage
+    // thread), with no database round trip. Anything but a text there goes the full way below, which reads the
+    // row again and reports.
+    if (const BookSectionLocal *known = knownSection(bookKey, idx); known && known->isDownloaded
+                                                                    && !known->contentPath.isEmpty()) {
+        const QString title = known->title;
+        std::optional<QString> text;
+        try {
+            auto reading = readStored(known->contentPath);
+            text = co_await reading;
+        } catch (const StorageError &) {
+        }
+        if (text && !text->isEmpty()) {
+            logLine(kTag, QStringLiteral("✓ file cache hit — ") + QString::number(text->size())
+                              + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
+            co_return SectionResult{*text, title, true};
+        }
+    }
+
     // The row and its stored file are read in one job on the database worker: one round trip instead of two,
     // with the same path rules as every stored read (a path leading outside the book root is no file; a link
     // leading out of it is refused).
@@ -304,8 +364,11 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     auto reading = m_db.run(std::move(job));
     const StoredSection stored = co_await reading;
     const std::optional<BookSectionLocal> &row = stored.row;
+    if (row)
+        rememberSection(*row);
 
     auto markStored = [this, bookKey, idx](std::optional<QString> path) {
+        forgetSection(bookKey, idx);
         BookSectionsCompanion change;
         change.isDownloaded = true;
         if (path)
@@ -373,6 +436,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
                                              .withContentPath(path)
                                              .withIsDownloaded(!path.isEmpty());
     const SqlStatement upsert = m_db.bookSections().upsert(values);
+    forgetSection(bookKey, idx);
     auto storing = m_db.execute(upsert.sql, upsert.args);
     co_await storing;
     logLine(kTag, QStringLiteral("✓ fetched — total=") + QString::number(watch.elapsed()) + QStringLiteral("ms chars=")
@@ -466,6 +530,7 @@ void BookRepository::startDownloadAllSections(const QString &bookKey)
 
 QCoro::Task<> BookRepository::readAhead(QString bookKey, int idx)
 {
+    const QPointer<BookRepository> self(this);
     try {
         auto reading = m_db.run([table = m_db.bookSections(), bookKey, idx](SqlConnection &conn) {
             const QList<BookSectionLocal> rows = conn.selectRows(
@@ -474,13 +539,17 @@ QCoro::Task<> BookRepository::readAhead(QString bookKey, int idx)
             return rows.isEmpty() ? std::optional<BookSectionLocal>() : std::optional<BookSectionLocal>(rows.first());
         });
         const std::optional<BookSectionLocal> row = co_await reading;
+        if (!self)
+            co_return;
+        if (row)
+            rememberSection(*row);
         bool needed = !row || row->contentPath.isEmpty();
         if (!needed) {
             auto stored = readStored(row->contentPath);
             const std::optional<QString> text = co_await stored;
             needed = !text || text->isEmpty();
         }
-        if (!needed)
+        if (!needed || !self)
             co_return;
         auto fetching = sectionText(bookKey, idx);
         co_await fetching;
@@ -511,6 +580,8 @@ QCoro::Task<> BookRepository::deleteBook(QString bookKey)
                 throw;
         }
     }
+    m_knownSectionCount -= int(m_knownSections.value(bookKey).size());
+    m_knownSections.remove(bookKey);
     auto removingRows = m_db.runInTransaction([books = m_db.userBooks(), sections = m_db.bookSections(), progresses = m_db.bookProgresses(),
                                            artifacts = m_db.aiChapterArtifacts(), bookKey](SqlConnection &conn) {
         BookSyncFacts::recordRemoval(conn, bookKey);

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -18,6 +19,7 @@ class AppDatabase;
 class AppScope;
 class HttpClient;
 class SqlConnection;
+struct BookSectionLocal;
 struct UserBookLocal;
 
 // A book, a row or a file the operation needs is not there (the message names which).
@@ -108,9 +110,17 @@ private:
     QCoro::Task<> readAhead(QString bookKey, int idx);
     void notifyShelfChanged();
     static QString servicePath(const QString &bookKey);
+    // The section rows read lately, so that reading a stored section again needs only its file. Every commit
+    // that touches book_sections empties it, and a row this repository is about to change is dropped first.
+    const BookSectionLocal *knownSection(const QString &bookKey, int idx) const;
+    void rememberSection(const BookSectionLocal &row);
+    void forgetSection(const QString &bookKey, int idx);
+    void forgetSections();
 
     AppDatabase &m_db;
     HttpClient &m_api;
     std::unique_ptr<HttpClient> m_plain;
     QSet<QString> m_downloading;
+    QHash<QString, QHash<int, BookSectionLocal>> m_knownSections;
+    int m_knownSectionCount = 0;
 };

@@ -96,10 +96,7 @@ std::function<StoredChapter(SqlConnection &)> storedChapterJob(const ChaptersTab
         if (row.contentPath.isEmpty() || contentVariantFromStored(row.variant.value_or(QString())) != wanted)
             return out;
         try {
-            const QString base = ChapterStorage::root();
-            const QString path = ChapterStorage::resolve(row.contentPath);
-            if (QFileInfo(AppPaths::confine(base, path)).isFile())
-                out.text = AppPaths::readUtf8File(path);
+            out.text = AppPaths::readTextBelow(ChapterStorage::root(), ChapterStorage::resolve(row.contentPath));
         } catch (const StorageError &e) {
             out.refused = QString::fromUtf8(e.what());
         }

@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -168,6 +171,49 @@ TEST_F(BookRepositoryTest, StoredHealedAndMissingSections)
         EXPECT_EQ(e.message(), QStringLiteral("Local book section file is missing — bookKey=local-a idx=2"));
     }
     EXPECT_EQ(m_api.requestCount(), 0);
+}
+
+TEST_F(BookRepositoryTest, ASectionReadAgainNeedsNoDatabaseAndFollowsEveryChangeOfItsRow)
+{
+    const QString key = QStringLiteral("local-r");
+    addBook(key, QStringLiteral("local"), 2);
+    const QString first = runTask(BookStorage::write(key, 0, QStringLiteral("first")));
+    writeFile(booksRoot() + QStringLiteral("/elsewhere.txt"), "second");
+    addSection(key, 0, first, true, QStringLiteral("One"));
+    EXPECT_EQ(runTask(repo().sectionText(key, 0)).text, QStringLiteral("first"));
+
+    // Read again while the database worker is held: the text comes without it.
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    auto held = db().run([&](SqlConnection &) {
+        holding = true;
+        while (!release)
+            QThread::msleep(1);
+    });
+    ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
+    const TaskOutcome<SectionResult> again = awaitTask(repo().sectionText(key, 0), 2000);
+    release = true;
+    runTask(held);
+    ASSERT_TRUE(again.ok()) << "the second read waited for the database";
+    EXPECT_EQ(again.value->text, QStringLiteral("first"));
+    EXPECT_EQ(again.value->title, QStringLiteral("One"));
+    EXPECT_TRUE(again.value->fromCache);
+
+    // Changes made by anyone else: a new path and title, then the row removed.
+    runTask(db().execute(QStringLiteral("UPDATE book_sections SET content_path = 'elsewhere.txt', title = 'Uno' "
+                                        "WHERE book_key = ? AND section_idx = 0"),
+                         {SqlValue{key}}));
+    const SectionResult moved = runTask(repo().sectionText(key, 0));
+    EXPECT_EQ(moved.text, QStringLiteral("second"));
+    EXPECT_EQ(moved.title, QStringLiteral("Uno"));
+    runTask(db().execute(QStringLiteral("DELETE FROM book_sections WHERE book_key = ?"), {SqlValue{key}}));
+    EXPECT_THROW(runTask(repo().sectionText(key, 0)), BookStateError);
+
+    // A row not marked as downloaded is read from the database each time, so its mark is still made.
+    const QString other = runTask(BookStorage::write(key, 1, QStringLiteral("other")));
+    addSection(key, 1, other, false);
+    EXPECT_EQ(runTask(repo().sectionText(key, 1)).text, QStringLiteral("other"));
+    ASSERT_TRUE(waitUntil([&] { return section(key, 1)->isDownloaded; }));
 }
 
 TEST_F(BookRepositoryTest, PathsOutsideTheRootAreNeverRead)

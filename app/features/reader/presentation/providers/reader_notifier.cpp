@@ -12,6 +12,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/novel_key.h"
 #include "core/state/owner_guard.h"
+#include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "features/auth/data/progress_flusher.h"
@@ -234,6 +235,36 @@ QCoro::Task<bool> runListingDiscover(QString key, NeedsClientHtmlException excep
     co_return false;
 }
 
+// A book section's row (title, content_path) and its stored text, read in one database job: one round trip
+// instead of a row read and then a file read. No store root, or a path the book store refuses, is no text.
+struct StoredBookSection {
+    QList<SqlRow> row;
+    std::optional<QString> text;
+};
+
+std::function<StoredBookSection(SqlConnection &)> storedBookSectionJob(const QString &key, int idx)
+{
+    QString booksRoot;
+    try {
+        booksRoot = BookStorage::root();
+    } catch (const StorageError &) {
+    }
+    return [key, idx, booksRoot](SqlConnection &conn) {
+        StoredBookSection out;
+        out.row = conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
+                              {key, qint64(idx)});
+        const QString path = out.row.isEmpty() ? QString() : sqlText(out.row.first().values().at(1));
+        if (path.isEmpty() || booksRoot.isEmpty())
+            return out;
+        try {
+            out.text = AppPaths::readTextBelow(booksRoot, BookStorage::resolveUnder(booksRoot, path));
+        } catch (const std::exception &) {
+            out.text.reset();
+        }
+        return out;
+    };
+}
+
 } // namespace
 
 // ---- Registry ----
@@ -442,15 +473,22 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
                 : QList<SqlRow>();
         });
         auto contentTask = resolveChapterContent(idx);
+        // Queued with the others: a body served from the store writes nothing, so the address read now is the
+        // one after the load; a fetched body may have stored its address, which is then read again.
+        auto readUrl = [key = m_key, idx](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT source_chapter_url FROM chapters WHERE novel_key = ? AND idx = ?"),
+                                    {key, qint64(idx)});
+        };
+        auto urlTask = db().run(readUrl);
         const ChapterResult result = co_await contentTask;
         const NovelInfo novel = co_await novelTask;
         QList<HighlightLocal> highlights = co_await highlightsTask;
         const QList<SqlRow> progress = co_await progressTask;
-        auto urlTask = db().run([key = m_key, idx](SqlConnection &conn) {
-            return conn.selectValue(QStringLiteral("SELECT source_chapter_url FROM chapters WHERE novel_key = ? AND idx = ?"),
-                                    {key, qint64(idx)});
-        });
-        const SqlValue url = co_await urlTask;
+        SqlValue url = co_await urlTask;
+        if (!result.fromCache) {
+            auto again = db().run(readUrl);
+            url = co_await again;
+        }
         const QString *urlText = std::get_if<QString>(&url);
         log(QStringLiteral("open chapter idx=%1 url=%2").arg(QString::number(idx), urlText ? *urlText : QStringLiteral("(none)")));
         log(QStringLiteral("all futures resolved: %1ms fromCache=%2 chapterCount=%3")
@@ -944,29 +982,16 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
             log(QStringLiteral("re-anchoring marks failed: ") + QString::fromUtf8(e.what()));
         }
     }
-    auto sectionTask = db().run([key = m_key, idx](SqlConnection &conn) {
-        return conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
-                           {key, qint64(idx)});
-    });
+    auto sectionTask = db().run(storedBookSectionJob(m_key, idx));
     auto bookTask = db().run([key = m_key](SqlConnection &conn) {
         return conn.select(QStringLiteral("SELECT title, section_count, cover_url, custom_cover_path FROM user_books WHERE book_key = ?"), {key});
     });
     auto highlightsTask = liveHighlights(idx);
-    const QList<SqlRow> section = co_await sectionTask;
+    StoredBookSection stored = co_await sectionTask;
+    const QList<SqlRow> &section = stored.row;
     const QList<SqlRow> book = co_await bookTask;
     QList<HighlightLocal> highlights = co_await highlightsTask;
-    std::optional<QString> text;
-    if (!section.isEmpty()) {
-        const QString path = sqlText(section.first().values().at(1));
-        if (!path.isEmpty()) {
-            try {
-                auto read = BookStorage::read(path);
-                text = co_await read;
-            } catch (const std::exception &) {
-                text.reset();
-            }
-        }
-    }
+    const std::optional<QString> &text = stored.text;
     if (!text)
         throw std::runtime_error(QStringLiteral("Local book section file is missing — bookKey=%1 idx=%2").arg(m_key, QString::number(idx)).toStdString());
     BookSectionPrefetch::instance().prefetch(m_key, idx);
@@ -1100,21 +1125,11 @@ QCoro::Task<std::optional<CachedChapter>> ReaderNotifier::peekCachedChapter(int 
         co_return std::nullopt;
     std::optional<QPair<QString, QString>> body;
     if (m_isBook) {
-        auto read = db().run([key = m_key, idx](SqlConnection &conn) {
-            return conn.select(QStringLiteral("SELECT title, content_path FROM book_sections WHERE book_key = ? AND section_idx = ?"),
-                               {key, qint64(idx)});
-        });
-        const QList<SqlRow> rows = co_await read;
-        if (!rows.isEmpty() && !sqlText(rows.first().values().at(1)).isEmpty()) {
-            std::optional<QString> text;
-            try {
-                auto file = BookStorage::read(sqlText(rows.first().values().at(1)));
-                text = co_await file;
-            } catch (const std::exception &) {
-            }
-            const QString *title = std::get_if<QString>(&rows.first().values().at(0));
-            if (text && !text->isEmpty())
-                body = QPair<QString, QString>{*text, title ? *title : QString()};
+        auto read = db().run(storedBookSectionJob(m_key, idx));
+        const StoredBookSection stored = co_await read;
+        if (stored.text && !stored.text->isEmpty()) {
+            const QString *title = std::get_if<QString>(&stored.row.first().values().at(0));
+            body = QPair<QString, QString>{*stored.text, title ? *title : QString()};
         }
     } else {
         auto cached = readCachedBody(idx);
