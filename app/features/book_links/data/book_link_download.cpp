@@ -283,8 +283,11 @@ private:
 QCoro::Task<void> downloadBookLink(QString link, QString destPath, CancelToken *cancelToken,
                                    std::function<void(double)> onProgress, BookLinkDownloadSettings settings)
 {
-    // A network manager of its own, destroyed on the way out, which ends any connection still open.
-    auto network = std::make_unique<QNetworkAccessManager>();
+    // A network manager of its own, ended on the way out, which ends any connection still open. It goes later,
+    // not at once: an aborted transfer resumes this coroutine from inside its reply's abort(), and deleting the
+    // manager there would delete that reply under its own call.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> network(
+        new QNetworkAccessManager, [](QNetworkAccessManager *manager) { manager->deleteLater(); });
     network->setTransferTimeout(0);
     try {
         QUrl current(link);
