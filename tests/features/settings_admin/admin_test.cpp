@@ -1,3 +1,4 @@
+#include "app/qml_modules.h"
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -5,20 +6,30 @@
 #include "core/network/api_address.h"
 #include "core/notifications/notification_service.h"
 #include "core/platform/clock.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "features/auth/domain/account_state.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/byo/recipes/recipe_repository.h"
 #include "features/notifications/domain/notification_simulator.h"
 #include "features/settings/admin/admin_tools.h"
+#include "features/settings/admin/recipe_debug.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/fake_api_server.h"
 #include "support/fake_clock.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -26,6 +37,30 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Makes `qml` in `window`'s content and shows the window; null (with the component's error reported) when the
+// document does not load.
+std::unique_ptr<QObject> showInWindow(QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml, const char *name)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/") + QLatin1String(name)));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        ADD_FAILURE() << "the window was not shown";
+        return nullptr;
+    }
+    return object;
+}
+
+} // namespace
 
 TEST(AdminApiEndpoint, AcceptsOnlyFullHttpAddresses)
 {
@@ -132,22 +167,15 @@ TEST(AdminScreens, DeveloperToolsAndEndpointRenderInBothThemes)
         for (const QQmlError &e : list)
             warnings << e.toString();
     });
-    const QString out = qEnvironmentVariableIsSet("VELMORA_SHOT_DIR")
-                            ? qEnvironmentVariable("VELMORA_SHOT_DIR")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/admin");
-    QDir().mkpath(out);
+    const QString out = shotDirectory("VELMORA_SHOT_DIR", QStringLiteral("admin"));
     AccountStateSource::instance().setState({true, false, QStringLiteral("u"), true});
     for (const char *screen : {"DeveloperToolsScreen", "AdminApiEndpointScreen"}) {
         QQuickWindow window;
         window.resize(760, 860);
-        QQmlComponent component(&engine);
-        component.setData(QByteArray("import QtQuick\nimport Velmora.Settings.Admin\n") + screen + " { anchors.fill: parent }",
-                          QUrl(QStringLiteral("qrc:/test/Admin.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
-        qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto object = showInWindow(
+            engine, window, QByteArray("import QtQuick\nimport Velmora.Settings.Admin\n") + screen + " { anchors.fill: parent }",
+            "Admin.qml");
+        ASSERT_TRUE(object);
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
             AppThemeModeNotifier::instance().setMode(mode);
             QTest::qWait(150);
@@ -225,15 +253,11 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
         QQuickWindow window;
         window.resize(760, 860);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Velmora.Settings.Admin\n"
-                          "Item { anchors.fill: parent; function openSheet() { s.open() } ApiServerSwitcherSheet { id: s } }",
-                          QUrl(QStringLiteral("qrc:/test/Switcher.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
-        qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto object = showInWindow(engine, window,
+                                         "import QtQuick\nimport QtQuick.Controls\nimport Velmora.Settings.Admin\n"
+                                         "Item { anchors.fill: parent; function openSheet() { s.open() } ApiServerSwitcherSheet { id: s } }",
+                                         "Switcher.qml");
+        ASSERT_TRUE(object);
         QMetaObject::invokeMethod(object.get(), "openSheet");
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
             AppThemeModeNotifier::instance().setMode(mode);
@@ -324,14 +348,10 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
         AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
         QQuickWindow window;
         window.resize(760, 860);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Velmora.Settings.Admin\nAdminApiEndpointScreen { anchors.fill: parent }",
-                          QUrl(QStringLiteral("qrc:/test/Endpoint.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
-        qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto object = showInWindow(
+            engine, window, "import QtQuick\nimport Velmora.Settings.Admin\nAdminApiEndpointScreen { anchors.fill: parent }",
+            "Endpoint.qml");
+        ASSERT_TRUE(object);
         auto *entry = object->findChild<QQuickItem *>(QStringLiteral("serverSwitcherEntry"));
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->isVisible(), admin) << "only an administrator reaches the entry";
@@ -351,19 +371,6 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
         }
     }
 }
-
-#include "core/remote_config/remote_config_manager.h"
-#include "features/byo/domain/client_fetch.h"
-#include "features/byo/recipes/recipe_repository.h"
-#include "features/settings/admin/recipe_debug.h"
-#include "support/fake_api_server.h"
-#include "app/qml_modules.h"
-#include "support/message_collector.h"
-#include "support/quick_items.h"
-#include "support/shot_directory.h"
-
-#include <QCryptographicHash>
-#include <QJsonDocument>
 
 namespace {
 
@@ -517,14 +524,10 @@ TEST(AdminScreens, RecipeDebugPageAtThreeWidthsInBothThemes)
         for (int width : {420, 800, 1400}) {
             QQuickWindow window;
             window.resize(width, 900);
-            QQmlComponent component(&engine);
-            component.setData("import QtQuick\nimport Velmora.Settings.Admin\nRecipeDebugScreen { anchors.fill: parent }",
-                              QUrl(QStringLiteral("qrc:/test/Recipes.qml")));
-            std::unique_ptr<QObject> object(component.create());
-            ASSERT_TRUE(object) << component.errorString().toStdString();
-            qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
-            window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const auto object = showInWindow(
+                engine, window, "import QtQuick\nimport Velmora.Settings.Admin\nRecipeDebugScreen { anchors.fill: parent }",
+                "Recipes.qml");
+            ASSERT_TRUE(object);
             auto *empty = object->findChild<QQuickItem *>(QStringLiteral("lastRunEmpty"));
             ASSERT_TRUE(empty);
             EXPECT_EQ(empty->isVisible(), !filled);
