@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
@@ -30,11 +31,7 @@ namespace {
 
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_ADD_NOVEL_SHOTS")
-                            ? qEnvironmentVariable("VELMORA_ADD_NOVEL_SHOTS")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/add_novel_shots");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_ADD_NOVEL_SHOTS", QStringLiteral("add_novel_shots"));
 }
 
 QStringList g_messages;

@@ -18,6 +18,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,11 +30,7 @@ namespace {
 
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
-                            ? qEnvironmentVariable("VELMORA_SHELL_DIR")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/books-tab");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_SHELL_DIR", QStringLiteral("books-tab"));
 }
 
 class BooksTabViewTest : public QmlFixture

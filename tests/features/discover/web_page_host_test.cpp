@@ -18,6 +18,7 @@
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoro/QCoroTimer>
@@ -45,10 +46,7 @@ bool onScreen()
 
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_WEB_SHOTS") ? qEnvironmentVariable("VELMORA_WEB_SHOTS")
-                                                                       : QCoreApplication::applicationDirPath() + QStringLiteral("/web_shots");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_WEB_SHOTS", QStringLiteral("web_shots"));
 }
 
 void registerModules()

@@ -16,6 +16,7 @@
 #include "support/quick_items.h"
 #include "support/shown_root.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
@@ -31,11 +32,7 @@ namespace {
 
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHELF_DIR")
-                            ? qEnvironmentVariable("VELMORA_SHELF_DIR")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/shelf");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_SHELF_DIR", QStringLiteral("shelf"));
 }
 
 QObject *shelfController(QQuickItem *root)

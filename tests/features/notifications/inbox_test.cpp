@@ -16,6 +16,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
@@ -172,11 +173,7 @@ TEST_F(InboxFixture, OpeningMarksReadThenRoutesAndTheCountFollows)
 namespace {
 QString shotDirectory()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_SHOT_DIR")
-                            ? qEnvironmentVariable("VELMORA_SHOT_DIR")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/notifications");
-    QDir().mkpath(dir);
-    return dir;
+    return shotDirectory("VELMORA_SHOT_DIR", QStringLiteral("notifications"));
 }
 } // namespace
 
