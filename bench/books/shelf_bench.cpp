@@ -4,8 +4,9 @@
 //
 // Recorded (shared 8-core VM, load 5-10, wall time): sectionText took 98-196 µs against a plain read of 18-31 µs
 // and a bare round trip of 24-42 µs; with the kept section rows (no database job) and the faster hand-over it
-// takes 52-84 µs against 19-30 µs (2.4-2.8x), and the bare round trip 7-18 µs. The file is still read on the
-// storage thread, so one wake-up of the UI thread remains.
+// takes 52-84 µs against 19-30 µs (2.4-2.8x), and the bare round trip 7-18 µs, the file still read on the
+// storage thread. A file already in memory is now read in place, with no thread crossed: medians of 8
+// interleaved repetitions 20.7-20.8 µs against 19.8-20.2 µs (1.02-1.05x), load 1.5.
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"

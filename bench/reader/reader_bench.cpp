@@ -6,7 +6,9 @@
 //
 // Recorded (shared 8-core VM, load 5-10, stderr to /dev/null, wall time): the stored open took 101-145 µs
 // against 29-50 µs raw (2.2-4.0x); after the faster worker hand-over and the one-open confined read it takes
-// 66-103 µs against 30-50 µs raw (1.6-2.3x). What remains is mostly the UI thread waking from its event loop.
+// 66-103 µs against 30-50 µs raw (1.6-2.3x), mostly the UI thread waking from its event loop. With the body read
+// on the UI thread (only when it needs no wait for the device) while the worker looks the row up, so the answer
+// is already waiting: medians of 8 interleaved repetitions 41-44 µs against 30-31 µs (1.38-1.43x), load 1.5.
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"

@@ -50,7 +50,9 @@ TaskOutcome<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 30000)
             outcome.error = std::current_exception();
         }
         done = true;
-        loop.quit();
+        // A task that finished before the loop started needs no wake-up of a loop that never runs.
+        if (loop.isRunning())
+            loop.quit();
     };
     runner();
     if (!done) {

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #if defined(__linux__) && defined(SYS_openat2)
 #include <linux/openat2.h>
@@ -342,7 +343,78 @@ std::optional<QByteArray> readOpenFile(int fd, bool *regular)
 }
 #endif
 
+#if defined(VELMORA_HAVE_OPENAT2) && defined(RESOLVE_CACHED) && defined(RWF_NOWAIT)
+// An open that succeeds only when every step of the path is in the kernel's lookup cache, so it never waits
+// for the device. -1 otherwise.
+int openCached(int dir, const char *path, quint64 flags, quint64 resolve)
+{
+    open_how how{};
+    // A path-only open takes no other flags here (the kernel refuses them).
+    how.flags = flags | O_CLOEXEC | ((flags & O_PATH) ? 0 : O_NOCTTY | O_NONBLOCK);
+    how.resolve = resolve | RESOLVE_CACHED;
+    return int(::syscall(SYS_openat2, dir, path, &how, sizeof how));
+}
+
+// The whole content of a regular file of at most `maxBytes`, read only from the page cache: nothing when any
+// of it would have to come from the device.
+std::optional<QByteArray> readCachedFile(int fd, qsizetype maxBytes)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return std::nullopt;
+    // Stored files are replaced whole (written aside, then renamed), never grown in place: the size read above
+    // is the file's. A short read only means part of it is not cached yet; the next read then says so.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        iovec part{bytes.data() + filled, size_t(bytes.size() - filled)};
+        const ssize_t got = ::preadv2(fd, &part, 1, off_t(filled), RWF_NOWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt; // EAGAIN: not cached; 0: shrunk meanwhile; anything else: the usual read reports it
+        filled += got;
+    }
+    return bytes;
+}
+#define VELMORA_HAVE_CACHED_READ 1
+#endif
+
 } // namespace
+
+std::optional<QString> AppPaths::readTextBelowNow(const QString &root, const QString &path, qsizetype maxBytes)
+{
+#ifdef VELMORA_HAVE_CACHED_READ
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanRoot.isEmpty() || !isStrictlyInside(cleanRoot, cleanPath))
+        return std::nullopt;
+    // A path lexically inside the root with no link anywhere on it lies inside the root: one open. A link on it
+    // (the root itself may be one, e.g. data moved to another disk) takes a second open below the root, where the
+    // kernel keeps every step inside.
+    int fd = openCached(AT_FDCWD, QFile::encodeName(cleanPath).constData(), O_RDONLY, RESOLVE_NO_SYMLINKS);
+    if (fd < 0 && errno == ELOOP) {
+        const int dir = openCached(AT_FDCWD, QFile::encodeName(cleanRoot).constData(), O_PATH | O_DIRECTORY, 0);
+        if (dir < 0)
+            return std::nullopt;
+        const QByteArray relative = QFile::encodeName(cleanPath.mid(cleanRoot.size() + 1));
+        fd = openCached(dir, relative.constData(), O_RDONLY, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+        ::close(dir);
+    }
+    if (fd < 0)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readCachedFile(fd, maxBytes);
+    ::close(fd);
+    if (!bytes || bytes->isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
+#else
+    Q_UNUSED(root);
+    Q_UNUSED(path);
+    Q_UNUSED(maxBytes);
+    return std::nullopt;
+#endif
+}
 
 std::optional<QString> AppPaths::readTextBelow(const QString &root, const QString &path)
 {

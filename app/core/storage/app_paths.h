@@ -93,6 +93,11 @@ public:
     // regular file is there, StorageError(OutsideRoot) when the path or a link on it leads outside the root,
     // StorageError(Io) when the file cannot be read. Runs on the calling thread (a worker's).
     static std::optional<QString> readTextBelow(const QString &root, const QString &path);
+    // The same text as readTextBelow, but only when it can be had without waiting for the device: every step of
+    // the path in the kernel's lookup cache, every byte in the page cache, a regular non-empty file of at most
+    // `maxBytes`. Nothing otherwise (including every case readTextBelow would refuse or report), and the caller
+    // takes the usual way. Safe on the UI thread.
+    static std::optional<QString> readTextBelowNow(const QString &root, const QString &path, qsizetype maxBytes);
     static bool isConfined(const QString &root, const QString &path);
 
     // `name` when it can be one file or directory name directly below a root: not empty, no "/", no NUL, not

@@ -185,8 +185,8 @@ QCoro::Task<std::optional<QString>> BookStorage::read(const QString &storedPath)
         co_return std::nullopt;
     const QString base = root();
     const QString path = resolve(storedPath);
-    auto job = StorageIo::run([base, path] { return AppPaths::readTextBelow(base, path); });
-    co_return co_await job;
+    auto reading = StorageIo::readTextBelow(base, path);
+    co_return co_await reading;
 }
 
 QCoro::Task<> BookStorage::remove(const QString &storedPath)

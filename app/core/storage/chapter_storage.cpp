@@ -169,8 +169,19 @@ QCoro::Task<std::optional<QString>> ChapterStorage::read(const QString &storedPa
         co_return std::nullopt;
     const QString base = root();
     const QString path = resolve(storedPath);
-    auto job = StorageIo::run([base, path] { return AppPaths::readTextBelow(base, path); });
-    co_return co_await job;
+    auto reading = StorageIo::readTextBelow(base, path);
+    co_return co_await reading;
+}
+
+std::optional<QString> ChapterStorage::readIfCached(const QString &storedPath)
+{
+    if (storedPath.isEmpty() || !hasRoot())
+        return std::nullopt;
+    try {
+        return StorageIo::readTextBelowIfCached(root(), resolve(storedPath));
+    } catch (const StorageError &) {
+        return std::nullopt;
+    }
 }
 
 QCoro::Task<> ChapterStorage::remove(const QString &storedPath)

@@ -61,6 +61,9 @@ public:
     static QCoro::Task<> flush();
     // The stored text, or nothing for an empty path or a missing file.
     static QCoro::Task<std::optional<QString>> read(const QString &storedPath);
+    // The stored text when it can be had at once on the calling thread without waiting for the device (see
+    // StorageIo::readTextBelowIfCached); nothing otherwise, also for a path outside the root.
+    static std::optional<QString> readIfCached(const QString &storedPath);
     // The absolute path of a stored path (relative, or absolute from another installation: everything up to
     // the last "/chapters/" is dropped). An empty path stays empty. Refuses a path outside the root.
     static QString resolve(const QString &storedPath);

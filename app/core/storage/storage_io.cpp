@@ -1,6 +1,7 @@
 #include "core/storage/storage_io.h"
 
 #include "core/logging/log.h"
+#include "core/storage/app_paths.h"
 #include "core/platform/worker_wake.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,12 @@ public:
         }
         if (wake)
             m_wake.notify();
+    }
+
+    bool idle()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_unfinished == 0;
     }
 
     bool waitForIdle(std::chrono::milliseconds bound)
@@ -125,6 +132,28 @@ void StorageIo::resumeOn(ResumeContext context, std::coroutine_handle<> awaiting
             awaiting.resume();
         },
         Qt::QueuedConnection);
+}
+
+bool StorageIo::idle()
+{
+    return storageThread().idle();
+}
+
+std::optional<QString> StorageIo::readTextBelowIfCached(const QString &root, const QString &path)
+{
+    // Decoding stays well under a millisecond up to this size; larger files are decoded off the calling thread.
+    constexpr qsizetype kReadHereBytes = 2 * 1024 * 1024;
+    if (!idle())
+        return std::nullopt;
+    return AppPaths::readTextBelowNow(root, path, kReadHereBytes);
+}
+
+QCoro::Task<std::optional<QString>> StorageIo::readTextBelow(QString root, QString path)
+{
+    if (std::optional<QString> text = readTextBelowIfCached(root, path))
+        co_return text;
+    auto job = run([root, path] { return AppPaths::readTextBelow(root, path); });
+    co_return co_await job;
 }
 
 bool StorageIo::waitForIdle(std::chrono::milliseconds bound)

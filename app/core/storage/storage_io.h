@@ -23,6 +23,14 @@ public:
     template <class F>
     static auto run(F job) -> QCoro::Task<std::invoke_result_t<F &>>;
 
+    // The UTF-8 text of the stored file `path` below `root` (AppPaths::readTextBelow's answer and errors). A file
+    // already in memory is read on the calling thread when no storage job is queued or running (so no earlier
+    // write of it is still pending): the hop to the storage thread and back would cost more than the read.
+    // Anything else is read on the storage thread.
+    static QCoro::Task<std::optional<QString>> readTextBelow(QString root, QString path);
+    // The same text, only when it can be read on the calling thread that way now; nothing otherwise.
+    static std::optional<QString> readTextBelowIfCached(const QString &root, const QString &path);
+
     // Waits at most `bound` for the queued jobs to finish (shut-down). True when none is left.
     static bool waitForIdle(std::chrono::milliseconds bound);
 
@@ -31,6 +39,8 @@ private:
     class Call;
     // Queues `job` on the storage thread.
     static void post(std::function<void()> job);
+    // True when no job is queued or running.
+    static bool idle();
     // Where a coroutine suspended on the calling thread resumes: an object living on this thread, and whether it
     // was made for this one resumption (and is deleted after it).
     struct ResumeContext {

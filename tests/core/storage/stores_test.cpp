@@ -183,6 +183,20 @@ TEST(StorageRules, ReadingBelowARootServesFilesOnlyAndRefusesWhatConfineRefuses)
                                 data.filePath("out/b.txt")})
         EXPECT_EQ(errorOf([&] { AppPaths::readTextBelow(root, path); }), StorageErrorKind::OutsideRoot)
             << path.toStdString();
+
+    // The read that never waits for the device gives the same text or nothing (the caller then takes the usual
+    // read): never a file the usual read refuses, never what is not a non-empty regular file, nothing over its cap.
+    for (const auto &[path, expected] : served) {
+        const std::optional<QString> now = AppPaths::readTextBelowNow(root, path, 1024);
+        if (now)
+            EXPECT_EQ(now, expected) << path.toStdString();
+        if (!expected || expected->isEmpty())
+            EXPECT_EQ(now, std::nullopt) << path.toStdString();
+    }
+    EXPECT_EQ(AppPaths::readTextBelowNow(root, root + "/in/a.txt", 3), std::nullopt);
+    for (const QString &path : {root + "/away/b.txt", root + "/climb", root + "/dangling", root + "/../out/b.txt",
+                                data.filePath("out/b.txt"), root})
+        EXPECT_EQ(AppPaths::readTextBelowNow(root, path, 1024), std::nullopt) << path.toStdString();
 }
 
 TEST(StorageRules, FileNamesAndFileKeys)
@@ -263,6 +277,28 @@ TEST(StorageIo, JobsRunOffTheCallingThreadInArrivalOrderAndCarryTheirErrors)
     ASSERT_TRUE(outcome.errorAs<StorageError>().has_value());
     EXPECT_EQ(outcome.errorAs<StorageError>()->message(), "disk full");
     EXPECT_TRUE(StorageIo::waitForIdle(std::chrono::milliseconds(1000)));
+}
+
+TEST(StorageIo, StoredTextsReadInPlaceOrOnTheStorageThreadAlwaysFollowEarlierWrites)
+{
+    TempDataDir data;
+    const QString root = data.filePath("root");
+    const QString small = root + "/small.txt";
+    const QString large = root + "/large.txt";
+    put(small, "first");
+    put(large, QByteArray(3 * 1024 * 1024, 'a')); // over what is decoded on the calling thread
+    EXPECT_EQ(runTask(StorageIo::readTextBelow(root, small)), std::optional<QString>("first"));
+    EXPECT_EQ(runTask(StorageIo::readTextBelow(root, large)), std::optional<QString>(QString(3 * 1024 * 1024, 'a')));
+    EXPECT_EQ(StorageIo::readTextBelowIfCached(root, large), std::nullopt);
+    EXPECT_EQ(runTask(StorageIo::readTextBelow(root, root + "/missing.txt")), std::nullopt);
+
+    // A write still queued (behind a slow job) is seen by a read asked for after it.
+    auto slow = StorageIo::run([] { QThread::usleep(20000); });
+    auto writing = StorageIo::run([small] { AppPaths::writeFileAtomically(small, "second"); });
+    EXPECT_EQ(StorageIo::readTextBelowIfCached(root, small), std::nullopt);
+    EXPECT_EQ(runTask(StorageIo::readTextBelow(root, small)), std::optional<QString>("second"));
+    runTask(std::move(slow));
+    runTask(std::move(writing));
 }
 
 // ---- Book storage ----

@@ -185,6 +185,21 @@ TEST_F(ChapterServiceTest, StoredPathsOutsideTheStoreAreNeverReadOrDeleted)
     EXPECT_EQ(row("e", 0)->contentPath, "");
 }
 
+TEST_F(ChapterServiceTest, AStoredBodyIsTheOneItsRowNames)
+{
+    storeRow("m", 2, "Two", "usual body");
+    EXPECT_EQ(runTask(m_service->getContent("m", 2)).content, "usual body");
+    // A path from another installation still names the usual place.
+    exec("UPDATE chapters SET content_path = '/elsewhere/chapters/m/2.txt' WHERE idx = 2");
+    EXPECT_EQ(runTask(m_service->getContent("m", 2)).content, "usual body");
+    // The row names another file: that file, not the one at the usual place.
+    const QString other = runTask(ChapterStorage::write("m", 9, "other body"));
+    exec("UPDATE chapters SET content_path = ? WHERE idx = 2", {other});
+    EXPECT_EQ(runTask(m_service->getContent("m", 2)), (ChapterResult{"other body", true, "Two"}));
+    EXPECT_EQ(apiRequests(), 0);
+    EXPECT_EQ(m_cdn.requestCount(), 0);
+}
+
 TEST_F(ChapterServiceTest, ParsedBodiesNeighboursDropsTitlesAndReportContext)
 {
     storeRow("h", 6, "Chapter 7", "");

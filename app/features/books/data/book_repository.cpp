@@ -318,8 +318,8 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     watch.start();
     logLine(kTag, QStringLiteral("sectionText() bookKey=") + bookKey + QStringLiteral(" idx=") + QString::number(idx));
 
-    // A row read lately and not changed since names the stored file: only the file is read (on the storage
-    // thread), with no database round trip. Anything but a text there goes the full way below, which reads the
+    // A row read lately and not changed since names the stored file: only the file is read (in place when it is
+    // already in memory), with no database round trip. Anything but a text there goes the full way below, which reads the
     // row again and reports.
     if (const BookSectionLocal *known = knownSection(bookKey, idx); known && known->isDownloaded
                                                                     && !known->contentPath.isEmpty()) {

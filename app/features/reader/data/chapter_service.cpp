@@ -17,6 +17,7 @@
 #include "core/storage/chapter_storage.h"
 #include "features/onboarding/domain/welcome_novel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <utility>
 #include <QFileInfo>
@@ -73,37 +74,6 @@ QCoro::Task<std::optional<QString>> readStored(QString contentPath)
     }
 }
 
-// A chapter row and, when it names a stored body of the wanted variant, that body: read in the same job on the
-// database worker, so opening a stored chapter crosses threads once. A path the chapter store refuses is no
-// body, never read.
-struct StoredChapter {
-    std::optional<ChapterLocal> row;
-    std::optional<QString> text;
-    QString refused;
-};
-
-std::function<StoredChapter(SqlConnection &)> storedChapterJob(const ChaptersTable &table, const QString &key, int idx,
-                                                               ContentVariant wanted)
-{
-    return [table, key, idx, wanted](SqlConnection &conn) {
-        StoredChapter out;
-        const QList<ChapterLocal> rows = conn.selectRows(
-            table, QStringLiteral("SELECT * FROM chapters WHERE novel_key = ? AND idx = ?"), {key, qint64(idx)});
-        if (rows.isEmpty())
-            return out;
-        out.row = rows.first();
-        const ChapterLocal &row = *out.row;
-        if (row.contentPath.isEmpty() || contentVariantFromStored(row.variant.value_or(QString())) != wanted)
-            return out;
-        try {
-            out.text = AppPaths::readTextBelow(ChapterStorage::root(), ChapterStorage::resolve(row.contentPath));
-        } catch (const StorageError &e) {
-            out.refused = QString::fromUtf8(e.what());
-        }
-        return out;
-    };
-}
-
 std::function<std::optional<ChapterLocal>(SqlConnection &)> chapterRowJob(const ChaptersTable &table,
                                                                            const QString &key, int idx)
 {
@@ -112,6 +82,16 @@ std::function<std::optional<ChapterLocal>(SqlConnection &)> chapterRowJob(const 
             table, QStringLiteral("SELECT * FROM chapters WHERE novel_key = ? AND idx = ?"), {key, qint64(idx)});
         return rows.isEmpty() ? std::nullopt : std::optional<ChapterLocal>(rows.first());
     };
+}
+
+// Whether a row's stored path names the body's usual place.
+bool isUsualPath(const QString &contentPath, const QString &novelKey, int idx)
+{
+    try {
+        return ChapterStorage::resolve(contentPath) == QDir::cleanPath(ChapterStorage::pathFor(novelKey, idx));
+    } catch (const StorageError &) {
+        return false;
+    }
 }
 
 QStringList chapterKey()
@@ -249,12 +229,14 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
     const ContentVariant wanted = *variant;
     log(QStringLiteral("▶ getContent() novelKey=%1 idx=%2 variant=%3").arg(novelKey, QString::number(idx), contentVariantToken(wanted)));
 
-    auto rowTask = db().run(storedChapterJob(db().chapters(), novelKey, idx, wanted));
-    const StoredChapter found = co_await rowTask;
-    const std::optional<ChapterLocal> &row = found.row;
+    auto rowTask = db().run(chapterRowJob(db().chapters(), novelKey, idx));
+    // While the worker looks the row up, the body at its usual place is read here when it is already in memory:
+    // the answer is then waiting when this thread turns to it, instead of this thread sleeping until it comes.
+    std::optional<QString> usualBody;
+    if (!refetch && ChapterStorage::hasRoot())
+        usualBody = ChapterStorage::readIfCached(ChapterStorage::relPathFor(novelKey, idx));
+    const std::optional<ChapterLocal> row = co_await rowTask;
     log(QStringLiteral("DB lookup: %1ms").arg(total.elapsed()));
-    if (!found.refused.isEmpty())
-        logLine(kTag, QStringLiteral("refused stored path: ") + found.refused);
 
     const ContentVariant stored = row ? contentVariantFromStored(row->variant.value_or(QString())) : ContentVariant::web;
     if (row && stored != wanted) {
@@ -262,7 +244,14 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
                 .arg(contentVariantToken(stored), contentVariantToken(wanted)));
     }
     if (row && !row->contentPath.isEmpty() && stored == wanted && !refetch) {
-        const std::optional<QString> &text = found.text;
+        std::optional<QString> text;
+        if (usualBody && isUsualPath(row->contentPath, novelKey, idx)) {
+            text = std::move(usualBody);
+        } else {
+            // A body already in memory is read on this thread, without a second hop.
+            auto reading = readStored(row->contentPath);
+            text = co_await reading;
+        }
         if (text && !text->isEmpty()) {
             log(QStringLiteral("✓ file cache hit — %1 chars total=%2ms").arg(text->size()).arg(total.elapsed()));
             if (!row->isDownloaded) {
