@@ -24,11 +24,6 @@ QCoro::Task<QString> HtmlFetcher::fetchHidden(QString, bool)
     co_return QString();
 }
 
-QCoro::Task<std::optional<QString>> HtmlFetcher::snoop(QString)
-{
-    co_return std::nullopt;
-}
-
 QCoro::Task<QByteArray> HtmlFetcher::fetchImageBytes(QString)
 {
     throw ClientFetchUnavailableError();

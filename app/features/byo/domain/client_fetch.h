@@ -134,8 +134,6 @@ public:
     static std::unique_ptr<HtmlFetcher> create(AppScope &);
     virtual bool hasWarmCookiesFor(const QString &url) const;
     virtual QCoro::Task<QString> fetchHidden(QString url, bool renderable = false);
-    // Plain HTTP of a page; none when nothing usable came (never fails).
-    virtual QCoro::Task<std::optional<QString>> snoop(QString url);
     // Cancels fetches in flight and parks the hidden browser (nothing while there is none).
     virtual void shutdown() {}
     // The bytes of an image loaded with the cookies the site gave the embedded browser.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/tables/generated/user_books_table.h"
+#include "features/books/domain/book_shelf.h"
 #include "features/library/domain/novel_with_progress.h"
 
 #include <QDateTime>
@@ -9,16 +9,6 @@
 #include <functional>
 #include <optional>
 #include <variant>
-
-// One book of the books shelf (the books tab fills these).
-struct BookLibraryItem
-{
-    UserBookLocal book;
-    std::optional<double> shelfPosition;
-    double progress = 0.0;
-    int sectionIndex = 0;
-    bool started = false; // section 1 or later, or scrolled within section 0
-};
 
 // One item of the merged novels-and-books shelf.
 class ShelfEntry
