@@ -6,6 +6,7 @@
 #include "core/storage/app_paths.h"
 #include "core/webview/web_view.h"
 #include "features/add_novel/domain/browser_rules.h"
+#include "features/add_novel/presentation/source_picker_model.h"
 #include "features/books/data/local_book_importer.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/discover/domain/web_ad_block.h"
@@ -569,6 +570,21 @@ TEST_F(SourceBrowserTest, FirstUseHintsShowOnlyWhenPendingAndRecordDismissal)
         EXPECT_FALSE(model.showAddFabHint() || model.showPickNovelHint()) << mode;
     }
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(SourceBrowserTest, TheFavouriteButtonGoesOnceTheSiteIsAPickerFavourite)
+{
+    SourceBrowserModel model;
+    model.setTimings(50, 100);
+    model.open({{QStringLiteral("target"), m_site.origin()}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.action() == QStringLiteral("addFavoriteSource"); }, 20000))
+        << model.currentUrl().toStdString();
+    QSignalSpy changes(&model, &SourceBrowserModel::stateChanged);
+    SourcePickerCatalogue::instance().toggleFavorite(QUrl(m_site.origin()).host().toUpper());
+    EXPECT_FALSE(changes.isEmpty());
+    EXPECT_EQ(model.action(), QString());
+    SourcePickerCatalogue::instance().toggleFavorite(QUrl(m_site.origin()).host().toUpper());
+    EXPECT_EQ(model.action(), QStringLiteral("addFavoriteSource"));
 }
 
 TEST_F(SourceBrowserTest, AddAllSourcesCountsThenClosesTheBrowser)

@@ -110,12 +110,21 @@ QCoro::Task<int> revealAllSourcesInPreferences()
 const QString kPickNovelHint = QStringLiteral("browser_pick_novel_hint");
 const QString kAddFabHint = QStringLiteral("browser_add_fab");
 
+// The favourite source hosts are the ones the source picker keeps, compared in lower case.
+QSet<QString> pickerFavoriteHosts()
+{
+    QSet<QString> hosts;
+    for (const QString &host : SourcePickerCatalogue::instance().favoriteHosts())
+        hosts.insert(host.trimmed().toLower());
+    return hosts;
+}
+
 } // namespace
 
 SourceBrowserSeams &SourceBrowserSeams::instance()
 {
     static SourceBrowserSeams seams{
-        [] { return QSet<QString>(); },
+        pickerFavoriteHosts,
         [](const QString &origin, const QString &) {
             logLine(kTag, QStringLiteral("add-source sheet not available for ") + hostForLog(origin));
         },
@@ -130,6 +139,8 @@ SourceBrowserSeams &SourceBrowserSeams::instance()
 
 SourceBrowserModel::SourceBrowserModel(QObject *parent) : QObject(parent), m_controller(std::make_unique<WebViewController>())
 {
+    // The favourite button goes as soon as the site becomes a favourite.
+    connect(&SourcePickerCatalogue::instance(), &SourcePickerCatalogue::changed, this, &SourceBrowserModel::stateChanged);
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(kSettleMs);
     connect(&m_settleTimer, &QTimer::timeout, this, [this] {

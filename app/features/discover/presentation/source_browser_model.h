@@ -17,8 +17,8 @@
 
 class WebViewController;
 
-// The neighbours the browser calls that other areas fill: favourite source hosts and the add-source sheet.
-// Until they do, no host is a favourite and adding a source only logs.
+// The neighbours the browser calls that other areas fill: favourite source hosts (by default the source
+// picker's) and the add-source sheet (until it exists, adding a source only logs).
 struct SourceBrowserSeams {
     std::function<QSet<QString>()> favoriteHosts;
     std::function<void(const QString &origin, const QString &title)> addSource;
