@@ -1,6 +1,7 @@
 #include "app/root_view.h"
 
 #include "app/splash_gate.h"
+#include "app/window_control_theme.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "core/router/app_router.h"
 #include "shared/navigation/navigation_requests.h"
@@ -76,6 +77,8 @@ RootView::~RootView()
 
 bool RootView::load()
 {
+    // Before anything is made in the window, so that every popup on its overlay finds the window's theme.
+    QObject *windowTheme = m_window ? windowControlTheme(*m_engine, *m_window) : nullptr;
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/App/Root.qml")));
     QObject *created = component.create();
     auto *item = qobject_cast<QQuickItem *>(created);
@@ -92,6 +95,7 @@ bool RootView::load()
                          [item, this] { item->setWidth(m_window->contentItem()->width()); });
         QObject::connect(m_window->contentItem(), &QQuickItem::heightChanged, item,
                          [item, this] { item->setHeight(m_window->contentItem()->height()); });
+        followControlTheme(windowTheme, *item);
     }
     return true;
 }

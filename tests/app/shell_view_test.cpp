@@ -122,6 +122,39 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
 
 namespace {
 
+// A popup on the window's overlay is outside the root item: it gets the root's control theme through the
+// window, also after a switch between light and dark.
+TEST(ShellView, PopupsOnTheOverlayTakeTheRootsControlTheme)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
+                      "Popup { parent: Overlay.overlay; property alias button: button\n"
+                      "  property int buttonTheme: button.Material.theme\n"
+                      "  Button { id: button; text: \"Go\" } }",
+                      QUrl(QStringLiteral("qrc:/test/OverlayPopup.qml")));
+    // Declared in a screen's item, like the application's popups.
+    std::unique_ptr<QObject> popup(component.beginCreate(view.engine()->rootContext()));
+    ASSERT_TRUE(popup) << component.errorString().toStdString();
+    popup->setParent(view.rootItem());
+    component.completeCreate();
+    QMetaObject::invokeMethod(popup.get(), "open");
+    const int dark = 1; // Material.Dark
+    for (const auto mode : {AppThemeModeNotifier::Dark, AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(popup->property("buttonTheme").toInt() == dark, mode == AppThemeModeNotifier::Dark);
+    }
+}
+
 void clickItem(QQuickWindow &window, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

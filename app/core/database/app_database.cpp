@@ -4,11 +4,11 @@
 #include "core/database/database_opening.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 
@@ -128,8 +128,8 @@ QCoro::Task<> AppDatabase::close(std::chrono::milliseconds bound)
         // ended() is delivered through this thread's event loop after hasEnded() turns true, so it cannot slip
         // by between the check above and the connection made here.
         QPointer<AppDatabase> self(this);
-        auto ended = qCoro(m_worker.get(), &DatabaseWorker::ended, 2 * bound);
-        const auto signalled = co_await ended;
+        auto ended = signalWithin(m_worker.get(), &DatabaseWorker::ended, 2 * bound);
+        const bool signalled = co_await ended;
         if (!self)
             co_return;
         if (!signalled && !m_worker->hasEnded()) {

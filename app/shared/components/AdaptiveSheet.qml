@@ -1,6 +1,7 @@
 import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 
@@ -9,6 +10,11 @@ import Velmora.Theme
 // at most 60 % of the window (88 % when scroll-controlled). Content taller than that scrolls inside it.
 Popup {
     id: popup
+    // The application's control theme, also where the popup is shown in a window without the root item.
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    Material.primary: AppColors.accent
+    Material.foreground: AppColors.text
     property Component sheetContent: null
     property color backgroundColor: "transparent"
     property bool hasBackgroundColor: false

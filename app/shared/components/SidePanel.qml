@@ -1,12 +1,18 @@
 import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 
 // A full-height panel sliding in from the window's end edge (the reader's settings), at most 400 wide, over a
 // light scrim; it slides in over 220 ms with ease-out-cubic and out the same way.
 Popup {
     id: popup
+    // The application's control theme, also where the popup is shown in a window without the root item.
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    Material.primary: AppColors.accent
+    Material.foreground: AppColors.text
     property Component sheetContent: null
     property var result: null
     signal finished(var result)

@@ -250,6 +250,9 @@ TEST_F(WebHtmlFetcherTest, WtrLabRenderingAndGates)
         return html("<html><body><div class=\"cf-turnstile\"></div></body></html>");
     });
     m_site.route("GET", "/en/novel/1/chapter-5", [&](const FakeHttpRequest &) { return renderAfter(2500); });
+    m_site.route("GET", "/warm", [](const FakeHttpRequest &) { return html("<html><body>warm</body></html>"); });
+    // The browser engine starts with the first page; its start is not what the short page limits below measure.
+    runTask(fetcher.fetchHidden(on("wtr-lab.com", "/warm")));
 
     EXPECT_TRUE(runTask(fetcher.fetchWtrLabRenderedHtml(on("wtr-lab.com", "/en/novel/1/chapter-1"), false)).contains("The rendered chapter."));
     EXPECT_EQ(query, "service=web");

@@ -5,6 +5,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/storage/reader_font_storage.h"
 #include "features/reader/domain/font_file_parser.h"
@@ -340,9 +341,9 @@ QCoro::Task<> CustomFontRegistry::loadActiveCustomFont(std::chrono::milliseconds
         if (pending->result) {
             ok = *pending->result;
         } else {
-            auto finished = qCoro(pending.get(), &PendingLoad::finished, wait);
-            const std::optional<bool> result = co_await finished;
-            ok = result.value_or(false); // a time-out counts as not loaded, without a reset
+            auto finished = signalWithin(pending.get(), &PendingLoad::finished, wait);
+            const bool came = co_await finished;
+            ok = came && pending->result.value_or(false); // a time-out counts as not loaded, without a reset
         }
     }
     if (!ok && brokenSet().contains(*id)) {
