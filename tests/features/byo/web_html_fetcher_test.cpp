@@ -314,3 +314,20 @@ TEST_F(WebHtmlFetcherTest, WaitForSelectorAndVisibleListApi)
     EXPECT_EQ(seenBody.toObject(), (QJsonObject{{"p", 1}}));
     EXPECT_EQ(shown, 1);
 }
+
+// The hidden page has no view; its scripts' timers still run at their own pace (a background tab's would run
+// about once a second, and this page would need some ten seconds).
+TEST_F(WebHtmlFetcherTest, TheHiddenPagesTimersAreNotSlowed)
+{
+    WebHtmlFetcher::Limits limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(50), std::chrono::milliseconds(3000)};
+    limits.waitForSelector = std::chrono::milliseconds(4000);
+    WebHtmlFetcher fetcher(limits);
+    fetcher.setOverlayAvailable(true);
+    m_site.route("GET", "/ticks", [](const FakeHttpRequest &) {
+        return html("<html><body><div id=t></div><script>var n=0;setInterval(function(){if(++n==20)"
+                    "document.getElementById('t').textContent=document.hidden?'hidden':'shown';},10)</script></body></html>");
+    });
+    const WaitedPage page = runTask(fetcher.fetchHiddenWaitFor("#t", at("ticks")));
+    EXPECT_TRUE(page.found);
+    EXPECT_TRUE(page.html.contains("shown"));
+}
