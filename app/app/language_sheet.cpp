@@ -1,5 +1,6 @@
 #include "app/language_sheet.h"
 
+#include "core/platform/signal_wait.h"
 #include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
@@ -76,7 +77,7 @@ QCoro::Task<> AppLanguage::showSheet()
     m_sheetOpen = true;
     emit sheetRequested();
     while (m_sheetOpen) {
-        auto closing = qCoro(this, &AppLanguage::sheetDone);
+        auto closing = nextSignal(this, &AppLanguage::sheetDone);
         co_await closing;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/whats_new_sheet.h"
 
+#include "core/platform/signal_wait.h"
 #include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
@@ -44,7 +45,7 @@ QCoro::Task<> WhatsNewSheet::show(QList<WhatsNewRelease> releases, QList<WhatsNe
         co_return;
     // One sheet at a time: a second request waits for the first to close.
     while (m_open) {
-        auto closing = qCoro(this, &WhatsNewSheet::closed);
+        auto closing = nextSignal(this, &WhatsNewSheet::closed);
         co_await closing;
     }
     m_releases = std::move(releases);
@@ -55,7 +56,7 @@ QCoro::Task<> WhatsNewSheet::show(QList<WhatsNewRelease> releases, QList<WhatsNe
     emit openRequested();
     // The view may close it before this resumes (a failed presentation closes at once).
     while (m_open) {
-        auto closing = qCoro(this, &WhatsNewSheet::closed);
+        auto closing = nextSignal(this, &WhatsNewSheet::closed);
         co_await closing;
     }
 }

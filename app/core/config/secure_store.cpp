@@ -1,6 +1,7 @@
 #include "core/config/secure_store.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
@@ -23,8 +24,8 @@ QCoro::Task<Job *> runJob(Job *job)
 {
     job->setAutoDelete(false);
     job->start();
-    auto finished = qCoro(job, &QKeychain::Job::finished);
-    co_await std::move(finished);
+    auto finished = nextSignal(job, &QKeychain::Job::finished);
+    co_await finished;
     co_return job;
 }
 

@@ -5,6 +5,7 @@
 #include "core/network/json_read.h"
 #include "core/network/service_endpoints.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 
 #include <QCoro/QCoroSignal>
@@ -43,7 +44,7 @@ QCoro::Task<bool> AppReviewService::init()
         resolve();
     }
     if (!m_done)
-        co_await qCoro(this, &AppReviewService::resolved);
+        co_await nextSignal(this, &AppReviewService::resolved);
     co_return m_inReview;
 }
 

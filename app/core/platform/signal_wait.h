@@ -7,55 +7,116 @@
 #include <chrono>
 #include <coroutine>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
-// Waits for one emission of `signal` from `sender` for at most `timeout`; true when it came in time, false on
-// the time-out or when the sender is gone. The wait ends exactly once: an emission delivered after the time-out
-// (or a second one) finds it over and is ignored. QCoro's own signal wait queues its resumption and can be
-// reached again after its time-out has already ended the waiting coroutine.
+// Waiting in a coroutine for the next emission of a signal. QCoro's own signal wait resumes through a queued
+// call that stays posted after the wait has ended: a second emission in the same turn of the event loop, or one
+// that crosses a time-out, resumes a coroutine that has already finished. These waits end exactly once; later
+// emissions find them over and are dropped with the connections.
+//
+// - signalWithin: true when the signal came within `timeout`, false on the time-out or when the sender is gone.
+// - nextSignal: resumes on the next emission; like QCoro's wait, never when the sender goes while it waits
+//   (at once when it is gone before).
+// - nextSignalValue<V>: the same, giving the signal's first argument (V() when the sender was gone).
 namespace signal_wait_detail {
 
+template <class V>
 struct State {
     std::coroutine_handle<> waiting;
     bool over = false;
     bool came = false;
+    std::optional<V> value;
     QObject *context = nullptr; // the connections' receiver: deleting it drops them and their queued calls
 
+    void end()
+    {
+        over = true;
+        context->deleteLater();
+    }
     void finish(bool result)
     {
         if (over)
             return;
-        over = true;
         came = result;
-        context->deleteLater();
+        end();
         waiting.resume();
     }
 };
 
-template <class T, class Signal>
+template <class V, class T, class Signal>
 class Awaiter
 {
 public:
-    Awaiter(T *sender, Signal signal, std::chrono::milliseconds timeout)
-        : m_sender(sender), m_signal(signal), m_timeout(timeout), m_state(std::make_shared<State>())
+    Awaiter(T *sender, Signal signal, std::optional<std::chrono::milliseconds> timeout)
+        : m_sender(sender), m_signal(signal), m_timeout(timeout), m_state(std::make_shared<State<V>>())
     {
     }
+    std::shared_ptr<State<V>> state() const { return m_state; }
+
+    // A sender already gone ends the wait at once, as nothing came.
     bool await_ready() const noexcept { return m_sender.isNull(); }
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        m_state->waiting = waiting;
-        m_state->context = new QObject;
-        std::shared_ptr<State> state = m_state;
-        QObject::connect(m_sender.data(), m_signal, state->context, [state](auto &&...) { state->finish(true); });
-        QObject::connect(m_sender.data(), &QObject::destroyed, state->context, [state] { state->finish(false); });
-        QTimer::singleShot(m_timeout, state->context, [state] { state->finish(false); });
+        auto state = m_state;
+        state->waiting = waiting;
+        state->context = new QObject;
+        // Queued, as QCoro's wait: the waiting coroutine goes on in a later turn of the event loop, never inside
+        // the emitter's own call.
+        QObject::connect(
+            m_sender.data(), m_signal, state->context,
+            [state](auto &&...args) {
+                if (state->over)
+                    return;
+                if constexpr (!std::is_same_v<V, std::monostate>)
+                    state->value.emplace(first(args...));
+                state->finish(true);
+            },
+            Qt::QueuedConnection);
+        const bool bounded = m_timeout.has_value();
+        QObject::connect(m_sender.data(), &QObject::destroyed, state->context, [state, bounded] {
+            if (bounded)
+                state->finish(false);
+            else if (!state->over)
+                state->end();
+        });
+        if (bounded)
+            QTimer::singleShot(*m_timeout, state->context, [state] { state->finish(false); });
     }
-    bool await_resume() const noexcept { return m_state->came; }
+    bool came() const { return m_state->came; }
+    std::optional<V> value() const { return m_state->value; }
+    void await_resume() const noexcept {}
 
 private:
+    template <class First, class... Rest>
+    static V first(const First &value, const Rest &...)
+    {
+        return V(value);
+    }
+
     QPointer<T> m_sender;
     Signal m_signal;
-    std::chrono::milliseconds m_timeout;
-    std::shared_ptr<State> m_state;
+    std::optional<std::chrono::milliseconds> m_timeout;
+    std::shared_ptr<State<V>> m_state;
+};
+
+// Lives in the waiting coroutine's frame: a frame destroyed before the wait ended is never resumed.
+template <class V>
+class EndGuard
+{
+public:
+    explicit EndGuard(std::shared_ptr<State<V>> state) : m_state(std::move(state)) {}
+    EndGuard(const EndGuard &) = delete;
+    EndGuard &operator=(const EndGuard &) = delete;
+    ~EndGuard()
+    {
+        if (m_state->context && !m_state->over)
+            m_state->end();
+    }
+
+private:
+    std::shared_ptr<State<V>> m_state;
 };
 
 } // namespace signal_wait_detail
@@ -63,6 +124,25 @@ private:
 template <class T, class Signal>
 QCoro::Task<bool> signalWithin(T *sender, Signal signal, std::chrono::milliseconds timeout)
 {
-    signal_wait_detail::Awaiter<T, Signal> awaiter(sender, signal, timeout);
-    co_return co_await awaiter;
+    signal_wait_detail::Awaiter<std::monostate, T, Signal> awaiter(sender, signal, timeout);
+    const signal_wait_detail::EndGuard<std::monostate> guard(awaiter.state());
+    co_await awaiter;
+    co_return awaiter.came();
+}
+
+template <class T, class Signal>
+QCoro::Task<> nextSignal(T *sender, Signal signal)
+{
+    signal_wait_detail::Awaiter<std::monostate, T, Signal> awaiter(sender, signal, std::nullopt);
+    const signal_wait_detail::EndGuard<std::monostate> guard(awaiter.state());
+    co_await awaiter;
+}
+
+template <class V, class T, class Signal>
+QCoro::Task<V> nextSignalValue(T *sender, Signal signal)
+{
+    signal_wait_detail::Awaiter<V, T, Signal> awaiter(sender, signal, std::nullopt);
+    const signal_wait_detail::EndGuard<V> guard(awaiter.state());
+    co_await awaiter;
+    co_return awaiter.value().value_or(V());
 }

@@ -1,6 +1,7 @@
 #include "core/remote_config/remote_config_manager.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 #include "core/remote_config/remote_config_defaults.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
@@ -40,7 +41,7 @@ QCoro::Task<> RemoteConfigManager::init()
         runInit(); // runs to its first wait at once; the task finishes on its own
     }
     if (!m_initDone)
-        co_await qCoro(this, &RemoteConfigManager::initialised);
+        co_await nextSignal(this, &RemoteConfigManager::initialised);
 }
 
 QCoro::Task<> RemoteConfigManager::runInit()

@@ -1,5 +1,7 @@
 #include "shared/utils/cover_url_fetcher.h"
 
+#include "core/platform/signal_wait.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
@@ -165,7 +167,7 @@ QCoro::Task<CoverUrlResult> CoverUrlFetcher::fetch(QString url)
     connectTimer.start(connectTimeoutMs);
 
     if (!r->isFinished())
-        co_await qCoro(r, &QNetworkReply::finished);
+        co_await nextSignal(r, &QNetworkReply::finished);
     connectTimer.stop();
 
     if (t.tooLarge)

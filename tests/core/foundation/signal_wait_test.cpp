@@ -54,3 +54,34 @@ TEST(SignalWait, EndsOnceOnTheSignalTheTimeOutOrTheSendersEnd)
     QTimer::singleShot(5, [&] { gone.reset(); });
     EXPECT_FALSE(runTask(signalWithin(gone.get(), &QObject::objectNameChanged, 5000ms)));
 }
+
+// Two emissions in one turn of the event loop: the wait ends on the first (with its value), the second finds
+// it over; the waiting coroutine goes on in a later turn, not inside the emitter's call.
+TEST(SignalWait, TheNextSignalEndsOnceWhenItComesTwiceInOneTurn)
+{
+    for (int i = 0; i < 50; ++i) {
+        QObject sender;
+        bool emitting = false;
+        bool resumedInsideEmit = false;
+        QTimer::singleShot(1, &sender, [&, i] {
+            emitting = true;
+            sender.setObjectName(QString::number(i));
+            sender.setObjectName(QString::number(i) + "x");
+            emitting = false;
+        });
+        auto wait = [&](QObject *o) -> QCoro::Task<QString> {
+            auto got = nextSignalValue<QString>(o, &QObject::objectNameChanged);
+            const QString name = co_await got;
+            resumedInsideEmit = emitting;
+            std::vector<char> scribble(4096, char(0x55)); // reuses what a finished wait left behind
+            co_return name + QString::number(scribble.size());
+        };
+        EXPECT_EQ(runTask(wait(&sender)), QString::number(i) + "4096");
+        EXPECT_FALSE(resumedInsideEmit);
+        turn(3);
+    }
+    QObject other;
+    QTimer::singleShot(1, &other, [&] { other.setObjectName("n"); });
+    runTask(nextSignal(&other, &QObject::objectNameChanged));
+    EXPECT_EQ(other.objectName(), "n");
+}

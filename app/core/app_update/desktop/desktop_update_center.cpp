@@ -3,6 +3,7 @@
 #include "core/app_update/app_update_service.h"
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
@@ -86,7 +87,7 @@ QCoro::Task<bool> DesktopUpdateCenter::launchPrompt()
     m_open = true;
     emit dialogRequested();
     while (m_open) {
-        auto closing = qCoro(this, &DesktopUpdateCenter::closed);
+        auto closing = nextSignal(this, &DesktopUpdateCenter::closed);
         co_await closing;
     }
     co_return true;

@@ -4,6 +4,7 @@
 #include "core/app_update/app_update_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
@@ -35,13 +36,13 @@ void OptionalUpdateSheet::setPresenterReady(bool ready)
 QCoro::Task<> OptionalUpdateSheet::show(OptionalUpdate update)
 {
     while (m_open) {
-        auto closing = qCoro(this, &OptionalUpdateSheet::closed);
+        auto closing = nextSignal(this, &OptionalUpdateSheet::closed);
         co_await closing;
     }
     open(update);
     // The view may close it before this resumes.
     while (m_open) {
-        auto closing = qCoro(this, &OptionalUpdateSheet::closed);
+        auto closing = nextSignal(this, &OptionalUpdateSheet::closed);
         co_await closing;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/database/tables/generated/linked_folder_files_table.h"
 #include "core/database/tables/generated/linked_folders_table.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "features/book_intake/domain/import_error_copy.h"
 #include "features/books/domain/local_import_queue.h"
 #include "l10n/app_localizations.h"
@@ -114,7 +115,7 @@ QCoro::Task<FolderSyncResult> FolderSyncService::sync(QString folderUuid, Progre
         runSync(folderUuid, std::move(progress), flight);
     }
     while (!flight->done) {
-        auto ended = qCoro(this, &FolderSyncService::syncEnded);
+        auto ended = nextSignal(this, &FolderSyncService::syncEnded);
         co_await ended;
     }
     if (flight->error)

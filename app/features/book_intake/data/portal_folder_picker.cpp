@@ -1,6 +1,7 @@
 #include "features/book_intake/data/portal_folder_picker.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
@@ -57,7 +58,7 @@ QCoro::Task<QStringList> openWithPortal(QString title, QVariantMap options)
         logLine(QStringLiteral("BookIntake"), QStringLiteral("no file dialog: ") + reply.error().message());
         co_return QStringList();
     }
-    auto answered = qCoro(&response, &PortalResponse::done);
+    auto answered = nextSignal(&response, &PortalResponse::done);
     co_await answered;
     QStringList paths;
     if (response.code != 0)

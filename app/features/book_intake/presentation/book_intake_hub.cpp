@@ -8,6 +8,7 @@
 #include "core/logging/log.h"
 #include "core/deep_links/deep_link_service.h"
 #include "core/desktop/desktop_open_files.h"
+#include "core/platform/signal_wait.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
@@ -233,7 +234,7 @@ QCoro::Task<bool> BookIntakeHub::confirmDownload(const QString &name, const QStr
         co_return false;
     QPointer<BookIntakeHub> self(this);
     emit downloadConfirmationRequested(name, host);
-    auto answered = qCoro(this, &BookIntakeHub::downloadAnswered);
+    auto answered = nextSignalValue<bool>(this, &BookIntakeHub::downloadAnswered);
     const bool accepted = co_await answered;
     co_return self && accepted;
 }

@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>
@@ -199,7 +200,7 @@ QCoro::Task<QByteArray> fetchEpubViaWebView(EpubFetchWebView &view, QString url,
     const QString script = buildEpubFetchJs(url);
     view.runJavaScript(script);
     if (!receiver->isSettled()) {
-        auto settled = qCoro(receiver.get(), &EpubFetchReceiver::settled);
+        auto settled = nextSignal(receiver.get(), &EpubFetchReceiver::settled);
         co_await settled;
     }
     if (activeReceiver() == receiver.get())

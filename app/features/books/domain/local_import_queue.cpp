@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/network/http_types.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 
 #include <QCoro/QCoroSignal>
@@ -307,14 +308,13 @@ QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)
             LocalImportTask task = m_tasks[i];
             co_return task;
         }
+        // Any settled task wakes the wait and the task is looked at again: two tasks settling in one turn of the
+        // event loop wake it once.
         const QPointer<LocalImportQueue> self(this);
-        QString settledId;
-        do {
-            auto signal = qCoro(this, &LocalImportQueue::waiterDone);
-            settledId = co_await signal;
-            if (!self)
-                co_return placeholder(id);
-        } while (settledId != id);
+        auto signal = nextSignal(this, &LocalImportQueue::waiterDone);
+        co_await signal;
+        if (!self)
+            co_return placeholder(id);
     }
 }
 

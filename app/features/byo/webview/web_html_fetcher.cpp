@@ -1,6 +1,7 @@
 #include "features/byo/webview/web_html_fetcher.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/network/http_types.h"
 #include "core/webview/web_view.h"
@@ -316,7 +317,7 @@ QCoro::Task<> WebHtmlFetcher::runVisible(VisiblePageFetch &fetch, std::unique_pt
     m_visible = &fetch;
     fetch.start();
     if (!fetch.isDone()) {
-        auto finished = qCoro(&fetch, &VisiblePageFetch::done);
+        auto finished = nextSignal(&fetch, &VisiblePageFetch::done);
         co_await finished;
     }
     m_visible = nullptr;
@@ -643,7 +644,7 @@ QCoro::Task<bool> WebHtmlFetcher::promptAndOpenWtrLabLogin()
         co_return false;
     }
     if (!answer.isGiven()) {
-        auto given = qCoro(&answer, &PromptAnswer::given);
+        auto given = nextSignal(&answer, &PromptAnswer::given);
         co_await given;
     }
     question.reset();

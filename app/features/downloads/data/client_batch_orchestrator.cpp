@@ -8,6 +8,7 @@
 #include "core/network/http_types.h"
 #include "core/network/needs_client_html.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/storage/chapter_storage.h"
 #include "features/byo/domain/client_fetch.h"
@@ -735,7 +736,7 @@ QCoro::Task<QStringList> ClientBatchOrchestrator::waitFor(QStringList jobIds)
         return queued || (m_current && m_current->jobId == id);
     };
     while (*alive && std::any_of(jobIds.cbegin(), jobIds.cend(), isPending))
-        co_await qCoro(this, &ClientBatchOrchestrator::jobFinished);
+        co_await nextSignal(this, &ClientBatchOrchestrator::jobFinished);
     if (!*alive)
         co_return QStringList{};
     disconnect(connection);
@@ -756,7 +757,7 @@ QCoro::Task<> ClientBatchOrchestrator::idle()
     const std::shared_ptr<bool> alive = m_alive;
     if (!*alive || (!m_running && m_queue.empty()))
         co_return;
-    co_await qCoro(this, &ClientBatchOrchestrator::drained);
+    co_await nextSignal(this, &ClientBatchOrchestrator::drained);
 }
 
 QCoro::Task<int> activeDownloadCount(AppDatabase &db)

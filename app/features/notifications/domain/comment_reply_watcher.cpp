@@ -5,6 +5,7 @@
 #include "core/network/dio_client.h"
 #include "core/notifications/notification_center.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
@@ -108,7 +109,7 @@ CommentReplyWatcher::CommentReplyWatcher(std::unique_ptr<CommentRepliesSource> s
 QCoro::Task<> CommentReplyWatcher::poll()
 {
     if (m_running) {
-        auto finished = qCoro(this, &CommentReplyWatcher::sweepFinished);
+        auto finished = nextSignal(this, &CommentReplyWatcher::sweepFinished);
         co_await finished;
         co_return;
     }

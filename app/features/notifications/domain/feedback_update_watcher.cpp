@@ -4,6 +4,7 @@
 #include "core/logging/log.h"
 #include "core/notifications/notification_center.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
@@ -78,7 +79,7 @@ QString FeedbackUpdateWatcher::previewOf(const std::optional<QString> &comment)
 QCoro::Task<> FeedbackUpdateWatcher::poll(bool force)
 {
     if (m_running) {
-        auto finished = qCoro(this, &FeedbackUpdateWatcher::pollFinished);
+        auto finished = nextSignal(this, &FeedbackUpdateWatcher::pollFinished);
         co_await finished;
         co_return;
     }

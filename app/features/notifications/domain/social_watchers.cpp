@@ -4,6 +4,7 @@
 #include "core/logging/log.h"
 #include "core/notifications/notification_center.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
@@ -241,7 +242,7 @@ SocialNotificationsWatcher::SocialNotificationsWatcher(std::unique_ptr<SocialSou
 QCoro::Task<> SocialNotificationsWatcher::poll()
 {
     if (m_running) {
-        auto finished = qCoro(this, &SocialNotificationsWatcher::sweepFinished);
+        auto finished = nextSignal(this, &SocialNotificationsWatcher::sweepFinished);
         co_await finished;
         co_return;
     }

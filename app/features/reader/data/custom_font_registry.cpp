@@ -168,7 +168,7 @@ QCoro::Task<bool> CustomFontRegistry::ensureLoaded(CustomFont font)
     std::shared_ptr<PendingLoad> pending = startLoad(font);
     if (pending->result)
         co_return *pending->result;
-    auto finished = qCoro(pending.get(), &PendingLoad::finished);
+    auto finished = nextSignalValue<bool>(pending.get(), &PendingLoad::finished);
     const bool ok = co_await finished;
     co_return ok;
 }

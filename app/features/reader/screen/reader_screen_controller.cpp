@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/deep_links/deep_link_service.h"
+#include "core/platform/signal_wait.h"
 #include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
 #include "core/database/app_database.h"
@@ -1838,8 +1839,8 @@ ReaderScreenController::speechChapterText(QPointer<ReaderScreenController> self,
     if (std::optional<ReaderSpeech::ChapterText> now = arrived())
         co_return now;
     while (self && session->status() == ReaderScreenSession::Status::loading) {
-        auto next = qCoro(session.get(), &ReaderScreenSession::changed);
-        co_await std::move(next);
+        auto next = nextSignal(session.get(), &ReaderScreenSession::changed);
+        co_await next;
     }
     co_return arrived();
 }

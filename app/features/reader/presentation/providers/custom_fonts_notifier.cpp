@@ -1,6 +1,7 @@
 #include "features/reader/presentation/providers/custom_fonts_notifier.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/storage/reader_font_storage.h"
 #include "features/reader/data/custom_font_registry.h"
@@ -140,7 +141,7 @@ QCoro::Task<QList<CustomFont>> CustomFontsNotifier::fonts()
         co_return QList<CustomFont>(*m_fonts);
     startReading();
     while (!m_fonts) {
-        auto changed = qCoro(this, &CustomFontsNotifier::fontsChanged);
+        auto changed = nextSignal(this, &CustomFontsNotifier::fontsChanged);
         co_await changed;
         if (!m_error.isEmpty())
             throw std::runtime_error(m_error.toStdString());

@@ -9,6 +9,7 @@
 #include "core/network/http_client.h"
 #include "core/network/needs_client_html.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/novel_key.h"
 #include "core/state/owner_guard.h"
@@ -401,7 +402,7 @@ QCoro::Task<> ReaderNotifier::settled()
 {
     const OwnerGuard self(this);
     while (self && m_status == Status::loading) {
-        auto signal = qCoro(this, &ReaderNotifier::stateChanged);
+        auto signal = nextSignal(this, &ReaderNotifier::stateChanged);
         co_await signal;
     }
     co_return;
