@@ -7,7 +7,6 @@
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 
-#include <QCoro/QCoroSignal>
 #include <QMetaMethod>
 
 AppLanguage &AppLanguage::instance()

@@ -8,7 +8,6 @@
 #include "l10n/gen/keys/whats.h"
 #include "l10n/localizations.h"
 
-#include <QCoro/QCoroSignal>
 
 WhatsNewSheet &WhatsNewSheet::instance()
 {

@@ -3,7 +3,6 @@
 #include "core/logging/log.h"
 #include "core/platform/signal_wait.h"
 
-#include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 namespace {

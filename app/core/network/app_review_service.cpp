@@ -8,7 +8,6 @@
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <stdexcept>

@@ -6,7 +6,6 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
-#include <QCoro/QCoroSignal>
 #include <stdexcept>
 
 namespace {

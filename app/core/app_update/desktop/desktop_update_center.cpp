@@ -7,7 +7,6 @@
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJSEngine>
 
 DesktopUpdateCenter &DesktopUpdateCenter::instance()

@@ -8,7 +8,6 @@
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
-#include <QCoro/QCoroSignal>
 
 OptionalUpdateSheet &OptionalUpdateSheet::instance()
 {

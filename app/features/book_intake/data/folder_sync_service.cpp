@@ -11,7 +11,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/books.h"
 
-#include <QCoro/QCoroSignal>
 #include <QUuid>
 
 QString folderSyncReport(const AppLocalizations &catalogue, const FolderSyncResult &result)

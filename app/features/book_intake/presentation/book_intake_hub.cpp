@@ -23,7 +23,6 @@
 #include "l10n/gen/keys/share.h"
 #include "shared/navigation/navigation_requests.h"
 
-#include <QCoro/QCoroSignal>
 
 BookIntakeHub &BookIntakeHub::instance()
 {

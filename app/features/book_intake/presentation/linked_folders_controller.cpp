@@ -20,7 +20,6 @@
 #include "l10n/gen/keys/books.h"
 #include "shared/utils/text_utils.h"
 
-#include <QCoro/QCoroSignal>
 
 struct LinkedFoldersController::Snapshot {
     QList<LinkedFolderLocal> folders;

@@ -4,7 +4,6 @@
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

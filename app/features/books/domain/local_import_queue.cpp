@@ -5,7 +5,6 @@
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 
 #include <algorithm>

@@ -12,7 +12,6 @@
 #include "l10n/localizations.h"
 #include "shared/utils/source_url.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QWebEnginePage>

@@ -17,7 +17,6 @@
 #include "features/downloads/data/download_seams.h"
 #include "features/reader/data/chapter_service.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>

@@ -9,7 +9,6 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QCoro/QCoroSignal>
 
 namespace {
 const QString kCacheKey = QStringLiteral("feedback_status_cache_v1");

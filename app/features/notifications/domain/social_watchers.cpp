@@ -8,7 +8,6 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>

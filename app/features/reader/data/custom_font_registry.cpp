@@ -11,7 +11,6 @@
 #include "features/reader/domain/font_file_parser.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>

@@ -8,7 +8,6 @@
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QFileInfo>
 #include <QUrl>

@@ -38,7 +38,6 @@
 #include "features/settings/seams/reading_habits.h"
 #include "shared/utils/text_utils.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QTimer>
