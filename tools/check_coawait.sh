@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Refuses the co_await forms GCC 12 miscompiles: a lambda, or an object built in braces and handed to a call,
-# inside a co_await expression. GCC 12 can destroy such temporaries twice (a capturing lambda's captures are
+# Refuses the co_await forms GCC 12 miscompiles: a lambda, or an object built in braces (handed to a call or
+# awaited itself), inside a co_await expression. GCC 12 can destroy such temporaries twice (a capturing lambda's captures are
 # freed twice). Build them in a named local first and await a named local task:
 #     auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
 #     auto task = db.run(std::move(job));
@@ -76,6 +76,7 @@ def expression_after(code, start):
     return code[start:i]
 
 
+BRACED_AWAITER = re.compile(r"\s*[A-Za-z_][\w:<>]*\s*\{")
 LAMBDA = re.compile(r"(^|[(,=:{?]|return|&&|\|\|)\s*\[[^\[\]]*\]\s*(\(|\{|mutable\b)")
 
 
@@ -115,6 +116,8 @@ for path in sources(ROOTS):
         line = code.count("\n", 0, m.start()) + 1
         if LAMBDA.search(expr):
             failures.append("%s:%d: a lambda inside a co_await expression" % (path, line))
+        elif BRACED_AWAITER.match(expr):
+            failures.append("%s:%d: an object built in braces awaited directly" % (path, line))
         elif braced_argument(expr):
             failures.append("%s:%d: an object built in braces handed to a call inside a co_await expression"
                             % (path, line))

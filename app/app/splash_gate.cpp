@@ -36,7 +36,7 @@ void SplashGate::start()
 QCoro::Task<> SplashGate::fallbackTimer(quint64 generation)
 {
     const OwnerGuard self(this);
-    auto wait = AppScope::instance().clock().delay(kFallback);
+    auto wait = AppScope::instance().clock().delay(kFallback, this);
     co_await wait;
     if (!self || !m_timersLive || generation != m_generation)
         co_return;
@@ -50,7 +50,7 @@ QCoro::Task<> SplashGate::fallbackTimer(quint64 generation)
 QCoro::Task<> SplashGate::ceilingTimer(quint64 generation)
 {
     const OwnerGuard self(this);
-    auto wait = AppScope::instance().clock().delay(kCeiling);
+    auto wait = AppScope::instance().clock().delay(kCeiling, this);
     co_await wait;
     if (!self || !m_timersLive || generation != m_generation)
         co_return;

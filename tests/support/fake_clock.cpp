@@ -1,6 +1,14 @@
 #include "support/fake_clock.h"
 
+#include <QObject>
+
 FakeClock::FakeClock(QDateTime startUtc) : m_startUtc(std::move(startUtc)) {}
+
+FakeClock::~FakeClock()
+{
+    for (auto &entry : m_waiters)
+        QObject::disconnect(entry.second.gone);
+}
 
 QDateTime FakeClock::nowUtc() const
 {
@@ -10,14 +18,22 @@ QDateTime FakeClock::nowUtc() const
 struct FakeClock::Awaiter {
     FakeClock *clock;
     qint64 deadline;
+    const QObject *until;
     bool await_ready() const noexcept { return deadline <= clock->m_monotonicMs; }
-    void await_suspend(std::coroutine_handle<> handle) { clock->m_waiters.emplace(deadline, handle); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto it = clock->m_waiters.emplace(deadline, Waiter{handle, {}});
+        if (until)
+            it->second.gone = QObject::connect(until, &QObject::destroyed,
+                                               [c = clock, handle] { c->wakeEarly(handle); });
+    }
     void await_resume() const noexcept {}
 };
 
-QCoro::Task<> FakeClock::delay(std::chrono::milliseconds duration)
+QCoro::Task<> FakeClock::timedWait(std::chrono::milliseconds duration, const QObject *until)
 {
-    co_await Awaiter{this, m_monotonicMs + duration.count()};
+    Awaiter wake{this, m_monotonicMs + duration.count(), until};
+    co_await wake;
 }
 
 void FakeClock::advance(std::chrono::milliseconds by)
@@ -26,11 +42,23 @@ void FakeClock::advance(std::chrono::milliseconds by)
     while (!m_waiters.empty() && m_waiters.begin()->first <= target) {
         auto it = m_waiters.begin();
         m_monotonicMs = std::max(m_monotonicMs, it->first);
-        auto handle = it->second;
+        const Waiter waiter = it->second;
         m_waiters.erase(it);
-        handle.resume();
+        QObject::disconnect(waiter.gone);
+        waiter.handle.resume();
     }
     m_monotonicMs = target;
+}
+
+void FakeClock::wakeEarly(std::coroutine_handle<> handle)
+{
+    for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it) {
+        if (it->second.handle == handle) {
+            m_waiters.erase(it);
+            handle.resume();
+            return;
+        }
+    }
 }
 
 void FakeClock::setNowUtc(const QDateTime &utc)

@@ -118,7 +118,7 @@ void AdsManager::load(Slot &slot)
 QCoro::Task<> AdsManager::timeoutLater(Slot *slot, int generation)
 {
     const OwnerGuard owner(this);
-    auto wait = AppScope::instance().clock().delay(std::chrono::seconds(15));
+    auto wait = AppScope::instance().clock().delay(std::chrono::seconds(15), this);
     co_await wait;
     if (!owner || !slot->loading || slot->loadGeneration != generation)
         co_return;
@@ -137,7 +137,7 @@ QCoro::Task<bool> AdsManager::ensureRewarded()
     preloadRewarded();
     Clock &clock = AppScope::instance().clock();
     for (int waited = 0; waited < 8000 && m_rewarded.loading; waited += 100) {
-        auto step = clock.delay(std::chrono::milliseconds(100));
+        auto step = clock.delay(std::chrono::milliseconds(100), this);
         co_await step;
         if (!owner)
             co_return false;
@@ -176,7 +176,7 @@ bool AdsManager::retryPending(AdProvider::Format format) const
 QCoro::Task<> AdsManager::retryLater(Slot *slot, int delayMs, int generation)
 {
     const OwnerGuard owner(this);
-    auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(delayMs));
+    auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(delayMs), this);
     co_await wait;
     if (!owner || slot->retryGeneration != generation)
         co_return;

@@ -37,6 +37,8 @@ struct Race
     bool done = false;
     QString failure;
     std::coroutine_handle<> waiting;
+    // Destroyed when the race is settled, which ends the time-out's wait: it never stays behind the players.
+    std::unique_ptr<QObject> timeout = std::make_unique<QObject>();
 
     void settle(const QString &error)
     {
@@ -44,6 +46,7 @@ struct Race
             return;
         done = true;
         failure = error;
+        timeout.reset();
         if (const std::coroutine_handle<> handle = std::exchange(waiting, {}))
             handle.resume();
     }
@@ -70,7 +73,7 @@ QCoro::Task<> runRelease(std::function<QCoro::Task<>()> release, std::shared_ptr
 
 QCoro::Task<> runTimeout(Clock *clock, int ms, std::shared_ptr<Race> race)
 {
-    auto wait = clock->delay(std::chrono::milliseconds(ms));
+    auto wait = clock->delay(std::chrono::milliseconds(ms), race->timeout.get());
     co_await wait;
     race->settle(QStringLiteral("the players did not stop within %1 ms").arg(ms));
 }
@@ -179,7 +182,7 @@ void DesktopWindow::scheduleSaveBounds()
 QCoro::Task<> DesktopWindow::saveBoundsLater(quint64 generation)
 {
     QPointer<DesktopWindow> self(this);
-    auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(kSaveDelayMs));
+    auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(kSaveDelayMs), this);
     co_await wait;
     if (!self || generation != m_saveGeneration || !m_window)
         co_return;
@@ -310,7 +313,8 @@ QCoro::Task<> DesktopWindow::releasePlayersBounded()
         co_return;
     auto race = std::make_shared<Race>();
     keep(runRelease(m_releasePlayers, race));
-    keep(runTimeout(&AppScope::instance().clock(), kReleasePlayersBoundMs, race));
+    if (!race->done)
+        keep(runTimeout(&AppScope::instance().clock(), kReleasePlayersBoundMs, race));
     RaceAwaiter settled{race};
     co_await settled;
     if (!race->failure.isEmpty())

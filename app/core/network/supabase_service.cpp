@@ -123,7 +123,7 @@ void SupabaseAuth::scheduleAutoRefresh()
 QCoro::Task<> SupabaseAuth::refreshLater(quint64 generation, std::chrono::seconds wait)
 {
     const OwnerGuard self(this);
-    co_await AppScope::instance().clock().delay(wait);
+    co_await AppScope::instance().clock().delay(wait, this);
     // A newer session, a sign-out or the end of the client make this wait pointless.
     if (!self || self->m_generation != generation)
         co_return;

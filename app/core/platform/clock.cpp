@@ -2,7 +2,37 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QCoro/QCoroTimer>
+
+#include <coroutine>
+
+namespace {
+
+// Resumes its coroutine once: when the timer fires or when `until` is destroyed, whichever comes first. The
+// timer and the connection live in the waiting coroutine.
+struct TimerOrGone {
+    QTimer *timer;
+    QMetaObject::Connection *gone;
+    const QObject *until;
+    std::chrono::milliseconds duration;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        const auto end = [timer = timer, gone = gone, handle] {
+            timer->stop();
+            QObject::disconnect(*gone);
+            handle.resume();
+        };
+        QObject::connect(timer, &QTimer::timeout, timer, end);
+        if (until)
+            *gone = QObject::connect(until, &QObject::destroyed, timer, end);
+        timer->setSingleShot(true);
+        timer->start(duration);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 QDateTime SystemClock::nowUtc() const
 {
@@ -19,10 +49,10 @@ qint64 SystemClock::monotonicMs() const
     return origin.elapsed();
 }
 
-QCoro::Task<> SystemClock::delay(std::chrono::milliseconds duration)
+QCoro::Task<> SystemClock::timedWait(std::chrono::milliseconds duration, const QObject *until)
 {
     QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
+    QMetaObject::Connection gone;
+    TimerOrGone wait{&timer, &gone, until, duration};
+    co_await wait;
 }

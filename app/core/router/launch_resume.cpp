@@ -9,6 +9,8 @@
 #include "core/router/route_table.h"
 #include "core/state/app_scope.h"
 
+#include <QObject>
+
 #include <coroutine>
 #include <memory>
 
@@ -79,17 +81,18 @@ struct BudgetState {
     QStringList value;
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
+    // Destroyed when the race is settled, which ends the deadline's wait: a deadline never stays behind a
+    // lookup that won.
+    std::unique_ptr<QObject> deadline = std::make_unique<QObject>();
     void finish()
     {
         if (done)
             return;
         done = true;
+        deadline.reset();
         if (auto h = std::exchange(waiter, {}))
             h.resume();
     }
-    bool await_ready() const { return done; }
-    void await_suspend(std::coroutine_handle<> h) { waiter = h; }
-    void await_resume() const {}
 };
 
 struct BudgetAwaiter {
@@ -114,7 +117,7 @@ QCoro::Task<> runLookup(std::shared_ptr<BudgetState> state, QCoro::Task<QStringL
 
 QCoro::Task<> runDeadline(std::shared_ptr<BudgetState> state, std::chrono::milliseconds budget)
 {
-    auto wait = AppScope::instance().clock().delay(budget);
+    auto wait = AppScope::instance().clock().delay(budget, state->deadline.get());
     co_await wait;
     if (!state->done)
         state->timedOut = true;
@@ -183,7 +186,10 @@ QCoro::Task<QStringList> withinBudget(QCoro::Task<QStringList> lookup)
     runLookup(state, std::move(lookup));
     if (!state->done)
         runDeadline(state, kBudget);
-    co_await BudgetAwaiter{state};
+    // A named awaiter: built in braces inside the co_await, GCC 12 destroys it twice, and its second release
+    // of the state freed it under the deadline still waiting on it.
+    BudgetAwaiter settled{state};
+    co_await settled;
     if (state->timedOut) {
         logRaw(QStringLiteral("[StartupResume] lookup exceeded budget — skipping"));
         co_return {};

@@ -165,10 +165,11 @@ TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatab
     LogCapture log;
     DesktopWindow &desktop = DesktopWindow::instance();
     QStringList order;
-    // A stuck audio back end: its release never finishes.
-    desktop.setReleasePlayers([&order]() -> QCoro::Task<> {
+    // A stuck audio back end: its release finishes only when the test ends.
+    QObject stuck;
+    desktop.setReleasePlayers([&order, &stuck]() -> QCoro::Task<> {
         order << QStringLiteral("release");
-        auto never = AppScope::instance().clock().delay(std::chrono::hours(1));
+        auto never = AppScope::instance().clock().delay(std::chrono::hours(1), &stuck);
         co_await never;
     });
     desktop.setCloseDatabase([&order]() -> QCoro::Task<> {
@@ -193,11 +194,13 @@ TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatab
 
 TEST_F(DesktopWindowTest, ACloseWhoseStepsFinishAtOnceStillClosesTheWindow)
 {
+    DesktopWindow::instance().setReleasePlayers([]() -> QCoro::Task<> { co_return; });
     runTask(DesktopWindow::instance().init(&window));
     window.show();
     window.close();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+    EXPECT_EQ(clock->pendingDelays(), 0) << "no time-out is left waiting behind players that stopped";
 }
 
 } // namespace

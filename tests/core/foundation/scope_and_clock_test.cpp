@@ -3,6 +3,7 @@
 #include "core/state/keyed_registry.h"
 #include "core/state/owner_guard.h"
 #include "support/fake_clock.h"
+#include "support/run_task.h"
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
@@ -152,4 +153,35 @@ TEST(FakeClock, DelaysWakeInDeadlineOrderOnlyWhenTimeIsAdvanced)
     clock.advance(std::chrono::milliseconds(500));
     EXPECT_EQ(order, (QStringList{"early", "late"}));
     EXPECT_EQ(clock.monotonicMs(), 599);
+}
+
+// A wait started for an object ends with it, inside its destruction, so no coroutine stays suspended behind a
+// service that is gone; a wait that already ended is not woken again by the object's end.
+TEST(Clock, AWaitForAnObjectEndsWhenTheObjectIsDestroyed)
+{
+    FakeClock fake;
+    SystemClock system;
+    for (Clock *clock : {static_cast<Clock *>(&fake), static_cast<Clock *>(&system)}) {
+        auto owner = std::make_unique<QObject>();
+        int ended = 0;
+        auto waiter = [&](std::chrono::milliseconds duration) -> QCoro::Task<> {
+            auto wait = clock->delay(duration, owner.get());
+            co_await wait;
+            ++ended;
+        };
+        auto pending = waiter(std::chrono::hours(1));
+        EXPECT_EQ(ended, 0);
+        owner.reset();
+        EXPECT_EQ(ended, 1) << "at once";
+
+        owner = std::make_unique<QObject>();
+        auto expiring = waiter(std::chrono::milliseconds(5));
+        if (clock == &fake)
+            fake.advance(std::chrono::milliseconds(5));
+        runTask(std::move(expiring));
+        EXPECT_EQ(ended, 2);
+        owner.reset();
+        EXPECT_EQ(ended, 2) << "never woken twice";
+    }
+    EXPECT_EQ(fake.pendingDelays(), 0);
 }

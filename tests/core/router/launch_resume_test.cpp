@@ -120,6 +120,7 @@ TEST_F(LaunchResume, LookupBudgetIsFourHundredMilliseconds)
     auto inTime = StartupResume::withinBudget(slow(m_clock, 399));
     m_clock->advance(std::chrono::milliseconds(399));
     EXPECT_EQ(runTask(inTime), QStringList{"/book/late"});
+    EXPECT_EQ(m_clock->pendingDelays(), 0) << "the deadline ends with the lookup that won";
     auto late = StartupResume::withinBudget(slow(m_clock, 401));
     m_clock->advance(std::chrono::milliseconds(400));
     EXPECT_EQ(runTask(late), QStringList{});

@@ -66,7 +66,7 @@ void ProgressFlusher::onEnterChapter(int idx)
 QCoro::Task<> ProgressFlusher::runDwell(quint64 generation)
 {
     const OwnerGuard self(this);
-    auto wait = appClock().delay(std::chrono::seconds(5));
+    auto wait = appClock().delay(std::chrono::seconds(5), this);
     co_await wait;
     if (!self || generation != m_dwellGeneration || m_shutDown)
         co_return;
@@ -195,7 +195,7 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
 QCoro::Task<> ProgressFlusher::runThrottle(quint64 generation)
 {
     const OwnerGuard self(this);
-    auto wait = appClock().delay(std::chrono::seconds(30));
+    auto wait = appClock().delay(std::chrono::seconds(30), this);
     co_await wait;
     if (!self || generation != m_throttleGeneration || m_shutDown)
         co_return;

@@ -172,10 +172,11 @@ QString buildEpubFetchJs(const QString &url)
 
 namespace {
 
-// Fails the receiver with the time-out text once the clock passes the limit, unless it settled first.
+// Fails the receiver with the time-out text once the clock passes the limit, unless it settled first. The
+// wait ends with the receiver, so a finished fetch leaves no expiry behind.
 QCoro::Task<> expireAfter(Clock &clock, QPointer<EpubFetchReceiver> receiver)
 {
-    auto wait = clock.delay(std::chrono::seconds(kEpubFetchTimeoutSeconds));
+    auto wait = clock.delay(std::chrono::seconds(kEpubFetchTimeoutSeconds), receiver.data());
     co_await wait;
     if (receiver && !receiver->isSettled())
         receiver->fail(QStringLiteral("timeout_%1s (chunks=%2/%3 total=%4)")

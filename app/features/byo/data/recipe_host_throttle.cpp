@@ -41,8 +41,10 @@ QCoro::Task<> RecipeHostThrottle::waitTurn(QString host)
         state = std::make_shared<HostState>();
         m_hosts.insert(key, state);
     }
-    if (state->busy)
-        co_await Enqueue{state->waiting};
+    if (state->busy) {
+        Enqueue turn{state->waiting};
+        co_await turn;
+    }
     state->busy = true;
     if (state->lastEndMs >= 0) {
         Clock &clock = AppScope::instance().clock();

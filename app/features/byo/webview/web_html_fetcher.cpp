@@ -134,7 +134,8 @@ WebViewController &WebHtmlFetcher::controller()
 QCoro::Task<> WebHtmlFetcher::acquire(quint64 epoch)
 {
     if (m_busy) {
-        co_await Enqueue{m_waiting};
+        Enqueue turn{m_waiting};
+        co_await turn;
     }
     m_busy = true;
     if (epoch != m_epoch) {

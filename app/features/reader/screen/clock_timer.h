@@ -2,6 +2,8 @@
 
 #include "core/platform/clock.h"
 
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,13 +22,16 @@ public:
     {
         cancel();
         m_state->active = true;
-        auto task = run(&clock, duration, m_state, m_state->generation, std::move(fire));
+        m_state->shot = std::make_unique<QObject>();
+        auto task = run(&clock, duration, m_state, m_state->generation, m_state->shot.get(), std::move(fire));
         Q_UNUSED(task);
     }
+    // Also ends the pending shot's wait, so no waiting coroutine outlives the timer.
     void cancel()
     {
         ++m_state->generation;
         m_state->active = false;
+        m_state->shot.reset();
     }
     bool isActive() const { return m_state->active; }
 
@@ -34,11 +39,13 @@ private:
     struct State {
         quint64 generation = 0;
         bool active = false;
+        // The pending shot's wait lasts as long as this object.
+        std::unique_ptr<QObject> shot;
     };
     static QCoro::Task<> run(Clock *clock, std::chrono::milliseconds duration, std::shared_ptr<State> state,
-                             quint64 generation, std::function<void()> fire)
+                             quint64 generation, const QObject *shot, std::function<void()> fire)
     {
-        auto wait = clock->delay(duration);
+        auto wait = clock->delay(duration, shot);
         co_await std::move(wait);
         if (state->generation != generation)
             co_return;

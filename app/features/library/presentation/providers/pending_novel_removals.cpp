@@ -57,7 +57,7 @@ int PendingNovelRemovals::schedule(const QStringList &keys)
 QCoro::Task<> PendingNovelRemovals::runWindow(int batch)
 {
     std::shared_ptr<bool> alive = m_alive;
-    auto wait = AppScope::instance().clock().delay(kWindow);
+    auto wait = AppScope::instance().clock().delay(kWindow, this);
     co_await wait;
     if (!*alive)
         co_return;

@@ -214,7 +214,7 @@ void LibrarySearchController::textEdited(const QString &text)
 QCoro::Task<> LibrarySearchController::debounce(int generation)
 {
     std::shared_ptr<bool> alive = m_alive;
-    auto wait = AppScope::instance().clock().delay(kDebounce);
+    auto wait = AppScope::instance().clock().delay(kDebounce, this);
     co_await wait;
     if (!*alive || generation != m_debounceGeneration)
         co_return;
@@ -286,11 +286,14 @@ QCoro::Task<QList<TermRule>> LibrarySearchController::rulesFor(QString readerKey
     struct Race {
         std::optional<QList<TermRule>> result;
         std::coroutine_handle<> waiter;
+        // Destroyed when the race is settled, which ends the time-out's wait.
+        std::unique_ptr<QObject> timeout = std::make_unique<QObject>();
         void finish(QList<TermRule> rules)
         {
             if (result)
                 return;
             result = std::move(rules);
+            timeout.reset();
             if (waiter)
                 std::exchange(waiter, nullptr).resume();
         }
@@ -306,12 +309,14 @@ QCoro::Task<QList<TermRule>> LibrarySearchController::rulesFor(QString readerKey
         r->finish(std::move(rules));
     };
     auto timeout = [](std::shared_ptr<Race> r) -> QCoro::Task<> {
-        auto wait = AppScope::instance().clock().delay(kRulesWait);
+        auto wait = AppScope::instance().clock().delay(kRulesWait, r->timeout.get());
         co_await wait;
         r->finish({});
     };
     QCoro::Task<> a = lookup(m_rulesFor, readerKey, race);
-    QCoro::Task<> b = timeout(race);
+    QCoro::Task<> b;
+    if (!race->result)
+        b = timeout(race);
     struct Awaiter {
         std::shared_ptr<Race> race;
         bool await_ready() const noexcept { return race->result.has_value(); }

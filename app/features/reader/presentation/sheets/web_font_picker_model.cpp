@@ -89,7 +89,7 @@ void WebFontPickerModel::textChanged(const QString &text)
     m_text = text;
     const quint64 generation = ++m_searchGeneration;
     [](QPointer<WebFontPickerModel> self, std::shared_ptr<bool> alive, quint64 generation) -> QCoro::Task<> {
-        auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(kDebounceMs));
+        auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(kDebounceMs), self.data());
         co_await wait;
         if (!*alive || !self || self->m_searchGeneration != generation)
             co_return;
