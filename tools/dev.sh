@@ -21,11 +21,31 @@ configure() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DVELMORA_SANITIZE=$sanitize >/dev/null
 }
 
+# The sanitizer build checks for leaks, stops at undefined behaviour as at any other fault, and forgives only
+# the toolkit's own faults listed, each with its reason, in tools/sanitizer_suppressions.txt.
+sanitizer_env() {
+  [ "${VELMORA_SANITIZE:-0}" = "1" ] || return 0
+  local list="$ROOT/tools/sanitizer_suppressions.txt" dir extra
+  case "$BUILD_DIR" in
+    /*) dir="$BUILD_DIR/sanitizer" ;;
+    *) dir="$ROOT/$BUILD_DIR/sanitizer" ;;
+  esac
+  mkdir -p "$dir"
+  entries() { sed -n "s/^$1[[:space:]]\{1,\}\([^#[:space:]]\{1,\}\).*/\1/p" "$list"; }
+  entries lsan >"$dir/lsan.supp"
+  entries ubsan >"$dir/ubsan.supp"
+  extra=$(entries asan-option | paste -sd: -)
+  export ASAN_OPTIONS="detect_leaks=1${extra:+:$extra}${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export LSAN_OPTIONS="suppressions=$dir/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  export UBSAN_OPTIONS="suppressions=$dir/ubsan.supp:print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+}
+
 case "${1:-}" in
   run)
     configure
     cmake --build "$BUILD_DIR" --target velmora app -j "$JOBS"
     shift
+    sanitizer_env
     exec "$BUILD_DIR/bin/velmora" "$@"
     ;;
   test)
@@ -34,6 +54,7 @@ case "${1:-}" in
     done
     configure
     cmake --build "$BUILD_DIR" -j "$JOBS"
+    sanitizer_env
     cd "$BUILD_DIR"
     ctest --output-on-failure -j "$JOBS" --timeout 900
     ;;
