@@ -137,7 +137,7 @@ QCoro::Task<bool> AdsManager::ensureRewarded()
     preloadRewarded();
     Clock &clock = AppScope::instance().clock();
     for (int waited = 0; waited < 8000 && m_rewarded.loading; waited += 100) {
-        auto step = clock.delay(std::chrono::milliseconds(100), this);
+        auto step = clock.delay(std::chrono::milliseconds(100));
         co_await step;
         if (!owner)
             co_return false;
