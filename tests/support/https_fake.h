@@ -40,9 +40,12 @@ public:
                     requested << QString::fromLatin1(path);
                     const QByteArray body = bodies.value(QString::fromLatin1(path));
                     const QByteArray status = bodies.contains(QString::fromLatin1(path)) ? "200 OK" : "404 Not Found";
+                    const qsizetype sent = stallAfter.value(QString::fromLatin1(path), body.size());
                     socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
+                                  + "\r\nConnection: close\r\n\r\n" + body.left(sent));
+                    // A stalled answer keeps the connection open and sends nothing more.
+                    if (sent == body.size())
+                        socket->disconnectFromHost();
                 });
             }
         });
@@ -58,6 +61,8 @@ public:
     QSslServer server;
     QSslCertificate certificate;
     QHash<QString, QByteArray> bodies;
+    // Paths whose answer stops after this many bytes of the body.
+    QHash<QString, qsizetype> stallAfter;
     QHash<QTcpSocket *, QByteArray> buffer;
     QStringList requested;
 };

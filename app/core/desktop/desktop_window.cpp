@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <coroutine>
 #include <cmath>
@@ -349,7 +350,14 @@ QCoro::Task<> DesktopWindow::runCloseSequence()
 
 QRect DesktopWindow::physicalRect(const QRectF &logical, qreal ratio)
 {
-    const auto round = [](qreal v) { return int(std::round(v)); }; // std::round: halves away from zero
+    // Clamped first: converting a value an int cannot hold is undefined, and the limit keeps the differences
+    // below (and QRect's own arithmetic) inside int as well.
+    static constexpr double limit = 1e9;
+    const auto round = [](qreal v) {
+        if (!std::isfinite(v))
+            return 0;
+        return int(std::round(std::clamp(double(v), -limit, limit))); // std::round: halves away from zero
+    };
     const int left = round(logical.left() * ratio);
     const int top = round(logical.top() * ratio);
     const int right = round(logical.right() * ratio);
@@ -359,9 +367,16 @@ QRect DesktopWindow::physicalRect(const QRectF &logical, qreal ratio)
 
 void DesktopWindow::reportMaximizeButton(qreal x, qreal y, qreal width, qreal height, qreal ratio)
 {
-    if (width <= 0 || height <= 0)
+    // The view may report before its first layout, with values that are not numbers yet: nothing to send.
+    for (const qreal v : {x, y, width, height, ratio})
+        if (!std::isfinite(v))
+            return;
+    if (width <= 0 || height <= 0 || ratio <= 0)
         return;
-    setMaximizeButtonRect(physicalRect(QRectF(x, y, width, height), ratio));
+    const QRectF logical(x, y, width, height);
+    if (m_window && !logical.intersects(QRectF(0, 0, m_window->width(), m_window->height())))
+        return;
+    setMaximizeButtonRect(physicalRect(logical, ratio));
 }
 
 void DesktopWindow::setMaximizeButtonRect(const std::optional<QRect> &rect)

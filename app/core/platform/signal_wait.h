@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 // Waiting in a coroutine for the next emission of a signal. QCoro's own signal wait resumes through a queued
@@ -24,7 +25,7 @@ namespace signal_wait_detail {
 
 template <class V>
 struct State {
-    std::coroutine_handle<> waiting;
+    std::coroutine_handle<> waiting; // cleared when the waiting frame goes
     bool over = false;
     bool came = false;
     std::optional<V> value;
@@ -35,13 +36,35 @@ struct State {
         over = true;
         context->deleteLater();
     }
+    void resume()
+    {
+        if (const auto handle = std::exchange(waiting, {}))
+            handle.resume();
+    }
+    // From the event loop (a queued emission, the timer): the wait may go on at once.
     void finish(bool result)
     {
         if (over)
             return;
         came = result;
         end();
-        waiting.resume();
+        resume();
+    }
+    // From inside another object's call (the sender's destructor): ends the wait now, so nothing else counts,
+    // and goes on in a later turn of the event loop, once that call has returned.
+    static void finishLater(const std::shared_ptr<State> &state, bool result)
+    {
+        if (state->over)
+            return;
+        state->came = result;
+        state->over = true;
+        QMetaObject::invokeMethod(
+            state->context,
+            [state] {
+                state->context->deleteLater();
+                state->resume();
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -63,21 +86,27 @@ public:
         state->waiting = waiting;
         state->context = new QObject;
         // Queued, as QCoro's wait: the waiting coroutine goes on in a later turn of the event loop, never inside
-        // the emitter's own call.
-        QObject::connect(
-            m_sender.data(), m_signal, state->context,
-            [state](auto &&...args) {
-                if (state->over)
-                    return;
-                if constexpr (!std::is_same_v<V, std::monostate>)
-                    state->value.emplace(first(args...));
-                state->finish(true);
-            },
-            Qt::QueuedConnection);
+        // the emitter's own call. The slot takes at most the signal's first argument, so a private signal's
+        // QPrivateSignal tag (which a queued call does not carry) is never bound.
+        if constexpr (std::is_same_v<V, std::monostate>) {
+            QObject::connect(
+                m_sender.data(), m_signal, state->context, [state] { state->finish(true); }, Qt::QueuedConnection);
+        } else {
+            QObject::connect(
+                m_sender.data(), m_signal, state->context,
+                [state](const auto &first) {
+                    if (state->over)
+                        return;
+                    state->value.emplace(V(first));
+                    state->finish(true);
+                },
+                Qt::QueuedConnection);
+        }
         const bool bounded = m_timeout.has_value();
+        // Emitted inside the sender's destructor (directly when both live on this thread).
         QObject::connect(m_sender.data(), &QObject::destroyed, state->context, [state, bounded] {
             if (bounded)
-                state->finish(false);
+                State<V>::finishLater(state, false);
             else if (!state->over)
                 state->end();
         });
@@ -89,12 +118,6 @@ public:
     void await_resume() const noexcept {}
 
 private:
-    template <class First, class... Rest>
-    static V first(const First &value, const Rest &...)
-    {
-        return V(value);
-    }
-
     QPointer<T> m_sender;
     Signal m_signal;
     std::optional<std::chrono::milliseconds> m_timeout;
@@ -111,6 +134,7 @@ public:
     EndGuard &operator=(const EndGuard &) = delete;
     ~EndGuard()
     {
+        m_state->waiting = {};
         if (m_state->context && !m_state->over)
             m_state->end();
     }

@@ -150,32 +150,6 @@ QWebEngineProfile *WebViewEnvironment::profile()
 
 // ---------------------------------------------------------------------------------------------------------
 
-WebViewPermissionRequest::WebViewPermissionRequest(int types, std::function<void(bool)> complete)
-    : m_types(types), m_state(std::make_shared<State>())
-{
-    m_state->complete = std::move(complete);
-}
-
-void WebViewPermissionRequest::grant()
-{
-    if (m_state->done)
-        return;
-    m_state->done = true;
-    if (m_state->complete)
-        m_state->complete(true);
-}
-
-void WebViewPermissionRequest::deny()
-{
-    if (m_state->done)
-        return;
-    m_state->done = true;
-    if (m_state->complete)
-        m_state->complete(false);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-
 // What outlives the controller for the operations still waiting: they find the view disposed and fail.
 struct WebViewController::Shared
 {
@@ -260,6 +234,9 @@ WebViewController::WebViewController(QObject *parent)
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    // Reading the clipboard is a setting here, not a permission request: off, as every permission is.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
 
     m_channelHost = new WebViewChannelHost(this);
     m_channel = new QWebChannel(this);
@@ -274,8 +251,12 @@ WebViewController::WebViewController(QObject *parent)
     bridge.setRunsOnSubFrames(false);
     page->scripts().insert(bridge);
 
-    connect(page, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl &origin, QWebEnginePage::Feature feature) { onPermissionRequest(origin, int(feature)); });
+    // Pages get nothing of the device: camera, microphone, screen capture, location, notifications and pointer
+    // lock are refused, whoever uses the view.
+    connect(page, &QWebEnginePage::featurePermissionRequested, page,
+            [page](const QUrl &origin, QWebEnginePage::Feature feature) {
+                page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
     connect(page, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
     connect(page, &QWebEnginePage::registerProtocolHandlerRequested, this,
@@ -517,11 +498,6 @@ void WebViewController::setNavigationDelegate(std::shared_ptr<WebViewNavigationD
     m_delegate = std::move(delegate);
 }
 
-void WebViewController::setOnPermissionRequest(std::function<void(WebViewPermissionRequest)> callback)
-{
-    m_permissionCallback = std::move(callback);
-}
-
 void WebViewController::onChannelMessage(const QString &name, const QString &text)
 {
     if (m_shared->disposed)
@@ -555,31 +531,6 @@ bool WebViewController::decideNavigation(const QUrl &url, bool isMainFrame)
         return true;
     return delegate->onNavigationRequest(WebViewNavigationRequest{url.toString(), isMainFrame})
         != NavigationDecision::Prevent;
-}
-
-void WebViewController::onPermissionRequest(const QUrl &origin, int feature)
-{
-    const auto kind = QWebEnginePage::Feature(feature);
-    int types = 0;
-    if (kind == QWebEnginePage::MediaVideoCapture || kind == QWebEnginePage::MediaAudioVideoCapture)
-        types |= int(WebViewPermissionType::Camera);
-    if (kind == QWebEnginePage::MediaAudioCapture || kind == QWebEnginePage::MediaAudioVideoCapture)
-        types |= int(WebViewPermissionType::Microphone);
-    QPointer<QWebEnginePage> page = m_page;
-    auto answer = [page, origin, kind](bool granted) {
-        if (page)
-            page->setFeaturePermission(origin, kind, granted ? QWebEnginePage::PermissionGrantedByUser
-                                                              : QWebEnginePage::PermissionDeniedByUser);
-    };
-    // Anything but the camera and the microphone (location, notifications, screen capture, ...) is refused.
-    if (types == 0 || !m_permissionCallback) {
-        answer(false);
-        return;
-    }
-    WebViewPermissionRequest request(types, answer);
-    m_permissionCallback(request);
-    // Left unanswered: refused rather than left to a prompt nobody sees.
-    request.deny();
 }
 
 #include "web_view.moc"

@@ -90,30 +90,6 @@ struct WebViewNavigationDelegate
     std::function<void(const std::optional<QString> &url)> onUrlChange;
 };
 
-enum class WebViewPermissionType { Camera = 1, Microphone = 2 };
-
-// A page's request for the camera and/or the microphone. Completed once: `grant` or `deny`; later calls do
-// nothing. A request nobody answers is denied.
-class WebViewPermissionRequest
-{
-public:
-    WebViewPermissionRequest(int types, std::function<void(bool)> complete);
-    int types() const { return m_types; } // WebViewPermissionType bits
-    bool has(WebViewPermissionType type) const { return m_types & int(type); }
-    void grant();
-    void deny();
-    bool completed() const { return m_state->done; }
-
-private:
-    struct State
-    {
-        bool done = false;
-        std::function<void(bool)> complete;
-    };
-    int m_types;
-    std::shared_ptr<State> m_state;
-};
-
 // A JavaScript channel: the page gets a global object `name` whose `postMessage(text)` hands the text of its
 // argument to `onMessage`, in the order the page posted.
 struct WebViewJavaScriptChannel
@@ -163,9 +139,6 @@ public:
     void setBackgroundColor(const QColor &color);
 
     void setNavigationDelegate(std::shared_ptr<WebViewNavigationDelegate> delegate);
-    // Decides camera and microphone requests. Every other permission, and every request the callback leaves
-    // unanswered, is denied.
-    void setOnPermissionRequest(std::function<void(WebViewPermissionRequest)> callback);
 
     // The page itself, for a view that shows it. Null once disposed.
     QWebEnginePage *page() const;
@@ -189,7 +162,6 @@ private:
     void onChannelMessage(const QString &name, const QString &text);
     bool allowNavigation(const QUrl &url, bool isMainFrame);
     bool decideNavigation(const QUrl &url, bool isMainFrame);
-    void onPermissionRequest(const QUrl &origin, int feature);
 
     std::shared_ptr<Shared> m_shared;
     QPointer<QWebEnginePage> m_page;
@@ -197,7 +169,6 @@ private:
     WebViewChannelHost *m_channelHost = nullptr;
     QMap<QString, WebViewJavaScriptChannel> m_channels;
     std::shared_ptr<WebViewNavigationDelegate> m_delegate;
-    std::function<void(WebViewPermissionRequest)> m_permissionCallback;
     bool m_urlReportedSinceStart = false;
     bool m_forgetStartPage = true;
     QString m_refusedMainFrameUrl;

@@ -389,10 +389,6 @@ struct LaunchCheckTest : AppUpdateTest {
                 calls << program;
                 return true;
             };
-            platform.run = [this](const QString &program, const QStringList &, QByteArray *) -> std::optional<int> {
-                calls << program;
-                return 0;
-            };
             platform.openInBrowser = [this](const QUrl &url) { calls << url.toString(); };
             platform.quit = [this] { calls << "quit"; };
             platform.appImagePath = [] { return QString(); };

@@ -13,7 +13,6 @@
 #include "support/temp_data_dir.h"
 #include "support/run_task.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>

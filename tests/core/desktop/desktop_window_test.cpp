@@ -14,6 +14,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+
 namespace {
 
 class RecordingMessenger : public velmora::Messenger
@@ -158,6 +161,34 @@ TEST_F(DesktopWindowTest, MaximizeButtonRectangleGoesToTheHostInPhysicalPixelsWh
     ASSERT_EQ(host.sent.size(), 2);
     EXPECT_TRUE(host.sent[1].second.args.isNull());
     EXPECT_FALSE(desktop.captionHover());
+}
+
+// Reports made before the view's layout carry values that are not numbers, or lie off the window: none of them
+// reaches the host, and the conversion never leaves int whatever it is given.
+TEST_F(DesktopWindowTest, MaximizeButtonReportsThatAreNotFiniteOrOffTheWindowAreIgnored)
+{
+    DesktopWindow &desktop = DesktopWindow::instance();
+    runTask(desktop.init(&window));
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    const qreal inf = std::numeric_limits<qreal>::infinity();
+    const std::array<std::array<qreal, 5>, 7> ignored = {{
+        {nan, 0, 46, 32, 1},
+        {1154, -inf, 46, 32, 1},
+        {1154, 0, inf, 32, 1},
+        {1154, 0, 46, 32, nan},
+        {1154, 0, 46, 32, 0},
+        {5000, 0, 46, 32, 1},      // right of the window
+        {-1e300, -1e300, 46, 32, 1}, // far above and left of it
+    }};
+    for (const auto &r : ignored)
+        desktop.reportMaximizeButton(r[0], r[1], r[2], r[3], r[4]);
+    EXPECT_TRUE(host.sent.isEmpty());
+    desktop.reportMaximizeButton(1154, 0, 46, 32, 1);
+    ASSERT_EQ(host.sent.size(), 1);
+    EXPECT_EQ(host.sent[0].second.args.toMap().value(QLatin1String("x")).toDouble(), 1154.0);
+
+    EXPECT_EQ(DesktopWindow::physicalRect(QRectF(-1e300, 0, 1e301, 32), 2), QRect(QPoint(-1000000000, 0), QSize(2000000000, 64)));
+    EXPECT_EQ(DesktopWindow::physicalRect(QRectF(nan, 0, 46, 32), 1).left(), 0);
 }
 
 TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatabaseThenTheWindow)

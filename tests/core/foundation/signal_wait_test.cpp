@@ -85,3 +85,28 @@ TEST(SignalWait, TheNextSignalEndsOnceWhenItComesTwiceInOneTurn)
     runTask(nextSignal(&other, &QObject::objectNameChanged));
     EXPECT_EQ(other.objectName(), "n");
 }
+
+// A sender destroyed while a bounded wait is pending: the wait ends as "nothing came", but the coroutine goes
+// on only once the destructor has returned, never inside it, where the sender and its owner are half gone.
+TEST(SignalWait, ABoundedWaitWhoseSenderIsDestroyedResumesAfterTheDestructor)
+{
+    auto *sender = new QObject;
+    bool destroying = false;
+    std::optional<bool> resumedInsideDestructor;
+    auto wait = [&]() -> QCoro::Task<bool> {
+        auto within = signalWithin(sender, &QObject::objectNameChanged, 5000ms);
+        const bool came = co_await within;
+        resumedInsideDestructor = destroying;
+        co_return came;
+    };
+    auto task = wait();
+    QTimer::singleShot(1, [&] {
+        destroying = true;
+        delete sender;
+        destroying = false;
+        EXPECT_FALSE(resumedInsideDestructor.has_value()) << "resumed inside the sender's destructor";
+    });
+    EXPECT_FALSE(runTask(std::move(task)));
+    ASSERT_TRUE(resumedInsideDestructor.has_value());
+    EXPECT_FALSE(*resumedInsideDestructor);
+}

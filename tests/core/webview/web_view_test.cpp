@@ -5,6 +5,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWebEnginePage>
@@ -169,6 +170,34 @@ TEST_F(WebViewTest, NavigationEventsDecisionsAndNoLocalFiles)
     QTest::qWait(500);
     EXPECT_EQ(runTask(controller.currentUrl()), std::optional<QString>(first.toString()));
     EXPECT_FALSE(runTask(controller.canGoBack()));
+}
+
+// Whatever a page asks of the device is refused by the bridge itself, whoever uses the controller.
+TEST_F(WebViewTest, EveryPermissionAPageAsksForIsDenied)
+{
+    WebViewController controller;
+    runTask(controller.runJavaScript(QStringLiteral("0")));
+    QSignalSpy asked(controller.page(), &QWebEnginePage::featurePermissionRequested);
+    QSignalSpy loaded(controller.page(), &QWebEnginePage::loadFinished);
+    // A secure origin, where the page may ask at all.
+    controller.page()->setHtml(QStringLiteral("<p>asks</p>"), QUrl(QStringLiteral("http://localhost/")));
+    ASSERT_TRUE(loaded.wait(15000));
+    ASSERT_EQ(eval(controller, QStringLiteral("window.isSecureContext")), QVariant(true));
+    // (Camera, microphone and location cannot be asked for on a machine without devices or a positioning
+    // service: the engine answers those without asking.)
+    runTask(controller.runJavaScript(QStringLiteral(R"JS(
+        window.r = {};
+        Notification.requestPermission().then(p => r.notifications = p);
+        navigator.clipboard.readText().then(() => r.clipboard = 'granted', e => r.clipboard = e.name);
+    )JS")));
+    QVariant result;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        result = eval(controller, QStringLiteral("Object.keys(r).length === 2 ? JSON.stringify({notifications: r.notifications, clipboard: r.clipboard}) : ''"));
+        return !result.toString().isEmpty();
+    }, 15000)) << eval(controller, QStringLiteral("JSON.stringify(r)")).toString().toStdString();
+    EXPECT_EQ(result.toString(), QStringLiteral(R"({"notifications":"denied","clipboard":"NotAllowedError"})"));
+    ASSERT_EQ(asked.size(), 1) << "the notification request reached the bridge";
+    EXPECT_EQ(asked[0][1].value<QWebEnginePage::Feature>(), QWebEnginePage::Notifications);
 }
 
 TEST_F(WebViewTest, OperationsWaitingWhenTheControllerGoesFailDisposed)

@@ -28,6 +28,7 @@
 #include <QQmlEngine>
 #include <QDir>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -196,6 +197,39 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     QMetaObject::invokeMethod(dialog, "open");
     QTest::qWait(400);
     window.grabWindow().save(out + QStringLiteral("/update-dialog-failed-1000-dark.png"));
+    QMetaObject::invokeMethod(dialog, "close");
+    QTest::qWait(300);
+
+    // Installing: the privileged step waits for its password with the window alive, and "Cancel" stops it.
+    const QString runner = work.path() + QStringLiteral("/waiting-pkexec");
+    {
+        QFile script(runner);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 30\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    fake.bodies["/desktop/latest.json"] =
+        QStringLiteral(R"({"version":"1.4.0","build":57,"packages":{"linux-deb":{"url":"%1","sha256":"%2","size":7}}})")
+            .arg(fake.url("/velmora.deb"),
+                 QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()))
+            .toUtf8();
+    DesktopUpdater installer(network, DesktopInstallKind::linuxDeb, 50, QUrl(fake.url("/desktop/latest.json")));
+    installer.setSslConfiguration(fake.trusting());
+    installer.setDownloadParent(work.path());
+    DesktopUpdater::Platform platform;
+    platform.privilegeRunner = runner;
+    installer.setPlatform(platform);
+    ASSERT_TRUE(runTask(installer.check()));
+    model.setUpdater(&installer, DesktopInstallKind::linuxDeb);
+    auto installing = installer.install();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.canCancel() && model.phase() == QStringLiteral("installing"); }, 10000));
+    QMetaObject::invokeMethod(dialog, "open");
+    QTest::qWait(400);
+    window.grabWindow().save(out + QStringLiteral("/update-dialog-installing-1000-dark.png"));
+    model.cancel();
+    runTask(std::move(installing));
+    EXPECT_EQ(model.phase(), QStringLiteral("available"));
     unregister();
 }
 

@@ -4,7 +4,7 @@
 #include "features/novel/meta/presentation/novel_cover_controller.h"
 #include "meta_fixture.h"
 
-#include <QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,7 +28,7 @@ public:
             QTimer wait;
             wait.setSingleShot(true);
             wait.start(200);
-            co_await qCoro(&wait, &QTimer::timeout);
+            co_await nextSignal(&wait, &QTimer::timeout);
         }
         if (fail)
             throw std::runtime_error("server said no");

@@ -4,7 +4,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "meta_fixture.h"
 
-#include <QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,7 +57,7 @@ public:
     {
         ++novelTextRequests;
         if (hold)
-            co_await qCoro(this, &FakeAi::released);
+            co_await nextSignal(this, &FakeAi::released);
         NovelTextTranslation t;
         if (!title.isEmpty())
             t.title = "[" + lang + "] " + title;
@@ -72,7 +72,7 @@ public:
     {
         ++titleRequests;
         if (hold)
-            co_await qCoro(this, &FakeAi::released);
+            co_await nextSignal(this, &FakeAi::released);
         QHash<int, QString> out;
         for (auto it = titles.cbegin(); it != titles.cend(); ++it)
             out.insert(it.key(), "[" + lang + "] " + it.value());

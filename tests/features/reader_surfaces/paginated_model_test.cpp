@@ -1,4 +1,5 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "core/platform/signal_wait.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
@@ -13,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -439,7 +439,7 @@ TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDrop
     late.setChapterTitleLookup([&](int idx) -> QCoro::Task<std::optional<QString>> {
         gate.setSingleShot(true);
         gate.start(30);
-        auto timeout = qCoro(&gate, &QTimer::timeout);
+        auto timeout = nextSignal(&gate, &QTimer::timeout);
         co_await timeout;
         co_return QStringLiteral("Title %1").arg(idx);
     });

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,21 +205,59 @@ bool matches(const QString &path, qint64 size, const QString &sha256)
 {
     if (!lengthMatches(path, size))
         return false;
-    // Opened without following a link, so the file hashed is the file checked above and later installed.
+    // Opened without following a link, so the file hashed is the file checked above.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    if (file.size() != size)
+    const bool result = matches(fd, size, sha256);
+    ::close(fd);
+    return result;
+}
+
+bool matches(int fd, qint64 size, const QString &sha256)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) != size)
         return false;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 offset = 0;
+    while (offset < size) {
+        const ssize_t got = ::pread(fd, buffer.data(), size_t(buffer.size()), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        hash.addData(QByteArrayView(buffer.constData(), qsizetype(got)));
+        offset += got;
+    }
+    // Nothing past the length it was checked at.
+    char extra = 0;
+    if (::pread(fd, &extra, 1, off_t(size)) != 0)
         return false;
     return QString::fromLatin1(hash.result().toHex()) == sha256.toLower();
+}
+
+QString appImageDownloadPath(const QString &appImage, qint64 build)
+{
+    return QFileInfo(appImage).absolutePath() + QStringLiteral("/.Velmora-update-") + QString::number(build)
+        + QStringLiteral(".AppImage");
+}
+
+QStringList privilegedInstallArguments(const QString &sha256)
+{
+    // Runs as root with the clean environment the privilege runner gives it (so mktemp works in /tmp). The
+    // folder is made new, mode 0700, owned by root: nothing of the user's can change the copy after its check.
+    static const QString script = QStringLiteral(
+        "umask 077\n"
+        "dir=$(mktemp -d \"${TMPDIR:-/tmp}/velmora-update-root.XXXXXXXXXX\") || exit 98\n"
+        "trap 'rm -rf -- \"$dir\"' EXIT\n"
+        "cat > \"$dir/velmora.deb\" || exit 98\n"
+        "sum=$(sha256sum < \"$dir/velmora.deb\") || exit 98\n"
+        "[ \"${sum%% *}\" = \"$1\" ] || exit %1\n"
+        "apt-get install -y --allow-downgrades \"$dir/velmora.deb\"\n")
+                                     .arg(kPrivilegedDigestMismatch);
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("velmora-update"), sha256.toLower()};
 }
 
 QStringList relaunchArguments(qint64 pid, const QString &program)
@@ -233,6 +272,8 @@ DebOutcome debOutcome(std::optional<int> exitStatus)
         return DebOutcome::relaunch;
     if (exitStatus == 126)
         return DebOutcome::askAgain;
+    if (exitStatus == kPrivilegedDigestMismatch)
+        return DebOutcome::refused;
     return DebOutcome::handOver;
 }
 

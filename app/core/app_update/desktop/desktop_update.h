@@ -73,6 +73,9 @@ std::optional<QString> makePrivateFolder(const QString &parent = QString());
 // True when `path` is a regular file (not a link) whose length is exactly `size` and whose SHA-256 is
 // `sha256`; a wrong length fails before any hashing. Read errors count as a mismatch.
 bool matches(const QString &path, qint64 size, const QString &sha256);
+// The same check on an open file, read from its start whatever its position: the file installed afterwards
+// through this descriptor is the file checked, whatever happens to its name meanwhile.
+bool matches(int fd, qint64 size, const QString &sha256);
 // Whether the length check alone already refused the file (for callers that report it).
 bool lengthMatches(const QString &path, qint64 size);
 
@@ -80,9 +83,21 @@ bool lengthMatches(const QString &path, qint64 size);
 // part of the script.
 QStringList relaunchArguments(qint64 pid, const QString &program);
 
-enum class DebOutcome { relaunch, askAgain, handOver };
-// pkexec apt-get: 0 relaunches, 126 (authorisation dismissed) offers the update again, anything else (or no
-// result) hands the package to the system's installer.
+// The AppImage's download: a hidden file beside it (".Velmora-update-<build>.AppImage"), so the rename that
+// installs it never leaves the file system.
+QString appImageDownloadPath(const QString &appImage, qint64 build);
+
+// The privileged install, run through the privilege runner ("pkexec"): "/bin/sh", "-c", a fixed script, its
+// name and the release's digest. The package arrives on standard input; as root the script copies it into a
+// folder only root can write, checks the copy's SHA-256 against the digest and installs that copy with
+// "apt-get install -y --allow-downgrades". Nothing else reaches the command line. A copy that does not match
+// exits with `kPrivilegedDigestMismatch` before apt-get runs.
+QStringList privilegedInstallArguments(const QString &sha256);
+constexpr int kPrivilegedDigestMismatch = 97;
+
+enum class DebOutcome { relaunch, askAgain, refused, handOver };
+// The privileged install: 0 relaunches, 126 (authorisation dismissed) offers the update again, a copy that did
+// not match is refused, anything else (or no result) hands the package to the system's installer.
 DebOutcome debOutcome(std::optional<int> exitStatus);
 
 } // namespace DesktopUpdateSafety

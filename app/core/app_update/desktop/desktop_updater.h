@@ -8,10 +8,12 @@
 #include <QSslConfiguration>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QProcess;
 
 enum class DesktopUpdatePhase { idle, checking, available, upToDate, downloading, verifying, installing, handedOff, failed };
 enum class DesktopUpdateError { network, checksum, install };
@@ -26,8 +28,8 @@ struct DesktopUpdateState
 };
 
 // Fetches the release manifest (https only), decides whether a newer build fits this copy, downloads the
-// package into a fresh private folder, verifies it and installs it. Every failure ends in a phase and a log
-// line; nothing reaches the caller.
+// package (beside an AppImage, else into a fresh private folder), verifies it and installs it, never blocking
+// the event loop. Every failure ends in a phase and a log line; nothing reaches the caller.
 class DesktopUpdater : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,8 @@ public:
     struct Platform
     {
         std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
-        // Runs and waits; none when the program could not be started.
-        std::function<std::optional<int>(const QString &program, const QStringList &arguments, QByteArray *output)> run;
+        // The program that runs the package install as root ("pkexec").
+        QString privilegeRunner;
         std::function<void(const QUrl &)> openInBrowser;
         std::function<void()> quit;
         std::function<QString()> appImagePath;
@@ -56,18 +58,28 @@ public:
 
     QCoro::Task<std::optional<DesktopUpdateManifest>> check();
     QCoro::Task<> install();
-    // Stops a running download: its file is deleted and the release is offered again. Does nothing otherwise.
+    // Stops a running download, or the privileged install while it can still be stopped (its prompt is up):
+    // the download is deleted and the release is offered again. Does nothing otherwise.
     void cancel();
-    // The folder the last download went to (tests).
+    // Whether `cancel` has something to stop.
+    bool cancellable() const;
+    // The file the last download went to (tests).
     QString lastDownload() const { return m_lastDownload; }
 
 signals:
     void stateChanged();
 
 private:
+    struct Package;
     void setState(DesktopUpdateState state);
+    void setPhase(DesktopUpdatePhase phase);
     void fail(DesktopUpdateError error);
-    QCoro::Task<> installDeb(QString file);
+    std::shared_ptr<Package> downloadTarget(DesktopPackage package, const DesktopPackageFile &file, QString *error);
+    // Nothing when the download arrived whole or was cancelled; else the failure, described in `problem`.
+    QCoro::Task<std::optional<DesktopUpdateError>> download(const DesktopPackageFile &file, std::shared_ptr<Package> target,
+                                                            QString *problem);
+    void replaceAppImage(const Package &target);
+    QCoro::Task<> installDeb(std::shared_ptr<Package> target, QString sha256);
 
     QNetworkAccessManager &m_network;
     DesktopInstallKind m_kind;
@@ -80,5 +92,7 @@ private:
     QString m_lastDownload;
     // The download in progress (the cancel token exists exactly while it runs).
     QPointer<QNetworkReply> m_download;
+    // The privileged install while it runs.
+    QProcess *m_process = nullptr;
     bool m_cancelled = false;
 };

@@ -90,7 +90,7 @@ Popup {
                         : AppLocalizations.of.tr("desktopUpdateInstalling")
                 }
                 Button {
-                    visible: parent.parent.parent.phase === "downloading"
+                    visible: dialog.model && dialog.model.canCancel
                     flat: true
                     text: AppLocalizations.of.tr("commonCancel")
                     onClicked: dialog.model.cancel()

@@ -23,6 +23,8 @@ class DesktopUpdateDialogModel : public QObject
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(int percent READ percent NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // A download, or an install whose password prompt may still be up, that "Cancel" stops.
+    Q_PROPERTY(bool canCancel READ canCancel NOTIFY changed)
 public:
     explicit DesktopUpdateDialogModel(QObject *parent = nullptr);
 
@@ -39,6 +41,7 @@ public:
     QString error() const;
     int percent() const;
     bool busy() const;
+    bool canCancel() const { return m_updater && m_updater->cancellable(); }
 
     Q_INVOKABLE void install();
     Q_INVOKABLE void openInBrowser();

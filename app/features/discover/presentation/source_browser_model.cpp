@@ -162,8 +162,6 @@ SourceBrowserModel::SourceBrowserModel(QObject *parent) : QObject(parent), m_con
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveNow(m_pendingSave); });
 
     m_controller->setJavaScriptMode(JavaScriptMode::Unrestricted);
-    // Every permission a page asks for is denied (the controller denies whatever nobody grants).
-    m_controller->setOnPermissionRequest([](WebViewPermissionRequest request) { request.deny(); });
     auto delegate = std::make_shared<WebViewNavigationDelegate>();
     delegate->onNavigationRequest = [this](const WebViewNavigationRequest &request) {
         return onNavigationRequest(request.url, request.isMainFrame) ? NavigationDecision::Navigate : NavigationDecision::Prevent;

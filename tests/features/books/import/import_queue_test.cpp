@@ -4,7 +4,7 @@
 #include "core/network/http_types.h"
 #include "features/books/domain/local_import_queue.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -36,7 +36,7 @@ public:
     {
         if (hangUntilCancelled) {
             if (!token->isCancelled()) {
-                auto cancelled = qCoro(token, &CancelToken::cancelled);
+                auto cancelled = nextSignal(token, &CancelToken::cancelled);
                 co_await cancelled;
             }
             // The interrupted download's own error, not a cancellation.
@@ -59,7 +59,7 @@ Book bookNamed(const QString &key)
 
 QCoro::Task<Book> waitThenBook(Gate *gate, QString key)
 {
-    auto opened = qCoro(gate, &Gate::opened);
+    auto opened = nextSignal(gate, &Gate::opened);
     co_await opened;
     co_return bookNamed(key);
 }
