@@ -83,6 +83,8 @@ std::string shown(double value, const std::string &counter)
     char text[64];
     if (!counter.empty())
         std::snprintf(text, sizeof text, "%.4g %s", value, counter.c_str());
+    else if (value < 1e-6)
+        std::snprintf(text, sizeof text, "%.2f ns", value * 1e9);
     else if (value < 1e-3)
         std::snprintf(text, sizeof text, "%.2f us", value * 1e6);
     else if (value < 1)
