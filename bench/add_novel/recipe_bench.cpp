@@ -21,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
@@ -120,4 +121,9 @@ BENCHMARK(BM_GumboParseOnly)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchm
 BENCHMARK(BM_RecipeRun)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibXml2XPath)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv,
+                         {{"BM_RecipeRun/204800", "BM_LibXml2XPath/204800", 1.5},
+                          {"BM_RecipeRun/2097152", "BM_LibXml2XPath/2097152", 1.5}});
+}

@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "bench_prose.h"
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -44,47 +46,10 @@ QTemporaryDir &scratch()
     return dir;
 }
 
-// Deterministic prose: words of varied length from a small generator.
-class Prose
-{
-public:
-    QString sentence()
-    {
-        static const char *words[] = {"the", "river", "walked", "beneath", "a", "lantern", "quietly", "of",
-                                      "mountains", "and", "she", "remembered", "every", "door", "in", "winter",
-                                      "silver", "machine", "whispered", "toward", "library", "hands", "old"};
-        const int n = 8 + int(next() % 14);
-        QString s;
-        for (int i = 0; i < n; ++i) {
-            if (i)
-                s += u' ';
-            s += QLatin1String(words[next() % (sizeof(words) / sizeof(*words))]);
-        }
-        s[0] = s[0].toUpper();
-        return s + u'.';
-    }
-    QString paragraph()
-    {
-        QString p;
-        const int n = 3 + int(next() % 5);
-        for (int i = 0; i < n; ++i)
-            p += (i ? " " : "") + sentence();
-        return p;
-    }
-
-private:
-    quint32 next()
-    {
-        m_state = m_state * 1664525u + 1013904223u;
-        return m_state >> 8;
-    }
-    quint32 m_state = 12345;
-};
-
 const QString &epubPath()
 {
     static const QString path = [] {
-        Prose prose;
+        BenchProse prose;
         EpubFixture f;
         f.title = "The Long Benchmark";
         QString navList, ncx;
@@ -132,7 +97,7 @@ const QString &epubPath()
 const QString &pdfPath()
 {
     static const QString path = [] {
-        Prose prose;
+        BenchProse prose;
         QList<QStringList> pages;
         for (int p = 0; p < kPdfPages; ++p) {
             QStringList lines{QStringLiteral("The Long Benchmark")};
@@ -385,8 +350,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);  // QPdfWriter draws its text with the application's fonts
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_Epub_Reader", "BM_Epub_Pandoc", 1.0},
+                          {"BM_Epub_Reader", "BM_Epub_Mutool", 1.0},
+                          {"BM_Pdf_ReaderTextPath", "BM_Pdf_Pdftotext", 1.2},
+                          {"BM_Import_Epub_Whole", "BM_Import_Epub_Floor", 1.3},
+                          {"BM_Import_Pdf_Whole", "BM_Import_Pdf_Floor", 1.3}});
 }

@@ -1,6 +1,8 @@
 // The Books shelf on 5,000 books with progress rows and 40 categories: building the shelf list (visible rows,
-// filters, sort, items) beside one raw query with the same join and order; and one stored section served by
-// the repository beside a plain file read.
+// filters, sort, items) beside one raw query with the same join and order; and a stored section served by the
+// repository, each case beside its plain baseline: read again (kept row, file in the page cache) beside a plain
+// file read; read for the first time (a database job) beside the row through raw sqlite3 and the plain read;
+// read again with its file dropped from the page cache beside a plain read of a file dropped the same way.
 //
 // Recorded (shared 8-core VM, load 5-10, wall time): sectionText took 98-196 µs against a plain read of 18-31 µs
 // and a bare round trip of 24-42 µs; with the kept section rows (no database job) and the faster hand-over it
@@ -10,7 +12,6 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
-#include "core/logging/log.h"
 #include "core/network/http_client.h"
 #include "core/storage/book_storage.h"
 #include "features/books/data/book_repository.h"
@@ -21,7 +22,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -124,16 +127,47 @@ QString sectionText()
     return text;
 }
 
-void BM_SectionText(benchmark::State &state)
+HttpClient &client()
 {
-    static HttpClient client;
-    static BookRepository repository(shelf(), client);
-    const QString key = QStringLiteral("local-%1").arg(1, 32, 10, QLatin1Char('0'));
+    static HttpClient made;
+    return made;
+}
+
+// A stored section of book `book` with its row; answers the key and the file's full path.
+QPair<QString, QString> storedSection(int book)
+{
+    const QString key = QStringLiteral("local-%1").arg(book, 32, 10, QLatin1Char('0'));
     const QString path = runTask(BookStorage::write(key, 0, sectionText()));
     runTask(shelf().execute(QStringLiteral("INSERT OR REPLACE INTO book_sections (book_key, section_idx, title, "
                                            "content_path, is_downloaded, cached_at) VALUES (?, 0, 'One', ?, 1, 0)"),
                             {sqlText(key), sqlText(path)}));
-    LogCapture quiet(true);
+    return {key, BookStorage::resolve(path)};
+}
+
+// Drops the file from the page cache with the clock stopped; false (and the run failed) when the system will not.
+bool dropCold(benchmark::State &state, const QString &path)
+{
+    state.PauseTiming();
+    const bool dropped = dropFromPageCache(QFile::encodeName(path).constData());
+    state.ResumeTiming();
+    if (!dropped)
+        state.SkipWithError("the file could not be dropped from the page cache");
+    return dropped;
+}
+
+QString plainRead(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("section file not readable");
+    return QString::fromUtf8(file.readAll());
+}
+
+// A section read again: its row kept by the repository, its file in the page cache.
+void BM_SectionText(benchmark::State &state)
+{
+    static BookRepository repository(shelf(), client());
+    const QString key = storedSection(1).first;
     for (auto _ : state)
         benchmark::DoNotOptimize(runTask(repository.sectionText(key, 0)).text.size());
 }
@@ -141,12 +175,73 @@ void BM_SectionText(benchmark::State &state)
 // Baseline: the same file read and decoded on the calling thread.
 void BM_SectionText_PlainRead(benchmark::State &state)
 {
-    const QString key = QStringLiteral("local-%1").arg(2, 32, 10, QLatin1Char('0'));
-    const QString path = BookStorage::resolve(runTask(BookStorage::write(key, 0, sectionText())));
+    const QString path = storedSection(2).second;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainRead(path).size());
+}
+
+// The first read of a section: a repository that has read nothing yet, so the row comes from the database
+// worker in the same job as the file.
+void BM_SectionText_FirstRead(benchmark::State &state)
+{
+    const QString key = storedSection(3).first;
     for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(QString::fromUtf8(file.readAll()).size());
+        state.PauseTiming();
+        auto repository = std::make_unique<BookRepository>(shelf(), client());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runTask(repository->sectionText(key, 0)).text.size());
+        state.PauseTiming();
+        repository.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Baseline of a first read: the row through raw sqlite3 on the calling thread, then the plain read.
+void BM_SectionText_FirstRead_RawRowAndRead(benchmark::State &state)
+{
+    const QString key = storedSection(4).first;
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(scratch().filePath(QStringLiteral("books.sqlite"))).constData(), &raw,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT content_path FROM book_sections WHERE book_key = ? AND section_idx = 0", -1,
+                       &stmt, nullptr);
+    const QByteArray rawKey = key.toUtf8();
+    for (auto _ : state) {
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, rawKey.constData(), int(rawKey.size()), SQLITE_STATIC);
+        if (sqlite3_step(stmt) != SQLITE_ROW) {
+            state.SkipWithError("section row not found");
+            break;
+        }
+        const QString stored = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        benchmark::DoNotOptimize(plainRead(BookStorage::resolve(stored)).size());
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+}
+
+// A section read again whose file is no longer in the page cache: the kept row, the file from the disk.
+void BM_SectionText_ColdFile(benchmark::State &state)
+{
+    static BookRepository repository(shelf(), client());
+    const auto [key, path] = storedSection(5);
+    runTask(repository.sectionText(key, 0));
+    for (auto _ : state) {
+        if (!dropCold(state, path))
+            break;
+        benchmark::DoNotOptimize(runTask(repository.sectionText(key, 0)).text.size());
+    }
+}
+
+// Baseline: the plain read of a file dropped from the page cache the same way.
+void BM_SectionText_ColdFile_PlainRead(benchmark::State &state)
+{
+    const QString path = storedSection(6).second;
+    for (auto _ : state) {
+        if (!dropCold(state, path))
+            break;
+        benchmark::DoNotOptimize(plainRead(path).size());
     }
 }
 
@@ -164,6 +259,10 @@ BENCHMARK(BM_ShelfList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShelfList_OneSqlQuery)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionText_PlainRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionText_FirstRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionText_FirstRead_RawRowAndRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionText_ColdFile)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SectionText_ColdFile_PlainRead)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_SectionText_RoundTrip)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
@@ -171,8 +270,10 @@ int main(int argc, char **argv)
     qputenv("VELMORA_DATA_DIR", scratch().path().toUtf8());
     QCoreApplication app(argc, argv);
     BookStorage::setRootForTests(scratch().filePath(QStringLiteral("books")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_ShelfList/0", "BM_ShelfList_OneSqlQuery/0", 1.5},
+                          {"BM_ShelfList/1", "BM_ShelfList_OneSqlQuery/1", 1.5},
+                          {"BM_SectionText", "BM_SectionText_PlainRead", 1.2},
+                          {"BM_SectionText_FirstRead", "BM_SectionText_FirstRead_RawRowAndRead", 1.2},
+                          {"BM_SectionText_ColdFile", "BM_SectionText_ColdFile_PlainRead", 1.2}});
 }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -239,8 +240,8 @@ int main(int argc, char **argv)
 {
     qputenv("VELMORA_DATA_DIR", scratch().path().toUtf8());
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_UpsertChapterList_Generated/existing:0", "BM_UpsertChapterList_RawSqlite/existing:0", 1.3},
+                          {"BM_UpsertChapterList_Generated/existing:1", "BM_UpsertChapterList_RawSqlite/existing:1", 1.3},
+                          {"BM_ReadChapterList_Generated", "BM_ReadChapterList_RawSqlite", 1.3}});
 }

@@ -1,9 +1,9 @@
 // Chapter downloads and EPUB export, each beside a plain baseline in the same run:
-//  - exporting a 2,000-chapter novel (about 40 MB of text) with the EPUB writer, against a plain libzip writer
+//  - exporting a 2,000-chapter novel (about 40 MB of varied prose) with the EPUB writer, against a plain libzip writer
 //    of the same prepared entries and against pandoc making an EPUB 3 of the same chapters (peak memory as
 //    counters: this process's, and pandoc's);
 //  - a 500-chapter device job from a loopback CDN, against a plain QNetworkAccessManager loop that fetches and
-//    writes the same files.
+//    writes the same files six at a time, as the job does.
 
 #include "core/config/preference_store.h"
 #include "core/database/database_service.h"
@@ -15,7 +15,6 @@
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/downloads/data/epub_writer.h"
 #include "features/reader/data/chapter_service.h"
-#include "core/logging/log.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
@@ -31,6 +30,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "bench_prose.h"
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zip.h>
@@ -40,6 +41,7 @@ namespace {
 constexpr int kExportChapters = 2000;
 constexpr int kChapterChars = 20000;
 constexpr int kJobChapters = 500;
+constexpr int kJobConcurrency = 6;
 
 QTemporaryDir &scratch()
 {
@@ -61,13 +63,13 @@ const EpubBook &book()
         b.novelKey = QStringLiteral("bench:novel");
         b.title = QStringLiteral("The Long Road & Other Tales");
         b.author = QStringLiteral("A. Writer");
-        const QString paragraph = QStringLiteral(
-            "The lanterns of Veyl were lit one by one as the river fog came in, and Mara counted them under her breath. ");
+        // Varied prose (the long book fixtures' words), so the entries compress like a novel's text does.
+        BenchProse prose;
         for (int n = 0; n < kExportChapters; ++n) {
             QString text;
-            text.reserve(kChapterChars + 200);
+            text.reserve(kChapterChars + 1000);
             while (text.size() < kChapterChars)
-                text += paragraph + (text.size() % 700 < 120 ? QStringLiteral("\n\n") : QString());
+                text += prose.paragraph() + QStringLiteral("\n\n");
             b.chapters << EpubChapter{n, QStringLiteral("Chapter %1: <The Gate> & more").arg(n + 1), text};
         }
         return b;
@@ -194,7 +196,6 @@ JobWorld &world()
 void BM_ClientJob_Orchestrator(benchmark::State &state)
 {
     JobWorld &w = world();
-    LogCapture quiet;
     for (auto _ : state) {
         state.PauseTiming();
         runTask(DatabaseService::instance().db().execute(QStringLiteral("DELETE FROM chapters WHERE novel_key = 'job'")));
@@ -209,6 +210,8 @@ void BM_ClientJob_Orchestrator(benchmark::State &state)
     state.counters["chapters"] = kJobChapters;
 }
 
+// The orchestrator keeps six chapters in flight; so does the baseline: six requests at once, each finished
+// reply written and replaced by the next until every file is written.
 void BM_ClientJob_PlainQnamLoop(benchmark::State &state)
 {
     JobWorld &w = world();
@@ -216,15 +219,30 @@ void BM_ClientJob_PlainQnamLoop(benchmark::State &state)
     const QString dir = scratch().filePath(QStringLiteral("plain"));
     QDir().mkpath(dir);
     for (auto _ : state) {
-        for (int n = 0; n < w.urls.size(); ++n) {
+        int next = 0;
+        int written = 0;
+        bool failed = false;
+        QEventLoop loop;
+        std::function<void()> start = [&] {
+            const int n = next++;
             QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(w.urls.at(n))));
-            QEventLoop loop;
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-            QFile file(dir + QStringLiteral("/%1.txt").arg(n));
-            file.open(QIODevice::WriteOnly);
-            file.write(reply->readAll());
-            reply->deleteLater();
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, n] {
+                reply->deleteLater();
+                QFile file(dir + QStringLiteral("/%1.txt").arg(n));
+                failed = failed || reply->error() != QNetworkReply::NoError || !file.open(QIODevice::WriteOnly)
+                    || file.write(reply->readAll()) < 0;
+                if (++written == w.urls.size())
+                    loop.quit();
+                else if (next < w.urls.size())
+                    start();
+            });
+        };
+        for (int i = 0; i < kJobConcurrency && next < w.urls.size(); ++i)
+            start();
+        loop.exec();
+        if (failed) {
+            state.SkipWithError("a chapter could not be fetched or written");
+            break;
         }
     }
     state.counters["chapters"] = kJobChapters;
@@ -241,8 +259,8 @@ BENCHMARK(BM_ClientJob_Orchestrator)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_EpubExport_Writer", "BM_EpubExport_PlainLibzip", 1.3},
+                          {"BM_EpubExport_Writer", "BM_EpubExport_Pandoc", 0},
+                          {"BM_ClientJob_Orchestrator", "BM_ClientJob_PlainQnamLoop", 1.3}});
 }

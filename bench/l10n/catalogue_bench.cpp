@@ -13,6 +13,7 @@
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -161,8 +162,12 @@ BENCHMARK(BM_Values_Formatter);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_FixedText_Formatter", "BM_FixedText_Generated", 2.0},
+                          {"BM_FixedText_FormatterCurrent", "BM_FixedText_GeneratedCurrent", 2.0},
+                          {"BM_FixedText_FormatterCurrent", "", 1e-6},
+                          {"BM_Plural_Formatter", "BM_Plural_Generated", 2.0},
+                          {"BM_PluralAfterValue_Formatter", "BM_PluralAfterValue_Generated", 2.0},
+                          {"BM_Grouped_Formatter", "BM_Grouped_Generated", 2.0},
+                          {"BM_Values_Formatter", "BM_Values_Generated", 2.0}});
 }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -255,8 +256,17 @@ int main(int argc, char **argv)
 {
     qputenv("VELMORA_DATA_DIR", scratch().path().toUtf8());
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // A title query is a keystroke: it must stay well inside one frame.
+    return runBenchmarks(argc, argv,
+                         {{"BM_BuildTitleIndex", "BM_BuildTitleIndex_Baseline", 0},
+                          {"BM_TitleQuery/0", "BM_TitleQuery_Baseline/0", 0},
+                          {"BM_TitleQuery/1", "BM_TitleQuery_Baseline/1", 0},
+                          {"BM_TitleQuery/2", "BM_TitleQuery_Baseline/2", 0},
+                          {"BM_TitleQuery/3", "BM_TitleQuery_Baseline/3", 0},
+                          {"BM_TitleQuery/0", "", 1 / 60.0},
+                          {"BM_TitleQuery/1", "", 1 / 60.0},
+                          {"BM_TitleQuery/2", "", 1 / 60.0},
+                          {"BM_TitleQuery/3", "", 1 / 60.0},
+                          {"BM_Listing/0", "BM_Listing_OneSqlQuery/0", 0},
+                          {"BM_Listing/1", "BM_Listing_OneSqlQuery/1", 0}});
 }

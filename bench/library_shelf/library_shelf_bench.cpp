@@ -5,7 +5,6 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
-#include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/library/data/category_queries.h"
@@ -16,6 +15,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -228,9 +228,10 @@ int main(int argc, char **argv)
     qputenv("VELMORA_DATA_DIR", scratch().path().toUtf8());
     QCoreApplication app(argc, argv);
     ScopedAppScope scope;
-    LogCapture quiet;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_CategoryCounts", "BM_CategoryCounts_RawSql", 1.3},
+                          {"BM_HiddenNovelKeys", "BM_HiddenNovelKeys_RawSql", 1.3},
+                          {"BM_CategorizedNovelKeys", "BM_CategorizedNovelKeys_RawSql", 1.3},
+                          {"BM_MovePlannedAndWritten", "BM_MoveRenumberAll_RawSql", 0},
+                          {"BM_MovePlannedAndWritten", "BM_MoveRenumberAll_RawSql", 0, "rows"}});
 }

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -115,8 +116,7 @@ BENCHMARK(BM_SharedClientWithInterceptors)->Unit(benchmark::kMicrosecond)->MinTi
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_ClientWithoutInterceptors", "BM_BareQNetworkAccessManager", 0},
+                          {"BM_SharedClientWithInterceptors", "BM_BareQNetworkAccessManager", 0}});
 }

@@ -5,7 +5,6 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
-#include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -24,6 +23,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -101,14 +101,6 @@ Env &env()
     return *g_env;
 }
 
-void waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // ---- The chapter sync's write ----
 
 void BM_SyncWrite(benchmark::State &state)
@@ -172,7 +164,10 @@ void BM_ListModel(benchmark::State &state)
         int updates = 0;
         QObject::connect(&model, &NovelChapterListModel::chaptersUpdated, [&updates] { ++updates; });
         model.setNovelKey(QStringLiteral("listed"));
-        waitUntil([&] { return model.listReady() && model.titleShown(kChapters - 1) != QStringLiteral("Chapter 10000"); });
+        if (!waitForReady(state,
+                       [&] { return model.listReady() && model.titleShown(kChapters - 1) != QStringLiteral("Chapter 10000"); },
+                       20000, "the chapter list never became ready"))
+            break;
         // Build what the open group shows.
         for (int r = 0; r < model.rowCount(); ++r)
             benchmark::DoNotOptimize(model.index(r).data(NovelChapterListModel::TitleRole));
@@ -261,10 +256,10 @@ BENCHMARK(BM_CountWords_WcW)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    LogCapture quiet;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv,
+                                     {{"BM_SyncWrite", "BM_SyncWrite_RawSqlite", 1.3},
+                                      {"BM_ListModel", "BM_ListModel_PlainSelectAndGroups", 1.5},
+                                      {"BM_CountWords", "BM_CountWords_WcW", 1.5}});
     delete g_env; // before the application goes
-    return 0;
+    return status;
 }

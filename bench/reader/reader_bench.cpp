@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #ifdef VELMORA_BENCH_FREETYPE
@@ -200,8 +201,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ScopedAppScope scope;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_OpenStoredChapter_Service", "BM_OpenStoredChapter_RawSqliteAndQFile", 2.0},
+                          {"BM_UpdatePrefs_Notifier", "BM_UpdatePrefs_RawUpsert", 1.5},
+                          {"BM_ParseFont_Parser/0", "BM_ParseFont_FreeType/0", 2.0},
+                          {"BM_ParseFont_Parser/1", "BM_ParseFont_FreeType/1", 2.0},
+                          {"BM_ParseFont_Parser/2", "BM_ParseFont_FreeType/2", 2.0}});
 }

@@ -1,6 +1,10 @@
-// Frame times while auto-scrolling: the continuous reader scrolling through three chapters at 300 px/s beside a
-// plain ListView of Text items moved by the same speed. Run under xvfb-run (a real window and render loop); the
-// counters give the 50th and 95th percentile of the intervals between presented frames and the frames counted.
+// The work per frame while auto-scrolling: the continuous reader scrolling through three chapters at 300 px/s
+// beside a plain ListView of Text items moved by the same speed. Run under xvfb-run (a real window and render
+// loop). Neither offscreen nor under Xvfb are frames paced (both sides present every few milliseconds), so the
+// interval between frames says nothing; what is measured is the time each frame spends in its update (event
+// delivery, polish, the scroll step) and its scene-graph sync, on the GUI thread of the basic render loop, without
+// the wait for a free buffer and the render itself. Counters: work_p50_ms, work_p95_ms, frames, and the
+// presented interval's p50/p95 for reference.
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "l10n/localizations.h"
@@ -14,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 
@@ -34,49 +39,117 @@ QString chapterText(int n)
 }
 
 struct FrameStats {
-    double p50 = 0;
-    double p95 = 0;
+    double workP50 = 0;
+    double workP95 = 0;
+    double intervalP50 = 0;
+    double intervalP95 = 0;
     int frames = 0;
 };
 
-// Collects the intervals between presented frames of a window for kRunMs, ignoring the first half second.
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * p)));
+}
+
+// Times each frame of the basic render loop from the window's update request to the end of its sync, less the
+// wait for the frame to begin (a free buffer), ignoring the first half second.
+class FrameWork : public QObject
+{
+public:
+    explicit FrameWork(QQuickWindow *window) : m_window(window)
+    {
+        m_clock.start();
+        window->installEventFilter(this);
+        connect(window, &QQuickWindow::beforeFrameBegin, this, [this] { m_beginAsked = m_clock.nsecsElapsed(); },
+                Qt::DirectConnection);
+        connect(window, &QQuickWindow::beforeSynchronizing, this, [this] { m_syncStart = m_clock.nsecsElapsed(); },
+                Qt::DirectConnection);
+        connect(window, &QQuickWindow::afterSynchronizing, this, [this] { frameDone(); }, Qt::DirectConnection);
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_lastSwap >= 0 && m_clock.elapsed() > 500)
+                m_intervals.append((now - m_lastSwap) / 1e6);
+            m_lastSwap = now;
+        });
+    }
+
+    FrameStats stats() const
+    {
+        FrameStats s;
+        s.frames = int(m_work.size());
+        s.workP50 = percentile(m_work, 0.5);
+        s.workP95 = percentile(m_work, 0.95);
+        s.intervalP50 = percentile(m_intervals, 0.5);
+        s.intervalP95 = percentile(m_intervals, 0.95);
+        return s;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_frameStart < 0) {
+            m_frameStart = m_clock.nsecsElapsed();
+            m_beginAsked = -1;
+            m_syncStart = -1;
+        }
+        return false;
+    }
+
+private:
+    void frameDone()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_frameStart >= 0 && m_clock.elapsed() > 500) {
+            const qint64 waited = m_beginAsked >= 0 && m_syncStart >= m_beginAsked ? m_syncStart - m_beginAsked : 0;
+            m_work.append((now - m_frameStart - waited) / 1e6);
+        }
+        m_frameStart = -1;
+    }
+
+    QQuickWindow *m_window;
+    QElapsedTimer m_clock;
+    qint64 m_frameStart = -1;
+    qint64 m_beginAsked = -1;
+    qint64 m_syncStart = -1;
+    qint64 m_lastSwap = -1;
+    QList<double> m_work;
+    QList<double> m_intervals;
+};
+
+// Runs the window's frames for kRunMs with `perFrame` called after each frame's animations.
 FrameStats measure(QQuickWindow *window, const std::function<void(qint64)> &perFrame)
 {
-    QList<double> intervals;
+    FrameWork work(window);
     QElapsedTimer clock;
     clock.start();
-    qint64 last = -1;
-    QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
+    QObject::connect(window, &QQuickWindow::afterAnimating, &work, [&] {
         if (perFrame)
             perFrame(clock.elapsed());
         window->update();
-    });
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0 && clock.elapsed() > 500)
-            intervals.append((now - last) / 1e6);
-        last = now;
     });
     window->update();
     QEventLoop loop;
     QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
     loop.exec();
-    QObject::disconnect(window, nullptr, nullptr, nullptr);
-    FrameStats s;
-    std::sort(intervals.begin(), intervals.end());
-    s.frames = int(intervals.size());
-    if (!intervals.isEmpty()) {
-        s.p50 = intervals.at(intervals.size() / 2);
-        s.p95 = intervals.at(std::min<qsizetype>(intervals.size() - 1, qsizetype(intervals.size() * 0.95)));
-    }
-    return s;
+    return work.stats();
 }
 
-void report(benchmark::State &state, const FrameStats &s)
+// Fails the run when too few frames were seen to say anything.
+bool report(benchmark::State &state, const FrameStats &s)
 {
-    state.counters["p50_ms"] = s.p50;
-    state.counters["p95_ms"] = s.p95;
+    state.counters["work_p50_ms"] = s.workP50;
+    state.counters["work_p95_ms"] = s.workP95;
     state.counters["frames"] = s.frames;
+    state.counters["interval_p50_ms"] = s.intervalP50;
+    state.counters["interval_p95_ms"] = s.intervalP95;
+    if (s.frames < 100) {
+        state.SkipWithError("fewer than 100 frames were rendered: no window or no render loop");
+        return false;
+    }
+    return true;
 }
 
 void BM_ContinuousAutoScroll(benchmark::State &state)
@@ -111,8 +184,9 @@ void BM_ContinuousAutoScroll(benchmark::State &state)
         column->setAutoScrolling(true);
         const FrameStats s = measure(window, {});
         column->setAutoScrolling(false);
-        report(state, s);
         state.counters["chapters"] = column->blockCount();
+        if (!report(state, s))
+            break;
     }
 }
 
@@ -157,7 +231,8 @@ void BM_ListViewOfTextScroll(benchmark::State &state)
             }
             lastMs = ms;
         });
-        report(state, s);
+        if (!report(state, s))
+            break;
     }
 }
 
@@ -168,13 +243,15 @@ BENCHMARK(BM_ListViewOfTextScroll)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
+    // Every frame's work on the GUI thread, where it can be timed.
+    qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     const QDir dir(QStringLiteral(VELMORA_SOURCE_DIR "/app/assets/fonts/newsreader"));
     for (const QString &name : dir.entryList({QStringLiteral("*.ttf")}))
         QFontDatabase::addApplicationFont(dir.filePath(name));
     registerL10nQml();
     registerReaderSurfacesQml();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_ContinuousAutoScroll", "BM_ListViewOfTextScroll", 1.0, "work_p95_ms"},
+                          {"BM_ContinuousAutoScroll", "", 1000.0 / 60, "work_p95_ms"}});
 }

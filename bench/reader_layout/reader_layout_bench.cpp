@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTextLayout>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -115,7 +116,7 @@ int main(int argc, char **argv)
     const QDir dir(QStringLiteral(VELMORA_SOURCE_DIR "/app/assets/fonts/newsreader"));
     for (const QString &name : dir.entryList({QStringLiteral("*.ttf")}))
         QFontDatabase::addApplicationFont(dir.filePath(name));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_Paginate/18", "BM_RawTextLayout/18", 1.5},
+                          {"BM_RepaginateAfterFontChange", "BM_RawTextLayout/21", 0}});
 }

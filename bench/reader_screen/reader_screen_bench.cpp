@@ -29,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringListModel>
+#include "bench_run.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -84,13 +85,6 @@ struct Env {
         window.resize(800, 820);
         window.show();
     }
-    void waitUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     TempDataDir data;
     ScopedAppScope scope;
     QQmlEngine engine;
@@ -142,7 +136,13 @@ void BM_DrawerOpen(benchmark::State &state)
         item->setSize(QSizeF(360, 820));
         item->setProperty("opened", true);
         auto *model = root->findChild<ChapterDrawerModel *>();
-        e.waitUntil([&] { return model->status() == QLatin1String("data") && model->currentRow() >= 0; });
+        if (!model) {
+            state.SkipWithError("the drawer has no chapter model");
+            break;
+        }
+        if (!waitForReady(state, [&] { return model->status() == QLatin1String("data") && model->currentRow() >= 0; },
+                         10000, "the drawer's chapter list never became ready"))
+            break;
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(e.window.grabWindow());
     }
@@ -200,7 +200,9 @@ void BM_RouteToFirstText(benchmark::State &state)
         shown.savedScrollPercent = 0.2;
         emit session->changed();
         auto *model = root->findChild<PaginatedReaderModel *>();
-        e.waitUntil([&] { return model && model->laidOut() && model->currentSheet() > 0; });
+        if (!waitForReady(state, [&] { return model && model->laidOut() && model->currentSheet() > 0; },
+                         10000, "the reader never laid out the chapter"))
+            break;
         benchmark::DoNotOptimize(e.window.grabWindow());
     }
 }
@@ -238,9 +240,9 @@ BENCHMARK(BM_RouteToFirstText_PlainText)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv,
+                                     {{"BM_DrawerOpen", "BM_DrawerOpen_PlainListView", 1.5},
+                                      {"BM_RouteToFirstText", "BM_RouteToFirstText_PlainText", 0}});
     delete g_env; // before the application goes
-    return 0;
+    return status;
 }

@@ -1,7 +1,9 @@
 #include "core/logging/log.h"
+#include "core/logging/log_silence.h"
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +26,8 @@ std::vector<Sink *> &sinks()
     return list;
 }
 
+std::atomic<int> g_silences{0};
+
 } // namespace
 
 struct LogCapture::Impl {
@@ -32,7 +36,7 @@ struct LogCapture::Impl {
 
 void logRaw(const QString &line)
 {
-    bool echo = true;
+    bool echo = g_silences.load(std::memory_order_relaxed) == 0;
     {
         QMutexLocker lock(&sinkMutex());
         for (Sink *sink : sinks()) {
@@ -97,3 +101,7 @@ void LogCapture::clear()
     QMutexLocker lock(&sinkMutex());
     d->sink.lines.clear();
 }
+
+LogSilence::LogSilence() { g_silences.fetch_add(1, std::memory_order_relaxed); }
+
+LogSilence::~LogSilence() { g_silences.fetch_sub(1, std::memory_order_relaxed); }

@@ -99,6 +99,22 @@ TEST(EpubWriter, ArchiveIsWellFormedAndStable)
     EXPECT_TRUE(epubIdentifierFor("novel-1").startsWith("urn:uuid:"));
 }
 
+TEST(EpubWriter, ChapterBodiesAreEscapedLineByLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("b.epub");
+    EpubBook book = sampleBook("novel-2");
+    QString text = QStringLiteral("  Tom & \"Jerry\" <it's>  \r\n\n\t\n");
+    text += QStringLiteral("Cat 😺 then a lone ") + QChar(0xD800) + QStringLiteral(" and U+FFFF ") + QChar(0xFFFF) + u'.';
+    text += QStringLiteral("\nÜber\x01 café");
+    book.chapters = {{0, QStringLiteral("One"), text}};
+    writeEpub(book, path);
+    const QByteArray chapter = entryData(readZip(path), "OEBPS/chapter-00001.xhtml");
+    EXPECT_TRUE(chapter.contains("<h2>One</h2>\n<p>Tom &amp; &quot;Jerry&quot; &lt;it&#39;s&gt;</p>\n"
+                                 "<p>Cat 😺 then a lone  and U+FFFF .</p>\n<p>Über café</p>\n</section>"))
+        << chapter.toStdString();
+}
+
 TEST(EpubWriter, CoverOnlyWhenItIsAPicture)
 {
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 BookLibraryItem bookLibraryItem(const UserBookLocal &row, const std::optional<BookProgressLocal> &progress)
 {
@@ -30,12 +31,20 @@ QList<UserBookLocal> sortRows(QList<UserBookLocal> rows, const QString &sortKey)
         std::stable_sort(rows.begin(), rows.end(),
                          [](const UserBookLocal &a, const UserBookLocal &b) { return a.createdAt > b.createdAt; });
     } else if (sortKey == kSortTitle) {
-        QHash<QString, QString> titles;
+        // Each title lowered once and positions sorted, not rows: a comparison is one string comparison, with
+        // no look-up and no row moved until the order is known.
+        QList<QString> titles;
+        titles.reserve(rows.size());
         for (const UserBookLocal &row : rows)
-            titles.insert(row.bookKey, BookRowDisplay::displayTitle(row).toLower());
-        std::stable_sort(rows.begin(), rows.end(), [&](const UserBookLocal &a, const UserBookLocal &b) {
-            return titles.value(a.bookKey) < titles.value(b.bookKey);
-        });
+            titles.append(BookRowDisplay::displayTitle(row).toLower());
+        QList<qsizetype> order(rows.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return titles[a] < titles[b]; });
+        QList<UserBookLocal> sorted;
+        sorted.reserve(rows.size());
+        for (const qsizetype i : order)
+            sorted.append(std::move(rows[i]));
+        return sorted;
     } else if (sortKey == kSortCustom) {
         std::stable_sort(rows.begin(), rows.end(), [](const UserBookLocal &a, const UserBookLocal &b) {
             return compareShelfOrder(a.shelfPosition, a.createdAt, a.bookKey, b.shelfPosition, b.createdAt,

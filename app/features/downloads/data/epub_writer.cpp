@@ -1,6 +1,8 @@
 #include "features/downloads/data/epub_writer.h"
 
 #include <QFile>
+#include <QStringEncoder>
+#include <QStringTokenizer>
 #include <QUuid>
 #include <cerrno>
 #include <deque>
@@ -8,32 +10,108 @@
 
 namespace {
 
+// Whether a UTF-16 unit goes into XML text as it is: not markup, not a control character other than tab and
+// line breaks, not a surrogate (pairs are looked at whole), not U+FFFE/U+FFFF.
+bool xmlPlain(char16_t c)
+{
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+        return false;
+    return !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+}
+
+qsizetype xmlPlainPrefix(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && xmlPlain(text[i].unicode()))
+        ++i;
+    return i;
+}
+
+// Walks `text` once: runs that go in as they are to `plain`, markup as entities to `entity`. A surrogate pair
+// is kept whole; a lone surrogate, a control character and U+FFFE/U+FFFF are dropped.
+template <class Plain, class Entity>
+void escapeXmlText(QStringView text, Plain &&plain, Entity &&entity)
+{
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype start = i;
+        while (i < size && xmlPlain(text[i].unicode()))
+            ++i;
+        if (i > start)
+            plain(text.sliced(start, i - start));
+        if (i == size)
+            break;
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'&':
+            entity(QLatin1String("&amp;"));
+            break;
+        case u'<':
+            entity(QLatin1String("&lt;"));
+            break;
+        case u'>':
+            entity(QLatin1String("&gt;"));
+            break;
+        case u'"':
+            entity(QLatin1String("&quot;"));
+            break;
+        case u'\'':
+            entity(QLatin1String("&#39;"));
+            break;
+        default:
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                plain(text.sliced(i, 2));
+                ++i;
+            }
+            break;
+        }
+        ++i;
+    }
+}
+
+} // namespace
+
+namespace {
+
 // Fixed namespace of the identifiers this application gives its books.
 const QUuid kBookNamespace(QStringLiteral("6f3c2a4e-8b1d-5e7a-9c0f-2d4b6a8e1f3c"));
 
-QString xhtmlChapter(const EpubChapter &chapter, const QString &language)
+// The chapter's XHTML written straight as UTF-8: the text is walked once, line by line, with no list of lines,
+// no trimmed copies and no second copy of the whole chapter for the encoding.
+QByteArray xhtmlChapter(const EpubChapter &chapter, const QString &language)
 {
-    QString out;
-    out.reserve(chapter.text.size() + 512);
+    QByteArray out;
+    out.reserve(chapter.text.size() + chapter.text.size() / 4 + 512);
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const auto plain = [&](QStringView run) {
+        const qsizetype at = out.size();
+        out.resize(at + utf8.requiredSpace(run.size()));
+        char *end = utf8.appendToBuffer(out.data() + at, run);
+        out.truncate(end - out.constData());
+    };
+    const auto entity = [&](QLatin1String text) { out.append(text.data(), text.size()); };
     out += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
                           "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
                           "xml:lang=\"%1\" lang=\"%1\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>")
-               .arg(epubXmlText(language));
-    const QString title = epubXmlText(chapter.title);
+               .arg(epubXmlText(language))
+               .toUtf8();
+    const QByteArray title = epubXmlText(chapter.title).toUtf8();
     out += title;
-    out += QStringLiteral("</title>\n</head>\n<body>\n<section epub:type=\"chapter\">\n<h2>");
+    out += "</title>\n</head>\n<body>\n<section epub:type=\"chapter\">\n<h2>";
     out += title;
-    out += QStringLiteral("</h2>\n");
-    const QStringList lines = chapter.text.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QString trimmed = line.trimmed();
+    out += "</h2>\n";
+    for (const QStringView line : QStringView(chapter.text).tokenize(u'\n')) {
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
-        out += QStringLiteral("<p>");
-        out += epubXmlText(trimmed);
-        out += QStringLiteral("</p>\n");
+        out += "<p>";
+        escapeXmlText(trimmed, plain, entity);
+        out += "</p>\n";
     }
-    out += QStringLiteral("</section>\n</body>\n</html>\n");
+    out += "</section>\n</body>\n</html>\n";
     return out;
 }
 
@@ -151,54 +229,11 @@ QString epubFileNameFor(const QString &title)
 
 QString epubXmlText(const QString &text)
 {
-    const QChar *data = text.constData();
-    const qsizetype size = text.size();
-    const auto plain = [](char16_t c) {
-        if (c < 0x20)
-            return c == 0x9 || c == 0xA || c == 0xD;
-        if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
-            return false;
-        return !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
-    };
-    qsizetype i = 0;
-    while (i < size && plain(data[i].unicode()))
-        ++i;
-    if (i == size)
+    if (xmlPlainPrefix(text) == text.size())
         return text;
     QString out;
-    out.reserve(size + 32);
-    out.append(data, i);
-    for (; i < size; ++i) {
-        const char16_t c = data[i].unicode();
-        if (plain(c)) {
-            out.append(QChar(c));
-            continue;
-        }
-        switch (c) {
-        case u'&':
-            out.append(QLatin1String("&amp;"));
-            continue;
-        case u'<':
-            out.append(QLatin1String("&lt;"));
-            continue;
-        case u'>':
-            out.append(QLatin1String("&gt;"));
-            continue;
-        case u'"':
-            out.append(QLatin1String("&quot;"));
-            continue;
-        case u'\'':
-            out.append(QLatin1String("&#39;"));
-            continue;
-        default:
-            break;
-        }
-        // A surrogate pair is kept whole; a lone surrogate, a control character and U+FFFE/U+FFFF are dropped.
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1].unicode())) {
-            out.append(data + i, 2);
-            ++i;
-        }
-    }
+    out.reserve(text.size() + 32);
+    escapeXmlText(text, [&out](QStringView run) { out.append(run); }, [&out](QLatin1String entity) { out.append(entity); });
     return out;
 }
 
@@ -260,7 +295,7 @@ void writeEpub(const EpubBook &book, const QString &path, const std::function<bo
         const EpubChapter &chapter = book.chapters.at(n);
         const QString file = chapterFile(n + 1);
         const QString id = QStringLiteral("c%1").arg(n + 1);
-        archive.add(QStringLiteral("OEBPS/") + file, xhtmlChapter(chapter, language).toUtf8(), false);
+        archive.add(QStringLiteral("OEBPS/") + file, xhtmlChapter(chapter, language), false);
         manifest += QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n").arg(id, file);
         spine += QStringLiteral("<itemref idref=\"%1\"/>\n").arg(id);
         const QString chapterTitle = epubXmlText(chapter.title);
