@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -82,27 +83,46 @@ void report(benchmark::State &state, const FrameStats &s)
     state.counters["frames"] = s.frames;
 }
 
+// The continuous reader alone in an 800 × 820 window, with the sepia theme at 19 pt.
+struct ContinuousWindow {
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    ContinuousReaderColumn *column = nullptr;
+};
+ContinuousWindow continuousWindow(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window { width: 800; height: 820; visible: true
+                 property alias reader: reader
+                 ContinuousReader { id: reader; anchors.fill: parent } })",
+                      QUrl(QStringLiteral("qrc:/bench/Continuous.qml")));
+    ContinuousWindow w;
+    w.root.reset(component.create());
+    if (!w.root) {
+        qWarning() << component.errorString();
+        return w;
+    }
+    w.window = qobject_cast<QQuickWindow *>(w.root.get());
+    w.column = w.root->property("reader").value<QQuickItem *>()->property("column").value<ContinuousReaderColumn *>();
+    w.column->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}});
+    return w;
+}
+
 void BM_ContinuousAutoScroll(benchmark::State &state)
 {
     for (auto _ : state) {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import Velmora.Reader.Surfaces
-            Window { width: 800; height: 820; visible: true
-                     property alias reader: reader
-                     ContinuousReader { id: reader; anchors.fill: parent } })",
-                          QUrl(QStringLiteral("qrc:/bench/Continuous.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            state.SkipWithError(qPrintable(component.errorString()));
+        ContinuousWindow w = continuousWindow(engine);
+        if (!w.root) {
+            state.SkipWithError("the continuous reader could not be made");
             return;
         }
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        auto *column = root->property("reader").value<QQuickItem *>()->property("column").value<ContinuousReaderColumn *>();
-        column->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}});
+        QQuickWindow *window = w.window;
+        ContinuousReaderColumn *column = w.column;
         column->setChapterLoader([](int n) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
             co_return ContinuousChapterBody{QStringLiteral("Chapter %1").arg(n + 1), chapterText(n)};
         });
@@ -211,23 +231,13 @@ void firstFrameOf(benchmark::State &state, int paragraphs)
     const QString text = hundredThousandWords(paragraphs);
     for (auto _ : state) {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import Velmora.Reader.Surfaces
-            Window { width: 800; height: 820; visible: true
-                     property alias reader: reader
-                     ContinuousReader { id: reader; anchors.fill: parent } })",
-                          QUrl(QStringLiteral("qrc:/bench/FirstFrame.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            state.SkipWithError(qPrintable(component.errorString()));
+        ContinuousWindow w = continuousWindow(engine);
+        if (!w.root) {
+            state.SkipWithError("the continuous reader could not be made");
             return;
         }
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        auto *column = root->property("reader").value<QQuickItem *>()->property("column").value<ContinuousReaderColumn *>();
-        column->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}});
+        QQuickWindow *window = w.window;
+        ContinuousReaderColumn *column = w.column;
         QEventLoop shown;
         QTimer::singleShot(300, &shown, &QEventLoop::quit);
         shown.exec();

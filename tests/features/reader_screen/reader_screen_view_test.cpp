@@ -32,6 +32,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -538,10 +539,27 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         auto *panel = slot->property("item").value<QObject *>();
         QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
         QTest::qWait(300);
-        QTest::keyClick(&w.window, Qt::Key_Escape);
-        QTRY_VERIFY(!slot->property("active").toBool());
-        EXPECT_TRUE(leave.isEmpty());
-        EXPECT_EQ(w.controller->barsVisible(), barsBefore);
+        // A change made in the panel rebuilds the reading surface under it (here the scroll mode).
+        ReaderPrefs changed;
+        changed.scrollMode = QStringLiteral("continuous");
+        w.controller->setPrefs(changed);
+        QTest::qWait(300);
+        // Whatever holds the focus then (the panel, or the screen when something took it back), Escape closes the
+        // panel first.
+        for (const bool screenFocused : {false, true}) {
+            if (screenFocused) {
+                w.controller->openDisplaySettings();
+                QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+                panel = slot->property("item").value<QObject *>();
+                QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+                QTest::qWait(300);
+                QMetaObject::invokeMethod(w.root.get(), "forceActiveFocus");
+            }
+            QTest::keyClick(&w.window, Qt::Key_Escape);
+            QTRY_VERIFY(!slot->property("active").toBool());
+            EXPECT_TRUE(leave.isEmpty());
+            EXPECT_EQ(w.controller->barsVisible(), barsBefore) << screenFocused;
+        }
 
         // A panel left open when the reader leaves the view closes with it.
         w.controller->openDisplaySettings();
