@@ -529,11 +529,22 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         EXPECT_EQ(w.session->moves.last().idx, 2);
         EXPECT_EQ(w.session->moves.last().pct, 1.0);
 
-        // Escape with the settings panel open closes the panel only; the reader and its bars stay.
+        // Escape with the settings panel open closes the panel only; the reader and its bars stay. The page
+        // below the reader (hidden under it, as the library tab is in the app) binds Escape too.
+        QQmlComponent below(&engine);
+        below.setData(R"(
+            import QtQuick
+            Item {
+                property int backs: 0
+                Shortcut { sequences: [StandardKey.Cancel, "Back"]; onActivated: parent.backs++ }
+            })", QUrl());
+        std::unique_ptr<QObject> belowPage(below.create());
+        ASSERT_TRUE(belowPage) << below.errorString().toStdString();
+        qobject_cast<QQuickItem *>(belowPage.get())->setParentItem(w.window.contentItem());
+        qobject_cast<QQuickItem *>(belowPage.get())->stackBefore(qobject_cast<QQuickItem *>(w.root.get()));
         QSignalSpy leave(w.controller, &ReaderScreenController::leaveRequested);
         auto *slot = w.root->findChild<QObject *>(QStringLiteral("settingsSlot"));
         ASSERT_NE(slot, nullptr);
-        const bool barsBefore = w.controller->barsVisible();
         QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
         auto *panel = slot->property("item").value<QObject *>();
@@ -555,10 +566,15 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
                 QTest::qWait(300);
                 QMetaObject::invokeMethod(w.root.get(), "forceActiveFocus");
             }
+            // The bars shown just before (they hide by themselves after a few seconds): the same Escape must not
+            // hide them too.
+            if (!w.controller->barsVisible())
+                w.controller->toggleToolbars();
             QTest::keyClick(&w.window, Qt::Key_Escape);
             QTRY_VERIFY(!slot->property("active").toBool());
             EXPECT_TRUE(leave.isEmpty());
-            EXPECT_EQ(w.controller->barsVisible(), barsBefore) << screenFocused;
+            EXPECT_EQ(belowPage->property("backs").toInt(), 0);
+            EXPECT_TRUE(w.controller->barsVisible()) << screenFocused;
         }
 
         // A panel left open when the reader leaves the view closes with it.

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 #include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
@@ -194,7 +196,7 @@ struct ReaderWindow {
     QQuickWindow *window = nullptr;
     PaginatedReaderModel *m = nullptr;
 
-    bool open()
+    bool open(int width = 420)
     {
         loadReaderTestFonts();
         registerL10nQml();
@@ -217,10 +219,11 @@ struct ReaderWindow {
         if (!root)
             return false;
         window = qobject_cast<QQuickWindow *>(root.get());
+        window->setWidth(width);
         m = root->property("model").value<PaginatedReaderModel *>();
         m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}});
         m->setContent(chapter(60));
-        m->setViewSize(QSizeF(420, 820));
+        m->setViewSize(QSizeF(width, 820));
         if (!QTest::qWaitForWindowExposed(window) || !waitLaidOut(*m))
             return false;
         m->setCurrentSheet(2);
@@ -298,6 +301,56 @@ TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(140, 600), 8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3 && !curl->active(); }, 2000))
         << "sheet " << m->currentSheet();
+}
+
+// In a spread the turning leaf's back is the next sheet's left page, drawn from the sheet laid out beneath; the
+// finished turn lands on its sheet without the pager sliding there again.
+TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open(1400));
+    ASSERT_EQ(r.m->columns(), 2);
+    auto *reader = r.root->property("reader").value<QQuickItem *>();
+    auto *curl = reader->property("curl").value<PageCurl *>();
+    ASSERT_NE(curl, nullptr);
+    QTest::mousePress(r.window, Qt::LeftButton, {}, QPoint(1340, 600));
+    for (int x = 1320; x >= 900; x -= 30)
+        QTest::mouseMove(r.window, QPoint(x, 600), 8);
+    ASSERT_TRUE(curl->active());
+    ASSERT_EQ(curl->turnSheet(), 2);
+
+    QList<QQuickItem *> turning;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->property("turning").toBool() && item->property("sheetIndex").isValid())
+            turning << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(r.window->contentItem());
+    ASSERT_EQ(turning.size(), 1);
+    auto *back = qvariant_cast<QObject *>(turning.first()->property("backSheet"));
+    ASSERT_NE(back, nullptr) << "the leaf has a back page";
+    auto *backItem = qvariant_cast<QQuickItem *>(back->property("sourceItem"));
+    ASSERT_NE(backItem, nullptr);
+    EXPECT_EQ(backItem->property("sheet").toInt(), 3);
+
+    QTest::mouseRelease(r.window, Qt::LeftButton, {}, QPoint(880, 600), 8);
+    QTRY_VERIFY_WITH_TIMEOUT(!curl->active(), 2000);
+    EXPECT_EQ(r.m->currentSheet(), 3);
+    // The pager stands on the settled sheet at once and stays there.
+    QList<QQuickItem *> views;
+    std::function<void(QQuickItem *)> findPager = [&](QQuickItem *item) {
+        if (item->inherits("QQuickListView"))
+            views << item;
+        for (QQuickItem *child : item->childItems())
+            findPager(child);
+    };
+    findPager(reader);
+    ASSERT_EQ(views.size(), 1);
+    const double settledX = views.first()->property("contentX").toDouble();
+    EXPECT_NEAR(settledX, 3 * 1400.0, 1.0);
+    QTest::qWait(250);
+    EXPECT_NEAR(views.first()->property("contentX").toDouble(), settledX, 0.5);
 }
 
 TEST(PaginatedReaderView, ASecondFingerStartsATwoFingerGestureThatHoldsItsParagraphThroughAResize)

@@ -175,29 +175,28 @@ Item {
     // The sheet after the turning one, shown only where the leaf has lifted off: the sheet a forward curl turns
     // onto, or the one a backward curl is leaving, until the returning leaf covers it. In a spread its left page
     // is also the back of the leaf.
+    // (Named apart from the sheets' own `beneath` flag, which would hide it inside the pager's delegates.)
     Loader {
-        id: beneath
+        id: beneathSheet
         anchors.fill: parent
         active: curlObject.active && curlObject.turnSheet + 1 <= pager.count
-        readonly property var backSource: item && pager.readerModel && pager.readerModel.columns > 1 ? item.source : null
-        sourceComponent: Item {
-            readonly property alias source: beneathSource
-            ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet; hideSource: true; visible: false }
-            SheetView { id: beneathSheet; width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
-            ShaderEffect {
-                anchors.fill: parent
-                property variant source: beneathSource
-                property real sheetW: width
-                property real sheetH: height
-                property real leafLeft: curlObject.leafLeft
-                property real foldX: curlObject.foldX
-                property real foldY: curlObject.foldY
-                property real normalX: curlObject.normalX
-                property real normalY: curlObject.normalY
-                property real hasFold: curlObject.hasFold ? 1 : 0
-                fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/curl_reveal.frag.qsb"
-            }
-        }
+        readonly property var backSource: item && pager.readerModel && pager.readerModel.columns > 1 ? beneathSource : null
+        sourceComponent: SheetView { width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
+    }
+    ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet.item; hideSource: true; visible: false }
+    ShaderEffect {
+        anchors.fill: parent
+        visible: beneathSheet.item !== null
+        property variant source: beneathSource
+        property real sheetW: width
+        property real sheetH: height
+        property real leafLeft: curlObject.leafLeft
+        property real foldX: curlObject.foldX
+        property real foldY: curlObject.foldY
+        property real normalX: curlObject.normalX
+        property real normalY: curlObject.normalY
+        property real hasFold: curlObject.hasFold ? 1 : 0
+        fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/curl_reveal.frag.qsb"
     }
 
     component SheetView: Item {
@@ -419,7 +418,7 @@ Item {
                 curl: curlObject
                 sheetIndex: index
                 paperColor: reader.paperColor
-                backSheet: turning ? beneath.backSource : null
+                backSheet: turning ? beneathSheet.backSource : null
                 // "fade" and "cover": the sheet holds its place while the pager moves, and fades or is covered.
                 readonly property var st: reader.shownStyle === "fade" || reader.shownStyle === "cover"
                     ? pager.readerModel.sheetTransform(reader.shownStyle, pager.contentX / Math.max(1, pager.width) - index)
