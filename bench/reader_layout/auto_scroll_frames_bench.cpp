@@ -5,12 +5,16 @@
 // delivery, polish, the scroll step) and its scene-graph sync, on the GUI thread of the basic render loop, without
 // the wait for a free buffer and the render itself. Counters: work_p50_ms, work_p95_ms, frames, and the
 // presented interval's p50/p95 for reference.
+// Also the first frame of a 100,000-word chapter written as one paragraph beside the same words in 1,000
+// paragraphs: time to the first frame and the growth of the peak resident memory (within 1.5x of each other).
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "l10n/localizations.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDebug>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -152,27 +156,46 @@ bool report(benchmark::State &state, const FrameStats &s)
     return true;
 }
 
+// The continuous reader alone in an 800 × 820 window, with the sepia theme at 19 pt.
+struct ContinuousWindow {
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    ContinuousReaderColumn *column = nullptr;
+};
+ContinuousWindow continuousWindow(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window { width: 800; height: 820; visible: true
+                 property alias reader: reader
+                 ContinuousReader { id: reader; anchors.fill: parent } })",
+                      QUrl(QStringLiteral("qrc:/bench/Continuous.qml")));
+    ContinuousWindow w;
+    w.root.reset(component.create());
+    if (!w.root) {
+        qWarning() << component.errorString();
+        return w;
+    }
+    w.window = qobject_cast<QQuickWindow *>(w.root.get());
+    w.column = w.root->property("reader").value<QQuickItem *>()->property("column").value<ContinuousReaderColumn *>();
+    w.column->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}});
+    return w;
+}
+
 void BM_ContinuousAutoScroll(benchmark::State &state)
 {
     for (auto _ : state) {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import Velmora.Reader.Surfaces
-            Window { width: 800; height: 820; visible: true
-                     property alias reader: reader
-                     ContinuousReader { id: reader; anchors.fill: parent } })",
-                          QUrl(QStringLiteral("qrc:/bench/Continuous.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            state.SkipWithError(qPrintable(component.errorString()));
+        ContinuousWindow w = continuousWindow(engine);
+        if (!w.root) {
+            state.SkipWithError("the continuous reader could not be made");
             return;
         }
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        auto *column = root->property("reader").value<QQuickItem *>()->property("column").value<ContinuousReaderColumn *>();
-        column->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", 19.0}});
+        QQuickWindow *window = w.window;
+        ContinuousReaderColumn *column = w.column;
         column->setChapterLoader([](int n) -> QCoro::Task<std::optional<ContinuousChapterBody>> {
             co_return ContinuousChapterBody{QStringLiteral("Chapter %1").arg(n + 1), chapterText(n)};
         });
@@ -236,8 +259,101 @@ void BM_ListViewOfTextScroll(benchmark::State &state)
     }
 }
 
+// The same 100,000 words as one paragraph or as 1,000 paragraphs of 100 words.
+QString hundredThousandWords(int paragraphs)
+{
+    static const QStringList words = QStringLiteral(
+        "the ferryman counted lanterns under his breath while fog came in from the river and Mara listened")
+                                         .split(QLatin1Char(' '));
+    QString text;
+    text.reserve(700000);
+    const int perParagraph = 100000 / paragraphs;
+    for (int p = 0; p < paragraphs; ++p) {
+        if (p > 0)
+            text += QLatin1Char('\n');
+        for (int w = 0; w < perParagraph; ++w) {
+            if (w > 0)
+                text += w % 17 == 0 ? QStringLiteral(". ") : QStringLiteral(" ");
+            text += words.at((p * 7 + w) % words.size());
+        }
+        text += QLatin1Char('.');
+    }
+    return text;
+}
+
+// Resident memory in kB: the current amount, and the peak since the last reset (Linux only; 0 elsewhere).
+qint64 statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+void resetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Opening a chapter in scroll mode: milliseconds from `open` to the first presented frame, and the growth of the
+// peak resident memory over that first second (a chapter that becomes one huge painted item shows here).
+void firstFrameOf(benchmark::State &state, int paragraphs)
+{
+    const QString text = hundredThousandWords(paragraphs);
+    for (auto _ : state) {
+        QQmlEngine engine;
+        ContinuousWindow w = continuousWindow(engine);
+        if (!w.root) {
+            state.SkipWithError("the continuous reader could not be made");
+            return;
+        }
+        QQuickWindow *window = w.window;
+        ContinuousReaderColumn *column = w.column;
+        QEventLoop shown;
+        QTimer::singleShot(300, &shown, &QEventLoop::quit);
+        shown.exec();
+
+        const qint64 before = statusKb("VmRSS:");
+        resetPeakRss();
+        QElapsedTimer clock;
+        clock.start();
+        double firstFrameMs = -1;
+        QEventLoop loop;
+        const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            if (firstFrameMs < 0 && column->restored()) {
+                firstFrameMs = clock.nsecsElapsed() / 1e6;
+                QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            }
+        });
+        column->open(0, QStringLiteral("Chapter 1"), text, 1, 0);
+        window->update();
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(connection);
+        state.counters["first_frame_ms"] = firstFrameMs;
+        state.counters["peak_rss_growth_mb"] = (statusKb("VmHWM:") - before) / 1024.0;
+        state.counters["items"] = column->builtParagraphCount();
+    }
+}
+
+void BM_FirstFrameOneParagraphChapter(benchmark::State &state)
+{
+    firstFrameOf(state, 1);
+}
+
+void BM_FirstFrameThousandParagraphChapter(benchmark::State &state)
+{
+    firstFrameOf(state, 1000);
+}
+
 } // namespace
 
+BENCHMARK(BM_FirstFrameOneParagraphChapter)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameThousandParagraphChapter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContinuousAutoScroll)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewOfTextScroll)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -253,5 +369,9 @@ int main(int argc, char **argv)
     registerReaderSurfacesQml();
     return runBenchmarks(argc, argv,
                          {{"BM_ContinuousAutoScroll", "BM_ListViewOfTextScroll", 1.0, "work_p95_ms"},
-                          {"BM_ContinuousAutoScroll", "", 1000.0 / 60, "work_p95_ms"}});
+                          {"BM_ContinuousAutoScroll", "", 1000.0 / 60, "work_p95_ms"},
+                          {"BM_FirstFrameOneParagraphChapter", "BM_FirstFrameThousandParagraphChapter", 1.5,
+                           "first_frame_ms"},
+                          {"BM_FirstFrameOneParagraphChapter", "BM_FirstFrameThousandParagraphChapter", 1.5,
+                           "peak_rss_growth_mb"}});
 }

@@ -226,6 +226,33 @@ TEST_F(ReaderStateTest, NovelPositionsPassTheFlusherGates)
     EXPECT_FALSE(TtsProgressOwner::owns(QString()));
 }
 
+TEST_F(ReaderStateTest, AFailedPositionWriteStaysPendingUntilItLands)
+{
+    auto reader = open("n", 2);
+    drain();
+    exec("DELETE FROM reading_progress");
+    exec("PRAGMA query_only = 1"); // every write now fails as on a read-only database
+    reader->saveProgress(2, 0.4);
+    drain();
+    EXPECT_FALSE(progress().has_value());
+    runTask(reader->flushProgress()); // fails again: still not counted as written
+    EXPECT_FALSE(progress().has_value());
+
+    exec("PRAGMA query_only = 0");
+    runTask(reader->flushProgress());
+    ASSERT_TRUE(progress().has_value());
+    EXPECT_DOUBLE_EQ(progress()->second, 0.4);
+
+    // A failure just before the reader closes is written at shut-down.
+    exec("PRAGMA query_only = 1");
+    reader->saveProgress(2, 0.7);
+    runTask(reader->flushProgress());
+    exec("PRAGMA query_only = 0");
+    reader.reset();
+    drain();
+    EXPECT_DOUBLE_EQ(progress()->second, 0.7);
+}
+
 TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
 {
     exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 2, 0)");

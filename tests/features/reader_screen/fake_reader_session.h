@@ -30,7 +30,28 @@ public:
         }
     }
     void jumpToScrollPercent(double fraction) override { scrollJumps.append(fraction); }
-    void jumpToHighlight(int idx, int offset, bool jump) override { highlightJumps.append({idx, offset, jump}); }
+    // Like the reader state: a place in the open chapter becomes its pending offset; another chapter opens
+    // with it (when moves are followed).
+    void jumpToHighlight(int idx, int offset, bool jump) override
+    {
+        highlightJumps.append({idx, offset, jump});
+        if (m_state && (m_state->chapterIdx == idx || followMoves)) {
+            if (m_state->chapterIdx != idx) {
+                showLoading();
+                showChapter(idx, true);
+            }
+            m_state->pendingHighlightOffset = offset;
+            emit changed();
+        }
+    }
+    void clearPendingHighlight() override
+    {
+        if (!m_state || !m_state->pendingHighlightOffset)
+            return;
+        ++pendingCleared;
+        m_state->pendingHighlightOffset.reset();
+        emit changed();
+    }
     void saveProgress(int, double) override {}
     void flushProgress() override { ++flushes; }
     QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() override
@@ -66,7 +87,7 @@ public:
         s.chapterIdx = idx;
         s.chapterCount = count;
         s.chapterTitle = title.isEmpty() ? QStringLiteral("Title %1").arg(idx) : title;
-        s.content = QStringLiteral("Text of chapter %1").arg(idx);
+        s.content = content.isEmpty() ? QStringLiteral("Text of chapter %1").arg(idx) : content;
         s.explicitNav = explicitNav;
         m_state = s;
         m_status = Status::data;
@@ -83,6 +104,8 @@ public:
     }
 
     bool followMoves = false;
+    QString content; // the text of every chapter shown ("Text of chapter <n>" when empty)
+    int pendingCleared = 0;
     QList<Move> moves;
     QList<double> scrollJumps;
     QList<std::tuple<int, int, bool>> highlightJumps;

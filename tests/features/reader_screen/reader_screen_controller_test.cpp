@@ -422,6 +422,12 @@ TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)
     frame();
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(std::get<1>(m_session->highlightJumps.first()), 120);
+    // The route's offset lies past this chapter's 17 characters: the surfaces get it clamped to the chapter,
+    // and once they report it shown it is cleared.
+    EXPECT_EQ(h->pendingHighlightOffset(), 17);
+    h->pendingHighlightShown();
+    EXPECT_EQ(h->pendingHighlightOffset(), -1);
+    EXPECT_EQ(m_session->pendingCleared, 1);
 }
 
 TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)

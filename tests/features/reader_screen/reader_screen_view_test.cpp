@@ -32,6 +32,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
             for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton",
-                                      "notices", "band"}) {
+                                      "notices", "band", "highlight", "curl", "curlBack"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -154,7 +155,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                                        || QLatin1String(state) == QLatin1String("sleep");
                 prefs.scrollMode = scrolling ? QStringLiteral("continuous") : QStringLiteral("paginated");
                 prefs.chapterMetric = QStringLiteral("time");
-                prefs.pageTurnStyle = QStringLiteral("slide");
+                const bool curling = QLatin1String(state).startsWith(QLatin1String("curl"));
+                prefs.pageTurnStyle = curling ? QStringLiteral("curl") : QStringLiteral("slide");
                 const bool notices = QLatin1String(state) == QLatin1String("notices");
                 const bool band = QLatin1String(state) == QLatin1String("band");
                 if (notices) {
@@ -194,6 +196,16 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     auto &shown = const_cast<ReaderChapterState &>(*session->state());
                     shown.content = sampleChapter();
                     shown.savedScrollPercent = 0.3;
+                    if (QLatin1String(state) == QLatin1String("highlight")) {
+                        // A highlight made in scroll mode, opened in pages mode: its sheet shows with it painted.
+                        HighlightLocal h;
+                        h.id = 1;
+                        h.startOffset = shown.content.indexOf(QStringLiteral("said the ferryman"));
+                        h.endOffset = h.startOffset + 17;
+                        h.color = QStringLiteral("#F2C94C");
+                        shown.highlights = {h};
+                        shown.pendingHighlightOffset = int(h.startOffset);
+                    }
                     emit session->changed();
                     controller->setProgress(0.37);
                 }
@@ -223,8 +235,24 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     QMetaObject::invokeMethod(root.get(), "openSleepTimer");
                 }
                 QTest::qWait(700);
+                if (curling) {
+                    // A finger lifts the leaf halfway (forward from the right edge, backward from the left).
+                    const bool back = QLatin1String(state) == QLatin1String("curlBack");
+                    if (controller->barsVisible())
+                        controller->toggleToolbars();
+                    QTest::qWait(300);
+                    const int y = 560;
+                    const int from = back ? width / 12 : width - width / 12;
+                    const int to = back ? width / 2 + width / 8 : (width > 1000 ? width * 5 / 8 : width / 3);
+                    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(from, y));
+                    for (int i = 1; i <= 12; ++i)
+                        QTest::mouseMove(&window, QPoint(from + (to - from) * i / 12, y + i), 16);
+                    QTest::qWait(100);
+                }
                 if (!outDir.isEmpty())
                     window.grabWindow().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+                if (curling)
+                    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(width / 2, 560), 16);
                 EXPECT_TRUE(g_warnings.isEmpty()) << name.toStdString() << ": " << g_warnings.join("\n").toStdString();
                 g_warnings.clear();
                 speech.setState({});
@@ -408,6 +436,225 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
         QTRY_VERIFY(!session->activeChapters.isEmpty());
         EXPECT_EQ(session->activeChapters.last().first, 3);
         EXPECT_EQ(session->activeChapters.last().second.content, QStringLiteral("The far bank was quiet."));
+    }
+}
+
+namespace {
+// The screen in a window of its own, showing chapter 2 of 5 with the sample text.
+struct ScreenWindow {
+    QQuickWindow window;
+    std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
+    ReaderScreenController *controller = new ReaderScreenController;
+    std::unique_ptr<QObject> root;
+    QQuickItem *surface = nullptr;
+
+    bool open(QQmlComponent &component, ReaderSpeech &speech, ReaderWakeLock &lock, bool continuous)
+    {
+        window.resize(800, 820);
+        session->content = sampleChapter();
+        controller->setSession(session);
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        ReaderPrefs prefs;
+        prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
+        prefs.pageTurnStyle = QStringLiteral("slide");
+        controller->setPrefs(prefs);
+        root.reset(component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+        if (!root)
+            return false;
+        controller->setParent(root.get());
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(800, 820));
+        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+        window.show();
+        window.requestActivate();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        session->followMoves = true;
+        session->showChapter(2, false, 5, QStringLiteral("The Ferryman"));
+        QQuickItem *chooser = chooserOf(root.get());
+        if (!chooser || !QTest::qWaitFor([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }))
+            return false;
+        surface = chooser->property("surface").value<QQuickItem *>();
+        QTest::qWait(200);
+        return true;
+    }
+    PaginatedReaderModel *model() const { return surface->property("model").value<PaginatedReaderModel *>(); }
+    ContinuousReaderColumn *column() const { return surface->property("column").value<ContinuousReaderColumn *>(); }
+};
+} // namespace
+
+// Keys go to the window, as a user's do: the surface takes only plain turning keys, every chord reaches the
+// screen, and Escape closes an open panel before anything else.
+TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    openPrefs(scope);
+    registerScreenQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ReaderSpeech speech;
+    NullWakeLock lock;
+
+    {
+        ScreenWindow w;
+        ASSERT_TRUE(w.open(component, speech, lock, false));
+        PaginatedReaderModel *m = w.model();
+        ASSERT_NE(m, nullptr);
+        QTRY_VERIFY(m->laidOut());
+        ASSERT_GE(m->sheetCount(), 4);
+        m->setCurrentSheet(2);
+        QTest::qWait(300);
+
+        QTest::keyClick(&w.window, Qt::Key_Space, Qt::ShiftModifier);
+        QTRY_COMPARE(m->currentSheet(), 1); // back, not forward
+        QTest::keyClick(&w.window, Qt::Key_Space);
+        QTRY_COMPARE(m->currentSheet(), 2);
+        QTest::keyClick(&w.window, Qt::Key_Right);
+        QTRY_COMPARE(m->currentSheet(), 3);
+        QTest::keyClick(&w.window, Qt::Key_Left);
+        QTRY_COMPARE(m->currentSheet(), 2);
+
+        // Ctrl+Right is the screen's "next chapter", not a page turn.
+        QTest::keyClick(&w.window, Qt::Key_Right, Qt::ControlModifier);
+        QTRY_VERIFY(!w.session->moves.isEmpty());
+        EXPECT_EQ(w.session->moves.last().idx, 3);
+        QTRY_COMPARE(w.session->state()->chapterIdx, 3);
+        QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
+        QTRY_COMPARE(w.session->moves.size(), 2);
+        EXPECT_EQ(w.session->moves.last().idx, 2);
+        EXPECT_EQ(w.session->moves.last().pct, 1.0);
+
+        // Escape with the settings panel open closes the panel only; the reader and its bars stay. The page
+        // below the reader (hidden under it, as the library tab is in the app) binds Escape too.
+        QQmlComponent below(&engine);
+        below.setData(R"(
+            import QtQuick
+            Item {
+                property int backs: 0
+                Shortcut { sequences: [StandardKey.Cancel, "Back"]; onActivated: parent.backs++ }
+            })", QUrl());
+        std::unique_ptr<QObject> belowPage(below.create());
+        ASSERT_TRUE(belowPage) << below.errorString().toStdString();
+        qobject_cast<QQuickItem *>(belowPage.get())->setParentItem(w.window.contentItem());
+        qobject_cast<QQuickItem *>(belowPage.get())->stackBefore(qobject_cast<QQuickItem *>(w.root.get()));
+        QSignalSpy leave(w.controller, &ReaderScreenController::leaveRequested);
+        auto *slot = w.root->findChild<QObject *>(QStringLiteral("settingsSlot"));
+        ASSERT_NE(slot, nullptr);
+        QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+        auto *panel = slot->property("item").value<QObject *>();
+        QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+        QTest::qWait(300);
+        // A change made in the panel rebuilds the reading surface under it (here the scroll mode).
+        ReaderPrefs changed;
+        changed.scrollMode = QStringLiteral("continuous");
+        w.controller->setPrefs(changed);
+        QTest::qWait(300);
+        // Whatever holds the focus then (the panel, or the screen when something took it back), Escape closes the
+        // panel first.
+        for (const bool screenFocused : {false, true}) {
+            if (screenFocused) {
+                w.controller->openDisplaySettings();
+                QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+                panel = slot->property("item").value<QObject *>();
+                QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+                QTest::qWait(300);
+                QMetaObject::invokeMethod(w.root.get(), "forceActiveFocus");
+            }
+            // The bars shown just before (they hide by themselves after a few seconds): the same Escape must not
+            // hide them too.
+            if (!w.controller->barsVisible())
+                w.controller->toggleToolbars();
+            QTest::keyClick(&w.window, Qt::Key_Escape);
+            QTRY_VERIFY(!slot->property("active").toBool());
+            EXPECT_TRUE(leave.isEmpty());
+            EXPECT_EQ(belowPage->property("backs").toInt(), 0);
+            EXPECT_TRUE(w.controller->barsVisible()) << screenFocused;
+        }
+
+        // A panel left open when the reader leaves the view closes with it.
+        w.controller->openDisplaySettings();
+        QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+        panel = slot->property("item").value<QObject *>();
+        QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+        qobject_cast<QQuickItem *>(w.root.get())->setVisible(false);
+        QTRY_VERIFY(!slot->property("active").toBool());
+    }
+    {
+        ScreenWindow w;
+        ASSERT_TRUE(w.open(component, speech, lock, true));
+        ContinuousReaderColumn *column = w.column();
+        ASSERT_NE(column, nullptr);
+        QTRY_VERIFY(column->restored());
+        const double top = column->contentY();
+        QTest::keyClick(&w.window, Qt::Key_Space);
+        QTRY_VERIFY(column->contentY() > top + 100);
+        const double down = column->contentY();
+        QTest::keyClick(&w.window, Qt::Key_Space, Qt::ShiftModifier);
+        QTRY_VERIFY(column->contentY() < down - 100);
+        QTest::keyClick(&w.window, Qt::Key_BracketRight, Qt::ControlModifier);
+        QTRY_VERIFY(!w.session->moves.isEmpty());
+        EXPECT_EQ(w.session->moves.last().idx, 3);
+    }
+}
+
+// Opening a saved highlight, a contents entry or a link lands with its words on screen, in both modes.
+TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    openPrefs(scope);
+    registerScreenQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ReaderSpeech speech;
+    NullWakeLock lock;
+    const QString text = sampleChapter();
+    const int far = int(text.indexOf(QStringLiteral("Far below"), text.size() * 3 / 4)) + 10;
+    ASSERT_GT(far, 10);
+
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "paginated");
+        for (const bool sameChapter : {true, false}) {
+            SCOPED_TRACE(sameChapter ? "same chapter" : "another chapter");
+            ScreenWindow w;
+            ASSERT_TRUE(w.open(component, speech, lock, continuous));
+            if (continuous)
+                QTRY_VERIFY(w.column()->restored());
+            else
+                QTRY_VERIFY(w.model()->laidOut());
+            w.controller->jumpInBook(sameChapter ? 2 : 4, far);
+            QTRY_COMPARE(w.session->pendingCleared, 1);
+            EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
+            EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
+            EXPECT_FALSE(w.controller->returnChipText().isEmpty()); // Back returns to the place left
+            if (continuous) {
+                // The paragraph holding the offset is on screen.
+                ContinuousReaderColumn *column = w.column();
+                QTest::qWait(500); // a jump within the open chapter scrolls there
+                bool onScreen = false;
+                const QList<ParagraphSlice> slices = sliceParagraphs(text);
+                for (int i = 0; i < slices.size(); ++i)
+                    if (far >= slices[i].start && far < slices[i].end)
+                        if (QQuickItem *p = column->paragraphItem({w.session->state()->chapterIdx, i}))
+                            onScreen = p->y() >= 0 && p->y() < column->height();
+                EXPECT_TRUE(onScreen);
+            } else {
+                PaginatedReaderModel *m = w.model();
+                bool onSheet = false;
+                for (const QVariant &page : m->sheetPages(m->currentSheet()))
+                    for (const ParagraphSlice &s : m->pages().value(page.toInt()))
+                        onSheet = onSheet || (far >= s.start && far < s.end);
+                EXPECT_TRUE(onSheet) << "sheet " << m->currentSheet();
+            }
+        }
     }
 }
 

@@ -441,6 +441,84 @@ TEST(ContinuousReaderColumn, APendingHighlightIsShownOnceInTheMiddle)
     EXPECT_TRUE(settle(c, [&] { return c.view.paragraphItem({0, 199}) != nullptr && shown.size() == 2; }));
 }
 
+TEST(ContinuousReaderColumn, AChapterOpenedForAPlaceShowsItInItsFirstLayoutPass)
+{
+    const QString text = chapter(300);
+    const int offset = int(text.indexOf(QStringLiteral("Paragraph 220 ")) + 12);
+    struct Case {
+        double saved; // the chapter's saved position, which the place replaces
+        int offset;
+        ContinuousKey expected;
+    };
+    for (const Case k : {Case{0, offset, {3, 220}}, Case{0.8, offset, {3, 220}}, Case{0, int(text.size()) + 99, {3, 299}},
+                         Case{0.5, 0, {3, 0}}}) {
+        Column c;
+        QSignalSpy shown(&c.view, &ContinuousReaderColumn::highlightShown);
+        QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+        c.view.open(3, QStringLiteral("Three"), text, 10, k.saved);
+        c.view.showPendingHighlight(k.offset);
+        c.view.layoutNow(); // one pass: no frame shows the top or the saved place first
+        ASSERT_TRUE(c.view.restored()) << k.offset;
+        const double y = topOnScreen(c.view, k.expected);
+        ASSERT_FALSE(std::isnan(y)) << k.offset;
+        EXPECT_GE(y, 0);
+        EXPECT_LT(y + c.view.paragraphItem(k.expected)->height(), c.view.height()) << k.offset;
+        EXPECT_EQ(shown.size(), 1);
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_NEAR(progress.first().at(1).toDouble(), k.expected.paragraphIdx / 300.0, 0.02)
+            << "the first report is the shown place";
+    }
+}
+
+TEST(ContinuousReaderColumn, AOneParagraphChapterIsPaintedInBoundedPiecesCountedAsItsParagraph)
+{
+    Column c;
+    QString text;
+    for (int i = 0; i < 6000; ++i)
+        text += QStringLiteral("word%1 ").arg(i % 50) + (i % 11 == 10 ? QStringLiteral("Then. ") : QString());
+    text = text.trimmed();
+    QSignalSpy top(&c.view, &ContinuousReaderColumn::topParagraphChanged);
+    QSignalSpy readFrom(&c.view, &ContinuousReaderColumn::readFromParagraph);
+    c.view.open(0, QStringLiteral("One"), text, 1, 0);
+    c.frames();
+    ASSERT_GT(c.view.builtParagraphCount(), 1);
+    for (const QQuickItem *child : c.view.childItems())
+        if (qobject_cast<const ReaderParagraphItem *>(child))
+            EXPECT_LT(child->height(), 2 * c.view.height()) << "no item grows past a bounded height";
+
+    // Scrolling moves the position through the pieces; the screen hears of paragraph 0 throughout.
+    c.view.scrollTo(20000);
+    c.frames();
+    ASSERT_FALSE(top.isEmpty());
+    EXPECT_EQ(top.last().at(0).toInt(), 0);
+    ASSERT_TRUE(c.view.topParagraph());
+    EXPECT_GT(c.view.topParagraph()->paragraphIdx, 5);
+
+    // A highlight lands on the piece holding its chapter offsets; speech marks every piece of the paragraph.
+    int mark = -1;
+    for (QQuickItem *child : c.view.childItems())
+        if (auto *p = qobject_cast<ReaderParagraphItem *>(child); p && p->property("sliceStart").toInt() > 0)
+            mark = p->property("sliceStart").toInt() + 30;
+    ASSERT_GT(mark, 0);
+    c.view.setBlockHighlights(0, QVariantList{QVariantMap{{"start", mark}, {"end", mark + 10}, {"color", "#ffe08a"}}});
+    bool highlighted = false;
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    speech.set(true, 0, 0);
+    c.frames();
+    for (QQuickItem *child : c.view.childItems())
+        if (auto *p = qobject_cast<ReaderParagraphItem *>(child)) {
+            EXPECT_TRUE(p->property("spoken").toBool());
+            for (const ParagraphRun &run : p->currentSpec().runs)
+                highlighted = highlighted || (run.highlight.isValid() && p->property("sliceStart").toInt() + run.start == mark);
+            c.view.readFromSlice(0, p->property("sliceStart").toInt());
+        }
+    EXPECT_TRUE(highlighted);
+    ASSERT_FALSE(readFrom.isEmpty());
+    for (const QList<QVariant> &args : readFrom)
+        EXPECT_EQ(args.at(1).toInt(), 0);
+}
+
 TEST(ChapterImages, ModesAndHeightsByHeaderSize)
 {
     struct Case {

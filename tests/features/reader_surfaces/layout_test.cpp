@@ -356,6 +356,37 @@ TEST(Pagination, TallParagraphsImagesAndCancellation)
     EXPECT_EQ(cancelled.carryOut, 33);
 }
 
+TEST(Pagination, LongParagraphsAreCutIntoBoundedPiecesThatKeepTheirOffsets)
+{
+    QString longOne;
+    for (int i = 0; i < 400; ++i)
+        longOne += QStringLiteral("Word%1 ").arg(i) + (i % 9 == 8 ? QStringLiteral("end. ") : QString());
+    longOne += QStringLiteral("x").repeated(700) + QString(QChar(0xD83D)) + QString(QChar(0xDE00)) + QStringLiteral("y").repeated(900);
+    const QString content = QStringLiteral("Short one.\n") + longOne + QStringLiteral("\nAnother short one.");
+    const QList<ParagraphSlice> slices = sliceParagraphs(content);
+    QList<int> paragraphOf;
+    const QList<ParagraphSlice> pieces = splitLongSlices(slices, 500, &paragraphOf);
+    ASSERT_EQ(pieces.size(), paragraphOf.size());
+    ASSERT_GT(pieces.size(), 6);
+    EXPECT_EQ(pieces.first(), slices.first());
+    EXPECT_EQ(pieces.last(), slices.last());
+    EXPECT_EQ(paragraphOf.first(), 0);
+    EXPECT_EQ(paragraphOf.last(), 2);
+    int sentenceEnds = 0;
+    for (int i = 1; i + 1 < pieces.size(); ++i) {
+        const ParagraphSlice &p = pieces[i];
+        EXPECT_EQ(paragraphOf[i], 1);
+        EXPECT_LE(p.text.size(), 500);
+        EXPECT_EQ(p.continued, i > 1);
+        EXPECT_EQ(content.mid(p.start, p.end - p.start), p.text) << "offsets stay the chapter's";
+        EXPECT_FALSE(p.text.at(0).isLowSurrogate()) << "never inside a surrogate pair";
+        sentenceEnds += p.text.endsWith(QLatin1Char('.'));
+        if (i > 1) // nothing but white space between two pieces
+            EXPECT_TRUE(content.mid(pieces[i - 1].end, p.start - pieces[i - 1].end).trimmed().isEmpty());
+    }
+    EXPECT_GT(sentenceEnds, 3) << "cuts prefer a sentence end";
+}
+
 TEST(InlineAdPlanner, PlansAndCarries)
 {
     auto slicesOf = [](QList<int> lengths) {

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,7 +196,7 @@ struct ReaderWindow {
     QQuickWindow *window = nullptr;
     PaginatedReaderModel *m = nullptr;
 
-    bool open()
+    bool open(int width = 420)
     {
         loadReaderTestFonts();
         registerL10nQml();
@@ -217,10 +219,11 @@ struct ReaderWindow {
         if (!root)
             return false;
         window = qobject_cast<QQuickWindow *>(root.get());
+        window->setWidth(width);
         m = root->property("model").value<PaginatedReaderModel *>();
         m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}});
         m->setContent(chapter(60));
-        m->setViewSize(QSizeF(420, 820));
+        m->setViewSize(QSizeF(width, 820));
         if (!QTest::qWaitForWindowExposed(window) || !waitLaidOut(*m))
             return false;
         m->setCurrentSheet(2);
@@ -298,6 +301,56 @@ TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(140, 600), 8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3 && !curl->active(); }, 2000))
         << "sheet " << m->currentSheet();
+}
+
+// In a spread the turning leaf's back is the next sheet's left page, drawn from the sheet laid out beneath; the
+// finished turn lands on its sheet without the pager sliding there again.
+TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open(1400));
+    ASSERT_EQ(r.m->columns(), 2);
+    auto *reader = r.root->property("reader").value<QQuickItem *>();
+    auto *curl = reader->property("curl").value<PageCurl *>();
+    ASSERT_NE(curl, nullptr);
+    QTest::mousePress(r.window, Qt::LeftButton, {}, QPoint(1340, 600));
+    for (int x = 1320; x >= 900; x -= 30)
+        QTest::mouseMove(r.window, QPoint(x, 600), 8);
+    ASSERT_TRUE(curl->active());
+    ASSERT_EQ(curl->turnSheet(), 2);
+
+    QList<QQuickItem *> turning;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->property("turning").toBool() && item->property("sheetIndex").isValid())
+            turning << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(r.window->contentItem());
+    ASSERT_EQ(turning.size(), 1);
+    auto *back = qvariant_cast<QObject *>(turning.first()->property("backSheet"));
+    ASSERT_NE(back, nullptr) << "the leaf has a back page";
+    auto *backItem = qvariant_cast<QQuickItem *>(back->property("sourceItem"));
+    ASSERT_NE(backItem, nullptr);
+    EXPECT_EQ(backItem->property("sheet").toInt(), 3);
+
+    QTest::mouseRelease(r.window, Qt::LeftButton, {}, QPoint(880, 600), 8);
+    QTRY_VERIFY_WITH_TIMEOUT(!curl->active(), 2000);
+    EXPECT_EQ(r.m->currentSheet(), 3);
+    // The pager stands on the settled sheet at once and stays there.
+    QList<QQuickItem *> views;
+    std::function<void(QQuickItem *)> findPager = [&](QQuickItem *item) {
+        if (item->inherits("QQuickListView"))
+            views << item;
+        for (QQuickItem *child : item->childItems())
+            findPager(child);
+    };
+    findPager(reader);
+    ASSERT_EQ(views.size(), 1);
+    const double settledX = views.first()->property("contentX").toDouble();
+    EXPECT_NEAR(settledX, 3 * 1400.0, 1.0);
+    QTest::qWait(250);
+    EXPECT_NEAR(views.first()->property("contentX").toDouble(), settledX, 0.5);
 }
 
 TEST(PaginatedReaderView, ASecondFingerStartsATwoFingerGestureThatHoldsItsParagraphThroughAResize)
@@ -446,4 +499,102 @@ TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDrop
     late.setChapterIdx(3);
     QTest::qWait(100);
     EXPECT_EQ(late.nextTitle(), QStringLiteral("Title 4"));
+}
+
+TEST(PaginatedReaderView, PagesPaintHighlightsSpeechMarksAndDimmingAsTheColumnDoes)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    QList<ReaderParagraphItem *> shown;
+    collectParagraphs(r.window->contentItem(), shown);
+    ASSERT_GE(shown.size(), 3);
+    ReaderParagraphItem *first = shown[0];
+    ReaderParagraphItem *second = shown[1];
+    const int start = first->property("sliceStart").toInt();
+
+    // A highlight over words 10..20 of the first paragraph on the sheet: painted there, in the page's offsets.
+    r.m->setProperty("highlights", QVariantList{QVariantMap{{"id", 1}, {"start", start + 10}, {"end", start + 20},
+                                                            {"color", "#ffe08a"}}});
+    const ParagraphSpec spec = first->currentSpec();
+    const auto run = std::find_if(spec.runs.begin(), spec.runs.end(), [](const ParagraphRun &x) { return x.highlight.isValid(); });
+    ASSERT_NE(run, spec.runs.end());
+    EXPECT_EQ(run->start, 10);
+    EXPECT_EQ(run->end, 20);
+    EXPECT_EQ(run->highlight, QColor("#ffe08a"));
+
+    // Speech on the second paragraph: it is marked with its word, the others dimmed when the setting asks.
+    const QList<ParagraphSlice> slices = sliceParagraphs(chapter(60));
+    int spokenIdx = -1;
+    for (int i = 0; i < slices.size(); ++i)
+        if (slices[i].start == second->property("sliceStart").toInt())
+            spokenIdx = i;
+    ASSERT_GE(spokenIdx, 0);
+    SpeechPosition speech;
+    r.m->setSpeech(&speech);
+    r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}, {"ttsDimInactiveText", true}});
+    speech.set(true, 0, spokenIdx, slices[spokenIdx].start + 4, slices[spokenIdx].start + 8);
+    QTRY_VERIFY(second->property("spoken").toBool());
+    EXPECT_EQ(second->property("spokenWordStart").toInt(), slices[spokenIdx].start + 4);
+    EXPECT_FALSE(second->property("dimmed").toBool());
+    EXPECT_FALSE(first->property("spoken").toBool());
+    EXPECT_TRUE(first->property("dimmed").toBool());
+    speech.set(false, 0, -1);
+    QTRY_VERIFY(!second->property("spoken").toBool());
+    EXPECT_FALSE(first->property("dimmed").toBool());
+}
+
+TEST(PaginatedReaderView, ANeutralParagraphOfARightToLeftChapterIsPaintedAsLaidOut)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    QStringList p;
+    for (int i = 0; i < 12; ++i)
+        p << QStringLiteral("كان يا ما كان في قديم الزمان، كانت هناك مدينة على ضفاف النهر") << QStringLiteral("***");
+    r.m->setContent(p.join(QLatin1Char('\n')));
+    ASSERT_TRUE(waitLaidOut(*r.m));
+    EXPECT_TRUE(r.m->rightToLeft());
+    r.m->setCurrentSheet(1);
+    QTest::qWait(300);
+    QList<ReaderParagraphItem *> shown;
+    collectParagraphs(r.window->contentItem(), shown);
+    const auto stars = std::find_if(shown.begin(), shown.end(), [](ReaderParagraphItem *x) { return x->text() == "***"; });
+    ASSERT_NE(stars, shown.end());
+    EXPECT_EQ((*stars)->currentSpec().direction, Qt::RightToLeft);
+}
+
+TEST(PaginatedReaderModel, AShownOffsetTurnsToItsSheetNowOrWhenItsChapterIsLaidOut)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setContent(chapter(120));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    const QList<ParagraphSlice> slices = sliceParagraphs(chapter(120));
+    QSignalSpy shown(&m, &PaginatedReaderModel::offsetShown);
+    auto sheetHolds = [&](int offset) {
+        for (const QVariant &page : m.sheetPages(m.currentSheet()))
+            for (const ParagraphSlice &s : m.pages().value(page.toInt()))
+                if (offset >= s.start && offset < s.end)
+                    return true;
+        return false;
+    };
+
+    // The open chapter: at once.
+    m.showOffset(0, slices[80].start + 3);
+    EXPECT_TRUE(sheetHolds(slices[80].start + 3));
+    ASSERT_EQ(shown.size(), 1);
+
+    // Another chapter: once its pages are in, in place of its saved position.
+    m.showOffset(1, slices[30].start);
+    EXPECT_EQ(shown.size(), 1);
+    m.setProperty("savedScrollPercent", 0.9);
+    m.setChapterIdx(1);
+    m.setContent(chapter(120) + QStringLiteral("\nThe end."));
+    ASSERT_TRUE(waitLaidOut(m));
+    EXPECT_TRUE(sheetHolds(slices[30].start));
+    EXPECT_EQ(shown.size(), 2);
+
+    // An offset past the chapter's end shows its last sheet.
+    m.showOffset(1, 1 << 30);
+    EXPECT_EQ(m.currentSheet(), m.sheetCount() - 1);
 }

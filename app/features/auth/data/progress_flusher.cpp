@@ -53,6 +53,7 @@ void ProgressFlusher::onEnterChapter(int idx)
 {
     logLine(kTag, QStringLiteral("onEnterChapter novel=%1 ch=%2").arg(m_key, QString::number(idx)));
     ++m_dwellGeneration;
+    ++m_chapterSerial;
     m_activated = false;
     m_furthest = 0;
     m_scrolled = false;
@@ -154,10 +155,9 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
     const OwnerGuard self(this);
     const int idx = *m_pendingIdx;
     const double pct = m_pendingPct;
+    const quint64 chapterSerial = m_chapterSerial;
     const QDateTime utc = appClock().nowUtc();
     m_lastPersistMs = appClock().monotonicMs();
-    m_sentIdx = idx;
-    m_sentPct = pct;
     const QString key = m_key;
     const QDateTime local = utc.toLocalTime();
     try {
@@ -173,10 +173,19 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
         co_await write;
     } catch (const std::exception &e) {
         logLine(kTag, QStringLiteral("local write failed: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n"));
+        if (self && !force && !m_shutDown)
+            runThrottle(++m_throttleGeneration);
         co_return;
     }
     if (!self)
         co_return;
+    // Only a written place counts as sent: after a failure the place stays pending, so the next flush, the
+    // throttle and shut-down write it again. A write that lands after the reader moved on to another chapter
+    // says nothing about that chapter.
+    if (chapterSerial == m_chapterSerial) {
+        m_sentIdx = idx;
+        m_sentPct = pct;
+    }
     emit persisted(idx, pct);
     if (!force)
         runThrottle(++m_throttleGeneration);

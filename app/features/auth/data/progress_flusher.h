@@ -66,6 +66,7 @@ private:
     std::optional<qint64> m_lastPersistMs;
     quint64 m_dwellGeneration = 0;
     quint64 m_throttleGeneration = 0;
+    quint64 m_chapterSerial = 0;
 };
 
 // Family keys with an open reader: positions pulled by the library sync are not applied to them.

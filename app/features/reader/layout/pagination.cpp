@@ -32,6 +32,60 @@ ParagraphSlice subSlice(const ParagraphSlice &slice, int a, int b)
     return piece;
 }
 
+namespace {
+// Where a window [from, from + maxChars) of a long text is cut: after the last sentence end, else after the
+// last white space, in the window's last 40 %; else at its end, kept off a surrogate pair.
+int cutPoint(const QString &text, int from, int maxChars)
+{
+    const int end = from + maxChars;
+    const int earliest = from + maxChars * 3 / 5;
+    int space = -1;
+    for (int i = end - 1; i > earliest; --i) {
+        if (!isReaderWhiteSpace(text.at(i).unicode()))
+            continue;
+        const char16_t before = text.at(i - 1).unicode();
+        if (before == u'.' || before == u'!' || before == u'?' || before == u'\u2026' || before == u'"'
+            || before == u'\u201D')
+            return i + 1;
+        if (space < 0)
+            space = i + 1;
+    }
+    if (space > 0)
+        return space;
+    return text.at(end).isLowSurrogate() ? end - 1 : end;
+}
+} // namespace
+
+QList<ParagraphSlice> splitLongSlices(const QList<ParagraphSlice> &slices, int maxChars, QList<int> *paragraphOf)
+{
+    QList<ParagraphSlice> out;
+    out.reserve(slices.size());
+    if (paragraphOf)
+        paragraphOf->clear();
+    for (int p = 0; p < slices.size(); ++p) {
+        const ParagraphSlice &slice = slices.at(p);
+        const int length = int(slice.text.size());
+        if (slice.isImage() || maxChars < 16 || length <= maxChars) {
+            out.append(slice);
+            if (paragraphOf)
+                paragraphOf->append(p);
+            continue;
+        }
+        int from = 0;
+        while (from < length) {
+            const int to = length - from <= maxChars ? length : cutPoint(slice.text, from, maxChars);
+            ParagraphSlice piece = subSlice(slice, from, to);
+            if (!piece.text.isEmpty()) {
+                out.append(piece);
+                if (paragraphOf)
+                    paragraphOf->append(p);
+            }
+            from = to;
+        }
+    }
+    return out;
+}
+
 std::optional<double> pieceHeightFromLines(const ParagraphSlice &whole, const ParagraphLayout &measured,
                                            const ParagraphSlice &piece, Qt::LayoutDirection chapterDirection)
 {

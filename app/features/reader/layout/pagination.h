@@ -63,6 +63,13 @@ QList<ParagraphSlice> splitOversizedSlice(const ParagraphSlice &slice, const Par
 
 // The piece of a slice between two offsets of its text, trimmed.
 ParagraphSlice subSlice(const ParagraphSlice &slice, int a, int b);
+
+// Cuts every text paragraph longer than `maxChars` code units into pieces of at most that many, each ending
+// after a sentence end or else a space in the last 40 % of its window (never inside a surrogate pair); the
+// pieces after the first are `continued`. Images and shorter paragraphs stay whole. `paragraphOf`, when given,
+// receives for each piece the index of the slice it came from.
+QList<ParagraphSlice> splitLongSlices(const QList<ParagraphSlice> &slices, int maxChars,
+                                      QList<int> *paragraphOf = nullptr);
 // The height of a piece cut from a measured paragraph at one of its line starts, taken from the whole
 // paragraph's lines when the piece would be styled and directed exactly as that part of the whole was (then it
 // breaks into the same lines); none when it must be laid out itself.

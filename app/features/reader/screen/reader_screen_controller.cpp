@@ -1521,6 +1521,21 @@ bool ReaderScreenController::fromCache() const
     return s && s->fromCache;
 }
 
+int ReaderScreenController::pendingHighlightOffset() const
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !s->pendingHighlightOffset || showingTranslation())
+        return -1;
+    // The offset may come from a route or a synced highlight: it never points past the chapter.
+    return std::clamp(*s->pendingHighlightOffset, 0, int(s->content.size()));
+}
+
+void ReaderScreenController::pendingHighlightShown()
+{
+    if (m_session && !m_ended)
+        m_session->clearPendingHighlight();
+}
+
 QVariantList ReaderScreenController::highlights() const
 {
     return m_displayed ? highlightsForSurface(m_displayed->viewed.highlights) : QVariantList();

@@ -56,6 +56,11 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(bool textRightToLeft READ textRightToLeft NOTIFY chapterChanged)
     // The shown chapter's highlights as the surfaces take them (id, start, end, color, note).
     Q_PROPERTY(QVariantList highlights READ highlights NOTIFY chapterChanged)
+    // A place in the shown chapter the surface must bring on screen (an opened highlight, a contents entry, a
+    // link or footnote), as a chapter offset within the chapter's text; −1 when there is none, or while a
+    // translation is shown (its offsets are those of the loaded text). The surface reports it shown through
+    // `pendingHighlightShown()`.
+    Q_PROPERTY(int pendingHighlightOffset READ pendingHighlightOffset NOTIFY chapterChanged)
     // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
     Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
     // The page-curl hand-over across chapter changes, one per screen.
@@ -141,6 +146,8 @@ public:
     // A highlight asked for over the shown text: refused with a snack while a translation is shown.
     Q_INVOKABLE bool mayAddHighlight();
     QVariantList highlights() const;
+    int pendingHighlightOffset() const;
+    Q_INVOKABLE void pendingHighlightShown();
     SpeechPosition *speechPosition() const { return m_speechPosition; }
     ChapterCurlHandoff *curlHandoff() const { return m_curlHandoff; }
 

@@ -105,6 +105,8 @@ public:
     virtual void goToChapter(int idx, std::optional<double> scrollPercent = std::nullopt, bool jump = false) = 0;
     virtual void jumpToScrollPercent(double fraction) = 0;
     virtual void jumpToHighlight(int idx, int offset, bool jump) = 0;
+    // The surface brought the pending place on screen.
+    virtual void clearPendingHighlight() {}
     virtual void saveProgress(int idx, double fraction) = 0;
     virtual void flushProgress() = 0;
     virtual QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() = 0;
@@ -139,6 +141,7 @@ public:
     void goToChapter(int idx, std::optional<double> scrollPercent, bool jump) override;
     void jumpToScrollPercent(double fraction) override { m_notifier->jumpToScrollPercent(fraction); }
     void jumpToHighlight(int idx, int offset, bool jump) override;
+    void clearPendingHighlight() override { m_notifier->pendingHighlightShown(); }
     void saveProgress(int idx, double fraction) override { m_notifier->saveProgress(idx, fraction); }
     void flushProgress() override;
     QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() override;

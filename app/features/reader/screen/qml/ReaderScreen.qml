@@ -23,6 +23,36 @@ FocusScope {
     property string snackLanguage: ""
     // The heavy-voice banner's text ("" when hidden).
     property string bannerText: ""
+    // Every panel, sheet, drawer and dialog this screen opened, in the order they were last opened.
+    property var panels: []
+
+    function trackPanel(popup) {
+        if (!popup)
+            return popup
+        screen.panels = screen.panels.filter(p => p && p !== popup).concat([popup])
+        return popup
+    }
+    // Escape closes the topmost open panel first; true when there was one.
+    function closeTopPanel() {
+        for (let i = screen.panels.length - 1; i >= 0; --i) {
+            const p = screen.panels[i]
+            if (p && p.visible) {
+                p.close()
+                return true
+            }
+        }
+        return false
+    }
+    // Leaving the reader, by whatever way, leaves none of its panels over the next page.
+    function closeAllPanels() {
+        for (let i = screen.panels.length - 1; i >= 0; --i) {
+            const p = screen.panels[i]
+            if (p && p.visible)
+                p.close()
+        }
+        screen.panels = []
+    }
+    onVisibleChanged: if (!visible) closeAllPanels()
 
     onArgsChanged: {
         if (!args)
@@ -33,6 +63,7 @@ FocusScope {
         controller.setAppState(appStateName(Qt.application.state))
     }
     Component.onDestruction: {
+        closeAllPanels()
         if (Window.window)
             Window.window.title = "Velmora"
         controller.end()
@@ -52,7 +83,10 @@ FocusScope {
     }
     Connections {
         target: screen.controller
-        function onLeaveRequested() { screen.controller.leave() }
+        function onLeaveRequested() {
+            screen.closeAllPanels()
+            screen.controller.leave()
+        }
         function onChaptersRequested() { drawerSlot.open() }
         function onDisplaySettingsRequested() { settingsSlot.open() }
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
@@ -89,6 +123,10 @@ FocusScope {
 
     focus: true
     Keys.onPressed: event => {
+        if (event.key === Qt.Key_Escape && !event.isAutoRepeat && screen.closeTopPanel()) {
+            event.accepted = true
+            return
+        }
         event.accepted = controller.handleKey(event.key, event.modifiers, event.isAutoRepeat, false)
     }
 
@@ -120,6 +158,7 @@ FocusScope {
                 visible: screen.controller.status === "data"
                 controller: screen.controller
                 onLoaded: Qt.callLater(() => screen.forceActiveFocus())
+                onPanelOpened: popup => screen.trackPanel(popup)
             }
             // Made off the critical path: a stored chapter usually arrives before the skeleton is done, and then
             // it is never shown.
@@ -222,12 +261,12 @@ FocusScope {
         SleepTimerSheet { controller: screen.controller }
     }
     function openAutoScrollSpeed() {
-        const popup = Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface })
+        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface }))
         popup.finished.connect(() => screen.controller.commitAutoScrollSpeed())
         return popup
     }
     function openSleepTimer() {
-        return Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface })
+        return trackPanel(Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface }))
     }
 
     // The clock band exists only in full screen (the only place it shows).
@@ -314,6 +353,7 @@ FocusScope {
         function open() {
             active = true
             item.open()
+            screen.trackPanel(item)
         }
         sourceComponent: Drawer {
             id: drawer
@@ -339,6 +379,7 @@ FocusScope {
         function openAt(current, count) {
             active = true
             item.openAt(current, count)
+            screen.trackPanel(item)
         }
         sourceComponent: GoToChapterDialog {
             parent: screen
@@ -354,6 +395,7 @@ FocusScope {
         function ask(a, h) {
             active = true
             item.ask(a, h)
+            screen.trackPanel(item)
         }
         sourceComponent: Dialog {
             id: linkConfirm
@@ -387,15 +429,23 @@ FocusScope {
         function open() {
             if (active && item && item.open) {
                 item.open()
+                track()
                 return
             }
             active = true
+        }
+        // The settings view's popup (a view without one is a panel of its own).
+        function track() {
+            if (!item)
+                return
+            screen.trackPanel(item.popup !== undefined ? item.popup : (item.close !== undefined ? item : null))
         }
         onLoaded: {
             if (item.controller !== undefined)
                 item.controller = screen.controller
             if (item.open)
                 item.open()
+            track()
         }
         Connections {
             target: settingsSlot.item

@@ -21,6 +21,8 @@ Item {
     // The surface item shown (a PaginatedReader or a ContinuousReader).
     readonly property Item surface: loader.item
     signal loaded()
+    // A panel the surface opened over the screen (the picture viewer), for the screen to close with the rest.
+    signal panelOpened(var popup)
 
     function navCommand(command) {
         if (!loader.item)
@@ -33,7 +35,7 @@ Item {
     }
 
     function openImage(source) {
-        Sheets.showImageViewer(chooser, source)
+        chooser.panelOpened(Sheets.showImageViewer(chooser, source))
     }
 
     // The continuous reader follows the reader state: a chapter it holds becomes active where it is, any other
@@ -45,11 +47,36 @@ Item {
                                                controller.chapterCount, controller.savedScrollPercent,
                                                controller.fromCache, controller.highlights)
     }
+    // A place the reader state asks to show (an opened highlight, a contents entry, a link): the continuous
+    // reader lands on it in the pass that lays the chapter out, the pages show the sheet holding it. Either
+    // reports it shown, which clears it.
+    function showPendingPlace() {
+        if (!chooser.ready || !controller.hasChapter)
+            return
+        const offset = controller.pendingHighlightOffset
+        if (chooser.continuous) {
+            if (loader.item)
+                loader.item.column.showPendingHighlight(offset)
+        } else if (offset >= 0) {
+            pageModel.showOffset(controller.chapterIdx, offset)
+        }
+    }
+    // Cleared after the surface's own pass, never from inside it.
+    function placeShown() {
+        if (chooser.controller)
+            chooser.controller.pendingHighlightShown()
+    }
     Connections {
         target: chooser.controller
-        function onChapterChanged() { chooser.syncContinuous() }
+        function onChapterChanged() {
+            chooser.syncContinuous()
+            chooser.showPendingPlace()
+        }
     }
-    onReadyChanged: syncContinuous()
+    onReadyChanged: {
+        syncContinuous()
+        showPendingPlace()
+    }
 
     PaginatedReaderModel {
         id: pageModel
@@ -60,7 +87,9 @@ Item {
         chapterCount: chooser.controller ? chooser.controller.chapterCount : 0
         savedScrollPercent: chooser.controller ? chooser.controller.savedScrollPercent : 0
         speech: chooser.controller ? chooser.controller.speechPosition : null
+        highlights: chooser.controller ? chooser.controller.highlights : []
         viewSize: Qt.size(chooser.width, chooser.height)
+        onOffsetShown: Qt.callLater(chooser.placeShown)
         onProgressReported: fraction => chooser.controller.setProgress(fraction)
         onNextChapterRequested: chooser.controller.goToAdjacentChapter(true)
         onPreviousChapterRequested: chooser.controller.goToAdjacentChapter(false)
@@ -107,6 +136,7 @@ Item {
 
                 chooser.controller.attachContinuousColumn(item.column)
                 chooser.syncContinuous()
+                chooser.showPendingPlace()
             }
             chooser.loaded()
         }
@@ -188,6 +218,7 @@ Item {
                     chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
                 }
                 function onImageViewerRequested(source) { chooser.openImage(source) }
+                function onHighlightShown() { Qt.callLater(chooser.placeShown) }
             }
         }
     }

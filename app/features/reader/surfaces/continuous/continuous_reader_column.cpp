@@ -1,6 +1,7 @@
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 
 #include "features/reader/domain/reader_prefs.h"
+#include "features/reader/layout/pagination.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
@@ -54,7 +55,7 @@ ContinuousBlock ContinuousReaderColumn::buildBlock(int chapterIdx, const QString
     b.chapterTitle = title;
     b.rawContent = raw;
     b.content = m_transform ? m_transform(raw) : raw;
-    b.slices = sliceParagraphs(b.content);
+    b.slices = splitLongSlices(sliceParagraphs(b.content), kPieceChars, &b.paragraphOf);
     b.highlights = highlights;
     b.fromCache = fromCache;
     return b;
@@ -421,7 +422,8 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
     const bool speaking = m_speech && m_speech->active();
-    const bool spoken = speaking && m_speech->chapterIdx() == b.chapterIdx && m_speech->paragraphIdx() == e.para;
+    const bool spoken = speaking && m_speech->chapterIdx() == b.chapterIdx
+                        && m_speech->paragraphIdx() == b.paragraphOfPiece(e.para);
     item->setProperty("spoken", spoken);
     item->setProperty("dimmed", m_dimInactive && speaking && !spoken);
     item->setProperty("spokenWordStart", spoken ? m_speech->wordStart() : -1);
@@ -470,7 +472,10 @@ void ContinuousReaderColumn::measure(int i)
         configureParagraph(e.item, e);
         auto *p = static_cast<ReaderParagraphItem *>(e.item);
         p->setHeight(p->layoutHeight());
-        e.height = p->layoutHeight() + m_paragraphSpacing;
+        // A piece of a cut paragraph runs on into the next one without a paragraph's spacing.
+        const QList<ParagraphSlice> &slices = m_blocks[e.block].slices;
+        const bool runsOn = e.para + 1 < slices.size() && slices[e.para + 1].continued;
+        e.height = p->layoutHeight() + (runsOn ? 0.0 : m_paragraphSpacing);
         break;
     }
     case EntryKind::opener: {
@@ -817,7 +822,7 @@ void ContinuousReaderColumn::onScroll()
     }
     const bool atEnd = top->chapterIdx == m_blocks.last().chapterIdx && isAtScrollEnd();
     emit progress(top->chapterIdx, continuousScrollPercent(atEnd, int(block->slices.size()), top->paragraphIdx));
-    emit topParagraphChanged(top->paragraphIdx);
+    emit topParagraphChanged(block->paragraphOfPiece(top->paragraphIdx));
     maybeFireBoundary();
     maybeAppendNext();
 }
@@ -932,6 +937,8 @@ void ContinuousReaderColumn::restoreScroll()
 {
     if (m_restored || m_lo < 0)
         return;
+    if (m_pendingHighlight && restoreToHighlight())
+        return;
     const double a = m_openPercent;
     auto retry = [this] {
         if (m_restoreAttempts++ < kMaxAttempts)
@@ -965,6 +972,49 @@ void ContinuousReaderColumn::restoreScroll()
         return;
     }
     retry();
+}
+
+// The chapter opened for a place in it (a highlight, an anchor, a link): that place is shown in the restoring
+// pass itself, a third down the view, so no frame shows the chapter's top or its saved position first.
+bool ContinuousReaderColumn::restoreToHighlight()
+{
+    if (m_blocks.isEmpty() || m_blocks.first().slices.isEmpty())
+        return false;
+    const ContinuousBlock &block = m_blocks.first();
+    const int o = *m_pendingHighlight;
+    const int b = sliceIndexAt(block, o);
+    const ContinuousKey target{block.chapterIdx, b};
+    auto land = [this, o](double reveal) {
+        m_restored = true;
+        m_offset = clampOffset(reveal - kHighlightViewShare * height());
+        extend();
+        m_offset = clampOffset(m_offset);
+        positionItems();
+        m_pendingHighlight.reset();
+        m_handledHighlight = o;
+        m_highlightAttempts = 0;
+        emit highlightShown();
+    };
+    if (const std::optional<double> reveal = revealOffset(target)) {
+        land(*reveal);
+        return true;
+    }
+    if (recenterOn(target)) {
+        extend();
+        if (const std::optional<double> reveal = revealOffset(target)) {
+            land(*reveal);
+            return true;
+        }
+    }
+    return false;
+}
+
+int ContinuousReaderColumn::sliceIndexAt(const ContinuousBlock &block, int offset)
+{
+    for (int i = 0; i < block.slices.size(); ++i)
+        if (block.slices[i].end > offset)
+            return i;
+    return std::max(0, int(block.slices.size()) - 1);
 }
 
 bool ContinuousReaderColumn::recenterOn(ContinuousKey key)
@@ -1121,6 +1171,10 @@ void ContinuousReaderColumn::applyPrefs(const ReaderPrefs &prefs)
     m_twoFingerGestures = s.twoFingerGestures;
     setShowChapterEndNote(s.showChapterEndNote);
     setShowChapterEndComments(s.showChapterEndComments);
+    if (s.dimInactiveText != m_dimInactive) {
+        m_dimInactive = s.dimInactiveText;
+        applySpokenMarks();
+    }
     emit settingsChanged();
 }
 
@@ -1210,6 +1264,11 @@ void ContinuousReaderColumn::animateTo(double target, int durationMs, QEasingCur
     m_animation->start();
 }
 
+QString ContinuousReaderColumn::keyCommand(int key, int modifiers) const
+{
+    return surfaceKeyCommand(key, Qt::KeyboardModifiers(modifiers));
+}
+
 void ContinuousReaderColumn::navCommand(const QString &command)
 {
     const bool forward = command == QLatin1String("forward") || command == QLatin1String("stepForward");
@@ -1228,9 +1287,13 @@ void ContinuousReaderColumn::handleTap(QPointF local)
     // Tap to jump: with speech running, a tap on another paragraph restarts speech there.
     if (!isDouble && m_tapToJump && m_speech && m_speech->active()) {
         const std::optional<ContinuousKey> hit = paragraphAt(local);
-        if (hit && !(hit->chapterIdx == m_speech->chapterIdx() && hit->paragraphIdx == m_speech->paragraphIdx())) {
+        const auto block = hit ? std::find_if(m_blocks.begin(), m_blocks.end(),
+                                              [&](const ContinuousBlock &b) { return b.chapterIdx == hit->chapterIdx; })
+                               : m_blocks.end();
+        const int paragraph = block != m_blocks.end() ? block->paragraphOfPiece(hit->paragraphIdx) : -1;
+        if (hit && !(hit->chapterIdx == m_speech->chapterIdx() && paragraph == m_speech->paragraphIdx())) {
             m_toolbarTapGate.reset();
-            emit readFromParagraph(hit->chapterIdx, hit->paragraphIdx);
+            emit readFromParagraph(hit->chapterIdx, paragraph);
             return;
         }
     }
@@ -1455,8 +1518,11 @@ void ContinuousReaderColumn::onSpeechChanged()
     applySpokenMarks();
     // Speech that moved on while the application was hidden is sought out, unless a finger is down.
     const bool seek = now.recenterSerial != before.recenterSerial && !m_tapDownAt && !m_dragFrom;
+    // Within a long paragraph cut into pieces, the spoken word moving on to the next piece is followed too.
+    const int piece = now.active ? spokenKey().paragraphIdx : -1;
+    const int pieceBefore = std::exchange(m_lastSpokenPiece, piece);
     if (!seek && now.active == before.active && now.chapterIdx == before.chapterIdx
-        && now.paragraphIdx == before.paragraphIdx)
+        && now.paragraphIdx == before.paragraphIdx && piece == pieceBefore)
         return;
     if (now.active && now.chapterIdx >= 0) {
         if (seek) {
@@ -1519,7 +1585,7 @@ void ContinuousReaderColumn::followStep()
     m_pendingFollow.reset();
     if (!m_speech || !m_speech->active() || m_lo < 0)
         return;
-    const ContinuousKey target{m_speech->chapterIdx(), m_speech->paragraphIdx()};
+    const ContinuousKey target = spokenKey();
     if (const std::optional<double> reveal = revealOffset(target)) {
         m_followAttempts = 0;
         const double alignment = m_followAlignment == QLatin1String("top") ? 0.25 : 0.5;
@@ -1545,11 +1611,31 @@ void ContinuousReaderColumn::followStep()
     scheduleLayout();
 }
 
+ContinuousKey ContinuousReaderColumn::spokenKey() const
+{
+    const int c = m_speech->chapterIdx();
+    const int p = m_speech->paragraphIdx();
+    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(), [c](const ContinuousBlock &b) { return b.chapterIdx == c; });
+    if (block == m_blocks.end() || block->paragraphOf.isEmpty())
+        return {c, p};
+    const int word = m_speech->wordStart();
+    int first = -1;
+    for (int i = 0; i < block->paragraphOf.size(); ++i) {
+        if (block->paragraphOf[i] != p)
+            continue;
+        if (first < 0)
+            first = i;
+        if (word >= 0 && word < block->slices[i].end)
+            return {c, i};
+    }
+    return {c, first >= 0 ? first : p};
+}
+
 int ContinuousReaderColumn::directionOfSpoken() const
 {
     if (!m_speech || !m_speech->active() || m_speech->chapterIdx() < 0 || m_lo < 0)
         return 0;
-    const ContinuousKey spoken{m_speech->chapterIdx(), m_speech->paragraphIdx()};
+    const ContinuousKey spoken = spokenKey();
     const int i = entryOf(spoken);
     if (i >= 0 && m_entries[i].item) {
         const double top = m_entries[i].top - m_offset;
@@ -1607,6 +1693,11 @@ std::optional<ContinuousKey> ContinuousReaderColumn::paragraphAt(QPointF local) 
 
 void ContinuousReaderColumn::showPendingHighlight(int offset)
 {
+    if (offset < 0) {
+        // Nothing pending any more: the same place may be asked for again.
+        m_handledHighlight.reset();
+        return;
+    }
     if (m_handledHighlight == offset)
         return;
     m_pendingHighlight = offset;
@@ -1632,12 +1723,7 @@ void ContinuousReaderColumn::highlightStep()
         }
         return;
     }
-    int b = int(block->slices.size()) - 1;
-    for (int i = 0; i < block->slices.size(); ++i)
-        if (block->slices[i].end > o) {
-            b = i;
-            break;
-        }
+    const int b = sliceIndexAt(*block, o);
     const ContinuousKey target{block->chapterIdx, b};
     if (const std::optional<double> reveal = revealOffset(target)) {
         animateTo(*reveal - 0.5 * height(), 380, QEasingCurve::OutCubic);
@@ -1676,7 +1762,7 @@ void ContinuousReaderColumn::readFromSlice(int chapterIdx, int sliceStart)
             continue;
         for (int i = 0; i < b.slices.size(); ++i)
             if (b.slices[i].start == sliceStart) {
-                emit readFromParagraph(chapterIdx, i);
+                emit readFromParagraph(chapterIdx, b.paragraphOfPiece(i));
                 return;
             }
     }

@@ -37,12 +37,16 @@ struct ContinuousBlock {
     QString chapterTitle;
     QString rawContent;
     QString content; // as displayed, after the text rules
+    // The column's pieces: the chapter's paragraphs, a long one cut into bounded pieces so that no painted item
+    // grows past what a frame can hold. Offsets stay those of the chapter.
     QList<ParagraphSlice> slices;
+    QList<int> paragraphOf; // per piece, its paragraph (displayed numbering, as speech and the screen count)
     QVariantList highlights;
     bool fromCache = false;
+    int paragraphOfPiece(int piece) const { return paragraphOf.value(piece, piece); }
 };
 
-// A paragraph position of the column: chapter and paragraph (displayed numbering).
+// A position of the column: chapter and piece (the paragraph itself unless a long paragraph was cut).
 struct ContinuousKey {
     int chapterIdx = 0;
     int paragraphIdx = 0;
@@ -167,6 +171,8 @@ public:
     Q_INVOKABLE void jumpWithinChapter(int chapterIdx, double percent);
     // Navigation commands: "back", "forward", "stepBack", "stepForward".
     Q_INVOKABLE void navCommand(const QString &command);
+    // The page command of a key press the column carries out itself ("" leaves the key to the screen).
+    Q_INVOKABLE QString keyCommand(int key, int modifiers) const;
     // Starts or ends a pinch: the paragraph under y (item coordinates) is anchored; font size changes keep it.
     Q_INVOKABLE void beginPinch(double y);
     Q_INVOKABLE void endPinch();
@@ -479,6 +485,15 @@ private:
     // Pending highlight.
     std::optional<int> m_pendingHighlight;
     std::optional<int> m_handledHighlight;
+    // Where a shown place's paragraph lands, as a share of the view's height from its top.
+    static constexpr double kHighlightViewShare = 0.3;
+    bool restoreToHighlight();
+    // The piece holding the spoken word (the spoken paragraph's first piece without word timing).
+    ContinuousKey spokenKey() const;
+    // Code units of the longest piece a paragraph is painted in.
+    static constexpr int kPieceChars = 1500;
+    int m_lastSpokenPiece = -1;
+    static int sliceIndexAt(const ContinuousBlock &block, int offset);
     int m_highlightAttempts = 0;
 
     // Input.

@@ -64,6 +64,30 @@ int sheetOfPage(int page, int columns)
     return page <= 0 ? 0 : (page - 1) / columns + 1;
 }
 
+QString surfaceKeyCommand(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Space && held == Qt::ShiftModifier)
+        return QStringLiteral("back");
+    if (held != Qt::NoModifier)
+        return {};
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        return QStringLiteral("forward");
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        return QStringLiteral("back");
+    case Qt::Key_Down:
+        return QStringLiteral("stepForward");
+    case Qt::Key_Up:
+        return QStringLiteral("stepBack");
+    default:
+        return {};
+    }
+}
+
 QString effectiveTurnStyle(const QString &preference, bool eink, bool reduceMotion)
 {
     if (reduceMotion)

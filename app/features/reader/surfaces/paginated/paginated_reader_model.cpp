@@ -51,6 +51,7 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
     m_toolbarTapCount = s.toolbarTapCount;
     m_twoFingerGestures = s.twoFingerGestures;
     m_swipeChapterNav = s.swipeChapterNav;
+    m_dimInactive = s.dimInactiveText;
     if (relayout)
         emit typographyChanged();
 }
@@ -76,6 +77,7 @@ void PaginatedReaderModel::setContent(const QString &c)
     m_content = c;
     m_slices.reset();
     emit chapterChanged();
+    emit speechMarksChanged();
     layoutInputsChanged(true);
 }
 
@@ -300,8 +302,9 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     in.paragraphSpacing = m_paragraphSpacing;
     in.pairSpacing = m_paragraphSpacing * 0.35;
     in.indent = m_paragraphIndent ? m_fontSize * 1.5 : 0;
+    const Qt::LayoutDirection direction = paragraphDirection(m_content, Qt::LeftToRight);
     in.styles = pageStylesFor(m_family, m_fontSize, m_lineHeight, m_italicQuotes, m_textColor,
-                              readerTextAlignFromKey(m_align), paragraphDirection(m_content.left(2000), Qt::LeftToRight));
+                              readerTextAlignFromKey(m_align), direction);
     // A run for a size or typography the view no longer has stops at its next yield.
     std::weak_ptr<bool> alive = m_alive;
     in.stillWanted = [this, alive, size, epoch] {
@@ -330,9 +333,18 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     m_textWidth = textWidth;
     m_pageHeight = pageHeight;
     m_pad = pad;
+    m_layoutRtl = direction == Qt::RightToLeft;
     const int contentPages = int(layout.pages.size());
     int sheet = 0;
-    if (anchor && contentPages > 0) {
+    std::optional<int> shownOffset;
+    if (m_pendingOffset && m_pendingOffset->first == m_chapterIdx && contentPages > 0) {
+        // A jump to a place in this chapter wins over the kept anchor and the saved position.
+        m_positioned = true;
+        shownOffset = m_pendingOffset->second;
+        m_pendingOffset.reset();
+        m_anchorOffset.reset();
+        sheet = sheetOfPage(firstPageEndingAfter(*shownOffset));
+    } else if (anchor && contentPages > 0) {
         m_positioned = true;
         sheet = sheetOfPage(firstPageEndingAfter(*anchor));
         m_anchorOffset.reset();
@@ -354,6 +366,8 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     emit pagesChanged();
     m_currentSheet = -1;
     setCurrentSheet(sheet);
+    if (shownOffset)
+        emit offsetShown(*shownOffset);
 }
 
 int PaginatedReaderModel::firstPageEndingAfter(int offset) const
@@ -399,6 +413,18 @@ void PaginatedReaderModel::jumpToPercent(double fraction)
     if (fraction > 0 && contentPages > 0)
         page = std::clamp(int(std::lround(fraction * contentPages)), 1, contentPages);
     setCurrentSheet(sheetOfPage(page));
+}
+
+void PaginatedReaderModel::showOffset(int chapterIdx, int offset)
+{
+    offset = std::clamp(offset, 0, int(m_content.size()));
+    if (chapterIdx == m_chapterIdx && laidOut()) {
+        m_pendingOffset.reset();
+        setCurrentSheet(sheetOfPage(firstPageEndingAfter(offset)));
+        emit offsetShown(offset);
+        return;
+    }
+    m_pendingOffset = std::pair{chapterIdx, offset};
 }
 
 static QVariantMap sliceToMap(const ParagraphSlice &s)
@@ -455,6 +481,7 @@ void PaginatedReaderModel::setSpeech(SpeechPosition *speech)
                 m_lastRecenter = m_speech->recenterSerial();
                 m_detached = false;
             }
+            emit speechMarksChanged();
             // After the frame in which the change was noticed.
             QTimer::singleShot(0, this, [this, alive = std::weak_ptr<bool>(m_alive)] {
                 if (!alive.expired())
@@ -463,6 +490,7 @@ void PaginatedReaderModel::setSpeech(SpeechPosition *speech)
         });
     }
     emit speechChanged();
+    emit speechMarksChanged();
 }
 
 const QList<ParagraphSlice> &PaginatedReaderModel::slices() const
@@ -480,6 +508,19 @@ std::optional<std::pair<int, int>> PaginatedReaderModel::spokenRange() const
     if (p < 0 || p >= slices().size())
         return std::nullopt;
     return std::pair{slices().at(p).start, slices().at(p).end};
+}
+
+QVariantMap PaginatedReaderModel::speechMarks() const
+{
+    const std::optional<std::pair<int, int>> range = spokenRange();
+    const bool active = m_speech && m_speech->active();
+    const int word = range ? m_speech->wordStart() : -1;
+    const int wordEnd = range ? m_speech->wordEnd() : -1;
+    return {{QStringLiteral("active"), active},
+            {QStringLiteral("start"), range ? range->first : -1},
+            {QStringLiteral("end"), range ? range->second : -1},
+            {QStringLiteral("wordStart"), word},
+            {QStringLiteral("wordEnd"), wordEnd}};
 }
 
 std::optional<int> PaginatedReaderModel::spokenSheet() const
@@ -556,6 +597,11 @@ bool PaginatedReaderModel::tapToJump(int sliceStart)
             return true;
         }
     return false;
+}
+
+QString PaginatedReaderModel::keyCommand(int key, int modifiers) const
+{
+    return surfaceKeyCommand(key, Qt::KeyboardModifiers(modifiers));
 }
 
 QString PaginatedReaderModel::effectiveStyle(const QString &preference, bool eink, bool reduceMotion) const

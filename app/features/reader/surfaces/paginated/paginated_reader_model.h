@@ -86,6 +86,14 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(SpeechPosition *speech READ speech WRITE setSpeech NOTIFY speechChanged)
     Q_PROPERTY(bool ttsTapToJump MEMBER m_tapToJump NOTIFY speechChanged)
     Q_PROPERTY(int spokenPillDirection READ spokenPillDirection NOTIFY spokenPillChanged)
+    // What the pages paint over the text, as the continuous column does: the chapter's highlights (chapter
+    // offsets), the spoken paragraph and word ({active, start, end, wordStart, wordEnd}; offsets −1 when none)
+    // and the dimming of the rest while speech runs.
+    Q_PROPERTY(QVariantList highlights MEMBER m_highlights NOTIFY highlightsChanged)
+    Q_PROPERTY(QVariantMap speechMarks READ speechMarks NOTIFY speechMarksChanged)
+    Q_PROPERTY(bool dimInactiveText MEMBER m_dimInactive NOTIFY prefsChanged)
+    // The chapter's direction the shown pages were laid out in; the pages paint in it.
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY pagesChanged)
 public:
     explicit PaginatedReaderModel(QObject *parent = nullptr);
     ~PaginatedReaderModel() override;
@@ -137,6 +145,8 @@ public:
     Q_INVOKABLE int sheetOfPage(int page) const;
     Q_INVOKABLE QVariantList sheetPages(int sheet) const;
     // The turn style shown for a preference: "curl" is "slide" on e-ink, everything "fade" under reduced motion.
+    // The page command of a key press the view carries out itself ("" leaves the key to the screen).
+    Q_INVOKABLE QString keyCommand(int key, int modifiers) const;
     Q_INVOKABLE QString effectiveStyle(const QString &preference, bool eink, bool reduceMotion) const;
     // Opacity, shift (× width), scale and veil of a sheet in the "fade" and "cover" styles, t = pager position
     // − sheet index.
@@ -146,6 +156,11 @@ public:
     Q_INVOKABLE bool curlCompletes(bool forward, bool twoColumns, double velocityX, double progress) const;
     // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
     Q_INVOKABLE void jumpToPercent(double fraction);
+    // Shows the sheet holding a chapter offset (a highlight, an anchor): at once when that chapter is laid out,
+    // else when its pages are in, in place of any other start position. `offsetShown` follows either way.
+    Q_INVOKABLE void showOffset(int chapterIdx, int offset);
+    QVariantMap speechMarks() const;
+    bool rightToLeft() const { return m_layoutRtl; }
     SpeechPosition *speech() const { return m_speech; }
     void setSpeech(SpeechPosition *speech);
     int spokenPillDirection() const { return m_pillDirection; }
@@ -181,6 +196,9 @@ signals:
     void readFromParagraph(int chapterIdx, int paragraphIdx);
     void previousChapterRequested();
     void nextTitleChanged();
+    void highlightsChanged();
+    void speechMarksChanged();
+    void offsetShown(int offset);
 
 private:
     void layoutInputsChanged(bool contentEdit);
@@ -255,5 +273,9 @@ private:
     int m_lastRecenter = 0;
     std::optional<int> m_speechTarget; // the sheet speech follow asked for (its arrival is not the reader's turn)
     mutable std::optional<QList<ParagraphSlice>> m_slices;
+    QVariantList m_highlights;
+    bool m_dimInactive = false;
+    bool m_layoutRtl = false;
+    std::optional<std::pair<int, int>> m_pendingOffset; // (chapter, offset) waiting for that chapter's pages
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

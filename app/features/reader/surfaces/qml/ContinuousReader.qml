@@ -44,11 +44,10 @@ Item {
         focus: true
         onTwoFingerStarted: (x, y) => reader.twoFingerStarted(x, y)
         onTwoFingerEnded: reader.twoFingerEnded()
+        // Unmodified keys only (Shift+Space goes back); every other chord goes on to the reader screen.
         Keys.onPressed: event => {
-            if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) { col.navCommand("forward"); event.accepted = true }
-            else if (event.key === Qt.Key_PageUp) { col.navCommand("back"); event.accepted = true }
-            else if (event.key === Qt.Key_Down) { col.navCommand("stepForward"); event.accepted = true }
-            else if (event.key === Qt.Key_Up) { col.navCommand("stepBack"); event.accepted = true }
+            const command = col.keyCommand(event.key, event.modifiers)
+            if (command.length > 0) { col.navCommand(command); event.accepted = true }
         }
 
         // Context: title, first, chapterIdx, column.

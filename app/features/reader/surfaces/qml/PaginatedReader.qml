@@ -38,7 +38,9 @@ Item {
         onSettled: sheet => {
             // Past the last sheet: the leaf went over onto the next chapter's title sheet.
             if (sheet >= pager.count && pager.readerModel && pager.readerModel.laidOut) { reader.enterNextChapter(); return }
-            pager.currentIndex = Math.min(sheet, pager.count - 1)
+            const settledSheet = Math.min(sheet, pager.count - 1)
+            pager.positionViewAtIndex(settledSheet, ListView.Beginning)
+            pager.currentIndex = settledSheet
         }
     }
 
@@ -136,14 +138,19 @@ Item {
         if (shownStyle === "curl") {
             const l = leaf()
             curlObject.animate(forward, forward ? cur : cur - 1, l.w, l.h, l.left, grabY > 0 ? grabY : l.h * 0.85)
-            if (!forward) pager.currentIndex = target
+            if (!forward) {
+                // The returning leaf is drawn over the sheet being left (beneath), never over bare paper.
+                pager.positionViewAtIndex(target, ListView.Beginning)
+                pager.currentIndex = target
+            }
             return
         }
         pager.currentIndex = target
     }
+    // Unmodified turning keys only (Shift+Space turns back); every other chord goes on to the reader screen.
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Right || event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) { turnPage(true, 0); event.accepted = true }
-        else if (event.key === Qt.Key_Left || event.key === Qt.Key_PageUp) { turnPage(false, 0); event.accepted = true }
+        const command = pager.readerModel ? pager.readerModel.keyCommand(event.key, event.modifiers) : ""
+        if (command === "forward" || command === "back") { turnPage(command === "forward", 0); event.accepted = true }
         else if (event.matches(StandardKey.Copy)) { event.accepted = true }
     }
     focus: true
@@ -165,28 +172,31 @@ Item {
     }
     Rectangle { anchors.fill: parent; color: reader.paperColor }
 
-    // The sheet beneath a forward curl, shown only where the leaf has lifted off.
+    // The sheet after the turning one, shown only where the leaf has lifted off: the sheet a forward curl turns
+    // onto, or the one a backward curl is leaving, until the returning leaf covers it. In a spread its left page
+    // is also the back of the leaf.
+    // (Named apart from the sheets' own `beneath` flag, which would hide it inside the pager's delegates.)
     Loader {
-        id: beneath
+        id: beneathSheet
         anchors.fill: parent
-        active: curlObject.active && curlObject.turnForward && curlObject.turnSheet + 1 <= pager.count
-        sourceComponent: Item {
-            ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet; hideSource: true; visible: false }
-            SheetView { id: beneathSheet; width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
-            ShaderEffect {
-                anchors.fill: parent
-                property variant source: beneathSource
-                property real sheetW: width
-                property real sheetH: height
-                property real leafLeft: curlObject.leafLeft
-                property real foldX: curlObject.foldX
-                property real foldY: curlObject.foldY
-                property real normalX: curlObject.normalX
-                property real normalY: curlObject.normalY
-                property real hasFold: curlObject.hasFold ? 1 : 0
-                fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/curl_reveal.frag.qsb"
-            }
-        }
+        active: curlObject.active && curlObject.turnSheet + 1 <= pager.count
+        readonly property var backSource: item && pager.readerModel && pager.readerModel.columns > 1 ? beneathSource : null
+        sourceComponent: SheetView { width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
+    }
+    ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet.item; hideSource: true; visible: false }
+    ShaderEffect {
+        anchors.fill: parent
+        visible: beneathSheet.item !== null
+        property variant source: beneathSource
+        property real sheetW: width
+        property real sheetH: height
+        property real leafLeft: curlObject.leafLeft
+        property real foldX: curlObject.foldX
+        property real foldY: curlObject.foldY
+        property real normalX: curlObject.normalX
+        property real normalY: curlObject.normalY
+        property real hasFold: curlObject.hasFold ? 1 : 0
+        fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/curl_reveal.frag.qsb"
     }
 
     component SheetView: Item {
@@ -375,6 +385,11 @@ Item {
                     gain = pager.readerModel.curlGain(pager.readerModel.columns > 1, forward, l.w,
                                                       forward ? originX : reader.width - originX)
                     curlObject.begin(forward, sheet, l.w, l.h, l.left, originY)
+                    if (!forward) {
+                        // The leaf comes back over the sheet being left, which shows beneath it.
+                        pager.positionViewAtIndex(sheet, ListView.Beginning)
+                        pager.currentIndex = sheet
+                    }
                 }
                 const cornerX = Math.max(-l.w, Math.min(l.w, (dir > 0 ? l.w : -l.w) + diff * gain))
                 curlObject.dragTo(cornerX, centroid.position.y)
@@ -388,7 +403,8 @@ Item {
             orientation: ListView.Horizontal
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
-            highlightMoveDuration: reader.eink ? 0 : 200
+            // The curl draws its own turn: the pager then jumps, so a settled curl never slides the sheet again.
+            highlightMoveDuration: reader.eink || reader.shownStyle === "curl" ? 0 : 200
             interactive: reader.shownStyle !== "curl" && !lock.locked
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
@@ -402,6 +418,7 @@ Item {
                 curl: curlObject
                 sheetIndex: index
                 paperColor: reader.paperColor
+                backSheet: turning ? beneathSheet.backSource : null
                 // "fade" and "cover": the sheet holds its place while the pager moves, and fades or is covered.
                 readonly property var st: reader.shownStyle === "fade" || reader.shownStyle === "cover"
                     ? pager.readerModel.sheetTransform(reader.shownStyle, pager.contentX / Math.max(1, pager.width) - index)

@@ -17,6 +17,8 @@ Item {
     signal imageViewerRequested(url source)
     readonly property real leftPad: mirrored ? model.padRight : model.padLeft
     readonly property real rightPad: mirrored ? model.padLeft : model.padRight
+    // The spoken paragraph's range and word (chapter offsets), as the model follows speech.
+    readonly property var marks: model ? model.speechMarks : ({ start: -1, end: -1 })
     clip: true
 
     Column {
@@ -93,6 +95,15 @@ Item {
                             textColor: page.textColor
                             accentColor: page.accentColor
                             registry: page.registry
+                            // Painted in the direction the page was laid out in.
+                            chapterRightToLeft: page.model.rightToLeft
+                            highlights: page.model.highlights
+                            // A piece of a cut paragraph is spoken when its paragraph is.
+                            spoken: page.marks.start >= 0 && modelData.start >= page.marks.start
+                                    && modelData.start < page.marks.end
+                            dimmed: page.marks.start >= 0 && page.model.dimInactiveText && !spoken
+                            spokenWordStart: spoken ? page.marks.wordStart : -1
+                            spokenWordEnd: spoken ? page.marks.wordEnd : -1
                         }
                     }
                 }

@@ -19,6 +19,7 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
     s.spreadMode = prefs.spreadMode;
     s.showPageHeader = prefs.showPageHeader;
     s.showPageNumber = prefs.showPageNumber;
+    s.dimInactiveText = prefs.ttsDimInactiveText;
     const ReaderColors colors = ReaderTheme::colorsForPrefs(prefs);
     s.paperColor = colors.bg;
     s.textColor = colors.text;

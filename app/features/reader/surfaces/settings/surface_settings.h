@@ -36,6 +36,7 @@ struct SurfaceSettings {
     bool swipeChapterNav = true;
     bool showChapterEndNote = true;
     bool showChapterEndComments = true;
+    bool dimInactiveText = false; // while speech runs, the paragraphs not being read are dimmed
     bool operator==(const SurfaceSettings &) const = default;
 };
 

@@ -44,14 +44,16 @@ void main()
     float d = dot(q - P, n);
     vec4 own = texture(source, qt_TexCoord0);
     vec4 color;
-    if (q.x < 0.0) {
-        color = own; // the other page of a spread stays where it is
-    } else if (d <= 0.0) {
+    // The other page of a spread stays where it is, but a leaf turned past the spine folds over it.
+    bool otherPage = q.x < 0.0;
+    if (d <= 0.0) {
         float a = 3.14159265 * radius * 0.5;
         vec2 mirrored = q + n * 2.0 * (a - d);
         if (insideLeaf(mirrored)) {
             float t = clamp(-d / max(radius * 3.0, 1.0), 0.0, 1.0);
             color = backOf(mirrored, 0.86 + 0.14 * t);
+        } else if (otherPage) {
+            color = own;
         } else {
             float shadow = exp(d / max(radius * 1.5, 1.0)) * 0.22;
             color = vec4(own.rgb * (1.0 - shadow), own.a);
@@ -64,10 +66,10 @@ void main()
             color = vec4(own.rgb * 0.0 + vec3(bgR, bgG, bgB) * light * one, 1.0);
             color = mix(color, texture(source, unrolled / vec2(sheetW, sheetH) + vec2(leafLeft / sheetW, 0.0)), 0.55);
         } else {
-            color = vec4(0.0);
+            color = otherPage ? own : vec4(0.0);
         }
     } else {
-        color = vec4(0.0);
+        color = otherPage ? own : vec4(0.0);
     }
     fragColor = color * qt_Opacity;
 }
