@@ -370,10 +370,10 @@ TEST_F(NovelPageState, RemovalOutlivesThePageThatStartedIt)
         if (undo)
             AppNotices::instance().runAction(notices.last().at(0).toInt());
         clock.advance(PendingNovelRemovals::kWindow);
-        const char *left = undo ? "2" : "0";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k'") == left; }, 3000));
+        // The shelf shows the novel again once the batch is carried out or undone.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !PendingNovelRemovals::instance().state().contains("k"); }, 3000));
+        EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k'"), undo ? "2" : "0");
         EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), undo ? "1" : "0");
-        EXPECT_FALSE(PendingNovelRemovals::instance().state().contains("k"));
         exec("DELETE FROM novels");
         exec("DELETE FROM chapters");
     }
