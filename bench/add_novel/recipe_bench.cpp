@@ -16,6 +16,11 @@
 // whole selection, so 1.5x is out of reach while the recipes run on gumbo. Leaving out the parse error list
 // (max_errors 0) changes nothing on this page; taking the parser's memory from blocks made it slower (fresh
 // pages each run).
+//
+// The UI thread during a run on the 2 MB page (BM_RecipeRunUiStall, longest stretch without an event-loop turn,
+// three single-iteration repetitions, 2026-12-18, load about 24 on 8 cores from other builds): on the calling
+// thread 155 / 244 / 502 ms; through runOffThread 20 / 23 / 27 ms. The goal is under 8 ms; what is left is the
+// scheduler's share under that load, to be taken again on a quiet machine.
 
 #include "features/byo/domain/client_fetch.h"
 #include "features/byo/recipes/recipe_engine.h"
