@@ -19,8 +19,8 @@
 //
 // The UI thread during a run on the 2 MB page (BM_RecipeRunUiStall, longest stretch without an event-loop turn,
 // three single-iteration repetitions, 2026-12-18, load about 24 on 8 cores from other builds): on the calling
-// thread 155 / 244 / 502 ms; through runOffThread 20 / 23 / 27 ms. The goal is under 8 ms; what is left is the
-// scheduler's share under that load, to be taken again on a quiet machine.
+// thread 155 / 244 / 502 ms; through runOffThread 20 / 23 / 27 ms. The goal is under 8 ms; whether what is left is
+// the scheduler's share under that load is not yet told apart: to be taken again on a quiet machine.
 
 #include "features/byo/domain/client_fetch.h"
 #include "features/byo/recipes/recipe_engine.h"
