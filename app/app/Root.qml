@@ -50,6 +50,14 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 96
         }
+
+        // Notices of every screen (AppNotices), above every page; they stay when the screen that gave them closes.
+        AppSnackBar {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: messages.top
+            anchors.bottomMargin: messages.height > 0 ? 8 : 0
+        }
     }
 
     Connections {

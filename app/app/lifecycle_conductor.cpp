@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
 #include "l10n/localizations.h"
 
 #include <QGuiApplication>
@@ -35,6 +36,12 @@ LifecycleConductor::LifecycleConductor()
     onPause([this] {
         if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
             quick->releaseResources();
+    });
+    // Removals still in their undo window are carried out when the window goes away: the process may end
+    // without another chance.
+    onPause([] {
+        if (PendingNovelRemovals *removals = AppScope::instance().find<PendingNovelRemovals>())
+            removals->onPaused();
     });
     // A new interface language override (not a write of the same value) counts as a language change.
     m_lastOverride = AppLocaleNotifier::instance().state();

@@ -16,11 +16,21 @@
 // whole selection, so 1.5x is out of reach while the recipes run on gumbo. Leaving out the parse error list
 // (max_errors 0) changes nothing on this page; taking the parser's memory from blocks made it slower (fresh
 // pages each run).
+//
+// The UI thread during a run on the 2 MB page (BM_RecipeRunUiStall, longest stretch without an event-loop turn,
+// three single-iteration repetitions, 2026-12-18, load about 24 on 8 cores from other builds): on the calling
+// thread 155 / 244 / 502 ms; through runOffThread 20 / 23 / 27 ms. The goal is under 8 ms; whether what is left is
+// the scheduler's share under that load is not yet told apart: to be taken again on a quiet machine.
 
+#include "features/byo/domain/client_fetch.h"
 #include "features/byo/recipes/recipe_engine.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 #include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
@@ -115,15 +125,68 @@ void BM_GumboParseOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 
+// The reader's recipe run (RecipeChapterResolver) as the UI thread sees it: the longest stretch in which its event
+// loop does not turn, with the run on the calling thread (0, as it was) or on the recipe worker (1). A zero-time
+// timer ticks on the calling thread all along; "ui_stall_ms" is the largest gap between two ticks (the start and
+// the end of the run included), the worst over the iterations.
+void BM_RecipeRunUiStall(benchmark::State &state)
+{
+    const QString page = chapterPage(2 * 1024 * 1024);
+    const ClientRecipe recipe = benchRecipe();
+    const QString url = QStringLiteral("https://site.example/c/12");
+    const bool offThread = state.range(0) == 1;
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    qint64 worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        QEventLoop loop;
+        bool done = false;
+        clock.start();
+        tick.start();
+        if (offThread) {
+            [](RecipeChapterResolver &resolver, ClientRecipe recipe, QString page, QString url, bool &done,
+               QEventLoop &loop) -> QCoro::Task<> {
+                auto cut = resolver.runOffThread(recipe, page, url, true, false);
+                const RecipeRunOutcome outcome = co_await cut;
+                benchmark::DoNotOptimize(outcome.text);
+                done = true;
+                loop.quit();
+            }(resolver, recipe, page, url, done, loop);
+            if (!done)
+                loop.exec();
+        } else {
+            const RecipeRunOutcome outcome = resolver.run(recipe, page, url, true, false);
+            benchmark::DoNotOptimize(outcome.text);
+        }
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        tick.stop();
+        worst = std::max(worst, longest);
+    }
+    state.counters["ui_stall_ms"] = double(worst) / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(BM_RecipeRunUiStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GumboParseOnly)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecipeRun)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibXml2XPath)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // The UI-stall figure needs an event loop on this thread.
+    QCoreApplication app(argc, argv);
     return runBenchmarks(argc, argv,
                          {{"BM_RecipeRun/204800", "BM_LibXml2XPath/204800", 1.5},
-                          {"BM_RecipeRun/2097152", "BM_LibXml2XPath/2097152", 1.5}});
+                          {"BM_RecipeRun/2097152", "BM_LibXml2XPath/2097152", 1.5},
+                          {"BM_RecipeRunUiStall/1", "", 8.0, "ui_stall_ms"}});
 }

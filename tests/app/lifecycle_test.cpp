@@ -1,11 +1,17 @@
 // Pause, resume, detach, the system's look and the interface language as the conductor hands them on.
 #include "app/lifecycle_conductor.h"
+#include "core/database/database_service.h"
+#include "core/platform/clock.h"
 #include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(Lifecycle, PauseResumeAndDetachRunTheirStepsAndTrackTheForeground)
@@ -54,4 +60,22 @@ TEST(Lifecycle, LanguageStepsRunForARealOverrideChangeAndForTheSystemsLanguages)
     EXPECT_EQ(changes, 2);
     conductor.platformLocalesChanged();
     EXPECT_EQ(changes, 3);
+}
+
+// X11 rarely reports a suspended or hidden application; the conductor's pause (a minimised or hidden window)
+// still carries out the removals waiting in their undo window.
+TEST(Lifecycle, PauseCarriesOutTheRemovalsInTheirUndoWindow)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    scope.scope().set<Clock>(std::make_unique<FakeClock>()); // the undo window never ends by itself here
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    LifecycleConductor &conductor = LifecycleConductor::instance();
+    PendingNovelRemovals &removals = PendingNovelRemovals::instance();
+    removals.schedule({QStringLiteral("k")});
+    QTest::qWait(20);
+    EXPECT_TRUE(removals.state().contains(QStringLiteral("k")));
+    conductor.changeState(LifecycleConductor::State::hidden);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return removals.state().isEmpty(); }, 3000));
 }

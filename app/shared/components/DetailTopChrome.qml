@@ -16,6 +16,8 @@ Item {
     property Item backdropSource: null
     readonly property SideStripScope strip: ComponentRules.sideStrip(root)
     readonly property bool inStrip: strip !== null
+    // The width the actions take at the row's end (none inside the strip).
+    readonly property real actionsWidth: inStrip ? 0 : trailing.width
     readonly property var stack: StackView.view
     readonly property bool motion: !UiSwitches.animationsDisabled && !AppColors.eink
 
@@ -59,8 +61,8 @@ Item {
             Loader { sourceComponent: root.inStrip ? backButton : null }
             Item { width: 1; height: root.actions.length > 0 ? 14 : 0 }
             Column {
+                id: stripActions
                 spacing: 8
-                children: root.inStrip ? root.actions : []
             }
         }
     }
@@ -97,7 +99,17 @@ Item {
         Row {
             id: trailing
             spacing: 8
-            children: root.inStrip ? [] : root.actions
         }
     }
+
+    // The actions are moved, not bound: a binding on `children` does not take items declared in another list,
+    // so they never showed.
+    function placeActions() {
+        const target = root.inStrip ? stripActions : trailing
+        for (let i = 0; i < root.actions.length; ++i)
+            root.actions[i].parent = target
+    }
+    onActionsChanged: placeActions()
+    onInStripChanged: placeActions()
+    Component.onCompleted: placeActions()
 }

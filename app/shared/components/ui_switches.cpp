@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QQmlEngine>
 
+#include "shared/components/app_notices.h"
 #include "shared/components/component_rules.h"
 #include "shared/components/cover_source_chain.h"
 #include "shared/components/cover_zoom.h"
@@ -104,6 +105,7 @@ void registerComponentsQml()
     registerImplSingleton<CoverZoomRegistry>("CoverZoom");
     registerImplSingleton<StripAnchor>("StripAnchor");
     registerImplSingleton<UiSwitches>("UiSwitches");
+    registerImplSingleton<AppNotices>("AppNotices");
     registerImplSingleton<UnreadNotifications>("UnreadNotifications");
     // The shared views draw their icons from the Material Icons font (by ligature name).
     if (!QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {

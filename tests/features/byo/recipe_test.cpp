@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,6 +196,12 @@ TEST_F(RecipeRepositoryTest, ResolverOffersVerifiedRecipesAndNamesFailures)
     EXPECT_EQ(tooShort.failurePayload(), (QJsonObject{{"version", 2}, {"reason", "too_short"}}));
     EXPECT_EQ(resolver.run(*recipe, "<html></html>", "https://site.example/c/4", false).failureReason, "wait_for_timeout");
 
+    // Off the calling thread the outcome is the same, and is recorded here all the same.
+    const RecipeRunOutcome worker = runTask(resolver.runOffThread(*recipe, page, "https://site.example/c/4"));
+    EXPECT_EQ(worker.text, ok.text);
+    EXPECT_EQ(runTask(resolver.runOffThread(*recipe, shortPage, "https://site.example/c/4")).failureReason, "too_short");
+    EXPECT_EQ(resolver.lastRun()->failureReason, "too_short");
+
     resolver.markFallback("k", 4);
     EXPECT_FALSE(runTask(resolver.recipeFor(hint, 4, "k")));
 
@@ -260,4 +267,43 @@ TEST(SiteMarkers, WtrLabPagesAndNovelUpdatesAnswers)
     EXPECT_TRUE(NovelUpdatesMarkers::reachedChapter(QUrl("https://translator.example/c/5")));
     EXPECT_FALSE(NovelUpdatesMarkers::reachedChapter(QUrl("https://www.novelupdates.com/extnu/5591/")));
     EXPECT_FALSE(NovelUpdatesMarkers::reachedChapter(QUrl("data:text/html,x")));
+}
+
+// A page nested far deeper than any real one: every walk (selection, text, ancestor matching, title and links)
+// keeps its own stack, so the run gives its result on a thread with a small stack (the parser itself needs
+// about half of that stack at this depth).
+TEST(RecipeEngineTest, DeeplyNestedPagesNeverExhaustTheStack)
+{
+    constexpr int depth = 5000; // ten thousand nested elements
+    QString page = QStringLiteral("<html><body><div id=main>");
+    for (int i = 0; i < depth; ++i)
+        page += QStringLiteral("<div class=x><span>");
+    page += QStringLiteral("deep text<a class=next href='/c/2'>n</a>");
+    for (int i = 0; i < depth; ++i)
+        page += QStringLiteral("</span></div>");
+    page += QStringLiteral("</div></body></html>");
+    ClientRecipe recipe;
+    recipe.host = QStringLiteral("site.example");
+    recipe.container = QStringLiteral("#main");
+    recipe.body = QStringLiteral("body div > span");
+    recipe.remove = {QStringLiteral("section span")}; // matches nothing: every ancestor is looked at once
+    recipe.next = QStringLiteral("div.x a.next");
+
+    std::optional<RecipeBodyResult> result;
+    QString failure;
+    QThread worker;
+    worker.setStackSize(1024 * 1024);
+    QObject::connect(&worker, &QThread::started, [&] {
+        try {
+            result = runRecipe(recipe, page, QStringLiteral("https://site.example/c/1"));
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        worker.quit();
+    });
+    worker.start();
+    ASSERT_TRUE(worker.wait(120000));
+    ASSERT_TRUE(result) << failure.toStdString();
+    EXPECT_TRUE(result->text.contains(QStringLiteral("deep text")));
+    EXPECT_EQ(result->nextUrl, QStringLiteral("https://site.example/c/2"));
 }

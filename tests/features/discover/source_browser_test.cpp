@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "core/network/http_types.h"
 #include "core/state/app_scope.h"
+#include "shared/components/app_notices.h"
 #include "core/storage/app_paths.h"
 #include "core/webview/web_view.h"
 #include "features/add_novel/domain/browser_rules.h"
@@ -617,7 +618,8 @@ TEST_F(SourceBrowserTest, AddAllSourcesCountsThenClosesTheBrowser)
         SourceBrowserModel model;
         QSignalSpy counts(&model, &SourceBrowserModel::sourcesCountReady);
         QSignalSpy closes(&model, &SourceBrowserModel::closeRequested);
-        QSignalSpy notices(&model, &SourceBrowserModel::notice);
+        // The count is shown by the application's notice host, which outlives the closing browser.
+        QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
         model.open({{QStringLiteral("target"), QStringLiteral("https://github.com/velmora/sources")}});
         ASSERT_EQ(model.action(), QStringLiteral("addAllSources"));
         model.runAction();
@@ -633,6 +635,6 @@ TEST_F(SourceBrowserTest, AddAllSourcesCountsThenClosesTheBrowser)
         ASSERT_TRUE(QTest::qWaitFor([&] { return closes.size() == 1; }, 3000)) << c.notice;
         EXPECT_EQ(counts.size(), c.shown > 0 ? 1 : 0);
         ASSERT_EQ(notices.size(), 1);
-        EXPECT_EQ(notices.at(0).at(0).toString(), QString::fromUtf8(c.notice));
+        EXPECT_EQ(notices.at(0).at(1).toString(), QString::fromUtf8(c.notice));
     }
 }

@@ -155,3 +155,39 @@ TEST_F(AutoDownloadTest, NewChaptersDownloadTwentyAndStopWhenOffline)
     ASSERT_EQ(jobs().size(), 1);
     EXPECT_EQ(jobs()[0].novelKey, "g");
 }
+
+// Deleting behind clears a row only while it still holds the body read before: a chapter stored again in
+// between (same path, new cached_at, or another path) keeps its row and its file.
+TEST_F(AutoDownloadTest, ClearingABodyLeavesAChapterStoredAgainAlone)
+{
+    storeChapters("s", 3);
+    const auto readRow = [&](int idx) {
+        return runTask(db().select("SELECT id, content_path, cached_at FROM chapters WHERE novel_key = 's' AND idx = ?",
+                                   {qint64(idx)}))
+            .first()
+            .values();
+    };
+    struct Case {
+        int idx;
+        const char *change; // run between reading the row and clearing it
+        bool cleared;
+    };
+    const Case cases[] = {
+        {0, "", true},
+        {1, "UPDATE chapters SET cached_at = cached_at + 1000 WHERE novel_key = 's' AND idx = 1", false},
+        {2, "UPDATE chapters SET content_path = 'other.txt' WHERE novel_key = 's' AND idx = 2", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.idx);
+        const QList<SqlValue> row = readRow(c.idx);
+        const QString path = std::get<QString>(row.at(1));
+        const QString file = ChapterStorage::resolve(path);
+        if (*c.change)
+            exec(QString::fromUtf8(c.change));
+        const std::optional<QString> outcome =
+            runTask(clearStoredBody(db(), std::get<qint64>(row.at(0)), path, row.at(2)));
+        EXPECT_EQ(outcome.has_value(), c.cleared);
+        EXPECT_EQ(QFile::exists(file), !c.cleared);
+        EXPECT_EQ(downloaded("s").contains(c.idx), !c.cleared);
+    }
+}

@@ -1,4 +1,5 @@
 #include "core/config/preference_store.h"
+#include "core/storage/cover_storage.h"
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/data/epub_writer.h"
 #include "downloads_fixture.h"
@@ -279,4 +280,33 @@ TEST_F(EpubExportTest, FailuresLeaveNoFile)
     EXPECT_FALSE(m_notifier.noticeAccepted());
     m_notifier.acceptNotice();
     EXPECT_TRUE(m_notifier.noticeAccepted());
+}
+
+// "Include cover" finds the custom cover by its name inside the cover store; a name that leads outside the store
+// is no cover.
+TEST_F(EpubExportTest, TheCustomCoverIsReadFromTheCoverStore)
+{
+    QTemporaryDir covers;
+    NovelCoverStorage::setRootForTests(covers.path());
+    runTask(NovelCoverStorage::writeBytes(kPng, QStringLiteral("e_1.png")));
+    struct Case {
+        const char *name;
+        bool covered;
+    };
+    for (const Case &c : {Case{"e_1.png", true}, Case{"../e_1.png", false}, Case{"missing.png", false}}) {
+        SCOPED_TRACE(c.name);
+        m_deliveries.clear();
+        exec("UPDATE novels SET custom_cover_path = ? WHERE novel_key = 'e'", {QString::fromUtf8(c.name)});
+        exportAll();
+        ASSERT_EQ(m_deliveries.size(), 1);
+        QTemporaryDir dir;
+        QFile copy(dir.filePath("x.epub"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(m_deliveries[0].bytes);
+        copy.close();
+        const QList<Entry> entries = readZip(copy.fileName());
+        EXPECT_EQ(entryData(entries, "OEBPS/cover.png"), c.covered ? kPng : QByteArray());
+        EXPECT_EQ(entryData(entries, "OEBPS/content.opf").contains("cover-image"), c.covered);
+    }
+    NovelCoverStorage::setRootForTests(QString());
 }

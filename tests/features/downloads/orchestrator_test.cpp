@@ -273,3 +273,36 @@ TEST_F(OrchestratorTest, PauseLogsOnceAndResumeOnlyAfterPause)
     EXPECT_FALSE(m_engine->isBackgrounded());
     EXPECT_TRUE(log.contains("[ClientBatchOrchestrator] ▶ foreground"));
 }
+
+namespace {
+
+// A novel removed while its download runs: the running job ends at its next commit and the queued one before it
+// starts; neither leaves a chapter row or file behind.
+TEST_F(OrchestratorTest, JobsOfARemovedNovelEndAndStoreNothing)
+{
+    exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('gone', 'Gone', 'A', 0, 0)");
+    listing("gone", 6);
+    for (int idx = 1; idx < 6; ++idx)
+        cdnChapter("gone", idx, QByteArray("body ") + QByteArray::number(idx));
+    // The first chapter is only on the endpoint; while it is asked for, the library removes the novel.
+    m_api.on("GET", "/chapters/gone/1", [&](const FakeHttpRequest &) {
+        db().runBlocking([](SqlConnection &conn) { conn.execute(QStringLiteral("DELETE FROM novels WHERE novel_key = 'gone'")); });
+        runTask(ChapterStorage::deleteNovel("gone"));
+        return FakeHttpReply::json(QJsonObject{{"content", "late body"}});
+    });
+    // Both are queued while the novel is in the library.
+    auto first = m_engine->enqueue("gone", 0, 5, {false, ContentVariant::web});
+    auto second = m_engine->enqueue("gone", 0, 5, {true, ContentVariant::web});
+    const QStringList running = runTask(std::move(first));
+    const QStringList queued = runTask(std::move(second));
+    runTask(m_engine->idle());
+    EXPECT_EQ(job(running.value(0)).status, "cancelled");
+    EXPECT_EQ(job(queued.value(0)).status, "cancelled");
+    EXPECT_EQ(std::get<qint64>(runTask(db().select("SELECT COUNT(*) FROM chapters WHERE novel_key = 'gone'")).first().values().at(0)),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(ChapterStorage::resolve(ChapterStorage::relPathFor("gone", 2))));
+    for (int idx = 0; idx < 6; ++idx)
+        EXPECT_FALSE(m_engine->isChapterBusy("gone", idx)) << idx;
+}
+
+} // namespace

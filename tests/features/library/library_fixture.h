@@ -14,6 +14,7 @@
 #include "core/storage/chapter_storage.h"
 #include "core/storage/cover_storage.h"
 #include "features/library/data/library_service.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -37,6 +38,9 @@ protected:
         ChapterStorage::setRootForTests(m_data.filePath(QStringLiteral("chapters")));
         NovelCoverStorage::setRootForTests(m_data.filePath(QStringLiteral("covers")));
         m_service = std::make_unique<LibraryService>(*m_db, [this] { return m_api; });
+        // The application's pending removals work on this fixture's service.
+        m_scope.scope().set<PendingNovelRemovals>(
+            std::make_unique<PendingNovelRemovals>(*m_service, [] { return std::optional<bool>(); }));
     }
     ~LibraryFixture() override
     {

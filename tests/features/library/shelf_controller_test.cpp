@@ -102,13 +102,13 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     EXPECT_EQ(c->featured().value("percent").toInt(), 100);
     EXPECT_EQ(itemKeys(*c), QStringList{"b"});
 
-    QSignalSpy snack(c.get(), &LibraryShelfController::snack);
+    QSignalSpy snack(&AppNotices::instance(), &AppNotices::shown);
     c->pressNovel("b");
     c->removeSelected();
     ASSERT_EQ(snack.size(), 1);
     QTRY_VERIFY(itemKeys(*c).isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
-    c->snackAction(); // undo
+    AppNotices::instance().runAction(snack.last().at(0).toInt()); // undo
     QTRY_COMPARE(itemKeys(*c), QStringList{"b"});
 }
 
@@ -236,16 +236,16 @@ TEST_F(ShelfController, statusChangesOfferAnUndoThatRestoresEachPreviousStatus)
     addNovel("b", "Beta");
     runTask(db().execute("UPDATE novels SET reading_status = 'plan' WHERE novel_key = 'a'"));
     auto c = open();
-    QSignalSpy snack(c.get(), &LibraryShelfController::snack);
+    QSignalSpy snack(&AppNotices::instance(), &AppNotices::shown);
     c->setStatusWithUndo({"a"}, "plan"); // already so: nothing
     QTest::qWait(50);
     EXPECT_EQ(snack.size(), 0);
 
     c->setStatusWithUndo({"a", "b"}, "finished");
     ASSERT_TRUE(snack.wait(3000));
-    EXPECT_EQ(snack.last().at(0).toString(), "2 novels marked Finished");
+    EXPECT_EQ(snack.last().at(1).toString(), "2 novels marked Finished");
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status = 'finished'"), 2);
-    c->snackAction();
+    AppNotices::instance().runAction(snack.last().at(0).toInt());
     EXPECT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM novels WHERE reading_status = 'plan'") == 1; }, 3000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status IS NULL"), 1);
 }

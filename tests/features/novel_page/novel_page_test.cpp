@@ -7,12 +7,14 @@
 #include "features/byo/data/byo_keep_alive.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/library/domain/shelf_facts.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/novel/chapters/data/novel_update_checker.h"
 #include "features/novel/page/data/novel_quick_links.h"
 #include "features/novel/page/data/novel_warm_up.h"
 #include "features/novel/page/domain/novel_page_rules.h"
 #include "features/novel/page/presentation/novel_detail_state.h"
 #include "support/fake_api_server.h"
+#include "support/fake_clock.h"
 #include "support/shared_client_setup.h"
 
 #include <QJsonArray>
@@ -345,17 +347,36 @@ TEST_F(NovelPageState, DefaultBackfillMarksTheRow)
     EXPECT_EQ(one("SELECT is_byo_html FROM novels WHERE novel_key = 'k'"), "1");
 }
 
-TEST_F(NovelPageState, RemovalClosesThePageAndDeletesNothingYet)
+// The page closes as it removes; the batch and its Undo belong to the application, so they outlive the page.
+TEST_F(NovelPageState, RemovalOutlivesThePageThatStartedIt)
 {
-    addNovel("k", 2);
-    addChapters("k", 2);
-    auto state = open("k");
-    QSignalSpy closes(state.get(), &NovelDetailState::closeRequested);
-    state->removeWithUndo();
-    EXPECT_EQ(closes.count(), 1);
-    QTest::qWait(100);
-    EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), "1");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k'"), "2");
+    FakeClock &clock = static_cast<FakeClock &>(AppScope::instance().clock());
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "undone" : "carried out");
+        addNovel("k", 2);
+        addChapters("k", 2);
+        QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
+        {
+            auto state = open("k");
+            QSignalSpy closes(state.get(), &NovelDetailState::closeRequested);
+            state->removeWithUndo();
+            EXPECT_EQ(closes.count(), 1);
+        } // the page is gone
+        ASSERT_EQ(notices.count(), 1);
+        EXPECT_EQ(notices.last().at(2).toString(), "Undo");
+        EXPECT_TRUE(PendingNovelRemovals::instance().state().contains("k"));
+        QTest::qWait(50);
+        EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), "1");
+        if (undo)
+            AppNotices::instance().runAction(notices.last().at(0).toInt());
+        clock.advance(PendingNovelRemovals::kWindow);
+        // The shelf shows the novel again once the batch is carried out or undone.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !PendingNovelRemovals::instance().state().contains("k"); }, 3000));
+        EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k'"), undo ? "2" : "0");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), undo ? "1" : "0");
+        exec("DELETE FROM novels");
+        exec("DELETE FROM chapters");
+    }
 }
 
 TEST_F(NovelPageState, VariantSwitchClearsOnlyThisNovelsFallbackMarks)

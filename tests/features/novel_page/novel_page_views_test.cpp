@@ -8,11 +8,13 @@
 #include "core/theme/theme_mode.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/novel/chapters/presentation/novel_chapters_qml.h"
 #include "features/novel/meta/presentation/novel_meta_qml.h"
 #include "features/novel/page/data/novel_quick_links.h"
 #include "features/novel/page/presentation/novel_detail_state.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
+#include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
@@ -25,6 +27,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 void qml_register_types_Velmora_Desktop();
@@ -39,12 +42,20 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Novel.Page
+import Velmora.Components
 ApplicationWindow {
     color: AppColors.background
     NovelDetailScreen {
         objectName: "screen"
         anchors.fill: parent
         args: ({ novelKey: ")" + key + R"(", scrollToFirstNew: false })
+    }
+    // The root window's notice host, as the application has it.
+    AppSnackBar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96
     }
 }
 )";
@@ -212,6 +223,21 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(dialog), "reject");
             QTest::qWait(150);
             EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'"), "1");
+
+            // A confirmed removal: the application's snack bar offers Undo (the page asks to close meanwhile);
+            // Undo keeps the novel.
+            QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
+            shown.state->removeWithUndo();
+            ASSERT_EQ(notices.count(), 1);
+            QTest::qWait(250);
+            auto *snack = shown.window->findChild<QQuickItem *>("appSnackMessage");
+            ASSERT_TRUE(snack);
+            EXPECT_TRUE(snack->isVisible());
+            EXPECT_EQ(snack->property("text").toString(), QStringLiteral("Removed “The Lantern Keeper of Veyl”"));
+            shown.window->grabWindow().save(base + "-undo.png");
+            AppNotices::instance().runAction(notices.last().at(0).toInt());
+            QTest::qWait(100);
+            EXPECT_FALSE(PendingNovelRemovals::instance().state().contains("novel-1"));
 
             // The categories entry opens the library's sheet for this novel through its door.
             QVariant opener;

@@ -150,6 +150,44 @@ TEST_F(ChapterServiceTest, EndpointAnswersAndTitleMerging)
         EXPECT_FALSE(isGenericChapterTitle(named)) << named;
 }
 
+// A replace whose answer has no body (or a fetch of another variant that finds none) changes nothing: the row
+// keeps pointing at the stored body, straight away and after a download's commit.
+TEST_F(ChapterServiceTest, AFetchWithoutABodyKeepsTheStoredOne)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> storedVariant;
+        bool refetch;
+        bool batched;
+    };
+    const Case cases[] = {
+        {"replace", std::nullopt, true, false},
+        {"replace in a download", std::nullopt, true, true},
+        {"other variant stored", QStringLiteral("webplus"), false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = QStringLiteral("keep%1").arg(n++);
+        storeRow(key, 0, "Zero", "old body", c.storedVariant);
+        exec("UPDATE chapters SET is_downloaded = 1 WHERE novel_key = ?", {key});
+        const QString stored = row(key, 0)->contentPath;
+        m_cdn.route("GET", QStringLiteral("/chapters/%1/00001.txt").arg(key),
+                    [](const FakeHttpRequest &) { return FakeHttpReply::text("", 200); });
+        chapterAnswer(QStringLiteral("/chapters/%1/1").arg(key), QJsonObject{{"content", ""}});
+        if (c.batched) {
+            auto batch = std::make_shared<ChapterWriteBatch>();
+            EXPECT_EQ(runTask(m_service->getContentInto(batch, key, 0, ContentVariant::web, true)).content, "");
+            runTask(m_service->commitWrites(batch));
+        } else {
+            EXPECT_EQ(runTask(m_service->getContent(key, 0, ContentVariant::web, c.refetch)).content, "");
+        }
+        EXPECT_EQ(row(key, 0)->contentPath, stored);
+        EXPECT_TRUE(row(key, 0)->isDownloaded);
+        EXPECT_EQ(runTask(ChapterStorage::read(stored)), "old body");
+    }
+}
+
 TEST_F(ChapterServiceTest, KeysAreEncodedInEveryPath)
 {
     EXPECT_EQ(novelKeyPathSegment("src:a/b?c#d%e f"), "src:a%2Fb%3Fc%23d%25e%20f");

@@ -12,7 +12,32 @@ Menu {
     property var chosen: null
     modal: true
     padding: 4
-    width: Math.max(220, Math.min(320, implicitContentWidth + 8))
+    // As wide as the longest entry needs, between 220 and 420; a label longer than that is elided and shows
+    // whole in its tooltip.
+    readonly property real rowPadding: 32
+    property real widestRow: 0
+    function measureRows() {
+        let widest = 0
+        for (const e of menu.entries) {
+            if (!e || e.label === undefined)
+                continue
+            labelMetrics.text = e.label
+            let w = menu.rowPadding + 17 + 12 + labelMetrics.advanceWidth
+            if (e.trailing) {
+                trailingMetrics.text = e.trailing
+                w += 12 + trailingMetrics.advanceWidth
+            }
+            if (e.checked)
+                w += 12 + 17
+            widest = Math.max(widest, w)
+        }
+        widestRow = Math.ceil(widest)
+    }
+    onEntriesChanged: measureRows()
+    Component.onCompleted: measureRows()
+    width: Math.max(220, Math.min(420, widestRow + 2 * padding))
+    TextMetrics { id: labelMetrics; font.family: AppTheme.sansFamily; font.pixelSize: 14 }
+    TextMetrics { id: trailingMetrics; font.pixelSize: 12 }
     background: Rectangle { radius: 10; color: AppColors.surface; border.color: AppColors.hairline; border.width: 0.5 }
 
     function openAt(anchor) {
@@ -38,20 +63,29 @@ Menu {
             Component {
                 id: rowComponent
                 ItemDelegate {
+                    id: entryRow
                     width: menu.availableWidth
                     height: 36
+                    leftPadding: menu.rowPadding / 2
+                    rightPadding: menu.rowPadding / 2
                     enabled: modelData.enabled === undefined || modelData.enabled
                     opacity: enabled ? 1 : 0.4
                     readonly property color tint: modelData.destructive ? "#C97B6B" : AppColors.text
+                    ToolTip.visible: hovered && label.truncated
+                    ToolTip.text: modelData.label
+                    ToolTip.delay: 500
                     contentItem: Row {
                         spacing: 12
-                        AppIcon { name: modelData.icon || ""; size: 17; anchors.verticalCenter: parent.verticalCenter
+                        AppIcon { id: leadIcon; name: modelData.icon || ""; size: 17; anchors.verticalCenter: parent.verticalCenter
                                   color: modelData.destructive ? "#C97B6B" : AppColors.textSecondary }
-                        Text { text: modelData.label; font.family: AppTheme.sansFamily; font.pixelSize: 14; color: parent.parent.tint
-                               elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
-                        Text { visible: !!modelData.trailing; text: modelData.trailing || ""; color: AppColors.textSecondary
-                               font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
-                        AppIcon { visible: !!modelData.checked; name: "check"; size: 17; color: AppColors.accent
+                        Text { id: label; text: modelData.label; font.family: AppTheme.sansFamily; font.pixelSize: 14
+                               color: entryRow.tint; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter
+                               width: Math.max(0, entryRow.availableWidth - leadIcon.width - 12
+                                                  - (trailingText.visible ? trailingText.implicitWidth + 12 : 0)
+                                                  - (checkIcon.visible ? checkIcon.width + 12 : 0)) }
+                        Text { id: trailingText; visible: !!modelData.trailing; text: modelData.trailing || ""
+                               color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+                        AppIcon { id: checkIcon; visible: !!modelData.checked; name: "check"; size: 17; color: AppColors.accent
                                   anchors.verticalCenter: parent.verticalCenter }
                     }
                     onClicked: { menu.chosen = modelData.action; menu.close() }

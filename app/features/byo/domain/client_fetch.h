@@ -252,6 +252,10 @@ public:
     // to analytics ("recipe_ok" / "recipe_fallback").
     RecipeRunOutcome run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk = true,
                          bool report = true);
+    // The same, with the parse and the selection on the recipe worker (which holds its own copy of the page), so
+    // the calling thread's event loop keeps turning; the outcome is logged and reported on the calling thread.
+    QCoro::Task<RecipeRunOutcome> runOffThread(ClientRecipe recipe, QString html, QString url, bool waitedOk = true,
+                                               bool report = true);
     std::optional<RecipeLastRun> lastRun() const { return m_lastRun; }
     void markFallback(const QString &novelKey, int idx);
     bool fellBack(const QString &novelKey, int idx) const;
@@ -259,6 +263,7 @@ public:
     std::optional<QJsonObject> consumeForcedFailure(const QString &novelKey, int idx);
 
 private:
+    void record(const ClientRecipe &recipe, const QString &url, const RecipeRunOutcome &outcome, qint64 ms, bool report);
     static QString chapterKey(const QString &novelKey, int idx);
     QHash<QString, bool> m_fallbacks;
     QHash<QString, QJsonObject> m_forced;

@@ -29,13 +29,13 @@ const GateMarker kGateMarkers[] = {
     {WtrLabGate::turnstile, "challenges.cloudflare.com/turnstile"},
 };
 
-bool holdsText(const QString &html, const char *selector)
+bool holdsText(const RecipePage &page, const char *selector)
 {
     ClientRecipe probe;
     probe.host = QStringLiteral("wtr-lab.com");
     probe.container = QString::fromLatin1(selector);
     try {
-        runRecipe(probe, html, QString(), 1);
+        page.run(probe, QString(), 1);
         return true;
     } catch (const std::exception &) {
         return false;
@@ -59,8 +59,10 @@ bool isSignInAddress(const QUrl &url)
 PageState classify(const QString &html)
 {
     PageState state;
+    // One parse serves every selector.
+    const RecipePage page(html);
     for (int i = 0; i < kChapterSelectorCount; ++i) {
-        if (holdsText(html, kChapterSelectors[i])) {
+        if (holdsText(page, kChapterSelectors[i])) {
             state.rendered = true;
             return state;
         }

@@ -212,19 +212,34 @@ bool matchesSimple(const GumboNode *node, const Simple &simple)
     return true;
 }
 
-// Whether `node` matches steps[0..last], matching right to left.
+// Whether `node` matches steps[0..last], matching right to left. The ancestors are walked once, upwards, with the
+// set of steps still waiting for a match (each marked when only the very next ancestor may give it, after a
+// child combinator): no recursion, and no retrying of the same ancestors, however deep the page.
 bool matchesFrom(const GumboNode *node, const Complex &steps, int last)
 {
     if (!matchesSimple(node, steps[size_t(last)].simple))
         return false;
     if (last == 0)
         return true;
-    const bool child = steps[size_t(last)].child;
-    for (const GumboNode *up = node->parent; up && up->type == GUMBO_NODE_ELEMENT; up = up->parent) {
-        if (matchesFrom(up, steps, last - 1))
-            return true;
-        if (child)
-            return false;
+    using Waiting = std::pair<int, bool>; // step index, only the next ancestor
+    std::vector<Waiting> waiting{{last - 1, steps[size_t(last)].child}};
+    std::vector<Waiting> next;
+    const auto add = [&next](Waiting w) {
+        if (std::find(next.begin(), next.end(), w) == next.end())
+            next.push_back(w);
+    };
+    for (const GumboNode *up = node->parent; up && up->type == GUMBO_NODE_ELEMENT && !waiting.empty(); up = up->parent) {
+        next.clear();
+        for (const auto &[step, immediate] : waiting) {
+            if (matchesSimple(up, steps[size_t(step)].simple)) {
+                if (step == 0)
+                    return true;
+                add({step - 1, steps[size_t(step)].child});
+            }
+            if (!immediate)
+                add({step, false});
+        }
+        std::swap(waiting, next);
     }
     return false;
 }
@@ -237,25 +252,47 @@ bool matches(const GumboNode *node, const Group &group)
     return false;
 }
 
-// Elements below `root` (not `root` itself) in document order; `first` stops at the first match.
-void select(const GumboNode *root, const Group &group, std::vector<const GumboNode *> &out, bool first)
+const GumboVector &childrenOf(const GumboNode *node)
+{
+    return node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+}
+
+// Calls `visit` for every element below `root` (not `root` itself) in document order, until it answers false.
+// The walk keeps its own stack, so a deeply nested page cannot exhaust the thread's.
+template <class Visit>
+void walkElements(const GumboNode *root, Visit visit)
 {
     if (root->type != GUMBO_NODE_ELEMENT && root->type != GUMBO_NODE_DOCUMENT)
         return;
-    const GumboVector &children = root->type == GUMBO_NODE_DOCUMENT ? root->v.document.children : root->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i) {
-        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+    struct Frame {
+        const GumboVector *children;
+        unsigned next;
+    };
+    std::vector<Frame> stack{{&childrenOf(root), 0}};
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.next >= top.children->length) {
+            stack.pop_back();
+            continue;
+        }
+        const auto *child = static_cast<const GumboNode *>(top.children->data[top.next++]);
         if (child->type != GUMBO_NODE_ELEMENT)
             continue;
-        if (matches(child, group)) {
-            out.push_back(child);
-            if (first)
-                return;
-        }
-        select(child, group, out, first);
-        if (first && !out.empty())
+        if (!visit(child))
             return;
+        stack.push_back({&child->v.element.children, 0});
     }
+}
+
+// Elements below `root` (not `root` itself) in document order; `first` stops at the first match.
+void select(const GumboNode *root, const Group &group, std::vector<const GumboNode *> &out, bool first)
+{
+    walkElements(root, [&](const GumboNode *element) {
+        if (!matches(element, group))
+            return true;
+        out.push_back(element);
+        return !first;
+    });
 }
 
 bool isBlock(const GumboNode *node)
@@ -270,28 +307,45 @@ bool isBlock(const GumboNode *node)
     }
 }
 
-// Text of a subtree; removed nodes (sorted) and script-like content skipped; blocks end lines.
+// Text of a subtree; removed nodes (sorted) and script-like content skipped; blocks end lines. Walked with its
+// own stack, like walkElements.
 void collectText(const GumboNode *node, const std::vector<const GumboNode *> &removed, QByteArray &out)
 {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
-        out += node->v.text.text;
-        return;
+    struct Frame {
+        const GumboNode *element;
+        unsigned next;
+        bool block;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](const GumboNode *n) {
+        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+            out += n->v.text.text;
+            return;
+        }
+        if (n->type != GUMBO_NODE_ELEMENT)
+            return;
+        const GumboTag tag = n->v.element.tag;
+        if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_TEMPLATE)
+            return;
+        if (!removed.empty() && std::binary_search(removed.begin(), removed.end(), n))
+            return;
+        const bool block = isBlock(n);
+        if (block)
+            out += '\n';
+        stack.push_back({n, 0, block});
+    };
+    enter(node);
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        const GumboVector &children = top.element->v.element.children;
+        if (top.next < children.length) {
+            enter(static_cast<const GumboNode *>(children.data[top.next++]));
+            continue;
+        }
+        if (top.block)
+            out += '\n';
+        stack.pop_back();
     }
-    if (node->type != GUMBO_NODE_ELEMENT)
-        return;
-    const GumboTag tag = node->v.element.tag;
-    if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_TEMPLATE)
-        return;
-    if (!removed.empty() && std::binary_search(removed.begin(), removed.end(), node))
-        return;
-    const bool block = isBlock(node);
-    if (block)
-        out += '\n';
-    const GumboVector &children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        collectText(static_cast<const GumboNode *>(children.data[i]), removed, out);
-    if (block)
-        out += '\n';
 }
 
 // Collapses runs of blanks inside lines and drops empty lines; paragraphs are separated by one empty line.
@@ -336,21 +390,17 @@ QString tidy(const QByteArray &raw)
 void selectFirsts(const GumboNode *root, const std::vector<const Group *> &groups, std::vector<const GumboNode *> &found,
                   size_t &missing)
 {
-    if (root->type != GUMBO_NODE_ELEMENT && root->type != GUMBO_NODE_DOCUMENT)
+    if (missing == 0)
         return;
-    const GumboVector &children = root->type == GUMBO_NODE_DOCUMENT ? root->v.document.children : root->v.element.children;
-    for (unsigned i = 0; i < children.length && missing > 0; ++i) {
-        const auto *child = static_cast<const GumboNode *>(children.data[i]);
-        if (child->type != GUMBO_NODE_ELEMENT)
-            continue;
+    walkElements(root, [&](const GumboNode *element) {
         for (size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g] && !found[g] && matches(child, *groups[g])) {
-                found[g] = child;
+            if (groups[g] && !found[g] && matches(element, *groups[g])) {
+                found[g] = element;
                 --missing;
             }
         }
-        selectFirsts(child, groups, found, missing);
-    }
+        return missing > 0;
+    });
 }
 
 // The link's address resolved against the page, kept only for http and https.
@@ -367,21 +417,6 @@ std::optional<QString> linkAddress(const GumboNode *anchor, const QUrl &page)
         return std::nullopt;
     return resolved.toString();
 }
-
-// A parsed page. The parser keeps no list of parse errors: the recipe never reads it, and the tree does not
-// depend on it.
-struct ParsedPage {
-    explicit ParsedPage(const QByteArray &utf8) : options(kGumboDefaultOptions)
-    {
-        options.max_errors = 0;
-        output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
-    }
-    ~ParsedPage() { gumbo_destroy_output(&options, output); }
-    ParsedPage(const ParsedPage &) = delete;
-    ParsedPage &operator=(const ParsedPage &) = delete;
-    GumboOptions options;
-    GumboOutput *output = nullptr;
-};
 
 } // namespace
 
@@ -419,12 +454,28 @@ ClientRecipe ClientRecipe::fromJson(const QJsonObject &json)
     }
 }
 
+// The parser keeps no list of parse errors: the recipe never reads it, and the tree does not depend on it.
+RecipePage::RecipePage(const QString &html)
+    : m_utf8(html.toUtf8()), m_options(std::make_unique<GumboOptions>(kGumboDefaultOptions))
+{
+    m_options->max_errors = 0;
+    // The tree points into the bytes (original tag names): they live as long as the page.
+    m_output = gumbo_parse_with_options(m_options.get(), m_utf8.constData(), size_t(m_utf8.size()));
+}
+
+RecipePage::~RecipePage()
+{
+    gumbo_destroy_output(m_options.get(), m_output);
+}
+
 RecipeBodyResult runRecipe(const ClientRecipe &recipe, const QString &html, const QString &pageUrl, int minChars)
 {
-    const QByteArray utf8 = html.toUtf8();
-    const ParsedPage parsed(utf8);
-    const GumboNode *root = parsed.output->document;
+    return RecipePage(html).run(recipe, pageUrl, minChars);
+}
 
+RecipeBodyResult RecipePage::run(const ClientRecipe &recipe, const QString &pageUrl, int minChars) const
+{
+    const GumboNode *root = m_output->document;
     std::vector<const GumboNode *> containers;
     select(root, parseSelector(recipe.container), containers, true);
     if (containers.empty())
@@ -437,7 +488,7 @@ RecipeBodyResult runRecipe(const ClientRecipe &recipe, const QString &html, cons
     std::sort(removed.begin(), removed.end());
 
     QByteArray raw;
-    raw.reserve(utf8.size());
+    raw.reserve(m_utf8.size());
     if (recipe.body.isEmpty()) {
         collectText(container, removed, raw);
     } else {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -52,3 +54,24 @@ public:
 // "too_short" when the text is shorter than `minChars`, "bad_selector" for a selector outside the subset.
 // Next and previous links are resolved against `pageUrl` and kept only when they are http or https.
 RecipeBodyResult runRecipe(const ClientRecipe &recipe, const QString &html, const QString &pageUrl, int minChars = 0);
+
+struct GumboInternalOutput;
+struct GumboInternalOptions;
+
+// A page parsed once, for several recipes (or probes) over the same HTML. Safe to use on any one thread.
+class RecipePage
+{
+public:
+    explicit RecipePage(const QString &html);
+    ~RecipePage();
+    RecipePage(const RecipePage &) = delete;
+    RecipePage &operator=(const RecipePage &) = delete;
+
+    // runRecipe over this page.
+    RecipeBodyResult run(const ClientRecipe &recipe, const QString &pageUrl, int minChars = 0) const;
+
+private:
+    QByteArray m_utf8;
+    std::unique_ptr<GumboInternalOptions> m_options;
+    GumboInternalOutput *m_output = nullptr;
+};

@@ -9,7 +9,11 @@
 #include "features/byo/recipes/recipe_engine.h"
 #include "features/byo/recipes/recipe_repository.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -66,16 +70,14 @@ QCoro::Task<std::optional<ClientRecipe>> RecipeChapterResolver::recipeFor(Recipe
     co_return std::nullopt;
 }
 
-RecipeRunOutcome RecipeChapterResolver::run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk,
-                                           bool report)
+namespace {
+
+// Cuts the page: the parse and the selection, touching nothing but its arguments, so it may run on any thread.
+RecipeRunOutcome cutPage(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk, int minChars)
 {
-    QElapsedTimer timer;
-    timer.start();
     RecipeRunOutcome outcome;
     outcome.host = recipe.host;
     outcome.version = recipe.version;
-    const auto manifest = RecipeRepository::instance().manifest();
-    const int minChars = manifest ? manifest->minChars : 200;
     try {
         const RecipeBodyResult body = runRecipe(recipe, html, url, minChars);
         outcome.text = body.text;
@@ -95,7 +97,59 @@ RecipeRunOutcome RecipeChapterResolver::run(const ClientRecipe &recipe, const QS
         outcome.failureReason = QStringLiteral("op_error:engine");
         outcome.failureDetail = QString::fromUtf8(e.what());
     }
-    const qint64 ms = timer.elapsed();
+    return outcome;
+}
+
+int manifestMinChars()
+{
+    const auto manifest = RecipeRepository::instance().manifest();
+    return manifest ? manifest->minChars : 200;
+}
+
+// The recipe worker: one thread with a large stack, because the HTML parser frees a page's tree recursively and
+// a page may be nested tens of thousands of elements deep.
+QThreadPool &recipeWorker()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(1);
+        made->setStackSize(64u * 1024u * 1024u);
+        made->setExpiryTimeout(30000);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+RecipeRunOutcome RecipeChapterResolver::run(const ClientRecipe &recipe, const QString &html, const QString &url, bool waitedOk,
+                                           bool report)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const RecipeRunOutcome outcome = cutPage(recipe, html, url, waitedOk, manifestMinChars());
+    record(recipe, url, outcome, timer.elapsed(), report);
+    return outcome;
+}
+
+QCoro::Task<RecipeRunOutcome> RecipeChapterResolver::runOffThread(ClientRecipe recipe, QString html, QString url,
+                                                                  bool waitedOk, bool report)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int minChars = manifestMinChars();
+    // The worker gets its own copies of the recipe and the page; this thread only waits for the outcome.
+    auto future = QtConcurrent::run(&recipeWorker(), [recipe, html = std::move(html), url, waitedOk, minChars] {
+        return cutPage(recipe, html, url, waitedOk, minChars);
+    });
+    const RecipeRunOutcome outcome = co_await future;
+    record(recipe, url, outcome, timer.elapsed(), report);
+    co_return outcome;
+}
+
+void RecipeChapterResolver::record(const ClientRecipe &recipe, const QString &url, const RecipeRunOutcome &outcome, qint64 ms,
+                                   bool report)
+{
     if (outcome.failureReason)
         logLine(kTag, QStringLiteral("%1 v%2 failed: %3 (%4ms)").arg(recipe.host).arg(recipe.version).arg(*outcome.failureReason).arg(ms));
     else
@@ -110,5 +164,4 @@ RecipeRunOutcome RecipeChapterResolver::run(const ClientRecipe &recipe, const QS
                                                                             {QStringLiteral("ms"), ms}});
     m_lastRun = RecipeLastRun{recipe.host, recipe.version, AppScope::instance().clock().nowUtc().toMSecsSinceEpoch(), ms, url,
                               outcome.failureReason, outcome.text ? int(outcome.text->size()) : 0};
-    return outcome;
 }

@@ -323,6 +323,30 @@ QCoro::Task<> WebHtmlFetcher::runVisible(VisiblePageFetch &fetch, std::unique_pt
     m_visible = nullptr;
 }
 
+struct WebHtmlFetcher::VisibleSession {
+    Lock lock;
+    quint64 epoch;
+    std::unique_ptr<VisiblePageFetch> fetch;
+    std::unique_ptr<QObject> dialog;
+};
+
+QCoro::Task<std::unique_ptr<WebHtmlFetcher::VisibleSession>> WebHtmlFetcher::openVisible(
+    QUrl url, VisiblePageFetch::Limits limits, std::function<void(VisiblePageFetch &)> prepare)
+{
+    if (!visibleAvailable())
+        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    std::unique_ptr<VisibleSession> session(new VisibleSession{
+        Lock{this}, epoch, std::make_unique<VisiblePageFetch>(url, limits, &WebHtmlFetcher::challengeKind), nullptr});
+    if (prepare)
+        prepare(*session->fetch);
+    auto shown = runVisible(*session->fetch, session->dialog);
+    co_await shown;
+    co_return session;
+}
+
 void WebHtmlFetcher::throwVisibleFailure(const VisiblePageFetch &fetch, const QString &cancelledReason)
 {
     if (fetch.failure().startsWith(QLatin1String("oversized")))
@@ -341,49 +365,33 @@ bool WebHtmlFetcher::visibleAvailable() const
 
 QCoro::Task<QString> WebHtmlFetcher::fetchVisible(QString address)
 {
-    if (!visibleAvailable())
-        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
-    std::unique_ptr<QObject> dialog;
-    auto shown = runVisible(fetch, dialog);
-    co_await shown;
-    dialog.reset();
-    if (!fetch.html())
-        throwVisibleFailure(fetch, QStringLiteral("user_cancelled"));
+    auto open = openVisible(url, m_limits.visible);
+    const std::unique_ptr<VisibleSession> session = co_await open;
+    session->dialog.reset();
+    if (!session->fetch->html())
+        throwVisibleFailure(*session->fetch, QStringLiteral("user_cancelled"));
     markWarm(url);
-    co_return *fetch.html();
+    co_return *session->fetch->html();
 }
 
 QCoro::Task<QString> WebHtmlFetcher::fetchVisibleListApi(QString pageUrl, QString listApiUrl, QString method,
                                                          QMap<QString, QString> headers, QJsonObject body)
 {
-    if (!visibleAvailable())
-        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
     const QUrl page = webAddress(pageUrl);
     const QUrl api = webAddress(listApiUrl);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    VisiblePageFetch fetch(page, m_limits.visible, &WebHtmlFetcher::challengeKind);
-    std::unique_ptr<QObject> dialog;
-    auto shown = runVisible(fetch, dialog);
-    co_await shown;
-    if (!fetch.html())
-        throwVisibleFailure(fetch, QStringLiteral("user_cancelled"));
+    auto open = openVisible(page, m_limits.visible);
+    const std::unique_ptr<VisibleSession> session = co_await open;
+    if (!session->fetch->html())
+        throwVisibleFailure(*session->fetch, QStringLiteral("user_cancelled"));
     markWarm(page);
     // The request runs from the page the user got through, while the dialog still shows it.
     const QString timeoutText = QStringLiteral("fetchVisibleListApi timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
-    std::function<void()> check = [this, epoch] { checkEpoch(epoch); };
-    auto request = PageRequest::run(fetch.controller(), PageRequest::listApiScript(method, headers, body, api), m_limits.pageTimeout,
-                                    timeoutText, check);
+    std::function<void()> check = [this, epoch = session->epoch] { checkEpoch(epoch); };
+    auto request = PageRequest::run(session->fetch->controller(), PageRequest::listApiScript(method, headers, body, api),
+                                    m_limits.pageTimeout, timeoutText, check);
     const QJsonObject answer = co_await request;
-    dialog.reset();
+    session->dialog.reset();
     if (!answer.value(QStringLiteral("ok")).toBool())
         throw ListApiException(QStringLiteral("list api failed: ") + answer.value(QStringLiteral("error")).toString());
     const QString text = answer.value(QStringLiteral("data")).toString();
@@ -451,23 +459,16 @@ QCoro::Task<QString> WebHtmlFetcher::fetchNovelUpdatesChapterListHidden(QString 
 
 QCoro::Task<QString> WebHtmlFetcher::fetchVisibleNovelUpdatesChapterList(QString address)
 {
-    if (!visibleAvailable())
-        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
-    std::unique_ptr<QObject> dialog;
-    auto shown = runVisible(fetch, dialog);
-    co_await shown;
-    if (!fetch.html())
-        throwVisibleFailure(fetch, QStringLiteral("user_cancelled"));
+    auto open = openVisible(url, m_limits.visible);
+    const std::unique_ptr<VisibleSession> session = co_await open;
+    if (!session->fetch->html())
+        throwVisibleFailure(*session->fetch, QStringLiteral("user_cancelled"));
     markWarm(url);
-    auto capture = captureNovelUpdatesChapterList(fetch.controller(), QStringLiteral("HtmlFetcher.NU"), m_limits.novelUpdatesCapture);
+    auto capture = captureNovelUpdatesChapterList(session->fetch->controller(), QStringLiteral("HtmlFetcher.NU"),
+                                                  m_limits.novelUpdatesCapture);
     const QString html = co_await capture;
-    dialog.reset();
+    session->dialog.reset();
     co_return html;
 }
 
@@ -522,20 +523,14 @@ QCoro::Task<FetchedPage> WebHtmlFetcher::fetchExtnuChapterHidden(QString address
 
 QCoro::Task<FetchedPage> WebHtmlFetcher::fetchVisibleExtnuChapter(QString address)
 {
-    if (!visibleAvailable())
-        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
-    VisiblePageFetch::ReadyTest offSite = [](const QString &, const QUrl &at) { return NovelUpdatesMarkers::reachedChapter(at); };
-    fetch.setReadyTest(offSite, std::chrono::milliseconds(500));
-    std::unique_ptr<QObject> dialog;
-    auto shown = runVisible(fetch, dialog);
-    co_await shown;
-    dialog.reset();
+    auto open = openVisible(url, m_limits.visible, [](VisiblePageFetch &fetch) {
+        VisiblePageFetch::ReadyTest offSite = [](const QString &, const QUrl &at) { return NovelUpdatesMarkers::reachedChapter(at); };
+        fetch.setReadyTest(offSite, std::chrono::milliseconds(500));
+    });
+    const std::unique_ptr<VisibleSession> session = co_await open;
+    session->dialog.reset();
+    const VisiblePageFetch &fetch = *session->fetch;
     if (!fetch.html())
         throwVisibleFailure(fetch, QStringLiteral("no_extnu_capture"));
     markWarm(url);
@@ -580,25 +575,18 @@ QCoro::Task<QString> WebHtmlFetcher::wtrLabHidden(QUrl url)
 
 QCoro::Task<QString> WebHtmlFetcher::wtrLabVisible(QUrl url)
 {
-    if (!visibleAvailable())
-        throw HtmlFetchCancelledException(QStringLiteral("no_navigator"));
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
     VisiblePageFetch::Limits limits = m_limits.visible;
     limits.limit = m_limits.wtrLabVisible;
-    VisiblePageFetch fetch(url, limits, &WebHtmlFetcher::challengeKind);
-    VisiblePageFetch::ReadyTest rendered = [](const QString &html, const QUrl &) { return WtrLabMarkers::classify(html).rendered; };
-    fetch.setReadyTest(rendered, std::chrono::milliseconds(500));
-    std::unique_ptr<QObject> dialog;
-    auto shown = runVisible(fetch, dialog);
-    co_await shown;
-    dialog.reset();
-    if (!fetch.html())
-        throwVisibleFailure(fetch, QStringLiteral("no_wtrlab_rendered_html"));
+    auto open = openVisible(url, limits, [](VisiblePageFetch &fetch) {
+        VisiblePageFetch::ReadyTest rendered = [](const QString &html, const QUrl &) { return WtrLabMarkers::classify(html).rendered; };
+        fetch.setReadyTest(rendered, std::chrono::milliseconds(500));
+    });
+    const std::unique_ptr<VisibleSession> session = co_await open;
+    session->dialog.reset();
+    if (!session->fetch->html())
+        throwVisibleFailure(*session->fetch, QStringLiteral("no_wtrlab_rendered_html"));
     markWarm(url);
-    co_return *fetch.html();
+    co_return *session->fetch->html();
 }
 
 QCoro::Task<QString> WebHtmlFetcher::fetchWtrLabRenderedHtml(QString address, bool allowVisible)
@@ -653,27 +641,24 @@ QCoro::Task<bool> WebHtmlFetcher::promptAndOpenWtrLabLogin()
         co_return false;
     }
     const QUrl url(WtrLabMarkers::signInUrl());
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    VisiblePageFetch fetch(url, m_limits.visible, &WebHtmlFetcher::challengeKind);
-    // Signed in once the site has moved the page off its sign-in address.
-    VisiblePageFetch::ReadyTest signedIn = [](const QString &, const QUrl &at) {
-        return isWtrLabUrl(at.toString()) && !WtrLabMarkers::isSignInAddress(at);
-    };
-    fetch.setReadyTest(signedIn, std::chrono::milliseconds(500));
-    const AppLocalizations &texts = AppLocalizations::of();
-    fetch.setTexts(texts.text(L10n::wtrLabLoginTitle), texts.text(L10n::wtrLabLoginHint));
-    std::unique_ptr<QObject> dialog;
+    std::unique_ptr<VisibleSession> session;
     try {
-        auto shown = runVisible(fetch, dialog);
-        co_await shown;
+        auto open = openVisible(url, m_limits.visible, [](VisiblePageFetch &fetch) {
+            // Signed in once the site has moved the page off its sign-in address.
+            VisiblePageFetch::ReadyTest signedIn = [](const QString &, const QUrl &at) {
+                return isWtrLabUrl(at.toString()) && !WtrLabMarkers::isSignInAddress(at);
+            };
+            fetch.setReadyTest(signedIn, std::chrono::milliseconds(500));
+            const AppLocalizations &texts = AppLocalizations::of();
+            fetch.setTexts(texts.text(L10n::wtrLabLoginTitle), texts.text(L10n::wtrLabLoginHint));
+        });
+        session = co_await open;
     } catch (const HtmlFetchCancelledException &e) {
         logLine(kTag, QStringLiteral("wtr-lab sign-in not shown: ") + e.reason());
         co_return false;
     }
-    dialog.reset();
+    session->dialog.reset();
+    const VisiblePageFetch &fetch = *session->fetch;
     if (!fetch.html()) {
         logLine(kTag, QStringLiteral("wtr-lab sign-in ended: ") + fetch.failure());
         co_return false;

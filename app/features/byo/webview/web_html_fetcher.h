@@ -8,6 +8,7 @@
 #include <chrono>
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class WebViewController;
@@ -95,6 +96,12 @@ private:
     QCoro::Task<QString> readPage(QString url, quint64 epoch, bool refuseChallenge = true);
     // Shows `fetch` in the visible dialog (kept in `dialog` until the caller drops it) and waits for its end.
     QCoro::Task<> runVisible(VisiblePageFetch &fetch, std::unique_ptr<QObject> &dialog);
+    // One visible fetch: the fetcher's turn (held as long as the session), the page fetch and its dialog.
+    struct VisibleSession;
+    // The opening every visible fetch shares: refuses without a window, waits for the fetcher's turn, makes the
+    // page fetch (`prepare` sets its ready test or texts) and shows it in the dialog until the fetch ends.
+    QCoro::Task<std::unique_ptr<VisibleSession>> openVisible(QUrl url, VisiblePageFetch::Limits limits,
+                                                             std::function<void(VisiblePageFetch &)> prepare = {});
     // The failure of a visible fetch that captured nothing; "user_cancelled" becomes `cancelledReason`.
     [[noreturn]] static void throwVisibleFailure(const VisiblePageFetch &fetch, const QString &cancelledReason);
     QCoro::Task<QString> wtrLabHidden(QUrl url);

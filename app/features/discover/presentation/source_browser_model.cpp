@@ -1,5 +1,7 @@
 #include "features/discover/presentation/source_browser_model.h"
 
+#include "shared/components/app_notices.h"
+
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
@@ -803,8 +805,9 @@ void SourceBrowserModel::sourcesCountShown(int count)
     if (m_closed)
         return;
     const AppLocalizations &catalogue = AppLocalizations::of();
-    emit notice(count < 1 ? catalogue.text(L10n::discoverAllSourcesAdded) : catalogue.text(L10n::discoverSourcesAdded, count),
-                QString(), QString());
+    // The browser closes at once: the count goes to the application's notice host, which outlives the page.
+    AppNotices::instance().showText(count < 1 ? catalogue.text(L10n::discoverAllSourcesAdded)
+                                              : catalogue.text(L10n::discoverSourcesAdded, count));
     emit closeRequested();
 }
 

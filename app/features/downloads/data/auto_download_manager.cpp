@@ -6,10 +6,13 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/downloads/data/connectivity_guard.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -211,6 +214,42 @@ QCoro::Task<QSet<int>> LiveAutoDownloadManager::_protectedSet(QString novelKey)
     co_return chapters;
 }
 
+QCoro::Task<std::optional<QString>> clearStoredBody(AppDatabase &db, qint64 id, QString path, SqlValue cachedAt)
+{
+    QString file;
+    const QString base = ChapterStorage::hasRoot() ? ChapterStorage::root() : QString();
+    try {
+        if (!path.isEmpty() && !base.isEmpty())
+            file = ChapterStorage::resolve(path);
+    } catch (const std::exception &) {
+        // A stored path leading outside the chapter store is never deleted; the row is still cleared.
+    }
+    // One job on the database's thread: the row is cleared only while it still holds the body read before (a
+    // chapter stored again meanwhile, even at the same path, has a new cached_at and keeps its body), and the file
+    // goes only when the row was cleared. The row first: a file no row claims is only litter, never a broken
+    // chapter.
+    auto job = db.run([id, path, cachedAt, file, base](SqlConnection &conn) -> std::optional<QString> {
+        const int changed = conn.execute(QStringLiteral("UPDATE chapters SET content_path = '', is_downloaded = 0, "
+                                                        "content_source = NULL WHERE id = ? AND content_path = ? "
+                                                        "AND cached_at IS ? AND is_downloaded = 1"),
+                                         {id, path, cachedAt});
+        if (changed == 0)
+            return std::nullopt;
+        if (file.isEmpty() || base.isEmpty())
+            return QString();
+        try {
+            const QString target = AppPaths::confine(base, file);
+            QFile stored(target);
+            if (QFileInfo(target).isFile() && !stored.remove())
+                return stored.errorString();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    });
+    co_return co_await job;
+}
+
 QCoro::Task<int> LiveAutoDownloadManager::deleteBehind(QString novelKey, int idx, int keepBehind)
 {
     if (keepBehind < 1)
@@ -221,7 +260,7 @@ QCoro::Task<int> LiveAutoDownloadManager::deleteBehind(QString novelKey, int idx
         co_return 0;
     auto protect = _protectedSet(novelKey);
     const QSet<int> spared = co_await protect;
-    auto read = db().select(QStringLiteral("SELECT id AS id, idx AS i, content_path AS p FROM chapters "
+    auto read = db().select(QStringLiteral("SELECT id AS id, idx AS i, content_path AS p, cached_at AS c FROM chapters "
                                            "WHERE novel_key = ? AND is_downloaded = 1 AND idx < ? ORDER BY idx"),
                             {novelKey, qint64(before)});
     const QList<SqlRow> rows = co_await read;
@@ -231,20 +270,13 @@ QCoro::Task<int> LiveAutoDownloadManager::deleteBehind(QString novelKey, int idx
         if (spared.contains(chapter))
             continue;
         const QString path = textOf(row.value(u"p"));
-        // The row first: a file whose row no longer claims it is only litter, never a broken chapter.
-        auto clear = db().execute(QStringLiteral("UPDATE chapters SET content_path = '', is_downloaded = 0, "
-                                                 "content_source = NULL WHERE id = ?"),
-                                  {intOf(row.value(u"id")).value_or(-1)});
-        co_await clear;
-        ++deleted;
-        if (path.isEmpty() || ChapterStorage::resolve(path).isEmpty())
+        auto clear = clearStoredBody(db(), intOf(row.value(u"id")).value_or(-1), path, row.value(u"c"));
+        const std::optional<QString> outcome = co_await clear;
+        if (!outcome)
             continue;
-        try {
-            auto remove = ChapterStorage::remove(path);
-            co_await remove;
-        } catch (const std::exception &e) {
-            log(QStringLiteral("delete failed for %1: %2").arg(ChapterStorage::relativeOf(path), QString::fromUtf8(e.what())));
-        }
+        ++deleted;
+        if (!outcome->isEmpty())
+            log(QStringLiteral("delete failed for %1: %2").arg(ChapterStorage::relativeOf(path), *outcome));
     }
     if (deleted > 0)
         log(QStringLiteral("deleted behind novelKey=%1 idx=%2 count=%3").arg(novelKey).arg(idx).arg(deleted));

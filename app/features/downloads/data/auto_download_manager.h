@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/tables/sql_value.h"
 #include "features/downloads/data/chapter_listing_service.h"
 
 #include <QCoro/QCoroTask>
@@ -40,6 +41,11 @@ struct NovelDownloadSettings {
 // One override of a novel's download settings.
 enum class NovelDownloadField { ahead, keepBehind, autoNew };
 // Sets or clears (none) one override; a row left with no override at all is deleted.
+// Clears a chapter's stored body (row, then file) only while its row still holds the body read before: the same
+// `path` and `cachedAt`. The error text of a file that could not be deleted ("" for none), or nothing when the
+// row had changed and was left alone.
+QCoro::Task<std::optional<QString>> clearStoredBody(AppDatabase &db, qint64 id, QString path, SqlValue cachedAt);
+
 QCoro::Task<> setNovelDownloadOverride(AppDatabase &db, QString novelKey, NovelDownloadField field,
                                        std::optional<int> value);
 

@@ -156,6 +156,8 @@ QCoro::Task<QStringList> ClientBatchOrchestrator::enqueue(QString novelKey, int 
         auto lookup = m_chapters.variantFor(novelKey);
         variant = co_await lookup;
     }
+    auto member = inLibrary(novelKey);
+    const bool libraryNovel = co_await member;
     const QList<QPair<int, int>> ranges = splitRange(chStart, chEnd);
     const std::optional<QString> batchId = ranges.size() > 1 ? std::optional<QString>(newUuid()) : std::nullopt;
     QList<ClientDownloadJob> jobs;
@@ -163,7 +165,7 @@ QCoro::Task<QStringList> ClientBatchOrchestrator::enqueue(QString novelKey, int 
     const DownloadJobsTable table;
     const QDateTime now = appClock().nowUtc();
     for (const auto &[start, end] : ranges) {
-        ClientDownloadJob job{newUuid(), novelKey, start, end, batchId, variant, options.replaceDownloaded};
+        ClientDownloadJob job{newUuid(), novelKey, start, end, batchId, variant, options.replaceDownloaded, libraryNovel};
         DownloadJobsCompanion row = DownloadJobsCompanion::insert(job.jobId, novelKey, start, end);
         row.progress = qint64(0);
         row.total = qint64(end - start + 1);
@@ -244,6 +246,38 @@ QCoro::Task<> ClientBatchOrchestrator::runLoop()
     }
 }
 
+QCoro::Task<bool> ClientBatchOrchestrator::inLibrary(QString novelKey)
+{
+    auto read = db().select(QStringLiteral("SELECT 1 FROM novels WHERE novel_key = ?"), {novelKey});
+    const QList<SqlRow> rows = co_await read;
+    co_return !rows.isEmpty();
+}
+
+QCoro::Task<> ClientBatchOrchestrator::abandon(ClientDownloadJob job, std::shared_ptr<ChapterWriteBatch> batch)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (batch)
+        batch->rows.clear();
+    // The removal deleted the novel's folder; whatever is there now was written by downloads since. A novel
+    // added again meanwhile keeps its files.
+    auto member = inLibrary(job.novelKey);
+    const bool back = co_await member;
+    if (!back) {
+        try {
+            auto remove = ChapterStorage::deleteNovel(job.novelKey);
+            co_await remove;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("clearing files of removed novel %1 failed: %2").arg(job.novelKey, QString::fromUtf8(e.what())));
+        }
+    }
+    if (!*alive)
+        co_return;
+    log(QStringLiteral("job %1 ended: novel %2 left the library").arg(job.jobId, job.novelKey));
+    auto status = setStatus(job.jobId, QStringLiteral("cancelled"));
+    co_await status;
+    emit jobFinished(job.jobId, job.novelKey, QStringLiteral("cancelled"));
+}
+
 QCoro::Task<> ClientBatchOrchestrator::setStatus(QString jobId, QString status)
 {
     auto write = db().execute(QStringLiteral("UPDATE download_jobs SET status = ? WHERE job_id = ?"), {status, jobId});
@@ -256,6 +290,17 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     const std::shared_ptr<bool> alive = m_alive;
     if (isCancelled(job.jobId))
         co_return;
+    if (job.libraryNovel) {
+        auto member = inLibrary(job.novelKey);
+        const bool stillThere = co_await member;
+        if (!*alive)
+            co_return;
+        if (!stillThere) {
+            auto end = abandon(job, nullptr);
+            co_await end;
+            co_return;
+        }
+    }
     auto running = setStatus(job.jobId, QStringLiteral("running"));
     co_await running;
 
@@ -314,14 +359,24 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     // before each progress write, so the row never counts a chapter that is not stored.
     const auto batch = std::make_shared<ChapterWriteBatch>();
     QList<int> staged;
+    bool novelGone = false;
     auto commitStaged = [&]() -> QCoro::Task<> {
         const QList<int> chapters = std::exchange(staged, {});
+        if (novelGone) {
+            // Chapters still arriving after the novel left the library are never stored.
+            batch->rows.clear();
+            for (const int idx : chapters)
+                releaseChapter(job.novelKey, idx);
+            co_return;
+        }
         if (chapters.isEmpty() && batch->rows.isEmpty())
             co_return;
         bool ok = true;
         try {
-            auto commit = m_chapters.commitWrites(batch);
-            co_await commit;
+            // A novel removed meanwhile gets no rows: the check and the writes are one transaction.
+            auto commit = m_chapters.commitWrites(batch, job.libraryNovel ? job.novelKey : QString());
+            novelGone = !co_await commit;
+            ok = !novelGone;
         } catch (const std::exception &e) {
             ok = false;
             log(QStringLiteral("storing %1 chapters of %2 failed: %3")
@@ -347,7 +402,7 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     const int parallel = std::max(1, m_options.parallel);
     int next = job.chStart;
     for (;;) {
-        const bool stopping = !*alive || isCancelled(job.jobId) || networkGone;
+        const bool stopping = !*alive || isCancelled(job.jobId) || networkGone || novelGone;
         while (!stopping && next <= job.chEnd && int(window.size()) < parallel) {
             const int idx = next++;
             if (present.contains(idx)) {
@@ -408,6 +463,11 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
     co_await commit;
     if (!*alive)
         co_return;
+    if (novelGone) {
+        auto end = abandon(job, batch);
+        co_await end;
+        co_return;
+    }
     // Chapters that were all stored already leave nothing to wait for: the row still ends on their count.
     if (!isCancelled(job.jobId) && writtenStored != stored) {
         auto progress = writeProgress(job, stored, fetched, total - settled, appClock().monotonicMs() - startedMs);
@@ -674,8 +734,11 @@ QCoro::Task<int> ClientBatchOrchestrator::takeUpAtStartup()
             failed << row.jobId;
             continue;
         }
+        auto member = inLibrary(row.novelKey);
+        const bool libraryNovel = co_await member;
         m_queue.push_back(ClientDownloadJob{row.jobId, row.novelKey, int(row.chStart), int(row.chEnd), row.batchId,
-                                            contentVariantFromStored(row.variant.value_or(QString())), false});
+                                            contentVariantFromStored(row.variant.value_or(QString())), false,
+                                            libraryNovel});
         ++queued;
     }
     if (!failed.isEmpty()) {

@@ -30,6 +30,9 @@ struct ClientDownloadJob {
     std::optional<QString> batchId;
     ContentVariant variant = ContentVariant::web;
     bool replaceDownloaded = false;
+    // The novel was in the library when the job was queued: once it is not (removed), the job ends and stores
+    // nothing more.
+    bool libraryNovel = false;
 };
 
 struct DownloadRequestOptions {
@@ -128,6 +131,10 @@ private:
     void releaseChapter(const QString &novelKey, int idx);
     QCoro::Task<> setStatus(QString jobId, QString status);
     QCoro::Task<> noticeIfBatchDone(ClientDownloadJob job, int stored);
+    QCoro::Task<bool> inLibrary(QString novelKey);
+    // Ends a job whose novel left the library: its unwritten rows are dropped, the chapter files written since
+    // the removal are deleted with the novel's folder, and the job is cancelled.
+    QCoro::Task<> abandon(ClientDownloadJob job, std::shared_ptr<ChapterWriteBatch> batch);
     bool isCancelled(const QString &jobId) const { return m_cancelled.contains(jobId); }
 
     ChapterService &m_chapters;

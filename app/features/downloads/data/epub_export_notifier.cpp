@@ -8,7 +8,10 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/cover_storage.h"
 #include "features/downloads/data/download_seams.h"
+#include "shared/utils/cover_url_fetcher.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -34,8 +37,57 @@ QString textOf(const SqlValue &value)
 struct Source {
     EpubBook book;
     QList<QString> paths;
-    QString coverPath;
+    QString customCover; // a file name inside the cover store
+    QString cdnCoverUrl;
+    QString coverUrl;
 };
+
+constexpr qint64 kMaxLocalCover = 20 * 1024 * 1024;
+
+// A local picture (a file of the cover store, or a bundled asset) when it exists and is not too large.
+std::optional<QByteArray> readLocalCover(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > kMaxLocalCover || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    return sniffImageMediaType(bytes) ? std::optional<QByteArray>(bytes) : std::nullopt;
+}
+
+// The book's cover from the novel's cover sources in order: the custom cover in the cover store, the CDN copy,
+// then the source's cover (a bundled asset, or an address). The stored name is only ever a name inside the
+// store; a source that fails or is no picture gives way to the next.
+QCoro::Task<std::optional<QByteArray>> exportCover(Source source)
+{
+    if (!source.customCover.isEmpty() && NovelCoverStorage::hasRoot()) {
+        try {
+            const QString path = NovelCoverStorage::pathFor(source.customCover);
+            if (std::optional<QByteArray> bytes = readLocalCover(path))
+                co_return bytes;
+        } catch (const std::exception &) {
+            log(QStringLiteral("custom cover name is not a file of the cover store — skipped"));
+        }
+    }
+    for (const QString &address : {source.cdnCoverUrl, source.coverUrl}) {
+        if (address.isEmpty())
+            continue;
+        if (const std::optional<QString> asset = assetCoverPath(address)) {
+            if (std::optional<QByteArray> bytes = readLocalCover(QStringLiteral(":/") + *asset))
+                co_return bytes;
+            continue;
+        }
+        try {
+            CoverUrlFetcher fetcher;
+            auto fetch = fetcher.fetch(address);
+            const CoverUrlResult result = co_await fetch;
+            if (sniffImageMediaType(result.bytes))
+                co_return result.bytes;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("cover download failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return std::nullopt;
+}
 
 } // namespace
 
@@ -113,13 +165,15 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
             Source found;
             const QList<SqlRow> novel = conn.select(
                 QStringLiteral("SELECT COALESCE(custom_title, title) AS t, COALESCE(custom_author, author) AS a, "
-                               "custom_cover_path AS c FROM novels WHERE novel_key = ?"),
+                               "custom_cover_path AS c, cdn_cover_url AS d, cover_url AS u FROM novels WHERE novel_key = ?"),
                 {novelKey});
             found.book.novelKey = novelKey;
             if (!novel.isEmpty()) {
                 found.book.title = textOf(novel.first().value(u"t"));
                 found.book.author = textOf(novel.first().value(u"a"));
-                found.coverPath = textOf(novel.first().value(u"c"));
+                found.customCover = textOf(novel.first().value(u"c"));
+                found.cdnCoverUrl = textOf(novel.first().value(u"d"));
+                found.coverUrl = textOf(novel.first().value(u"u"));
             }
             const QList<SqlRow> rows = conn.select(
                 QStringLiteral("SELECT idx AS i, COALESCE(custom_title, title) AS t, content_path AS p FROM chapters "
@@ -170,13 +224,11 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
         setPhase(QStringLiteral("failed"), QStringLiteral("epubExportEmpty"));
         co_return;
     }
-    if (includeCover && !source.coverPath.isEmpty()) {
-        QFile cover(source.coverPath);
-        if (cover.size() <= 20 * 1024 * 1024 && cover.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = cover.readAll();
-            if (sniffImageMediaType(bytes))
-                source.book.cover = bytes;
-        }
+    if (includeCover) {
+        auto cover = exportCover(source);
+        source.book.cover = co_await cover;
+        if (!self)
+            co_return;
     }
     source.book.modified = AppScope::instance().clock().nowUtc();
 

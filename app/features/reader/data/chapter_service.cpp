@@ -201,20 +201,28 @@ QCoro::Task<ChapterResult> ChapterService::getContentInto(std::shared_ptr<Chapte
     co_return co_await load;
 }
 
-QCoro::Task<> ChapterService::commitWrites(std::shared_ptr<ChapterWriteBatch> batch)
+QCoro::Task<bool> ChapterService::commitWrites(std::shared_ptr<ChapterWriteBatch> batch, QString requiredNovel)
 {
     const QList<SqlStatement> rows = std::exchange(batch->rows, {});
     if (rows.isEmpty())
-        co_return;
+        co_return true;
     // The files first: a row never points at a body that could still be lost.
     auto flush = ChapterStorage::flush();
     co_await flush;
-    auto write = db().runInTransaction([rows](SqlConnection &conn) {
+    auto write = db().runInTransaction([rows, requiredNovel](SqlConnection &conn) {
+        if (!requiredNovel.isEmpty()
+            && conn.select(QStringLiteral("SELECT 1 FROM novels WHERE novel_key = ?"), {requiredNovel}).isEmpty())
+            return false;
         for (const SqlStatement &row : rows)
             conn.execute(row);
+        return true;
     });
-    co_await write;
-    log(QStringLiteral("stored %1 chapter rows in one transaction").arg(rows.size()));
+    const bool written = co_await write;
+    if (written)
+        log(QStringLiteral("stored %1 chapter rows in one transaction").arg(rows.size()));
+    else
+        log(QStringLiteral("novel %1 is no longer in the library — %2 chapter rows dropped").arg(requiredNovel).arg(rows.size()));
+    co_return written;
 }
 
 QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx, std::optional<ContentVariant> variant,
@@ -350,6 +358,14 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
     }
 
     const QString merged = mergeChapterTitle(row ? std::optional<QString>(row->title) : std::nullopt, idx, incomingTitle);
+    const QString title = row && row->customTitle && !row->customTitle->trimmed().isEmpty() ? row->customTitle->trimmed()
+                                                                                             : merged;
+    if (body.isEmpty() && row && !row->contentPath.isEmpty()) {
+        // A replace (or a fetch of another variant) that brought no body leaves the stored one where it is: the
+        // row keeps pointing at it.
+        log(QStringLiteral("no body fetched — the stored one stays at %1").arg(row->contentPath));
+        co_return ChapterResult{body, false, title};
+    }
     const QDateTime now = localNow();
     QString path;
     {
@@ -385,8 +401,6 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
     }
 
     log(QStringLiteral("✓ done — total=%1ms content=%2 chars").arg(total.elapsed()).arg(body.size()));
-    const QString title = row && row->customTitle && !row->customTitle->trimmed().isEmpty() ? row->customTitle->trimmed()
-                                                                                             : merged;
     co_return ChapterResult{body, false, title};
 }
 

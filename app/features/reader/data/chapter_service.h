@@ -88,7 +88,9 @@ public:
                                               ContentVariant variant, bool refetch);
     // Flushes the chapter files once, then writes every waiting row in one transaction; the batch is emptied
     // first, so its rows are written at most once. Throws when either step fails (the rows stay unwritten).
-    QCoro::Task<> commitWrites(std::shared_ptr<ChapterWriteBatch> batch);
+    // With `requiredNovel`, the rows are written only while that novel is in the library (checked in the same
+    // transaction); false when it was not and nothing was written.
+    QCoro::Task<bool> commitWrites(std::shared_ptr<ChapterWriteBatch> batch, QString requiredNovel = {});
     QCoro::Task<ContentVariant> variantFor(QString novelKey);
     QCoro::Task<> setNovelVariant(QString novelKey, ContentVariant variant);
     QCoro::Task<ChapterResult> persistFromParseBody(ParsedChapterBody body);

@@ -10,6 +10,18 @@ const QString kRibbons = QStringLiteral("library_show_status_ribbons");
 const QString kAnchor = QStringLiteral("library_uncategorized_after");
 } // namespace
 
+LibraryShelfPreferences &LibraryShelfPreferences::instance()
+{
+    return AppScope::instance().get<LibraryShelfPreferences>();
+}
+
+std::unique_ptr<LibraryShelfPreferences> LibraryShelfPreferences::create(AppScope &)
+{
+    auto prefs = std::make_unique<LibraryShelfPreferences>();
+    prefs->restore();
+    return prefs;
+}
+
 void LibraryShelfPreferences::restore()
 {
     PreferenceStore &prefs = AppScope::instance().prefs();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <optional>
+
+class AppScope;
 
 // The shelf switches kept in the preference store: whether the current read stays on the shelf
 // ("library_keep_current_on_shelf", off at first), whether status ribbons show ("library_show_status_ribbons",
@@ -15,6 +18,10 @@ class LibraryShelfPreferences : public QObject
     Q_PROPERTY(bool showRibbons READ showRibbons WRITE setShowRibbons NOTIFY changed)
 public:
     using QObject::QObject;
+    // The application's one set, read from the store when first asked for; every shelf and the novel page
+    // follow its changes.
+    static LibraryShelfPreferences &instance();
+    static std::unique_ptr<LibraryShelfPreferences> create(AppScope &);
 
     void restore();
     bool keepCurrentOnShelf() const { return m_keepCurrent; }

@@ -1,5 +1,6 @@
 #include "features/library/presentation/providers/pending_novel_removals.h"
 
+#include "features/auth/domain/account_state.h"
 #include "features/library/data/library_service.h"
 
 #include "core/logging/log.h"
@@ -17,6 +18,22 @@ PendingNovelRemovals::PendingNovelRemovals(LibraryService &service, std::functio
                                            QObject *parent)
     : QObject(parent), m_service(service), m_accountIsGuest(std::move(accountIsGuest))
 {
+}
+
+PendingNovelRemovals &PendingNovelRemovals::instance()
+{
+    return AppScope::instance().get<PendingNovelRemovals>();
+}
+
+std::unique_ptr<PendingNovelRemovals> PendingNovelRemovals::create(AppScope &scope)
+{
+    // The account is read when a batch is carried out; without an account source there is no account yet.
+    return std::make_unique<PendingNovelRemovals>(scope.get<LibraryService>(), []() -> std::optional<bool> {
+        const AccountStateSource *source = AppScope::instance().find<AccountStateSource>();
+        if (!source || !source->current().loaded)
+            return std::nullopt;
+        return source->current().isGuest;
+    });
 }
 
 PendingNovelRemovals::~PendingNovelRemovals()

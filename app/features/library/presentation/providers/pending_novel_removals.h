@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/components/app_notices.h"
+
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QMetaObject>
@@ -11,12 +13,14 @@
 #include <memory>
 #include <optional>
 
+class AppScope;
 class LibraryService;
 
 // Removals of novels that can still be undone. Each schedule() is one batch with its own 8-second window; the
 // shelf hides the batch's keys at once. A batch is carried out when its window ends or when the application is
-// paused; undo() within the window cancels it. A batch that is still open when this notifier goes away is
-// forgotten, so the novels stay in the library.
+// paused; undo() within the window cancels it. There is one for the application (`instance()`), living as long
+// as the library service, so a batch outlives the screen that scheduled it. A batch that is still open when
+// this notifier goes away (the end of the process) is forgotten, so the novels stay in the library.
 class PendingNovelRemovals : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,8 @@ public:
     PendingNovelRemovals(LibraryService &service, std::function<std::optional<bool>()> accountIsGuest,
                          QObject *parent = nullptr);
     ~PendingNovelRemovals() override;
+    static PendingNovelRemovals &instance();
+    static std::unique_ptr<PendingNovelRemovals> create(AppScope &);
 
     const QSet<QString> &state() const { return m_state; }
     QStringList keyList() const;
@@ -57,16 +63,6 @@ private:
     QSet<QString> m_state;
     QMetaObject::Connection m_lifecycle;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-};
-
-// What the view gives removeNovelsWithUndo to show its snack bar.
-class SnackBarHost
-{
-public:
-    virtual ~SnackBarHost() = default;
-    virtual void hideCurrent() = 0;
-    virtual void show(const QString &message, const QString &actionLabel, std::chrono::milliseconds duration,
-                      std::function<void()> onAction) = 0;
 };
 
 // Schedules the removal and, when there is a snack-bar host, offers undo for 6 seconds. The message names the

@@ -159,7 +159,7 @@ Item {
     }
     Connections {
         target: arrangePopup.model
-        function onFailed(message) { screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message), "") }
+        function onFailed(message) { screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message)) }
     }
 
     CategoryManageSheet {
@@ -174,7 +174,7 @@ Item {
         parent: Overlay.overlay
         onClosed: sheet = null
         onCreateRequested: screen.openCategoryManager()
-        onSaveFailed: message => screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message), "")
+        onSaveFailed: message => screen.showSnack(AppLocalizations.of.tr("libraryUpdateFailed", message))
     }
 
     SortFilterSheetView {
@@ -918,50 +918,12 @@ Item {
         }
     }
 
-    // the snack bar of a removal, with undo
-    Rectangle {
-        id: snackBar
-        objectName: "librarySnackBar"
-        property string message
-        property string action
-        visible: false
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, 480)
-        height: 48
-        radius: 12
-        color: AppColors.text
-        Text {
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 32 - undoText.width
-            text: snackBar.message
-            elide: Text.ElideRight
-            color: AppColors.background
-        }
-        Text {
-            id: undoText
-            anchors.right: parent.right; anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: snackBar.action
-            font.weight: Font.DemiBold
-            color: AppColors.accent
-            TapHandler { onTapped: { snackBar.visible = false; screen.c.snackAction() } }
-        }
-        Timer { id: snackTimer; onTriggered: { snackBar.visible = false; screen.c.dismissSnack() } }
-    }
-    function showSnack(message, actionLabel, durationMs) {
-        snackBar.message = message
-        snackBar.action = actionLabel
-        snackBar.visible = true
-        snackTimer.interval = durationMs || 4000
-        snackTimer.restart()
+    // Short messages go to the application's notice host, so they stay when the shelf's page closes.
+    function showSnack(message) {
+        AppNotices.showText(message, 4000)
     }
     Connections {
         target: screen.c
-        function onSnack(message, actionLabel, durationMs) { screen.showSnack(message, actionLabel, durationMs) }
-        function onHideSnack() { snackBar.visible = false }
         function onArrangeRequested() { screen.openArrange() }
     }
 }

@@ -63,28 +63,6 @@ const QStringList &statusRowKeys()
 
 } // namespace
 
-// The controller's snack bars, shown by the screen.
-class ShelfSnackBars final : public SnackBarHost
-{
-public:
-    explicit ShelfSnackBars(LibraryShelfController &owner, std::function<void()> &action) : m_owner(owner), m_action(action) {}
-    void hideCurrent() override
-    {
-        m_action = nullptr;
-        emit m_owner.hideSnack();
-    }
-    void show(const QString &message, const QString &actionLabel, std::chrono::milliseconds duration,
-              std::function<void()> onAction) override
-    {
-        m_action = std::move(onAction);
-        emit m_owner.snack(message, actionLabel, int(duration.count()));
-    }
-
-private:
-    LibraryShelfController &m_owner;
-    std::function<void()> &m_action;
-};
-
 QString shelfCardChapterText(const NovelWithProgress &novel)
 {
     return L10n::libraryCardChapterProgress(qint64(savedIndex(novel)), novel.novel.chapterCount);
@@ -103,32 +81,21 @@ int featuredPercent(const NovelWithProgress &novel)
     return int(std::lround(novel.readPercent() * 100));
 }
 
-namespace {
-// Every shelf controller alive, oldest first.
-QList<LibraryShelfController *> &liveShelves()
-{
-    static QList<LibraryShelfController *> shelves;
-    return shelves;
-}
-} // namespace
-
 LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent)
     : QObject(parent),
       m_db(db),
       m_service(service),
       m_options(std::make_unique<LibraryViewOptions>(db)),
-      m_pending(std::make_unique<PendingNovelRemovals>(service, [] { return std::optional<bool>(); })),
+      m_pending(PendingNovelRemovals::instance()),
+      m_prefs(LibraryShelfPreferences::instance()),
       m_selections(LibrarySelections::instance()),
       m_kind(LibraryShelfKindNotifier::instance()),
       m_columns(ShelfColumnsNotifier::instance())
 {
-    m_notifier = std::make_unique<LibraryNotifier>(service, *m_options, *m_pending);
+    m_notifier = std::make_unique<LibraryNotifier>(service, *m_options, m_pending);
     m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
-    m_prefs = std::make_unique<LibraryShelfPreferences>();
-    m_prefs->restore();
-    m_current = std::make_unique<CurrentReadWatch>(db, *m_pending);
+    m_current = std::make_unique<CurrentReadWatch>(db, m_pending);
     m_viewMode = std::make_unique<LibraryViewMode>();
-    m_snackBars = std::make_unique<ShelfSnackBars>(*this, m_snackAction);
 
     // Any narrowing of the shelf ends a selection.
     for (auto signal : {&LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::sourceFilterChanged,
@@ -153,7 +120,7 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
                         &LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::hiddenRevealedChanged})
         connect(m_options.get(), signal, this, &LibraryShelfController::rebuild);
     connect(m_shelfState.get(), &LibraryShelfState::changed, this, &LibraryShelfController::rebuild);
-    connect(m_prefs.get(), &LibraryShelfPreferences::changed, this, &LibraryShelfController::rebuild);
+    connect(&m_prefs, &LibraryShelfPreferences::changed, this, &LibraryShelfController::rebuild);
     connect(m_current.get(), &CurrentReadWatch::changed, this, &LibraryShelfController::rebuild);
     connect(m_viewMode.get(), &LibraryViewMode::viewModeChanged, this, &LibraryShelfController::rebuild);
     connect(m_selections.novels(), &LibrarySelection::changed, this, &LibraryShelfController::rebuild);
@@ -169,24 +136,10 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     connect(&readerPrefs, &ReaderPrefsNotifier::stateChanged, this,
             [this](const ReaderPrefs &prefs) { m_viewMode->follow(prefs.libraryView); });
     m_viewMode->follow(readerPrefs.state().libraryView);
-    liveShelves().append(this);
     rebuild();
 }
 
-LibraryShelfController::~LibraryShelfController()
-{
-    liveShelves().removeAll(this);
-}
-
-LibraryShelfController *LibraryShelfController::latest()
-{
-    return liveShelves().isEmpty() ? nullptr : liveShelves().constLast();
-}
-
-void LibraryShelfController::removeNovelTitled(const QString &key, const QString &title)
-{
-    removeNovelsWithUndo(*m_pending, m_snackBars.get(), {key}, title);
-}
+LibraryShelfController::~LibraryShelfController() = default;
 
 QString LibraryShelfController::state() const
 {
@@ -206,7 +159,7 @@ QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode()
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
 bool LibraryShelfController::selecting() const { return m_selections.any(); }
-bool LibraryShelfController::showRibbons() const { return m_prefs->showRibbons(); }
+bool LibraryShelfController::showRibbons() const { return m_prefs.showRibbons(); }
 bool LibraryShelfController::showSourceChip() const { return m_options->showSourceChip(); }
 int LibraryShelfController::columns() const { return m_columns.columns(); }
 QStringList LibraryShelfController::sourceFilter() const { return sorted(m_options->sourceFilter()); }
@@ -334,7 +287,7 @@ void LibraryShelfController::rebuild()
     if (featured && !featured->isBook())
         m_featured = itemMap(featured->novel());
 
-    const bool keepCurrent = m_prefs->keepCurrentOnShelf();
+    const bool keepCurrent = m_prefs.keepCurrentOnShelf();
     for (const ShelfEntry &entry : m_entries) {
         if (entry.isBook())
             continue;
@@ -398,7 +351,7 @@ void LibraryShelfController::buildRail()
     QHash<QString, LibraryCategoryLocal> byUuid;
     for (const LibraryCategoryLocal &category : m_shelfState->visibleCategories())
         byUuid.insert(category.uuid, category);
-    for (const QString &id : m_shelfState->railOrder(m_prefs->uncategorizedAnchor())) {
+    for (const QString &id : m_shelfState->railOrder(m_prefs.uncategorizedAnchor())) {
         if (id == kUncategorizedCategory) {
             if (!showUncategorized)
                 continue;
@@ -431,8 +384,8 @@ SortFilterSheet *LibraryShelfController::openSortSheet(QObject *owner)
     current.groupSeries = m_options->groupSeries();
     current.downloadedOnly = m_options->downloadedOnly();
     current.hiddenStatuses = sorted(m_options->statusFilter());
-    current.showRibbons = m_prefs->showRibbons();
-    current.keepCurrentOnShelf = m_prefs->keepCurrentOnShelf();
+    current.showRibbons = m_prefs.showRibbons();
+    current.keepCurrentOnShelf = m_prefs.keepCurrentOnShelf();
     auto *sheet = new SortFilterSheet(current, m_shelfState->sourceFacets(), m_shelfState->shelfFacets(),
                                       owner ? owner : this);
     connect(sheet, &SortFilterSheet::finished, this, &LibraryShelfController::applySortFilter);
@@ -442,10 +395,10 @@ SortFilterSheet *LibraryShelfController::openSortSheet(QObject *owner)
 void LibraryShelfController::applySortFilter(const SortFilterResult &result)
 {
     m_options->setStatusFilter(QSet<QString>(result.hiddenStatuses.begin(), result.hiddenStatuses.end()));
-    if (result.showRibbons != m_prefs->showRibbons())
-        m_prefs->setShowRibbons(result.showRibbons);
-    if (result.keepCurrentOnShelf != m_prefs->keepCurrentOnShelf())
-        m_prefs->setKeepCurrentOnShelf(result.keepCurrentOnShelf);
+    if (result.showRibbons != m_prefs.showRibbons())
+        m_prefs.setShowRibbons(result.showRibbons);
+    if (result.keepCurrentOnShelf != m_prefs.keepCurrentOnShelf())
+        m_prefs.setKeepCurrentOnShelf(result.keepCurrentOnShelf);
     m_options->selectSort(result.sort);
     m_options->setGroupSeries(result.groupSeries);
     m_options->setDownloadedOnly(result.downloadedOnly);
@@ -737,7 +690,7 @@ void LibraryShelfController::removeSelected()
         if (const NovelWithProgress *novel = novelOf(keys.first()))
             title = NovelDisplay::displayTitle(novel->novel);
     m_selections.novels()->clear();
-    removeNovelsWithUndo(*m_pending, m_snackBars.get(), keys, title);
+    removeNovelsWithUndo(m_pending, &AppNotices::instance(), keys, title);
 }
 
 void LibraryShelfController::removeNovel(const QString &key)
@@ -745,7 +698,7 @@ void LibraryShelfController::removeNovel(const QString &key)
     const NovelWithProgress *novel = novelOf(key);
     if (!novel)
         return;
-    removeNovelsWithUndo(*m_pending, m_snackBars.get(), {key}, NovelDisplay::displayTitle(novel->novel));
+    removeNovelsWithUndo(m_pending, &AppNotices::instance(), {key}, NovelDisplay::displayTitle(novel->novel));
 }
 
 void LibraryShelfController::setSelectedStatus(const QString &status)
@@ -790,8 +743,8 @@ void LibraryShelfController::setStatusWithUndo(const QStringList &keys, const QS
                             : L10n::readingStatusMarkedMany(n, label);
         }
         LibraryService *service = &self->m_service;
-        self->m_snackBars->hideCurrent();
-        self->m_snackBars->show(message, L10n::libraryRemoveUndo(), std::chrono::milliseconds(4000), [service, undo] {
+        AppNotices::instance().hideCurrent();
+        AppNotices::instance().show(message, L10n::libraryRemoveUndo(), std::chrono::milliseconds(4000), [service, undo] {
             auto restore = service->restoreReadingStatuses(undo, ReadingStatusShelf::novels);
             Q_UNUSED(restore);
         });
@@ -802,19 +755,6 @@ void LibraryShelfController::markAllRead(const QString &key)
 {
     auto task = m_notifier->markAllRead(key);
     Q_UNUSED(task);
-}
-
-void LibraryShelfController::snackAction()
-{
-    auto action = std::move(m_snackAction);
-    m_snackAction = nullptr;
-    if (action)
-        action();
-}
-
-void LibraryShelfController::dismissSnack()
-{
-    m_snackAction = nullptr;
 }
 
 void LibraryShelfController::goToNovel(const QString &key)

@@ -22,7 +22,6 @@ class LibraryViewMode;
 class LibrarySelections;
 class LibraryShelfKindNotifier;
 class ShelfColumnsNotifier;
-class SnackBarHost;
 class SortFilterSheet;
 class CategorySheet;
 class CategoryManager;
@@ -79,10 +78,6 @@ public:
     LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent = nullptr);
     ~LibraryShelfController() override;
 
-    // The shelf made most recently that still exists. A novel page removes through it, so the shelf hides the
-    // novel at once and offers the undo once the page has closed.
-    static LibraryShelfController *latest();
-
     QString state() const;
     QString error() const;
     QString viewMode() const;
@@ -113,7 +108,7 @@ public:
     bool downloadedOnly() const;
 
     LibraryViewOptions &options() { return *m_options; }
-    PendingNovelRemovals &pending() { return *m_pending; }
+    PendingNovelRemovals &pending() { return m_pending; }
     // The keys the shelf shows now (after the search, the featured item included), in shelf order.
     QStringList entryKeys() const { return m_entryKeys; }
     // The items of one status row ("reading", ..., or "none"), in shelf order.
@@ -178,16 +173,11 @@ public:
     Q_INVOKABLE void removeSelected();
     // One novel's removal (after the view's confirmation), with the same undo window.
     Q_INVOKABLE void removeNovel(const QString &key);
-    // Also for a novel this shelf does not list now (another category, a filter).
-    void removeNovelTitled(const QString &key, const QString &title);
     // Sets the reading status ("" for none) of the novels and offers undo (each back to its own previous
     // status); picking the status a single novel already has changes nothing.
     Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
     Q_INVOKABLE void setSelectedStatus(const QString &status);
     Q_INVOKABLE void markAllRead(const QString &key);
-    // The action of the snack bar on show (undo of a removal).
-    Q_INVOKABLE void snackAction();
-    Q_INVOKABLE void dismissSnack();
 
 signals:
     void changed();
@@ -196,9 +186,6 @@ signals:
     void popRequested();
     // The sheet asked to arrange the shelf by hand.
     void arrangeRequested();
-    // A snack bar to show for `durationMs`, with an action label (empty for none); hideSnack() removes it.
-    void snack(const QString &message, const QString &actionLabel, int durationMs);
-    void hideSnack();
 
 private:
     void rebuild();
@@ -210,17 +197,16 @@ private:
     AppDatabase &m_db;
     LibraryService &m_service;
     std::unique_ptr<LibraryViewOptions> m_options;
-    std::unique_ptr<PendingNovelRemovals> m_pending;
+    // The application's pending removals: a batch outlives this controller.
+    PendingNovelRemovals &m_pending;
+    LibraryShelfPreferences &m_prefs;
     std::unique_ptr<LibraryNotifier> m_notifier;
     std::unique_ptr<LibraryShelfState> m_shelfState;
-    std::unique_ptr<LibraryShelfPreferences> m_prefs;
     std::unique_ptr<CurrentReadWatch> m_current;
     std::unique_ptr<LibraryViewMode> m_viewMode;
     LibrarySelections &m_selections;
     LibraryShelfKindNotifier &m_kind;
     ShelfColumnsNotifier &m_columns;
-    std::unique_ptr<SnackBarHost> m_snackBars;
-    std::function<void()> m_snackAction;
 
     QList<ShelfEntry> m_entries;
     QStringList m_entryKeys;

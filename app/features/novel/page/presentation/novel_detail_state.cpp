@@ -13,7 +13,7 @@
 #include "features/library/domain/reading_status.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
-#include "features/library/presentation/screens/library_shelf_controller.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/novel/chapters/data/chapter_sync_service.h"
 #include "features/novel/chapters/data/novel_update_checker.h"
 #include "features/novel/meta/presentation/novel_cover_controller.h"
@@ -45,6 +45,8 @@ NovelDetailState::NovelDetailState(AppDatabase *db, ChapterListingService *listi
                                    ByoWebviewKeepAlive *keepAlive, QObject *parent)
     : QObject(parent), m_db(db), m_listing(listing), m_checker(checker), m_keepAlive(keepAlive)
 {
+    connect(&LibraryShelfPreferences::instance(), &LibraryShelfPreferences::changed, this,
+            &NovelDetailState::showRibbonsChanged);
 }
 
 NovelDetailState::~NovelDetailState()
@@ -309,8 +311,7 @@ QString NovelDetailState::customCoverPath() const
 
 bool NovelDetailState::showRibbons() const
 {
-    const LibraryShelfController *shelf = LibraryShelfController::latest();
-    return !shelf || shelf->showRibbons();
+    return LibraryShelfPreferences::instance().showRibbons();
 }
 
 bool NovelDetailState::isLocal() const
@@ -482,16 +483,8 @@ void NovelDetailState::removeWithUndo()
 {
     if (m_key.isEmpty())
         return;
-    const QString title = displayTitle();
-    if (LibraryShelfController *shelf = LibraryShelfController::latest()) {
-        shelf->removeNovelTitled(m_key, title);
-    } else {
-        // No shelf below the page: the removal still waits for its window, without an undo offer.
-        static PendingNovelRemovals *fallback =
-            new PendingNovelRemovals(LibraryService::instance(), [] { return std::optional<bool>(); },
-                                     QCoreApplication::instance());
-        removeNovelsWithUndo(*fallback, nullptr, {m_key}, title);
-    }
+    // The application's pending removals and notice host: the batch and its Undo outlive this page.
+    removeNovelsWithUndo(PendingNovelRemovals::instance(), &AppNotices::instance(), {m_key}, displayTitle());
     emit closeRequested();
 }
 

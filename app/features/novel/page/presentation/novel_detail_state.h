@@ -66,8 +66,8 @@ class NovelDetailState : public QObject
     Q_PROPERTY(bool showsStoryButton READ showsStoryButton NOTIFY positionChanged)
     Q_PROPERTY(bool hadNewChapters READ hadNewChapters NOTIFY rowChanged)
     Q_PROPERTY(bool holdsWebView READ holdsWebView NOTIFY rowChanged)
-    // The library's show-status-ribbons switch, as the shelf below the page has it (on without a shelf).
-    Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY rowChanged)
+    // The library's show-status-ribbons switch; it follows a change made while the page is open.
+    Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY showRibbonsChanged)
     Q_PROPERTY(NovelMetadataTranslation *translation READ translation NOTIFY translationChanged)
     // The quick links: the discussion's badge ("" for none) and the alternate sources (no chip at 0).
     Q_PROPERTY(QString commentBadge READ commentBadge NOTIFY quickLinksChanged)
@@ -168,6 +168,7 @@ signals:
     void translationChanged();
     void quickLinksChanged();
     void closeRequested();
+    void showRibbonsChanged();
     void aiSettingsNeeded();
     // A reading status was set; `undo` hands the previous one back.
     void statusChanged(const QString &message);

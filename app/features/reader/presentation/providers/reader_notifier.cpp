@@ -647,7 +647,13 @@ QCoro::Task<std::optional<ChapterResult>> ReaderNotifier::tryRecipeFirst(int idx
     try {
         auto fetch = fetchPageForRecipeInBackground(*hint, url);
         const WaitedPage page = co_await fetch;
-        const RecipeRunOutcome outcome = resolver.run(*recipe, page.html, url, page.found);
+        const OwnerGuard self(this);
+        auto cut = resolver.runOffThread(*recipe, page.html, url, page.found);
+        const RecipeRunOutcome outcome = co_await cut;
+        if (!self || m_key != key) {
+            log(prefix + QStringLiteral("no longer wanted — result dropped"));
+            co_return std::nullopt;
+        }
         if (!outcome.text) {
             log(prefix + QStringLiteral("%1 — falling through to CDN/API").arg(outcome.failureReason.value_or(QString())));
             co_return std::nullopt;
@@ -843,7 +849,12 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
 
     if (recipe) {
         signals_.setPhase(QStringLiteral("extracting"));
-        const RecipeRunOutcome outcome = resolver.run(*recipe, *html, url, waitedOk);
+        const QString wantedKey = m_key;
+        const OwnerGuard self(this);
+        auto cut = resolver.runOffThread(*recipe, *html, url, waitedOk);
+        const RecipeRunOutcome outcome = co_await cut;
+        if (!self || m_key != wantedKey)
+            throw std::runtime_error("the reader left the novel while its chapter was being cut");
         if (outcome.text) {
             auto persist = service().persistFromParseBody(
                 recipeChapterBody(m_key, idx, outcome, *recipe, url, variant, QStringLiteral("Chapter %1").arg(idx + 1)));
@@ -1626,7 +1637,11 @@ QCoro::Task<bool> ReaderNotifier::persistViaRecipe(int j, ChapterListingEntry en
     }
     if (!recipe)
         co_return false;
-    const RecipeRunOutcome outcome = resolver.run(*recipe, html, url, true, false);
+    const OwnerGuard self(this);
+    auto cut = resolver.runOffThread(*recipe, html, url, true, false);
+    const RecipeRunOutcome outcome = co_await cut;
+    if (!self || m_key != key)
+        co_return true; // the reader has moved on: nothing more to do for this chapter
     if (!outcome.text) {
         log(QStringLiteral("recipe on rendered DOM dbIdx=%1 %2 — using parse-body").arg(QString::number(j), outcome.failureReason.value_or(QString())));
         co_return false;
@@ -1665,7 +1680,13 @@ QCoro::Task<bool> ReaderNotifier::recipePrefetch(int j, ChapterListingEntry entr
         log(prefix + QStringLiteral("fetch fail: ") + QString::fromUtf8(e.what()));
         co_return true;
     }
-    const RecipeRunOutcome outcome = resolver.run(*recipe, page->html, url, page->found, false);
+    const OwnerGuard self(this);
+    auto cut = resolver.runOffThread(*recipe, page->html, url, page->found, false);
+    const RecipeRunOutcome outcome = co_await cut;
+    if (!self || m_key != key) {
+        log(prefix + QStringLiteral("no longer wanted — result dropped"));
+        co_return true;
+    }
     if (!outcome.text) {
         log(prefix + QStringLiteral("%1 — skipped (not reported)").arg(outcome.failureReason.value_or(QString())));
         co_return true;

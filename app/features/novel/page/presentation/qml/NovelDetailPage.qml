@@ -134,7 +134,7 @@ Item {
         title: Component {
             Item {
                 // Kept clear of the buttons at the chrome's end.
-                implicitWidth: Math.min(capsule.implicitWidth, Math.max(0, page.width - 32 - 52 - chromeActions.width - 8))
+                implicitWidth: Math.min(capsule.implicitWidth, Math.max(0, page.width - 32 - 52 - chromeBar.actionsWidth - 8))
                 implicitHeight: 44
                 DetailTitleCapsule {
                     id: capsule
@@ -158,15 +158,8 @@ Item {
                 }
             }
         }
-    }
-
-    // The chrome's buttons at its right end, over its backdrop.
-    Row {
-        id: chromeActions
-        objectName: "novelChromeActions"
-        x: page.width - 16 - width
-        y: page.topInset + 8
-        spacing: 8
+        // The chrome's buttons at its right end, over its backdrop (in the side strip's dock slot inside the strip).
+        actions: [
             GlassIconButton {
                 id: storyButton
                 objectName: "storyButton"
@@ -174,7 +167,7 @@ Item {
                 icon: "auto_stories"
                 tooltip: AppLocalizations.of.tr("storySoFarTitle")
                 onTapped: pageMenus.openDoor("storySoFar")
-            }
+            },
             GlassIconButton {
                 id: searchButton
                 objectName: "searchButton"
@@ -182,14 +175,14 @@ Item {
                 icon: "search"
                 tooltip: AppLocalizations.of.tr("searchInBookHint")
                 onTapped: pageMenus.openDoor("bookSearch")
-            }
+            },
             GlassIconButton {
                 id: shareButton
                 objectName: "shareButton"
                 icon: "ios_share"
                 tooltip: AppLocalizations.of.tr("libraryShareNovel")
                 onTapped: pageMenus.share()
-            }
+            },
             GlassIconButton {
                 id: moreButton
                 objectName: "moreActionsButton"
@@ -197,7 +190,9 @@ Item {
                 tooltip: AppLocalizations.of.tr("libraryMoreActions")
                 onTapped: pageMenus.showActionsMenu(DesktopMenuAnchors.anchorOf(moreButton))
             }
+        ]
     }
+
     Component.onCompleted: {
         if (!page.Window.window)
             Qt.callLater(() => page.pageState.pageShown())

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import VelmoraComponentsImpl
+
+// The application's snack bar: shows what `AppNotices` is given, one notice at a time, at the bottom of the
+// window above every page. A notice goes by itself after its time, also when it has an action.
+Item {
+    id: bar
+    objectName: "appSnackBar"
+    property int noticeId: 0
+    property string message
+    property string actionLabel
+    readonly property bool showing: noticeId !== 0
+    height: showing ? box.height : 0
+
+    Connections {
+        target: AppNotices
+        function onShown(id, message, actionLabel, durationMs) {
+            bar.noticeId = id
+            bar.message = message
+            bar.actionLabel = actionLabel
+            timer.interval = durationMs > 0 ? durationMs : 4000
+            timer.restart()
+        }
+        function onHidden() {
+            timer.stop()
+            bar.noticeId = 0
+        }
+    }
+    Timer {
+        id: timer
+        onTriggered: {
+            const id = bar.noticeId
+            bar.noticeId = 0
+            AppNotices.expired(id)
+        }
+    }
+
+    Rectangle {
+        id: box
+        visible: bar.showing
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        width: Math.min(parent.width - 32, 520)
+        height: Math.max(48, messageText.implicitHeight + 24)
+        radius: 12
+        color: AppColors.text
+        Text {
+            id: messageText
+            objectName: "appSnackMessage"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 32 - (actionText.visible ? actionText.width + 16 : 0)
+            text: bar.message
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            color: AppColors.background
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+        }
+        Text {
+            id: actionText
+            objectName: "appSnackAction"
+            visible: bar.actionLabel !== ""
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.actionLabel
+            color: AppColors.accent
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.actionLabel
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -10
+                cursorShape: Qt.PointingHandCursor
+                onClicked: AppNotices.runAction(bar.noticeId)
+            }
+        }
+    }
+}
