@@ -141,13 +141,17 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     AppRouter::instance().go(QStringLiteral("/onboarding"));
     EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/"); }));
 
-    // The guide's first chapter in the reader.
+    // The guide's first chapter in the reader, in English, then switched to Japanese and to Thai.
     window.resize(800, 820);
-    AppRouter::instance().go(QStringLiteral("/novel/local%3Awelcome/reader/0"));
-    QTest::qWait(1500);
-    window.grabWindow().save(QStringLiteral("%1/reader-en-800x820.png").arg(outDir));
-    AppRouter::instance().go(QStringLiteral("/"));
-    QTest::qWait(300);
+    for (const char *language : {"en", "ja", "th"}) {
+        WelcomeNovelSeeder::instance().setLocaleForTests(QString::fromLatin1(language));
+        runTask(WelcomeNovelSeeder::instance().followUiLanguage());
+        AppRouter::instance().go(QStringLiteral("/novel/local%3Awelcome/reader/0"));
+        QTest::qWait(1500);
+        window.grabWindow().save(QStringLiteral("%1/reader-%2-800x820.png").arg(outDir, QLatin1String(language)));
+        AppRouter::instance().go(QStringLiteral("/"));
+        QTest::qWait(400);
+    }
 
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
