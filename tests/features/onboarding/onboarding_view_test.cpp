@@ -23,6 +23,8 @@
 #include "support/temp_data_dir.h"
 
 #include <QDeadlineTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -151,6 +153,36 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         window.grabWindow().save(QStringLiteral("%1/reader-%2-800x820.png").arg(outDir, QLatin1String(language)));
         AppRouter::instance().go(QStringLiteral("/"));
         QTest::qWait(400);
+    }
+
+    // The variant beside the desktop side strip: the controls move onto the strip.
+    {
+        QQuickWindow stripWindow;
+        stripWindow.resize(1400, 900);
+        QQmlComponent component(qmlEngine(view.rootItem()));
+        component.setData("import QtQuick\nimport VelmoraComponentsImpl\nimport Velmora.Onboarding\n"
+                          "SideStripScope { stripWidth: 96; stripTop: 72\n"
+                          "  OnboardingScreen { objectName: 'stripOnboarding'; anchors.fill: parent } }",
+                          QUrl(QStringLiteral("qrc:/onboarding_strip_test.qml")));
+        auto *strip = qobject_cast<QQuickItem *>(component.create());
+        ASSERT_TRUE(strip) << component.errorString().toStdString();
+        strip->setParentItem(stripWindow.contentItem());
+        strip->setSize(QSizeF(1400, 900));
+        stripWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stripWindow));
+        QQuickItem *stripScreen = findItemByName(strip, QStringLiteral("stripOnboarding"));
+        ASSERT_TRUE(stripScreen);
+        QQuickItem *stripPager = findItemByName(stripScreen, QStringLiteral("onboardingPager"));
+        for (int index : {0, 2, 4}) {
+            stripPager->setProperty("currentIndex", index);
+            QTest::qWait(600);
+            EXPECT_EQ(shown(stripScreen, "onboardingStripNext"), index < 4) << index;
+            EXPECT_EQ(shown(stripScreen, "onboardingStripSkip"), index < 4) << index;
+            EXPECT_FALSE(shown(stripScreen, "onboardingSkip")) << index;
+            EXPECT_EQ(shown(stripScreen, "onboardingEnable"), index == 4) << index;
+            stripWindow.grabWindow().save(QStringLiteral("%1/strip-slide%2-1400x900.png").arg(outDir).arg(index));
+        }
+        delete strip;
     }
 
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
