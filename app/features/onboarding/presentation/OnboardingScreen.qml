@@ -23,6 +23,8 @@ Rectangle {
     readonly property int page: pager.width > 0
                                 ? Math.max(0, Math.min(pageCount - 1, Math.round((pager.contentX - pager.originX) / pager.width))) : 0
     readonly property bool lastPage: page === pageCount - 1
+    // E-ink shows every change at once.
+    readonly property bool still: AppColors.eink
     readonly property string nextLabel: AppLocalizations.of.tr(page === 0 ? "onboardingLetsGo" : "onboardingNext")
 
     function next() {
@@ -86,7 +88,7 @@ Rectangle {
                     width: index === root.page ? 18 : 6
                     radius: 16
                     color: index === root.page ? AppColors.accent : AppColors.hairline
-                    Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                    Behavior on width { NumberAnimation { duration: root.still ? 0 : 200; easing.type: Easing.OutCubic } }
                 }
             }
         }
@@ -125,7 +127,7 @@ Rectangle {
         orientation: ListView.Horizontal
         snapMode: ListView.SnapOneItem
         highlightRangeMode: ListView.StrictlyEnforceRange
-        highlightMoveDuration: 300
+        highlightMoveDuration: root.still ? 0 : 300
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: root.pageCount
@@ -191,7 +193,7 @@ Rectangle {
                 onTapped: flow.enableNotifications()
             }
             onVisibleChanged: fadeIn.restart()
-            NumberAnimation on opacity { id: fadeIn; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+            NumberAnimation on opacity { id: fadeIn; from: 0; to: 1; duration: root.still ? 0 : 220; easing.type: Easing.OutCubic }
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Velmora.Theme
 
 // The welcome slide's emblem on a 250-unit square: a soft gold glow, two thin gold rings, a dark disc and the
@@ -12,18 +13,25 @@ Item {
     height: size
     Accessible.ignored: true
 
-    Rectangle { // glow
+    Shape { // glow: gold fading out at 0.65 of the radius
         anchors.centerIn: parent
         width: root.size * 1.32
         height: width
-        radius: width / 2
-        gradient: Gradient {
-            orientation: Gradient.Vertical
-            GradientStop { position: 0.0; color: "transparent" }
-            GradientStop { position: 0.5; color: Qt.rgba(0.83, 0.65, 0.45, 0.10) }
-            GradientStop { position: 1.0; color: "transparent" }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: RadialGradient {
+                centerX: root.size * 0.66; centerY: root.size * 0.66
+                focalX: centerX; focalY: centerY
+                centerRadius: root.size * 0.66
+                GradientStop { position: 0.0; color: Qt.rgba(0.83, 0.65, 0.45, 0.18) }
+                GradientStop { position: 0.65; color: Qt.rgba(0.83, 0.65, 0.45, 0.0) }
+            }
+            PathAngleArc {
+                centerX: root.size * 0.66; centerY: root.size * 0.66
+                radiusX: root.size * 0.66; radiusY: root.size * 0.66
+                startAngle: 0; sweepAngle: 360
+            }
         }
-        opacity: 0.9
     }
     Rectangle { // outer ring
         anchors.fill: parent
