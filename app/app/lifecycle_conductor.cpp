@@ -9,6 +9,7 @@
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "features/onboarding/domain/welcome_novel.h"
 #include "l10n/localizations.h"
 
 #include <QGuiApplication>
@@ -119,6 +120,16 @@ void LifecycleConductor::attach(QWindow *window)
     });
     AppRouter::instance().setForeignLinkHandler([](const QString &link) { DeepLinkService::instance().handleUri(link); });
     links.start();
+
+    // The welcome novel follows the interface language: now, when the system's languages change and when the
+    // user picks another one. Follows queue inside the seeder and log their own failures.
+    const auto followLanguage = [] {
+        auto follow = WelcomeNovelSeeder::instance().followUiLanguage();
+        Q_UNUSED(follow);
+    };
+    followLanguage();
+    onLocaleChange(followLanguage);
+    connect(&AppLocaleNotifier::instance(), &AppLocaleNotifier::stateChanged, this, followLanguage);
 }
 
 void LifecycleConductor::evaluate()

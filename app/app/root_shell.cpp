@@ -9,6 +9,7 @@
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/notifications/presentation/notification_inbox.h"
+#include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/settings/admin/admin_tools.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/discover/presentation/source_browser_model.h"
@@ -325,6 +326,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : bookIntakeScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : notificationScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : onboardingScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : adminScreens())
         registry->registerScreen(name, url);

@@ -2,7 +2,6 @@
 
 #include "core/database/database_service.h"
 #include "core/database/query_watcher.h"
-#include "core/database/tables/generated/onboarding_state_table.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 
@@ -27,6 +26,12 @@ void OnboardingStatus::setRow(bool completed)
     emit changed();
 }
 
+void OnboardingStatus::setRow(const OnboardingStateLocal &row)
+{
+    m_row = row;
+    setRow(row.completed);
+}
+
 void OnboardingStatus::setError()
 {
     m_loading = false;
@@ -39,7 +44,7 @@ void OnboardingStatus::watchDatabase()
         auto watcher = DatabaseService::instance().db().watchOnboarding();
         auto *w = watcher.get();
         connect(w, &QueryWatcherBase::updated, this, [this, w] {
-            setRow(static_cast<QueryWatcher<OnboardingStateLocal> *>(w)->value().completed);
+            setRow(static_cast<QueryWatcher<OnboardingStateLocal> *>(w)->value());
         });
         connect(w, &QueryWatcherBase::failed, this, [this] { setError(); });
         m_watcher = std::move(watcher);

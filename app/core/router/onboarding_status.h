@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/tables/generated/onboarding_state_table.h"
+
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -21,9 +23,12 @@ public:
     // The completed flag of the current row; none while there is no row.
     std::optional<bool> completed() const { return m_completed; }
     bool onboarded() const { return m_completed.value_or(false); }
+    // The whole row last read (kept through a later error); none before the first one.
+    const std::optional<OnboardingStateLocal> &row() const { return m_row; }
 
     void setLoading();
     void setRow(bool completed);
+    void setRow(const OnboardingStateLocal &row);
     // A failed read; an earlier row stays.
     void setError();
 
@@ -36,5 +41,6 @@ signals:
 private:
     bool m_loading = true;
     std::optional<bool> m_completed;
+    std::optional<OnboardingStateLocal> m_row;
     std::unique_ptr<QueryWatcherBase> m_watcher;
 };

@@ -10,10 +10,10 @@
 #include "core/network/dio_client.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "core/router/app_router.h"
-#include "core/router/onboarding_status.h"
 #include "core/state/owner_guard.h"
 #include "features/auth/domain/account_state.h"
 #include "features/notifications/domain/notification_simulator.h"
+#include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/settings/seams/reading_habits.h"
 
 #include <QCoro/QCoroTask>
@@ -155,8 +155,18 @@ void DeveloperTools::toggleSimulatedUpdate()
 
 void DeveloperTools::replayOnboarding()
 {
-    OnboardingStatus::instance().setRow(false);
-    AppRouter::instance().go(QStringLiteral("/onboarding"));
+    [](DeveloperTools *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        try {
+            auto reset = OnboardingNotifier::instance().reset();
+            co_await reset;
+        } catch (const std::exception &e) {
+            if (owner)
+                emit self->message(QStringLiteral("Reset failed: ") + QString::fromUtf8(e.what()), 3000);
+            co_return;
+        }
+        AppRouter::instance().go(QStringLiteral("/onboarding"));
+    }(this);
 }
 
 void DeveloperTools::forceCrash()

@@ -1,0 +1,276 @@
+import QtQuick
+import QtQuick.Controls
+import VelmoraComponentsImpl
+import Velmora.Components
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Onboarding
+
+// The first run: five slides (welcome, theme, adding novels, features, notifications) with back, skip and
+// next, in a top bar or, inside the desktop side strip, on the strip. Skipping or passing the notification
+// step completes onboarding, which seeds the welcome novel and goes to the library.
+Rectangle {
+    id: root
+    objectName: "onboardingScreen"
+    property var args: ({})
+    color: AppColors.background
+
+    readonly property int pageCount: 5
+    readonly property SideStripScope strip: ComponentRules.sideStrip(root)
+    readonly property bool stripped: strip !== null
+    readonly property real stripWidth: stripped ? strip.stripWidth : 0
+    // The page shown, rounded while a swipe is under way so the controls switch half way.
+    readonly property int page: pager.width > 0
+                                ? Math.max(0, Math.min(pageCount - 1, Math.round((pager.contentX - pager.originX) / pager.width))) : 0
+    readonly property bool lastPage: page === pageCount - 1
+    // E-ink shows every change at once.
+    readonly property bool still: AppColors.eink
+    readonly property string nextLabel: AppLocalizations.of.tr(page === 0 ? "onboardingLetsGo" : "onboardingNext")
+
+    function next() {
+        if (pager.currentIndex < pageCount - 1)
+            pager.currentIndex = root.page + 1
+    }
+    function back() {
+        if (root.page > 0)
+            pager.currentIndex = root.page - 1
+    }
+
+    OnboardingFlow {
+        id: flow
+    }
+
+    Keys.onRightPressed: next()
+    Keys.onLeftPressed: back()
+    focus: true
+
+    // Top bar: back, the page dots and skip; inside the strip only the dots.
+    Item {
+        id: topBar
+        objectName: "onboardingTopBar"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: root.stripped ? 10 : 4
+        anchors.rightMargin: root.stripped ? root.stripWidth : 8
+        anchors.leftMargin: root.stripped ? 0 : 8
+        height: 40
+
+        Item {
+            id: backSlot
+            width: 40
+            height: 40
+            visible: !root.stripped
+            AppIcon {
+                objectName: "onboardingBack"
+                anchors.centerIn: parent
+                visible: root.page > 0
+                name: "arrow_back_ios_new"
+                size: 18
+                color: AppColors.textSecondary
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -11
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.back()
+                }
+            }
+        }
+        Row {
+            id: dots
+            anchors.centerIn: parent
+            spacing: 5
+            Repeater {
+                model: root.pageCount
+                delegate: Rectangle {
+                    required property int index
+                    height: 6
+                    width: index === root.page ? 18 : 6
+                    radius: 16
+                    color: index === root.page ? AppColors.accent : AppColors.hairline
+                    Behavior on width { NumberAnimation { duration: root.still ? 0 : 200; easing.type: Easing.OutCubic } }
+                }
+            }
+        }
+        Item {
+            width: 60
+            height: 40
+            anchors.right: parent.right
+            visible: !root.stripped
+            Text {
+                objectName: "onboardingSkip"
+                anchors.centerIn: parent
+                visible: !root.lastPage
+                text: AppLocalizations.of.tr("onboardingSkip")
+                color: AppColors.textMuted
+                font.pixelSize: 13
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -10
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: flow.skip()
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: flow.skip()
+            }
+        }
+    }
+
+    ListView {
+        id: pager
+        objectName: "onboardingPager"
+        anchors.top: topBar.bottom
+        anchors.bottom: bottomArea.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        orientation: ListView.Horizontal
+        snapMode: ListView.SnapOneItem
+        highlightRangeMode: ListView.StrictlyEnforceRange
+        highlightMoveDuration: root.still ? 0 : 300
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        model: root.pageCount
+        delegate: Item {
+            required property int index
+            width: pager.width
+            height: pager.height
+            Loader {
+                anchors.fill: parent
+                anchors.rightMargin: root.stripped && parent.index > 0 ? root.stripWidth : 0
+                sourceComponent: [welcome, theme, addAnything, features, notif][parent.index]
+            }
+        }
+    }
+    Component { id: welcome; WelcomeSlide {} }
+    Component { id: theme; ChooseThemeSlide {} }
+    Component { id: addAnything; AddAnythingSlide {} }
+    Component { id: features; FeaturesSlide {} }
+    Component { id: notif; NotifPrimingSlide {} }
+
+    // The call to action below the slides: one button, or the notification choice on the last page.
+    Item {
+        id: bottomArea
+        objectName: "onboardingBottom"
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: root.stripped ? -root.stripWidth / 2 : 0
+        width: Math.min(420, root.width - root.stripWidth)
+        height: root.stripped && !root.lastPage ? 12 : content.height
+
+        Column {
+            id: content
+            visible: !root.stripped || root.lastPage
+            width: parent.width
+            topPadding: 12
+            bottomPadding: root.lastPage ? 8 : 20
+            leftPadding: 28
+            rightPadding: 28
+            spacing: 8
+            opacity: 1
+            CtaButton {
+                objectName: "onboardingNext"
+                visible: !root.lastPage
+                width: parent.width - 56
+                label: root.nextLabel
+                onTapped: root.next()
+            }
+            CtaButton {
+                objectName: "onboardingNotNow"
+                visible: root.lastPage
+                width: parent.width - 56
+                filled: false
+                enabled: !flow.busy
+                label: AppLocalizations.of.tr("ttsFirstUseNotNow")
+                onTapped: flow.declineNotifications()
+            }
+            CtaButton {
+                objectName: "onboardingEnable"
+                visible: root.lastPage
+                width: parent.width - 56
+                enabled: !flow.busy
+                label: AppLocalizations.of.tr("onboardingEnableNotifications")
+                onTapped: flow.enableNotifications()
+            }
+            onVisibleChanged: fadeIn.restart()
+            NumberAnimation on opacity { id: fadeIn; from: 0; to: 1; duration: root.still ? 0 : 220; easing.type: Easing.OutCubic }
+        }
+    }
+
+    // On the desktop strip: back, the skip pill and a round next button.
+    Column {
+        id: stripControls
+        objectName: "onboardingStripControls"
+        visible: root.stripped
+        anchors.right: parent.right
+        y: root.stripped ? root.strip.stripTop : 0
+        width: root.stripWidth
+        height: parent.height - y - 12
+        spacing: 8
+        GlassIconButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.page > 0
+            icon: "arrow_back_ios_new"
+            tooltip: qsTranslate("QPlatformTheme", "Back")
+            onTapped: root.back()
+        }
+        GlassSurface {
+            objectName: "onboardingStripSkip"
+            visible: !root.lastPage
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: root.stripWidth - 16
+            height: 44
+            radius: 22
+            fillOpacity: 0.74
+            Text {
+                anchors.centerIn: parent
+                width: parent.width - 12
+                horizontalAlignment: Text.AlignHCenter
+                text: AppLocalizations.of.tr("onboardingSkip")
+                color: AppColors.textSecondary
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                elide: Text.ElideRight
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: flow.skip()
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: AppLocalizations.of.tr("onboardingSkip")
+        }
+    }
+    Rectangle {
+        id: stripNext
+        objectName: "onboardingStripNext"
+        visible: root.stripped && !root.lastPage
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        x: root.width - root.stripWidth / 2 - width / 2
+        width: 56
+        height: 56
+        radius: 28
+        color: AppColors.accent
+        AppIcon {
+            anchors.centerIn: parent
+            name: "arrow_forward"
+            size: 26
+            color: "#FF1A1714"
+        }
+        MouseArea {
+            id: nextArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.next()
+        }
+        ToolTip.visible: nextArea.containsMouse
+        ToolTip.text: root.nextLabel
+        Accessible.role: Accessible.Button
+        Accessible.name: root.nextLabel
+        Accessible.onPressAction: root.next()
+    }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Velmora.Theme
+
+// The secondary text under a slide's headline.
+Text {
+    color: AppColors.textSecondary
+    font.pixelSize: 14
+    lineHeight: 1.5
+    wrapMode: Text.WordWrap
+}

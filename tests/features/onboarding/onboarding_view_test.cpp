@@ -1,0 +1,189 @@
+// A fresh start through the real root view: the router holds it on the onboarding screen, whose five slides are
+// shot at phone, tablet and desktop sizes in the light, dark and e-ink looks; back, skip and next follow the
+// page; skipping completes the row, seeds the welcome novel and lands in the library, where the guide opens in
+// the reader. Fails on any QML warning. Pictures in $VELMORA_ONBOARDING_SHOTS (default onboarding-shots/ beside
+// the binary); run under xvfb-run.
+#include "app/root_view.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
+#include "features/onboarding/domain/welcome_novel.h"
+#include "features/onboarding/presentation/onboarding_flow.h"
+#include "l10n/localizations.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/shown_root.h"
+#include "support/temp_data_dir.h"
+
+#include <QDeadlineTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class F>
+bool waitUntil(F condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return condition();
+}
+
+bool shown(QQuickItem *root, const char *name)
+{
+    QQuickItem *item = findItemByName(root, QString::fromLatin1(name));
+    return item && shownOnScreen(item);
+}
+
+} // namespace
+
+TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithTheGuide)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+    const QString outDir = shotDirectory("VELMORA_ONBOARDING_SHOTS", QStringLiteral("onboarding-shots"));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().watchDatabase();
+    AppRouter::instance().followOnboarding();
+    AppRouter::instance().go(QStringLiteral("/"));
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
+
+    MessageCollector collector;
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/onboarding"); }));
+    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    const auto pager = [&] { return findItemByName(screen(), QStringLiteral("onboardingPager")); };
+    const auto page = [&] { return screen()->property("page").toInt(); };
+    const auto goTo = [&](int index) {
+        pager()->setProperty("currentIndex", index);
+        return waitUntil([&] { return page() == index; }) && (QTest::qWait(450), true);
+    };
+
+    struct Look {
+        const char *name;
+        AppThemeModeNotifier::Mode mode;
+        bool eink;
+    };
+    const Look looks[] = {{"light", AppThemeModeNotifier::Light, false},
+                          {"dark", AppThemeModeNotifier::Dark, false},
+                          {"eink", AppThemeModeNotifier::Light, true}};
+    const QSize sizes[] = {{420, 820}, {800, 820}, {1200, 800}, {1400, 900}};
+    for (const Look &look : looks) {
+        AppThemeModeNotifier::instance().setMode(look.mode);
+        AppEinkModeNotifier::instance().set(look.eink);
+        for (const QSize &size : sizes) {
+            window.resize(size);
+            QTest::qWait(250);
+            for (int index = 0; index < 5; ++index) {
+                ASSERT_TRUE(goTo(index)) << index << " at " << size.width() << " page " << page() << " contentX "
+                                         << pager()->property("contentX").toDouble() << " current "
+                                         << pager()->property("currentIndex").toInt() << " width " << pager()->width();
+                window.grabWindow().save(QStringLiteral("%1/slide%2-%3x%4-%5.png")
+                                             .arg(outDir).arg(index).arg(size.width()).arg(size.height())
+                                             .arg(QLatin1String(look.name)));
+            }
+        }
+    }
+    AppEinkModeNotifier::instance().set(false);
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    window.resize(420, 820);
+    QTest::qWait(250);
+
+    // The controls follow the page: no back on the first, neither skip nor next on the last.
+    ASSERT_TRUE(goTo(0));
+    EXPECT_FALSE(shown(screen(), "onboardingBack"));
+    EXPECT_TRUE(shown(screen(), "onboardingSkip"));
+    EXPECT_TRUE(shown(screen(), "onboardingNext"));
+    ASSERT_TRUE(goTo(4));
+    EXPECT_TRUE(shown(screen(), "onboardingBack"));
+    EXPECT_FALSE(shown(screen(), "onboardingSkip"));
+    EXPECT_FALSE(shown(screen(), "onboardingNext"));
+    EXPECT_TRUE(shown(screen(), "onboardingEnable"));
+    EXPECT_TRUE(shown(screen(), "onboardingNotNow"));
+    QMetaObject::invokeMethod(screen(), "back");
+    EXPECT_TRUE(waitUntil([&] { return page() == 3; }));
+
+    // Skip: the row completes, the guide is seeded and the router lands in the library.
+    auto *flow = screen()->findChild<OnboardingFlow *>();
+    ASSERT_TRUE(flow);
+    runTask(flow->runComplete(true));
+    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/"); }));
+    EXPECT_TRUE(OnboardingStatus::instance().onboarded());
+    const QList<SqlRow> guide = runTask(DatabaseService::instance().db().select(
+        QStringLiteral("SELECT title, chapter_count FROM novels WHERE novel_key = 'local:welcome'")));
+    ASSERT_EQ(guide.size(), 1);
+    EXPECT_EQ(sqlValueText(guide.first().value(u"title")), QStringLiteral("Ondrel's Night Library"));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
+    QTest::qWait(900);
+    for (const QSize &size : {QSize(420, 820), QSize(1400, 900)}) {
+        window.resize(size);
+        QTest::qWait(500);
+        window.grabWindow().save(QStringLiteral("%1/library-%2x%3.png").arg(outDir).arg(size.width()).arg(size.height()));
+    }
+    // Going back to "/onboarding" once completed lands on "/".
+    AppRouter::instance().go(QStringLiteral("/onboarding"));
+    EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/"); }));
+
+    // The guide's first chapter in the reader, in English, then switched to Japanese and to Thai.
+    window.resize(800, 820);
+    for (const char *language : {"en", "ja", "th"}) {
+        WelcomeNovelSeeder::instance().setLocaleForTests(QString::fromLatin1(language));
+        runTask(WelcomeNovelSeeder::instance().followUiLanguage());
+        AppRouter::instance().go(QStringLiteral("/novel/local%3Awelcome/reader/0"));
+        QTest::qWait(1500);
+        window.grabWindow().save(QStringLiteral("%1/reader-%2-800x820.png").arg(outDir, QLatin1String(language)));
+        AppRouter::instance().go(QStringLiteral("/"));
+        QTest::qWait(400);
+    }
+
+    // The variant beside the desktop side strip: the controls move onto the strip.
+    {
+        QQuickWindow stripWindow;
+        stripWindow.resize(1400, 900);
+        QQmlComponent component(qmlEngine(view.rootItem()));
+        component.setData("import QtQuick\nimport VelmoraComponentsImpl\nimport Velmora.Onboarding\n"
+                          "SideStripScope { stripWidth: 96; stripTop: 72\n"
+                          "  OnboardingScreen { objectName: 'stripOnboarding'; anchors.fill: parent } }",
+                          QUrl(QStringLiteral("qrc:/onboarding_strip_test.qml")));
+        auto *strip = qobject_cast<QQuickItem *>(component.create());
+        ASSERT_TRUE(strip) << component.errorString().toStdString();
+        strip->setParentItem(stripWindow.contentItem());
+        strip->setSize(QSizeF(1400, 900));
+        stripWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stripWindow));
+        QQuickItem *stripScreen = findItemByName(strip, QStringLiteral("stripOnboarding"));
+        ASSERT_TRUE(stripScreen);
+        QQuickItem *stripPager = findItemByName(stripScreen, QStringLiteral("onboardingPager"));
+        for (int index : {0, 2, 4}) {
+            stripPager->setProperty("currentIndex", index);
+            QTest::qWait(600);
+            EXPECT_EQ(shown(stripScreen, "onboardingStripNext"), index < 4) << index;
+            EXPECT_EQ(shown(stripScreen, "onboardingStripSkip"), index < 4) << index;
+            EXPECT_FALSE(shown(stripScreen, "onboardingSkip")) << index;
+            EXPECT_EQ(shown(stripScreen, "onboardingEnable"), index == 4) << index;
+            stripWindow.grabWindow().save(QStringLiteral("%1/strip-slide%2-1400x900.png").arg(outDir).arg(index));
+        }
+        delete strip;
+    }
+
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
