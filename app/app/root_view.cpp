@@ -10,6 +10,8 @@
 #include "core/logging/log.h"
 #include "l10n/localizations.h"
 
+#include <QCoreApplication>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -68,9 +70,52 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     requests.setCurrentLocation(router.location());
 }
 
+namespace {
+
+// Popups shown on the window's overlay: a popup's own item sits in the overlay and the popup is its QObject
+// parent.
+QList<QPointer<QObject>> shownPopups(QQuickWindow *window)
+{
+    QList<QPointer<QObject>> popups;
+    if (!window)
+        return popups;
+    for (QQuickItem *child : window->contentItem()->childItems()) {
+        if (!child->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem *item : child->childItems()) {
+            QObject *popup = item->parent();
+            if (popup && popup->inherits("QQuickPopup") && !popups.contains(popup))
+                popups << popup;
+        }
+    }
+    return popups;
+}
+
+// Closes a popup at once: without its exit transition it hides and takes its dimmer away now, while every
+// object its bindings write to still exists.
+void closeWithoutTransition(QObject *popup)
+{
+    const QMetaObject *meta = popup->metaObject();
+    const int exit = meta->indexOfProperty("exit");
+    if (exit >= 0) {
+        const QMetaProperty property = meta->property(exit);
+        property.write(popup, QVariant(property.metaType(), nullptr));
+    }
+    QMetaObject::invokeMethod(popup, "close");
+}
+
+} // namespace
+
 RootView::~RootView()
 {
+    // In order: a popup destroyed while shown runs its exit through a dimmer or a binding whose object the
+    // root's destruction has already taken, so every shown popup is closed first; then the root, whose
+    // deferred deletions are carried out while the engine still exists; then the engine.
+    for (const QPointer<QObject> &popup : shownPopups(m_window.data()))
+        if (popup)
+            closeWithoutTransition(popup);
     delete m_root.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_engine.reset();
     m_splash.reset();
 }

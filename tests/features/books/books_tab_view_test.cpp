@@ -1,14 +1,19 @@
 // Renders the Books tab at 420, 800 and 1400 logical pixels wide in dark and light: the grid, the list, the
-// selection bar, a filtered shelf with nothing in it and the empty shelf; fails on any QML warning. The
+// selection bar, a filtered shelf with nothing in it, the empty shelf with its actions, and the imports in
+// progress on an empty and on a filled shelf; fails on any QML warning. The
 // pictures land in $VELMORA_SHELL_DIR (default: books-tab/ beside the test binary); run under xvfb-run.
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/network/http_client.h"
+#include "core/platform/signal_wait.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/books/data/book_repository.h"
+#include "features/books/data/local_book_importer.h"
+#include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/library/presentation/library_qml.h"
@@ -17,6 +22,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/qml_fixture.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 
@@ -24,7 +30,10 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+
+extern void qml_register_types_Velmora_BookIntake();
 
 namespace {
 
@@ -43,6 +52,7 @@ protected:
         registerComponentsQml();
         registerBooksQml();
         registerLibraryQml();
+        qml_register_types_Velmora_BookIntake();
     }
 
     void seed(AppDatabase &db)
@@ -76,6 +86,31 @@ protected:
         }
     }
 
+    // The screen in dark and light at 420, 800 and 1400 wide: `pattern` takes the width and the theme.
+    static void shootEveryLayout(QQuickWindow &window, QQuickItem *screen, const QString &pattern)
+    {
+        for (const char *theme : {"dark", "light"}) {
+            AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
+                                                         ? AppThemeModeNotifier::Dark
+                                                         : AppThemeModeNotifier::Light);
+            QTest::qWait(400);
+            for (int width : {420, 800, 1400}) {
+                window.resize(width, 820);
+                screen->setSize(QSizeF(width, 820));
+                QTest::qWait(150);
+                window.grabWindow().save(pattern.arg(width).arg(QLatin1String(theme)));
+            }
+        }
+    }
+
+    // The books' and the chapters' folders inside the test's data directory.
+    void useDataRoots()
+    {
+        QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+        BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+        ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+    }
+
     static bool waitFor(const std::function<bool()> &done)
     {
         for (int i = 0; i < 800 && !done(); ++i)
@@ -86,9 +121,7 @@ protected:
 
 TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
 {
-    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
-    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
-    ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+    useDataRoots();
     AppDatabase db(dataDir.filePath(QStringLiteral("shelf.sqlite")));
     HttpClient client;
     BookRepository repository(db, client);
@@ -200,18 +233,7 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     screen->setParentItem(window.contentItem());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (const char *theme : {"dark", "light"}) {
-        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
-                                                     ? AppThemeModeNotifier::Dark
-                                                     : AppThemeModeNotifier::Light);
-        QTest::qWait(400);
-        for (int width : {420, 800, 1400}) {
-            window.resize(width, 820);
-            screen->setSize(QSizeF(width, 820));
-            QTest::qWait(150);
-            window.grabWindow().save(outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
-        }
-    }
+    shootEveryLayout(window, screen, outDir + QStringLiteral("/status-shelf-%1-%2.png"));
     // The sheet's result: statuses, then sort, then formats.
     controller.applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
     ASSERT_TRUE(waitFor([&] { return controller.sortKey() == QStringLiteral("titleAZ") && controller.hiddenStatuses() == QStringList{QStringLiteral("none")}; }));
@@ -305,3 +327,113 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
 }
 
 } // namespace
+
+namespace {
+
+// A release the test gives an import that waits for it.
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+// Parameters, not captures: the coroutine outlives the lambda that starts it.
+QCoro::Task<Book> importAfterGate(Gate *gate, AppDatabase *db, QString key, ImportOnProgress onProgress)
+{
+    onProgress(0.42);
+    auto opening = signalWithin(gate, &Gate::opened, std::chrono::seconds(60));
+    co_await opening;
+    const QString sql = QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, source, "
+                                       "created_at) VALUES (?, 'The Lantern Keeper', 'Mira Sol', 'epub', 12, 'local', 0)");
+    const QList<SqlValue> params{sqlText(key)};
+    auto storing = db->execute(sql, params);
+    co_await storing;
+    Book book;
+    book.bookKey = key;
+    book.title = QStringLiteral("The Lantern Keeper");
+    co_return book;
+}
+
+} // namespace
+
+// The tab's own ways in: the header's add button and the empty shelf's two actions open the import sheet and
+// the free sources; an import running on an empty shelf shows its card (not the empty view, not "no matches"),
+// and once the book is stored the shelf shows it.
+TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
+{
+    useDataRoots();
+    AppDatabase db(dataDir.filePath(QStringLiteral("imports.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    BooksTabController::resetSessionForTests();
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    LocalBookImporter importer(db);
+    scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(importer));
+    LocalImportQueue &queue = LocalImportQueue::instance();
+    const QString outDir = shotDirectory();
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
+    controller.setImportSources(nullptr, &queue); // the application's database service is not open here
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(420, 820));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto item = [&](const char *name) { return screen->findChild<QQuickItem *>(QLatin1String(name)); };
+    auto click = [&](QQuickItem *target) {
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    };
+    QSignalSpy sheetAsked(&BookIntakeHub::instance(), &BookIntakeHub::importSheetRequested);
+    QSignalSpy sourcesAsked(&BookIntakeHub::instance(), &BookIntakeHub::freeSourcesSheetRequested);
+    auto shots = [&](const QString &what) {
+        shootEveryLayout(window, screen, outDir + QStringLiteral("/books-") + what + QStringLiteral("-%1-%2.png"));
+    };
+
+    // Empty: both actions and the header's button.
+    ASSERT_TRUE(controller.showEmpty());
+    ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("booksAddButton"));
+    EXPECT_TRUE(shownOnScreen(item("booksEmptyAdd")));
+    click(item("booksEmptyAdd"));
+    click(item("booksEmptyBrowseFree"));
+    click(item("booksAddButton"));
+    EXPECT_EQ(sheetAsked.count(), 2);
+    ASSERT_EQ(sourcesAsked.count(), 1);
+    EXPECT_EQ(sourcesAsked.first().first().toInt(), 0);
+    shots(QStringLiteral("empty-actions"));
+
+    // An import running on the empty shelf: its card, neither the empty view nor "no matches".
+    Gate gate;
+    const QString key = QStringLiteral("local-0123456789abcdef0123456789abcdef");
+    LocalImportQueue::Work work = [&gate, &db, key](ImportOnProgress onProgress, ImportIsCancelled, CancelToken *) {
+        return importAfterGate(&gate, &db, key, std::move(onProgress));
+    };
+    queue.enqueueWork(QStringLiteral("The Lantern Keeper.epub"), LocalImportKind::file, work);
+    ASSERT_TRUE(waitFor([&] { return !controller.showEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(shownOnScreen(item("booksImportsInProgress")));
+    EXPECT_FALSE(shownOnScreen(item("booksEmptyView")));
+    EXPECT_FALSE(shownOnScreen(item("booksNoMatches")));
+    shots(QStringLiteral("importing"));
+
+    // Stored: the book on the shelf, its card saying so until dismissed.
+    emit gate.opened();
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    shots(QStringLiteral("imported"));
+
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+#include "books_tab_view_test.moc"

@@ -32,6 +32,25 @@ QList<std::pair<QString, QByteArray>> fixtureSeeds()
     epub.navBody = "<nav epub:type=\"toc\"><ol><li><a href=\"text/ch1.xhtml\">One</a></li>"
                    "<li><a href=\"text/ch2.xhtml#n\">Two</a></li></ol></nav>";
     seeds.append({QStringLiteral("epub"), QByteArray() + epub.build()});
+    // Hostile shapes that once cost far more than their size: one picture cited many times, a navigation
+    // document and an NCX nested deep, an unused entry whose name does not decode.
+    EpubFixture pictures;
+    pictures.docs = {{"c1", "text/ch1.xhtml", "<p>a</p>" + QString("<p><img src=\"../p.png\"/></p>").repeated(300)}};
+    pictures.extraFiles = {{"OEBPS/p.png", pngBytes(300, 200) + QByteArray(4096, '\0')}, {"OEBPS/50%.png", "x"}};
+    seeds.append({QStringLiteral("epub"), QByteArray() + pictures.build()});
+    EpubFixture deepNav;
+    deepNav.docs = {{"c1", "text/ch1.xhtml", "<p>a</p>"}};
+    deepNav.navBody = "<nav epub:type=\"toc\"><ol>" + QString("<li><a href=\"text/ch1.xhtml\">x</a><ol>").repeated(500)
+        + QString("</ol></li>").repeated(500) + "</ol></nav>";
+    seeds.append({QStringLiteral("epub"), QByteArray() + deepNav.build()});
+    EpubFixture deepNcx;
+    deepNcx.docs = deepNav.docs;
+    deepNcx.extraManifest = {"<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"};
+    deepNcx.extraFiles = {{"OEBPS/toc.ncx",
+                           ("<ncx><navMap>" + QString("<navPoint><navLabel><text>x</text></navLabel><content src=\"text/ch1.xhtml\"/>").repeated(500)
+                            + QString("</navPoint>").repeated(500) + "</navMap></ncx>").toUtf8()}};
+    seeds.append({QStringLiteral("epub"), QByteArray() + deepNcx.build()});
+    seeds.append({QStringLiteral("html_to_plain"), (QString("<script ").repeated(2000) + "</script><p>x</p>").toUtf8()});
 
     MobiFixture mobi;
     mobi.exth = {{100, "Author"}, {503, "Title"}};
@@ -42,6 +61,12 @@ QList<std::pair<QString, QByteArray>> fixtureSeeds()
     mobi.compression = 1;
     mobi.mobiHeader = false;
     seeds.append({QStringLiteral("mobi"), QByteArray() + mobi.build()});
+    MobiFixture links;
+    links.compression = 1;
+    for (int i = 0; i < 2000; ++i)
+        links.text += "<p><a filepos=" + QByteArray::number(i * 7) + ">n</a><img recindex=\"1\"></p>";
+    links.images = {pngBytes(300, 200)};
+    seeds.append({QStringLiteral("mobi"), QByteArray() + links.build()});
 
     DocxFixture docx;
     docx.title = "T";

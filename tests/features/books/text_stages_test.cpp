@@ -65,6 +65,10 @@ TEST(HtmlToPlain, ParagraphsAndRemovedElements)
     EXPECT_EQ(htmlToPlain("<p>A</p><p>  B  c </p>"), "A\n\nB c");
     EXPECT_EQ(htmlToPlain("one<br/>two</div>three"), "one\n\ntwo\n\nthree");
     EXPECT_EQ(htmlToPlain("<head><title>T</title></head><script>x<y</script><style>p{}</style><p>Body</p>"), "Body");
+    // The first closing tag ends an element; the match is case-insensitive and takes attributes.
+    EXPECT_EQ(htmlToPlain("<STYLE type=\"t\">a</Style><p>b</p><style>c</style>"), "b");
+    EXPECT_EQ(htmlToPlain("<style>a<style>b</style>c</style><p>d</p>"), "c\n\nd");
+    EXPECT_EQ(htmlToPlain("<p>e</p><script>never closed"), "e\n\nnever closed");
     EXPECT_EQ(htmlToPlain("<p>a &amp;lt; b&nbsp;c</p>"), "a < b c");  // references decode in table order
     EXPECT_EQ(decodeHtmlEntities("&#65;&#x42;&#xFDD0;&AMP;&#X41;&#99999999999;&#x110000;"),
               "AB&AMP;&#X41;&#99999999999;&#x110000;");
@@ -111,6 +115,8 @@ TEST(HtmlToPlain, HostileMarkupStaysLinear)
     HtmlLinkScope scope{"d", [](const QString &h) { return std::optional<QString>(h); }};
     EXPECT_FALSE(htmlToPlain("<p>" + QString("<img src=\"x").repeated(100000), {}, &scope).isEmpty());
     EXPECT_EQ(htmlToPlain(QString("<head>").repeated(100000) + "x"), "x");
+    // Openings without their end before one closing tag: no element, and one pass over them.
+    EXPECT_TRUE(htmlToPlain(QString("<script ").repeated(100000) + "</script><p>x</p>").endsWith("x"));
     const QString deep = QString("<div>").repeated(10000) + "deep" + QString("</div>").repeated(10000);
     EXPECT_EQ(htmlToPlain(deep, {}, &scope), "deep");
     EXPECT_FALSE(htmlToPlain(QString("<p a") + QString(300000, 'b') + "=\"", {}, &scope).isNull());

@@ -160,7 +160,10 @@ TEST(EpubParser, Errors)
     EXPECT_EQ(reason(buildZip({{"META-INF/container.xml", "<container><rootfile full-path=\"x.opf\"/></container>"},
                                {"x.opf", "<package><spine/></package>"}})),
               "empty spine");
-    EXPECT_TRUE(reason(buildZip({{"a%zz", "b"}})).startsWith("bad percent-escape"));
+    // A name that does not decode fails the book only when the book looks it up.
+    EXPECT_EQ(reason(buildZip({{"a%zz", "b"}})), "missing META-INF/container.xml");
+    EXPECT_TRUE(reason(buildZip({{"META-INF/container.xml", "<container><rootfile full-path=\"x%zz.opf\"/></container>"}}))
+                    .startsWith("bad percent-escape"));
     f.docs = {{"c1", "c1.xhtml", "<p> </p>"}};
     EXPECT_EQ(reason(f.build()), "empty");
 }

@@ -36,6 +36,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+void qml_register_types_Velmora_Desktop();
+
 namespace {
 
 QStringList g_warnings;
@@ -96,6 +98,7 @@ void registerScreenQml()
     registerDownloadsQml();
     registerLibraryQml();
     registerReaderScreenQml();
+    qml_register_types_Velmora_Desktop(); // the settings panel's file dialogs
 }
 
 // The database and the reader settings the settings sheet writes through.

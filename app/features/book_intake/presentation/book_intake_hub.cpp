@@ -125,8 +125,14 @@ QVariantList BookIntakeHub::cards() const
 {
     const AppLocalizations &catalogue = AppLocalizations::of();
     QVariantList list;
-    if (!m_queue)
-        return list;
+    // The queue is followed from the first look on, whoever started the imports (the import sheet, a drop).
+    if (!m_queue) {
+        try {
+            const_cast<BookIntakeHub *>(this)->queue();
+        } catch (const std::exception &) {
+            return list; // no importer in this scope
+        }
+    }
     for (const LocalImportTask &task : m_queue->tasks()) {
         QVariantMap card = localImportCardState(catalogue, task, m_queue->isCancelling(task.id)).toMap();
         card.insert(QStringLiteral("id"), task.id);

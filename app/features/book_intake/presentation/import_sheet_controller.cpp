@@ -1,7 +1,7 @@
 #include "features/book_intake/presentation/import_sheet_controller.h"
 
 #include "core/logging/log.h"
-#include "features/book_intake/data/portal_folder_picker.h"
+#include "core/desktop/file_dialogs.h"
 #include "features/book_intake/domain/import_error_copy.h"
 #include "features/book_intake/domain/import_sheet_rules.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
@@ -124,7 +124,7 @@ QCoro::Task<> ImportSheetController::pickTask()
     setImporterTexts();
     QStringList extensions = bookFormatExtensionList();
     extensions << QStringLiteral("cb7");
-    auto picking = pickFilesWithPortal(AppLocalizations::of().text(L10n::booksPickFile), extensions);
+    auto picking = FileDialogs::pickFiles(AppLocalizations::of().text(L10n::booksPickFile), extensions, true);
     const QStringList paths = co_await picking;
     if (!*alive || paths.isEmpty())
         co_return;

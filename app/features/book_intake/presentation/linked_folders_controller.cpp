@@ -11,7 +11,7 @@
 #include "core/state/qml_singleton.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
-#include "features/book_intake/data/portal_folder_picker.h"
+#include "core/desktop/file_dialogs.h"
 #include "features/book_intake/domain/import_error_copy.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/books/data/local_book_importer.h"
@@ -160,7 +160,7 @@ QVariantList LinkedFoldersController::failedFiles(const QString &uuid) const
 
 QCoro::Task<std::optional<QString>> LinkedFoldersController::pickDirectory()
 {
-    auto picking = pickFolderWithPortal(AppLocalizations::of().text(L10n::booksFolderAdd));
+    auto picking = FileDialogs::pickFolder(AppLocalizations::of().text(L10n::booksFolderAdd));
     co_return co_await picking;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 // Safety caps of the book readers. A file or archive past one of them is refused with the reader's
 // malformed error before the work that it would blow up is done. Kept together so the importer can pass
 // other values (tests use small ones).
@@ -20,6 +22,16 @@ struct BookParseLimits
     qint64 maxZipTotalBytes = 1ll << 30;        // all entries read during one parse, uncompressed
     qint64 maxZipRatio = 200;                   // uncompressed ÷ compressed, for entries above 1 MiB
     qint64 ratioFloorBytes = 1ll << 20;
+
+    // Pictures cited in one book (EPUB, MOBI): each reference is a block held until the book is stored, however
+    // small the picture.
+    qint64 maxPictureReferences = 100000;
+
+    // The largest file any reader takes: a picked, dropped or opened file past it is not even copied.
+    qint64 maxAnyFileBytes() const
+    {
+        return std::max({maxTextFileBytes, maxEpubFileBytes, maxDocxFileBytes, maxMobiFileBytes, maxPdfFileBytes});
+    }
 
     static const BookParseLimits &defaults()
     {

@@ -133,8 +133,9 @@ const QRegularExpression &headingStyle()
 class DocxReader
 {
 public:
-    DocxReader(const QByteArray &bytes, QString fallbackTitle, QString notesTitle, const BookParseLimits &limits)
-        : m_zip(openZip(bytes, limits)), m_fallbackTitle(std::move(fallbackTitle)),
+    DocxReader(const QByteArray &bytes, QString fallbackTitle, QString notesTitle, const BookParseLimits &limits,
+               BookParseCancelled cancelled)
+        : m_zip(openZip(bytes, limits)), m_cancelled(std::move(cancelled)), m_fallbackTitle(std::move(fallbackTitle)),
           m_notesTitle(std::move(notesTitle))
     {
     }
@@ -190,6 +191,7 @@ private:
     QList<LocalImportSection> sectionsByText();
 
     ZipArchive m_zip;
+    BookParseCancelled m_cancelled;
     QString m_fallbackTitle, m_notesTitle;
     std::optional<QString> m_coreTitle, m_coreCreator;
     QHash<QString, QString> m_external, m_internal;
@@ -205,10 +207,13 @@ private:
     // nested tables (or paragraphs nested in paragraphs) are read again for each level around them. A
     // document built to multiply that work is refused once the element visits pass a fixed multiple of
     // its size, instead of running for minutes.
+    // Every element walked; the cancel flag is asked every 256 of them.
     void spend()
     {
         if (--m_budget < 0)
             throw DocxMalformedError(QStringLiteral("content nested too deeply"));
+        if ((m_budget & 255) == 0)
+            throwIfParseCancelled(m_cancelled);
     }
     static qint64 elementCount(const pugi::xml_node &root)
     {
@@ -510,6 +515,7 @@ void DocxReader::walkBody(const pugi::xml_node &body)
             continue;
         const char *local = localOf(child.name());
         if (isLocal(local, "p")) {
+            throwIfParseCancelled(m_cancelled);
             walkParagraph(child);
         } else if (isLocal(local, "tbl")) {
             xmlu::forEachElement(child, [&](const pugi::xml_node &tr) {
@@ -778,26 +784,26 @@ std::optional<int> docxHeadingLevel(const QString &styleId)
 }
 
 LocalImportResult parseDocxBytes(const QByteArray &bytes, const QString &fallbackTitle, const QString &notesTitle,
-                                 const BookParseLimits &limits)
+                                 const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
-    DocxReader reader(bytes, fallbackTitle, notesTitle, limits);
+    DocxReader reader(bytes, fallbackTitle, notesTitle, limits, cancelled);
     return reader.run();
 }
 
 LocalImportResult parseDocxFile(const QString &path, const QString &fallbackTitle, const QString &notesTitle,
-                                const BookParseLimits &limits)
+                                const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
     const QByteArray bytes = readBookFile(path, limits.maxDocxFileBytes, [] {
         throw DocxMalformedError(QStringLiteral("file too large"));
     });
-    return parseDocxBytes(bytes, fallbackTitle, notesTitle, limits);
+    return parseDocxBytes(bytes, fallbackTitle, notesTitle, limits, cancelled);
 }
 
 QCoro::Task<LocalImportResult> parseDocxAtPath(QString path, QString fallbackTitle, QString notesTitle,
-                                               BookParseLimits limits)
+                                               BookParseLimits limits, BookParseCancelled cancelled)
 {
-    auto task = runBookWorker([path, fallbackTitle, notesTitle, limits] {
-        return parseDocxFile(path, fallbackTitle, notesTitle, limits);
+    auto task = runBookWorker([path, fallbackTitle, notesTitle, limits, cancelled] {
+        return parseDocxFile(path, fallbackTitle, notesTitle, limits, cancelled);
     });
     LocalImportResult result = co_await task;
     co_return result;

@@ -76,14 +76,21 @@ std::optional<QString> percentDecode(const QString &text)
     return decoded;
 }
 
-QString normalizePath(const QString &path)
+// Forward slashes, no leading slash.
+QString slashNormalized(const QString &path)
 {
     QString p = path;
     p.replace(u'\\', u'/');
     qsizetype i = 0;
     while (i < p.size() && p[i] == u'/')
         ++i;
-    p = p.mid(i);
+    return p.mid(i);
+}
+
+// A path the book refers to, as looked up: a malformed escape in it is the book's fault.
+QString normalizePath(const QString &path)
+{
+    const QString p = slashNormalized(path);
     std::optional<QString> decoded = percentDecode(p);
     if (!decoded)
         throw EpubMalformedError(QStringLiteral("bad percent-escape in ") + path);
@@ -186,7 +193,9 @@ QString visibleOf(const QString &marked)
 class EpubReader
 {
 public:
-    EpubReader(const QByteArray &bytes, const BookParseLimits &limits) : m_zip(openZip(bytes, limits))
+    EpubReader(const QByteArray &bytes, const BookParseLimits &limits, BookParseCancelled cancelled)
+        : m_zip(openZip(bytes, limits)), m_maxPictureReferences(limits.maxPictureReferences),
+          m_cancelled(std::move(cancelled))
     {
         // Any encryption manifest means DRM (font obfuscation included); checked before anything else.
         for (const ZipArchive::Entry &e : m_zip.entries()) {
@@ -197,10 +206,13 @@ public:
             if (!e.isDirectory && name == QLatin1String("META-INF/encryption.xml"))
                 throw EpubDrmError();
         }
+        // An entry's name is decoded for the look-ups; one that does not decode (a stray "%") is kept under its
+        // own name, and matters only if the book refers to it.
         for (const ZipArchive::Entry &e : m_zip.entries()) {
             if (e.isDirectory)
                 continue;
-            const QString canonical = normalizePath(e.name);
+            const QString slashed = slashNormalized(e.name);
+            const QString canonical = percentDecode(slashed).value_or(slashed);
             if (!m_byCanonical.contains(canonical))
                 m_byCanonical.insert(canonical, &e);
         }
@@ -260,14 +272,21 @@ private:
 
     QList<TocNode> readNavToc(const QString &href);
     QList<TocNode> readNcxToc(const QString &href);
+    // A picture's bytes, read from the archive once per book and shared by every reference after that (a
+    // chapter may cite one large picture thousands of times).
+    std::optional<QByteArray> readPicture(const QString &path);
     std::optional<LocalImportImage> readInlineImage(const QString &dir, const QString &src);
     QList<LocalImportImage> extractSectionImages(const QString &dir, const QString &html);
     QList<SpineFile> splitAtTocEntries(const QList<SpineFile> &files, const QList<TocNode> &toc);
     QList<LocalImportBlock> blocksOf(const SpineFile &piece);
 
     ZipArchive m_zip;
+    qint64 m_maxPictureReferences;
+    qint64 m_pictureReferences = 0;
+    BookParseCancelled m_cancelled;
     QHash<QString, const ZipArchive::Entry *> m_byCanonical;
     QList<LocalImportImage> m_bookImages;
+    QHash<QString, std::optional<QByteArray>> m_pictures;  // by canonical path; none when unreadable
 };
 
 QList<TocNode> EpubReader::readNavToc(const QString &href)
@@ -289,16 +308,13 @@ QList<TocNode> EpubReader::readNavToc(const QString &href)
         return {};
     QList<TocNode> nodes;
     const QString dir = dirOf(href);
-    xmlu::forEachElement(nav, [&](const pugi::xml_node &a) {
+    const auto isItem = [](const pugi::xml_node &n) { return xmlu::hasLocalName(n, "li"); };
+    xmlu::forEachElementCounting(nav, isItem, [&](const pugi::xml_node &a, int lis) {
         if (std::strcmp(a.name(), "a") != 0 || !a.attribute("href"))
             return true;
         const QString label = collapseWhitespace(xmlu::innerText(a));
         if (label.isEmpty())
             return true;
-        int lis = 0;
-        for (pugi::xml_node p = a.parent(); p && p != nav; p = p.parent())
-            if (xmlu::hasLocalName(p, "li"))
-                ++lis;
         if (auto node = tocNode(dir, xmlu::attr(a, "href"), label, std::max(0, lis - 1)))
             nodes.append(*node);
         return true;
@@ -315,7 +331,8 @@ QList<TocNode> EpubReader::readNcxToc(const QString &href)
     parseXml(doc, *bytes);
     QList<TocNode> nodes;
     const QString dir = dirOf(href);
-    xmlu::forEachElement(doc, [&](const pugi::xml_node &point) {
+    const auto isPoint = [](const pugi::xml_node &n) { return xmlu::hasLocalName(n, "navPoint"); };
+    xmlu::forEachElementCounting(doc, isPoint, [&](const pugi::xml_node &point, int depth) {
         if (std::strcmp(point.name(), "navPoint") != 0)
             return true;
         const pugi::xml_node label = xmlu::firstChildByQName(point, "navLabel");
@@ -324,15 +341,24 @@ QList<TocNode> EpubReader::readNcxToc(const QString &href)
         const pugi::xml_node content = xmlu::firstChildByQName(point, "content");
         if (title.isEmpty() || !content || !content.attribute("src"))
             return true;
-        int depth = 0;
-        for (pugi::xml_node p = point.parent(); p; p = p.parent())
-            if (xmlu::hasLocalName(p, "navPoint"))
-                ++depth;
         if (auto node = tocNode(dir, xmlu::attr(content, "src"), title, depth))
             nodes.append(*node);
         return true;
     });
     return nodes;
+}
+
+std::optional<QByteArray> EpubReader::readPicture(const QString &path)
+{
+    if (++m_pictureReferences > m_maxPictureReferences)
+        throw EpubMalformedError(QStringLiteral("too many picture references"));
+    const QString canonical = normalizePath(path);
+    const auto known = m_pictures.constFind(canonical);
+    if (known != m_pictures.constEnd())
+        return *known;
+    std::optional<QByteArray> bytes = readFile(path);
+    m_pictures.insert(canonical, bytes);
+    return bytes;
 }
 
 std::optional<LocalImportImage> EpubReader::readInlineImage(const QString &dir, const QString &src)
@@ -341,7 +367,7 @@ std::optional<LocalImportImage> EpubReader::readInlineImage(const QString &dir, 
     const std::optional<QString> ext = rasterExt(path);
     if (!ext)
         return std::nullopt;
-    std::optional<QByteArray> bytes = readFile(path);
+    std::optional<QByteArray> bytes = readPicture(path);
     if (!bytes)
         return std::nullopt;
     const std::optional<ComicImageSize> size = comicImageSizeOf(*bytes);
@@ -365,7 +391,7 @@ QList<LocalImportImage> EpubReader::extractSectionImages(const QString &dir, con
         const std::optional<QString> ext = rasterExt(path);
         if (!ext)
             continue;
-        if (std::optional<QByteArray> bytes = readFile(path))
+        if (std::optional<QByteArray> bytes = readPicture(path))
             images.append({*bytes, *ext});
     }
     return images;
@@ -641,6 +667,7 @@ LocalImportResult EpubReader::run()
     for (const QString &id : idrefs) {
         if (!manifest.contains(id))
             continue;
+        throwIfParseCancelled(m_cancelled);
         const ManifestItem &item = manifest[id];
         std::optional<QByteArray> bytes = readFile(item.href);
         if (!bytes)
@@ -674,6 +701,7 @@ LocalImportResult EpubReader::run()
             marked = remapImageMarkers(marked, [&](int index) -> std::optional<int> {
                 if (index < 0 || index >= sources.size())
                     return std::nullopt;
+                throwIfParseCancelled(m_cancelled);
                 std::optional<LocalImportImage> img = readInlineImage(docDir, sources[index]);
                 if (!img)
                     return std::nullopt;
@@ -747,6 +775,7 @@ LocalImportResult EpubReader::run()
     const bool chapterLevel = !pieces.isEmpty() && titled >= 3 && double(titled) >= 0.25 * double(pieces.size());
     QList<PendingSection> pending;
     for (const SpineFile &piece : pieces) {
+        throwIfParseCancelled(m_cancelled);
         QList<LocalImportBlock> blocks = blocksOf(piece);
         const bool small = chapterLevel || visibleOf(piece.text).size() <= 800;
         if (!piece.title && small && !pending.isEmpty()) {
@@ -765,7 +794,7 @@ LocalImportResult EpubReader::run()
         result.sections.append({s.title, s.blocks});
     if (coverId && manifest.contains(*coverId)) {
         const ManifestItem &item = manifest[*coverId];
-        if (std::optional<QByteArray> bytes = readFile(item.href)) {
+        if (std::optional<QByteArray> bytes = readPicture(item.href)) {
             result.coverBytes = *bytes;
             result.coverExt = coverExtOf(item.mediaType, item.href);
         }
@@ -782,23 +811,24 @@ LocalImportResult EpubReader::run()
 
 }  // namespace
 
-LocalImportResult parseEpubBytes(const QByteArray &bytes, const BookParseLimits &limits)
+LocalImportResult parseEpubBytes(const QByteArray &bytes, const BookParseLimits &limits,
+                                 const BookParseCancelled &cancelled)
 {
-    EpubReader reader(bytes, limits);
+    EpubReader reader(bytes, limits, cancelled);
     return reader.run();
 }
 
-LocalImportResult parseEpubFile(const QString &path, const BookParseLimits &limits)
+LocalImportResult parseEpubFile(const QString &path, const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
     const QByteArray bytes = readBookFile(path, limits.maxEpubFileBytes, [] {
         throw EpubMalformedError(QStringLiteral("file too large"));
     });
-    return parseEpubBytes(bytes, limits);
+    return parseEpubBytes(bytes, limits, cancelled);
 }
 
-QCoro::Task<LocalImportResult> parseEpubAtPath(QString path, BookParseLimits limits)
+QCoro::Task<LocalImportResult> parseEpubAtPath(QString path, BookParseLimits limits, BookParseCancelled cancelled)
 {
-    auto task = runBookWorker([path, limits] { return parseEpubFile(path, limits); });
+    auto task = runBookWorker([path, limits, cancelled] { return parseEpubFile(path, limits, cancelled); });
     LocalImportResult result = co_await task;
     co_return result;
 }

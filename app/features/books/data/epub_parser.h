@@ -6,7 +6,11 @@
 #include <QCoroTask>
 
 // Reads an EPUB file into the parsed-book model in a worker thread. Errors: EpubMalformedError,
-// EpubEmptyError, EpubDrmError; BookFileError when the file cannot be read.
-QCoro::Task<LocalImportResult> parseEpubAtPath(QString path, BookParseLimits limits = BookParseLimits::defaults());
-LocalImportResult parseEpubFile(const QString &path, const BookParseLimits &limits = BookParseLimits::defaults());
-LocalImportResult parseEpubBytes(const QByteArray &bytes, const BookParseLimits &limits = BookParseLimits::defaults());
+// EpubEmptyError, EpubDrmError; BookFileError when the file cannot be read; ImportCancelledError once
+// `cancelled` says so (asked between documents, sections and picture references).
+QCoro::Task<LocalImportResult> parseEpubAtPath(QString path, BookParseLimits limits = BookParseLimits::defaults(),
+                                               BookParseCancelled cancelled = {});
+LocalImportResult parseEpubFile(const QString &path, const BookParseLimits &limits = BookParseLimits::defaults(),
+                                const BookParseCancelled &cancelled = {});
+LocalImportResult parseEpubBytes(const QByteArray &bytes, const BookParseLimits &limits = BookParseLimits::defaults(),
+                                 const BookParseCancelled &cancelled = {});

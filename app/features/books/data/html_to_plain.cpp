@@ -50,18 +50,34 @@ QString replaceUpTo(const QString &text, qsizetype limit, const QRegularExpressi
     return out;
 }
 
+// Drops every <name ...>...</name> element (case-insensitive), the first closing tag ending each one; an
+// opening without a closing after it stays. One pass: each search starts where the last one ended, so many
+// openings without their end cost no more than one scan.
 QString removeElements(const QString &html, const QString &name)
 {
+    const QString opening = u'<' + name;
     const QString closing = QStringLiteral("</") + name + u'>';
-    const qsizetype lastClose = html.lastIndexOf(closing, -1, Qt::CaseInsensitive);
-    if (lastClose < 0)
+    QString out;
+    qsizetype last = 0;
+    for (;;) {
+        const qsizetype start = html.indexOf(opening, last, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        const qsizetype tagEnd = html.indexOf(u'>', start + opening.size());
+        if (tagEnd < 0)
+            break;
+        const qsizetype close = html.indexOf(closing, tagEnd + 1, Qt::CaseInsensitive);
+        if (close < 0)
+            break; // no later opening can find a closing either
+        if (out.isEmpty())
+            out.reserve(html.size());
+        out += QStringView(html).mid(last, start - last);
+        last = close + closing.size();
+    }
+    if (last == 0)
         return html;
-    const QRegularExpression re = compiled(QStringLiteral("<%1[^>]*>.*?</%1>").arg(name),
-                                           QRegularExpression::CaseInsensitiveOption
-                                               | QRegularExpression::DotMatchesEverythingOption);
-    return replaceUpTo(html, lastClose + closing.size(), re, [](const QRegularExpressionMatch &) {
-        return QString();
-    });
+    out += QStringView(html).mid(last);
+    return out;
 }
 
 // ---- attributes ------------------------------------------------------------------------------------------

@@ -54,8 +54,10 @@ QCoro::Task<ImportLeftovers> sweepImportLeftovers(AppDatabase &db, QString books
                     AppPaths::removeTree(entry.filePath());
                     ++removed.tempFiles;
                 } else if (isImportedBookDirName(name) && !kept.contains(name)) {
-                    AppPaths::removeTree(entry.filePath());
-                    ++removed.directories;
+                    // A re-import started since the launch may be writing into it: then it is not a leftover.
+                    const QString path = entry.filePath();
+                    if (LocalBookImporter::unlessImporting(name, [&path] { AppPaths::removeTree(path); }))
+                        ++removed.directories;
                 }
             } catch (const std::exception &e) {
                 logLine(QStringLiteral("LocalBookImporter"),

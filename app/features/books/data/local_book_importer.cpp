@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,12 +48,17 @@ constexpr qint64 kCopyChunk = 1 << 20;
 
 ImportShelfSync g_defaultShelfSync;
 
-// Keys of the imports running now (UI thread only).
+// Keys of the imports running now. Taken on the UI thread; the start-up sweep asks from its worker.
+QMutex g_keysMutex;
 QSet<QString> g_keysInFlight;
 struct KeyInFlight
 {
     QString key;
-    ~KeyInFlight() { g_keysInFlight.remove(key); }
+    ~KeyInFlight()
+    {
+        const QMutexLocker lock(&g_keysMutex);
+        g_keysInFlight.remove(key);
+    }
 };
 std::atomic<ImportShelfSync *> g_shelfSync{nullptr};
 
@@ -68,8 +74,11 @@ void report(const ImportOnProgress &onProgress, double p)
         onProgress(p);
 }
 
-// Copies the stream into `target` chunk by chunk; the target is flushed and closed also when the stream fails.
-void writeStreamToFile(QIODevice &stream, const QString &target)
+[[noreturn]] void throwFileTooLarge() { throw BookFileError("file too large"); }
+
+// Copies the stream into `target` chunk by chunk, refusing more than `maxBytes`; the target is flushed and
+// closed also when the stream fails.
+void writeStreamToFile(QIODevice &stream, const QString &target, qint64 maxBytes)
 {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -84,13 +93,20 @@ void writeStreamToFile(QIODevice &stream, const QString &target)
             stream.seek(0);
         if (!stream.isOpen() && !stream.open(QIODevice::ReadOnly))
             throw BookFileError((QStringLiteral("cannot open the picked file: ") + stream.errorString()).toStdString());
+        if (!stream.isSequential() && stream.size() > maxBytes)
+            throwFileTooLarge();
         QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+        qint64 copied = 0;
         for (;;) {
             const qint64 got = stream.read(chunk.data(), chunk.size());
             if (got < 0)
                 throw BookFileError((QStringLiteral("read failed: ") + stream.errorString()).toStdString());
             if (got == 0)
                 break;
+            // A file that grows while it is copied, or a stream that did not tell its size.
+            copied += got;
+            if (copied > maxBytes)
+                throwFileTooLarge();
             if (out.write(chunk.constData(), got) != got)
                 throw BookFileError((QStringLiteral("write failed: ") + out.errorString()).toStdString());
         }
@@ -188,12 +204,13 @@ QList<QFuture<BookWorkerOutcome<StoredSection>>> startStoringSections(const QStr
     const QString base = BookStorage::root();
     QList<QFuture<BookWorkerOutcome<StoredSection>>> jobs;
     jobs.reserve(sections.size());
+    auto plan = std::make_shared<const BookPicturePlan>(planBookPictures(sections));
     for (int i = 0; i < sections.size(); ++i) {
-        jobs.append(startBookWorker([base, key, i, blocks = sections[i].blocks, stop]() {
+        jobs.append(startBookWorker([base, key, i, blocks = sections[i].blocks, stop, plan]() {
             StoredSection out;
             if (stop->load())
                 return out;
-            BookSectionLayout layout = layoutBookSection(key, i, blocks);
+            BookSectionLayout layout = layoutBookSection(key, i, blocks, plan.get());
             for (const BookSectionImage &image : layout.images)
                 out.files.append(
                     BookStorage::writeImageIn(base, key, i, image.index, image.image.bytes, image.image.ext));
@@ -224,6 +241,16 @@ Book bookOfRow(const UserBookLocal &row)
 
 } // namespace
 
+bool LocalBookImporter::unlessImporting(const QString &key, const std::function<void()> &action)
+{
+    // Held while the action runs: an import of the key that starts meanwhile waits until it is over.
+    const QMutexLocker lock(&g_keysMutex);
+    if (g_keysInFlight.contains(key))
+        return false;
+    action();
+    return true;
+}
+
 // ---- Shelf sync seam ----
 
 void ImportShelfSync::adoptRemoteShelfFacts(SqlConnection &, const QString &) {}
@@ -245,20 +272,55 @@ ImportFile ImportFile::fromPath(const QString &path)
     return {path, info.fileName(), info.size(), std::make_shared<QFile>(path)};
 }
 
-BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, const QList<LocalImportBlock> &blocks)
+namespace {
+
+void planSectionPictures(BookPicturePlan &plan, int sectionIndex, const QList<LocalImportBlock> &blocks)
 {
+    int next = 0;
+    for (const LocalImportBlock &block : blocks) {
+        if (!block.image)
+            continue;
+        const auto key = std::make_pair(block.image->bytes.constData(), block.image->ext);
+        if (!plan.contains(key))
+            plan.insert(key, {sectionIndex, next++});
+    }
+}
+
+} // namespace
+
+BookPicturePlan planBookPictures(const QList<LocalImportSection> &sections)
+{
+    BookPicturePlan plan;
+    for (int i = 0; i < sections.size(); ++i)
+        planSectionPictures(plan, i, sections[i].blocks);
+    return plan;
+}
+
+BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, const QList<LocalImportBlock> &blocks,
+                                    const BookPicturePlan *plan)
+{
+    BookPicturePlan own;
+    if (!plan) {
+        planSectionPictures(own, sectionIndex, blocks);
+        plan = &own;
+    }
     BookSectionLayout layout;
     layout.offsets.reserve(blocks.size());
     QStringList lines;
     int end = 0;
-    const QString imagePrefix = QChar(0xFFFC) + AppPaths::dirName(bookKey) + QStringLiteral("/images/")
-        + QString::number(sectionIndex) + u'_';
+    const QString imagePrefix = QChar(0xFFFC) + AppPaths::dirName(bookKey) + QStringLiteral("/images/");
+    QSet<int> written;
     for (const LocalImportBlock &block : blocks) {
         QString line;
         if (block.image) {
-            const int index = static_cast<int>(layout.images.size());
-            layout.images.append({*block.image, index});
-            line = imagePrefix + QString::number(index) + u'.' + block.image->ext;
+            const BookPicturePlace place = plan->value(std::make_pair(block.image->bytes.constData(), block.image->ext),
+                                                       BookPicturePlace{sectionIndex, 0});
+            if (place.section == sectionIndex && !written.contains(place.number)) {
+                written.insert(place.number);
+                layout.images.append({*block.image, place.number});
+            }
+            line = imagePrefix + QString::number(place.section) + u'_' + QString::number(place.number) + u'.'
+                + block.image->ext;
         } else {
             const QString text = block.text.value_or(QString());
             if (text.trimmed().isEmpty()) {
@@ -436,8 +498,12 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
         throw UnsupportedFormatError(
             QStringLiteral("the picked file has no byte stream: the file dialog must be asked to provide one"));
     report(onProgress, 0.02);
+    // Nothing is copied of a file no reader would take.
+    const qint64 maxBytes = BookParseLimits::defaults().maxAnyFileBytes();
+    if (file.size > maxBytes)
+        throwFileTooLarge();
     std::shared_ptr<QIODevice> stream = file.stream;
-    auto copy = writeTempFile([stream](const QString &temp) { writeStreamToFile(*stream, temp); });
+    auto copy = writeTempFile([stream, maxBytes](const QString &temp) { writeStreamToFile(*stream, temp, maxBytes); });
     const QString temp = co_await copy;
     report(onProgress, 0.05);
     auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"));
@@ -548,9 +614,12 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
 
     // Two imports of the same book at once (the importer is not only called through the queue) would write
     // into one directory, and the loser's clean-up would delete the winner's files: the second is a duplicate.
-    if (g_keysInFlight.contains(key))
-        throw DuplicateBookError(key);
-    g_keysInFlight.insert(key);
+    {
+        const QMutexLocker lock(&g_keysMutex);
+        if (g_keysInFlight.contains(key))
+            throw DuplicateBookError(key);
+        g_keysInFlight.insert(key);
+    }
     const KeyInFlight inFlight{key};
 
     // The sniff only reads the file: it runs while the database looks the key up, and a duplicate drops it.
@@ -774,19 +843,21 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
     const QString fallback = titleFromSourceName(displayName);
     Parsed out;
     out.format = bookFormatName(sniff.format);
+    // The readers ask from their own thread: they see a flag the UI thread refreshes from isCancelled, so a
+    // cancel (or a quit) ends a running parse within a poll and the reader's next check.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [cancelled, isCancelled] {
+        if (isCancelled && isCancelled())
+            cancelled->store(true);
+    });
+    poll.start();
+    const BookParseCancelled parseCancelled = [cancelled] { return cancelled->load(); };
     switch (sniff.format) {
     case BookFormat::pdf: {
-        // The reader asks from its own thread: it sees a flag the UI thread refreshes from isCancelled.
-        auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        QTimer poll;
-        poll.setInterval(50);
-        QObject::connect(&poll, &QTimer::timeout, [cancelled, isCancelled] {
-            if (isCancelled && isCancelled())
-                cancelled->store(true);
-        });
-        poll.start();
         PdfParseHooks hooks;
-        hooks.isCancelled = [cancelled] { return cancelled->load(); };
+        hooks.isCancelled = parseCancelled;
         if (onProgress)
             hooks.onProgress = [onProgress](double f) { onProgress(0.15 + 0.15 * f); };
         const auto label = untitledSectionLabel;
@@ -796,7 +867,7 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
         break;
     }
     case BookFormat::epub: {
-        auto reading = parseEpubAtPath(tempPath);
+        auto reading = parseEpubAtPath(tempPath, BookParseLimits::defaults(), parseCancelled);
         out.parsed = co_await reading;
         break;
     }
@@ -808,13 +879,13 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
         break;
     }
     case BookFormat::docx: {
-        auto reading = parseDocxAtPath(tempPath, fallback, notesSectionTitle);
+        auto reading = parseDocxAtPath(tempPath, fallback, notesSectionTitle, BookParseLimits::defaults(), parseCancelled);
         LocalImportResult docx = co_await reading;
         out.parsed = labelUntitledSections(std::move(docx));
         break;
     }
     case BookFormat::mobi: {
-        auto reading = parseMobiAtPath(tempPath, fallback);
+        auto reading = parseMobiAtPath(tempPath, fallback, BookParseLimits::defaults(), parseCancelled);
         LocalImportResult mobi = co_await reading;
         out.parsed = labelUntitledSections(std::move(mobi));
         break;

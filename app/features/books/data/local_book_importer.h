@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QIODevice>
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -90,8 +91,22 @@ struct BookSectionLayout
     QList<BookSectionImage> images;
 };
 
-// Pure: one line per kept block joined with "\n"; pictures become U+FFFC + their stored path.
-BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, const QList<LocalImportBlock> &blocks);
+// Where each distinct picture of a book is stored: the section whose layout writes it (its first place) and its
+// number there. The readers share one picture's bytes between all its references, so the bytes' storage (with
+// the extension) tells pictures apart; a picture cited thousands of times is one file.
+struct BookPicturePlace
+{
+    int section = 0;
+    int number = 0;
+};
+using BookPicturePlan = QHash<std::pair<const char *, QString>, BookPicturePlace>;
+BookPicturePlan planBookPictures(const QList<LocalImportSection> &sections);
+
+// Pure: one line per kept block joined with "\n"; pictures become U+FFFC + their stored path. `images` holds
+// the pictures this section writes: those the plan places here, each once (without a plan, the section is
+// planned on its own).
+BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, const QList<LocalImportBlock> &blocks,
+                                    const BookPicturePlan *plan = nullptr);
 
 // The book key of a file: "local-" + the first 32 hex digits of the SHA-256 of its first 1,048,576 bytes.
 // Synchronous; throws BookFileError when the file cannot be read.
@@ -148,6 +163,9 @@ public:
     // A new temporary file filled by `fill` in a worker; removed again when filling fails.
     static QCoro::Task<QString> writeTempFile(std::function<void(const QString &)> fill);
     static QString tempFilePrefix() { return QStringLiteral(".tmp-import-"); }
+    // Runs `action` (on any thread) unless an import of `key` is running; false when one is. An import of the
+    // key that starts meanwhile waits for the action to end.
+    static bool unlessImporting(const QString &key, const std::function<void()> &action);
 
     AppDatabase &database() const { return m_db; }
 

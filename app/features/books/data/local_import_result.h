@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -158,6 +159,15 @@ VELMORA_PLAIN_BOOK_ERROR(MobiDrmError)
 
 #undef VELMORA_PLAIN_BOOK_ERROR
 #undef VELMORA_REASON_BOOK_ERROR
+
+// Asked by the readers between sections, records and paragraphs, on the parsing thread (so an atomic flag
+// stands behind it); a true answer ends the parse with ImportCancelledError.
+using BookParseCancelled = std::function<bool()>;
+inline void throwIfParseCancelled(const BookParseCancelled &cancelled)
+{
+    if (cancelled && cancelled())
+        throw ImportCancelledError();
+}
 
 // A book file that cannot be read (missing, unreadable): passed on to the caller as it is.
 class BookFileError : public std::runtime_error

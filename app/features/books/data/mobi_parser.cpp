@@ -7,6 +7,8 @@
 #include "features/books/data/text_sectioning.h"
 #include "features/books/domain/book_nav.h"
 
+#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -72,13 +74,16 @@ QString linkFilepos(const QString &html, QByteArrayView textBytes, bool isUtf8)
 {
     static const QRegularExpression filepos = ci(QStringLiteral("filepos\\s*=\\s*['\"]?0*(\\d+)['\"]?"));
     QList<qint64> targets;
+    QSet<qint64> seen;
     QRegularExpressionMatchIterator it = filepos.globalMatch(html);
     while (it.hasNext()) {
         bool ok = false;
         const qint64 v = it.next().capturedView(1).toLongLong(&ok);
         // A number too large for 64 bits points nowhere, like any other out-of-range target.
-        if (ok && v <= textBytes.size() && !targets.contains(v))
+        if (ok && v <= textBytes.size() && !seen.contains(v)) {
+            seen.insert(v);
             targets.append(v);
+        }
     }
     if (targets.isEmpty())
         return html;
@@ -445,7 +450,8 @@ QString decodeMobiText(QByteArrayView bytes, quint32 codePage)
     return codePage == 1252 ? decodeWindows1252(bytes) : decodeUtf8Lenient(bytes);
 }
 
-LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbackTitle)
+LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbackTitle, const BookParseLimits &limits,
+                                 const BookParseCancelled &cancelled)
 {
     const PalmDb db = PalmDb::parse(bytes);
     const MobiHeader header = MobiHeader::parse(db.record(0));
@@ -460,6 +466,7 @@ LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbac
 
     QByteArray text;
     for (quint32 i = 1; i <= header.textRecordCount; ++i) {
+        throwIfParseCancelled(cancelled);
         QByteArrayView record = db.record(i);
         record = record.first(record.size() - trailingEntrySize(record, header.extraDataFlags));
         if (header.compression == 2)
@@ -468,19 +475,32 @@ LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbac
             text += record;
     }
     QString html = decodeMobiText(text, header.textEncoding);
+    throwIfParseCancelled(cancelled);
     html = linkFilepos(html, text, header.textEncoding != 1252);
+    throwIfParseCancelled(cancelled);
     if (html.trimmed().isEmpty())
         throw MobiMalformedError(QStringLiteral("no text"));
 
     const qint64 n = db.recordOffsets.size();
+    // Each image record is copied out once; every reference to it shares those bytes.
+    QHash<qint64, std::optional<LocalImportImage>> copied;
+    qint64 references = 0;
     auto imageAt = [&](qint64 i) -> std::optional<LocalImportImage> {
         if (i <= 0 || i >= n)
             return std::nullopt;
+        throwIfParseCancelled(cancelled);
+        if (++references > limits.maxPictureReferences)
+            throw MobiMalformedError(QStringLiteral("too many picture references"));
+        const auto known = copied.constFind(i);
+        if (known != copied.constEnd())
+            return *known;
         const QByteArrayView r = db.record(i);
         const std::optional<QString> ext = imageExt(r);
-        if (!ext)
-            return std::nullopt;
-        return LocalImportImage{r.toByteArray(), *ext};
+        std::optional<LocalImportImage> image;
+        if (ext)
+            image = LocalImportImage{r.toByteArray(), *ext};
+        copied.insert(i, image);
+        return image;
     };
     LocalImportResult result;
     if (const std::optional<quint32> offset = header.exthUint32(201); offset && header.firstImageIndex > 0)
@@ -505,17 +525,21 @@ LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbac
     return result;
 }
 
-LocalImportResult parseMobiFile(const QString &path, const QString &fallbackTitle, const BookParseLimits &limits)
+LocalImportResult parseMobiFile(const QString &path, const QString &fallbackTitle, const BookParseLimits &limits,
+                                const BookParseCancelled &cancelled)
 {
     const QByteArray bytes = readBookFile(path, limits.maxMobiFileBytes, [] {
         throw MobiMalformedError(QStringLiteral("file too large"));
     });
-    return parseMobiBytes(bytes, fallbackTitle);
+    return parseMobiBytes(bytes, fallbackTitle, limits, cancelled);
 }
 
-QCoro::Task<LocalImportResult> parseMobiAtPath(QString path, QString fallbackTitle, BookParseLimits limits)
+QCoro::Task<LocalImportResult> parseMobiAtPath(QString path, QString fallbackTitle, BookParseLimits limits,
+                                               BookParseCancelled cancelled)
 {
-    auto task = runBookWorker([path, fallbackTitle, limits] { return parseMobiFile(path, fallbackTitle, limits); });
+    auto task = runBookWorker([path, fallbackTitle, limits, cancelled] {
+        return parseMobiFile(path, fallbackTitle, limits, cancelled);
+    });
     LocalImportResult result = co_await task;
     co_return result;
 }

@@ -36,11 +36,16 @@ struct MobiHeader
     std::optional<quint32> exthUint32(quint32 type) const;
 };
 
+// `cancelled` is asked between text records and picture references (ImportCancelledError).
 QCoro::Task<LocalImportResult> parseMobiAtPath(QString path, QString fallbackTitle,
-                                               BookParseLimits limits = BookParseLimits::defaults());
+                                               BookParseLimits limits = BookParseLimits::defaults(),
+                                               BookParseCancelled cancelled = {});
 LocalImportResult parseMobiFile(const QString &path, const QString &fallbackTitle,
-                                const BookParseLimits &limits = BookParseLimits::defaults());
-LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbackTitle);
+                                const BookParseLimits &limits = BookParseLimits::defaults(),
+                                const BookParseCancelled &cancelled = {});
+LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbackTitle,
+                                 const BookParseLimits &limits = BookParseLimits::defaults(),
+                                 const BookParseCancelled &cancelled = {});
 
 qint64 trailingEntrySize(QByteArrayView record, quint32 flags);
 QByteArray palmDocDecompress(QByteArrayView input, qint64 limit);

@@ -39,6 +39,33 @@ void forEachElement(const pugi::xml_node &root, const std::function<bool(const p
     }
 }
 
+void forEachElementCounting(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &counted,
+                            const std::function<bool(const pugi::xml_node &, int)> &fn)
+{
+    auto counts = [&](const pugi::xml_node &n) { return n.type() == pugi::node_element && counted(n); };
+    int depth = 0;
+    pugi::xml_node n = root.first_child();
+    while (n && n != root) {
+        bool descend = true;
+        if (n.type() == pugi::node_element)
+            descend = fn(n, depth);
+        if (descend && n.first_child()) {
+            if (counts(n))
+                ++depth;
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) {
+            n = n.parent();
+            if (n && n != root && counts(n))
+                --depth;
+        }
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
+
 pugi::xml_node firstElement(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &pred)
 {
     pugi::xml_node found;

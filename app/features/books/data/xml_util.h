@@ -27,6 +27,10 @@ inline bool hasLocalName(const pugi::xml_node &n, const char *local)
 // Pre-order walk over the element descendants of `root` (not root itself). Return false from `fn` to skip
 // an element's subtree.
 void forEachElement(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &fn);
+// The same walk, also giving each element the number of its ancestors below root for which `counted` holds
+// (kept on the way down, so deep nesting costs nothing more).
+void forEachElementCounting(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &counted,
+                            const std::function<bool(const pugi::xml_node &, int)> &fn);
 pugi::xml_node firstElement(const pugi::xml_node &root, const std::function<bool(const pugi::xml_node &)> &pred);
 inline pugi::xml_node firstByQName(const pugi::xml_node &root, const char *qname)
 {

@@ -3,13 +3,20 @@
 #include "core/logging/log.h"
 #include "core/storage/app_paths.h"
 #include "features/books/data/book_fingerprint.h"
+#include "features/books/data/docx_parser.h"
+#include "features/books/data/epub_parser.h"
 #include "features/books/data/import_leftovers.h"
+#include "features/books/data/mobi_parser.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QThread>
+#include <utime.h>
 
 namespace {
 
@@ -363,4 +370,196 @@ TEST_F(ImportFixture, TheLeftoverSweepRemovesOnlyStaleUnownedEntries)
     QStringList left = rootEntries();
     left.sort();
     EXPECT_EQ(left, (QStringList{kept.bookKey, "local-other"}));
+}
+
+namespace {
+
+// A picture of 1 MiB (a PNG header, then zeros that compress to almost nothing).
+QByteArray mebibytePicture()
+{
+    QByteArray bytes = pngBytes(800, 600);
+    bytes.append(QByteArray((1 << 20) - bytes.size(), '\0'));
+    return bytes;
+}
+
+// One chapter citing the same picture `references` times.
+QByteArray epubCitingOnePicture(int references)
+{
+    EpubFixture f;
+    f.docs = {{"c1", "text/ch1.xhtml",
+               "<h1>One</h1><p>Words before.</p>" + QString("<p><img src=\"../img/big.png\"/></p>").repeated(references)
+                   + "<p>Words after.</p>"}};
+    f.extraFiles = {{"OEBPS/img/big.png", mebibytePicture()}};
+    return f.build();
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// Counts its calls and says "cancelled" from the `at`-th one on.
+struct CancelAt {
+    int at;
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+    bool operator()() const { return ++*calls >= at; }
+};
+
+} // namespace
+
+// A picture cited thousands of times is read once, shared by every reference and stored as one file; the
+// same for an image record of a MOBI book cited twice.
+TEST_F(ImportFixture, APictureCitedManyTimesIsOneFile)
+{
+    const QByteArray epub = epubCitingOnePicture(3000);
+    ASSERT_LT(epub.size(), 64 * 1024);
+    const LocalImportResult parsed = parseEpubBytes(epub);
+    QSet<const char *> storages;
+    int references = 0;
+    for (const LocalImportSection &section : parsed.sections)
+        for (const LocalImportBlock &block : section.blocks)
+            if (block.image) {
+                ++references;
+                storages.insert(block.image->bytes.constData());
+            }
+    EXPECT_EQ(references, 3000);
+    EXPECT_EQ(storages.size(), 1);
+    // Every reference followed counts against the cap, however small the picture.
+    BookParseLimits fewReferences;
+    fewReferences.maxPictureReferences = 100;
+    EXPECT_THROW(parseEpubBytes(epub, fewReferences), EpubMalformedError);
+
+    const Book book = importPicked("pictures.epub", epub);
+    const QStringList pictures = filesUnder(booksRoot() + "/" + book.bookKey + "/images");
+    ASSERT_EQ(pictures.size(), 1) << pictures.join(", ").toStdString();
+    const QString stored = QString::fromUtf8(
+        [&] { QFile f(booksRoot() + "/" + book.bookKey + "/sections/0.txt"); f.open(QIODevice::ReadOnly); return f.readAll(); }());
+    EXPECT_EQ(stored.count(kPicture), 3000);
+    EXPECT_EQ(stored.count(QFileInfo(pictures.first()).fileName()), 3000);
+    // Nothing but the book's own files: one picture, the texts and the book's small files.
+    qint64 total = 0;
+    for (const QString &file : filesUnder(booksRoot()))
+        total += QFileInfo(file).size();
+    EXPECT_LT(total, (1 << 20) + 512 * 1024);
+
+    MobiFixture mobi;
+    mobi.text = "<h1>One</h1><p>Text.</p><img recindex=\"1\"><p>More.</p><img recindex=\"00001\">";
+    mobi.images = {mebibytePicture()};
+    const LocalImportResult fromMobi = parseMobiBytes(mobi.build(), "M");
+    QList<const char *> mobiStorages;
+    for (const LocalImportSection &section : fromMobi.sections)
+        for (const LocalImportBlock &block : section.blocks)
+            if (block.image)
+                mobiStorages << block.image->bytes.constData();
+    ASSERT_EQ(mobiStorages.size(), 2);
+    EXPECT_EQ(mobiStorages[0], mobiStorages[1]);
+
+    // Pictures first met in an earlier section are not written again by a later one.
+    const LocalImportImage shared{mebibytePicture(), "png"};
+    const QList<LocalImportSection> sections{{"A", {LocalImportBlock::ofImage(shared), text("a")}},
+                                             {"B", {LocalImportBlock::ofImage(shared), picture("jpg")}}};
+    const BookPicturePlan plan = planBookPictures(sections);
+    const BookSectionLayout second = layoutBookSection("local-k", 1, sections[1].blocks, &plan);
+    ASSERT_EQ(second.images.size(), 1);
+    EXPECT_EQ(second.images.first().image.ext, "jpg");
+    EXPECT_TRUE(second.text.startsWith(kPicture + QStringLiteral("local-k/images/0_0.png\n")));
+}
+
+// Each reader asks the cancel flag as it goes, not only before it starts.
+TEST_F(ImportFixture, ParsesEndWhenCancelled)
+{
+    EpubFixture epub;
+    for (int i = 0; i < 6; ++i)
+        epub.docs.append({QString("c%1").arg(i), QString("text/ch%1.xhtml").arg(i),
+                          QString("<h1>Part %1</h1><p>").arg(i) + QString("Words go on. ").repeated(200) + "</p>"});
+    MobiFixture mobi;
+    mobi.text = QByteArray("<p>Words go on and on.</p>").repeated(2000);
+    DocxFixture docx;
+    for (int i = 0; i < 2000; ++i)
+        docx.body += docxPara(docxRun("Words go on and on."));
+    const QByteArray epubBytes = epub.build(), mobiBytes = mobi.build(), docxBytes = docx.build();
+    const struct {
+        const char *name;
+        std::function<void(const BookParseCancelled &)> parse;
+    } readers[] = {
+        {"epub", [&](const BookParseCancelled &c) { parseEpubBytes(epubBytes, BookParseLimits::defaults(), c); }},
+        {"mobi", [&](const BookParseCancelled &c) { parseMobiBytes(mobiBytes, "M", BookParseLimits::defaults(), c); }},
+        {"docx", [&](const BookParseCancelled &c) { parseDocxBytes(docxBytes, "D", "Notes", BookParseLimits::defaults(), c); }},
+    };
+    for (const auto &reader : readers) {
+        const CancelAt never{1 << 30};
+        EXPECT_NO_THROW(reader.parse(never)) << reader.name;
+        EXPECT_GE(*never.calls, 3) << reader.name << " asks as it goes";
+        EXPECT_THROW(reader.parse(CancelAt{3}), ImportCancelledError) << reader.name;
+    }
+
+    // Cancelled while a long book is being read: no temporary copy, no book folder, no row.
+    EpubFixture longBook;
+    for (int i = 0; i < 400; ++i)
+        longBook.docs.append({QString("c%1").arg(i), QString("text/ch%1.xhtml").arg(i),
+                              QString("<h1>Part %1</h1><p>").arg(i) + QString("Words go on and on. ").repeated(400) + "</p>"});
+    bool cancel = false;
+    EXPECT_THROW(importPicked("long.epub", longBook.build(), [&] { return cancel; },
+                              [&](double p) {
+                                  if (p >= 0.15)
+                                      cancel = true;
+                              }),
+                 ImportCancelledError);
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+    EXPECT_TRUE(bookRows().isEmpty());
+}
+
+// An entry name that does not decode ("%" alone) matters only when the book refers to it.
+TEST_F(ImportFixture, AnEntryNameWithAStrayPercentSignIsDecodedOnlyWhenLookedUp)
+{
+    EpubFixture unused;
+    unused.docs = {{"c1", "text/ch1.xhtml", "<h1>One</h1><p>Words.</p>"}};
+    unused.extraFiles = {{"OEBPS/img/50%.png", pngBytes(400, 300)}};
+    EXPECT_EQ(parseEpubBytes(unused.build()).sections.size(), 1);
+
+    EpubFixture used = unused;
+    used.docs = {{"c1", "text/ch1%zz.xhtml", "<h1>One</h1><p>Words.</p>"}};
+    EXPECT_THROW(parseEpubBytes(used.build()), EpubMalformedError);
+}
+
+// A file larger than any reader takes is refused before it is copied.
+TEST_F(ImportFixture, AFileTooLargeForEveryReaderIsNotCopied)
+{
+    const QString path = picked("huge.epub", "PK");
+    QFile file(path);
+    ASSERT_TRUE(file.resize(BookParseLimits::defaults().maxAnyFileBytes() + 1)); // sparse: costs no disk
+    try {
+        runTask(importer().import(ImportFile::fromPath(path), {}, {}));
+        ADD_FAILURE() << "imported";
+    } catch (const BookFileError &e) {
+        EXPECT_STREQ(e.what(), "file too large");
+    }
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+}
+
+// The start-up sweep leaves alone the folder of a book being imported, even one left by an earlier run.
+TEST_F(ImportFixture, TheLeftoverSweepSkipsABookBeingImported)
+{
+    const QByteArray bytes = smallEpub();
+    const QString key = bookKeyOfFile(picked("a.epub", bytes));
+    QDir(booksRoot()).mkpath(key + "/sections");
+    writeFile(booksRoot() + "/" + key + "/sections/9.txt", "from a killed run");
+    const time_t anHourAgo = time(nullptr) - 3600;
+    const utimbuf stale{anHourAgo, anHourAgo};
+    ASSERT_EQ(utime(QFile::encodeName(booksRoot() + "/" + key).constData(), &stale), 0);
+    ImportLeftovers swept{-1, -1};
+    // The sweep runs while the import holds its key (the import waits inside its progress report).
+    const Book book = importPicked("a.epub", bytes, {}, [&](double p) {
+        if (p >= 0.15 && swept.directories < 0)
+            // Before this import's own temporary copy was made, after the folder was left.
+            swept = runTask(sweepImportLeftovers(db(), booksRoot(), QDateTime::currentDateTimeUtc().addSecs(-60)));
+    });
+    EXPECT_EQ(swept.directories, 0);
+    EXPECT_EQ(book.bookKey, key);
+    EXPECT_EQ(bookRows().size(), 1);
+    EXPECT_TRUE(QFile::exists(booksRoot() + "/" + key + "/sections/0.txt"));
 }

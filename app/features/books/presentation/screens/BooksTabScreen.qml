@@ -5,10 +5,12 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
+import Velmora.BookIntake
 
-// The Books tab: a header with the search field and the view switch, the format pills, the featured book
-// and the shelf in a grid or a list; the empty, loading and error views; in selection mode a bar with the
-// count, select all, status, category, remove and cancel. Every value comes from the controller.
+// The Books tab: a header with the add button, the search field and the view switch, the format pills, the
+// imports in progress, the featured book and the shelf in a grid or a list; the empty (with its import and
+// free-libraries actions), loading and error views; in selection mode a bar with the count, select all,
+// status, category, remove and cancel. Every value comes from the controller.
 Item {
     id: root
     property var args
@@ -330,6 +332,36 @@ Item {
                 color: AppColors.text
             }
             Item { Layout.fillWidth: true }
+            // Adding a book opens the import sheet; not while selecting.
+            AbstractButton {
+                id: addButton
+                objectName: "booksAddButton"
+                visible: !root.controller.selectionMode
+                implicitHeight: 36
+                implicitWidth: root.narrow ? 36 : addRow.implicitWidth + 24
+                onClicked: BookIntake.showImportSheet()
+                background: Rectangle { radius: 10; color: AppColors.accent }
+                contentItem: Item {
+                    Row {
+                        id: addRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { name: "add"; size: 18; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            visible: !root.narrow
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("booksAddBook")
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: AppColors.onAccent
+                        }
+                    }
+                }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                ToolTip.visible: root.narrow && hovered
+                ToolTip.text: AppLocalizations.of.tr("booksAddBook")
+                Accessible.name: AppLocalizations.of.tr("booksAddBook")
+            }
             Rectangle {
                 objectName: "booksPickButton"
                 // The pick needs two books to choose between, and none selected.
@@ -446,7 +478,7 @@ Item {
                 AppIcon { Layout.alignment: Qt.AlignHCenter; name: "menu_book"; size: 48; color: AppColors.accent }
                 Text {
                     Layout.fillWidth: true
-                    text: AppLocalizations.of.tr("booksEmptyDescription")
+                    text: AppLocalizations.of.tr("booksEmptyDescription") + " " + AppLocalizations.of.tr("booksEmptyDropHint")
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: AppColors.textSecondary
@@ -460,12 +492,66 @@ Item {
                     font.pointSize: 8
                     color: AppColors.textMuted
                 }
+                // The import action: the import sheet.
+                AbstractButton {
+                    objectName: "booksEmptyAdd"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 6
+                    implicitWidth: emptyAddRow.implicitWidth + 36
+                    implicitHeight: 44
+                    onClicked: BookIntake.showImportSheet()
+                    background: Rectangle { radius: 12; color: AppColors.accent }
+                    contentItem: Item {
+                        Row {
+                            id: emptyAddRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            AppIcon { name: "folder_open"; size: 20; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: AppLocalizations.of.tr("booksAddBook")
+                                font.pixelSize: 15
+                                font.weight: Font.Medium
+                                color: AppColors.onAccent
+                            }
+                        }
+                    }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    Accessible.name: AppLocalizations.of.tr("booksAddBook")
+                }
+                // The browse-free action: the sheet of free public-domain sources.
+                AbstractButton {
+                    objectName: "booksEmptyBrowseFree"
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: freeRow.implicitWidth + 32
+                    implicitHeight: 38
+                    onClicked: BookIntake.showFreeSources(0)
+                    background: Rectangle { radius: height / 2; color: "transparent"; border.width: 1; border.color: AppColors.border }
+                    contentItem: Item {
+                        Row {
+                            id: freeRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            AppIcon { name: "public"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: AppLocalizations.of.tr("booksBrowseFreeBraries")
+                                font.pixelSize: 14
+                                color: AppColors.text
+                            }
+                        }
+                    }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    Accessible.name: AppLocalizations.of.tr("booksBrowseFreeBraries")
+                }
             }
 
+            // Only a search can empty a shelf that is not empty (imports running keep the empty view away too).
             Text {
+                objectName: "booksNoMatches"
                 anchors.centerIn: parent
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
-                         && root.controller.books.length === 0
+                         && root.controller.books.length === 0 && root.controller.searchQuery.trim().length > 0
                 text: AppLocalizations.of.tr("booksNoMatches", root.controller.searchQuery.trim())
                 color: AppColors.textMuted
             }
@@ -473,13 +559,24 @@ Item {
             Flickable {
                 id: flick
                 anchors.fill: parent
-                visible: !root.controller.loading && !root.controller.showEmpty && root.controller.books.length > 0
+                visible: !root.controller.loading && !root.controller.showEmpty
+                         && (root.controller.books.length > 0 || imports.cards.length > 0 || imports.jobCards.length > 0)
                 contentHeight: content.implicitHeight + 24
                 clip: true
                 ColumnLayout {
                     id: content
                     width: flick.width
                     spacing: 12
+
+                    // Imports running, waiting or just ended: one card each (nothing while there are none).
+                    BookImportsInProgress {
+                        id: imports
+                        objectName: "booksImportsInProgress"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: root.gutter
+                        Layout.rightMargin: root.gutter
+                        Layout.preferredHeight: implicitHeight
+                    }
 
                     // The featured book: the one read most recently.
                     Rectangle {

@@ -7,7 +7,7 @@
 #include "core/logging/log.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
-#include "features/book_intake/data/portal_folder_picker.h"
+#include "core/desktop/file_dialogs.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/domain/book.h"
 #include "features/books/domain/book_view_rules.h"
@@ -358,9 +358,10 @@ void BookCustomizeController::pickFromGallery()
 {
     if (m_saving)
         return;
-    auto picking = pickFilesWithPortal(l10n("novelCustomizeChooseCover"),
-                                       {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                        QStringLiteral("webp"), QStringLiteral("gif")});
+    auto picking = FileDialogs::pickFiles(l10n("novelCustomizeChooseCover"),
+                                         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                          QStringLiteral("webp"), QStringLiteral("gif")},
+                                         false);
     [](QPointer<BookCustomizeController> self, QCoro::Task<QStringList> picking) -> QCoro::Task<> {
         QStringList paths;
         try {

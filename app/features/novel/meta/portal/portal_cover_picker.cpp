@@ -1,19 +1,19 @@
 #include "features/novel/meta/portal/portal_cover_picker.h"
 
-#include "features/book_intake/data/portal_folder_picker.h"
+#include "core/desktop/file_dialogs.h"
 #include "features/novel/meta/data/cover_image_file.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/novel.h"
 
 namespace {
 
-class PortalCoverPicker : public CoverImagePicker
+class DialogCoverPicker : public CoverImagePicker
 {
 public:
     QCoro::Task<std::optional<QString>> pickImage() override
     {
         const QStringList extensions{"jpg", "jpeg", "png", "webp", "gif", "bmp"};
-        auto picking = pickFilesWithPortal(AppLocalizations::of().text(L10n::novelCustomizeChooseCover), extensions);
+        auto picking = FileDialogs::pickFiles(AppLocalizations::of().text(L10n::novelCustomizeChooseCover), extensions, false);
         const QStringList paths = co_await picking;
         if (paths.isEmpty())
             co_return std::nullopt;
@@ -25,5 +25,5 @@ public:
 
 void registerNovelMetaPortal()
 {
-    CoverImagePicker::installFactory([] { return std::make_unique<PortalCoverPicker>(); });
+    CoverImagePicker::installFactory([] { return std::make_unique<DialogCoverPicker>(); });
 }

@@ -1,4 +1,4 @@
 #pragma once
 
-// Installs the desktop portal's file chooser as the customise sheet's picture chooser (one picture file).
+// Installs the desktop's file dialog as the customise sheet's picture chooser (one picture file).
 void registerNovelMetaPortal();

@@ -2,6 +2,7 @@ import QtQuick
 import Velmora.Components
 import Velmora.Reader.Sheets
 import Velmora.Reader.Screen
+import Velmora.Desktop
 
 // The reader settings in the side panel over the reader. The screen's settings slot loads this view, calls
 // `open()` and unloads it again on `closed()`; reload and report go back to the screen.
@@ -31,6 +32,8 @@ Item {
             rightToLeft: panel.controller ? panel.controller.isBook && panel.controller.textRightToLeft : false
             hasReload: panel.webNovel
             hasReport: panel.webNovel
+            // Fonts and background pictures come from the desktop's file dialog.
+            filePicker: (kind, multiple, done) => FileDialogs.pick(kind, multiple, done)
             onReloadChapter: panel.controller.reloadChapter()
             onReportChapter: panel.controller.runAction("report")
             onTermRulesRequested: key => panel.controller.runAction("termRules")

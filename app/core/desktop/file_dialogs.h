@@ -1,0 +1,59 @@
+#pragma once
+
+// The toolkit's file and folder dialogs for every picker (book files, linked folders, covers, fonts, reader
+// backgrounds): the platform's native dialog, or the desktop portal's where the platform theme chooses it, else
+// Qt's own, so a desktop without a session bus or a file-chooser portal still gets a dialog. Local paths only:
+// a non-local address the dialog answers is dropped with a log line.
+
+#include <QCoro/QCoroTask>
+#include <QJSValue>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+struct FileDialogRequest {
+    QString title;
+    QStringList extensions; // without dots; empty offers every file
+    bool multiple = false;
+    bool folder = false;
+};
+
+namespace FileDialogs {
+
+// Files with one of the extensions (case-insensitive; the rest of what is picked is dropped). Empty when the
+// user cancels or no dialog can be shown (logged).
+QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple);
+// One folder; none when the user cancels or no dialog can be shown.
+QCoro::Task<std::optional<QString>> pickFolder(QString title);
+
+// The local paths of a dialog's answer, in order; a non-local address is dropped and logged.
+QStringList localPathsOf(const QList<QUrl> &urls);
+// The paths whose extension is one of `extensions` (all of them when `extensions` is empty).
+QStringList withExtensions(const QStringList &paths, const QStringList &extensions);
+
+// Tests put a fake in place of the dialog (the answer as the dialog gives it: addresses); an empty function
+// puts the dialog back.
+using Runner = std::function<QCoro::Task<QList<QUrl>>(FileDialogRequest)>;
+void setRunnerForTests(Runner runner);
+
+} // namespace FileDialogs
+
+// The dialogs for QML: `pick(kind, multiple, done)` with kind "font" or "image" calls `done` with the picked
+// paths (an empty list when nothing was picked).
+class FileDialogsQml : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(FileDialogs)
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    static FileDialogsQml *create(QQmlEngine *, QJSEngine *) { return new FileDialogsQml; }
+    Q_INVOKABLE void pick(const QString &kind, bool multiple, const QJSValue &done);
+};
