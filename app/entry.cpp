@@ -1,7 +1,7 @@
 #include "entry_api.h"
 
 #include "core/desktop/host_channels.h"
-#include "core/startup/app_main.h"
+#include "app/startup/app_main.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>

@@ -118,9 +118,11 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
     EXPECT_EQ(byArgs[1], 245);
     EXPECT_EQ(byArgs[2], 54);
     EXPECT_EQ(byArgs[3], 6);
-    EXPECT_EQ(plural, 79);
+    // 79 plurals and 66 with one and other as first written, then ten counted texts ("1 sections", "Added 1
+    // books", ...) got the singular they lacked.
+    EXPECT_EQ(plural, 89);
     EXPECT_EQ(withZero, 10);
-    EXPECT_EQ(oneAndOther, 66);
+    EXPECT_EQ(oneAndOther, 76);
     EXPECT_EQ(otherOnly, 3);
     EXPECT_EQ(grouped, 1);
 }
@@ -235,6 +237,11 @@ TEST(CatalogueOutputs, LanguagesKeepTheirOwnPluralForms)
     // German puts a plural where English inserts the number directly.
     EXPECT_EQ(catalogue("en")->text(L10n::settingsStatsLedeSame, 1), "About the same as the day before.");
     EXPECT_EQ(catalogue("de")->text(L10n::settingsStatsLedeMore, "2 h", 7), "Das sind 2 h mehr als in den 7 Tagen davor.");
+    // A counted text has its singular in the languages that inflect, and keeps one text where the language has one.
+    EXPECT_EQ(catalogue("en")->text(L10n::booksDetailSections, 1), "1 section");
+    EXPECT_EQ(catalogue("en")->text(L10n::booksDetailSections, 2), "2 sections");
+    EXPECT_EQ(catalogue("de")->text(L10n::booksImportedCount, 1), "1 Buch zum Regal hinzugefügt");
+    EXPECT_EQ(catalogue("ja")->text(L10n::booksDetailSections, 1), "1 セクション");
     // A plural with only the other form uses it for 1 too.
     EXPECT_EQ(catalogue("en")->text(L10n::libraryGroupSourcesSubtitle, 1), "This novel is in your library from 1 sources");
 }
@@ -469,6 +476,45 @@ TEST(RussianCatalogue, PluralFormsFollowTheLastDigits)
     // two plural parts choose their forms independently
     EXPECT_EQ(ru->text(L10n::downloadsSpendConfirm, 21, 3),
               QStringLiteral("Потратить 21 монету на скачивание 3 глав?"));
+}
+
+// A count right before "монет", "глав" or "книг" takes the noun's form for that count: 1 and 21 one, 2 and 22
+// few, 5 many.
+TEST(RussianCatalogue, CoinChapterAndBookCountsTakeTheirForms)
+{
+    const auto ru = catalogue("ru");
+    const struct
+    {
+        qint64 count;
+        const char *earned;
+        const char *watch;
+        const char *ahead;
+        const char *keep;
+        const char *queued;
+    } cases[] = {
+        {1, "+1 монета получена!", "заработать 1 монету", "1 глава заранее", "Оставить 1 последнюю главу",
+         "1 книга импортируется в фоне."},
+        {2, "+2 монеты получены!", "заработать 2 монеты", "2 главы заранее", "Оставить 2 последние главы",
+         "2 книги импортируются в фоне."},
+        {5, "+5 монет получено!", "заработать 5 монет", "5 глав заранее", "Оставить 5 последних глав",
+         "5 книг импортируются в фоне."},
+        {21, "+21 монета получена!", "заработать 21 монету", "21 глава заранее", "Оставить 21 последнюю главу",
+         "21 книга импортируется в фоне."},
+        {22, "+22 монеты получены!", "заработать 22 монеты", "22 главы заранее", "Оставить 22 последние главы",
+         "22 книги импортируются в фоне."},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ru->text(L10n::coinsEarned, c.count), QString::fromUtf8(c.earned)) << c.count;
+        EXPECT_EQ(ru->text(L10n::coinsWatchAdCta, c.count), QStringLiteral("Посмотреть рекламу · ") + QString::fromUtf8(c.watch))
+            << c.count;
+        EXPECT_EQ(ru->text(L10n::autoDownloadAheadValue, c.count), QString::fromUtf8(c.ahead)) << c.count;
+        EXPECT_EQ(ru->text(L10n::autoDownloadKeepValue, c.count), QString::fromUtf8(c.keep)) << c.count;
+        EXPECT_EQ(ru->text(L10n::discoverEpubsQueued, c.count), QString::fromUtf8(c.queued)) << c.count;
+    }
+    // after "не хватает" and "из" the noun is genitive: singular for 1 and 21, plural otherwise
+    EXPECT_EQ(ru->text(L10n::readerAdEarnCoins, 21), QStringLiteral("Не хватает 21 монеты на час без рекламы — заработайте"));
+    EXPECT_EQ(ru->text(L10n::readerAdEarnCoins, 22), QStringLiteral("Не хватает 22 монет на час без рекламы — заработайте"));
+    EXPECT_EQ(ru->text(L10n::epubExportDownloadedOf, 1, 21), QStringLiteral("Загружено 1 из 21 главы"));
 }
 
 TEST(RussianCatalogue, NumbersQuotesAndArgumentOrder)

@@ -1460,7 +1460,7 @@ const char16_t pool[] =
     u"mengunduh"
     u"mengekstrak"
     u"dalam antrean"
-    u"pustaka"
+    u"offline"
     u"Pustaka "
     u"Sampai bab"
     u"Bab akhir harus antara 1 dan "

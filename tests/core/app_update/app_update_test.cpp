@@ -8,7 +8,7 @@
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
-#include "core/startup/app_update_wiring.h"
+#include "app/startup/app_update_wiring.h"
 #include "core/state/app_scope.h"
 #include "features/library/presentation/providers/library_banners.h"
 #include "support/fake_clock.h"

@@ -3,7 +3,7 @@
 #include "core/desktop/host_channels.h"
 #include "core/logging/log.h"
 #include "core/router/resume_last_read_notifier.h"
-#include "core/startup/app_main.h"
+#include "app/startup/app_main.h"
 #include "core/state/app_scope.h"
 #include "entry_api.h"
 #include "method_codec.h"

@@ -1,4 +1,4 @@
-#include "core/startup/app_update_wiring.h"
+#include "app/startup/app_update_wiring.h"
 
 #include "app/app_version.h"
 #include "app/launch_prompts.h"

@@ -6,8 +6,8 @@
 #include "core/analytics/analytics_service.h"
 #include "core/notifications/notification_service.h"
 #include "core/perf/perf_tier.h"
-#include "core/startup/app_main.h"
-#include "core/startup/app_update_wiring.h"
+#include "app/startup/app_main.h"
+#include "app/startup/app_update_wiring.h"
 
 #include "app/root_view.h"
 #include "core/config/preference_store.h"
@@ -38,6 +38,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "app/root_shell.h"
+#include "core/startup/startup_steps.h"
 #include "core/startup/startup_trace.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
@@ -67,89 +68,6 @@
 #include <QTimer>
 #include <optional>
 
-namespace {
-
-// The preference store, opened from the application-data directory.
-QCoro::Task<PreferenceStore *> obtainPreferenceStore()
-{
-    co_return &AppScope::instance().prefs();
-}
-
-// Opens the database; a failure is logged and the UI still starts without it.
-QCoro::Task<> initDatabase()
-{
-    try {
-        auto opening = DatabaseService::instance().init();
-        co_await std::move(opening);
-        logRaw(QStringLiteral("[main] DB init done"));
-    } catch (...) {
-        logRaw(QStringLiteral("[main] DB init failed (continuing to runApp): ")
-               + describeException(std::current_exception()));
-    }
-}
-
-// The seven storage roots, started together and awaited together; every one runs to its end and the first
-// failure is logged once.
-QCoro::Task<> initStorageRoots()
-{
-    // Every awaited task is a named local: GCC 12 can destroy temporaries of a co_await expression twice.
-    auto roots = AppMain::guard(QStringLiteral("storage roots"), []() -> QCoro::Task<> {
-        std::vector<QCoro::Task<>> inits;
-        inits.push_back(ChapterStorage::init());
-        inits.push_back(BookStorage::init());
-        inits.push_back(ReaderBackgroundStorage::init());
-        inits.push_back(ReaderFontStorage::init());
-        inits.push_back(NovelCoverStorage::init());
-        inits.push_back(CharacterPortraitStorage::init());
-        inits.push_back(RemoteBookCoverStorage::init());
-        std::exception_ptr first;
-        for (QCoro::Task<> &init : inits) {
-            try {
-                co_await std::move(init);
-            } catch (...) {
-                if (!first)
-                    first = std::current_exception();
-            }
-        }
-        if (first)
-            std::rethrow_exception(first);
-    });
-    co_await std::move(roots);
-}
-
-// The portrait files that cast rows still name.
-QCoro::Task<QSet<QString>> portraitFilesInUse()
-{
-    auto query = DatabaseService::instance().db().select(
-        QStringLiteral("SELECT portrait_path FROM novel_cast_members WHERE portrait_path IS NOT NULL"));
-    const QList<SqlRow> rows = co_await query;
-    QSet<QString> files;
-    for (const SqlRow &row : rows) {
-        const SqlValue value = row.value(u"portrait_path");
-        if (const QString *name = std::get_if<QString>(&value))
-            files.insert(*name);
-    }
-    co_return files;
-}
-
-// The installed application's version, or none.
-QCoro::Task<std::optional<QString>> packageVersion()
-{
-    const QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty()) {
-        logRaw(QStringLiteral("[main] PackageInfo.fromPlatform failed: no version information"));
-        co_return std::nullopt;
-    }
-    co_return version;
-}
-
-// An item shared to the application before it started: this platform has no such hand-over.
-QCoro::Task<std::optional<QString>> initialSharedMedia()
-{
-    co_return std::nullopt;
-}
-
-} // namespace
 
 AppMain::AppMain(QStringList arguments, QQuickWindow *window, QObject *parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_window(window)
@@ -161,14 +79,7 @@ AppMain::~AppMain() = default;
 
 QCoro::Task<> AppMain::guard(QString label, std::function<QCoro::Task<>()> action)
 {
-    try {
-        auto task = action();
-        co_await std::move(task);
-    } catch (...) {
-        // C++ exceptions carry no stack trace; the error text is the whole report.
-        logRaw(QStringLiteral("[main] ") + label + QStringLiteral(" failed (continuing): ")
-               + describeException(std::current_exception()));
-    }
+    return guardStartupStep(std::move(label), std::move(action));
 }
 
 void AppMain::start()
