@@ -16,6 +16,15 @@ if(CCACHE_PROGRAM)
       ${CCACHE_PROGRAM})
 endif()
 
+# Split debug information (VELMORA_SPLIT_DWARF, on): the compiler writes each object's debug information into a
+# .dwo file beside it, and the object keeps only line tables and a reference. Links then copy a fraction of
+# what they did: every test program linked the full debug information of each area it uses (half a gigabyte
+# each). Debuggers read the .dwo files from the build folder, so nothing is lost there.
+option(VELMORA_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+if(VELMORA_SPLIT_DWARF)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+endif()
+
 # The linker: mold or lld link the many test executables several times faster than the default. Absent both,
 # the default linker is used.
 include(CheckLinkerFlag)
@@ -79,4 +88,36 @@ function(velmora_unity target)
     set(U_BATCH 8)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+endfunction()
+
+# velmora_lean_debug(<target>...): line tables only (-g1): enough for stack traces, failure lines and the
+# sanitizers' reports, at a fraction of the compile time, link time and disk of full debug information. For
+# benchmark programs and the toolkit's generated QML cache code; the application's own code keeps full debug
+# information.
+function(velmora_lean_debug)
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  endforeach()
+endfunction()
+
+# velmora_test_code(<target>...): test programs are compiled for debugging (-Og) with line tables (-g1). Their
+# own code is run, never measured, and the code under test comes optimised from the areas' libraries; the
+# optimiser's full work on GoogleTest bodies was the largest single cost of a clean build. A target that reuses
+# the tests' precompiled header must be compiled with the same flags as the header.
+function(velmora_test_code)
+  foreach(target ${ARGN})
+    velmora_lean_debug(${target})
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  endforeach()
+endfunction()
+
+# velmora_no_autogen(<target>...): the object libraries the toolkit makes beside a QML module or a resource
+# (<target>_resources_<n>, <target>_qmlcache) hold generated code with nothing to moc; without this each costs
+# an autogen run and the compile of an empty file.
+function(velmora_no_autogen)
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    endif()
+  endforeach()
 endfunction()

@@ -25,7 +25,16 @@ function(velmora_area name)
       NO_PLUGIN
       RESOURCE_PREFIX /qt/qml
       QML_FILES ${A_QML_FILES}
-      RESOURCES ${A_RESOURCES})
+      RESOURCES ${A_RESOURCES}
+      OUTPUT_TARGETS generated_targets)
+    velmora_no_autogen(${generated_targets})
+    # The QML cache code generated from the module's QML files: line tables only (see velmora_lean_debug).
+    get_target_property(area_sources ${name} SOURCES)
+    list(FILTER area_sources INCLUDE REGEX "/\\.rcc/qmlcache/.*_(qml|js|mjs)\\.cpp$")
+    if(area_sources)
+      set_source_files_properties(${area_sources} PROPERTIES
+        COMPILE_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+    endif()
     target_link_libraries(${name} PUBLIC Qt6::Qml Qt6::Quick)
     if(A_QML_REGISTER)
       set(register ${A_QML_REGISTER})
@@ -80,6 +89,7 @@ function(velmora_test name)
   cmake_parse_arguments(T "QT_TEST" "" "SOURCES;AREAS;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velmora_use_pch(${name} TEST)
+  velmora_test_code(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/app)
   velmora_link_areas(${name} ${T_AREAS})
