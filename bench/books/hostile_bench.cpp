@@ -27,7 +27,6 @@
 #include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -61,6 +60,19 @@ QString pictureBook(int references)
     return path;
 }
 
+// The peak resident memory of this process image. Not getrusage's figure: Linux carries that one over from the
+// parent through fork and exec, so a child of a large parent would report the parent's size.
+long long peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 // The child's side: one import into a fresh data folder; prints its time and its peak resident memory.
 int importOnce(const QString &path)
 {
@@ -75,9 +87,7 @@ int importOnce(const QString &path)
         clock.start();
         TaskOutcome<Book> outcome = awaitTask(importer.import(ImportFile::fromPath(path), {}, {}), 600000);
         const qint64 ms = clock.elapsed();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("%lld %ld\n", static_cast<long long>(ms), usage.ru_maxrss);
+        std::printf("%lld %lld\n", static_cast<long long>(ms), peakResidentKiB());
         status = outcome.ok() ? 0 : 1;
         awaitTask(db.close());
     }
@@ -107,14 +117,20 @@ QString longBook(bool oneChapter)
 {
     const QString path = scratch().filePath(QStringLiteral("long-%1.epub").arg(oneChapter));
     if (!QFile::exists(path)) {
-        const QString paragraph = QStringLiteral("<p>Words go on and on, and the reader keeps reading them.</p>");
+        // Numbered paragraphs, so that the chapters compress like prose and stay under the archive's ratio cap.
+        const auto paragraphs = [](int from, int count) {
+            QString out;
+            for (int i = from; i < from + count; ++i)
+                out += QStringLiteral("<p>Words go on and on, %1 times, as the reader keeps reading.</p>").arg(i * 7919);
+            return out;
+        };
         EpubFixture f;
         if (oneChapter) {
-            f.docs = {{"c0", "text/ch0.xhtml", "<h1>One</h1>" + paragraph.repeated(16 << 20 >> 6)}};
+            f.docs = {{"c0", "text/ch0.xhtml", "<h1>One</h1>" + paragraphs(0, 16 << 20 >> 6)}};
         } else {
             for (int i = 0; i < 1000; ++i)
                 f.docs.append({QString("c%1").arg(i), QString("text/ch%1.xhtml").arg(i),
-                               QString("<h1>Part %1</h1>").arg(i) + paragraph.repeated(16 << 10 >> 6)});
+                               QString("<h1>Part %1</h1>").arg(i) + paragraphs(i << 8, 16 << 10 >> 6)});
         }
         writeFile(path, f.build());
     }

@@ -700,11 +700,12 @@ LocalImportResult EpubReader::run()
                                     return std::nullopt;
                                 return fragment.isEmpty() ? doc : doc + u'#' + fragment;
                             }};
+        const std::function<void()> checkpoint = [this] { throwIfParseCancelled(m_cancelled); };
         const HtmlImageCallback imageCallback = [&](const QString &src) -> std::optional<QString> {
             sources.append(src);
             return navImageMarker(int(sources.size() - 1));
         };
-        QString marked = carried + navAnchorMarker(docKey) + htmlToPlain(html, imageCallback, &scope);
+        QString marked = carried + navAnchorMarker(docKey) + htmlToPlain(html, imageCallback, &scope, checkpoint);
         QList<LocalImportImage> images;
         if (!visibleOf(marked).isEmpty()) {
             marked = remapImageMarkers(marked, [&](int index) -> std::optional<int> {
