@@ -161,10 +161,11 @@ QString attributeValue(const QList<Attribute> &attrs, const QString &name, bool 
 
 QStringList typeWords(const QList<Attribute> &attrs)
 {
+    // Compiled once: this runs for every tag of a chapter.
+    static const QRegularExpression whitespace = compiled(QStringLiteral("\\s+"));
     QStringList words;
     for (const QString &name : {QStringLiteral("epub:type"), QStringLiteral("role")})
-        words += attributeValue(attrs, name).toLower().split(QRegularExpression(QStringLiteral("\\s+")),
-                                                             Qt::SkipEmptyParts);
+        words += attributeValue(attrs, name).toLower().split(whitespace, Qt::SkipEmptyParts);
     return words;
 }
 
