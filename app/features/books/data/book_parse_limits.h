@@ -27,6 +27,9 @@ struct BookParseLimits
     // small the picture.
     qint64 maxPictureReferences = 100000;
 
+    // Sections of one book (EPUB, MOBI, DOCX): every one is held, with its blocks, until the book is stored.
+    qint64 maxSections = 50000;
+
     // The largest file any reader takes: a picked, dropped or opened file past it is not even copied.
     qint64 maxAnyFileBytes() const
     {

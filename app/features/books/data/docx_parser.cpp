@@ -136,7 +136,7 @@ public:
     DocxReader(const QByteArray &bytes, QString fallbackTitle, QString notesTitle, const BookParseLimits &limits,
                BookParseCancelled cancelled)
         : m_zip(openZip(bytes, limits)), m_cancelled(std::move(cancelled)), m_fallbackTitle(std::move(fallbackTitle)),
-          m_notesTitle(std::move(notesTitle))
+          m_notesTitle(std::move(notesTitle)), m_maxSections(limits.maxSections)
     {
     }
 
@@ -193,6 +193,7 @@ private:
     ZipArchive m_zip;
     BookParseCancelled m_cancelled;
     QString m_fallbackTitle, m_notesTitle;
+    qint64 m_maxSections;
     std::optional<QString> m_coreTitle, m_coreCreator;
     QHash<QString, QString> m_external, m_internal;
     pugi::xml_document m_footnotesDoc, m_endnotesDoc;
@@ -591,6 +592,9 @@ QList<LocalImportSection> DocxReader::sectionsByHeadingStyle()
             headings.append(i);
     if (headings.size() < 2)
         return sectionsByText();
+    // A section per heading, each held with its blocks until the book is stored.
+    if (headings.size() > m_maxSections)
+        throw DocxMalformedError(QStringLiteral("too many sections"));
 
     QList<LocalImportSection> sections;
     auto emitSection = [&](const QString &title, qsizetype from, qsizetype to, const QString &lead, bool skipTitles) {

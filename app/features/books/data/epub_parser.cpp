@@ -195,7 +195,7 @@ class EpubReader
 public:
     EpubReader(const QByteArray &bytes, const BookParseLimits &limits, BookParseCancelled cancelled)
         : m_zip(openZip(bytes, limits)), m_maxPictureReferences(limits.maxPictureReferences),
-          m_cancelled(std::move(cancelled))
+          m_maxSections(limits.maxSections), m_cancelled(std::move(cancelled))
     {
         // Any encryption manifest means DRM (font obfuscation included); checked before anything else.
         for (const ZipArchive::Entry &e : m_zip.entries()) {
@@ -279,9 +279,16 @@ private:
     QList<LocalImportImage> extractSectionImages(const QString &dir, const QString &html);
     QList<SpineFile> splitAtTocEntries(const QList<SpineFile> &files, const QList<TocNode> &toc);
     QList<LocalImportBlock> blocksOf(const SpineFile &piece);
+    // Documents and the pieces cut from them are held until the book is stored: past the cap the book is refused.
+    void checkHeld(qsizetype held) const
+    {
+        if (held > m_maxSections)
+            throw EpubMalformedError(QStringLiteral("too many sections"));
+    }
 
     ZipArchive m_zip;
     qint64 m_maxPictureReferences;
+    qint64 m_maxSections;
     qint64 m_pictureReferences = 0;
     BookParseCancelled m_cancelled;
     QHash<QString, const ZipArchive::Entry *> m_byCanonical;
@@ -404,6 +411,7 @@ QList<SpineFile> EpubReader::splitAtTocEntries(const QList<SpineFile> &files, co
         byHref[n.href].append(n);
     QList<SpineFile> out;
     for (const SpineFile &file : files) {
+        checkHeld(out.size());
         const auto group = byHref.constFind(file.href);
         if (group == byHref.constEnd()) {
             out.append(file);
@@ -499,6 +507,7 @@ QList<SpineFile> EpubReader::splitAtTocEntries(const QList<SpineFile> &files, co
             out.append(f);
         }
     }
+    checkHeld(out.size());
     return out;
 }
 
@@ -691,11 +700,12 @@ LocalImportResult EpubReader::run()
                                     return std::nullopt;
                                 return fragment.isEmpty() ? doc : doc + u'#' + fragment;
                             }};
+        const std::function<void()> checkpoint = [this] { throwIfParseCancelled(m_cancelled); };
         const HtmlImageCallback imageCallback = [&](const QString &src) -> std::optional<QString> {
             sources.append(src);
             return navImageMarker(int(sources.size() - 1));
         };
-        QString marked = carried + navAnchorMarker(docKey) + htmlToPlain(html, imageCallback, &scope);
+        QString marked = carried + navAnchorMarker(docKey) + htmlToPlain(html, imageCallback, &scope, checkpoint);
         QList<LocalImportImage> images;
         if (!visibleOf(marked).isEmpty()) {
             marked = remapImageMarkers(marked, [&](int index) -> std::optional<int> {
@@ -714,6 +724,7 @@ LocalImportResult EpubReader::run()
         }
         if (!visibleOf(marked).isEmpty() || !images.isEmpty()) {
             kept.append({item.href, docKey, marked, images, std::nullopt});
+            checkHeld(kept.size());
             carried.clear();
         } else {
             carried = anchorMarkersOf(marked);

@@ -161,10 +161,11 @@ QString attributeValue(const QList<Attribute> &attrs, const QString &name, bool 
 
 QStringList typeWords(const QList<Attribute> &attrs)
 {
+    // Compiled once: this runs for every tag of a chapter.
+    static const QRegularExpression whitespace = compiled(QStringLiteral("\\s+"));
     QStringList words;
     for (const QString &name : {QStringLiteral("epub:type"), QStringLiteral("role")})
-        words += attributeValue(attrs, name).toLower().split(QRegularExpression(QStringLiteral("\\s+")),
-                                                             Qt::SkipEmptyParts);
+        words += attributeValue(attrs, name).toLower().split(whitespace, Qt::SkipEmptyParts);
     return words;
 }
 
@@ -504,13 +505,22 @@ QString decodeHtmlEntities(const QString &input)
     return text;
 }
 
-QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const HtmlLinkScope *links)
+QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const HtmlLinkScope *links,
+                    const std::function<void()> &checkpoint)
 {
+    const auto check = [&checkpoint] {
+        if (checkpoint)
+            checkpoint();
+    };
     QString s = stripNonCharacters(html);
-    for (const char *element : {"head", "script", "style"})
+    for (const char *element : {"head", "script", "style"}) {
+        check();
         s = removeElements(s, QLatin1String(element));
+    }
+    check();
     if (links)
         s = markAnchorsAndLinks(s, *links);
+    check();
 
     static const QRegularExpression blockBoundary = compiled(
         QStringLiteral("</\\s*(p|div|li|h[1-6]|tr|blockquote|section|article|figcaption|figure)\\s*>"
@@ -519,14 +529,22 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
         QRegularExpression::CaseInsensitiveOption);
     s = replaceUpTo(s, s.lastIndexOf(u'>') + 1, blockBoundary,
                     [](const QRegularExpressionMatch &) { return QString(QChar(0)); });
+    check();
     if (image)
         s = markStandaloneImages(s, image);
-    s = decodeHtmlEntities(removeTags(s));
+    check();
+    s = removeTags(s);
+    check();
+    s = decodeHtmlEntities(s);
+    check();
 
     const QStringList pieces = s.split(QChar(0));
     if (!links) {
         QStringList kept;
+        qsizetype seen = 0;
         for (const QString &p : pieces) {
+            if (seen++ % 1024 == 0)
+                check();
             QString c = collapsePlain(p);
             if (!c.isEmpty())
                 kept.append(c);
@@ -535,7 +553,10 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
     }
     QStringList collapsed;
     collapsed.reserve(pieces.size());
-    for (const QString &p : pieces)
+    for (const QString &p : pieces) {
+        if (collapsed.size() % 1024 == 0)
+            check();
         collapsed.append(collapseMarkedParagraph(p));
+    }
     return joinMarkedParagraphs(collapsed, QStringLiteral("\n\n"));
 }

@@ -19,7 +19,10 @@ using HtmlImageCallback = std::function<std::optional<QString>(const QString &sr
 
 // HTML or XHTML to plain paragraphs separated by "\n\n", by a fixed sequence of whole-text passes (no
 // document tree), so unbalanced fragments convert like whole documents. Every pass is linear in the input.
-QString htmlToPlain(const QString &html, const HtmlImageCallback &image = {}, const HtmlLinkScope *links = nullptr);
+// `checkpoint`, when given, is called between the passes and between paragraphs; a caller that must stop (a
+// cancelled import) throws from it, so one huge document does not hold the stop up until it is converted.
+QString htmlToPlain(const QString &html, const HtmlImageCallback &image = {}, const HtmlLinkScope *links = nullptr,
+                    const std::function<void()> &checkpoint = {});
 
 // The source of every img or image tag with a quoted src, xlink:href or href value, in document order.
 QStringList imageSourcesOf(const QString &html);

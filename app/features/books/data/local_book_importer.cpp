@@ -444,7 +444,7 @@ struct LocalBookImporter::Parsed
     LocalImportResult parsed;
 };
 
-LocalBookImporter::LocalBookImporter(AppDatabase &db) : m_db(db) {}
+LocalBookImporter::LocalBookImporter(AppDatabase &db, const BookParseLimits &limits) : m_db(db), m_limits(limits) {}
 
 LocalBookImporter &LocalBookImporter::instance() { return AppScope::instance().get<LocalBookImporter>(); }
 
@@ -499,7 +499,7 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
             QStringLiteral("the picked file has no byte stream: the file dialog must be asked to provide one"));
     report(onProgress, 0.02);
     // Nothing is copied of a file no reader would take.
-    const qint64 maxBytes = BookParseLimits::defaults().maxAnyFileBytes();
+    const qint64 maxBytes = m_limits.maxAnyFileBytes();
     if (file.size > maxBytes)
         throwFileTooLarge();
     std::shared_ptr<QIODevice> stream = file.stream;
@@ -867,7 +867,7 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
         break;
     }
     case BookFormat::epub: {
-        auto reading = parseEpubAtPath(tempPath, BookParseLimits::defaults(), parseCancelled);
+        auto reading = parseEpubAtPath(tempPath, m_limits, parseCancelled);
         out.parsed = co_await reading;
         break;
     }
@@ -879,13 +879,13 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
         break;
     }
     case BookFormat::docx: {
-        auto reading = parseDocxAtPath(tempPath, fallback, notesSectionTitle, BookParseLimits::defaults(), parseCancelled);
+        auto reading = parseDocxAtPath(tempPath, fallback, notesSectionTitle, m_limits, parseCancelled);
         LocalImportResult docx = co_await reading;
         out.parsed = labelUntitledSections(std::move(docx));
         break;
     }
     case BookFormat::mobi: {
-        auto reading = parseMobiAtPath(tempPath, fallback, BookParseLimits::defaults(), parseCancelled);
+        auto reading = parseMobiAtPath(tempPath, fallback, m_limits, parseCancelled);
         LocalImportResult mobi = co_await reading;
         out.parsed = labelUntitledSections(std::move(mobi));
         break;

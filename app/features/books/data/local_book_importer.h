@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/book_parse_limits.h"
 #include "features/books/data/local_import_result.h"
 #include "features/books/domain/book.h"
 
@@ -128,7 +129,8 @@ bool isDisposableSharedCopy(const QString &path);
 class LocalBookImporter
 {
 public:
-    explicit LocalBookImporter(AppDatabase &db);
+    // `limits`: the caps of the copy and of the readers (tests lower them).
+    explicit LocalBookImporter(AppDatabase &db, const BookParseLimits &limits = BookParseLimits::defaults());
     virtual ~LocalBookImporter() = default;
     // The application's importer, over the application's database.
     static LocalBookImporter &instance();
@@ -182,4 +184,5 @@ private:
                                  std::optional<QString> sourceUrl, std::optional<QString> &createdKey);
 
     AppDatabase &m_db;
+    const BookParseLimits m_limits;
 };

@@ -139,7 +139,7 @@ QString linkFilepos(const QString &html, QByteArrayView textBytes, bool isUtf8)
     return rewritten;
 }
 
-QList<LocalImportSection> sectionsFromHtml(QString html,
+QList<LocalImportSection> sectionsFromHtml(QString html, qint64 maxSections,
                                            const std::function<std::optional<LocalImportImage>(qint64)> &imageFor)
 {
     // 1. Pictures become numbered slots between U+0001 characters.
@@ -182,14 +182,23 @@ QList<LocalImportSection> sectionsFromHtml(QString html,
     static const QRegularExpression chapterBreak = ci(QStringLiteral("<mbp:pagebreak\\b[^>]*>|(?=<h[1-3][\\s>/])"));
     QStringList parts;
     {
+        // Every part is held until the book is stored, and the sections come from them; blank ones are dropped.
+        const auto addPart = [&](qsizetype from, qsizetype to) {
+            const QStringView part = QStringView(html).mid(from, to - from);
+            if (part.trimmed().isEmpty())
+                return;
+            if (parts.size() >= maxSections)
+                throw MobiMalformedError(QStringLiteral("too many sections"));
+            parts.append(part.toString());
+        };
         qsizetype last = 0;
         QRegularExpressionMatchIterator it = chapterBreak.globalMatch(html);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            parts.append(html.mid(last, m.capturedStart() - last));
+            addPart(last, m.capturedStart());
             last = m.capturedEnd();
         }
-        parts.append(html.mid(last));
+        addPart(last, html.size());
     }
 
     // 3. Titles from each part's first heading.
@@ -508,7 +517,7 @@ LocalImportResult parseMobiBytes(const QByteArray &bytes, const QString &fallbac
             result.coverBytes = cover->bytes;
             result.coverExt = cover->ext;
         }
-    result.sections = sectionsFromHtml(html, [&](qint64 k) -> std::optional<LocalImportImage> {
+    result.sections = sectionsFromHtml(html, limits.maxSections, [&](qint64 k) -> std::optional<LocalImportImage> {
         if (header.firstImageIndex < 1)
             return std::nullopt;
         return imageAt(qint64(header.firstImageIndex) + k - 1);

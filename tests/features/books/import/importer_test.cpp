@@ -8,6 +8,7 @@
 #include "features/books/data/import_leftovers.h"
 #include "features/books/data/mobi_parser.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstring>
 #include <utime.h>
 
 namespace {
@@ -33,6 +35,30 @@ QByteArray untitledText(int words)
         out += QStringLiteral("Words go on and on here %1.\n\n").arg(i);
     return out.toUtf8();
 }
+
+// A stream that does not tell its size (a pipe, a descriptor handed over by a portal).
+class UnsizedStream : public QIODevice
+{
+public:
+    explicit UnsizedStream(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_bytes.size() - m_read);
+        if (n <= 0)
+            return 0; // the end, as a pipe gives it
+        std::memcpy(out, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 class ThrowingShelfSync : public ImportShelfSync
 {
@@ -513,6 +539,52 @@ TEST_F(ImportFixture, ParsesEndWhenCancelled)
     EXPECT_TRUE(bookRows().isEmpty());
 }
 
+// A book cut into more sections than a reader holds at once is refused, as malformed, before it is stored.
+TEST_F(ImportFixture, ABookOfTooManySectionsIsRefused)
+{
+    EpubFixture epub;
+    MobiFixture mobi;
+    DocxFixture docx;
+    for (int i = 0; i < 4; ++i) {
+        // Long enough that the reader keeps each document as a section of its own.
+        epub.docs.append({QString("c%1").arg(i), QString("text/ch%1.xhtml").arg(i),
+                          QString("<h1>Part %1</h1><p>").arg(i) + QString("Words of part %1. ").arg(i).repeated(60)
+                              + "</p>"});
+        mobi.text += QString("<h1>Part %1</h1><p>Words of part %1.</p><mbp:pagebreak/>").arg(i).toUtf8();
+        docx.body += docxPara(docxRun(QString("Part %1").arg(i)), "Heading1")
+            + docxPara(docxRun(QString("Words of part %1.").arg(i)));
+    }
+    const QByteArray epubBytes = epub.build(), mobiBytes = mobi.build(), docxBytes = docx.build();
+    const struct {
+        const char *name;
+        std::function<LocalImportResult(const BookParseLimits &)> parse;
+    } readers[] = {
+        {"epub", [&](const BookParseLimits &l) { return parseEpubBytes(epubBytes, l); }},
+        {"mobi", [&](const BookParseLimits &l) { return parseMobiBytes(mobiBytes, "M", l); }},
+        {"docx", [&](const BookParseLimits &l) { return parseDocxBytes(docxBytes, "D", "Notes", l); }},
+    };
+    BookParseLimits three;
+    three.maxSections = 3;
+    BookParseLimits four;
+    four.maxSections = 4;
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.name);
+        EXPECT_EQ(reader.parse(four).sections.size(), 4);
+        try {
+            reader.parse(three);
+            ADD_FAILURE() << "parsed";
+        } catch (const BookParseError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("too many sections")) << e.what();
+        }
+    }
+    // Through the importer: the book's error, and nothing left behind.
+    LocalBookImporter capped(db(), three);
+    EXPECT_THROW(runTask(capped.import(ImportFile::fromPath(picked("many.epub", epubBytes)), {}, {})),
+                 EpubMalformedError);
+    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+    EXPECT_TRUE(bookRows().isEmpty());
+}
+
 // An entry name that does not decode ("%" alone) matters only when the book refers to it.
 TEST_F(ImportFixture, AnEntryNameWithAStrayPercentSignIsDecodedOnlyWhenLookedUp)
 {
@@ -539,6 +611,46 @@ TEST_F(ImportFixture, AFileTooLargeForEveryReaderIsNotCopied)
         EXPECT_STREQ(e.what(), "file too large");
     }
     EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+}
+
+// The copy stops at the cap while the stream is read, whatever size the file claimed; what was copied goes.
+TEST_F(ImportFixture, TheCopyIsCappedWhileItIsMade)
+{
+    constexpr qint64 kCap = 64 << 10;
+    BookParseLimits limits;
+    limits.maxTextFileBytes = limits.maxEpubFileBytes = limits.maxDocxFileBytes = kCap;
+    limits.maxMobiFileBytes = limits.maxPdfFileBytes = kCap;
+    LocalBookImporter capped(db(), limits);
+    const QByteArray book = smallEpub();
+    ASSERT_LT(book.size(), kCap);
+    const QByteArray tooLong = book + QByteArray(kCap, 'x');
+    const auto buffer = [](const QByteArray &bytes) {
+        auto device = std::make_shared<QBuffer>();
+        device->setData(bytes);
+        return device;
+    };
+    const struct {
+        const char *what;
+        std::shared_ptr<QIODevice> stream;
+        bool imports;
+    } cases[] = {
+        {"a stream without a size, past the cap", std::make_shared<UnsizedStream>(tooLong), false},
+        {"a file past the cap that claimed less", buffer(tooLong), false},
+        {"a stream without a size, under the cap", std::make_shared<UnsizedStream>(book), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportFile file{QString(), QStringLiteral("capped.epub"), 100, c.stream};
+        try {
+            runTask(capped.import(file, {}, {}));
+            EXPECT_TRUE(c.imports);
+        } catch (const BookFileError &e) {
+            EXPECT_FALSE(c.imports);
+            EXPECT_STREQ(e.what(), "file too large");
+            EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+        }
+    }
+    EXPECT_EQ(bookRows().size(), 1);
 }
 
 // The start-up sweep leaves alone the folder of a book being imported, even one left by an earlier run.
