@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include <QSet>
 #include <QThread>
 #include <coroutine>
 #include <exception>
@@ -148,32 +147,18 @@ QCoro::Task<QString> ChapterStorage::writeUnflushed(const QString &novelKey, int
     const QString rel = relPathFor(novelKey, index);
     auto job = StorageIo::run([base, rel, bytes = body.toUtf8()] {
         AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), bytes,
-                                      AppPaths::WriteSync::Batch);
+                                      AppPaths::WriteSync::Later);
     });
     co_await job;
     co_return rel;
 }
 
-QCoro::Task<> ChapterStorage::flush(QStringList relPaths)
+QCoro::Task<> ChapterStorage::flush()
 {
-    if (relPaths.isEmpty())
-        co_return;
     const QString base = root();
-    auto job = StorageIo::run([base, relPaths] {
-        // A file gone since it was written went with its novel's folder (a removal); whether its row may still be
-        // stored is the caller's check, so it is no failure here.
-        QStringList paths;
-        QSet<QString> folders;
-        for (const QString &rel : relPaths) {
-            const QString path = AppPaths::confine(base, base + QLatin1Char('/') + rel);
-            if (!QFileInfo::exists(path))
-                continue;
-            paths << path;
-            folders.insert(QFileInfo(path).absolutePath());
-        }
-        for (const QString &folder : folders)
-            paths << folder;
-        AppPaths::syncFiles(paths);
+    auto job = StorageIo::run([base] {
+        QDir().mkpath(base);
+        AppPaths::syncFileSystem(base);
     });
     co_await job;
 }

@@ -54,13 +54,11 @@ public:
 
     // Stores a chapter body through a ".tmp" file and a rename; the relative path to keep in the row.
     static QCoro::Task<QString> write(const QString &novelKey, int index, const QString &body);
-    // The same without waiting for the device: the write to it is started, and the caller makes a run of such
-    // writes durable with flush() before it records them anywhere.
+    // The same without a flush of its own: the caller makes a run of such writes durable with flush() before it
+    // records them anywhere.
     static QCoro::Task<QString> writeUnflushed(const QString &novelKey, int index, const QString &body);
-    // Makes the chapters written by writeUnflushed (their relative paths) and their renames durable: each file
-    // and each folder holding one is synced, the waits overlapping. Only these files: a whole-file-system sync
-    // would also wait for whatever else is being written on the disk. Throws StorageError.
-    static QCoro::Task<> flush(QStringList relPaths);
+    // Flushes the file system that holds the chapters to the device (after writeUnflushed).
+    static QCoro::Task<> flush();
     // The stored text, or nothing for an empty path or a missing file.
     static QCoro::Task<std::optional<QString>> read(const QString &storedPath);
     // The stored text when it can be had at once on the calling thread without waiting for the device (see

@@ -256,10 +256,8 @@ QCoro::Task<bool> ClientBatchOrchestrator::inLibrary(QString novelKey)
 QCoro::Task<> ClientBatchOrchestrator::abandon(ClientDownloadJob job, std::shared_ptr<ChapterWriteBatch> batch)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    if (batch) {
+    if (batch)
         batch->rows.clear();
-        batch->files.clear();
-    }
     // The removal deleted the novel's folder; whatever is there now was written by downloads since. A novel
     // added again meanwhile keeps its files.
     auto member = inLibrary(job.novelKey);
@@ -367,7 +365,6 @@ QCoro::Task<> ClientBatchOrchestrator::runJob(ClientDownloadJob job)
         if (novelGone) {
             // Chapters still arriving after the novel left the library are never stored.
             batch->rows.clear();
-            batch->files.clear();
             for (const int idx : chapters)
                 releaseChapter(job.novelKey, idx);
             co_return;

@@ -204,11 +204,10 @@ QCoro::Task<ChapterResult> ChapterService::getContentInto(std::shared_ptr<Chapte
 QCoro::Task<bool> ChapterService::commitWrites(std::shared_ptr<ChapterWriteBatch> batch, QString requiredNovel)
 {
     const QList<SqlStatement> rows = std::exchange(batch->rows, {});
-    const QStringList files = std::exchange(batch->files, {});
     if (rows.isEmpty())
         co_return true;
     // The files first: a row never points at a body that could still be lost.
-    auto flush = ChapterStorage::flush(files);
+    auto flush = ChapterStorage::flush();
     co_await flush;
     auto write = db().runInTransaction([rows, requiredNovel](SqlConnection &conn) {
         if (!requiredNovel.isEmpty()
@@ -375,7 +374,6 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
         if (!body.isEmpty() && batch) {
             auto write = ChapterStorage::writeUnflushed(novelKey, idx, body);
             path = co_await write;
-            batch->files << path;
         } else if (!body.isEmpty()) {
             auto write = ChapterStorage::write(novelKey, idx, body);
             path = co_await write;

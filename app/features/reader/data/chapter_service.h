@@ -57,7 +57,6 @@ struct ParsedChapterBody {
 // Rows of chapters fetched by a download and not written yet (see ChapterService::getContentInto).
 struct ChapterWriteBatch {
     QList<SqlStatement> rows;
-    QStringList files; // relative paths written for these rows, synced before the rows are stored
 };
 
 class ChapterService : public QObject
