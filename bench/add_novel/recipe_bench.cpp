@@ -23,7 +23,8 @@
 // sleeps between turns as a UI thread does and splits the worst gap (2026-12-18, load 28, three repetitions of
 // five runs): on the calling thread 141-190 ms, of which 125-132 ms the UI thread's own CPU time; through
 // runOffThread 5.1 / 6.4 / 12.9 ms, of which 0.01-0.19 ms CPU time and 4.0-11.7 ms waiting for a CPU, and the
-// most CPU time between any two turns 0.4-1.8 ms. What is left is the scheduler's, not work on the UI thread.
+// most CPU time between any two turns 0.4-1.8 ms; at load 16 beside a build 11.5 / 10.8 / 1.9 ms, of which
+// 0.04-0.14 ms CPU time and 0-10.0 ms waiting. What is left is the scheduler's, not work on the UI thread.
 
 #include "features/byo/domain/client_fetch.h"
 #include "features/byo/recipes/recipe_engine.h"
