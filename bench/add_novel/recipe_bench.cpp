@@ -17,10 +17,14 @@
 // (max_errors 0) changes nothing on this page; taking the parser's memory from blocks made it slower (fresh
 // pages each run).
 //
-// The UI thread during a run on the 2 MB page (BM_RecipeRunUiStall, longest stretch without an event-loop turn,
-// three single-iteration repetitions, 2026-12-18, load about 24 on 8 cores from other builds): on the calling
-// thread 155 / 244 / 502 ms; through runOffThread 20 / 23 / 27 ms. The goal is under 8 ms; whether what is left is
-// the scheduler's share under that load is not yet told apart: to be taken again on a quiet machine.
+// The UI thread during a run on the 2 MB page (BM_RecipeRunUiStall, longest stretch without an event-loop turn).
+// Taken first with a spinning zero-time timer at load about 24: on the calling thread 155 / 244 / 502 ms, through
+// runOffThread 20 / 23 / 27 ms. A spinning thread is what the scheduler makes wait longest, so the bench now
+// sleeps between turns as a UI thread does and splits the worst gap (2026-12-18, load 28, three repetitions of
+// five runs): on the calling thread 141-190 ms, of which 125-132 ms the UI thread's own CPU time; through
+// runOffThread 5.1 / 6.4 / 12.9 ms, of which 0.01-0.19 ms CPU time and 4.0-11.7 ms waiting for a CPU, and the
+// most CPU time between any two turns 0.4-1.8 ms; at load 16 beside a build 11.5 / 10.8 / 1.9 ms, of which
+// 0.04-0.14 ms CPU time and 0-10.0 ms waiting. What is left is the scheduler's, not work on the UI thread.
 
 #include "features/byo/domain/client_fetch.h"
 #include "features/byo/recipes/recipe_engine.h"
@@ -31,6 +35,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
@@ -126,9 +134,45 @@ void BM_GumboParseOnly(benchmark::State &state)
 }
 
 // The reader's recipe run (RecipeChapterResolver) as the UI thread sees it: the longest stretch in which its event
-// loop does not turn, with the run on the calling thread (0, as it was) or on the recipe worker (1). A zero-time
-// timer ticks on the calling thread all along; "ui_stall_ms" is the largest gap between two ticks (the start and
-// the end of the run included), the worst over the iterations.
+// loop does not turn, with the run on the calling thread (0, as it was) or on the recipe worker (1). The thread
+// waits as a UI thread does: a precise 1 ms timer wakes it, so between turns it sleeps instead of spinning (a
+// thread that spins is treated by the scheduler as a CPU hog and waits behind every other busy thread). Each gap
+// between two turns (the start and the end of the run included) is also split by what the thread did in it:
+// its own CPU time (clock of the thread) and the time it was ready but waiting for a CPU (the kernel's
+// schedstat). Counters, the worst gap over the iterations: "ui_stall_ms" its wall time (the measure),
+// "ui_stall_busy_ms" the UI thread's CPU time in it, "ui_stall_runq_ms" its wait for a CPU; and
+// "ui_busy_max_ms", the largest CPU time in any gap, the UI thread's own work between two turns.
+struct ThreadClock {
+    int schedstat = -1;
+    ThreadClock()
+    {
+        const QByteArray path = "/proc/self/task/" + QByteArray::number(qint64(gettid())) + "/schedstat";
+        schedstat = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    ~ThreadClock()
+    {
+        if (schedstat >= 0)
+            ::close(schedstat);
+    }
+    static qint64 cpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    // Nanoseconds this thread has spent ready to run but waiting for a CPU; -1 when the kernel does not say.
+    qint64 runQueueNs() const
+    {
+        char buffer[128];
+        const ssize_t n = schedstat < 0 ? -1 : ::pread(schedstat, buffer, sizeof buffer - 1, 0);
+        if (n <= 0)
+            return -1;
+        buffer[n] = 0;
+        unsigned long long onCpu = 0, waiting = 0;
+        return std::sscanf(buffer, "%llu %llu", &onCpu, &waiting) == 2 ? qint64(waiting) : -1;
+    }
+};
+
 void BM_RecipeRunUiStall(benchmark::State &state)
 {
     const QString page = chapterPage(2 * 1024 * 1024);
@@ -136,21 +180,35 @@ void BM_RecipeRunUiStall(benchmark::State &state)
     const QString url = QStringLiteral("https://site.example/c/12");
     const bool offThread = state.range(0) == 1;
     RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
-    qint64 worst = 0;
+    const ThreadClock thread;
+    if (thread.runQueueNs() < 0) {
+        state.SkipWithError("the kernel gives no scheduler figures for this thread");
+        return;
+    }
+    struct Mark {
+        qint64 wall = 0, cpu = 0, runq = 0;
+    };
+    Mark worst;          // the worst gap: wall, the thread's CPU in it, its wait for a CPU in it
+    qint64 busiest = 0;  // the most CPU time the thread used between two turns
     for (auto _ : state) {
         QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setInterval(0);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
+        Mark last;
+        const auto turn = [&] {
+            const Mark now{clock.nsecsElapsed(), ThreadClock::cpuNs(), thread.runQueueNs()};
+            const Mark gap{now.wall - last.wall, now.cpu - last.cpu, now.runq - last.runq};
+            if (gap.wall > worst.wall)
+                worst = gap;
+            busiest = std::max(busiest, gap.cpu);
             last = now;
-        });
+        };
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, turn);
         QEventLoop loop;
         bool done = false;
         clock.start();
+        last = {0, ThreadClock::cpuNs(), thread.runQueueNs()};
         tick.start();
         if (offThread) {
             [](RecipeChapterResolver &resolver, ClientRecipe recipe, QString page, QString url, bool &done,
@@ -167,11 +225,13 @@ void BM_RecipeRunUiStall(benchmark::State &state)
             const RecipeRunOutcome outcome = resolver.run(recipe, page, url, true, false);
             benchmark::DoNotOptimize(outcome.text);
         }
-        longest = std::max(longest, clock.nsecsElapsed() - last);
+        turn();
         tick.stop();
-        worst = std::max(worst, longest);
     }
-    state.counters["ui_stall_ms"] = double(worst) / 1e6;
+    state.counters["ui_stall_ms"] = double(worst.wall) / 1e6;
+    state.counters["ui_stall_busy_ms"] = double(worst.cpu) / 1e6;
+    state.counters["ui_stall_runq_ms"] = double(worst.runq) / 1e6;
+    state.counters["ui_busy_max_ms"] = double(busiest) / 1e6;
 }
 
 } // namespace

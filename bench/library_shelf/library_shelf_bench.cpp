@@ -90,6 +90,19 @@ int rawRows(const char *sql)
     return rows;
 }
 
+// The same query reading its one text column into the set of keys the service answers.
+QSet<QString> rawKeys(const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(raw(), sql, -1, &stmt, nullptr);
+    QSet<QString> keys;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        keys.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                                      sqlite3_column_bytes(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return keys;
+}
+
 const char *kRawCounts =
     "WITH live AS (SELECT uuid, is_hidden FROM library_categories WHERE deleted_at IS NULL), "
     "hk AS (SELECT DISTINCT novel_key FROM novel_categories WHERE deleted_at IS NULL "
@@ -134,6 +147,13 @@ void BM_HiddenNovelKeys_RawSql(benchmark::State &state)
         n = rawRows(kRawHidden);
     state.counters["keys"] = n;
 }
+void BM_HiddenNovelKeys_RawSqlKeys(benchmark::State &state)
+{
+    int n = 0;
+    for (auto _ : state)
+        n = int(rawKeys(kRawHidden).size());
+    state.counters["keys"] = n;
+}
 void BM_CategorizedNovelKeys(benchmark::State &state)
 {
     CategoryService categories(library());
@@ -147,6 +167,13 @@ void BM_CategorizedNovelKeys_RawSql(benchmark::State &state)
     int n = 0;
     for (auto _ : state)
         n = rawRows(kRawCategorized);
+    state.counters["keys"] = n;
+}
+void BM_CategorizedNovelKeys_RawSqlKeys(benchmark::State &state)
+{
+    int n = 0;
+    for (auto _ : state)
+        n = int(rawKeys(kRawCategorized).size());
     state.counters["keys"] = n;
 }
 
@@ -218,8 +245,10 @@ BENCHMARK(BM_CategoryCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategoryCounts_RawSql)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HiddenNovelKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HiddenNovelKeys_RawSql)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenNovelKeys_RawSqlKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategorizedNovelKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategorizedNovelKeys_RawSql)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategorizedNovelKeys_RawSqlKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlannedAndWritten)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_MoveRenumberAll_RawSql)->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -232,6 +261,8 @@ int main(int argc, char **argv)
                          {{"BM_CategoryCounts", "BM_CategoryCounts_RawSql", 1.3},
                           {"BM_HiddenNovelKeys", "BM_HiddenNovelKeys_RawSql", 1.3},
                           {"BM_CategorizedNovelKeys", "BM_CategorizedNovelKeys_RawSql", 1.3},
+                          {"BM_HiddenNovelKeys", "BM_HiddenNovelKeys_RawSqlKeys", 0},
+                          {"BM_CategorizedNovelKeys", "BM_CategorizedNovelKeys_RawSqlKeys", 0},
                           {"BM_MovePlannedAndWritten", "BM_MoveRenumberAll_RawSql", 0},
                           {"BM_MovePlannedAndWritten", "BM_MoveRenumberAll_RawSql", 0, "rows"}});
 }

@@ -2,6 +2,7 @@
 #include "core/storage/cover_storage.h"
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/data/epub_writer.h"
+#include "features/onboarding/domain/welcome_novel.h"
 #include "downloads_fixture.h"
 
 #include <QDir>
@@ -219,6 +220,19 @@ protected:
         }
     }
     void exportAll() { runTask(m_notifier.exportNovel("e", std::nullopt, std::nullopt, true)); }
+    // The entries of the last file handed over.
+    QList<Entry> lastDelivered()
+    {
+        if (m_deliveries.isEmpty())
+            return {};
+        QTemporaryDir dir;
+        QFile copy(dir.filePath("x.epub"));
+        if (!copy.open(QIODevice::WriteOnly))
+            return {};
+        copy.write(m_deliveries.last().bytes);
+        copy.close();
+        return readZip(copy.fileName());
+    }
 
     QTemporaryDir m_temp;
     QList<FakePlatform::Delivery> m_deliveries;
@@ -299,14 +313,42 @@ TEST_F(EpubExportTest, TheCustomCoverIsReadFromTheCoverStore)
         exec("UPDATE novels SET custom_cover_path = ? WHERE novel_key = 'e'", {QString::fromUtf8(c.name)});
         exportAll();
         ASSERT_EQ(m_deliveries.size(), 1);
-        QTemporaryDir dir;
-        QFile copy(dir.filePath("x.epub"));
-        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        copy.write(m_deliveries[0].bytes);
-        copy.close();
-        const QList<Entry> entries = readZip(copy.fileName());
+        const QList<Entry> entries = lastDelivered();
         EXPECT_EQ(entryData(entries, "OEBPS/cover.png"), c.covered ? kPng : QByteArray());
         EXPECT_EQ(entryData(entries, "OEBPS/content.opf").contains("cover-image"), c.covered);
     }
     NovelCoverStorage::setRootForTests(QString());
+}
+
+// The book's language is the novel's: the first-run guide in the language it was seeded in (told by its source
+// title, whatever the user renamed it to), a web novel English, the language of a source that names none.
+TEST_F(EpubExportTest, TheBookCarriesTheNovelsLanguage)
+{
+    const QString guide = WelcomeNovelSeeder::novelKey();
+    exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, '', 'Ondrel', 0, 0)", {guide});
+    const QString path = runTask(ChapterStorage::write(guide, 0, QStringLiteral("Willkommen.")));
+    exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?,0,'Eins',?,1,0)",
+         {guide, path});
+    struct Case {
+        const char *key;
+        const char *title;
+        const char *language;
+    };
+    const Case cases[] = {
+        {"e", "Export / Me", "en"},
+        {"local:welcome", "Ondrels Nachtbibliothek", "de"},
+        {"local:welcome", "Ondrelの夜の図書館", "ja"},
+        {"local:welcome", "A title no guide has", "en"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        exec("UPDATE novels SET title = ?, custom_title = 'Renamed' WHERE novel_key = ?",
+             {QString::fromUtf8(c.title), QString::fromUtf8(c.key)});
+        runTask(m_notifier.exportNovel(QString::fromUtf8(c.key), std::nullopt, std::nullopt, false));
+        ASSERT_EQ(m_notifier.phase(), "done");
+        const QList<Entry> entries = lastDelivered();
+        const QByteArray language = "<dc:language>" + QByteArray(c.language) + "</dc:language>";
+        EXPECT_TRUE(entryData(entries, "OEBPS/content.opf").contains(language));
+        EXPECT_TRUE(entryData(entries, "OEBPS/nav.xhtml").contains("xml:lang=\"" + QByteArray(c.language) + "\""));
+    }
 }

@@ -10,6 +10,7 @@
 #include "core/storage/chapter_storage.h"
 #include "core/storage/cover_storage.h"
 #include "features/downloads/data/download_seams.h"
+#include "features/onboarding/domain/welcome_novel.h"
 #include "shared/utils/cover_url_fetcher.h"
 #include "shared/utils/novel_utils.h"
 
@@ -40,6 +41,7 @@ struct Source {
     QString customCover; // a file name inside the cover store
     QString cdnCoverUrl;
     QString coverUrl;
+    QString sourceTitle;
 };
 
 constexpr qint64 kMaxLocalCover = 20 * 1024 * 1024;
@@ -87,6 +89,21 @@ QCoro::Task<std::optional<QByteArray>> exportCover(Source source)
         }
     }
     co_return std::nullopt;
+}
+
+// A novel row stores no language. The guide written into the library at first run is in the language it was
+// seeded in, told by its title; a web novel keeps the language a source has when it names none, English.
+QString bookLanguage(const Source &source)
+{
+    if (source.book.novelKey == WelcomeNovelSeeder::novelKey()) {
+        try {
+            if (std::optional<QString> lang = WelcomeNovelSeeder::instance().languageOfTitle(source.sourceTitle))
+                return *lang;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("the guide's language is unknown: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return QStringLiteral("en");
 }
 
 } // namespace
@@ -165,7 +182,7 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
             Source found;
             const QList<SqlRow> novel = conn.select(
                 QStringLiteral("SELECT COALESCE(custom_title, title) AS t, COALESCE(custom_author, author) AS a, "
-                               "custom_cover_path AS c, cdn_cover_url AS d, cover_url AS u FROM novels WHERE novel_key = ?"),
+                               "custom_cover_path AS c, cdn_cover_url AS d, cover_url AS u, title AS o FROM novels WHERE novel_key = ?"),
                 {novelKey});
             found.book.novelKey = novelKey;
             if (!novel.isEmpty()) {
@@ -174,6 +191,7 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
                 found.customCover = textOf(novel.first().value(u"c"));
                 found.cdnCoverUrl = textOf(novel.first().value(u"d"));
                 found.coverUrl = textOf(novel.first().value(u"u"));
+                found.sourceTitle = textOf(novel.first().value(u"o"));
             }
             const QList<SqlRow> rows = conn.select(
                 QStringLiteral("SELECT idx AS i, COALESCE(custom_title, title) AS t, content_path AS p FROM chapters "
@@ -230,6 +248,7 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
         if (!self)
             co_return;
     }
+    source.book.language = bookLanguage(source);
     source.book.modified = AppScope::instance().clock().nowUtc();
 
     const QString dir = m_tempDir.isEmpty() ? QDir::tempPath() : m_tempDir;

@@ -278,15 +278,10 @@ QCoro::Task<> WelcomeNovelSeeder::follow()
         const QJsonObject manifest = loadManifest(lang);
         if (row->title == manifest.value(QStringLiteral("title")).toString())
             co_return;
-        QString from;
-        for (const QString &candidate : languages()) {
-            if (loadManifest(candidate).value(QStringLiteral("title")).toString() == row->title) {
-                from = candidate;
-                break;
-            }
-        }
-        if (from.isEmpty())
+        const std::optional<QString> seeded = languageOfTitle(row->title);
+        if (!seeded)
             co_return;
+        const QString from = *seeded;
         const QJsonArray chapters = chaptersOf(manifest);
         if (row->chapterCount != chapters.size())
             co_return;
@@ -328,12 +323,19 @@ QCoro::Task<QString> WelcomeNovelSeeder::seededLanguage()
     auto read = db.run([table = db.novels()](SqlConnection &conn) { return welcomeRow(conn, table); });
     const std::optional<NovelLocal> row = co_await read;
     if (row) {
-        for (const QString &lang : languages()) {
-            if (loadManifest(lang).value(QStringLiteral("title")).toString() == row->title)
-                co_return lang;
-        }
+        if (std::optional<QString> lang = languageOfTitle(row->title))
+            co_return *lang;
     }
     co_return uiLanguage();
+}
+
+std::optional<QString> WelcomeNovelSeeder::languageOfTitle(const QString &title)
+{
+    for (const QString &lang : languages()) {
+        if (loadManifest(lang).value(QStringLiteral("title")).toString() == title)
+            return lang;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<WelcomeNovelSeeder::Chapter>> WelcomeNovelSeeder::restoreChapter(QString key, int index)

@@ -51,6 +51,10 @@ public:
     // index outside the guide.
     virtual QCoro::Task<std::optional<Chapter>> restoreChapter(QString novelKey, int index);
 
+    // The language whose guide carries this title, or none: the stored row keeps no language of its own, and each
+    // language's guide has its own title.
+    std::optional<QString> languageOfTitle(const QString &title);
+
     // Tests: another asset folder (holding "<lang>/manifest.json") and a fixed interface locale.
     void setAssetRoot(const QString &root);
     void setLocaleForTests(std::optional<QString> locale) { m_localeForTests = std::move(locale); }
