@@ -3,6 +3,7 @@
 #include "app/whats_new.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
 #include "core/database/tables/generated/app_database_tables.h"
 #include "core/notifications/notification_ids.h"
 #include "core/notifications/notification_service.h"
@@ -400,12 +401,14 @@ TEST(SpeechSettingsRules, SpeedStepsSizesAndFilterLine)
     EXPECT_EQ(ttsFiltersSummary({on, on, on.withEnabled(false)}), QStringLiteral("2 of 3 active"));
 }
 
-TEST(TtsFilterScreen, DraggingTheFirstOfThreeBelowTheThirdReorders)
+// Pages that write the reader settings record: the filter rules reorder and the AI provider, key and server.
+TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
 {
     TempDataDir data;
     ScopedAppScope scope;
+    runTask(DatabaseService::instance().init());
     ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
-    runTask(prefs.whenLoaded());
+    runTask(prefs.reloadFromDb());
     const QList<TtsFilterRule> before = prefs.state().ttsFilterRules;
     ASSERT_EQ(before.size(), 3) << "the stored default rules";
     TtsFilterRulesModel rules;
@@ -416,6 +419,35 @@ TEST(TtsFilterScreen, DraggingTheFirstOfThreeBelowTheThirdReorders)
     EXPECT_EQ(after, (QList<TtsFilterRule>{before[1], before[2], before[0]}));
     rules.dropAt(2, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.state().ttsFilterRules == before; }, 3000));
+
+    // The AI page on the same settings record.
+    // Never the user's keyring.
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) {
+        return p.copyWith({.aiModel = QString(), .aiProvider = QStringLiteral("custom"), .aiBaseUrl = QStringLiteral("https://x/v1")});
+    }));
+    AiSettings ai;
+    EXPECT_TRUE(ai.customBaseUrl());
+    ai.selectProvider(QStringLiteral("openai"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.state().aiProvider == QLatin1String("openai"); }, 3000));
+    EXPECT_EQ(prefs.state().aiModel, QStringLiteral("gpt-4o-mini"));
+    EXPECT_EQ(prefs.state().aiBaseUrl, QString());
+
+    // A custom server must be http(s) with a host; nothing is stored otherwise.
+    ai.selectProvider(QStringLiteral("custom"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.customBaseUrl(); }, 3000));
+    ai.save(QStringLiteral("sk-secret"), QStringLiteral("m"), QStringLiteral("not an address"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.statusFailed(); }, 3000));
+    EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
+    ai.save(QStringLiteral("  sk-secret  "), QStringLiteral(" m "), QStringLiteral(" https://llm.example.com/v1 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.keyStored(); }, 3000));
+    EXPECT_EQ(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))), QStringLiteral("sk-secret"));
+    EXPECT_EQ(prefs.state().aiBaseUrl, QStringLiteral("https://llm.example.com/v1"));
+    EXPECT_EQ(prefs.state().aiModel, QStringLiteral("m"));
+    EXPECT_FALSE(AppScope::instance().prefs().getString(QStringLiteral("ai_api_key_custom"))) << "never a preference";
+    ai.removeKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.keyStored(); }, 3000));
+    EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
 }
 
 TEST(FaqPage, TwentyOneItemsInTheirOrder)
@@ -442,39 +474,4 @@ TEST(AiSettings, PresetsModelsAndBaseAddresses)
         EXPECT_TRUE(isAcceptableAiBaseUrl(QLatin1String(good))) << good;
     for (const char *bad : {"", "llm.example.com/v1", "ftp://example.com", "https://", "file:///etc/passwd", "javascript:alert(1)"})
         EXPECT_FALSE(isAcceptableAiBaseUrl(QLatin1String(bad))) << bad;
-}
-
-TEST(AiSettings, SwitchingProviderSavingAndRemovingTheKey)
-{
-    TempDataDir data;
-    ScopedAppScope scope;
-    // Never the user's keyring.
-    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
-    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
-    runTask(prefs.whenLoaded());
-    runTask(prefs.updatePrefs([](const ReaderPrefs &p) {
-        return p.copyWith({.aiModel = QString(), .aiProvider = QStringLiteral("custom"), .aiBaseUrl = QStringLiteral("https://x/v1")});
-    }));
-    AiSettings ai;
-    EXPECT_TRUE(ai.customBaseUrl());
-    ai.selectProvider(QStringLiteral("openai"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.state().aiProvider == QLatin1String("openai"); }, 3000));
-    EXPECT_EQ(prefs.state().aiModel, QStringLiteral("gpt-4o-mini"));
-    EXPECT_EQ(prefs.state().aiBaseUrl, QString());
-
-    // A custom server must be http(s) with a host; nothing is stored otherwise.
-    ai.selectProvider(QStringLiteral("custom"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.customBaseUrl(); }, 3000));
-    ai.save(QStringLiteral("sk-secret"), QStringLiteral("m"), QStringLiteral("not an address"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.statusFailed(); }, 3000));
-    EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
-    ai.save(QStringLiteral("  sk-secret  "), QStringLiteral(" m "), QStringLiteral(" https://llm.example.com/v1 "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.keyStored(); }, 3000));
-    EXPECT_EQ(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))), QStringLiteral("sk-secret"));
-    EXPECT_EQ(prefs.state().aiBaseUrl, QStringLiteral("https://llm.example.com/v1"));
-    EXPECT_EQ(prefs.state().aiModel, QStringLiteral("m"));
-    EXPECT_FALSE(AppScope::instance().prefs().getString(QStringLiteral("ai_api_key_custom"))) << "never a preference";
-    ai.removeKey();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.keyStored(); }, 3000));
-    EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
 }

@@ -2,6 +2,7 @@
 // light and dark, and checks what the rows show and do. Pictures land in $VELMORA_SETTINGS_SHOTS (default:
 // settings-shots/ beside the test program); run under xvfb-run to see them as a user would.
 #include "app/root_view.h"
+#include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/nav_prefs.h"
 #include "core/router/onboarding_status.h"
@@ -12,6 +13,7 @@
 #include "core/config/secure_store.h"
 #include "features/auth/domain/account_state.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "features/settings/hub/settings_hub.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -19,6 +21,8 @@
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -47,6 +51,12 @@ QString textOf(QQuickItem *tile)
 void click(QQuickWindow &window, QQuickItem *item)
 {
     QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// One data folder for the whole program: the database's folder is resolved once per process.
+void sharedDataDir()
+{
+    static TempDataDir data;
 }
 
 // A Flickable's position, through its properties.
@@ -81,19 +91,40 @@ public:
 
 } // namespace
 
+// Every screen the area registers compiles and is made without an error.
+TEST(SettingsViews, EveryRegisteredScreenLoads)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    ShownRoot root(800);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 200));
+    QQmlEngine *engine = qmlEngine(root.window.contentItem()->childItems().first());
+    ASSERT_TRUE(engine);
+    for (const auto &[name, url] : settingsScreens()) {
+        QQmlComponent component(engine, url);
+        std::unique_ptr<QObject> made(component.create());
+        EXPECT_TRUE(made) << name.toStdString() << ": " << component.errorString().toStdString();
+    }
+}
+
 TEST(SettingsViews, HubRowsFollowTheirSources)
 {
-    TempDataDir data;
+    sharedDataDir();
     ScopedAppScope scope;
     auto neighbours = std::make_unique<Neighbours>();
     Neighbours *hubNeighbours = neighbours.get();
     scope.scope().set<SettingsNeighbours>(std::move(neighbours));
+    runTask(DatabaseService::instance().init());
     OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/settings"));
+    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(800);
     ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    AppRouter::instance().go(QStringLiteral("/settings"));
     QQuickItem *content = root.window.contentItem();
-    QTest::qWait(300);
+    QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountRow")); }, 15000);
 
     QQuickItem *account = findShown(content, QStringLiteral("accountRow"));
     ASSERT_TRUE(account);
@@ -165,7 +196,7 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     QTest::qWait(1500);
     QTest::mouseRelease(&root.window, Qt::LeftButton, {}, at);
     QTest::qWait(100);
-    QObject *sheet = root.window.contentItem()->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"));
+    QObject *sheet = list->parentItem()->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->property("opened").toBool()) << "a short press does nothing";
     QTest::mousePress(&root.window, Qt::LeftButton, {}, at);
@@ -180,13 +211,14 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
 
 TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
 {
-    TempDataDir data;
+    sharedDataDir();
     ScopedAppScope scope;
     scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
     MessageCollector messages;
     const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
+    runTask(DatabaseService::instance().init());
     OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/settings"));
+    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1400);
     ASSERT_TRUE(showRootView(root.window, *root.view, 400));
     QQuickWindow &window = root.window;
@@ -213,7 +245,7 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                 {"ai", "keyField"}};
             for (const auto &[page, marker] : pages) {
                 AppRouter::instance().go(QStringLiteral("/settings/") + QLatin1String(page));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 5000)) << page;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 15000)) << page;
                 QTest::qWait(400);
                 window.grabWindow().save(
                     QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(page)).arg(width).arg(QLatin1String(theme)));
@@ -239,8 +271,12 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     click(window, hourRow);
     QTest::qWait(400);
     window.grabWindow().save(QStringLiteral("%1/notifications-hour-picker-1400-dark.png").arg(out));
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::qWait(300);
+    QObject *picker = nullptr;
+    for (QQuickItem *i = hourRow; i && !picker; i = i->parentItem())
+        picker = i->findChild<QObject *>(QStringLiteral("reminderHourPicker"));
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "close");
+    QTest::qWait(400);
     click(window, findShown(content, QStringLiteral("switch_readingReminder")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("reminderHourRow")); }, 3000));
     AppRouter::instance().go(QStringLiteral("/"));

@@ -131,8 +131,7 @@ FloatingSubpageScaffold {
         Material.theme: AppTheme.materialTheme
         Material.accent: AppColors.accent
         title: AppLocalizations.of.tr("settingsReplayTutorialDialogTitle")
-        Label {
-            width: parent.width
+        contentItem: Label {
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("settingsReplayTutorialDialogBody")
             color: AppColors.textSecondary

@@ -35,15 +35,17 @@ Popup {
         visibleItemCount: 3
         width: 64
         height: 150
-        delegate: Text {
-            required property var modelData
-            required property int index
-            text: String(modelData)
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
-            font: AppTheme.font(AppTheme.monoFamily, 20, index === Tumbler.tumbler.currentIndex ? 600 : 400)
-            color: index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+        delegate: Component {
+            Text {
+                required property var modelData
+                required property int index
+                text: String(modelData)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+                font: AppTheme.font(AppTheme.monoFamily, 20, Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? 600 : 400)
+                color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+            }
         }
     }
 

@@ -178,7 +178,7 @@ FloatingSubpageScaffold {
         width: Math.min(360, screen.width - 32)
         title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
         Label {
-            width: parent.width
+            width: removeDialog.availableWidth
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern)
         }
