@@ -65,7 +65,17 @@ Rectangle {
         function onHintRequested() {
             messages.show(RootShell.hintText, RootShell.hintAction, 6000, false, () => RootShell.openTabBarSettings())
         }
+        // A long press on the second or third tab: the settings area's slot picker, loaded by address.
+        function onSlotPickerRequested(slot) {
+            if (!root.slotPicker) {
+                const sheet = Qt.createComponent("qrc:/qt/qml/Velmora/Settings/Prefs/TabSlotPickerSheet.qml")
+                root.slotPicker = sheet.createObject(root, { objectName: "tabSlotPicker" })
+            }
+            if (root.slotPicker)
+                root.slotPicker.openFor(slot)
+        }
     }
+    property var slotPicker: null
     Connections {
         target: LifecycleConductor
         function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }

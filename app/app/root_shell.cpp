@@ -11,6 +11,7 @@
 #include "features/notifications/presentation/notification_inbox.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/settings/admin/admin_tools.h"
+#include "features/settings/hub/settings_hub.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/discover/presentation/source_browser_model.h"
 #include "features/downloads/presentation/downloads_presentation.h"
@@ -330,6 +331,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : onboardingScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : adminScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : settingsScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : booksScreens())
         registry->registerScreen(name, url);

@@ -50,6 +50,8 @@
 #include "core/storage/storage_io.h"
 #include "features/books/data/book_repository.h"
 #include "features/novel/chapters/data/chapter_reads_controller.h"
+#include "features/settings/prefs/rate_app.h"
+#include "features/settings/prefs/reading_reminder.h"
 #include "features/downloads/data/auto_download_manager.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
@@ -90,6 +92,10 @@ void AppMain::start()
     BookRepository::installReaderPrefetch();
     // A chapter read to its end becomes a read mark on the novel page.
     ChapterReadsController::installReaderMarks();
+    // Each saved reading progress moves the daily reading reminder.
+    DailyReadingReminder::install();
+    // Finished chapters are counted per day and towards the rating prompt (which never shows on this build).
+    RateAppCounter::install();
     m_running.emplace(run());
 }
 
@@ -311,6 +317,8 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     }
     // The inbox feed publishes the unread count to the bell.
     NotificationFeed::instance().pollWatchers();
+    // The daily reading reminder, planned from the stored hour and the last reading; not awaited.
+    ReadingReminderService::instance().reschedule();
     // On every return to the foreground: the watchers poll again, a tap kept in the pending slot routes after
     // the next frame, the ad caches refill unless a full-screen ad is up or just closed, and the tier re-reads
     // the battery saver.

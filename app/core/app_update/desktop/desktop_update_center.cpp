@@ -92,6 +92,18 @@ QCoro::Task<bool> DesktopUpdateCenter::launchPrompt()
     co_return true;
 }
 
+QCoro::Task<> DesktopUpdateCenter::showDialog()
+{
+    if (!m_presenterReady || m_open)
+        co_return;
+    m_open = true;
+    emit dialogRequested();
+    while (m_open) {
+        auto closing = nextSignal(this, &DesktopUpdateCenter::closed);
+        co_await closing;
+    }
+}
+
 void DesktopUpdateCenter::setPresenterReady(bool ready)
 {
     if (m_presenterReady == ready)

@@ -58,6 +58,9 @@ public:
     // postponed (48 hours after a "Later"), present the dialog and complete when it closed. Returns whether
     // the dialog was shown.
     QCoro::Task<bool> launchPrompt();
+    // Presents the dialog for the updater's current state (the settings' "Check for updates" row) and completes
+    // when it closed; at once when no view can present it or a dialog is already open.
+    QCoro::Task<> showDialog();
 
     bool presenterReady() const { return m_presenterReady; }
     void setPresenterReady(bool ready);

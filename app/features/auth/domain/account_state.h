@@ -12,6 +12,8 @@ struct AppAuthState {
     bool loaded = false;
     bool isGuest = true;
     QString userId;
+    // The member's e-mail address; empty for a guest or an account without one.
+    QString email;
     // The account may use the administrator pages (the API endpoint override).
     bool isAdmin = false;
 

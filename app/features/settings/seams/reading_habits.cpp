@@ -21,3 +21,13 @@ std::unique_ptr<ReadingReminderService> ReadingReminderService::create(AppScope 
 {
     return std::make_unique<ReadingReminderService>();
 }
+
+DailyChapterStats &DailyChapterStats::instance()
+{
+    return AppScope::instance().get<DailyChapterStats>();
+}
+
+std::unique_ptr<DailyChapterStats> DailyChapterStats::create(AppScope &)
+{
+    return std::make_unique<DailyChapterStats>();
+}

@@ -31,3 +31,14 @@ public:
     static std::unique_ptr<ReadingReminderService> create(AppScope &);
     virtual void reschedule() {}
 };
+
+// The day's statistics row as the rating service feeds it: one finished chapter and its words for today. The
+// statistics area fills this; until then nothing is recorded there.
+class DailyChapterStats
+{
+public:
+    virtual ~DailyChapterStats() = default;
+    static DailyChapterStats &instance();
+    static std::unique_ptr<DailyChapterStats> create(AppScope &);
+    virtual void bumpDailyChapters(const QString & /*familyKey*/, int /*wordCount*/) {}
+};

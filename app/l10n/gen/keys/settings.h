@@ -308,255 +308,256 @@ inline constexpr L10nKey<> settingsShortcutsSubtitle{3071};
 inline constexpr L10nKey<> settingsShortcutsTitle{3072};
 inline constexpr L10nKey<> settingsShowTutorialSubtitle{3073};
 inline constexpr L10nKey<> settingsShowTutorialTitle{3074};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3075};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3076}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3077}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3078};
-inline constexpr L10nKey<> settingsStatsAll{3079};
-inline constexpr L10nKey<> settingsStatsAllNovels{3080};
-inline constexpr L10nKey<> settingsStatsAllTime{3081};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3082}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3083}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3084};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3085};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3086};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3087};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3088}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3089}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3090}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3091};
-inline constexpr L10nKey<> settingsStatsCustom{3092};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3093}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3094};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3095}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3096};
-inline constexpr L10nKey<> settingsStatsGoal{3097};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3098};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3099}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3100}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3101};
-inline constexpr L10nKey<> settingsStatsGoalSet{3102};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3103};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3104};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3105}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3106}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3107}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3108};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3109};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3110};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3111}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3112}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3113}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3114}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3115}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3116}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3117};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3118};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3119};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3120};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3121};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3122}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3123}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3124}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3125}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3126}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3127}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3128}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3129}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3130}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3131}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3132}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3133};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3134};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3135};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3136}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3137}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3138}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3139}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3140}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3141}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3142}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3143};
-inline constexpr L10nKey<> settingsStatsLast30Days{3144};
-inline constexpr L10nKey<> settingsStatsLast7Days{3145};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3146};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3147};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3148}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3149}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3150}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3151}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3152}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3153};
-inline constexpr L10nKey<> settingsStatsListenLabel{3154};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3155}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3156};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3157};
-inline constexpr L10nKey<> settingsStatsMetricWords{3158};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3159}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3160};
-inline constexpr L10nKey<> settingsStatsMore{3161};
-inline constexpr L10nKey<> settingsStatsPace{3162};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3163}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3164};
-inline constexpr L10nKey<> settingsStatsReadLabel{3165};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3166}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3167}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3168}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3169}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3170};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3171}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3172}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3173};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3174};
-inline constexpr L10nKey<> settingsStatsRecapNext{3175};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3176};
-inline constexpr L10nKey<> settingsStatsRecapShare{3177};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3178}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3179};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3180};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3181};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3182};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3183};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3184};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3185};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3186}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3187};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3188};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3189};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3190};
-inline constexpr L10nKey<> settingsStatsRhythm{3191};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3192}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3193};
-inline constexpr L10nKey<> settingsStatsShareFinished{3194};
-inline constexpr L10nKey<> settingsStatsShareHours{3195};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3196};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3197};
-inline constexpr L10nKey<> settingsStatsShareMin{3198};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3199};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3200};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3201};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3202};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3203};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3204};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3205};
-inline constexpr L10nKey<> settingsStatsShareTitle{3206};
-inline constexpr L10nKey<> settingsStatsShareWords{3207};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3208}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3209}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3210};
-inline constexpr L10nKey<> settingsStatsTitle{3211};
-inline constexpr L10nKey<> settingsStatsWeek{3212};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3213};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3214};
-inline constexpr L10nKey<> settingsStatsYear{3215};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3216}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3217}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3218}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3219};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3220};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3221}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3222};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3223};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3224}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3225};
-inline constexpr L10nKey<> settingsStorageClearAll{3226};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3227};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3228};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3229};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3230}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3231}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3232};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3233}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3234}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3235}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3236};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3237};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3238};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3239}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3240}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3241}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3242};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3243}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3244};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3245};
-inline constexpr L10nKey<> settingsStorageReadError{3246};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3247}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3248}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3249}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3250};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3251};
-inline constexpr L10nKey<> settingsStorageTitle{3252};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3253};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3254};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3255};
-inline constexpr L10nKey<> settingsTabBarCustomize{3256};
-inline constexpr L10nKey<> settingsTabBarIntro{3257};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3258};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3259};
-inline constexpr L10nKey<> settingsTabBarSwaps{3260};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3261};
-inline constexpr L10nKey<> settingsTabBarTitle{3262};
-inline constexpr L10nKey<> settingsThemeDark{3263};
-inline constexpr L10nKey<> settingsThemeLight{3264};
-inline constexpr L10nKey<> settingsTitle{3265};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3266}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3267};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3268};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3269};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3270};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3271};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3272};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3273};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3274};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3275};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3276};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3277};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3278}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3279}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3280}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3281};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3282};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3283};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3284};
-inline constexpr L10nKey<> settingsTtsFooter{3285};
-inline constexpr L10nKey<> settingsTtsManageVoices{3286};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3287};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3288};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3289};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3290};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3291};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3292};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3293};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3294};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3295}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3296};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3297};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3298};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3299};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3300};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3301};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3302};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3303};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3304};
-inline constexpr L10nKey<> settingsTtsTitle{3305};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3306};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3307};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3308}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3309};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3310};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3311};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3312};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3313};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3314}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3315};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3316}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3317};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3318};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3319};
-inline constexpr L10nKey<> settingsVocabularyTitle{3320};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3321};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3322};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3323};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3324};
+inline constexpr L10nKey<> settingsSignInRegister{3075};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3076};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3077}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3078}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3079};
+inline constexpr L10nKey<> settingsStatsAll{3080};
+inline constexpr L10nKey<> settingsStatsAllNovels{3081};
+inline constexpr L10nKey<> settingsStatsAllTime{3082};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3083}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3084}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3085};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3086};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3087};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3088};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3089}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3090}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3091}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3092};
+inline constexpr L10nKey<> settingsStatsCustom{3093};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3094}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3095};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3096}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3097};
+inline constexpr L10nKey<> settingsStatsGoal{3098};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3099};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3100}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3101}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3102};
+inline constexpr L10nKey<> settingsStatsGoalSet{3103};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3104};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3105};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3106}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3107}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3108}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3109};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3110};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3111};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3112}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3113}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3114}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3115}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3116}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3117}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3118};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3119};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3120};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3121};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3122};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3123}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3124}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3125}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3126}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3127}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3128}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3129}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3130}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3131}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3132}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3133}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3134};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3135};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3136};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3137}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3138}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3139}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3140}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3141}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3142}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3143}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3144};
+inline constexpr L10nKey<> settingsStatsLast30Days{3145};
+inline constexpr L10nKey<> settingsStatsLast7Days{3146};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3147};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3148};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3149}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3150}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3151}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3152}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3153}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3154};
+inline constexpr L10nKey<> settingsStatsListenLabel{3155};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3156}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3157};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3158};
+inline constexpr L10nKey<> settingsStatsMetricWords{3159};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3160}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3161};
+inline constexpr L10nKey<> settingsStatsMore{3162};
+inline constexpr L10nKey<> settingsStatsPace{3163};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3164}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3165};
+inline constexpr L10nKey<> settingsStatsReadLabel{3166};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3167}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3168}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3169}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3170}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3171};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3172}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3173}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3174};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3175};
+inline constexpr L10nKey<> settingsStatsRecapNext{3176};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3177};
+inline constexpr L10nKey<> settingsStatsRecapShare{3178};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3179}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3180};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3181};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3182};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3183};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3184};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3185};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3186};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3187}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3188};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3189};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3190};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3191};
+inline constexpr L10nKey<> settingsStatsRhythm{3192};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3193}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3194};
+inline constexpr L10nKey<> settingsStatsShareFinished{3195};
+inline constexpr L10nKey<> settingsStatsShareHours{3196};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3197};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3198};
+inline constexpr L10nKey<> settingsStatsShareMin{3199};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3200};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3201};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3202};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3203};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3204};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3205};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3206};
+inline constexpr L10nKey<> settingsStatsShareTitle{3207};
+inline constexpr L10nKey<> settingsStatsShareWords{3208};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3209}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3210}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3211};
+inline constexpr L10nKey<> settingsStatsTitle{3212};
+inline constexpr L10nKey<> settingsStatsWeek{3213};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3214};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3215};
+inline constexpr L10nKey<> settingsStatsYear{3216};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3217}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3218}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3219}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3220};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3221};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3222}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3223};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3224};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3225}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3226};
+inline constexpr L10nKey<> settingsStorageClearAll{3227};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3228};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3229};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3230};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3231}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3232}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3233};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3234}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3235}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3236}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3237};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3238};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3239};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3240}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3241}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3242}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3243};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3244}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3245};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3246};
+inline constexpr L10nKey<> settingsStorageReadError{3247};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3248}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3249}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3250}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3251};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3252};
+inline constexpr L10nKey<> settingsStorageTitle{3253};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3254};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3255};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3256};
+inline constexpr L10nKey<> settingsTabBarCustomize{3257};
+inline constexpr L10nKey<> settingsTabBarIntro{3258};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3259};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3260};
+inline constexpr L10nKey<> settingsTabBarSwaps{3261};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3262};
+inline constexpr L10nKey<> settingsTabBarTitle{3263};
+inline constexpr L10nKey<> settingsThemeDark{3264};
+inline constexpr L10nKey<> settingsThemeLight{3265};
+inline constexpr L10nKey<> settingsTitle{3266};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3267}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3268};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3269};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3270};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3271};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3272};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3273};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3274};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3275};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3276};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3277};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3278};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3279}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3280}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3281}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3282};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3283};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3284};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3285};
+inline constexpr L10nKey<> settingsTtsFooter{3286};
+inline constexpr L10nKey<> settingsTtsManageVoices{3287};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3288};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3289};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3290};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3291};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3292};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3293};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3294};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3295};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3296}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3297};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3298};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3299};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3300};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3301};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3302};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3303};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3304};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3305};
+inline constexpr L10nKey<> settingsTtsTitle{3306};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3307};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3308};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3309}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3310};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3311};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3312};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3313};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3314};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3315}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3316};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3317}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3318};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3319};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3320};
+inline constexpr L10nKey<> settingsVocabularyTitle{3321};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3322};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3323};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3324};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3325};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3460};
-inline constexpr L10nKey<qint64> storyAskEmpty{3461}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3462};
-inline constexpr L10nKey<> storyAskLastChapter{3463};
-inline constexpr L10nKey<> storyAskRetry{3464};
-inline constexpr L10nKey<> storyAskSend{3465};
-inline constexpr L10nKey<> storyAskThinking{3466};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3467}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3468}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3469};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3470}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3471}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3472}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3473}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3474};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3475}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3476}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3477};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3478}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3479};
-inline constexpr L10nKey<> storyCodexFactions{3480};
-inline constexpr L10nKey<> storyCodexFirstMet{3481};
-inline constexpr L10nKey<> storyCodexOftenWith{3482};
-inline constexpr L10nKey<> storyCodexOther{3483};
-inline constexpr L10nKey<> storyCodexPeople{3484};
-inline constexpr L10nKey<> storyCodexPlaces{3485};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3486}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3487};
-inline constexpr L10nKey<> storyCodexSortRecent{3488};
-inline constexpr L10nKey<> storyCodexTechniques{3489};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3490}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3491};
-inline constexpr L10nKey<> storyCodexWriting{3492};
-inline constexpr L10nKey<> storyEmpty{3493};
-inline constexpr L10nKey<qint64> storyGoToChapter{3494}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3495}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3496};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3497}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3498};
-inline constexpr L10nKey<> storyLastTimeListen{3499};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3500}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3501};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3502}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3503};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3504}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3505};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3506}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3507};
-inline constexpr L10nKey<> storySkimLabel{3508};
-inline constexpr L10nKey<> storySoFarTitle{3509};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3510}; // (chapter)
-inline constexpr L10nKey<> storyStop{3511};
-inline constexpr L10nKey<> storyTabAsk{3512};
-inline constexpr L10nKey<> storyTabPeople{3513};
-inline constexpr L10nKey<> storyTabRecap{3514};
+inline constexpr L10nKey<> storyAskClear{3461};
+inline constexpr L10nKey<qint64> storyAskEmpty{3462}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3463};
+inline constexpr L10nKey<> storyAskLastChapter{3464};
+inline constexpr L10nKey<> storyAskRetry{3465};
+inline constexpr L10nKey<> storyAskSend{3466};
+inline constexpr L10nKey<> storyAskThinking{3467};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3468}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3469}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3470};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3471}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3472}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3473}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3474}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3475};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3476}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3477}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3478};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3479}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3480};
+inline constexpr L10nKey<> storyCodexFactions{3481};
+inline constexpr L10nKey<> storyCodexFirstMet{3482};
+inline constexpr L10nKey<> storyCodexOftenWith{3483};
+inline constexpr L10nKey<> storyCodexOther{3484};
+inline constexpr L10nKey<> storyCodexPeople{3485};
+inline constexpr L10nKey<> storyCodexPlaces{3486};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3487}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3488};
+inline constexpr L10nKey<> storyCodexSortRecent{3489};
+inline constexpr L10nKey<> storyCodexTechniques{3490};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3491}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3492};
+inline constexpr L10nKey<> storyCodexWriting{3493};
+inline constexpr L10nKey<> storyEmpty{3494};
+inline constexpr L10nKey<qint64> storyGoToChapter{3495}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3496}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3497};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3498}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3499};
+inline constexpr L10nKey<> storyLastTimeListen{3500};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3501}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3502};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3503}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3504};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3505}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3506};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3507}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3508};
+inline constexpr L10nKey<> storySkimLabel{3509};
+inline constexpr L10nKey<> storySoFarTitle{3510};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3511}; // (chapter)
+inline constexpr L10nKey<> storyStop{3512};
+inline constexpr L10nKey<> storyTabAsk{3513};
+inline constexpr L10nKey<> storyTabPeople{3514};
+inline constexpr L10nKey<> storyTabRecap{3515};
 
 } // namespace L10n

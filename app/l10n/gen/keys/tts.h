@@ -10,227 +10,227 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3529}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3530};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3531};
-inline constexpr L10nKey<> ttsCastChosenByYou{3532};
-inline constexpr L10nKey<> ttsCastEmptyAi{3533};
-inline constexpr L10nKey<> ttsCastEmptyBody{3534};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3535};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3536};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3537};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3538}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3539};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3540};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3541};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3542};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3543};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3544};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3545};
-inline constexpr L10nKey<> ttsCastGender{3546};
-inline constexpr L10nKey<> ttsCastGenderFemale{3547};
-inline constexpr L10nKey<> ttsCastGenderMale{3548};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3549};
-inline constexpr L10nKey<> ttsCastHide{3550};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3551};
-inline constexpr L10nKey<> ttsCastIntro{3552};
-inline constexpr L10nKey<qint64> ttsCastLines{3553}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3554};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3555};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3556};
-inline constexpr L10nKey<> ttsCastOpen{3557};
-inline constexpr L10nKey<> ttsCastPackGet{3558};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3559}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3560};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3561}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3562};
-inline constexpr L10nKey<> ttsCastPicture{3563};
-inline constexpr L10nKey<> ttsCastPictureChange{3564};
-inline constexpr L10nKey<> ttsCastPictureHint{3565};
-inline constexpr L10nKey<> ttsCastPictureRemove{3566};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3567}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3568};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3569}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3570};
-inline constexpr L10nKey<> ttsCastResetTuning{3571};
-inline constexpr L10nKey<> ttsCastResetVoice{3572};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3573};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3574};
-inline constexpr L10nKey<> ttsCastSpeed{3575};
-inline constexpr L10nKey<> ttsCastStopPreview{3576};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3577};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3578};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3579};
-inline constexpr L10nKey<> ttsCinematicTitle{3580};
-inline constexpr L10nKey<> ttsControlNextParagraph{3581};
-inline constexpr L10nKey<> ttsControlPause{3582};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3583};
-inline constexpr L10nKey<> ttsControlResume{3584};
-inline constexpr L10nKey<> ttsControlSettings{3585};
-inline constexpr L10nKey<> ttsControlStop{3586};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3587}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3588};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3589};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3590};
-inline constexpr L10nKey<> ttsDownloadCancelled{3591};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3592}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3593};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3594}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3595};
-inline constexpr L10nKey<> ttsDownloadInstalled{3596};
-inline constexpr L10nKey<> ttsDownloadQueued{3597};
-inline constexpr L10nKey<> ttsDownloadVerifying{3598};
-inline constexpr L10nKey<> ttsFirstUseBody{3599};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3600}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3601};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3602}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3603};
-inline constexpr L10nKey<> ttsFirstUseTitle{3604};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3605}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3606}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3607};
-inline constexpr L10nKey<> ttsLoadingPreparing{3608};
-inline constexpr L10nKey<> ttsLoadingTip1{3609};
-inline constexpr L10nKey<> ttsLoadingTip10{3610};
-inline constexpr L10nKey<> ttsLoadingTip11{3611};
-inline constexpr L10nKey<> ttsLoadingTip12{3612};
-inline constexpr L10nKey<> ttsLoadingTip13{3613};
-inline constexpr L10nKey<> ttsLoadingTip14{3614};
-inline constexpr L10nKey<> ttsLoadingTip15{3615};
-inline constexpr L10nKey<> ttsLoadingTip16{3616};
-inline constexpr L10nKey<> ttsLoadingTip17{3617};
-inline constexpr L10nKey<> ttsLoadingTip18{3618};
-inline constexpr L10nKey<> ttsLoadingTip19{3619};
-inline constexpr L10nKey<> ttsLoadingTip2{3620};
-inline constexpr L10nKey<> ttsLoadingTip20{3621};
-inline constexpr L10nKey<> ttsLoadingTip21{3622};
-inline constexpr L10nKey<> ttsLoadingTip22{3623};
-inline constexpr L10nKey<> ttsLoadingTip23{3624};
-inline constexpr L10nKey<> ttsLoadingTip24{3625};
-inline constexpr L10nKey<> ttsLoadingTip3{3626};
-inline constexpr L10nKey<> ttsLoadingTip4{3627};
-inline constexpr L10nKey<> ttsLoadingTip5{3628};
-inline constexpr L10nKey<> ttsLoadingTip6{3629};
-inline constexpr L10nKey<> ttsLoadingTip7{3630};
-inline constexpr L10nKey<> ttsLoadingTip8{3631};
-inline constexpr L10nKey<> ttsLoadingTip9{3632};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3633};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3634};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3635};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3636};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3637};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3638};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3639};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3640};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3641};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3642};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3643};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3644};
-inline constexpr L10nKey<> ttsPlayerLock{3645};
-inline constexpr L10nKey<> ttsPlayerNowListening{3646};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3647}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3648};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3649};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3650};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3651}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3652};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3653};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3654};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3655};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3656};
-inline constexpr L10nKey<> ttsSettingsManageRules{3657};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3658};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3659};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3660};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3661};
-inline constexpr L10nKey<> ttsSettingsVoice{3662};
-inline constexpr L10nKey<> ttsSleepCancel{3663};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3664};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3665}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3666}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3667};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3668}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3669};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3670};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3671};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3672};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3673};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3674};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3675};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3676};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3677};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3678}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3679};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3680};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3681};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3682};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3683};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3684};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3685}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3686};
-inline constexpr L10nKey<> ttsVoicesAddShared{3687};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3688};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3689}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3690};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3691};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3692};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3693};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3694};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3695};
-inline constexpr L10nKey<> ttsVoicesDownload{3696};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3697};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3698};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3699};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3700};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3701};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3702};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3703};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3704}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3705};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3706};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3707};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3708}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3709};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3710};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3711}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3712};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3713}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3714}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3715}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3716};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3717};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3718}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3719};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3720}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3721};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3722};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3723};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3724};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3725};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3726}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3727};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3728};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3729};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3730}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3731};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3732};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3733};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3734};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3735};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3736};
-inline constexpr L10nKey<> ttsVoicesSetActive{3737};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3738};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3739};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3740}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3741}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3742};
-inline constexpr L10nKey<> ttsVoicesTabLight{3743};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3744};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3745};
-inline constexpr L10nKey<> ttsVoicesTitle{3746};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3747};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3748};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3749};
-inline constexpr L10nKey<> ttsWhoSaidThis{3750};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3530}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3531};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3532};
+inline constexpr L10nKey<> ttsCastChosenByYou{3533};
+inline constexpr L10nKey<> ttsCastEmptyAi{3534};
+inline constexpr L10nKey<> ttsCastEmptyBody{3535};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3536};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3537};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3538};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3539}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3540};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3541};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3542};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3543};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3544};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3545};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3546};
+inline constexpr L10nKey<> ttsCastGender{3547};
+inline constexpr L10nKey<> ttsCastGenderFemale{3548};
+inline constexpr L10nKey<> ttsCastGenderMale{3549};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3550};
+inline constexpr L10nKey<> ttsCastHide{3551};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3552};
+inline constexpr L10nKey<> ttsCastIntro{3553};
+inline constexpr L10nKey<qint64> ttsCastLines{3554}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3555};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3556};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3557};
+inline constexpr L10nKey<> ttsCastOpen{3558};
+inline constexpr L10nKey<> ttsCastPackGet{3559};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3560}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3561};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3562}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3563};
+inline constexpr L10nKey<> ttsCastPicture{3564};
+inline constexpr L10nKey<> ttsCastPictureChange{3565};
+inline constexpr L10nKey<> ttsCastPictureHint{3566};
+inline constexpr L10nKey<> ttsCastPictureRemove{3567};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3568}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3569};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3570}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3571};
+inline constexpr L10nKey<> ttsCastResetTuning{3572};
+inline constexpr L10nKey<> ttsCastResetVoice{3573};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3574};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3575};
+inline constexpr L10nKey<> ttsCastSpeed{3576};
+inline constexpr L10nKey<> ttsCastStopPreview{3577};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3578};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3579};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3580};
+inline constexpr L10nKey<> ttsCinematicTitle{3581};
+inline constexpr L10nKey<> ttsControlNextParagraph{3582};
+inline constexpr L10nKey<> ttsControlPause{3583};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3584};
+inline constexpr L10nKey<> ttsControlResume{3585};
+inline constexpr L10nKey<> ttsControlSettings{3586};
+inline constexpr L10nKey<> ttsControlStop{3587};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3588}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3589};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3590};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3591};
+inline constexpr L10nKey<> ttsDownloadCancelled{3592};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3593}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3594};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3595}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3596};
+inline constexpr L10nKey<> ttsDownloadInstalled{3597};
+inline constexpr L10nKey<> ttsDownloadQueued{3598};
+inline constexpr L10nKey<> ttsDownloadVerifying{3599};
+inline constexpr L10nKey<> ttsFirstUseBody{3600};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3601}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3602};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3603}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3604};
+inline constexpr L10nKey<> ttsFirstUseTitle{3605};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3606}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3607}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3608};
+inline constexpr L10nKey<> ttsLoadingPreparing{3609};
+inline constexpr L10nKey<> ttsLoadingTip1{3610};
+inline constexpr L10nKey<> ttsLoadingTip10{3611};
+inline constexpr L10nKey<> ttsLoadingTip11{3612};
+inline constexpr L10nKey<> ttsLoadingTip12{3613};
+inline constexpr L10nKey<> ttsLoadingTip13{3614};
+inline constexpr L10nKey<> ttsLoadingTip14{3615};
+inline constexpr L10nKey<> ttsLoadingTip15{3616};
+inline constexpr L10nKey<> ttsLoadingTip16{3617};
+inline constexpr L10nKey<> ttsLoadingTip17{3618};
+inline constexpr L10nKey<> ttsLoadingTip18{3619};
+inline constexpr L10nKey<> ttsLoadingTip19{3620};
+inline constexpr L10nKey<> ttsLoadingTip2{3621};
+inline constexpr L10nKey<> ttsLoadingTip20{3622};
+inline constexpr L10nKey<> ttsLoadingTip21{3623};
+inline constexpr L10nKey<> ttsLoadingTip22{3624};
+inline constexpr L10nKey<> ttsLoadingTip23{3625};
+inline constexpr L10nKey<> ttsLoadingTip24{3626};
+inline constexpr L10nKey<> ttsLoadingTip3{3627};
+inline constexpr L10nKey<> ttsLoadingTip4{3628};
+inline constexpr L10nKey<> ttsLoadingTip5{3629};
+inline constexpr L10nKey<> ttsLoadingTip6{3630};
+inline constexpr L10nKey<> ttsLoadingTip7{3631};
+inline constexpr L10nKey<> ttsLoadingTip8{3632};
+inline constexpr L10nKey<> ttsLoadingTip9{3633};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3634};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3635};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3636};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3637};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3638};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3639};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3640};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3641};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3642};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3643};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3644};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3645};
+inline constexpr L10nKey<> ttsPlayerLock{3646};
+inline constexpr L10nKey<> ttsPlayerNowListening{3647};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3648}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3649};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3650};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3651};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3652}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3653};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3654};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3655};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3656};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3657};
+inline constexpr L10nKey<> ttsSettingsManageRules{3658};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3659};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3660};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3661};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3662};
+inline constexpr L10nKey<> ttsSettingsVoice{3663};
+inline constexpr L10nKey<> ttsSleepCancel{3664};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3665};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3666}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3667}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3668};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3669}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3670};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3671};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3672};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3673};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3674};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3675};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3676};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3677};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3678};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3679}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3680};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3681};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3682};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3683};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3684};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3685};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3686}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3687};
+inline constexpr L10nKey<> ttsVoicesAddShared{3688};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3689};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3690}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3691};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3692};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3693};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3694};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3695};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3696};
+inline constexpr L10nKey<> ttsVoicesDownload{3697};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3698};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3699};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3700};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3701};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3702};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3703};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3704};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3705}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3706};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3707};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3708};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3709}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3710};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3711};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3712}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3713};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3714}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3715}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3716}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3717};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3718};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3719}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3720};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3721}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3722};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3723};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3724};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3725};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3726};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3727}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3728};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3729};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3730};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3731}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3732};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3733};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3734};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3735};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3736};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3737};
+inline constexpr L10nKey<> ttsVoicesSetActive{3738};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3739};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3740};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3741}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3742}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3743};
+inline constexpr L10nKey<> ttsVoicesTabLight{3744};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3745};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3746};
+inline constexpr L10nKey<> ttsVoicesTitle{3747};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3748};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3749};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3750};
+inline constexpr L10nKey<> ttsWhoSaidThis{3751};
 
 } // namespace L10n

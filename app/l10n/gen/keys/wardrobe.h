@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3758}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3759};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3760}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3761};
-inline constexpr L10nKey<> wardrobeGift{3762};
-inline constexpr L10nKey<> wardrobeKindAvatar{3763};
-inline constexpr L10nKey<> wardrobeKindFrame{3764};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3765}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3766};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3767}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3768};
-inline constexpr L10nKey<> wardrobeNotListed{3769};
-inline constexpr L10nKey<> wardrobeRowHint{3770};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3771}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3772};
-inline constexpr L10nKey<> wardrobeSectionSeason{3773};
-inline constexpr L10nKey<> wardrobeSectionShop{3774};
-inline constexpr L10nKey<> wardrobeSectionYours{3775};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3776}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3777};
-inline constexpr L10nKey<> wardrobeShopHint{3778};
-inline constexpr L10nKey<> wardrobeSignIn{3779};
-inline constexpr L10nKey<> wardrobeSignInAction{3780};
-inline constexpr L10nKey<> wardrobeStatusPlain{3781};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3782}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3783}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3784};
-inline constexpr L10nKey<> wardrobeTabAvatars{3785};
-inline constexpr L10nKey<> wardrobeTabFrames{3786};
-inline constexpr L10nKey<> wardrobeTakeOff{3787};
-inline constexpr L10nKey<> wardrobeTitle{3788};
-inline constexpr L10nKey<> wardrobeWear{3789};
-inline constexpr L10nKey<> wardrobeWearFailed{3790};
-inline constexpr L10nKey<> wardrobeWearing{3791};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3759}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3760};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3761}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3762};
+inline constexpr L10nKey<> wardrobeGift{3763};
+inline constexpr L10nKey<> wardrobeKindAvatar{3764};
+inline constexpr L10nKey<> wardrobeKindFrame{3765};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3766}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3767};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3768}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3769};
+inline constexpr L10nKey<> wardrobeNotListed{3770};
+inline constexpr L10nKey<> wardrobeRowHint{3771};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3772}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3773};
+inline constexpr L10nKey<> wardrobeSectionSeason{3774};
+inline constexpr L10nKey<> wardrobeSectionShop{3775};
+inline constexpr L10nKey<> wardrobeSectionYours{3776};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3777}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3778};
+inline constexpr L10nKey<> wardrobeShopHint{3779};
+inline constexpr L10nKey<> wardrobeSignIn{3780};
+inline constexpr L10nKey<> wardrobeSignInAction{3781};
+inline constexpr L10nKey<> wardrobeStatusPlain{3782};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3783}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3784}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3785};
+inline constexpr L10nKey<> wardrobeTabAvatars{3786};
+inline constexpr L10nKey<> wardrobeTabFrames{3787};
+inline constexpr L10nKey<> wardrobeTakeOff{3788};
+inline constexpr L10nKey<> wardrobeTitle{3789};
+inline constexpr L10nKey<> wardrobeWear{3790};
+inline constexpr L10nKey<> wardrobeWearFailed{3791};
+inline constexpr L10nKey<> wardrobeWearing{3792};
 
 } // namespace L10n

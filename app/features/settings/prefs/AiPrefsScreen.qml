@@ -1,0 +1,247 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Settings
+import Velmora.Settings.Prefs
+
+// "/settings/ai": the AI provider, its key, a custom server's base address and the model. The key is masked
+// while hidden and kept only through the key store; typed texts are stored by Save or Test.
+FloatingSubpageScaffold {
+    id: screen
+    property var args: ({})
+    title: AppLocalizations.of.tr("aiSettingsTitle")
+    path: "/settings/ai"
+
+    AiSettings {
+        id: ai
+        onKeyLoaded: (key) => {
+            if (key.length > 0 || keyField.text.length === 0)
+                keyField.text = key
+        }
+        onPrefsChanged: screen.syncFields()
+    }
+    property string syncedProvider: ""
+    property bool keyHidden: true
+    property bool manualModel: false
+    // The texts follow a change of provider, whoever made it.
+    function syncFields() {
+        if (ai.providerId === syncedProvider)
+            return
+        syncedProvider = ai.providerId
+        keyField.text = ""
+        modelField.text = ai.model
+        baseField.text = ai.baseUrl
+        manualModel = !ai.hasModelList
+    }
+    Component.onCompleted: syncFields()
+
+    component Label: SettingsSectionLabel {
+        upperCase: true
+        topPadding: 18
+        bottomPadding: 8
+    }
+    component Field: TextField {
+        x: 20
+        width: (parent ? parent.width : 0) - 40
+        font.family: AppTheme.monoFamily
+        font.pixelSize: 14
+        color: AppColors.text
+        placeholderTextColor: AppColors.textMuted
+        inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        background: Rectangle {
+            radius: 8
+            color: AppColors.surfaceRaised
+            border.width: 0.5
+            border.color: AppColors.hairline
+        }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: column.height + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: flick.width
+
+            Label { label: AppLocalizations.of.tr("aiProviderLabel") }
+            ComboBox {
+                id: providerBox
+                objectName: "providerBox"
+                x: 20
+                width: parent.width - 40
+                model: ai.providers
+                textRole: "label"
+                valueRole: "id"
+                currentIndex: indexOfValue(ai.providerId)
+                Material.accent: AppColors.accent
+                onActivated: ai.selectProvider(currentValue)
+            }
+
+            Label { visible: ai.customBaseUrl; label: AppLocalizations.of.tr("aiBaseUrlLabel") }
+            Field {
+                id: baseField
+                objectName: "baseUrlField"
+                visible: ai.customBaseUrl
+                placeholderText: AppLocalizations.of.tr("aiBaseUrlHint")
+                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            }
+
+            Label { label: AppLocalizations.of.tr("aiApiKeyLabel") }
+            Field {
+                id: keyField
+                objectName: "keyField"
+                placeholderText: AppLocalizations.of.tr("aiApiKeyHint")
+                echoMode: screen.keyHidden ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "•"
+                rightPadding: 84
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData | Qt.ImhHiddenText
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    HeaderIconButton {
+                        objectName: "keyVisibility"
+                        icon: screen.keyHidden ? "visibility_off" : "visibility"
+                        tooltip: ""
+                        onTapped: screen.keyHidden = !screen.keyHidden
+                    }
+                    HeaderIconButton {
+                        icon: "content_paste"
+                        tooltip: AppLocalizations.of.tr("discoverPaste")
+                        onTapped: {
+                            const text = ai.clipboardText()
+                            if (text.length > 0)
+                                keyField.text = text
+                        }
+                    }
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: modelLabel.height
+                Label { id: modelLabel; width: implicitWidth; label: AppLocalizations.of.tr("aiModelLabel") }
+                Text {
+                    visible: ai.hasModelList
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 8
+                    text: screen.manualModel ? AppLocalizations.of.tr("aiModelChooseFromList") : AppLocalizations.of.tr("aiModelEnterManually")
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 12
+                    color: AppColors.accentText
+                    TapHandler { onTapped: screen.manualModel = !screen.manualModel }
+                }
+            }
+            Field {
+                id: modelField
+                objectName: "modelField"
+                visible: screen.manualModel
+                placeholderText: AppLocalizations.of.tr("aiModelHint")
+                onAccepted: ai.chooseModel(text)
+            }
+            ComboBox {
+                objectName: "modelBox"
+                visible: !screen.manualModel
+                x: 20
+                width: parent.width - 40
+                model: ai.modelOptions
+                currentIndex: ai.modelOptions.indexOf(ai.model.trim())
+                displayText: currentIndex < 0 ? AppLocalizations.of.tr("aiModelHint") : currentText
+                font.family: AppTheme.monoFamily
+                Material.accent: AppColors.accent
+                onActivated: {
+                    modelField.text = currentText
+                    ai.chooseModel(currentText)
+                }
+            }
+
+            Item { width: 1; height: 16 }
+            Row {
+                x: 20
+                spacing: 10
+                Button {
+                    objectName: "saveKey"
+                    highlighted: true
+                    text: AppLocalizations.of.tr("commonSave")
+                    Material.accent: AppColors.accent
+                    onClicked: ai.save(keyField.text, modelField.text, baseField.text)
+                }
+                Button {
+                    objectName: "testKey"
+                    visible: ai.canTest
+                    enabled: !ai.testing
+                    flat: true
+                    text: AppLocalizations.of.tr("aiApiKeyValidate")
+                    onClicked: ai.test(keyField.text, modelField.text, baseField.text)
+                }
+                Button {
+                    objectName: "removeKey"
+                    visible: ai.keyStored
+                    flat: true
+                    text: AppLocalizations.of.tr("aiApiKeyRemove")
+                    onClicked: ai.removeKey()
+                }
+            }
+            Row {
+                objectName: "aiStatus"
+                visible: ai.status.length > 0
+                x: 20
+                width: parent.width - 40
+                spacing: 8
+                topPadding: 8
+                AppIcon {
+                    name: ai.statusFailed ? "error_outline" : "check_circle"
+                    size: 18
+                    color: ai.statusFailed ? "#C97B6B" : AppColors.accent
+                }
+                Text {
+                    width: parent.width - 26
+                    wrapMode: Text.Wrap
+                    text: ai.status
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    color: ai.statusFailed ? "#C97B6B" : AppColors.textSecondary
+                }
+            }
+            Item {
+                visible: ai.keyPageLabel.length > 0
+                width: parent.width
+                height: visible ? 44 : 0
+                Row {
+                    x: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Text {
+                        text: ai.keyPageLabel
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 13
+                        color: AppColors.accentText
+                    }
+                    AppIcon { name: "open_in_new"; size: 16; color: AppColors.accentText }
+                }
+                TapHandler { onTapped: ai.openKeyPage() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+            }
+            Text {
+                x: 20
+                width: parent.width - 40
+                topPadding: 8
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("aiPrivacyNote")
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 12
+                color: AppColors.textMuted
+            }
+        }
+    }
+}

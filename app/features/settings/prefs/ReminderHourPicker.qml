@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+
+// The reminder's time picker: hour, minutes and AM/PM wheels. Confirming hands over the hour of the day; the
+// minutes are dropped. Cancelling changes nothing.
+Popup {
+    id: picker
+    // The wheels' hour (1 to 12) and whether it is PM.
+    signal picked(int hour12, bool pm)
+    function openAt(hour) {
+        hours.currentIndex = (hour % 12 === 0 ? 12 : hour % 12) - 1
+        minutes.currentIndex = 0
+        half.currentIndex = hour >= 12 ? 1 : 0
+        open()
+    }
+    function confirm() {
+        picker.picked(hours.currentIndex + 1, half.currentIndex === 1)
+        picker.close()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    padding: 20
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    background: Rectangle { radius: 16; color: AppColors.surface; border.color: AppColors.hairline }
+
+    component Wheel: Tumbler {
+        visibleItemCount: 3
+        width: 64
+        height: 150
+        delegate: Component {
+            Text {
+                required property var modelData
+                required property int index
+                text: String(modelData)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+                font: AppTheme.font(AppTheme.monoFamily, 20, Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? 600 : 400)
+                color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+            }
+        }
+    }
+
+    contentItem: Column {
+        spacing: 16
+        Text {
+            text: AppLocalizations.of.tr("settingsNotificationsReminderTime")
+            font: AppTheme.font(AppTheme.serifFamily, 18, 500)
+            color: AppColors.text
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+            Wheel { id: hours; objectName: "hours"; model: 12; delegate: wheelText }
+            Text { text: ":"; anchors.verticalCenter: parent.verticalCenter; font: AppTheme.font(AppTheme.monoFamily, 20, 600); color: AppColors.text }
+            Wheel { id: minutes; objectName: "minutes"; model: 60; delegate: wheelText }
+            Wheel { id: half; objectName: "half"; model: ["AM", "PM"] }
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            Button {
+                flat: true
+                text: AppLocalizations.of.tr("commonCancel")
+                onClicked: picker.close()
+            }
+            Button {
+                objectName: "confirmHour"
+                flat: true
+                text: AppLocalizations.of.tr("commonOk")
+                onClicked: picker.confirm()
+            }
+        }
+    }
+
+    // Hours show 1 to 12, minutes two digits.
+    Component {
+        id: wheelText
+        Text {
+            required property int index
+            readonly property bool isMinutes: Tumbler.tumbler && Tumbler.tumbler.objectName === "minutes"
+            text: isMinutes ? String(index).padStart(2, "0") : String(index + 1)
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
+            font: AppTheme.font(AppTheme.monoFamily, 20, Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? 600 : 400)
+            color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+        }
+    }
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Reader.Sheets
+import Velmora.Settings
+
+// "/settings/tts-filters": the speech filter rules in the order they apply: search, add, edit, switch, drag to
+// reorder (not while searching) and remove. The rows and the editor are the reader's own; the actions use each
+// rule's index in the full list.
+FloatingSubpageScaffold {
+    id: screen
+    property var args: ({})
+    title: AppLocalizations.of.tr("settingsTtsFilterTitle")
+    path: "/settings/tts-filters"
+    scrollUnder: false
+
+    // The rule views' colour roles, from the app's theme.
+    readonly property var c: ({
+        text: AppColors.text, textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
+        accent: AppColors.accent, border: AppColors.hairline, surface: AppColors.surface, bg: AppColors.background
+    })
+
+    TtsFilterRulesModel { id: rules }
+
+    function openEditor(initial, index) {
+        editorHost.initial = initial
+        const popup = Sheets.showAdaptiveSheet(screen, editorComponent, { backgroundColor: AppColors.background, isScrollControlled: true })
+        popup.finished.connect((result) => {
+            if (result)
+                rules.applyEditorResult(result, index)
+        })
+    }
+    QtObject { id: editorHost; property var initial: ({}) }
+    Component {
+        id: editorComponent
+        TtsFilterRuleSheet { colors: screen.c; initial: editorHost.initial }
+    }
+
+    Column {
+        id: head
+        width: parent.width
+        topPadding: 12
+        spacing: 10
+        Text {
+            x: 20
+            width: parent.width - 40
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("settingsTtsFilterExplainer")
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            color: AppColors.textSecondary
+        }
+        TtsRuleSearchBar {
+            objectName: "ruleSearch"
+            visible: rules.ruleCount > 0
+            x: 20
+            width: parent.width - 40
+            c: screen.c
+            onSearchChanged: (text) => rules.search = text
+        }
+        SettingsSectionLabel {
+            objectName: "rulesCount"
+            upperCase: true
+            label: rules.searching ? AppLocalizations.of.tr("settingsTtsFilterRulesCountFiltered", rules.rows.length, rules.ruleCount)
+                                   : AppLocalizations.of.tr("settingsTtsFilterRulesCount", rules.ruleCount)
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "rulesList"
+        x: 20
+        y: head.height + 4
+        width: parent.width - 40
+        height: parent.height - y - addButton.height - 24
+        clip: true
+        model: rules.rows
+        delegate: TtsFilterRuleRow {
+            id: ruleRow
+            required property var modelData
+            required property int index
+            objectName: "rule_" + index
+            width: list.width
+            c: screen.c
+            rule: modelData
+            draggable: !rules.searching
+            onToggled: (on) => rules.toggle(modelData.index, on)
+            onEdit: screen.openEditor(rules.ruleAt(modelData.index), modelData.index)
+            onRemoveAsked: {
+                removeDialog.ruleIndex = modelData.index
+                removeDialog.pattern = modelData.pattern
+                removeDialog.open()
+            }
+            onDragReleased: (y) => {
+                // Dropped before the row under the pointer (after it past its middle).
+                const listY = ruleRow.y + y
+                const at = list.indexAt(10, listY + list.contentY)
+                let slot = list.count
+                if (at >= 0) {
+                    const target = list.itemAtIndex(at)
+                    slot = listY > target.y + target.height / 2 ? at + 1 : at
+                } else if (listY < 0) {
+                    slot = 0
+                }
+                rules.dropAt(modelData.index, slot)
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        }
+        Column {
+            visible: rules.ruleCount === 0
+            width: parent.width
+            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Text {
+                width: parent.width
+                topPadding: 16
+                bottomPadding: 16
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("settingsTtsFilterEmpty")
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                color: AppColors.textSecondary
+            }
+            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+        }
+        Text {
+            objectName: "noMatch"
+            visible: rules.ruleCount > 0 && rules.searching && rules.rows.length === 0
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("settingsTtsFilterNoMatch", rules.search)
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            color: AppColors.textSecondary
+        }
+    }
+
+    Rectangle {
+        id: addButton
+        objectName: "addRule"
+        x: 20
+        y: parent.height - height - 12
+        width: parent.width - 40
+        height: 44
+        radius: 10
+        color: "transparent"
+        border.width: 1
+        border.color: AppColors.hairline
+        Accessible.role: Accessible.Button
+        Accessible.name: addText.text
+        Accessible.onPressAction: screen.openEditor({}, -1)
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            AppIcon { name: "add"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                id: addText
+                anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("settingsTtsFilterAddRule")
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: AppColors.accent
+            }
+        }
+        TapHandler { onTapped: screen.openEditor({}, -1) }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+    }
+
+    Dialog {
+        id: removeDialog
+        property int ruleIndex: -1
+        property string pattern
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(360, screen.width - 32)
+        title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
+        Label {
+            width: removeDialog.availableWidth
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern)
+        }
+        footer: DialogButtonBox {
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { highlighted: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: rules.remove(ruleIndex)
+    }
+}

@@ -1,0 +1,293 @@
+#include "features/settings/prefs/ai_settings.h"
+
+#include "core/logging/log.h"
+#include "core/state/owner_guard.h"
+#include "features/reader/domain/reader_prefs.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "l10n/gen/keys/ai.h"
+#include "l10n/gen/keys/discover.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+const QList<AiProviderPreset> &aiOwnKeyPresets()
+{
+    static const QList<AiProviderPreset> presets = {
+        {QStringLiteral("gemini"), QStringLiteral("Google Gemini"), QStringLiteral("gemini-2.5-flash"),
+         {QStringLiteral("gemini-3.6-flash"), QStringLiteral("gemini-3.5-flash"), QStringLiteral("gemini-3.5-flash-lite"),
+          QStringLiteral("gemini-3.1-flash-lite"), QStringLiteral("gemini-3.1-pro-preview"), QStringLiteral("gemini-2.5-flash"),
+          QStringLiteral("gemini-2.5-flash-lite"), QStringLiteral("gemini-2.5-pro")},
+         QStringLiteral("https://aistudio.google.com/app/apikey"), false},
+        {QStringLiteral("openai"), QStringLiteral("OpenAI"), QStringLiteral("gpt-4o-mini"),
+         {QStringLiteral("gpt-4o-mini"), QStringLiteral("gpt-4o")}, QStringLiteral("https://platform.openai.com/api-keys"), false},
+        {QStringLiteral("deepseek"), QStringLiteral("DeepSeek"), QStringLiteral("deepseek-chat"),
+         {QStringLiteral("deepseek-chat"), QStringLiteral("deepseek-reasoner")}, QStringLiteral("https://platform.deepseek.com/api_keys"),
+         false},
+        {QStringLiteral("openrouter"), QStringLiteral("OpenRouter"), QStringLiteral("google/gemini-2.5-flash"),
+         {QStringLiteral("google/gemini-2.5-flash"), QStringLiteral("google/gemini-2.5-flash-lite"),
+          QStringLiteral("deepseek/deepseek-chat"), QStringLiteral("openai/gpt-4o-mini")},
+         QStringLiteral("https://openrouter.ai/keys"), false},
+        {QStringLiteral("groq"), QStringLiteral("Groq"), QStringLiteral("llama-3.3-70b-versatile"),
+         {QStringLiteral("llama-3.3-70b-versatile"), QStringLiteral("llama-3.1-8b-instant")},
+         QStringLiteral("https://console.groq.com/keys"), false},
+        {QStringLiteral("custom"), QStringLiteral("Custom (OpenAI-compatible)"), QString(), {}, QString(), true},
+    };
+    return presets;
+}
+
+AiProviderPreset aiProviderById(const QString &id)
+{
+    for (const AiProviderPreset &preset : aiOwnKeyPresets()) {
+        if (preset.id == id)
+            return preset;
+    }
+    AiProviderPreset fallback = aiOwnKeyPresets().first();
+    fallback.models.clear();
+    return fallback;
+}
+
+QStringList aiModelOptions(const AiProviderPreset &preset, const QString &currentModel)
+{
+    const QString current = currentModel.trimmed();
+    if (current.isEmpty() || preset.models.contains(current))
+        return preset.models;
+    return QStringList{current} + preset.models;
+}
+
+bool isAcceptableAiBaseUrl(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+           && !url.host().isEmpty();
+}
+
+namespace {
+const ReaderPrefs &prefs()
+{
+    return ReaderPrefsNotifier::instance().state();
+}
+
+void writePrefs(ReaderPrefs::Changes changes, const char *what)
+{
+    ReaderPrefsNotifier::startLogged(
+        ReaderPrefsNotifier::instance().updatePrefs([changes](const ReaderPrefs &p) { return p.copyWith(changes); }),
+        QString::fromLatin1(what));
+}
+} // namespace
+
+AiSettings::AiSettings(QObject *parent) : QObject(parent)
+{
+    connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &AiSettings::prefsChanged);
+    reloadKey();
+}
+
+QString AiSettings::providerId() const
+{
+    return aiProviderById(prefs().aiProvider).id;
+}
+
+QVariantList AiSettings::providers()
+{
+    QVariantList out;
+    for (const AiProviderPreset &preset : aiOwnKeyPresets())
+        out << QVariantMap{{QStringLiteral("id"), preset.id}, {QStringLiteral("label"), preset.label}};
+    return out;
+}
+
+bool AiSettings::customBaseUrl() const
+{
+    return aiProviderById(prefs().aiProvider).customBaseUrl;
+}
+
+bool AiSettings::hasModelList() const
+{
+    return !aiProviderById(prefs().aiProvider).models.isEmpty();
+}
+
+QString AiSettings::keyPageLabel() const
+{
+    const AiProviderPreset preset = aiProviderById(prefs().aiProvider);
+    return preset.keyPage.isEmpty() ? QString() : L10n::aiGetKeyFor(preset.label);
+}
+
+QString AiSettings::model() const
+{
+    return prefs().aiModel;
+}
+
+QString AiSettings::baseUrl() const
+{
+    return prefs().aiBaseUrl;
+}
+
+QStringList AiSettings::modelOptions() const
+{
+    return aiModelOptions(aiProviderById(prefs().aiProvider), prefs().aiModel);
+}
+
+bool AiSettings::canTest() const
+{
+    return AiKeyStore::instance().canTest();
+}
+
+void AiSettings::setStatus(const QString &text, bool failed)
+{
+    m_status = text;
+    m_failed = failed;
+    emit statusChanged();
+}
+
+void AiSettings::reloadKey()
+{
+    [](AiSettings *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        std::optional<QString> key;
+        try {
+            auto loading = AiKeyStore::instance().load(self->providerId());
+            key = co_await loading;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AiPrefs"), QStringLiteral("key not readable: ") + QString::fromUtf8(e.what()));
+        }
+        if (!owner)
+            co_return;
+        self->m_keyStored = key.has_value();
+        emit self->keyChanged();
+        emit self->keyLoaded(key.value_or(QString()));
+    }(this);
+}
+
+void AiSettings::selectProvider(const QString &id)
+{
+    const AiProviderPreset preset = aiProviderById(id);
+    if (preset.id != id || prefs().aiProvider == id)
+        return;
+    ReaderPrefs::Changes changes;
+    changes.aiProvider = preset.id;
+    changes.aiModel = preset.defaultModel;
+    changes.aiBaseUrl = preset.customBaseUrl ? prefs().aiBaseUrl : QString();
+    // The key of the new provider is read once the provider is stored.
+    [](AiSettings *self, ReaderPrefs::Changes changes) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        try {
+            auto updating = ReaderPrefsNotifier::instance().updatePrefs([changes](const ReaderPrefs &p) { return p.copyWith(changes); });
+            co_await updating;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AiPrefs"), QStringLiteral("provider not stored: ") + QString::fromUtf8(e.what()));
+        }
+        if (!owner)
+            co_return;
+        self->setStatus({}, false);
+        self->reloadKey();
+    }(this, changes);
+}
+
+void AiSettings::chooseModel(const QString &model)
+{
+    writePrefs(ReaderPrefs::Changes{.aiModel = model.trimmed()}, "ai model");
+}
+
+QCoro::Task<bool> AiSettings::saveNow(QString key, QString model, QString baseUrl)
+{
+    const OwnerGuard owner(this);
+    const bool custom = customBaseUrl();
+    if (custom && !isAcceptableAiBaseUrl(baseUrl)) {
+        setStatus(L10n::discoverUrlInvalid(), true);
+        co_return false;
+    }
+    const QString provider = providerId();
+    ReaderPrefs::Changes changes;
+    changes.aiModel = model.trimmed();
+    changes.aiBaseUrl = custom ? baseUrl.trimmed() : QString();
+    auto saving = AiKeyStore::instance().save(provider, key);
+    co_await saving;
+    auto updating = ReaderPrefsNotifier::instance().updatePrefs([changes](const ReaderPrefs &p) { return p.copyWith(changes); });
+    co_await updating;
+    if (!owner)
+        co_return false;
+    m_keyStored = !key.trimmed().isEmpty();
+    emit keyChanged();
+    setStatus(L10n::aiApiKeySaved(), false);
+    co_return true;
+}
+
+void AiSettings::save(const QString &key, const QString &model, const QString &baseUrl)
+{
+    [](AiSettings *self, QString key, QString model, QString baseUrl) -> QCoro::Task<> {
+        try {
+            auto saving = self->saveNow(key, model, baseUrl);
+            co_await saving;
+        } catch (const std::exception &e) {
+            // The message of the store or the database; the key itself never appears in it.
+            logLine(QStringLiteral("AiPrefs"), QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(this, key, model, baseUrl);
+}
+
+void AiSettings::test(const QString &key, const QString &model, const QString &baseUrl)
+{
+    if (m_testing || !canTest())
+        return;
+    m_testing = true;
+    setStatus({}, false);
+    [](AiSettings *self, QString key, QString model, QString baseUrl) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        QString error;
+        try {
+            auto saving = self->saveNow(key, model, baseUrl);
+            const bool saved = co_await saving;
+            if (saved && owner) {
+                auto testing = AiKeyStore::instance().test(self->providerId(), key.trimmed(), baseUrl.trimmed(), model.trimmed());
+                error = co_await testing;
+            }
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AiPrefs"), QStringLiteral("provider test failed: ") + QString::fromUtf8(e.what()));
+            error = L10n::aiErrorGeneric();
+        }
+        if (!owner)
+            co_return;
+        if (!self->m_failed) {
+            if (error.isEmpty())
+                self->setStatus(L10n::aiApiKeyValid(), false);
+            else
+                self->setStatus(error, true);
+        }
+        self->m_testing = false;
+        emit self->statusChanged();
+    }(this, key, model, baseUrl);
+}
+
+void AiSettings::removeKey()
+{
+    [](AiSettings *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        try {
+            auto clearing = AiKeyStore::instance().clear(self->providerId());
+            co_await clearing;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AiPrefs"), QStringLiteral("key not removed: ") + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (!owner)
+            co_return;
+        self->m_keyStored = false;
+        emit self->keyChanged();
+        emit self->keyLoaded(QString());
+        self->setStatus({}, false);
+    }(this);
+}
+
+void AiSettings::openKeyPage()
+{
+    const AiProviderPreset preset = aiProviderById(prefs().aiProvider);
+    if (!preset.keyPage.isEmpty())
+        QDesktopServices::openUrl(QUrl(preset.keyPage));
+}
+
+QString AiSettings::clipboardText()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text().trimmed() : QString();
+}

@@ -1,0 +1,158 @@
+#include "features/settings/prefs/speech_settings.h"
+
+#include "core/remote_config/remote_config_manager.h"
+#include "features/reader/domain/reader_prefs.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
+
+#include <algorithm>
+#include <cmath>
+
+const QList<double> &speechSpeedSteps()
+{
+    static const QList<double> steps{0.75, 1.0, 1.5, 2.0, 2.5, 3.0};
+    return steps;
+}
+
+std::optional<int> speechSpeedStepIndex(double speed)
+{
+    const QList<double> &steps = speechSpeedSteps();
+    for (int i = 0; i < steps.size(); ++i) {
+        if (std::abs(speed - steps.at(i)) < 0.01)
+            return i;
+    }
+    return std::nullopt;
+}
+
+QString voiceSizeLabel(qint64 bytes)
+{
+    const double megabytes = double(bytes) / 1048576.0;
+    return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
+}
+
+QString ttsFiltersSummary(const QList<TtsFilterRule> &rules)
+{
+    if (rules.isEmpty())
+        return L10n::settingsTtsNoReplacementRules();
+    const auto active = std::count_if(rules.begin(), rules.end(), [](const TtsFilterRule &r) { return r.enabled; });
+    return L10n::settingsTtsRulesActive(int(active), int(rules.size()));
+}
+
+SpeechSettings::SpeechSettings(QObject *parent) : QObject(parent)
+{
+    connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &SpeechSettings::changed);
+    connect(&SpeechSettingsSource::instance(), &SpeechSettingsSource::changed, this, &SpeechSettings::changed);
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &SpeechSettings::changed);
+}
+
+QString SpeechSettings::engine() const
+{
+    return SpeechSettingsSource::instance().preferredEngine();
+}
+
+namespace {
+std::optional<SpeechSettingsSource::Model> activeModel()
+{
+    const SpeechSettingsSource &source = SpeechSettingsSource::instance();
+    const QString id = source.activeModelId();
+    for (const SpeechSettingsSource::Model &model : source.installedModels()) {
+        if (!id.isEmpty() && model.id == id)
+            return model;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString SpeechSettings::activeVoiceTitle() const
+{
+    if (const auto model = activeModel())
+        return L10n::settingsTtsActiveVoice(model->name);
+    return SpeechSettingsSource::instance().installedModels().isEmpty() ? L10n::settingsTtsNoVoicesInstalled()
+                                                                        : L10n::settingsTtsNoActiveVoice();
+}
+
+QString SpeechSettings::activeVoiceSubtitle() const
+{
+    if (const auto model = activeModel())
+        return voiceSizeLabel(model->sizeBytes);
+    return SpeechSettingsSource::instance().installedModels().isEmpty() ? L10n::settingsTtsTapManageToDownload()
+                                                                        : L10n::settingsTtsTapManageToPick();
+}
+
+QString SpeechSettings::systemVoiceLine() const
+{
+    // The voice's own name and language wait for the speech area; until then the system's default voice speaks.
+    const QString name = SpeechSettingsSource::instance().systemVoiceName();
+    if (!name.contains(QLatin1Char('|')))
+        return L10n::settingsLanguageSystemDefault();
+    const QStringList parts = name.split(QLatin1Char('|'));
+    return parts.at(0) + QStringLiteral(" · ") + parts.at(1);
+}
+
+bool SpeechSettings::qualityShown() const
+{
+    const auto model = activeModel();
+    return engine() == QLatin1String("offline") && model && model->engine == QLatin1String("supertonic");
+}
+
+bool SpeechSettings::highQuality() const
+{
+    return SpeechSettingsSource::instance().highQuality();
+}
+
+int SpeechSettings::speedIndex() const
+{
+    return speechSpeedStepIndex(ReaderPrefsNotifier::instance().state().ttsSpeed).value_or(-1);
+}
+
+QStringList SpeechSettings::speedLabels()
+{
+    return {QStringLiteral("0.75×"), QStringLiteral("1×"), QStringLiteral("1.5×"),
+            QStringLiteral("2×"),    QStringLiteral("2.5×"), QStringLiteral("3×")};
+}
+
+QString SpeechSettings::filtersSummary() const
+{
+    return ttsFiltersSummary(ReaderPrefsNotifier::instance().state().ttsFilterRules);
+}
+
+bool SpeechSettings::multiVoiceOffered()
+{
+    return RemoteConfigManager::instance().getBool(QStringLiteral("tts_multi_voice_enabled"));
+}
+
+bool SpeechSettings::cinematicOffered()
+{
+    return RemoteConfigManager::instance().getBool(QStringLiteral("tts_cinematic_enabled"));
+}
+
+void SpeechSettings::chooseEngine(const QString &engine)
+{
+    if (engine != QLatin1String("device") && engine != QLatin1String("offline"))
+        return;
+    SpeechSettingsSource &source = SpeechSettingsSource::instance();
+    const bool noVoices = source.installedModels().isEmpty();
+    source.choosePreferredEngine(engine);
+    if (engine == QLatin1String("offline") && noVoices)
+        source.showFirstUseOfflinePrompt();
+}
+
+void SpeechSettings::chooseHighQuality(bool on)
+{
+    SpeechSettingsSource::instance().chooseHighQuality(on);
+}
+
+void SpeechSettings::chooseSpeed(int index)
+{
+    const QList<double> &steps = speechSpeedSteps();
+    if (index < 0 || index >= steps.size())
+        return;
+    const double speed = steps.at(index);
+    ReaderPrefsNotifier::startLogged(ReaderPrefsNotifier::instance().updatePrefs([speed](const ReaderPrefs &p) {
+        return p.copyWith({.ttsSpeed = speed});
+    }),
+                                     QStringLiteral("tts speed"));
+    SpeechSettingsSource::instance().setSpeed(speed);
+}

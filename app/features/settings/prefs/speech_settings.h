@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+struct TtsFilterRule;
+
+// The six speed steps; the index of the step within 0.01 of `speed`, none when it is none of them.
+const QList<double> &speechSpeedSteps();
+std::optional<int> speechSpeedStepIndex(double speed);
+// "100 MB" from 100 MB up, else one decimal ("50.0 MB").
+QString voiceSizeLabel(qint64 bytes);
+// "No replacement rules", or how many of the rules are on.
+QString ttsFiltersSummary(const QList<TtsFilterRule> &rules);
+
+// The speech preferences page: the engine card (from the speech areas' source), the speed steps and the
+// filters line. Plain switches write the reader settings from the view.
+class SpeechSettings : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString engine READ engine NOTIFY changed)
+    Q_PROPERTY(QString activeVoiceTitle READ activeVoiceTitle NOTIFY changed)
+    Q_PROPERTY(QString activeVoiceSubtitle READ activeVoiceSubtitle NOTIFY changed)
+    Q_PROPERTY(QString systemVoiceLine READ systemVoiceLine NOTIFY changed)
+    Q_PROPERTY(bool qualityShown READ qualityShown NOTIFY changed)
+    Q_PROPERTY(bool highQuality READ highQuality NOTIFY changed)
+    Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed)
+    Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT)
+    Q_PROPERTY(QString filtersSummary READ filtersSummary NOTIFY changed)
+    Q_PROPERTY(bool multiVoiceOffered READ multiVoiceOffered CONSTANT)
+    Q_PROPERTY(bool cinematicOffered READ cinematicOffered CONSTANT)
+public:
+    explicit SpeechSettings(QObject *parent = nullptr);
+
+    QString engine() const;
+    QString activeVoiceTitle() const;
+    QString activeVoiceSubtitle() const;
+    QString systemVoiceLine() const;
+    bool qualityShown() const;
+    bool highQuality() const;
+    // -1 when the stored speed is none of the steps.
+    int speedIndex() const;
+    static QStringList speedLabels();
+    QString filtersSummary() const;
+    static bool multiVoiceOffered();
+    static bool cinematicOffered();
+
+    Q_INVOKABLE void chooseEngine(const QString &engine);
+    Q_INVOKABLE void chooseHighQuality(bool on);
+    // Stores the step exactly and applies it to a running engine.
+    Q_INVOKABLE void chooseSpeed(int index);
+
+signals:
+    void changed();
+};

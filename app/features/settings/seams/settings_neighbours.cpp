@@ -1,0 +1,74 @@
+#include "features/settings/seams/settings_neighbours.h"
+
+#include "core/config/secure_store.h"
+#include "core/state/app_scope.h"
+
+SettingsNeighbours &SettingsNeighbours::instance()
+{
+    return AppScope::instance().get<SettingsNeighbours>();
+}
+
+std::unique_ptr<SettingsNeighbours> SettingsNeighbours::create(AppScope &)
+{
+    return std::unique_ptr<SettingsNeighbours>(new SettingsNeighbours());
+}
+
+SpeechSettingsSource &SpeechSettingsSource::instance()
+{
+    return AppScope::instance().get<SpeechSettingsSource>();
+}
+
+std::unique_ptr<SpeechSettingsSource> SpeechSettingsSource::create(AppScope &)
+{
+    return std::unique_ptr<SpeechSettingsSource>(new SpeechSettingsSource());
+}
+
+AmbienceSettingsSource &AmbienceSettingsSource::instance()
+{
+    return AppScope::instance().get<AmbienceSettingsSource>();
+}
+
+std::unique_ptr<AmbienceSettingsSource> AmbienceSettingsSource::create(AppScope &)
+{
+    return std::unique_ptr<AmbienceSettingsSource>(new AmbienceSettingsSource());
+}
+
+AiKeyStore &AiKeyStore::instance()
+{
+    return AppScope::instance().get<AiKeyStore>();
+}
+
+std::unique_ptr<AiKeyStore> AiKeyStore::create(AppScope &)
+{
+    return std::unique_ptr<AiKeyStore>(new AiKeyStore());
+}
+
+QString AiKeyStore::entryFor(const QString &providerId)
+{
+    if (providerId == QLatin1String("gemini"))
+        return QStringLiteral("gemini_api_key");
+    return QStringLiteral("ai_api_key_") + providerId;
+}
+
+QCoro::Task<std::optional<QString>> AiKeyStore::load(QString providerId)
+{
+    auto reading = AppScope::instance().secureStore().read(entryFor(providerId));
+    const std::optional<QString> stored = co_await reading;
+    if (!stored || stored->isEmpty())
+        co_return std::nullopt;
+    co_return stored;
+}
+
+QCoro::Task<> AiKeyStore::save(QString providerId, QString key)
+{
+    auto writing = AppScope::instance().secureStore().write(entryFor(providerId), key.trimmed());
+    co_await writing;
+    emit changed();
+}
+
+QCoro::Task<> AiKeyStore::clear(QString providerId)
+{
+    auto removing = AppScope::instance().secureStore().remove(entryFor(providerId));
+    co_await removing;
+    emit changed();
+}

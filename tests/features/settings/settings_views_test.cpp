@@ -1,0 +1,286 @@
+// Renders the settings hub and the preference screens inside the real root view at 420, 800 and 1400 wide, in
+// light and dark, and checks what the rows show and do. Pictures land in $VELMORA_SETTINGS_SHOTS (default:
+// settings-shots/ beside the test program); run under xvfb-run to see them as a user would.
+#include "app/root_view.h"
+#include "core/database/database_service.h"
+#include "core/router/app_router.h"
+#include "core/router/nav_prefs.h"
+#include "core/router/onboarding_status.h"
+#include "core/router/resume_last_read_notifier.h"
+#include "core/state/app_scope.h"
+#include "core/theme/theme_mode.h"
+#include "core/config/preference_store.h"
+#include "core/config/secure_store.h"
+#include "features/auth/domain/account_state.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "features/settings/hub/settings_hub.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/shown_root.h"
+#include "support/temp_data_dir.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The first shown item with that name.
+QQuickItem *findShown(QQuickItem *item, const QString &name)
+{
+    if (!item->isVisible() || item->opacity() == 0)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findShown(child, name))
+            return found;
+    return nullptr;
+}
+
+QString textOf(QQuickItem *tile)
+{
+    return tile ? tile->property("title").toString() : QString();
+}
+
+void click(QQuickWindow &window, QQuickItem *item)
+{
+    QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// One data folder for the whole program: the database's folder is resolved once per process.
+void sharedDataDir()
+{
+    static TempDataDir data;
+}
+
+// A Flickable's position, through its properties.
+void scrollTo(QQuickItem *flickable, double y)
+{
+    flickable->setProperty("contentY", std::max(0.0, y));
+}
+
+void scrollToEnd(QQuickItem *flickable)
+{
+    scrollTo(flickable, flickable->property("contentHeight").toDouble() - flickable->height());
+}
+
+struct ShownRoot {
+    QQuickWindow window;
+    std::unique_ptr<RootView> view;
+    explicit ShownRoot(int width)
+    {
+        window.resize(width, 900);
+        view = std::make_unique<RootView>(&window);
+    }
+};
+
+class Neighbours : public SettingsNeighbours
+{
+public:
+    QString nickname;
+    int blocked = 0;
+    QString profileNickname() const override { return nickname; }
+    int blockedReadersCount() const override { return blocked; }
+};
+
+} // namespace
+
+// Every screen the area registers compiles and is made without an error.
+TEST(SettingsViews, EveryRegisteredScreenLoads)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    ShownRoot root(800);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 200));
+    QQmlEngine *engine = qmlEngine(root.window.contentItem()->childItems().first());
+    ASSERT_TRUE(engine);
+    for (const auto &[name, url] : settingsScreens()) {
+        QQmlComponent component(engine, url);
+        std::unique_ptr<QObject> made(component.create());
+        EXPECT_TRUE(made) << name.toStdString() << ": " << component.errorString().toStdString();
+    }
+}
+
+TEST(SettingsViews, HubRowsFollowTheirSources)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    auto neighbours = std::make_unique<Neighbours>();
+    Neighbours *hubNeighbours = neighbours.get();
+    scope.scope().set<SettingsNeighbours>(std::move(neighbours));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(800);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    AppRouter::instance().go(QStringLiteral("/settings"));
+    QQuickItem *content = root.window.contentItem();
+    QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountRow")); }, 15000);
+
+    QQuickItem *account = findShown(content, QStringLiteral("accountRow"));
+    ASSERT_TRUE(account);
+    EXPECT_EQ(textOf(account), QStringLiteral("Sign in / Register"));
+    AppAuthState signedIn;
+    signedIn.loaded = true;
+    signedIn.isGuest = false;
+    signedIn.email = QStringLiteral("reader@example.com");
+    hubNeighbours->nickname = QStringLiteral("  ");
+    AccountStateSource::instance().setState(signedIn);
+    QTest::qWait(50);
+    EXPECT_EQ(textOf(account), QStringLiteral("reader@example.com"));
+    hubNeighbours->nickname = QStringLiteral("Lin");
+    emit hubNeighbours->changed();
+    QTest::qWait(50);
+    EXPECT_EQ(textOf(account), QStringLiteral("Lin"));
+    EXPECT_FALSE(findShown(content, QStringLiteral("adminRow")));
+    signedIn.isAdmin = true;
+    AccountStateSource::instance().setState(signedIn);
+    QTest::qWait(50);
+    EXPECT_TRUE(findShown(content, QStringLiteral("adminRow")));
+
+    // Blocked readers only when somebody is blocked; no progression without its area.
+    EXPECT_FALSE(findShown(content, QStringLiteral("blockedRow")));
+    hubNeighbours->blocked = 2;
+    emit hubNeighbours->changed();
+    QTest::qWait(50);
+    QQuickItem *blocked = findShown(content, QStringLiteral("blockedRow"));
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->property("subtitle").toString(), QStringLiteral("2 readers"));
+    EXPECT_FALSE(findShown(content, QStringLiteral("progressRow")));
+
+    // The downloads row goes while a bar slot holds the downloads tab.
+    EXPECT_TRUE(findShown(content, QStringLiteral("downloadsRow")));
+    runTask(NavTabsNotifier::instance().setSlot(2, AppTab::downloads));
+    QTest::qWait(50);
+    EXPECT_FALSE(findShown(content, QStringLiteral("downloadsRow")));
+    runTask(NavTabsNotifier::instance().setSlot(2, AppTab::stats));
+
+    // Appearance line and the resume switch, which stores its preference.
+    QQuickItem *appearance = findShown(content, QStringLiteral("appearanceRow"));
+    ASSERT_TRUE(appearance);
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::System);
+    QTest::qWait(50);
+    EXPECT_EQ(appearance->property("subtitle").toString(), QStringLiteral("Auto"));
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    QTest::qWait(50);
+    EXPECT_EQ(appearance->property("subtitle").toString(), QStringLiteral("Dark"));
+    QQuickItem *resume = findShown(content, QStringLiteral("resumeRow"));
+    ASSERT_TRUE(resume);
+    EXPECT_TRUE(resume->property("value").toBool());
+    QQuickItem *list = findShown(content, QStringLiteral("settingsList"));
+    ASSERT_TRUE(list);
+    scrollTo(list, resume->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y() - 200);
+    QTest::qWait(100);
+    click(root.window, resume);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ResumeLastReadNotifier::instance().state(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_FALSE(resume->property("value").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([] { return AppScope::instance().prefs().getBool(QStringLiteral("resume_last_read")) == false; }, 2000));
+
+    // The version label's five-second press opens the server switcher.
+    QQuickItem *version = findShown(content, QStringLiteral("versionLabel"));
+    ASSERT_TRUE(version);
+    scrollToEnd(list);
+    QTest::qWait(150);
+    const QPoint at = version->mapToScene(QPointF(version->width() / 2, version->height() / 2)).toPoint();
+    QTest::mousePress(&root.window, Qt::LeftButton, {}, at);
+    QTest::qWait(1500);
+    QTest::mouseRelease(&root.window, Qt::LeftButton, {}, at);
+    QTest::qWait(100);
+    QObject *sheet = list->parentItem()->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->property("opened").toBool()) << "a short press does nothing";
+    QTest::mousePress(&root.window, Qt::LeftButton, {}, at);
+    QTest::qWait(5300);
+    QTest::mouseRelease(&root.window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000)) << "five seconds open the switcher";
+    QMetaObject::invokeMethod(sheet, "close");
+    QTest::qWait(300);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(200);
+}
+
+TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    MessageCollector messages;
+    const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1400);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickWindow &window = root.window;
+    for (const char *theme : {"light", "dark"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                               : AppThemeModeNotifier::Light);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, 900);
+            AppRouter::instance().go(QStringLiteral("/settings"));
+            QTest::qWait(450);
+            window.grabWindow().save(QStringLiteral("%1/hub-%2-%3.png").arg(out).arg(width).arg(QLatin1String(theme)));
+            if (QQuickItem *list = findShown(window.contentItem(), QStringLiteral("settingsList"))) {
+                scrollToEnd(list);
+                QTest::qWait(150);
+                window.grabWindow().save(QStringLiteral("%1/hub-end-%2-%3.png").arg(out).arg(width).arg(QLatin1String(theme)));
+                scrollTo(list, 0);
+            }
+
+            // Each preference page, by its route and an item that shows once it is up.
+            const std::pair<const char *, const char *> pages[] = {
+                {"notifications", "switch_downloads"}, {"appearance", "amoledSwitch"}, {"tab-bar", "tabBarPreview"},
+                {"download-prefs", "aheadChoices"}, {"faq", "tutorialRow"}, {"tts-prefs", "speedRow"},
+                {"tts-filters", "rulesCount"}, {"ambience", "autoStart"},
+                {"ai", "keyField"}};
+            for (const auto &[page, marker] : pages) {
+                AppRouter::instance().go(QStringLiteral("/settings/") + QLatin1String(page));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 15000)) << page;
+                QTest::qWait(400);
+                window.grabWindow().save(
+                    QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(page)).arg(width).arg(QLatin1String(theme)));
+            }
+            AppRouter::instance().go(QStringLiteral("/settings/notifications"));
+            QTest::qWait(300);
+        }
+    }
+
+    // A fresh row: all six on and 8:00 PM; switching the reminder off hides the time row.
+    QQuickItem *content = window.contentItem();
+    for (const char *name : {"switch_downloads", "switch_readingReminder", "switch_newChapter", "switch_coinAvailable",
+                             "switch_communityReplies", "switch_announcements"}) {
+        QQuickItem *row = findShown(content, QLatin1String(name));
+        ASSERT_TRUE(row) << name;
+        EXPECT_TRUE(row->property("value").toBool()) << name;
+    }
+    QQuickItem *hourText = findShown(content, QStringLiteral("reminderHourText"));
+    ASSERT_TRUE(hourText);
+    EXPECT_EQ(hourText->property("text").toString(), QStringLiteral("8:00 PM"));
+    QQuickItem *hourRow = findShown(content, QStringLiteral("reminderHourRow"));
+    ASSERT_TRUE(hourRow);
+    click(window, hourRow);
+    QTest::qWait(400);
+    window.grabWindow().save(QStringLiteral("%1/notifications-hour-picker-1400-dark.png").arg(out));
+    QObject *picker = nullptr;
+    for (QQuickItem *i = hourRow; i && !picker; i = i->parentItem())
+        picker = i->findChild<QObject *>(QStringLiteral("reminderHourPicker"));
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "close");
+    QTest::qWait(400);
+    click(window, findShown(content, QStringLiteral("switch_readingReminder")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("reminderHourRow")); }, 3000));
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(200);
+    EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
+        << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
