@@ -39,11 +39,15 @@ bool waitUntil(F condition, int ms = 5000)
     return condition();
 }
 
-// The visible item of that name whose text is shown (a pill label, a banner).
+// The first item of that name that is shown (the library holds a banner slot in its empty state too).
 QQuickItem *shownItem(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = findItemByName(root, name);
-    return item && shownOnScreen(item) ? item : nullptr;
+    if (root->objectName() == name && shownOnScreen(root))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownItem(child, name))
+            return found;
+    return nullptr;
 }
 
 } // namespace
@@ -131,7 +135,9 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     QTest::qWait(400);
 
     // Its tap opens the add panel at the web-novel door.
-    QObject *panel = view.rootItem()->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    QQuickItem *library = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(library);
+    QObject *panel = library->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
     ASSERT_TRUE(panel);
     ASSERT_TRUE(banner());
     const QPointF centre = banner()->mapToScene(QPointF(banner()->width() / 2, banner()->height() / 2));

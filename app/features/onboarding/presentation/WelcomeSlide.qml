@@ -29,7 +29,7 @@ Flickable {
             text: storeRating.rating
             textFormat: Text.PlainText
             font.family: AppTheme.sansFamily
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.DemiBold
             color: AppColors.text
         }
