@@ -10,6 +10,10 @@
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/notifications/presentation/notification_inbox.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
+#include "features/onboarding/presentation/ftue_controller.h"
+#include "features/onboarding/presentation/onboarding_slides.h"
+#include "features/add_novel/presentation/add_novel_sheet_model.h"
+#include "app/language_sheet.h"
 #include "features/settings/admin/admin_tools.h"
 #include "features/settings/hub/settings_hub.h"
 #include "features/books/presentation/screens/books_qml.h"
@@ -350,6 +354,17 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     // What the library's add panel shows behind its two doors: the add-novel flow and the book import.
     LibraryAddPanelDoors::instance().setNovelBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
     LibraryAddPanelDoors::instance().setBookBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/BookImportPanelDoor.qml")));
+    // First-time use: the first-novel quest above the shelf, its reward after an add from the sheet, the
+    // browser's one-time hints asked of the onboarding row, and the welcome slide's language pill.
+    LibraryAddPanelDoors::instance().setShelfBanner(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Onboarding/FirstNovelQuestBanner.qml")));
+    AddNovelSheetHooks::instance().afterAdded = [](QString novelKey) {
+        return FtueController::instance().maybeAwardFirstNovel(std::move(novelKey));
+    };
+    SourceBrowserSeams::instance().hintPending = [](const QString &id) { return FtueController::instance().isPending(id); };
+    SourceBrowserSeams::instance().markHintShown = [](const QString &id, const QString &screen) {
+        OnboardingFlow::startLogged(FtueController::instance().markShown(id, screen), QStringLiteral("hint mark failed: "));
+    };
+    WelcomeSlideState::languageSheetOpener() = [] { AppLanguage::instance().openSheet(); };
     return registry;
 }
 

@@ -29,7 +29,29 @@ void startLogged(QCoro::Task<> task)
     }(std::move(task));
 }
 
+// The first-novel reward after an add; never fails the add.
+QCoro::Task<> afterAdded(QString novelKey)
+{
+    const auto &hook = AddNovelSheetHooks::instance().afterAdded;
+    if (!hook)
+        co_return;
+    try {
+        auto reward = hook(novelKey);
+        const bool paid = co_await reward;
+        if (paid)
+            logLine(QStringLiteral("AddNovelSheet"), QStringLiteral("first-novel reward granted"));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("AddNovelSheet"), QStringLiteral("first-novel reward failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
+
+AddNovelSheetHooks &AddNovelSheetHooks::instance()
+{
+    static AddNovelSheetHooks hooks;
+    return hooks;
+}
 
 AddNovelSheetModel::AddNovelSheetModel(QObject *parent) : QObject(parent)
 {
@@ -129,6 +151,8 @@ void AddNovelSheetModel::addToLibrary()
         try {
             auto add = ResolveNotifier::instance().addToLibrary(preview);
             co_await add;
+            auto reward = afterAdded(preview.novelKey());
+            co_await reward;
             if (!guard)
                 co_return;
             self->m_added = true;

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <optional>
+
+// What follows a novel joining the library from the sheet, filled by the first-time-use area: the one-time
+// first-novel reward (answers whether it paid). Its errors are logged and never fail the add.
+struct AddNovelSheetHooks {
+    std::function<QCoro::Task<bool>(QString novelKey)> afterAdded;
+    static AddNovelSheetHooks &instance();
+};
 
 // What the add-novel sheet shows, read from ResolveNotifier: its state, the preview's fields, the chapter
 // count (the learnt count first) and whether the novel was just added. The cover grace: 3 s after a preview

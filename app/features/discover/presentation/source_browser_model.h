@@ -25,8 +25,8 @@ struct SourceBrowserSeams {
     // The saved last address (the browser_session row) and its write.
     std::function<QCoro::Task<std::optional<QString>>()> readLastUrl;
     std::function<void(const QString &url)> writeLastUrl;
-    // Whether a first-use hint is still to be shown, and recording it as shown. First-use marks are never
-    // pending on the desktop, so neither hint shows unless a caller says otherwise.
+    // Whether a first-use hint is still to be shown, and recording it as shown (the first-time-use controller
+    // fills both; first-use marks are never pending on the desktop, so neither hint shows).
     std::function<QCoro::Task<bool>(const QString &id)> hintPending;
     std::function<void(const QString &id, const QString &screen)> markHintShown;
     // "Add All Sources": reveals the hidden sources and answers how many sources the list then holds.

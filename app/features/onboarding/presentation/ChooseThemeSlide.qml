@@ -1,110 +1,354 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Onboarding
 
-// Page 1: the app theme and the accent, applied at once.
+// Page 1: the app theme, the accent, the reader theme and e-ink mode. Every choice goes straight to the
+// notifier that owns it (ThemeSlideChoices), so the app re-themes at once and the slide keeps no copy.
 Item {
     id: root
     objectName: "themeSlide"
     readonly property bool wide: OnboardingRules.isWide(width, height)
+    readonly property real windowHeight: Window.height > 0 ? Window.height : height
+
+    ThemeSlideChoices { id: choices }
+
+    // a section's small capitals label, with an optional trailing text
+    component SectionLabel: Row {
+        id: section
+        property string label
+        property string trailing
+        property color trailingColor: "transparent"
+        spacing: 0
+        Text {
+            text: section.label
+            color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            font.letterSpacing: 1.0
+        }
+        Text {
+            visible: section.trailing.length > 0
+            text: "  · " + section.trailing
+            color: section.trailingColor.a > 0 ? section.trailingColor : AppColors.textMuted
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 11
+            font.weight: section.trailingColor.a > 0 ? Font.DemiBold : Font.Normal
+        }
+    }
+
+    // a miniature app page in the light or dark palette; "system" shows light with a dark right part split
+    // along a slanted edge
+    component AppMiniPage: Canvas {
+        id: mini
+        property int mode
+        readonly property color accent: AppColors.accent
+        onAccentChanged: requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        function page(ctx, bg, ink) {
+            const w = width, h = height, pad = Math.max(6, w * 0.1)
+            ctx.fillStyle = bg
+            ctx.fillRect(0, 0, w, h)
+            ctx.fillStyle = accent
+            ctx.beginPath()
+            ctx.arc(pad + 4.5, pad + 4.5, 4.5, 0, 2 * Math.PI)
+            ctx.fill()
+            ctx.globalAlpha = 0.85
+            ctx.fillStyle = ink
+            ctx.fillRect(pad + 13, pad + 2, w - 2 * pad - 13, 5)
+            ctx.globalAlpha = 0.55
+            const lines = [1.0, 0.92, 0.97, 0.55]
+            for (let i = 0; i < lines.length; ++i)
+                ctx.fillRect(pad, pad + 18 + i * 9, (w - 2 * pad) * lines[i], 4)
+            ctx.globalAlpha = 1
+        }
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const light = ["#F7F3EC", "#2A2520"], dark = ["#1A1714", "#EDEAE3"]
+            if (mode === AppThemeModeNotifier.Dark) {
+                page(ctx, dark[0], dark[1])
+            } else {
+                page(ctx, light[0], light[1])
+                if (mode === AppThemeModeNotifier.System) {
+                    ctx.save()
+                    ctx.beginPath()
+                    ctx.moveTo(0.46 * width, 0)
+                    ctx.lineTo(width, 0)
+                    ctx.lineTo(width, height)
+                    ctx.lineTo(0.54 * width, height)
+                    ctx.closePath()
+                    ctx.clip()
+                    page(ctx, dark[0], dark[1])
+                    ctx.restore()
+                }
+            }
+        }
+    }
 
     Component {
         id: intro
         Column {
-            spacing: 10
+            spacing: 0
             OnboardingTitle {
                 width: parent.width
-                centred: !root.wide
+                centred: false
                 title: AppLocalizations.of.tr("onboardingThemeTitle")
-                size: root.height < 600 ? 28 : 33
+                size: 33
             }
+            Item { width: 1; height: root.wide ? 12 : 0.012 * root.windowHeight }
             SlideBody {
                 width: parent.width
-                horizontalAlignment: root.wide ? Text.AlignLeft : Text.AlignHCenter
                 text: AppLocalizations.of.tr("onboardingThemeSubtitleDesktop")
+            }
+            Item { visible: root.wide; width: 1; height: 18 }
+            Text {
+                visible: root.wide
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: AppLocalizations.of.tr("onboardingThemeFineTune")
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 11
+                color: AppColors.textMuted
             }
         }
     }
+
     Component {
         id: pickers
         Column {
-            spacing: 12
-            Text {
-                text: AppLocalizations.of.tr("onboardingThemeAppSection")
-                color: AppColors.textMuted
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1.2
-            }
+            id: pickerColumn
+            readonly property real sectionGap: root.wide ? 18 : 0.028 * root.windowHeight
+            readonly property real appAspect: root.wide ? 1.7 : 1.05
+            readonly property real readerAspect: root.wide ? 1.05 : 0.84
+            spacing: 0
+
+            SectionLabel { label: AppLocalizations.of.tr("onboardingThemeAppSection") }
+            Item { width: 1; height: 8 }
             Row {
                 id: modes
                 width: parent.width
-                spacing: 12
+                spacing: 10
                 Repeater {
                     model: [
-                        { mode: AppThemeModeNotifier.Light, label: AppLocalizations.of.tr("settingsThemeLight"), paper: "#FFF7F3EC", ink: "#FF2A2520" },
-                        { mode: AppThemeModeNotifier.Dark, label: AppLocalizations.of.tr("settingsThemeDark"), paper: "#FF1A1714", ink: "#FFEDEAE3" }
+                        { mode: AppThemeModeNotifier.Light, icon: "light_mode", label: AppLocalizations.of.tr("settingsThemeLight") },
+                        { mode: AppThemeModeNotifier.Dark, icon: "dark_mode", label: AppLocalizations.of.tr("settingsThemeDark") },
+                        { mode: AppThemeModeNotifier.System, icon: "brightness_auto", label: AppLocalizations.of.tr("libraryColumnsAuto") }
                     ]
                     delegate: Rectangle {
-                        id: card
+                        id: appCard
                         required property var modelData
                         readonly property bool selected: AppThemeModeNotifier.mode === modelData.mode
-                        objectName: "themeCard" + modelData.label
-                        width: (modes.width - modes.spacing) / 2
-                        height: 92
+                        objectName: "themeAppCard" + modelData.mode
+                        width: (modes.width - 2 * modes.spacing) / 3
+                        height: appColumn.implicitHeight + 16
                         radius: 14
-                        color: modelData.paper
-                        border.width: selected ? 2 : 1
+                        color: selected ? AppColors.accentDim : AppColors.surface
+                        border.width: selected ? 1.6 : 0.8
                         border.color: selected ? AppColors.accent : AppColors.hairline
+                        Behavior on border.width { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
                         Column {
-                            anchors.left: parent.left
-                            anchors.leftMargin: 14
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            Text {
-                                text: "Aa"
-                                color: card.modelData.ink
-                                font.family: AppTheme.serifFamily
-                                font.pixelSize: 24
+                            id: appColumn
+                            x: 8; y: 8
+                            width: parent.width - 16
+                            spacing: 8
+                            Rectangle {
+                                width: parent.width
+                                height: width / pickerColumn.appAspect
+                                radius: 8
+                                color: "transparent"
+                                clip: true
+                                AppMiniPage { anchors.fill: parent; mode: appCard.modelData.mode }
                             }
-                            Text {
-                                text: card.modelData.label
-                                color: card.modelData.ink
-                                font.pixelSize: 13
-                                font.weight: Font.Medium
+                            Row {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 4
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: appCard.modelData.icon; size: 14
+                                    color: appCard.selected ? AppColors.accent : AppColors.textSecondary
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: appCard.modelData.label
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 12
+                                    font.weight: appCard.selected ? Font.Bold : Font.Medium
+                                    color: appCard.selected ? AppColors.accentText : AppColors.textSecondary
+                                }
+                                AppIcon {
+                                    visible: appCard.selected
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "check_circle"; size: 14; color: AppColors.accent
+                                }
                             }
                         }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: if (!card.selected) AppThemeModeNotifier.mode = card.modelData.mode
-                        }
+                        TapHandler { onTapped: choices.selectApp(appCard.modelData.mode) }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: modelData.label
                         Accessible.checked: selected
                     }
                 }
             }
-            Item { width: 1; height: 8 }
-            Text {
-                text: AppLocalizations.of.tr("onboardingThemeAccentSection")
-                color: AppColors.textMuted
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1.2
+            Item { width: 1; height: pickerColumn.sectionGap }
+
+            SectionLabel {
+                label: AppLocalizations.of.tr("onboardingThemeAccentSection")
+                trailing: choices.accentName
+                trailingColor: AppColors.accentText
             }
+            Item { width: 1; height: 10 }
             AccentSwatchRow {
                 width: parent.width
+                maxSwatch: 38
+            }
+            Item { width: 1; height: pickerColumn.sectionGap }
+
+            SectionLabel {
+                label: AppLocalizations.of.tr("onboardingThemeReaderSection")
+                trailing: AppLocalizations.of.tr("onboardingThemeReaderHint")
             }
             Item { width: 1; height: 8 }
-            SlideBody {
+            Row {
+                id: readers
                 width: parent.width
-                font.pixelSize: 13
-                color: AppColors.textMuted
-                horizontalAlignment: root.wide ? Text.AlignLeft : Text.AlignHCenter
+                spacing: 8
+                Repeater {
+                    model: choices.readerCards
+                    delegate: Column {
+                        id: readerCard
+                        required property var modelData
+                        objectName: "themeReaderCard_" + modelData.key
+                        width: (readers.width - 4 * readers.spacing) / 5
+                        spacing: 5
+                        Rectangle {
+                            width: parent.width
+                            height: width / pickerColumn.readerAspect
+                            radius: 10
+                            color: readerCard.modelData.bg
+                            border.width: readerCard.modelData.selected ? 1.6 : 0.8
+                            border.color: readerCard.modelData.selected ? AppColors.accent : AppColors.hairline
+                            Column {
+                                x: 8; y: 8
+                                width: parent.width - 16
+                                spacing: 4
+                                Text {
+                                    text: "Aa"
+                                    font.family: AppTheme.serifFamily
+                                    font.pixelSize: 17
+                                    font.weight: Font.DemiBold
+                                    lineHeight: 1.0
+                                    color: readerCard.modelData.text
+                                }
+                                Repeater {
+                                    model: [1.0, 0.88, 0.6]
+                                    Rectangle {
+                                        required property real modelData
+                                        width: parent.width * modelData
+                                        height: 3
+                                        radius: 2
+                                        opacity: 0.7
+                                        color: readerCard.modelData.textSecondary
+                                    }
+                                }
+                            }
+                        }
+                        Text {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            text: readerCard.modelData.label
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 10
+                            font.weight: readerCard.modelData.selected ? Font.Bold : Font.Medium
+                            color: readerCard.modelData.selected ? AppColors.accentText : AppColors.textSecondary
+                        }
+                        TapHandler { onTapped: choices.selectReader(readerCard.modelData.key) }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: modelData.label
+                        Accessible.checked: modelData.selected
+                    }
+                }
+            }
+            Item { width: 1; height: root.wide ? 14 : 0.022 * root.windowHeight }
+
+            Rectangle {
+                id: einkRow
+                objectName: "themeEinkRow"
+                width: parent.width
+                height: 58
+                radius: 14
+                color: choices.eink ? AppColors.accentDim : AppColors.surface
+                border.width: choices.eink ? 1.6 : 0.8
+                border.color: choices.eink ? AppColors.accent : AppColors.hairline
+                AppIcon {
+                    id: einkIcon
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "contrast"; size: 20
+                    color: choices.eink ? AppColors.accent : AppColors.textSecondary
+                }
+                Column {
+                    anchors.left: einkIcon.right
+                    anchors.leftMargin: 12
+                    anchors.right: einkSwitch.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: AppLocalizations.of.tr("settingsEinkTitle")
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: AppColors.text
+                    }
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: AppLocalizations.of.tr("settingsEinkSubtitle")
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 11
+                        color: AppColors.textSecondary
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: choices.toggleEink(!choices.eink)
+                }
+                Switch {
+                    id: einkSwitch
+                    objectName: "themeEinkSwitch"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    checked: choices.eink
+                    onToggled: {
+                        choices.toggleEink(checked)
+                        checked = Qt.binding(() => choices.eink)
+                    }
+                }
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: AppLocalizations.of.tr("settingsEinkTitle")
+                Accessible.checked: choices.eink
+            }
+            Item { visible: !root.wide; width: 1; height: 0.022 * root.windowHeight }
+            Text {
+                visible: !root.wide
+                width: parent.width
+                wrapMode: Text.WordWrap
                 text: AppLocalizations.of.tr("onboardingThemeFineTune")
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 11
+                color: AppColors.textMuted
             }
         }
     }
@@ -115,5 +359,6 @@ Item {
         second: pickers
         firstFlex: 4
         secondFlex: 7
+        gap: 0.028 * root.windowHeight
     }
 }

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Onboarding
 
-// Page 0: the emblem, the headline and the promise, centred; it never splits.
+// Page 0: the emblem, the eyebrow, the headline and the promise, the store ratings and the language pill,
+// centred; it never splits.
 Flickable {
     id: root
     objectName: "welcomeSlide"
@@ -13,6 +15,25 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     readonly property real windowHeight: Window.height > 0 ? Window.height : height
+
+    WelcomeSlideState { id: welcome }
+    // a store's logo and its rating, as configured (plain text)
+    component StoreRating: Row {
+        id: storeRating
+        property string icon
+        property string rating
+        spacing: 4
+        AppIcon { name: storeRating.icon; size: 14; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: storeRating.rating
+            textFormat: Text.PlainText
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: AppColors.text
+        }
+    }
 
     Column {
         id: column
@@ -27,7 +48,18 @@ Flickable {
             size: Math.min(0.27 * root.windowHeight, 230)
             anchors.horizontalCenter: parent.horizontalCenter
         }
-        Item { width: 1; height: 0.035 * root.windowHeight + 24 }
+        Item { width: 1; height: 0.035 * root.windowHeight }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "VELMORA"
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            font.letterSpacing: 4.5
+            color: "#B88A5C"
+            Accessible.ignored: true
+        }
+        Item { width: 1; height: 14 }
         OnboardingTitle {
             width: parent.width
             title: AppLocalizations.of.tr("onboardingWelcomeTitle")
@@ -38,6 +70,80 @@ Flickable {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr("onboardingWelcomeSubtitle")
+        }
+        Item { width: 1; height: 22 }
+
+        // five stars, a rule, then each store's rating as configured (plain text)
+        Row {
+            objectName: "welcomeRatings"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 1
+                Repeater {
+                    model: 5
+                    AppIcon { name: "star"; size: 15; color: AppColors.accent }
+                }
+            }
+            Rectangle { width: 1; height: 14; color: AppColors.border; anchors.verticalCenter: parent.verticalCenter }
+            StoreRating { objectName: "welcomeAppStoreRating"; icon: "phone_iphone"; rating: welcome.appStoreRating }
+            StoreRating { objectName: "welcomePlayStoreRating"; icon: "android"; rating: welcome.playStoreRating }
+        }
+        Item { width: 1; height: 16 }
+
+        // the language pill: the chosen language, or the system default, opening the language sheet
+        AbstractButton {
+            id: pill
+            objectName: "welcomeLanguagePill"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: pillRow.implicitWidth + 28
+            height: 34
+            onClicked: welcome.openLanguageSheet()
+            Accessible.name: pillLabel.text
+            background: Rectangle {
+                radius: height / 2
+                color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.6)
+                border.width: 0.5
+                border.color: AppColors.border
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: AppColors.text
+                    opacity: pill.pressed ? 0.08 : pill.hovered ? 0.04 : 0
+                }
+            }
+            contentItem: Item {
+                Row {
+                    id: pillRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Text {
+                        visible: !welcome.followsSystem
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: welcome.languageFlag
+                        font.pixelSize: 14
+                    }
+                    AppIcon {
+                        visible: welcome.followsSystem
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "translate"; size: 16; color: AppColors.textSecondary
+                    }
+                    Text {
+                        id: pillLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: welcome.followsSystem ? AppLocalizations.of.tr("settingsLanguageSystemDefault") : welcome.languageName
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        color: AppColors.text
+                    }
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "keyboard_arrow_down"; size: 16; color: AppColors.textSecondary
+                    }
+                }
+            }
         }
     }
 }

@@ -98,21 +98,16 @@ QCoro::Task<> OnboardingFlow::runDeclineNotifications()
     co_await done;
 }
 
-namespace {
-
-// Started from a tap and not awaited: a failing write is logged, the screen stays.
-void startLogged(QCoro::Task<> task)
+void OnboardingFlow::startLogged(QCoro::Task<> task, QString failure)
 {
-    [](QCoro::Task<> running) -> QCoro::Task<> {
+    [](QCoro::Task<> running, QString what) -> QCoro::Task<> {
         try {
             co_await running;
         } catch (...) {
-            logFailure(QStringLiteral("onboarding write failed: "), std::current_exception());
+            logFailure(what, std::current_exception());
         }
-    }(std::move(task));
+    }(std::move(task), std::move(failure));
 }
-
-} // namespace
 
 void OnboardingFlow::skip()
 {

@@ -26,6 +26,10 @@ public:
     Q_INVOKABLE void enableNotifications();
     Q_INVOKABLE void declineNotifications();
 
+    // Starts a write from a tap without awaiting it: a failure is logged under "[Onboarding]" after `failure`,
+    // the screen stays.
+    static void startLogged(QCoro::Task<> task, QString failure = QStringLiteral("onboarding write failed: "));
+
     // The same as awaitable tasks (the invokables start them).
     QCoro::Task<> runComplete(bool skipped);
     QCoro::Task<> runEnableNotifications();

@@ -125,6 +125,23 @@ Item {
     }
 
     function openAddPanel() { addPanel.open() }
+    function openNovelDoor() {
+        addPanel.door = "novel"
+        addPanel.open()
+    }
+    // The banner slot: what another area registers to invite adding (LibraryAddPanelDoors.shelfBanner).
+    component ShelfBannerSlot: Loader {
+        id: bannerSlot
+        active: LibraryAddPanelDoors.shelfBanner.toString().length > 0
+        source: LibraryAddPanelDoors.shelfBanner
+        height: item ? item.implicitHeight : 0
+        onLoaded: item.width = Qt.binding(() => width)
+        Connections {
+            target: bannerSlot.item
+            ignoreUnknownSignals: true
+            function onAddRequested() { screen.openNovelDoor() }
+        }
+    }
     LibraryAddPanel {
         id: addPanel
         objectName: "libraryAddPanel"
@@ -239,6 +256,7 @@ Item {
         width: Math.min(parent.width - 64, 420)
         spacing: 12
         visible: screen.c !== null && (screen.c.state === "empty" || screen.c.state === "books")
+        ShelfBannerSlot { objectName: "libraryEmptyBanner"; width: parent.width + 40; x: -20 }
         AppIcon { name: "auto_stories"; size: 44; color: AppColors.accent; anchors.horizontalCenter: parent.horizontalCenter }
         Text {
             width: parent.width
@@ -421,6 +439,7 @@ Item {
             }
 
             UpdateAvailableBanner { width: parent.width }
+            ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width }
 
             // the category rail
             ListView {

@@ -26,6 +26,12 @@ void LibraryAddPanelDoors::setBookBody(const QUrl &component)
     emit changed();
 }
 
+void LibraryAddPanelDoors::setShelfBanner(const QUrl &component)
+{
+    m_banner = component;
+    emit changed();
+}
+
 QVariantMap LibraryAddPanelDoors::classifyLink(const QString &text)
 {
     const QString trimmed = text.trimmed();

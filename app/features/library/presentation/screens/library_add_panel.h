@@ -28,19 +28,24 @@ private:
 
 // What stands behind the add panel's doors. The add-novel flow and the book import register their panel bodies
 // here (a QML component given `initialUrl` and emitting `back()`); until they do, a door shows nothing to do.
+// `shelfBanner` is a banner above the shelf and in the empty library that invites adding (a component whose
+// `addRequested()` opens the web-novel door); none until an area registers one.
 class LibraryAddPanelDoors : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QUrl novelBody READ novelBody NOTIFY changed)
     Q_PROPERTY(QUrl bookBody READ bookBody NOTIFY changed)
+    Q_PROPERTY(QUrl shelfBanner READ shelfBanner NOTIFY changed)
 public:
     static LibraryAddPanelDoors &instance();
     static std::unique_ptr<LibraryAddPanelDoors> create(AppScope &);
 
     QUrl novelBody() const { return m_novel; }
     QUrl bookBody() const { return m_book; }
+    QUrl shelfBanner() const { return m_banner; }
     void setNovelBody(const QUrl &component);
     void setBookBody(const QUrl &component);
+    void setShelfBanner(const QUrl &component);
 
     // The door a pasted link opens: "novel" with the address for a web page (http or https), else "" (the
     // share handling of the import area takes it once there is one).
@@ -54,4 +59,5 @@ signals:
 private:
     QUrl m_novel;
     QUrl m_book;
+    QUrl m_banner;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class AppScope;
+class QQmlEngine;
+class QJSEngine;
+
+// First-time use: the record of the one-time hints (coach marks) and of the first-novel reward, both in row 1 of
+// onboarding_state. Coach marks are never pending on the desktop, so no screen starts one; the shown set is
+// still kept (as a JSON list sorted by code unit, without spaces) and filled when the reward is paid.
+// QML: the singleton FtueController (the quest banner reports its impression and tap through it).
+class FtueController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static FtueController &instance();
+    static std::unique_ptr<FtueController> create(AppScope &);
+    static FtueController *create(QQmlEngine *, QJSEngine *);
+    FtueController() = default;
+
+    static constexpr int kFirstNovelCoins = 10;
+    // Every coach mark the application knows, as the reward marks them shown.
+    static const QStringList &knownMarks();
+
+    // The stored text as a set: empty for an empty text, text that is not JSON, or JSON that is not a list.
+    static QSet<QString> readShownSet(const QString &stored);
+    // The set as stored: ids sorted ascending, a JSON array without spaces.
+    static QString writeShownSet(const QSet<QString> &ids);
+
+    // Always false: no coach mark is started on the desktop.
+    QCoro::Task<bool> isPending(QString id);
+    // Adds the id to the shown set (written only when new) and reports "ftue_coach_mark_shown".
+    QCoro::Task<> markShown(QString id, QString screen);
+    // Adds every known mark; written only when the set grew.
+    QCoro::Task<> markAllShown();
+    // Pays the first-novel reward at most once per database: the flag is tested and set (with every coach mark
+    // marked shown) in one job, and only then are the coins credited, so two quick adds pay once and a crash
+    // can lose the reward but never pay it twice. A failing credit is logged and the answer is still true.
+    // False when the reward was already claimed. A failing read or write of the row reaches the caller.
+    QCoro::Task<bool> maybeAwardFirstNovel(QString novelKey);
+
+    // The quest banner's analytics.
+    Q_INVOKABLE void bannerShown();
+    Q_INVOKABLE void bannerTapped();
+};

@@ -1,0 +1,155 @@
+// The first run after the slides, through the real root view: the welcome slide's language pill follows the
+// override; skipping lands in the library with the guide and the first-novel quest banner, whose tap opens
+// the add panel at the web-novel door; once the reward is paid the banner takes no room. Screens of the
+// welcome and theme slides and of the library with the banner at 420 × 820 and 1200 × 800, light and dark, in
+// $VELMORA_ONBOARDING_SHOTS (names beginning with "first-run-"). Fails on any QML warning; run under xvfb-run.
+#include "app/root_view.h"
+#include "core/database/database_service.h"
+#include "core/router/app_locale.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
+#include "features/onboarding/domain/welcome_novel.h"
+#include "features/onboarding/presentation/ftue_controller.h"
+#include "features/onboarding/presentation/onboarding_flow.h"
+#include "support/message_collector.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/shown_root.h"
+#include "support/temp_data_dir.h"
+
+#include <QDeadlineTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class F>
+bool waitUntil(F condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return condition();
+}
+
+// The first item of that name that is shown (the library holds a banner slot in its empty state too).
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name && shownOnScreen(root))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownItem(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNovelUntilPaid)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+    const QString outDir = shotDirectory("VELMORA_ONBOARDING_SHOTS", QStringLiteral("onboarding-shots"));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().watchDatabase();
+    AppRouter::instance().followOnboarding();
+    AppRouter::instance().go(QStringLiteral("/"));
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
+
+    MessageCollector collector;
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
+    ASSERT_TRUE(pager);
+
+    // The pill: the system default, then the override's flag and native name.
+    QQuickItem *pill = findItemByName(screen(), QStringLiteral("welcomeLanguagePill"));
+    ASSERT_TRUE(pill);
+    const auto pillText = [&] {
+        QQuickItem *row = pill->property("contentItem").value<QQuickItem *>();
+        QStringList texts;
+        for (QQuickItem *child : row->childItems().first()->childItems())
+            if (child->isVisible() && !child->property("text").toString().isEmpty() && child->property("name").isNull())
+                texts << child->property("text").toString();
+        return texts.join(' ');
+    };
+    EXPECT_TRUE(pillText().contains("System default")) << pillText().toStdString();
+    runTask(AppLocaleNotifier::instance().setLocale(QStringLiteral("de")));
+    EXPECT_TRUE(waitUntil([&] { return pillText().contains("Deutsch"); })) << pillText().toStdString();
+    runTask(AppLocaleNotifier::instance().setLocale(std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return pillText().contains("System default"); })) << pillText().toStdString();
+
+    struct Look {
+        const char *name;
+        AppThemeModeNotifier::Mode mode;
+    };
+    const Look looks[] = {{"light", AppThemeModeNotifier::Light}, {"dark", AppThemeModeNotifier::Dark}};
+    const QSize sizes[] = {{420, 820}, {1200, 800}};
+    for (const Look &look : looks) {
+        AppThemeModeNotifier::instance().setMode(look.mode);
+        for (const QSize &size : sizes) {
+            window.resize(size);
+            for (int index : {0, 1}) {
+                pager->setProperty("currentIndex", index);
+                QTest::qWait(index == 0 ? 2600 : 1500);
+                window.grabWindow().save(QStringLiteral("%1/first-run-%2-%3x%4-%5.png")
+                                             .arg(outDir, index == 0 ? QStringLiteral("welcome") : QStringLiteral("theme"))
+                                             .arg(size.width()).arg(size.height()).arg(QLatin1String(look.name)));
+            }
+        }
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+
+    // Skip into the library: the guide is on the shelf and the quest banner above it.
+    auto *flow = screen()->findChild<OnboardingFlow *>();
+    ASSERT_TRUE(flow);
+    runTask(flow->runComplete(true));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
+    const auto banner = [&] { return shownItem(view.rootItem(), QStringLiteral("firstNovelQuestBanner")); };
+    ASSERT_TRUE(waitUntil([&] { return banner() != nullptr && banner()->height() > 40; }));
+    for (const Look &look : looks) {
+        AppThemeModeNotifier::instance().setMode(look.mode);
+        for (const QSize &size : sizes) {
+            window.resize(size);
+            QTest::qWait(700);
+            window.grabWindow().save(QStringLiteral("%1/first-run-library-%2x%3-%4.png")
+                                         .arg(outDir).arg(size.width()).arg(size.height()).arg(QLatin1String(look.name)));
+        }
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    window.resize(420, 820);
+    QTest::qWait(400);
+
+    // Its tap opens the add panel at the web-novel door.
+    QQuickItem *library = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(library);
+    QObject *panel = library->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(banner());
+    const QPointF centre = banner()->mapToScene(QPointF(banner()->width() / 2, banner()->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));
+    EXPECT_EQ(panel->property("door").toString(), QStringLiteral("novel"));
+    QMetaObject::invokeMethod(panel, "close");
+    EXPECT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
+
+    // Paid: the banner goes for good.
+    EXPECT_TRUE(runTask(FtueController::instance().maybeAwardFirstNovel(QStringLiteral("local:welcome"))));
+    EXPECT_TRUE(waitUntil([&] { return banner() == nullptr; }));
+
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
