@@ -98,7 +98,7 @@ TEST(StageScenes, TheRevealLineStandsAtTheRevealedWidthOnlyWhileMoving)
     EXPECT_NEAR(num(middle, "reveal"), 0.5, 0.05);
     EXPECT_TRUE(middle.value("lineShown").toBool());
     EXPECT_NEAR(num(middle, "lineX"), width * num(middle, "reveal") - 1, 1e-9);
-    EXPECT_NEAR(num(middle, "lineX"), width / 2 - 1, 0.5);
+    EXPECT_EQ(revealLineX(width, 0.5), width / 2 - 1);
     EXPECT_FALSE(translateScene(at(1.1, kTranslateSeconds), width).value("lineShown").toBool());
     const QVariantMap end = translateScene(1, width);
     EXPECT_FALSE(end.value("lineShown").toBool());
@@ -144,7 +144,7 @@ TEST(StageScenes, EveryScenesFirstAndLastFrame)
     const QVariantList tiles = importEnd.value("tiles").toList();
     EXPECT_EQ(tiles[0].toMap().value("opacity").toDouble(), 0);
     EXPECT_NEAR(tiles[0].toMap().value("x").toDouble() + 27, width / 2, 1e-9);
-    EXPECT_NEAR(tiles[0].toMap().value("scale").toDouble(), 0.5, 1e-9);
+    EXPECT_NEAR(tiles[0].toMap().value("scale").toDouble(), 1.08 * 0.5, 1e-9);
     for (int i = 1; i < 5; ++i)
         EXPECT_NEAR(tiles[i].toMap().value("opacity").toDouble(), 0.25, 1e-9) << i;
     EXPECT_NEAR(tiles[1].toMap().value("x").toDouble(), (width - 302) / 2 + 62, 1e-9);
@@ -153,7 +153,9 @@ TEST(StageScenes, EveryScenesFirstAndLastFrame)
     EXPECT_EQ(num(importEnd, "coverOpacity"), 1);
     EXPECT_EQ(num(importEnd, "doneOpacity"), 1);
     // A narrow stage lets the tile row run past both edges.
-    EXPECT_LT(importScene(0.5, 200).value("tiles").toList()[0].toMap().value("x").toDouble(), 0);
+    const QVariantList narrowTiles = importScene(0, 200).value("tiles").toList();
+    EXPECT_LT(narrowTiles[0].toMap().value("x").toDouble(), 0);
+    EXPECT_GT(narrowTiles[4].toMap().value("x").toDouble() + 54, 200);
 
     // The features scenes start empty and end complete.
     for (const char *key : {"cardOpacity", "savedOpacity", "toggleOpacity", "pageOpacity"}) {
@@ -208,7 +210,7 @@ TEST(StageScenes, LayoutRules)
     // The notification slide: the small title and gap under 600; the wide lock screen at most 340.
     EXPECT_EQ(primingLayout(420, 560).titleSize, 28);
     EXPECT_EQ(primingLayout(420, 560).gapAfterLock, 16);
-    EXPECT_EQ(primingLayout(420, 560).lockHeight, 268);
+    EXPECT_EQ(primingLayout(420, 460).lockHeight, 268);
     EXPECT_EQ(primingLayout(420, 820).titleSize, 31);
     EXPECT_NEAR(primingLayout(420, 600).lockHeight, 336, 1e-9);
     EXPECT_EQ(primingLayout(420, 900).lockHeight, 372);

@@ -251,6 +251,11 @@ QVariantMap listenScene(double t)
     return frame;
 }
 
+double revealLineX(double contentWidth, double reveal)
+{
+    return contentWidth * reveal - 1;
+}
+
 QVariantMap translateScene(double t, double contentWidth)
 {
     const double total = kTranslateSeconds;
@@ -264,7 +269,7 @@ QVariantMap translateScene(double t, double contentWidth)
     frame.insert(QStringLiteral("reveal"), v);
     frame.insert(QStringLiteral("revealWidth"), contentWidth * v);
     frame.insert(QStringLiteral("lineShown"), v > 0 && v < 1);
-    frame.insert(QStringLiteral("lineX"), contentWidth * v - 1);
+    frame.insert(QStringLiteral("lineX"), revealLineX(contentWidth, v));
     return frame;
 }
 
@@ -387,7 +392,11 @@ QVariantMap sealFrame(double size, double ring, double disc, double mark, double
 {
     const double b = size / 250;
     const double m = unit(mark);
-    const double glint = ease(Curve::EaseInOut, unit((sweep - 0.55) / 0.3));
+    // The band's progress, with the ends of the crossing snapped so that 0.85 itself shows nothing.
+    double across = unit((sweep - 0.55) / 0.3);
+    if (across < kEpsilon || across > 1 - kEpsilon)
+        across = across < 0.5 ? 0 : 1;
+    const double glint = ease(Curve::EaseInOut, across);
     const double sigma = 6 * (1 - m);
     QVariantMap frame;
     frame.insert(QStringLiteral("glowOpacity"), unit(ring) * (0.8 + 0.2 * ease(Curve::EaseInOut, unit(breathe))));

@@ -47,6 +47,8 @@ int typedCount(int length, double progress);
 // The listen scene's spoken word at s seconds: none (−1) before 0.6 s, then one word every 0.3 s through word
 // 10; none from 3.9 s on.
 int spokenWord(double seconds);
+// The translate scene's reveal line: its left edge for a revealed share of the content width.
+double revealLineX(double contentWidth, double reveal);
 // The listen scene's paragraph as rich text: the first clause tinted, the spoken word marked.
 QString listenParagraphMarkup(int spoken, const QString &accentRgb);
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.L10n
 import Velmora.Components
 
@@ -54,7 +55,7 @@ Item {
                 text: AppLocalizations.of.tr("discoverAddSourceButton")
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
-                font.pixelSize: 13.5
+                font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
             Item { width: 1; height: 12 }
@@ -88,7 +89,7 @@ Item {
                         text: AppLocalizations.of.tr("commonSave")
                         color: "#FF1A1714"
                         font.family: AppTheme.sansFamily
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                         font.weight: Font.Bold
                     }
                 }
@@ -121,7 +122,7 @@ Item {
                     text: root.host
                     color: "#FF7A7062"
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                 }
             }
         }

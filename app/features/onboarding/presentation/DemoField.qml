@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.Components
 
 // A scene's input field: an accent-edged box with an icon and whatever the scene types into it.

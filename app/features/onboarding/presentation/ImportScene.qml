@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.L10n
 
 // Importing a file: the EPUB tile lifts, drops into the dashed zone and becomes a book; the other formats dim.
@@ -52,7 +53,7 @@ Item {
             text: AppLocalizations.of.tr("discoverImportingEpubTitle")
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
-            font.pixelSize: 10.5
+            font.pixelSize: 11
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight

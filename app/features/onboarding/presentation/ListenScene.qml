@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.Components
 
 // Listening: the page is read aloud with the spoken word marked and a waveform that pulses. Plays no sound.
@@ -35,7 +36,7 @@ Item {
                     textFormat: Text.RichText
                     color: "#FF3A2E1E"
                     font.family: AppTheme.serifFamily
-                    font.pixelSize: 15.5
+                    font.pixelSize: 16
                     lineHeight: 1.6
                     wrapMode: Text.WordWrap
                 }

@@ -77,7 +77,7 @@ Item {
                     text: Qt.formatTime(new Date(2000, 0, 1, 21, 41), Locale.ShortFormat)
                     color: "#CCEDEAE3"
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                     font.weight: Font.Medium
                 }
             }
@@ -161,7 +161,7 @@ Item {
                                             text: drop.modelData.title
                                             color: "#FFEDEAE3"
                                             font.family: AppTheme.sansFamily
-                                            font.pixelSize: 12.5
+                                            font.pixelSize: 13
                                             font.bold: true
                                             elide: Text.ElideRight
                                         }
@@ -179,7 +179,7 @@ Item {
                                         text: drop.modelData.body
                                         color: "#CCEDEAE3"
                                         font.family: AppTheme.sansFamily
-                                        font.pixelSize: 12.5
+                                        font.pixelSize: 13
                                         maximumLineCount: 2
                                         wrapMode: Text.WordWrap
                                         elide: Text.ElideRight
@@ -222,7 +222,7 @@ Item {
         }
         SlideBody {
             width: parent.width
-            font.pixelSize: 14.5
+            font.pixelSize: 15
             text: AppLocalizations.of.tr("onboardingNotifSubtitle")
         }
     }

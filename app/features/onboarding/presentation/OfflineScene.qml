@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.L10n
 import Velmora.Components
 

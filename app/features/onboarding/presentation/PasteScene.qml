@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.L10n
 import Velmora.Components
 
@@ -129,7 +130,7 @@ Item {
                     text: "lanternpages.example/books/ozma…"
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                 }
             }
         }
@@ -186,7 +187,7 @@ Item {
                     text: "L. Frank Baum · 21 ch"
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     elide: Text.ElideRight
                 }
                 Item { width: 1; height: 2 }
@@ -195,7 +196,7 @@ Item {
                     text: "lanternpages.example"
                     color: AppColors.textMuted
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11
                     elide: Text.ElideRight
                 }
             }

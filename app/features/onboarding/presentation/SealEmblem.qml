@@ -173,9 +173,9 @@ Item {
             visible: root.f.glintShown
             anchors.fill: letter
             source: letter
-            readonly property real x: root.f.glintX
-            start: Qt.point((x - 0.9 + 1) / 2 * width, 0.3 * height)
-            end: Qt.point((x + 0.9 + 1) / 2 * width, 0.7 * height)
+            readonly property real band: root.f.glintX
+            start: Qt.point((band - 0.9 + 1) / 2 * width, 0.3 * height)
+            end: Qt.point((band + 0.9 + 1) / 2 * width, 0.7 * height)
             gradient: Gradient {
                 GradientStop { position: 0.3; color: "#00FFF1D9" }
                 GradientStop { position: 0.5; color: "#E6FFF1D9" }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.L10n
 import Velmora.Components
 
@@ -123,7 +124,7 @@ Item {
                         text: AppLocalizations.of.tr("onboardingMockAddAction")
                         color: "#FF1A1714"
                         font.family: AppTheme.sansFamily
-                        font.pixelSize: 11.5
+                        font.pixelSize: 12
                         font.weight: Font.Bold
                     }
                 }

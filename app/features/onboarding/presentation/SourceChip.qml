@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 
 // A source's pill on a scene: lit by `lit` (0..1), with a growing ring while a new one glows.
 Item {

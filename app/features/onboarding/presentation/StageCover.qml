@@ -22,6 +22,7 @@ Item {
         anchors.fill: parent
         source: picture
         maskSource: Shape {
+            id: bookShape
             width: root.width
             height: root.height
             layer.enabled: true
@@ -31,15 +32,15 @@ Item {
             ShapePath {
                 strokeWidth: -1
                 fillColor: "black"
-                startX: parent.l; startY: 0
-                PathLine { x: root.width - parent.r; y: 0 }
-                PathArc { x: root.width; y: parent.r; radiusX: parent.r; radiusY: parent.r }
-                PathLine { x: root.width; y: root.height - parent.r }
-                PathArc { x: root.width - parent.r; y: root.height; radiusX: parent.r; radiusY: parent.r }
-                PathLine { x: parent.l; y: root.height }
-                PathArc { x: 0; y: root.height - parent.l; radiusX: parent.l; radiusY: parent.l }
-                PathLine { x: 0; y: parent.l }
-                PathArc { x: parent.l; y: 0; radiusX: parent.l; radiusY: parent.l }
+                startX: bookShape.l; startY: 0
+                PathLine { x: root.width - bookShape.r; y: 0 }
+                PathArc { x: root.width; y: bookShape.r; radiusX: bookShape.r; radiusY: bookShape.r }
+                PathLine { x: root.width; y: root.height - bookShape.r }
+                PathArc { x: root.width - bookShape.r; y: root.height; radiusX: bookShape.r; radiusY: bookShape.r }
+                PathLine { x: bookShape.l; y: root.height }
+                PathArc { x: 0; y: root.height - bookShape.l; radiusX: bookShape.l; radiusY: bookShape.l }
+                PathLine { x: 0; y: bookShape.l }
+                PathArc { x: bookShape.l; y: 0; radiusX: bookShape.l; radiusY: bookShape.l }
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.Components
 
 // A finished step on a scene: a green check and its label in a soft green pill, as narrow as its content and
@@ -28,7 +29,7 @@ Rectangle {
             text: root.label
             color: "#FF7FB77E"
             font.family: AppTheme.sansFamily
-            font.pixelSize: 11.5
+            font.pixelSize: 12
             font.weight: Font.DemiBold
             elide: Text.ElideRight
             maximumLineCount: 1

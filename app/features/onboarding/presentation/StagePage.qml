@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 
 // A book page on a scene: paper, tight corners on the spine side and round ones on the fore-edge, a soft
 // shadow; padding 18 across and 14 down.

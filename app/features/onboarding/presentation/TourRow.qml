@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.Components
 
 // One row of a stage tour: an icon box and its words, lit while its scene is on the stage.
@@ -53,7 +54,7 @@ Item {
                 text: root.title
                 color: root.active ? AppColors.text : AppColors.textSecondary
                 font.family: AppTheme.sansFamily
-                font.pixelSize: 14.5
+                font.pixelSize: 15
                 font.weight: Font.DemiBold
                 lineHeight: 1.35
                 wrapMode: Text.WordWrap

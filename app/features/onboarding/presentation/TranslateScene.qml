@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 import Velmora.Components
 
 // Translating: a Chinese page turns into English in place, revealed from the left behind a glowing line.

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Onboarding
 
 // Text being typed: the first `count` characters on one line, clipped at the edge, and a blinking caret.
 Row {
