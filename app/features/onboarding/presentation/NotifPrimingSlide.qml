@@ -74,7 +74,7 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Qt.formatTime(new Date(2000, 0, 1, 21, 41), Locale.ShortFormat)
+                    text: Qt.formatTime(new Date(2000, 0, 1, 21, 41), Qt.locale().timeFormat(Locale.ShortFormat))
                     color: "#CCEDEAE3"
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 11
@@ -168,7 +168,7 @@ Item {
                                         Text {
                                             id: time
                                             text: Qt.formatTime(new Date(2000, 0, 1, drop.modelData.hour, drop.modelData.minute),
-                                                                Locale.ShortFormat)
+                                                                Qt.locale().timeFormat(Locale.ShortFormat))
                                             color: "#80EDEAE3"
                                             font.family: AppTheme.sansFamily
                                             font.pixelSize: 11
