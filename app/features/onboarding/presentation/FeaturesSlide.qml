@@ -1,49 +1,22 @@
 import QtQuick
-import Velmora.Theme
 import Velmora.L10n
 import Velmora.Onboarding
 
-// Page 3: offline reading, translation and offline voices.
-Item {
+// Page 3: offline reading, natural voices offline and translation, each with its scene on the stage.
+StageTour {
     id: root
     objectName: "featuresSlide"
-    Component {
-        id: head
-        OnboardingTitle {
-            centred: !frame.wide
-            title: AppLocalizations.of.tr("onboardingFeaturesTitle")
-            size: root.height < 600 ? 28 : 33
-        }
-    }
-    Component {
-        id: list
-        Column {
-            spacing: 18
-            Repeater {
-                model: [
-                    { icon: "download_for_offline", title: AppLocalizations.of.tr("onboardingFeatureOfflineTitle"),
-                      body: AppLocalizations.of.tr("onboardingFeatureOfflineBody") },
-                    { icon: "translate", title: AppLocalizations.of.tr("onboardingFeatureTranslateTitle"),
-                      body: AppLocalizations.of.tr("onboardingFeatureTranslateBodyDesktop") },
-                    { icon: "headphones", title: AppLocalizations.of.tr("onboardingFeatureTtsTitle"),
-                      body: AppLocalizations.of.tr("onboardingFeatureTtsBodyDesktop") }
-                ]
-                delegate: FeatureRow {
-                    required property var modelData
-                    width: parent.width
-                    icon: modelData.icon
-                    title: modelData.title
-                    body: modelData.body
-                }
-            }
-        }
-    }
-    SlideFrame {
-        id: frame
-        anchors.fill: parent
-        first: head
-        second: list
-        firstFlex: 5
-        secondFlex: 6
-    }
+    title: AppLocalizations.of.tr("onboardingFeaturesTitle")
+    items: [
+        { icon: "airplanemode_active", title: AppLocalizations.of.tr("onboardingFeatureOfflineTitle"),
+          body: AppLocalizations.of.tr("onboardingFeatureOfflineBody"), seconds: 3.6 },
+        { icon: "graphic_eq", title: AppLocalizations.of.tr("onboardingFeatureTtsTitle"),
+          body: AppLocalizations.of.tr("onboardingFeatureTtsBodyDesktop"), seconds: 4.6 },
+        { icon: "translate", title: AppLocalizations.of.tr("onboardingFeatureTranslateTitle"),
+          body: AppLocalizations.of.tr("onboardingFeatureTranslateBodyDesktop"), seconds: 3.6 }
+    ]
+    scenes: [offline, listen, translate]
+    Component { id: offline; OfflineScene {} }
+    Component { id: listen; ListenScene {} }
+    Component { id: translate; TranslateScene {} }
 }

@@ -1,28 +1,70 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
+import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.L10n
+import Velmora.Components
 import Velmora.Onboarding
 
-// Page 4: what notifications would bring, on a small dark lock screen. The buttons are the screen's.
+// Page 4: what notifications would bring: three sample notifications drop onto a small dark lock screen one
+// after another (a tap on it replays them). The buttons are the screen's. With animations disabled or in
+// e-ink all three are in place at once.
 Item {
     id: root
     objectName: "notifSlide"
-    readonly property bool small: height < 600
-    Component {
+    // Set by the screen while this slide is the page shown; the scenes start the first time it is.
+    property bool live: false
+    readonly property var layout: StageScenes.primingLayout(width, height)
+    readonly property alias clock: clock
+    readonly property var frame: StageScenes.priming(clock.scene)
+
+    StageTourState {
+        id: clock
+        seconds: [3.2]
+    }
+    function startWhenShown() {
+        if (live && width > 0 && height > 0 && !clock.started)
+            clock.start(UiSwitches.animationsDisabled || AppColors.eink)
+    }
+    onLiveChanged: startWhenShown()
+    onWidthChanged: startWhenShown()
+    Component.onCompleted: startWhenShown()
+
+    component LockScreen: Item {
         id: lock
+        height: root.layout.lockHeight
+        Accessible.ignored: true
         Rectangle {
-            height: frame.wide ? Math.max(268, Math.min(340, root.height - 32))
-                               : Math.max(268, Math.min(372, 0.56 * root.height))
+            id: face
+            anchors.fill: parent
             radius: 12
-            clip: true
-            border.width: 0.8
-            border.color: "#FF24242A"
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: "#FF2A231B" }
-                GradientStop { position: 0.55; color: "#FF141417" }
-                GradientStop { position: 1.0; color: "#FF0F0F12" }
+            color: "#FF0F0F12"
+            layer.enabled: true
+            layer.samples: 4
+            layer.effect: Effects.OpacityMask {
+                maskSource: Rectangle { width: face.width; height: face.height; radius: 12 }
             }
-            Accessible.ignored: true
+            Shape { // the glow from the top left
+                anchors.fill: parent
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: RadialGradient {
+                        centerX: 0.3 * face.width; centerY: -0.05 * face.height
+                        focalX: centerX; focalY: centerY
+                        centerRadius: 1.5 * Math.min(face.width, face.height)
+                        GradientStop { position: 0.0; color: "#FF2A231B" }
+                        GradientStop { position: 0.55; color: "#FF141417" }
+                        GradientStop { position: 1.0; color: "#FF0F0F12" }
+                    }
+                    startX: 0; startY: 0
+                    PathLine { x: face.width; y: 0 }
+                    PathLine { x: face.width; y: face.height }
+                    PathLine { x: 0; y: face.height }
+                    PathLine { x: 0; y: 0 }
+                }
+            }
             Rectangle {
                 id: strip
                 width: parent.width
@@ -32,118 +74,188 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "21:41"
+                    text: Qt.formatTime(new Date(2000, 0, 1, 21, 41), Qt.locale().timeFormat(Locale.ShortFormat))
                     color: "#CCEDEAE3"
+                    font.family: AppTheme.sansFamily
                     font.pixelSize: 11
                     font.weight: Font.Medium
                 }
             }
-            Column {
+            Item {
                 anchors.top: strip.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.leftMargin: 40
-                anchors.rightMargin: 12
-                anchors.topMargin: 12
-                spacing: 8
-                Repeater {
-                    model: [
-                        { title: "Ozma of Oz", body: AppLocalizations.of.tr("notifNewChapterBody1", 3), time: "21:38" },
-                        { title: AppLocalizations.of.tr("notifDownloadCompleteTitle6"),
-                          body: AppLocalizations.of.tr("notifDownloadCompleteBody1", "Reynard the Fox", 21), time: "21:12" },
-                        { title: AppLocalizations.of.tr("notifReadingReminderTitle5"),
-                          body: AppLocalizations.of.tr("notifReadingReminderBodyTitled1", "Ozma of Oz"), time: "21:00" }
-                    ]
-                    delegate: Rectangle {
-                        required property var modelData
-                        width: parent.width
-                        height: 62
-                        radius: 18
-                        color: "#D1302E32"
-                        Rectangle {
-                            id: icon
-                            x: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 34
-                            height: 34
-                            radius: 9
-                            color: "#FF1A1714"
-                            border.width: 0.5
-                            border.color: "#66D4A574"
-                            Text {
-                                anchors.centerIn: parent
-                                text: "V"
-                                color: "#FFD4A574"
-                                font.family: AppTheme.serifFamily
-                                font.italic: true
-                                font.weight: Font.Medium
-                                font.pixelSize: 21
-                            }
-                        }
-                        Column {
-                            anchors.left: icon.right
-                            anchors.leftMargin: 11
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 1
-                            Row {
+                anchors.bottom: parent.bottom
+                clip: true
+                Column {
+                    x: 40
+                    y: 12
+                    width: parent.width - 52
+                    spacing: 8
+                    Repeater {
+                        model: [
+                            { title: "Ozma of Oz", body: AppLocalizations.of.tr("notifNewChapterBody1", 3), hour: 21, minute: 38,
+                              cover: "19" },
+                            { title: AppLocalizations.of.tr("notifDownloadCompleteTitle6"),
+                              body: AppLocalizations.of.tr("notifDownloadCompleteBody1", "Reynard the Fox", 21), hour: 21, minute: 12,
+                              cover: "22" },
+                            { title: AppLocalizations.of.tr("notifReadingReminderTitle5"),
+                              body: AppLocalizations.of.tr("notifReadingReminderBodyTitled1", "Ozma of Oz"), hour: 21, minute: 0,
+                              cover: "" }
+                        ]
+                        delegate: Item {
+                            id: drop
+                            required property var modelData
+                            required property int index
+                            readonly property var motion: root.frame.drops[index]
+                            width: parent.width
+                            height: card.height
+                            opacity: motion.opacity
+                            scale: motion.scale
+                            transform: Translate { y: drop.motion.y }
+                            Rectangle { // shadow
+                                y: 10
                                 width: parent.width
-                                spacing: 8
-                                Text {
-                                    width: Math.min(implicitWidth, parent.width - time.width - 8)
-                                    text: modelData.title
-                                    color: "#FFEDEAE3"
-                                    font.pixelSize: 13
-                                    font.bold: true
-                                    elide: Text.ElideRight
-                                }
-                                Text {
-                                    id: time
-                                    text: modelData.time
-                                    color: "#80EDEAE3"
-                                    font.pixelSize: 11
-                                }
+                                height: card.height
+                                radius: 18
+                                color: "#30000000"
                             }
-                            Text {
+                            Rectangle {
+                                id: card
                                 width: parent.width
-                                text: modelData.body
-                                color: "#CCEDEAE3"
-                                font.pixelSize: 13
-                                maximumLineCount: 2
-                                wrapMode: Text.WordWrap
-                                elide: Text.ElideRight
+                                height: Math.max(34, texts.height, drop.modelData.cover ? 44 : 0) + 20
+                                radius: 18
+                                color: "#D1302E32"
+                                Rectangle {
+                                    id: icon
+                                    x: 12
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 34
+                                    height: 34
+                                    radius: 9
+                                    color: "#FF1A1714"
+                                    border.width: 0.5
+                                    border.color: "#66D4A574"
+                                    Text {
+                                        anchors.centerIn: parent
+                                        text: "V"
+                                        color: "#FFD4A574"
+                                        font.family: AppTheme.serifFamily
+                                        font.italic: true
+                                        font.weight: Font.Medium
+                                        font.pixelSize: 21
+                                        lineHeight: 1
+                                    }
+                                }
+                                Column {
+                                    id: texts
+                                    x: icon.x + icon.width + 11
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: card.width - x - 12 - (drop.modelData.cover ? 40 : 0)
+                                    spacing: 1
+                                    Row {
+                                        width: parent.width
+                                        spacing: 8
+                                        Text {
+                                            width: Math.min(implicitWidth, parent.width - time.width - 8)
+                                            text: drop.modelData.title
+                                            color: "#FFEDEAE3"
+                                            font.family: AppTheme.sansFamily
+                                            font.pixelSize: 13
+                                            font.bold: true
+                                            elide: Text.ElideRight
+                                        }
+                                        Text {
+                                            id: time
+                                            text: Qt.formatTime(new Date(2000, 0, 1, drop.modelData.hour, drop.modelData.minute),
+                                                                Qt.locale().timeFormat(Locale.ShortFormat))
+                                            color: "#80EDEAE3"
+                                            font.family: AppTheme.sansFamily
+                                            font.pixelSize: 11
+                                        }
+                                    }
+                                    Text {
+                                        width: parent.width
+                                        text: drop.modelData.body
+                                        color: "#CCEDEAE3"
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 13
+                                        maximumLineCount: 2
+                                        wrapMode: Text.WordWrap
+                                        elide: Text.ElideRight
+                                    }
+                                }
+                                StageCover {
+                                    visible: drop.modelData.cover.length > 0
+                                    x: card.width - 12 - 30
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 30
+                                    height: 44
+                                    radius: 2.5
+                                    coverId: drop.modelData.cover || "19"
+                                }
                             }
                         }
                     }
                 }
             }
         }
-    }
-    Component {
-        id: words
-        Column {
-            spacing: 10
-            OnboardingTitle {
-                width: parent.width
-                centred: !frame.wide
-                title: AppLocalizations.of.tr("onboardingNotifTitle")
-                size: !frame.wide && root.small ? 28 : 31
-            }
-            SlideBody {
-                width: parent.width
-                horizontalAlignment: frame.wide ? Text.AlignLeft : Text.AlignHCenter
-                text: AppLocalizations.of.tr("onboardingNotifSubtitle")
-            }
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: "transparent"
+            border.width: 0.8
+            border.color: "#FF24242A"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: clock.tapRow(0)
         }
     }
-    SlideFrame {
-        id: frame
+    component Words: Column {
+        spacing: 10
+        OnboardingTitle {
+            width: parent.width
+            centred: false
+            title: AppLocalizations.of.tr("onboardingNotifTitle")
+            size: root.layout.titleSize
+        }
+        SlideBody {
+            width: parent.width
+            font.pixelSize: 15
+            text: AppLocalizations.of.tr("onboardingNotifSubtitle")
+        }
+    }
+
+    Loader {
         anchors.fill: parent
-        first: lock
-        second: words
-        firstFlex: 6
-        secondFlex: 5
-        gap: root.small ? 16 : 22
+        active: root.layout.wide
+        sourceComponent: OnboardingSplit {
+            startFlex: 6
+            endFlex: 5
+            start: Component { LockScreen {} }
+            end: Component { Words {} }
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: !root.layout.wide
+        sourceComponent: Flickable {
+            id: column
+            contentWidth: width
+            contentHeight: stack.height + 20
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Column {
+                id: stack
+                x: 24
+                width: column.width - 48
+                topPadding: 0.015 * root.height
+                spacing: 0
+                LockScreen { width: parent.width }
+                Item { width: 1; height: root.layout.gapAfterLock }
+                Words { width: parent.width }
+            }
+        }
     }
 }

@@ -139,6 +139,8 @@ Rectangle {
                 anchors.fill: parent
                 anchors.rightMargin: root.stripped && parent.index > 0 ? root.stripWidth : 0
                 sourceComponent: [welcome, theme, addAnything, features, notif][parent.index]
+                // Slides with scenes start them when they first become the page shown.
+                onLoaded: if (item.live !== undefined) item.live = Qt.binding(() => parent.index === root.page)
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -45,8 +46,28 @@ Flickable {
         spacing: 0
 
         SealEmblem {
-            size: Math.min(0.27 * root.windowHeight, 230)
+            id: seal
+            size: StageScenes.emblemSize(root.windowHeight)
             anchors.horizontalCenter: parent.horizontalCenter
+            // The emblem's part of the slide's 2.2 s entrance, then its loops: the glint every 7 s, the dot's
+            // turn every 28 s, the glow breathing 3 s each way. Reduced motion and e-ink: final and still.
+            readonly property bool still: UiSwitches.animationsDisabled || AppColors.eink
+            property real enter: still ? 1 : 0
+            readonly property var entrance: StageScenes.sealEntrance(enter)
+            ring: entrance.ring
+            disc: entrance.disc
+            mark: entrance.mark
+            swash: entrance.swash
+            NumberAnimation on enter { running: !seal.still; from: 0; to: 1; duration: 2200 }
+            NumberAnimation on sweep { running: !seal.still; from: 0; to: 1; duration: 7000; loops: Animation.Infinite }
+            NumberAnimation on orbit { running: !seal.still; from: 0; to: 1; duration: 28000; loops: Animation.Infinite }
+            SequentialAnimation on breathe {
+                running: !seal.still
+                loops: Animation.Infinite
+                NumberAnimation { from: 0; to: 1; duration: 3000 }
+                NumberAnimation { from: 1; to: 0; duration: 3000 }
+            }
+            onStillChanged: if (still) { enter = 1; sweep = 0; breathe = 1 }
         }
         Item { width: 1; height: 0.035 * root.windowHeight }
         Text {

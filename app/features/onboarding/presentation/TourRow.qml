@@ -1,0 +1,82 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Onboarding
+import Velmora.Components
+
+// One row of a stage tour: an icon box and its words, lit while its scene is on the stage.
+Item {
+    id: root
+    property string icon
+    property string title
+    property string body
+    property bool active
+    property bool still
+    signal tapped()
+    readonly property int fade: still ? 0 : 280
+    implicitHeight: box.height + 2
+    Accessible.role: Accessible.Button
+    Accessible.name: title.length > 0 ? title + ". " + body : body
+    Accessible.selected: active
+    Accessible.onPressAction: root.tapped()
+
+    Rectangle {
+        id: box
+        width: root.width
+        height: Math.max(30, words.height + 5) + 12
+        radius: 12
+        color: root.active ? AppColors.surface : "transparent"
+        Behavior on color { ColorAnimation { duration: root.fade; easing.type: Easing.OutQuad } }
+        Rectangle {
+            x: 8
+            y: 6
+            width: 30
+            height: 30
+            radius: 9
+            color: root.active ? AppColors.accentDim : "transparent"
+            Behavior on color { ColorAnimation { duration: root.fade } }
+            AppIcon {
+                anchors.centerIn: parent
+                name: root.icon
+                size: 16
+                color: root.active ? AppColors.accent : AppColors.textMuted
+                Behavior on color { ColorAnimation { duration: root.fade } }
+            }
+        }
+        Column {
+            id: words
+            x: 8 + 30 + 12
+            y: 6 + 5
+            width: box.width - x - 10
+            spacing: 2
+            Text {
+                width: parent.width
+                visible: root.title.length > 0
+                text: root.title
+                color: root.active ? AppColors.text : AppColors.textSecondary
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                lineHeight: 1.35
+                wrapMode: Text.WordWrap
+                Behavior on color { ColorAnimation { duration: root.fade } }
+            }
+            Text {
+                width: parent.width
+                text: root.body
+                color: !root.active ? AppColors.textMuted
+                                    : root.title.length > 0 ? AppColors.textSecondary : AppColors.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: root.title.length > 0 ? 13.5 : 14.5
+                lineHeight: 1.4
+                wrapMode: Text.WordWrap
+                Behavior on color { ColorAnimation { duration: root.fade } }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.tapped()
+        }
+    }
+}
