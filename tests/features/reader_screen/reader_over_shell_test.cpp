@@ -31,8 +31,11 @@ bool waitUntil(F condition, int ms = 8000)
     return QTest::qWaitFor(condition, ms);
 }
 
-const QString kNovelPage = QStringLiteral("/novel/local%3Awelcome");
-const QString kReader = QStringLiteral("/novel/local%3Awelcome/reader/0");
+// Where the Read button goes, and the router's paths once there (the key decoded).
+const QString kNovelPageLocation = QStringLiteral("/novel/local%3Awelcome");
+const QString kReaderLocation = QStringLiteral("/novel/local%3Awelcome/reader/0");
+const QString kNovelPage = QStringLiteral("/novel/local:welcome");
+const QString kReader = QStringLiteral("/novel/local:welcome/reader/0");
 
 // The reader screen on top of the root navigator, once its surface shows the chapter.
 struct ShownReader {
@@ -43,19 +46,25 @@ struct ShownReader {
 
 bool openReader(RootView &view, ShownReader &shown)
 {
-    AppRouter::instance().push(kReader);
+    AppRouter::instance().push(kReaderLocation);
     if (!waitUntil([] { return AppRouter::instance().path() == kReader; }))
         return false;
-    // The chooser of the reader just pushed (a reader left before is gone by then).
+    // Once the reader left before is gone, the only chooser is the new reader's.
     if (!waitUntil([&] {
-            QQuickItem *chooser = findItemByName(view.rootItem(), QStringLiteral("surfaceChooser"));
-            return chooser && chooser->property("surface").value<QQuickItem *>() && chooser->isVisible();
+            shown.chooser = findItemByName(view.rootItem(), QStringLiteral("surfaceChooser"));
+            return shown.chooser && shown.chooser->property("surface").value<QQuickItem *>()
+                   && shown.chooser->isVisible();
         }))
         return false;
-    shown.chooser = findItemByName(view.rootItem(), QStringLiteral("surfaceChooser"));
-    shown.controller = shown.chooser->property("controller").value<ReaderScreenController *>();
-    shown.settingsSlot = findItemByName(view.rootItem(), QStringLiteral("settingsSlot"));
     QTest::qWait(600); // the push transition; the shell under it is hidden at its end
+    shown.chooser = findItemByName(view.rootItem(), QStringLiteral("surfaceChooser"));
+    if (!shown.chooser)
+        return false;
+    shown.controller = shown.chooser->property("controller").value<ReaderScreenController *>();
+    QQuickItem *screen = shown.chooser;
+    while (screen && screen->objectName() != QLatin1String("readerScreen"))
+        screen = screen->parentItem();
+    shown.settingsSlot = screen ? findItemByName(screen, QStringLiteral("settingsSlot")) : nullptr;
     return shown.controller && shown.settingsSlot;
 }
 
@@ -97,8 +106,9 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     QTest::qWait(500);
 
     // The novel's page, then its reader, as the Read button pushes them.
-    AppRouter::instance().push(kNovelPage);
-    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }));
+    AppRouter::instance().push(kNovelPageLocation);
+    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }))
+        << AppRouter::instance().path().toStdString();
     QTest::qWait(500);
     ShownReader r;
     ASSERT_TRUE(openReader(view, r));

@@ -30,8 +30,15 @@ FocusScope {
     function trackPanel(popup) {
         if (!popup)
             return popup
+        // A panel holds the focus while open; when it closes the reader takes the keys back.
+        if (screen.panels.indexOf(popup) < 0 && popup.closed !== undefined)
+            popup.closed.connect(() => Qt.callLater(screen.takeFocusBack))
         screen.panels = screen.panels.filter(p => p && p !== popup).concat([popup])
         return popup
+    }
+    function takeFocusBack() {
+        if (screen.visible && !screen.hasOpenPanel())
+            screen.forceActiveFocus()
     }
     function hasOpenPanel() {
         return screen.panels.some(p => p && p.visible)
