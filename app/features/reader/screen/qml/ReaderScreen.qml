@@ -32,7 +32,7 @@ FocusScope {
             return popup
         // A panel holds the focus while open; when it closes the reader takes the keys back.
         if (screen.panels.indexOf(popup) < 0 && popup.closed !== undefined)
-            popup.closed.connect(() => Qt.callLater(screen.takeFocusBack))
+            popup.closed.connect(() => Qt.callLater(() => { if (screen) screen.takeFocusBack() }))
         screen.panels = screen.panels.filter(p => p && p !== popup).concat([popup])
         return popup
     }
