@@ -6,7 +6,8 @@
 // the wait for a free buffer and the render itself. Counters: work_p50_ms, work_p95_ms, frames, and the
 // presented interval's p50/p95 for reference.
 // Also the first frame of a 100,000-word chapter written as one paragraph beside the same words in 1,000
-// paragraphs: time to the first frame and the growth of the peak resident memory (within 1.5x of each other).
+// paragraphs: time to the first frame and the growth of the peak resident memory (within 1.5x of each other),
+// each repetition in a fresh process, the two sides' repetitions interleaved.
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "l10n/localizations.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -25,6 +27,7 @@
 #include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -299,44 +302,63 @@ void resetPeakRss()
         f.write("5");
 }
 
-// Opening a chapter in scroll mode: milliseconds from `open` to the first presented frame, and the growth of the
-// peak resident memory over that first second (a chapter that becomes one huge painted item shows here).
-void firstFrameOf(benchmark::State &state, int paragraphs)
+// Opening a chapter in scroll mode, measured in a process of its own (so neither side inherits the other's
+// glyph caches, font loads or freed heap): milliseconds from `open` to the first presented frame of the
+// restored column, and the peak resident memory over that first second, as its growth over the memory held
+// just before `open` and as the whole process's peak. Prints "name value" lines for the parent.
+int firstFrameChild(int paragraphs)
 {
     const QString text = hundredThousandWords(paragraphs);
+    QQmlEngine engine;
+    ContinuousWindow w = continuousWindow(engine);
+    if (!w.root)
+        return 3;
+    QQuickWindow *window = w.window;
+    ContinuousReaderColumn *column = w.column;
+    QEventLoop shown;
+    QTimer::singleShot(300, &shown, &QEventLoop::quit);
+    shown.exec();
+
+    const qint64 before = statusKb("VmRSS:");
+    resetPeakRss();
+    QElapsedTimer clock;
+    clock.start();
+    double firstFrameMs = -1;
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (firstFrameMs < 0 && column->restored()) {
+            firstFrameMs = clock.nsecsElapsed() / 1e6;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        }
+    });
+    column->open(0, QStringLiteral("Chapter 1"), text, 1, 0);
+    window->update();
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 peak = statusKb("VmHWM:");
+    std::printf("first_frame_ms %f\npeak_rss_growth_mb %f\npeak_rss_mb %f\nitems %d\n", firstFrameMs,
+                (peak - before) / 1024.0, peak / 1024.0, column->builtParagraphCount());
+    return firstFrameMs < 0 ? 4 : 0;
+}
+
+// One repetition: a fresh process opens the chapter. The sides' repetitions alternate (see main), so a change
+// in the machine's load falls on both.
+void firstFrameOf(benchmark::State &state, int paragraphs)
+{
     for (auto _ : state) {
-        QQmlEngine engine;
-        ContinuousWindow w = continuousWindow(engine);
-        if (!w.root) {
-            state.SkipWithError("the continuous reader could not be made");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--first-frame-child=%1").arg(paragraphs)});
+        if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            state.SkipWithError("the chapter's first frame could not be measured");
             return;
         }
-        QQuickWindow *window = w.window;
-        ContinuousReaderColumn *column = w.column;
-        QEventLoop shown;
-        QTimer::singleShot(300, &shown, &QEventLoop::quit);
-        shown.exec();
-
-        const qint64 before = statusKb("VmRSS:");
-        resetPeakRss();
-        QElapsedTimer clock;
-        clock.start();
-        double firstFrameMs = -1;
-        QEventLoop loop;
-        const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-            if (firstFrameMs < 0 && column->restored()) {
-                firstFrameMs = clock.nsecsElapsed() / 1e6;
-                QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-            }
-        });
-        column->open(0, QStringLiteral("Chapter 1"), text, 1, 0);
-        window->update();
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(connection);
-        state.counters["first_frame_ms"] = firstFrameMs;
-        state.counters["peak_rss_growth_mb"] = (statusKb("VmHWM:") - before) / 1024.0;
-        state.counters["items"] = column->builtParagraphCount();
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2)
+                state.counters[parts.at(0).toStdString()] = parts.at(1).toDouble();
+        }
     }
 }
 
@@ -352,8 +374,6 @@ void BM_FirstFrameThousandParagraphChapter(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_FirstFrameOneParagraphChapter)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstFrameThousandParagraphChapter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContinuousAutoScroll)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewOfTextScroll)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -367,6 +387,19 @@ int main(int argc, char **argv)
         QFontDatabase::addApplicationFont(dir.filePath(name));
     registerL10nQml();
     registerReaderSurfacesQml();
+    const QString childFlag = QStringLiteral("--first-frame-child=");
+    if (argc == 2 && QString::fromLocal8Bit(argv[1]).startsWith(childFlag))
+        return firstFrameChild(QString::fromLocal8Bit(argv[1]).mid(childFlag.size()).toInt());
+    // Nine repetitions a side, registered in turn (one, thousand, one, ...) so that they run interleaved whatever
+    // the command line asks; each side's figure is the median of its runs.
+    for (int i = 0; i < 9; ++i) {
+        benchmark::RegisterBenchmark("BM_FirstFrameOneParagraphChapter", BM_FirstFrameOneParagraphChapter)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_FirstFrameThousandParagraphChapter", BM_FirstFrameThousandParagraphChapter)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
     return runBenchmarks(argc, argv,
                          {{"BM_ContinuousAutoScroll", "BM_ListViewOfTextScroll", 1.0, "work_p95_ms"},
                           {"BM_ContinuousAutoScroll", "", 1000.0 / 60, "work_p95_ms"},

@@ -28,6 +28,8 @@ Popup {
     height: parent ? parent.height : 0
     modal: true
     dim: false
+    // Holds the focus, so Escape closes the viewer and not the page under it.
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
     background: Item {}

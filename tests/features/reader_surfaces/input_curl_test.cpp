@@ -1,3 +1,4 @@
+#include "features/reader/layout/pagination.h"
 #include "features/reader/surfaces/continuous/scroll_rules.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/curl/page_curl_controller.h"
@@ -220,6 +221,43 @@ TEST(ContinuousRules, PercentsTapsAndAutoScroll)
     EXPECT_EQ(paragraphIdxFromPercent(10, 0.999), 9);
     EXPECT_EQ(paragraphIdxFromPercent(10, 1), 9);
     EXPECT_EQ(paragraphIdxFromPercent(0, 0.5), 0);
+
+    // A paragraph cut into pieces still counts as one paragraph: the position stays in the chapter's paragraphs,
+    // with the share of the cut paragraph before the top piece, and maps back to the same piece.
+    QString longParagraph;
+    for (int i = 0; i < 300; ++i)
+        longParagraph += QStringLiteral("The ferryman counted lanterns. ");
+    QList<int> paragraphOf;
+    const QList<ParagraphSlice> pieces = splitLongSlices(
+        sliceParagraphs(QStringLiteral("First.\n") + longParagraph + QStringLiteral("\nLast.")), 1500, &paragraphOf);
+    ASSERT_GE(pieces.size(), 8);
+    const int lastPiece = int(pieces.size()) - 1;
+    EXPECT_DOUBLE_EQ(continuousPiecePercent(false, pieces, paragraphOf, 0), 0);
+    EXPECT_DOUBLE_EQ(continuousPiecePercent(false, pieces, paragraphOf, 1), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(continuousPiecePercent(false, pieces, paragraphOf, lastPiece), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(continuousPiecePercent(true, pieces, paragraphOf, 1), 1);
+    double previous = 0;
+    for (int i = 0; i <= lastPiece; ++i) {
+        const double percent = continuousPiecePercent(false, pieces, paragraphOf, i);
+        EXPECT_GT(percent, i == 0 ? -1 : previous) << i;
+        EXPECT_EQ(pieceIdxFromPercent(pieces, paragraphOf, percent), i) << i;
+        previous = percent;
+    }
+    const int inside = 4;
+    EXPECT_DOUBLE_EQ(continuousPiecePercent(false, pieces, paragraphOf, inside),
+                     (1 + double(pieces[inside].start - pieces[1].start) / (pieces[lastPiece - 1].end - pieces[1].start)) / 3);
+    // Uncut paragraphs give what the paragraph count gives.
+    QList<ParagraphSlice> whole(10);
+    QList<int> identity;
+    for (int i = 0; i < 10; ++i) {
+        whole[i].text = QStringLiteral("p");
+        whole[i].start = i * 2;
+        whole[i].end = i * 2 + 1;
+        identity.append(i);
+    }
+    EXPECT_DOUBLE_EQ(continuousPiecePercent(false, whole, identity, 3), 0.3);
+    EXPECT_EQ(pieceIdxFromPercent(whole, identity, 0.3), 3);
+    EXPECT_EQ(pieceIdxFromPercent(whole, identity, 1), 9);
     EXPECT_DOUBLE_EQ(scrollOffsetForChapterStart(40, 1000, 5000, 0), 948);
     EXPECT_DOUBLE_EQ(scrollOffsetForChapterStart(0, 5, 5000, 0), 0);
     EXPECT_DOUBLE_EQ(scrollOffsetForChapterStart(0, std::nan(""), 5000, 0), 5000);

@@ -697,10 +697,11 @@ Item {
             }
         }
 
-        // Back while selecting clears the selection instead of leaving.
+        // Back while selecting clears the selection instead of leaving; only while the tab is shown, so a page
+        // pushed over it keeps its own Escape.
     Shortcut {
         sequences: [StandardKey.Cancel, "Back"]
-        enabled: root.controller.selectionMode
+        enabled: root.visible && root.controller.selectionMode
         onActivated: root.controller.clearSelection()
     }
 

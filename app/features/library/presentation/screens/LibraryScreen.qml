@@ -201,9 +201,11 @@ Item {
         onClosed: sheet = null
     }
 
-    // Back with a selection clears it; the next back may pop.
+    // Back with a selection clears it; the next back may pop. A window shortcut fires wherever its item is, so it
+    // listens only while the shelf is shown: under a page pushed over it (the reader) Escape belongs to that page.
     Shortcut {
         sequences: [StandardKey.Cancel, "Back"]
+        enabled: screen.visible
         onActivated: if (screen.c) screen.c.handleBack()
     }
 

@@ -11,6 +11,7 @@ import Velmora.Reader.Screen
 // rule lives in the controller; this view binds to it and forwards input.
 FocusScope {
     id: screen
+    objectName: "readerScreen"
     // The route's arguments; the page host sets them right after loading the page.
     property var args
     property ReaderScreenController controller: ReaderScreenController {}
@@ -29,10 +30,22 @@ FocusScope {
     function trackPanel(popup) {
         if (!popup)
             return popup
+        // A panel holds the focus while open; when it closes the reader takes the keys back.
+        if (screen.panels.indexOf(popup) < 0 && popup.closed !== undefined)
+            popup.closed.connect(() => Qt.callLater(() => { if (screen) screen.takeFocusBack() }))
         screen.panels = screen.panels.filter(p => p && p !== popup).concat([popup])
         return popup
     }
-    // Escape closes the topmost open panel first; true when there was one.
+    function takeFocusBack() {
+        if (screen.visible && !screen.hasOpenPanel())
+            screen.forceActiveFocus()
+    }
+    function hasOpenPanel() {
+        return screen.panels.some(p => p && p.visible)
+    }
+    // Who owns Escape: the open panel on top, which holds the focus and closes itself, and the screen's own key
+    // handler closes it too when something else took the focus; with no panel open the screen hides its bars,
+    // then leaves. Pages under the reader never hear it.
     function closeTopPanel() {
         for (let i = screen.panels.length - 1; i >= 0; --i) {
             const p = screen.panels[i]
@@ -157,7 +170,8 @@ FocusScope {
                 anchors.fill: parent
                 visible: screen.controller.status === "data"
                 controller: screen.controller
-                onLoaded: Qt.callLater(() => screen.forceActiveFocus())
+                // A surface rebuilt by a change made in an open panel leaves the focus with the panel.
+                onLoaded: Qt.callLater(() => { if (!screen.hasOpenPanel()) screen.forceActiveFocus() })
                 onPanelOpened: popup => screen.trackPanel(popup)
             }
             // Made off the critical path: a stored chapter usually arrives before the skeleton is done, and then
@@ -357,8 +371,10 @@ FocusScope {
         }
         sourceComponent: Drawer {
             id: drawer
+            objectName: "chapterDrawer"
             parent: screen
             edge: Qt.LeftEdge
+            focus: true
             width: Math.min(360, screen.width * 0.86)
             height: screen.height
             interactive: opened
@@ -404,6 +420,7 @@ FocusScope {
             property string host
             function ask(a, h) { address = a; host = h; open() }
             modal: true
+            focus: true
             anchors.centerIn: Overlay.overlay
             width: Math.min(screen.width - 48, 420)
             title: AppLocalizations.of.tr("readerLinkExternalTitle")

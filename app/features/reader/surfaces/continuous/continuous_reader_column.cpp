@@ -821,7 +821,8 @@ void ContinuousReaderColumn::onScroll()
         emit pullChanged();
     }
     const bool atEnd = top->chapterIdx == m_blocks.last().chapterIdx && isAtScrollEnd();
-    emit progress(top->chapterIdx, continuousScrollPercent(atEnd, int(block->slices.size()), top->paragraphIdx));
+    emit progress(top->chapterIdx,
+                  continuousPiecePercent(atEnd, block->slices, block->paragraphOf, top->paragraphIdx));
     emit topParagraphChanged(block->paragraphOfPiece(top->paragraphIdx));
     maybeFireBoundary();
     maybeAppendNext();
@@ -956,8 +957,8 @@ void ContinuousReaderColumn::restoreScroll()
         retry();
         return;
     }
-    const ContinuousKey target{m_blocks.first().chapterIdx,
-                               paragraphIdxFromPercent(int(m_blocks.first().slices.size()), a)};
+    const ContinuousBlock &first = m_blocks.first();
+    const ContinuousKey target{first.chapterIdx, pieceIdxFromPercent(first.slices, first.paragraphOf, a)};
     if (const std::optional<double> reveal = revealOffset(target)) {
         m_restored = true;
         m_offset = clampOffset(*reveal);
@@ -1043,7 +1044,7 @@ void ContinuousReaderColumn::jumpStep(int n, double percent, int attempt)
         return;
     m_animation->stop();
     if (percent > 0 || n != m_blocks.first().chapterIdx) {
-        const int d = paragraphIdxFromPercent(int(block->slices.size()), percent);
+        const int d = pieceIdxFromPercent(block->slices, block->paragraphOf, percent);
         if (const std::optional<double> reveal = revealOffset({n, d})) {
             m_offset = clampOffset(*reveal);
         } else if (!recenterOn({n, d}) && attempt < kMaxAttempts) {

@@ -23,6 +23,64 @@ int paragraphIdxFromPercent(int paragraphCount, double percent)
     return std::clamp(int(std::floor(percent * paragraphCount + 0.000001)), 0, paragraphCount - 1);
 }
 
+namespace {
+// The pieces [first, last] of the paragraph that piece `piece` belongs to.
+std::pair<int, int> piecesOfParagraph(const QList<int> &paragraphOf, int piece)
+{
+    const int p = paragraphOf.at(piece);
+    int first = piece;
+    while (first > 0 && paragraphOf.at(first - 1) == p)
+        --first;
+    int last = piece;
+    while (last + 1 < paragraphOf.size() && paragraphOf.at(last + 1) == p)
+        ++last;
+    return {first, last};
+}
+
+// How far into its paragraph's text a piece starts, 0..1 (0 for a paragraph that was not cut).
+double shareBefore(const QList<ParagraphSlice> &pieces, const QList<int> &paragraphOf, int piece)
+{
+    const auto [first, last] = piecesOfParagraph(paragraphOf, piece);
+    const int from = pieces.at(first).start;
+    const int to = pieces.at(last).end;
+    if (first == last || to <= from)
+        return 0;
+    return std::clamp(double(pieces.at(piece).start - from) / (to - from), 0.0, 1.0);
+}
+} // namespace
+
+double continuousPiecePercent(bool atEnd, const QList<ParagraphSlice> &pieces, const QList<int> &paragraphOf,
+                              int topPiece)
+{
+    if (pieces.isEmpty() || paragraphOf.size() != pieces.size())
+        return continuousScrollPercent(atEnd, int(pieces.size()), topPiece);
+    if (atEnd)
+        return 1;
+    const int piece = std::clamp(topPiece, 0, int(pieces.size()) - 1);
+    const int count = paragraphOf.last() + 1;
+    return std::clamp((paragraphOf.at(piece) + shareBefore(pieces, paragraphOf, piece)) / count, 0.0, 1.0);
+}
+
+int pieceIdxFromPercent(const QList<ParagraphSlice> &pieces, const QList<int> &paragraphOf, double percent)
+{
+    if (pieces.isEmpty() || paragraphOf.size() != pieces.size())
+        return paragraphIdxFromPercent(int(pieces.size()), percent);
+    const int count = paragraphOf.last() + 1;
+    const int p = paragraphIdxFromPercent(count, percent);
+    const int first = int(std::lower_bound(paragraphOf.begin(), paragraphOf.end(), p) - paragraphOf.begin());
+    if (first >= pieces.size())
+        return int(pieces.size()) - 1;
+    const auto [from, last] = piecesOfParagraph(paragraphOf, first);
+    const double share = percent * count - p;
+    const int start = pieces.at(from).start;
+    const int length = pieces.at(last).end - start;
+    int best = first;
+    for (int i = first + 1; i <= last && length > 0; ++i)
+        if (double(pieces.at(i).start - start) / length <= share + 0.000001)
+            best = i;
+    return best;
+}
+
 double scrollOffsetForChapterStart(double obstruction, double revealOffset, double maxExtent, double minExtent)
 {
     const double target = revealOffset - obstruction - 12;

@@ -2,6 +2,9 @@
 
 #include "features/reader/layout/text_style.h"
 
+struct ParagraphSlice;
+
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -10,6 +13,14 @@
 double continuousScrollPercent(bool atEnd, int paragraphCount, int topParagraphIdx);
 // The paragraph of a percent; the small addend maps index ÷ count back to the same index.
 int paragraphIdxFromPercent(int paragraphCount, double percent);
+// The same position for a column whose long paragraphs were cut into pieces (`paragraphOf`: per piece, its
+// paragraph, never decreasing): still in paragraphs, the top piece's paragraph plus the share of that paragraph's
+// text before the piece, so a cut chapter reports what its uncut text would and a one-paragraph chapter still
+// moves from 0 to 1.
+double continuousPiecePercent(bool atEnd, const QList<ParagraphSlice> &pieces, const QList<int> &paragraphOf,
+                              int topPiece);
+// The piece a percent in paragraph terms falls in: the last piece of its paragraph starting at or before it.
+int pieceIdxFromPercent(const QList<ParagraphSlice> &pieces, const QList<int> &paragraphOf, double percent);
 // The offset that puts a chapter's first paragraph 12 px below a pinned bar, within the scroll extents.
 double scrollOffsetForChapterStart(double obstruction, double revealOffset, double maxExtent, double minExtent);
 // Appending starts this close to the end: 1.5 viewports, or 1,200 px before a position exists.

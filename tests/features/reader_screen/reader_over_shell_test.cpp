@@ -1,0 +1,166 @@
+// The reader as a user reaches it: a fresh start skips onboarding into the library with the welcome novel, whose
+// page and reader are pushed on the root navigator over the shell, and keys go to the window. Escape belongs to
+// the topmost layer: an open panel closes (whatever rebuilt the page under it), else the reader hides its bars,
+// then leaves; the shelf hidden under the reader never takes it. Run under xvfb-run.
+#include "app/root_view.h"
+#include "core/database/database_service.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "features/onboarding/domain/welcome_novel.h"
+#include "features/onboarding/presentation/onboarding_flow.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_controller.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shown_root.h"
+#include "support/temp_data_dir.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class F>
+bool waitUntil(F condition, int ms = 8000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+// Where the Read button goes, and the router's paths once there (the key decoded).
+const QString kNovelPageLocation = QStringLiteral("/novel/local%3Awelcome");
+const QString kReaderLocation = QStringLiteral("/novel/local%3Awelcome/reader/0");
+const QString kNovelPage = QStringLiteral("/novel/local:welcome");
+const QString kReader = QStringLiteral("/novel/local:welcome/reader/0");
+
+// The reader screen on top of the root navigator, once its surface shows the chapter.
+struct ShownReader {
+    QQuickItem *chooser = nullptr;
+    ReaderScreenController *controller = nullptr;
+    QQuickItem *settingsSlot = nullptr;
+};
+
+bool openReader(RootView &view, ShownReader &shown)
+{
+    AppRouter::instance().push(kReaderLocation);
+    if (!waitUntil([] { return AppRouter::instance().path() == kReader; }))
+        return false;
+    // Once the reader left before is gone, the only chooser is the new reader's.
+    if (!waitUntil([&] {
+            shown.chooser = findItemByName(view.rootItem(), QStringLiteral("surfaceChooser"));
+            return shown.chooser && shown.chooser->property("surface").value<QQuickItem *>()
+                   && shown.chooser->isVisible();
+        }))
+        return false;
+    QTest::qWait(600); // the push transition; the shell under it is hidden at its end
+    shown.chooser = findItemByName(view.rootItem(), QStringLiteral("surfaceChooser"));
+    if (!shown.chooser)
+        return false;
+    shown.controller = shown.chooser->property("controller").value<ReaderScreenController *>();
+    QQuickItem *screen = shown.chooser;
+    while (screen && screen->objectName() != QLatin1String("readerScreen"))
+        screen = screen->parentItem();
+    shown.settingsSlot = screen ? findItemByName(screen, QStringLiteral("settingsSlot")) : nullptr;
+    return shown.controller && shown.settingsSlot;
+}
+
+QObject *settingsPopup(const ShownReader &r)
+{
+    auto *panel = r.settingsSlot->property("item").value<QObject *>();
+    return panel ? panel->property("popup").value<QObject *>() : nullptr;
+}
+
+} // namespace
+
+TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().watchDatabase();
+    AppRouter::instance().followOnboarding();
+    AppRouter::instance().go(QStringLiteral("/"));
+    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
+
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+
+    // Skip onboarding: the guide is seeded and the library shows.
+    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/onboarding"); }));
+    QQuickItem *onboarding = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (onboarding = findItemByName(view.rootItem(), QStringLiteral("onboardingScreen"))); }));
+    auto *flow = onboarding->findChild<OnboardingFlow *>();
+    ASSERT_TRUE(flow);
+    runTask(flow->runComplete(true));
+    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/"); }));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
+    QTest::qWait(500);
+
+    // The novel's page, then its reader, as the Read button pushes them.
+    AppRouter::instance().push(kNovelPageLocation);
+    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }))
+        << AppRouter::instance().path().toStdString();
+    QTest::qWait(500);
+    ShownReader r;
+    ASSERT_TRUE(openReader(view, r));
+
+    // No panel: the first Escape hides the bars, the next leaves the reader.
+    if (!r.controller->barsVisible())
+        r.controller->toggleToolbars();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }, 2000)) << "Escape never reached the reader";
+    EXPECT_EQ(AppRouter::instance().path(), kReader);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }, 3000));
+
+    // The settings panel, opened by its chord; a change made in it rebuilds the surface under it (pages mode).
+    // Escape then closes the panel only, and the reader has the keys again afterwards.
+    ASSERT_TRUE(openReader(view, r));
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
+    QTest::qWait(400);
+    QQuickItem *before = r.chooser->property("surface").value<QQuickItem *>();
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.scrollMode = next.scrollMode == QLatin1String("paginated") ? QStringLiteral("continuous")
+                                                                        : QStringLiteral("paginated");
+        return next;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return r.chooser->property("surface").value<QQuickItem *>() != before; }));
+    QTest::qWait(500);
+    ASSERT_TRUE(settingsPopup(r) != nullptr);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(AppRouter::instance().path(), kReader) << "Escape with the settings panel open left the reader";
+
+    // The chapter drawer the same way.
+    r.controller->openChapters();
+    QObject *drawer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("readerScreen"));
+        drawer = screen ? screen->findChild<QObject *>(QStringLiteral("chapterDrawer")) : nullptr;
+        return drawer && drawer->property("opened").toBool();
+    }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !drawer->property("visible").toBool(); }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(AppRouter::instance().path(), kReader) << "Escape with the chapter drawer open left the reader";
+
+    // With every panel closed the reader has Escape again: bars, then leave.
+    if (!r.controller->barsVisible())
+        r.controller->toggleToolbars();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }, 2000));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }, 3000));
+}
