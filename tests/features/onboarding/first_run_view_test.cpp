@@ -4,6 +4,7 @@
 // welcome and theme slides and of the library with the banner at 420 × 820 and 1200 × 800, light and dark, in
 // $VELMORA_ONBOARDING_SHOTS (names beginning with "first-run-"). Fails on any QML warning; run under xvfb-run.
 #include "app/root_view.h"
+#include "onboarding_view_support.h"
 #include "core/database/database_service.h"
 #include "core/router/app_locale.h"
 #include "core/router/app_router.h"
@@ -30,15 +31,6 @@
 
 namespace {
 
-template <class F>
-bool waitUntil(F condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return condition();
-}
-
 // The first item of that name that is shown (the library holds a banner slot in its empty state too).
 QQuickItem *shownItem(QQuickItem *root, const QString &name)
 {
@@ -54,17 +46,8 @@ QQuickItem *shownItem(QQuickItem *root, const QString &name)
 
 TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNovelUntilPaid)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    AppPaths::resetForTests();
-    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+    OnboardingFreshStart fresh;
     const QString outDir = shotDirectory("VELMORA_ONBOARDING_SHOTS", QStringLiteral("onboarding-shots"));
-    runTask(DatabaseService::instance().init());
-    OnboardingStatus::instance().watchDatabase();
-    AppRouter::instance().followOnboarding();
-    AppRouter::instance().go(QStringLiteral("/"));
-    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
-    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
 
     MessageCollector collector;
     QQuickWindow window;

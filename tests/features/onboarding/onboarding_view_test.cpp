@@ -4,6 +4,7 @@
 // the reader. Fails on any QML warning. Pictures in $VELMORA_ONBOARDING_SHOTS (default onboarding-shots/ beside
 // the binary); run under xvfb-run.
 #include "app/root_view.h"
+#include "onboarding_view_support.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
@@ -32,15 +33,6 @@
 
 namespace {
 
-template <class F>
-bool waitUntil(F condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return condition();
-}
-
 bool shown(QQuickItem *root, const char *name)
 {
     QQuickItem *item = findItemByName(root, QString::fromLatin1(name));
@@ -51,17 +43,8 @@ bool shown(QQuickItem *root, const char *name)
 
 TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithTheGuide)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    AppPaths::resetForTests();
-    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+    OnboardingFreshStart fresh;
     const QString outDir = shotDirectory("VELMORA_ONBOARDING_SHOTS", QStringLiteral("onboarding-shots"));
-    runTask(DatabaseService::instance().init());
-    OnboardingStatus::instance().watchDatabase();
-    AppRouter::instance().followOnboarding();
-    AppRouter::instance().go(QStringLiteral("/"));
-    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
-    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
 
     MessageCollector collector;
     QQuickWindow window;
@@ -78,16 +61,8 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         return waitUntil([&] { return page() == index; }) && (QTest::qWait(450), true);
     };
 
-    struct Look {
-        const char *name;
-        AppThemeModeNotifier::Mode mode;
-        bool eink;
-    };
-    const Look looks[] = {{"light", AppThemeModeNotifier::Light, false},
-                          {"dark", AppThemeModeNotifier::Dark, false},
-                          {"eink", AppThemeModeNotifier::Light, true}};
-    const QSize sizes[] = {{420, 820}, {800, 820}, {1200, 800}, {1400, 900}};
-    for (const Look &look : looks) {
+    const auto &sizes = kOnboardingSizes;
+    for (const OnboardingLook &look : kOnboardingLooks) {
         AppThemeModeNotifier::instance().setMode(look.mode);
         AppEinkModeNotifier::instance().set(look.eink);
         for (const QSize &size : sizes) {

@@ -4,6 +4,7 @@
 // Fails on any QML warning. Pictures in $VELMORA_SCENE_SHOTS (default scene-shots/ beside the binary); run under
 // xvfb-run.
 #include "app/root_view.h"
+#include "onboarding_view_support.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
@@ -28,31 +29,6 @@
 
 namespace {
 
-template <class F>
-bool waitUntil(F condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return condition();
-}
-
-// A fresh data folder whose router holds the start on "/onboarding".
-struct FreshStart {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    FreshStart()
-    {
-        AppPaths::resetForTests();
-        ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
-        runTask(DatabaseService::instance().init());
-        OnboardingStatus::instance().watchDatabase();
-        AppRouter::instance().followOnboarding();
-        AppRouter::instance().go(QStringLiteral("/"));
-        WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
-    }
-};
-
 struct SceneSlide {
     int page;
     const char *name;
@@ -64,7 +40,7 @@ struct SceneSlide {
 
 TEST(OnboardingSceneViews, ToursStartWhenShownAndEveryScenePaintsMidWayAndAtItsEnd)
 {
-    FreshStart fresh;
+    OnboardingFreshStart fresh;
     const QString outDir = shotDirectory("VELMORA_SCENE_SHOTS", QStringLiteral("scene-shots"));
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 
@@ -102,16 +78,8 @@ TEST(OnboardingSceneViews, ToursStartWhenShownAndEveryScenePaintsMidWayAndAtItsE
         {3, "featuresSlide", {{1.2, 3.6}, {2.0, 4.6}, {1.55, 3.6}}},
         {4, "notifSlide", {{1.3, 3.2}}},
     };
-    struct Look {
-        const char *name;
-        AppThemeModeNotifier::Mode mode;
-        bool eink;
-    };
-    const Look looks[] = {{"light", AppThemeModeNotifier::Light, false},
-                          {"dark", AppThemeModeNotifier::Dark, false},
-                          {"eink", AppThemeModeNotifier::Light, true}};
-    const QSize sizes[] = {{420, 820}, {800, 820}, {1200, 800}, {1400, 900}};
-    for (const Look &look : looks) {
+    const auto &sizes = kOnboardingSizes;
+    for (const OnboardingLook &look : kOnboardingLooks) {
         AppThemeModeNotifier::instance().setMode(look.mode);
         AppEinkModeNotifier::instance().set(look.eink);
         for (const QSize &size : sizes) {
@@ -148,7 +116,7 @@ TEST(OnboardingSceneViews, ToursStartWhenShownAndEveryScenePaintsMidWayAndAtItsE
 
 TEST(OnboardingSceneViews, EinkShowsTheFirstScenesFinalFrameAtOnce)
 {
-    FreshStart fresh;
+    OnboardingFreshStart fresh;
     AppEinkModeNotifier::instance().set(true);
 
     QQuickWindow window;

@@ -1,0 +1,50 @@
+// What the onboarding view tests share: a fresh data folder whose router holds the start on "/onboarding", a
+// wait on the event loop, and the looks and window sizes the slides are shot in.
+#pragma once
+
+#include "core/database/database_service.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
+#include "features/onboarding/domain/welcome_novel.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QSize>
+#include <QTest>
+
+template <class F>
+bool waitUntil(F condition, int ms = 5000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+struct OnboardingFreshStart {
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingFreshStart()
+    {
+        AppPaths::resetForTests();
+        ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+        runTask(DatabaseService::instance().init());
+        OnboardingStatus::instance().watchDatabase();
+        AppRouter::instance().followOnboarding();
+        AppRouter::instance().go(QStringLiteral("/"));
+        AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+        WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
+    }
+};
+
+struct OnboardingLook {
+    const char *name;
+    AppThemeModeNotifier::Mode mode;
+    bool eink;
+};
+
+inline constexpr OnboardingLook kOnboardingLooks[] = {{"light", AppThemeModeNotifier::Light, false},
+                                                      {"dark", AppThemeModeNotifier::Dark, false},
+                                                      {"eink", AppThemeModeNotifier::Light, true}};
+inline const QSize kOnboardingSizes[] = {{420, 820}, {800, 820}, {1200, 800}, {1400, 900}};
