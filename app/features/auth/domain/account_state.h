@@ -12,10 +12,11 @@ struct AppAuthState {
     bool loaded = false;
     bool isGuest = true;
     QString userId;
-    // The member's e-mail address; empty for a guest or an account without one.
-    QString email;
     // The account may use the administrator pages (the API endpoint override).
     bool isAdmin = false;
+    // The member's e-mail address; empty for a guest or an account without one. Last, so that the states
+    // written in order before it existed keep their meaning.
+    QString email;
 
     // Signed in: a loaded account that is not a guest.
     bool signedIn() const { return loaded && !isGuest; }
