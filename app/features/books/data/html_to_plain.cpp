@@ -30,8 +30,12 @@ QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternO
 
 // Runs `re` over text[0, limit) only: every pattern used this way ends in a character that does not occur
 // after `limit`, so no match is lost, and no failing attempt can scan the unmatched tail again and again.
+// A long chapter's passes call `check` every so often, so a cancelled import need not wait for a whole pass.
+constexpr qsizetype kStepsBetweenChecks = 2048;
+
 template <class Fn>
-QString replaceUpTo(const QString &text, qsizetype limit, const QRegularExpression &re, Fn replacement)
+QString replaceUpTo(const QString &text, qsizetype limit, const QRegularExpression &re, Fn replacement,
+                    const std::function<void()> &check = {})
 {
     if (limit <= 0)
         return text;
@@ -40,7 +44,10 @@ QString replaceUpTo(const QString &text, qsizetype limit, const QRegularExpressi
     out.reserve(text.size());
     qsizetype last = 0;
     QRegularExpressionMatchIterator it = re.globalMatch(subject);
+    qsizetype steps = 0;
     while (it.hasNext()) {
+        if (check && ++steps % kStepsBetweenChecks == 0)
+            check();
         const QRegularExpressionMatch m = it.next();
         out += QStringView(subject).mid(last, m.capturedStart() - last);
         out += replacement(m);
@@ -190,7 +197,7 @@ bool isNoteReference(const QList<Attribute> &attrs)
 
 // ---- anchors and links -------------------------------------------------------------------------------------
 
-QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope)
+QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, const std::function<void()> &check = {})
 {
     static const QRegularExpression tag = compiled(QStringLiteral("<(/?)([A-Za-z][\\w:.-]*)((?:\\s[^>]*)?)>"));
     struct OpenA { bool openedLink; };
@@ -245,7 +252,7 @@ QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope)
         }
         stack.append(OpenA{true});
         return prefix + markers + navLinkOpenMarker(*target, isNoteReference(attrs));
-    });
+    }, check);
 }
 
 // ---- pictures ------------------------------------------------------------------------------------------------
@@ -341,13 +348,16 @@ bool hasImageTag(const QString &text)
     return ImageTagFinder(text).next(0).has_value();
 }
 
-QString removeTags(const QString &text)
+QString removeTags(const QString &text, const std::function<void()> &check = {})
 {
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
     qsizetype i = 0;
+    qsizetype steps = 0;
     while (i < n) {
+        if (check && ++steps % kStepsBetweenChecks == 0)
+            check();
         const qsizetype lt = text.indexOf(u'<', i);
         if (lt < 0)
             break;
@@ -519,7 +529,7 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
     }
     check();
     if (links)
-        s = markAnchorsAndLinks(s, *links);
+        s = markAnchorsAndLinks(s, *links, checkpoint);
     check();
 
     static const QRegularExpression blockBoundary = compiled(
@@ -528,12 +538,12 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
                        "|</?\\s*(p|div|h[1-6]|li|tr|blockquote|section|article)\\s*[^>]*>"),
         QRegularExpression::CaseInsensitiveOption);
     s = replaceUpTo(s, s.lastIndexOf(u'>') + 1, blockBoundary,
-                    [](const QRegularExpressionMatch &) { return QString(QChar(0)); });
+                    [](const QRegularExpressionMatch &) { return QString(QChar(0)); }, checkpoint);
     check();
     if (image)
         s = markStandaloneImages(s, image);
     check();
-    s = removeTags(s);
+    s = removeTags(s, checkpoint);
     check();
     s = decodeHtmlEntities(s);
     check();
