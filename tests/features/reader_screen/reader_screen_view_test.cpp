@@ -116,6 +116,25 @@ QQuickItem *chooserOf(QObject *root)
     return root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
 }
 
+// A data folder with the reader settings open, the screen's QML registered and its component loaded, and the
+// speech and wake lock a screen is given.
+struct ReaderScreenStage {
+    TempDataDir data;
+    ScopedAppScope scope;
+    QQmlEngine engine;
+    QQmlComponent component{&engine};
+    ReaderSpeech speech;
+    NullWakeLock lock;
+
+    ReaderScreenStage()
+    {
+        openPrefs(scope);
+        registerScreenQml();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    }
+};
+
 } // namespace
 
 TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
@@ -361,16 +380,9 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
 // it is stored, and reports the chapter scrolled into back to the reader state.
 TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapters)
 {
-    TempDataDir data;
-    ScopedAppScope scope;
-    openPrefs(scope);
-    registerScreenQml();
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    ReaderSpeech speech;
-    NullWakeLock lock;
 
     for (const bool continuous : {false, true}) {
         SCOPED_TRACE(continuous ? "continuous" : "paginated");
@@ -492,16 +504,9 @@ struct ScreenWindow {
 // screen, and Escape closes an open panel before anything else.
 TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
 {
-    TempDataDir data;
-    ScopedAppScope scope;
-    openPrefs(scope);
-    registerScreenQml();
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    ReaderSpeech speech;
-    NullWakeLock lock;
 
     {
         ScreenWindow w;
@@ -609,16 +614,9 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
 // Opening a saved highlight, a contents entry or a link lands with its words on screen, in both modes.
 TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
 {
-    TempDataDir data;
-    ScopedAppScope scope;
-    openPrefs(scope);
-    registerScreenQml();
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    ReaderSpeech speech;
-    NullWakeLock lock;
     const QString text = sampleChapter();
     const int far = int(text.indexOf(QStringLiteral("Far below"), text.size() * 3 / 4)) + 10;
     ASSERT_GT(far, 10);
