@@ -26,6 +26,19 @@ QCoro::Task<ErrorAction> Interceptor::onError(HttpRequestError error)
 
 namespace {
 
+// What a finished reply holds, in one allocation of its known size (readAll grows its buffer past the end
+// and copies the body once more).
+QByteArray readBody(QNetworkReply *reply)
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return reply->readAll();
+    QByteArray body = reply->read(available);
+    if (reply->bytesAvailable() > 0)
+        body += reply->readAll();
+    return body;
+}
+
 // Watches one reply through its phases and aborts it when a phase outlasts its time-out, the request is
 // cancelled or the body grows past the request's limit. Connecting lasts until the first bytes go out (or TLS
 // is up), sending until the request is written (only when there is a body), receiving is an inactivity limit
@@ -436,12 +449,12 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
             file->cancelWriting();
             if (reply->bytesAvailable() > watch.maxBody())
                 throw refuse(BodyTooLargeError(watch.maxBody(), reply->bytesAvailable(), false));
-            response.body = reply->readAll();
+            response.body = readBody(reply);
         }
     } else {
         if (reply->bytesAvailable() > watch.maxBody())
             throw refuse(BodyTooLargeError(watch.maxBody(), reply->bytesAvailable(), false));
-        response.body = reply->readAll();
+        response.body = readBody(reply);
     }
 
     std::optional<QString> decodeFailure;

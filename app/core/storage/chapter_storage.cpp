@@ -134,8 +134,9 @@ QCoro::Task<QString> ChapterStorage::write(const QString &novelKey, int index, c
 {
     const QString base = root();
     const QString rel = relPathFor(novelKey, index);
-    auto job = StorageIo::run([base, rel, bytes = body.toUtf8()] {
-        AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), bytes);
+    // The text is encoded on the storage thread, not the caller's.
+    auto job = StorageIo::run([base, rel, body] {
+        AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), body.toUtf8());
     });
     co_await job;
     co_return rel;
@@ -145,8 +146,8 @@ QCoro::Task<QString> ChapterStorage::writeUnflushed(const QString &novelKey, int
 {
     const QString base = root();
     const QString rel = relPathFor(novelKey, index);
-    auto job = StorageIo::run([base, rel, bytes = body.toUtf8()] {
-        AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), bytes,
+    auto job = StorageIo::run([base, rel, body] {
+        AppPaths::writeFileAtomically(AppPaths::confine(base, base + QLatin1Char('/') + rel), body.toUtf8(),
                                       AppPaths::WriteSync::Later);
     });
     co_await job;

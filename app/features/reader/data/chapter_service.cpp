@@ -179,8 +179,9 @@ AppDatabase &ChapterService::db()
 
 QCoro::Task<QString> ChapterService::fetchText(QString url, int *status)
 {
+    // The body is decoded here, once: a plain-text answer would be decoded by the client as well.
     RequestOptions options;
-    options.responseType = ResponseType::Plain;
+    options.responseType = ResponseType::Bytes;
     auto get = m_cdn->get(url, options);
     const HttpResponse response = co_await get;
     *status = response.statusCode;
