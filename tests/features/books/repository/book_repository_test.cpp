@@ -173,6 +173,31 @@ TEST_F(BookRepositoryTest, StoredHealedAndMissingSections)
     EXPECT_EQ(m_api.requestCount(), 0);
 }
 
+// With the database worker busy the row and the file are read in one job there instead of on this thread; the
+// same stale path heals the same way.
+TEST_F(BookRepositoryTest, ASectionReadWhileTheWorkerIsBusyHealsInItsJob)
+{
+    addBook(QStringLiteral("local-a"), QStringLiteral("local"), 1);
+    runTask(BookStorage::write(QStringLiteral("local-a"), 0, QStringLiteral("zero")));
+    addSection(QStringLiteral("local-a"), 0, QStringLiteral("moved/0.txt"), true);
+
+    std::atomic<bool> release{false};
+    auto held = db().run([&release](SqlConnection &) {
+        while (!release.load())
+            QThread::msleep(1);
+        return 0;
+    });
+    LogCapture log;
+    auto reading = repo().sectionText(QStringLiteral("local-a"), 0);
+    release.store(true);
+    runTask(held);
+    EXPECT_EQ(runTask(reading).text, QStringLiteral("zero"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[BookRepository] ↻ healed stale section path bookKey=local-a idx=0")));
+    ASSERT_TRUE(waitUntil([&] {
+        return section(QStringLiteral("local-a"), 0)->contentPath == BookStorage::relPathFor(QStringLiteral("local-a"), 0);
+    }));
+}
+
 TEST_F(BookRepositoryTest, ASectionReadAgainNeedsNoDatabaseAndFollowsEveryChangeOfItsRow)
 {
     const QString key = QStringLiteral("local-r");
