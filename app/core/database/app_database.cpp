@@ -53,7 +53,6 @@ AppDatabase::AppDatabase(const QString &filePath) : m_filePath(filePath)
 
 AppDatabase::~AppDatabase()
 {
-    m_reader.reset();
     cancelBackgroundWork();
     const bool ended = m_worker->finishWithin(kExitBound);
     // Every job of the background work is answered by now (run, or refused once the queue was abandoned).
@@ -66,28 +65,6 @@ AppDatabase::~AppDatabase()
                     .arg((2 * kExitBound).count()));
         (void)m_worker.release();
     }
-}
-
-SqlConnection *AppDatabase::idleReader()
-{
-    if (m_closeRequested || m_readerRefused || QThread::currentThread() != thread())
-        return nullptr;
-    const QString path = m_worker->idleFilePath();
-    if (path.isEmpty())
-        return nullptr;
-    if (!m_reader || m_reader->filePath() != path) {
-        auto reader = std::make_unique<SqlConnection>();
-        try {
-            reader->openReadOnly(path);
-        } catch (const DatabaseError &error) {
-            // Not tried again: the worker's connection serves every read.
-            m_readerRefused = true;
-            logLine(QStringLiteral("DatabaseService"), QStringLiteral("no read-only connection: ") + error.message());
-            return nullptr;
-        }
-        m_reader = std::move(reader);
-    }
-    return m_reader.get();
 }
 
 int AppDatabase::addBackgroundWork(BackgroundWork work)
@@ -145,7 +122,6 @@ QCoro::Task<> AppDatabase::close(std::chrono::milliseconds bound)
     // bounds (closing the file, then the worker's exit). Every caller waits for the same close.
     const bool first = !m_closeRequested;
     m_closeRequested = true;
-    m_reader.reset();
     cancelBackgroundWork();
     m_worker->requestClose();
     if (!m_worker->hasEnded()) {

@@ -70,15 +70,6 @@ public:
     // Such a thread registers itself with addBackgroundWork first.
     template <class F>
     auto runBlocking(F job) -> std::invoke_result_t<F &, SqlConnection &>;
-    // Runs a read-only `job(SqlConnection&)` at once on the calling thread, when that answers what a job queued
-    // now would: the worker idle (nothing queued, no job running, so every write handed to it before has been
-    // committed) with its connection open. The job then gets a read-only connection of this object's thread,
-    // opened once and kept (its statements stay prepared); each statement sees the latest commit. Nothing when
-    // it cannot (the worker busy or not open yet, another thread, the file busy, any database error): the caller
-    // then runs the job on the worker, which also reports the errors. For short lookups on the UI thread, where
-    // the round trip to the worker costs more than the lookup.
-    template <class F>
-    auto readNow(F job) -> std::optional<std::invoke_result_t<F &, SqlConnection &>>;
 
     // Writes one statement per item in one transaction, for long lists (a novel's chapter list). The
     // statements are built on the calling thread (`build(item)`, which checks the row) in chunks while the
@@ -167,13 +158,9 @@ private:
     static QDateTime now();
     void cancelBackgroundWork();
     void joinBackgroundWork();
-    // The read-only connection of readNow, when the worker is idle; null when it cannot be used now.
-    SqlConnection *idleReader();
 
     QString m_filePath;
     std::unique_ptr<DatabaseWorker> m_worker;
-    std::unique_ptr<SqlConnection> m_reader;
-    bool m_readerRefused = false;
     bool m_closeRequested = false;
     int m_nextWorkId = 1;
     std::vector<std::pair<int, BackgroundWork>> m_backgroundWork;

@@ -176,20 +176,6 @@ QCoro::Task<int> AppDatabase::writeBatch(const QList<T> &items, Build build)
 }
 
 template <class F>
-auto AppDatabase::readNow(F job) -> std::optional<std::invoke_result_t<F &, SqlConnection &>>
-{
-    static_assert(!std::is_void_v<std::invoke_result_t<F &, SqlConnection &>>, "readNow answers what the job reads");
-    SqlConnection *reader = idleReader();
-    if (!reader)
-        return std::nullopt;
-    try {
-        return job(*reader);
-    } catch (const DatabaseError &) {
-        return std::nullopt;
-    }
-}
-
-template <class F>
 auto AppDatabase::runBlocking(F job) -> std::invoke_result_t<F &, SqlConnection &>
 {
     using R = std::invoke_result_t<F &, SqlConnection &>;

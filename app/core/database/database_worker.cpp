@@ -70,13 +70,6 @@ bool DatabaseWorker::hasEnded() const
     return m_ended;
 }
 
-QString DatabaseWorker::idleFilePath() const
-{
-    std::lock_guard lock(m_mutex);
-    const bool idle = m_running && !m_busy && m_queue.empty() && !m_closeRequested && !m_abandoned;
-    return idle ? m_filePath : QString();
-}
-
 void DatabaseWorker::abandonPendingWork()
 {
     std::deque<Job> pending;
@@ -130,7 +123,6 @@ void DatabaseWorker::run()
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
                 m_wake.setQueuedLocked(!m_queue.empty());
-                m_busy = true;
             } else {
                 closing = true;
             }
@@ -143,7 +135,6 @@ void DatabaseWorker::run()
                 opened = true;
                 std::lock_guard lock(m_mutex);
                 m_running = conn.handle();
-                m_filePath = conn.filePath();
             } catch (...) {
                 conn.close();
                 openError = std::current_exception();
@@ -151,10 +142,6 @@ void DatabaseWorker::run()
         }
         std::function<void()> continuation = opened ? job(&conn, nullptr) : job(nullptr, openError);
         const QSet<QString> tables = opened ? conn.takeCommittedTables() : QSet<QString>();
-        {
-            std::lock_guard lock(m_mutex);
-            m_busy = false;
-        }
         if (!continuation && tables.isEmpty())
             continue;
         QMetaObject::invokeMethod(

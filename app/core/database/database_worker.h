@@ -38,9 +38,6 @@ public:
     bool closeRequested() const;
     // True once the connection is closed and no job can run any more (set on the worker before ended()).
     bool hasEnded() const;
-    // The file of the open connection while the worker is idle (nothing queued, no job running, no close
-    // asked for): every job queued before has then run and committed. Empty otherwise. Any thread.
-    QString idleFilePath() const;
     // For a close that ran out of time: the jobs still queued, and every job enqueued from now on, are answered
     // DatabaseErrorKind::Closed at once, and the statement running now is interrupted (it fails with an SQLite
     // interrupt error).
@@ -71,6 +68,4 @@ private:
     bool m_ended = false;
     bool m_abandoned = false;
     sqlite3 *m_running = nullptr; // the open connection, for interrupting; guarded by m_mutex
-    QString m_filePath;           // the open connection's file; guarded by m_mutex
-    bool m_busy = false;          // a job is running; guarded by m_mutex
 };

@@ -30,19 +30,10 @@ SqlConnection::~SqlConnection()
 
 void SqlConnection::open(const QString &filePath)
 {
-    openWith(filePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-}
-
-void SqlConnection::openReadOnly(const QString &filePath)
-{
-    openWith(filePath, SQLITE_OPEN_READONLY);
-}
-
-void SqlConnection::openWith(const QString &filePath, int flags)
-{
     close();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);

@@ -14,9 +14,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The SQLite connection of the process. It lives on the database worker thread and is used only there: every
-// method runs on that thread, inside a job handed to AppDatabase. (AppDatabase::readNow keeps a second one,
-// read-only, on the UI thread for lookups made while the worker is idle.) Values are always bound parameters
+// The one SQLite connection of the process. It lives on the database worker thread and is used only there:
+// every method runs on that thread, inside a job handed to AppDatabase. Values are always bound parameters
 // (SqlValue, the same values the generated table code builds into its statements).
 //
 // Writes are tracked per table: at prepare time an authorizer records the tables a statement may change, and
@@ -32,8 +31,6 @@ public:
 
     // Opens the file read-write, creating it when missing. Throws DatabaseError.
     void open(const QString &filePath);
-    // Opens an existing file for reading only; every write fails. Throws DatabaseError.
-    void openReadOnly(const QString &filePath);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
@@ -145,7 +142,6 @@ private:
         SqlConnection *conn;
         ~DepthGuard() { --conn->m_transactionDepth; }
     };
-    void openWith(const QString &filePath, int flags);
     void rollbackQuietly();
     Statement *compile(const QString &sql);
     void release(Statement *statement);

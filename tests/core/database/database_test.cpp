@@ -20,8 +20,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <future>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -371,41 +369,6 @@ TEST_F(DatabaseTest, StatementsRunInArrivalOrderAndTransactionsAreAllOrNothing)
         EXPECT_EQ(error.kind(), DatabaseErrorKind::Sql);
         EXPECT_EQ(error.sqliteCode(), SQLITE_CONSTRAINT);
     }
-}
-
-// A read on the calling thread answers only what a job queued then would: after the worker has opened the file
-// and committed every job handed to it before. It never writes, and other threads and a closed database get
-// nothing (their reads go to the worker).
-TEST_F(DatabaseTest, ReadNowAnswersOnlyWhileTheWorkerIsIdleAndNeverWrites)
-{
-    AppDatabase db(dbPath());
-    auto count = [](SqlConnection &c) { return c.selectValue("SELECT COUNT(*) FROM source_favorites"); };
-    EXPECT_FALSE(db.readNow(count)); // nothing has opened the file yet
-    runTask(db.insert("INSERT INTO source_favorites VALUES ('a', 0, 0)"));
-    EXPECT_EQ(db.readNow(count), std::optional<SqlValue>(sqlInt(1)));
-
-    // A job still running, and a write queued behind it: no answer until both have committed.
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    auto blocked = db.run([gate](SqlConnection &c) {
-        gate.wait();
-        return c.execute("INSERT INTO source_favorites VALUES ('b', 1, 0)");
-    });
-    auto queued = db.insert("INSERT INTO source_favorites VALUES ('c', 2, 0)");
-    EXPECT_FALSE(db.readNow(count));
-    release.set_value();
-    runTask(blocked);
-    runTask(queued);
-    EXPECT_EQ(db.readNow(count), std::optional<SqlValue>(sqlInt(3)));
-
-    EXPECT_FALSE(db.readNow([](SqlConnection &c) { return c.execute("DELETE FROM source_favorites"); }));
-    EXPECT_EQ(runTask(db.run(count)), sqlInt(3));
-
-    std::optional<SqlValue> fromThread = sqlInt(-1);
-    std::thread([&] { fromThread = db.readNow(count); }).join();
-    EXPECT_FALSE(fromThread);
-    runTask(db.close());
-    EXPECT_FALSE(db.readNow(count));
 }
 
 TEST_F(DatabaseTest, BatchWritesAreAllOrNothing)

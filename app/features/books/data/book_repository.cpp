@@ -337,60 +337,32 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
         }
     }
 
-    // The row, then its stored file, with the same path rules as every stored read (a path leading outside the
-    // book root is no file; a link leading out of it is refused). A stale path (an empty one too): the file at
-    // its canonical place heals the row.
+    // The row and its stored file are read in one job on the database worker: one round trip instead of two,
+    // with the same path rules as every stored read (a path leading outside the book root is no file; a link
+    // leading out of it is refused).
     const QString canonical = BookStorage::relPathFor(bookKey, idx);
-    auto rowOf = [table = m_db.bookSections(), bookKey, idx](SqlConnection &conn) -> std::optional<BookSectionLocal> {
+    auto job = [table = m_db.bookSections(), bookKey, idx, canonical, base = BookStorage::root()](SqlConnection &conn) {
+        StoredSection found;
         const QList<BookSectionLocal> rows = conn.selectRows(
             table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? AND section_idx = ?"),
             {SqlValue{bookKey}, SqlValue{qint64(idx)}});
         if (rows.isEmpty())
-            return std::nullopt;
-        return rows.first();
-    };
-    StoredSection stored;
-    if (std::optional<std::optional<BookSectionLocal>> now = m_db.readNow(rowOf)) {
-        // The worker is idle: the row is read here, without a round trip, and the file as a section read again
-        // reads it (in place when it is in memory).
-        stored.row = std::move(*now);
-        if (stored.row) {
-            try {
-                auto reading = readStored(stored.row->contentPath);
-                stored.text = co_await reading;
-            } catch (const StorageError &) {
-            }
-            if ((!stored.text || stored.text->isEmpty()) && stored.row->contentPath != canonical) {
-                stored.text.reset();
-                try {
-                    auto reading = readStored(canonical);
-                    stored.text = co_await reading;
-                } catch (const StorageError &) {
-                }
-                stored.healed = stored.text && !stored.text->isEmpty();
-            }
-        }
-    } else {
-        // Otherwise the row and its file are read in one job on the worker: one round trip instead of two.
-        auto job = [rowOf, canonical, base = BookStorage::root()](SqlConnection &conn) {
-            StoredSection found;
-            found.row = rowOf(conn);
-            if (!found.row)
-                return found;
-            if (!found.row->contentPath.isEmpty()) {
-                found.text = readStoredUnder(base, found.row->contentPath);
-                if (found.text && !found.text->isEmpty())
-                    return found;
-            }
-            if (found.row->contentPath != canonical) {
-                found.text = readStoredUnder(base, canonical);
-                found.healed = found.text && !found.text->isEmpty();
-            }
             return found;
-        };
-        auto reading = m_db.run(std::move(job));
-        stored = co_await reading;
-    }
+        found.row = rows.first();
+        if (!found.row->contentPath.isEmpty()) {
+            found.text = readStoredUnder(base, found.row->contentPath);
+            if (found.text && !found.text->isEmpty())
+                return found;
+        }
+        // A stale path (an empty one too): the file at its canonical place heals the row.
+        if (found.row->contentPath != canonical) {
+            found.text = readStoredUnder(base, canonical);
+            found.healed = found.text && !found.text->isEmpty();
+        }
+        return found;
+    };
+    auto reading = m_db.run(std::move(job));
+    const StoredSection stored = co_await reading;
     const std::optional<BookSectionLocal> &row = stored.row;
     if (row)
         rememberSection(*row);

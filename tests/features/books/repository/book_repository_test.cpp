@@ -173,8 +173,7 @@ TEST_F(BookRepositoryTest, StoredHealedAndMissingSections)
     EXPECT_EQ(m_api.requestCount(), 0);
 }
 
-// With the database worker busy the row and the file are read in one job there instead of on this thread; the
-// same stale path heals the same way.
+// A read queued behind a busy database worker reads the row and the file in its own job; a stale path heals there.
 TEST_F(BookRepositoryTest, ASectionReadWhileTheWorkerIsBusyHealsInItsJob)
 {
     addBook(QStringLiteral("local-a"), QStringLiteral("local"), 1);
