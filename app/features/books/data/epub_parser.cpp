@@ -558,7 +558,9 @@ QList<LocalImportBlock> EpubReader::blocksOf(const SpineFile &piece)
         return blocks;
     }
     QString pending;
-    for (const MarkedPiece &part : splitAtImageMarkers(piece.text)) {
+    const QList<MarkedPiece> parts = splitAtImageMarkers(piece.text);
+    blocks.reserve(parts.size() + piece.images.size());  // a chapter may hold thousands of pictures
+    for (const MarkedPiece &part : parts) {
         if (part.text) {
             blocks.append(navTextBlock(pending + *part.text));
             pending.clear();
