@@ -168,6 +168,26 @@ TEST(EpubParser, Errors)
     EXPECT_EQ(reason(f.build()), "empty");
 }
 
+// XML that is not valid UTF-8 is read with each bad sequence as U+FFFD (the documents are parsed where they lie
+// only once they are valid); a byte order mark is skipped.
+TEST(EpubParser, XmlWithBadUtf8IsMended)
+{
+    const QByteArray container("\xEF\xBB\xBF<container><rootfiles><rootfile full-path=\"x.opf\"/></rootfiles></container>");
+    const QByteArray opf("<package><metadata><title>Caf\xE9 Noir</title></metadata><manifest>"
+                         "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                         "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+                         "</manifest><spine><itemref idref=\"c\"/></spine></package>");
+    const QByteArray nav("<html><body><nav epub:type=\"toc\"><ol><li><a href=\"c.xhtml\">Start \xFF</a></li></ol></nav>"
+                         "</body></html>");
+    const LocalImportResult r = parseEpubBytes(buildZip({{"META-INF/container.xml", container},
+                                                         {"x.opf", opf},
+                                                         {"c.xhtml", "<html><body><p>Text.</p></body></html>"},
+                                                         {"nav.xhtml", nav}}));
+    EXPECT_EQ(r.title, QString("Caf") + QChar(0xFFFD) + " Noir");
+    ASSERT_EQ(r.toc.size(), 1);
+    EXPECT_EQ(r.toc[0].title, QString("Start ") + QChar(0xFFFD));
+}
+
 TEST(EpubParser, HostileArchives)
 {
     // A zip bomb: a small entry that claims a huge expansion is refused before it is inflated.

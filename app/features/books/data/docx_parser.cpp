@@ -171,7 +171,7 @@ private:
     // A part decoded as lenient UTF-8 and parsed; an empty string on success, else the parser's message.
     static QString parsePart(pugi::xml_document &doc, const QByteArray &bytes)
     {
-        return xmlu::parse(doc, decodeUtf8Lenient(bytes).toUtf8());
+        return xmlu::parse(doc, bytes);
     }
 
     void readCore();

@@ -150,7 +150,8 @@ QString humanize(QString name)
             break;
         }
     name.replace(u'_', u' ').replace(u'-', u' ');
-    QStringList words = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    QStringList words = name.trimmed().split(spaces, Qt::SkipEmptyParts);
     for (QString &w : words)
         w = w.left(1).toUpper() + w.mid(1).toLower();
     return words.join(u' ');
@@ -249,9 +250,10 @@ private:
         }
     }
 
-    void parseXml(pugi::xml_document &doc, const QByteArray &bytes)
+    // The document lives in `bytes` (parsed where they lie): they must outlive it.
+    void parseXml(pugi::xml_document &doc, QByteArray &bytes)
     {
-        const QString error = xmlu::parse(doc, decodeUtf8Lenient(bytes).toUtf8());
+        const QString error = xmlu::parseInPlace(doc, bytes);
         if (!error.isEmpty())
             throw EpubMalformedError(QStringLiteral("xml: ") + error);
     }
@@ -275,6 +277,10 @@ private:
     // A picture's bytes, read from the archive once per book and shared by every reference after that (a
     // chapter may cite one large picture thousands of times).
     std::optional<QByteArray> readPicture(const QString &path);
+    // Every reference counts against the book's cap, also one to a picture already read.
+    void countPictureReference();
+    std::optional<QByteArray> loadPicture(const QString &path);
+    // An inline picture as a document cites it, worked out once per document folder and source.
     std::optional<LocalImportImage> readInlineImage(const QString &dir, const QString &src);
     QList<LocalImportImage> extractSectionImages(const QString &dir, const QString &html);
     QList<SpineFile> splitAtTocEntries(const QList<SpineFile> &files, const QList<TocNode> &toc);
@@ -294,6 +300,12 @@ private:
     QHash<QString, const ZipArchive::Entry *> m_byCanonical;
     QList<LocalImportImage> m_bookImages;
     QHash<QString, std::optional<QByteArray>> m_pictures;  // by canonical path; none when unreadable
+    struct InlineImage
+    {
+        bool followed = false;  // a raster picture's path, counted against the cap at each citation
+        std::optional<LocalImportImage> image;  // none when unreadable or dropped
+    };
+    QHash<QString, InlineImage> m_inlineImages;  // by document folder and source as cited
 };
 
 QList<TocNode> EpubReader::readNavToc(const QString &href)
@@ -355,10 +367,20 @@ QList<TocNode> EpubReader::readNcxToc(const QString &href)
     return nodes;
 }
 
-std::optional<QByteArray> EpubReader::readPicture(const QString &path)
+void EpubReader::countPictureReference()
 {
     if (++m_pictureReferences > m_maxPictureReferences)
         throw EpubMalformedError(QStringLiteral("too many picture references"));
+}
+
+std::optional<QByteArray> EpubReader::readPicture(const QString &path)
+{
+    countPictureReference();
+    return loadPicture(path);
+}
+
+std::optional<QByteArray> EpubReader::loadPicture(const QString &path)
+{
     const QString canonical = normalizePath(path);
     const auto known = m_pictures.constFind(canonical);
     if (known != m_pictures.constEnd())
@@ -370,17 +392,27 @@ std::optional<QByteArray> EpubReader::readPicture(const QString &path)
 
 std::optional<LocalImportImage> EpubReader::readInlineImage(const QString &dir, const QString &src)
 {
-    const QString path = resolveHref(dir, src);
-    const std::optional<QString> ext = rasterExt(path);
-    if (!ext)
-        return std::nullopt;
-    std::optional<QByteArray> bytes = readPicture(path);
-    if (!bytes)
-        return std::nullopt;
-    const std::optional<ComicImageSize> size = comicImageSizeOf(*bytes);
-    if (size && size->width <= 119 && size->height <= 119)
-        return std::nullopt;  // tiny inline pictures (bullets, dingbats) are dropped
-    return LocalImportImage{*bytes, *ext};
+    const QString key = dir + u'\n' + src;
+    auto known = m_inlineImages.constFind(key);
+    if (known == m_inlineImages.constEnd()) {
+        InlineImage found;
+        const QString path = resolveHref(dir, src);
+        if (const std::optional<QString> ext = rasterExt(path)) {
+            found.followed = true;
+            countPictureReference();
+            if (const std::optional<QByteArray> bytes = loadPicture(path)) {
+                const std::optional<ComicImageSize> size = comicImageSizeOf(*bytes);
+                // Tiny inline pictures (bullets, dingbats) are dropped.
+                if (!size || size->width > 119 || size->height > 119)
+                    found.image = LocalImportImage{*bytes, *ext};
+            }
+        }
+        m_inlineImages.insert(key, found);
+        return found.image;
+    }
+    if (known->followed)
+        countPictureReference();
+    return known->image;
 }
 
 QList<LocalImportImage> EpubReader::extractSectionImages(const QString &dir, const QString &html)
@@ -526,7 +558,9 @@ QList<LocalImportBlock> EpubReader::blocksOf(const SpineFile &piece)
         return blocks;
     }
     QString pending;
-    for (const MarkedPiece &part : splitAtImageMarkers(piece.text)) {
+    const QList<MarkedPiece> parts = splitAtImageMarkers(piece.text);
+    blocks.reserve(parts.size() + piece.images.size());  // a chapter may hold thousands of pictures
+    for (const MarkedPiece &part : parts) {
         if (part.text) {
             blocks.append(navTextBlock(pending + *part.text));
             pending.clear();

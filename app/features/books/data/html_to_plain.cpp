@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <initializer_list>
+#include <optional>
+
 namespace {
 
 using navmark::isSpace;
@@ -33,6 +36,8 @@ QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternO
 // A long chapter's passes call `check` every so often, so a cancelled import need not wait for a whole pass.
 constexpr qsizetype kStepsBetweenChecks = 2048;
 
+// `replacement` answers the text to put in place of a match, or nothing to keep the match as it stands (most
+// tags of a chapter are kept, and keeping one this way copies nothing).
 template <class Fn>
 QString replaceUpTo(const QString &text, qsizetype limit, const QRegularExpression &re, Fn replacement,
                     const std::function<void()> &check = {})
@@ -49,9 +54,11 @@ QString replaceUpTo(const QString &text, qsizetype limit, const QRegularExpressi
         if (check && ++steps % kStepsBetweenChecks == 0)
             check();
         const QRegularExpressionMatch m = it.next();
-        out += QStringView(subject).mid(last, m.capturedStart() - last);
-        out += replacement(m);
-        last = m.capturedEnd();
+        if (const std::optional<QString> replaced = replacement(m)) {
+            out += QStringView(subject).mid(last, m.capturedStart() - last);
+            out += *replaced;
+            last = m.capturedEnd();
+        }
     }
     out += QStringView(text).mid(last);
     return out;
@@ -166,33 +173,41 @@ QString attributeValue(const QList<Attribute> &attrs, const QString &name, bool 
     return value;
 }
 
-QStringList typeWords(const QList<Attribute> &attrs)
+// Whether a word of the tag's "epub:type" or "role" (whitespace-separated, any case) is one of `kinds`. This
+// runs for every tag of a chapter, so it splits by hand and allocates nothing.
+bool hasTypeWord(const QList<Attribute> &attrs, std::initializer_list<QLatin1String> kinds)
 {
-    // Compiled once: this runs for every tag of a chapter.
-    static const QRegularExpression whitespace = compiled(QStringLiteral("\\s+"));
-    QStringList words;
-    for (const QString &name : {QStringLiteral("epub:type"), QStringLiteral("role")})
-        words += attributeValue(attrs, name).toLower().split(whitespace, Qt::SkipEmptyParts);
-    return words;
+    for (const QString &name : {QStringLiteral("epub:type"), QStringLiteral("role")}) {
+        const QString whole = attributeValue(attrs, name);  // shared with the attribute, not copied
+        const QStringView value(whole);
+        qsizetype i = 0;
+        while (i < value.size()) {
+            while (i < value.size() && value[i].isSpace())
+                ++i;
+            qsizetype end = i;
+            while (end < value.size() && !value[end].isSpace())
+                ++end;
+            const QStringView word = value.mid(i, end - i);
+            for (QLatin1String kind : kinds)
+                if (!word.isEmpty() && word.compare(kind, Qt::CaseInsensitive) == 0)
+                    return true;
+            i = end;
+        }
+    }
+    return false;
 }
 
-bool isNoteBody(const QString &tag, const QList<Attribute> &attrs)
+bool isNoteBody(QStringView tag, const QList<Attribute> &attrs)
 {
-    if (tag == QLatin1String("aside"))
+    if (tag.compare(QLatin1String("aside"), Qt::CaseInsensitive) == 0)
         return true;
-    static const QStringList kinds{"footnote", "endnote", "rearnote", "note", "doc-footnote", "doc-endnote"};
-    for (const QString &w : typeWords(attrs))
-        if (kinds.contains(w))
-            return true;
-    return false;
+    return hasTypeWord(attrs, {QLatin1String("footnote"), QLatin1String("endnote"), QLatin1String("rearnote"),
+                               QLatin1String("note"), QLatin1String("doc-footnote"), QLatin1String("doc-endnote")});
 }
 
 bool isNoteReference(const QList<Attribute> &attrs)
 {
-    for (const QString &w : typeWords(attrs))
-        if (w == QLatin1String("noteref") || w == QLatin1String("doc-noteref"))
-            return true;
-    return false;
+    return hasTypeWord(attrs, {QLatin1String("noteref"), QLatin1String("doc-noteref")});
 }
 
 // ---- anchors and links -------------------------------------------------------------------------------------
@@ -202,35 +217,40 @@ QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, con
     static const QRegularExpression tag = compiled(QStringLiteral("<(/?)([A-Za-z][\\w:.-]*)((?:\\s[^>]*)?)>"));
     struct OpenA { bool openedLink; };
     QList<OpenA> stack;
-    return replaceUpTo(html, html.lastIndexOf(u'>') + 1, tag, [&](const QRegularExpressionMatch &m) -> QString {
-        const QString name = m.captured(2).toLower();
-        const bool isA = name == QLatin1String("a");
+    const auto keep = std::optional<QString>();  // the tag stays as written
+    return replaceUpTo(html, html.lastIndexOf(u'>') + 1, tag, [&](const QRegularExpressionMatch &m) {
+        const QStringView name = m.capturedView(2);
+        const bool isA = name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
         if (!m.capturedView(1).isEmpty()) {
             if (!isA)
-                return m.captured(0);
+                return keep;
             if (stack.isEmpty())
-                return QString();
-            return stack.takeLast().openedLink ? QString(QChar(navmark::kLinkClose)) : QString();
+                return std::optional<QString>(QString());
+            return std::optional<QString>(stack.takeLast().openedLink ? QString(QChar(navmark::kLinkClose)) : QString());
         }
         const QStringView attrText = m.capturedView(3);
         if (attrText.isEmpty()) {
             if (isA)
                 stack.append(OpenA{false});
-            return m.captured(0);
+            return keep;
         }
         const QList<Attribute> attrs = parseAttributes(attrText);
         QStringList ids;
-        for (const QString &idName : isA ? QStringList{"id", "name"} : QStringList{"id"}) {
+        for (const QString &idName : {QStringLiteral("id"), QStringLiteral("name")}) {
+            if (!isA && idName != QLatin1String("id"))
+                continue;
             const QString id = attributeValue(attrs, idName);
             if (!id.isEmpty() && !ids.contains(id))
                 ids.append(id);
         }
+        if (!isA && ids.isEmpty())
+            return keep;
         const bool note = isNoteBody(name, attrs);
         QString markers;
         for (const QString &id : ids)
             markers += navAnchorMarker(scope.docId + u'#' + id, note);
         if (!isA)
-            return m.captured(0) + markers;
+            return std::optional<QString>(m.captured(0) + markers);
 
         QStringView right = attrText;
         while (!right.isEmpty() && isSpace(right.last().unicode()))
@@ -243,7 +263,7 @@ QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, con
         if (!target || selfClosing) {
             if (!selfClosing)
                 stack.append(OpenA{false});
-            return markers;
+            return std::optional<QString>(markers);
         }
         QString prefix;
         if (!stack.isEmpty() && stack.last().openedLink) {
@@ -251,7 +271,7 @@ QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, con
             stack.last().openedLink = false;
         }
         stack.append(OpenA{true});
-        return prefix + markers + navLinkOpenMarker(*target, isNoteReference(attrs));
+        return std::optional<QString>(prefix + markers + navLinkOpenMarker(*target, isNoteReference(attrs)));
     }, check);
 }
 
@@ -408,25 +428,33 @@ QString markStandaloneImages(const QString &html, const HtmlImageCallback &image
         return html;
     static const QRegularExpression figcaption = compiled(QStringLiteral("<\\s*figcaption\\b"),
                                                           QRegularExpression::CaseInsensitiveOption);
-    QStringList pieces = html.split(QChar(0));
-    for (QString &piece : pieces) {
-        if (!hasImageTag(piece))
-            continue;
-        if (!hasVisibleText(piece)) {
-            piece = markImages(piece, image);
-            continue;
+    // Piece by piece into one text: a chapter of thousands of pictures holds no list of its pieces.
+    QString out;
+    out.reserve(html.size());
+    bool first = true;
+    for (const QStringView view : QStringView(html).tokenize(QChar(0))) {
+        if (!first)
+            out += QChar(0);
+        first = false;
+        QString piece = view.toString();
+        if (hasImageTag(piece)) {
+            if (!hasVisibleText(piece)) {
+                piece = markImages(piece, image);
+            } else {
+                const QRegularExpressionMatch m = figcaption.match(piece);
+                if (m.hasMatch() && m.capturedStart() > 0) {
+                    const QString before = piece.left(m.capturedStart());
+                    if (hasImageTag(before) && !hasVisibleText(before))
+                        piece = markImages(before, image) + QChar(0) + piece.mid(m.capturedStart());
+                }
+            }
         }
-        const QRegularExpressionMatch m = figcaption.match(piece);
-        if (m.hasMatch() && m.capturedStart() > 0) {
-            const QString before = piece.left(m.capturedStart());
-            if (hasImageTag(before) && !hasVisibleText(before))
-                piece = markImages(before, image) + QChar(0) + piece.mid(m.capturedStart());
-        }
+        out += piece;
     }
-    return pieces.join(QChar(0));
+    return out;
 }
 
-QString collapsePlain(const QString &piece)
+QString collapsePlain(QStringView piece)
 {
     QString out;
     out.reserve(piece.size());
@@ -537,8 +565,9 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
                        "|<\\s*br\\s*/?\\s*>|<\\s*mbp:pagebreak\\s*/?\\s*>"
                        "|</?\\s*(p|div|h[1-6]|li|tr|blockquote|section|article)\\s*[^>]*>"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QString boundary(QChar(0));  // shared by every match, never copied
     s = replaceUpTo(s, s.lastIndexOf(u'>') + 1, blockBoundary,
-                    [](const QRegularExpressionMatch &) { return QString(QChar(0)); }, checkpoint);
+                    [](const QRegularExpressionMatch &) { return std::optional<QString>(boundary); }, checkpoint);
     check();
     if (image)
         s = markStandaloneImages(s, image);
@@ -548,11 +577,12 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
     s = decodeHtmlEntities(s);
     check();
 
-    const QStringList pieces = s.split(QChar(0));
+    // Paragraphs are read in place: no list of them as copies beside the text.
+    const auto pieces = QStringView(s).tokenize(QChar(0));
     if (!links) {
         QStringList kept;
         qsizetype seen = 0;
-        for (const QString &p : pieces) {
+        for (const QStringView p : pieces) {
             if (seen++ % 1024 == 0)
                 check();
             QString c = collapsePlain(p);
@@ -562,8 +592,7 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
         return kept.join(QStringLiteral("\n\n"));
     }
     QStringList collapsed;
-    collapsed.reserve(pieces.size());
-    for (const QString &p : pieces) {
+    for (const QStringView p : pieces) {
         if (collapsed.size() % 1024 == 0)
             check();
         collapsed.append(collapseMarkedParagraph(p));

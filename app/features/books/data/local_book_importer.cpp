@@ -274,6 +274,11 @@ ImportFile ImportFile::fromPath(const QString &path)
 
 namespace {
 
+bool isBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 void planSectionPictures(BookPicturePlan &plan, int sectionIndex, const QList<LocalImportBlock> &blocks)
 {
     int next = 0;
@@ -306,12 +311,20 @@ BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, co
     }
     BookSectionLayout layout;
     layout.offsets.reserve(blocks.size());
-    QStringList lines;
-    int end = 0;
+    // The lines go straight into the section's text: a section of thousands of pictures holds no list of them.
+    QString &text = layout.text;
+    bool anyLine = false;
     const QString imagePrefix = QChar(0xFFFC) + AppPaths::dirName(bookKey) + QStringLiteral("/images/");
     QSet<int> written;
     for (const LocalImportBlock &block : blocks) {
-        QString line;
+        if (!block.image && isBlank(block.text.value_or(QString()))) {
+            layout.offsets.append(-1);
+            continue;
+        }
+        if (anyLine)
+            text += u'\n';
+        anyLine = true;
+        layout.offsets.append(static_cast<int>(text.size()));
         if (block.image) {
             const BookPicturePlace place = plan->value(std::make_pair(block.image->bytes.constData(), block.image->ext),
                                                        BookPicturePlace{sectionIndex, 0});
@@ -319,22 +332,16 @@ BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, co
                 written.insert(place.number);
                 layout.images.append({*block.image, place.number});
             }
-            line = imagePrefix + QString::number(place.section) + u'_' + QString::number(place.number) + u'.'
-                + block.image->ext;
+            text += imagePrefix;
+            text += QString::number(place.section);
+            text += u'_';
+            text += QString::number(place.number);
+            text += u'.';
+            text += block.image->ext;
         } else {
-            const QString text = block.text.value_or(QString());
-            if (text.trimmed().isEmpty()) {
-                layout.offsets.append(-1);
-                continue;
-            }
-            line = text;
+            text += *block.text;
         }
-        const int offset = lines.isEmpty() ? end : end + 1;
-        layout.offsets.append(offset);
-        lines.append(line);
-        end = offset + static_cast<int>(line.size());
     }
-    layout.text = lines.join(u'\n');
     return layout;
 }
 

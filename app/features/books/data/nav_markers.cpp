@@ -214,7 +214,7 @@ QString anchorMarkersOf(const QString &text)
     return out;
 }
 
-QString collapseMarkedParagraph(const QString &paragraph)
+QString collapseMarkedParagraph(QStringView paragraph)
 {
     QString collapsed;
     collapsed.reserve(paragraph.size());
@@ -293,7 +293,7 @@ QString joinMarkedParagraphs(const QStringList &paragraphs, const QString &separ
         if (p.isEmpty())
             continue;
         if (!stripNavMarkers(p).isEmpty()) {
-            emitted.append(pending + p);
+            emitted.append(pending.isEmpty() ? p : pending + p);  // shared, not copied, when nothing is pending
             pending.clear();
         } else {
             pending += p;

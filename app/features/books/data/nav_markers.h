@@ -63,7 +63,8 @@ QString stripNavMarkers(const QString &text);     // whole markers only; stray c
 QString stripNonCharacters(const QString &text);  // every U+FDD0..U+FDEF
 QString anchorMarkersOf(const QString &text);
 
-QString collapseMarkedParagraph(const QString &paragraph);
+QString collapseMarkedParagraph(QStringView paragraph);
+inline QString collapseMarkedParagraph(const QString &paragraph) { return collapseMarkedParagraph(QStringView(paragraph)); }
 QString joinMarkedParagraphs(const QStringList &paragraphs, const QString &separator = QStringLiteral("\n\n"));
 QList<MarkedPiece> splitAtImageMarkers(const QString &text);
 QList<QStringList> markedParagraphsFor(const QList<QStringList> &sections, const QStringList &plain,

@@ -1,16 +1,44 @@
 #include "features/books/data/xml_util.h"
 
+#include "features/books/data/text_decoding.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace xmlu {
 
-QString parse(pugi::xml_document &doc, const QByteArray &utf8)
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
+QString describe(const pugi::xml_parse_result &r)
 {
-    const pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
-                                                     pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     if (r)
         return QString();
     return QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(r.description())).arg(qint64(r.offset));
+}
+
+// Malformed sequences become U+FFFD; valid UTF-8 is left as it is (a leading byte order mark included, which
+// the parser skips).
+void makeValidUtf8(QByteArray &bytes)
+{
+    if (!QByteArrayView(bytes).isValidUtf8())
+        bytes = decodeUtf8Lenient(bytes).toUtf8();
+}
+
+}  // namespace
+
+QString parse(pugi::xml_document &doc, const QByteArray &bytes)
+{
+    QByteArray valid = bytes;  // shared, not copied, unless it must be mended
+    makeValidUtf8(valid);
+    return describe(doc.load_buffer(valid.constData(), size_t(valid.size()), kParseOptions, pugi::encoding_utf8));
+}
+
+QString parseInPlace(pugi::xml_document &doc, QByteArray &bytes)
+{
+    makeValidUtf8(bytes);
+    return describe(doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), kParseOptions, pugi::encoding_utf8));
 }
 
 QString localName(const pugi::xml_node &n)

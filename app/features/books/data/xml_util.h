@@ -12,8 +12,13 @@
 // predefined ones and numeric references.
 namespace xmlu {
 
-// Parses UTF-8 bytes; returns the parser's description on failure, an empty string on success.
-QString parse(pugi::xml_document &doc, const QByteArray &utf8);
+// Parses bytes as UTF-8, each malformed sequence read as U+FFFD; returns the parser's description on failure, an
+// empty string on success. The document keeps its own copy of the text.
+QString parse(pugi::xml_document &doc, const QByteArray &bytes);
+// The same without that copy: the document's names and texts live in `bytes`, which the parse rewrites and which
+// must outlive `doc`. Valid UTF-8 (nearly every file) is parsed where it lies, so a large document costs its
+// bytes once instead of four times (the bytes, a UTF-16 decoding, its UTF-8 encoding and the parser's copy).
+QString parseInPlace(pugi::xml_document &doc, QByteArray &bytes);
 
 inline QString qname(const pugi::xml_node &n) { return QString::fromUtf8(n.name()); }
 QString localName(const pugi::xml_node &n);
