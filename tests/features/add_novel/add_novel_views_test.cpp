@@ -13,6 +13,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
@@ -76,6 +77,14 @@ TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
             chapters.append(QJsonObject{{"idx", i}, {"title", QStringLiteral("Chapter %1").arg(i)}});
         return FakeHttpReply::json(QJsonObject{{"chapter_count", 125}, {"chapters", chapters}});
     });
+
+    // The first-novel reward: the dialog's adds earn it, the panel's fail to ask; only an earned one shows its chip.
+    bool payReward = false;
+    AddNovelSheetHooks::instance().afterAdded = [&payReward](QString) -> QCoro::Task<bool> {
+        if (!payReward)
+            throw std::runtime_error("wallet unavailable");
+        co_return true;
+    };
 
     g_previous = qInstallMessageHandler(collectWarnings);
     const QString dir = shotDirectory();
@@ -161,10 +170,18 @@ ApplicationWindow {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
                 EXPECT_EQ(model->chapterCount(), 125);
                 shoot("preview");
+                payReward = !panel;
                 model->addToLibrary();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "added"; }, 5000));
                 EXPECT_EQ(model->title(), "The Long Road Home");
+                EXPECT_EQ(model->rewarded(), !panel);
+                QQuickItem *chip = findItemByName(window->contentItem(), QStringLiteral("firstNovelRewardChip"));
+                ASSERT_TRUE(chip);
                 shoot("added");
+                EXPECT_EQ(shownOnScreen(chip), !panel);
+                // A new preview clears the earned flag.
+                model->reset();
+                EXPECT_FALSE(model->rewarded());
                 runTask(DatabaseService::instance().db().execute("DELETE FROM novels"));
                 if (QQuickItem *focused = window->activeFocusItem())
                     focused->setFocus(false);
@@ -173,6 +190,7 @@ ApplicationWindow {
         }
     }
     qInstallMessageHandler(g_previous);
+    AddNovelSheetHooks::instance().afterAdded = nullptr;
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
 
@@ -207,6 +225,14 @@ TEST(AddNovelViews, SourcePickerSectionsLightAndDark)
     catalogue.toggleFavorite("ink.example");
 
     g_messages.clear();
+    // The first-novel reward: the dialog's adds earn it, the panel's fail to ask; only an earned one shows its chip.
+    bool payReward = false;
+    AddNovelSheetHooks::instance().afterAdded = [&payReward](QString) -> QCoro::Task<bool> {
+        if (!payReward)
+            throw std::runtime_error("wallet unavailable");
+        co_return true;
+    };
+
     g_previous = qInstallMessageHandler(collectWarnings);
     const QString dir = shotDirectory();
     for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {

@@ -304,4 +304,18 @@ TEST_F(FirstRunTest, TheThemeSlideWritesThroughTheNotifiersAndNothingForTheCurre
     EXPECT_EQ(ThemeSlideChoices::selectedReaderCard("black"), "oled");
     runTask(slide.runSelectReader("oled"));
     EXPECT_EQ(reader.state().theme, "oled");
+
+    // A new interface language relabels the cards.
+    const auto label = [&slide](const QString &key) {
+        for (const QVariant &card : slide.readerCards())
+            if (card.toMap().value("key") == key)
+                return card.toMap().value("label").toString();
+        return QString();
+    };
+    QSignalSpy relabelled(&slide, &ThemeSlideChoices::changed);
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+    EXPECT_GE(relabelled.count(), 1);
+    EXPECT_EQ(label("oled"), QStringLiteral("Leere"));
+    EXPECT_EQ(label("dark"), QStringLiteral("Dunkel"));
+    CurrentLocalizations::instance().setChosenLanguage(QString());
 }

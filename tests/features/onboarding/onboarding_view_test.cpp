@@ -16,6 +16,7 @@
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -72,6 +73,10 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
                 ASSERT_TRUE(goTo(index)) << index << " at " << size.width() << " page " << page() << " contentX "
                                          << pager()->property("contentX").toDouble() << " current "
                                          << pager()->property("currentIndex").toInt() << " width " << pager()->width();
+                // The welcome and theme slides are shot once their entrance is over.
+                if (QQuickItem *slide = findItemByName(screen(), index == 0 ? QStringLiteral("welcomeSlide") : QStringLiteral("themeSlide")); slide && index < 2) {
+                    ASSERT_TRUE(waitUntil([&] { return slide->property("enter").toDouble() == 1; })) << index;
+                }
                 window.grabWindow().save(QStringLiteral("%1/slide%2-%3x%4-%5.png")
                                              .arg(outDir).arg(index).arg(size.width()).arg(size.height())
                                              .arg(QLatin1String(look.name)));
@@ -159,6 +164,72 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         }
         delete strip;
     }
+
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
+TEST(OnboardingViews, WelcomeAndThemeEntrancesPlayOnceAndStillModesHoldTheLoops)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    QQuickItem *welcome = findItemByName(screen(), QStringLiteral("welcomeSlide"));
+    ASSERT_TRUE(welcome);
+    QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
+    const auto value = [](QQuickItem *item, const char *name) { return item->property(name).toDouble(); };
+    const auto moving = [&](const char *name) {
+        const double before = value(welcome, name);
+        QTest::qWait(250);
+        return value(welcome, name) != before;
+    };
+
+    // The entrance plays once, in about 2.2 s, then the covers drift and the emblem turns.
+    EXPECT_LT(value(welcome, "enter"), 1);
+    ASSERT_TRUE(waitUntil([&] { return value(welcome, "enter") == 1; }, 4000));
+    EXPECT_TRUE(shown(welcome, "welcomeCovers"));
+    EXPECT_TRUE(shown(welcome, "welcomeVignette"));
+    EXPECT_TRUE(moving("drift"));
+    EXPECT_TRUE(moving("orbit"));
+
+    // The theme slide beside it waits for its page, then enters over 1.15 s; back on the welcome page the loops
+    // go on and the entrance is not played again.
+    if (QQuickItem *waiting = findItemByName(screen(), QStringLiteral("themeSlide"))) {
+        EXPECT_EQ(value(waiting, "enter"), 0);
+    }
+    pager->setProperty("currentIndex", 1);
+    QQuickItem *theme = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return value(theme, "enter") > 0; }));
+    EXPECT_LT(value(theme, "enter"), 1);
+    EXPECT_TRUE(waitUntil([&] { return value(theme, "enter") == 1; }, 3000));
+    pager->setProperty("currentIndex", 0);
+    ASSERT_TRUE(waitUntil([&] { return screen()->property("page").toInt() == 0; }));
+    QTest::qWait(400);
+    EXPECT_TRUE(moving("orbit"));
+    EXPECT_EQ(value(welcome, "enter"), 1);
+
+    // E-ink: no covers, no vignette, every loop held; off again the loops resume.
+    AppEinkModeNotifier::instance().set(true);
+    QTest::qWait(100);
+    EXPECT_FALSE(shown(welcome, "welcomeCovers"));
+    EXPECT_FALSE(shown(welcome, "welcomeVignette"));
+    EXPECT_FALSE(moving("drift"));
+    EXPECT_FALSE(moving("orbit"));
+    AppEinkModeNotifier::instance().set(false);
+    QTest::qWait(100);
+    EXPECT_TRUE(moving("orbit"));
+
+    // Reduced motion: the covers and vignette stay, still.
+    UiSwitches::instance().setAnimationsDisabled(true);
+    QTest::qWait(100);
+    EXPECT_TRUE(shown(welcome, "welcomeCovers"));
+    EXPECT_FALSE(moving("drift"));
+    UiSwitches::instance().setAnimationsDisabled(false);
 
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }

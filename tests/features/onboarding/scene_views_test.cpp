@@ -143,3 +143,38 @@ TEST(OnboardingSceneViews, EinkShowsTheFirstScenesFinalFrameAtOnce)
     }
     AppEinkModeNotifier::instance().set(false);
 }
+
+TEST(OnboardingSceneViews, ASceneLeavesNothingOfThePreviousOneOnTheStage)
+{
+    // The search scene's field spans the top of the stage; the custom source scene after it leaves the top right
+    // of the stage bare. Drawn after the search scene, that corner shows the frame's own colour.
+    OnboardingFreshStart fresh;
+    QQuickWindow window;
+    window.resize(1200, 800);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 2);
+    QQuickItem *slide = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (slide = findItemByName(screen(), QStringLiteral("addAnythingSlide"))) != nullptr; }));
+    auto *clock = qobject_cast<StageTourState *>(qvariant_cast<QObject *>(slide->property("clock")));
+    ASSERT_TRUE(clock);
+    QTest::qWait(500);
+    clock->freezeAt(1, 3.8);
+    QTest::qWait(200);
+    for (const double seconds : {3.3, 4.2}) {
+        clock->freezeAt(2, seconds);
+        QTest::qWait(200);
+        QQuickItem *design = findItemByName(slide, QStringLiteral("stageDesign"));
+        QQuickItem *frame = findItemByName(slide, QStringLiteral("stageFrame"));
+        ASSERT_TRUE(design && frame);
+        const QPointF corner = design->mapToScene(QPointF(design->width() - 30, 40));
+        const QImage shot = window.grabWindow();
+        const QColor seen = shot.pixelColor(qRound(corner.x() * shot.width() / window.width()),
+                                            qRound(corner.y() * shot.height() / window.height()));
+        const QColor bare = frame->property("color").value<QColor>();
+        EXPECT_LE(std::abs(seen.red() - bare.red()) + std::abs(seen.green() - bare.green()) + std::abs(seen.blue() - bare.blue()), 6)
+            << seconds << ": " << seen.name().toStdString() << " where the stage is " << bare.name().toStdString();
+    }
+}

@@ -255,6 +255,46 @@ TEST(StageScenes, TheEmblemAtRestAndItsGlintBlurAndSwash)
     EXPECT_NEAR(whole[2].toDouble(), 32, 1e-6);
 }
 
+TEST(StageScenes, WelcomeAndThemeEntrancesRunEachPartOnItsOwnStretch)
+{
+    // Each part: 0 up to its start, 1 from its end, strictly between inside (times in ms of the entrance).
+    struct Stretch {
+        const char *key;
+        double fromMs, toMs;
+    };
+    const auto check = [](QVariantMap (*frameAt)(double), int totalMs, const Stretch &s, int index) {
+        const auto value = [&](double ms) {
+            const QVariant v = frameAt(ms / totalMs).value(QLatin1String(s.key));
+            return index < 0 ? v.toDouble() : v.toList().at(index).toDouble();
+        };
+        EXPECT_NEAR(value(s.fromMs), 0, 1e-6) << s.key << index;
+        EXPECT_GT(value((s.fromMs + s.toMs) / 2), 0) << s.key << index;
+        EXPECT_LT(value((s.fromMs + s.toMs) / 2), 1) << s.key << index;
+        EXPECT_NEAR(value(s.toMs), 1, 1e-6) << s.key << index;
+    };
+    QVariantMap (*const welcome)(double) = welcomeEntrance;
+    QVariantMap (*const theme)(double) = themeEntrance;
+    ASSERT_EQ(kWelcomeEntranceMs, 2200);
+    ASSERT_EQ(kThemeEntranceMs, 1150);
+    for (const Stretch &s : {Stretch{"library", 0, 990}, Stretch{"ring", 0, 1320}, Stretch{"disc", 154, 1474},
+                             Stretch{"mark", 352, 1540}, Stretch{"swash", 924, 1936}, Stretch{"eyebrow", 1100, 1716},
+                             Stretch{"title", 1232, 1892}, Stretch{"subtitle", 1408, 2024}, Stretch{"proof", 1628, 2200},
+                             Stretch{"language", 1760, 2200}})
+        check(welcome, kWelcomeEntranceMs, s, -1);
+    for (const Stretch &s : {Stretch{"title", 0, 368}, Stretch{"subtitle", 138, 483}, Stretch{"accentHeader", 483, 736},
+                             Stretch{"accentRow", 552, 828}, Stretch{"readerHeader", 667, 897}})
+        check(theme, kThemeEntranceMs, s, -1);
+    const double appCards[3][2] = {{276, 552}, {356.5, 609.5}, {437, 667}};
+    for (int i = 0; i < 3; ++i)
+        check(theme, kThemeEntranceMs, {"appCards", appCards[i][0], appCards[i][1]}, i);
+    // The last reader card's stretch is clamped at the end of the entrance.
+    const double readerCards[5][2] = {{759, 989}, {816.5, 1029.25}, {874, 1069.5}, {931.5, 1109.75}, {989, 1150}};
+    for (int i = 0; i < 5; ++i)
+        check(theme, kThemeEntranceMs, {"readerCards", readerCards[i][0], readerCards[i][1]}, i);
+    // The emblem's parts keep their curves: the settle curve is well past half at the middle of its stretch.
+    EXPECT_GT(welcomeEntrance(660.0 / 2200).value("ring").toDouble(), 0.8);
+}
+
 TEST(StageTour, PlaysEachSceneHoldsThenAdvancesAndRestsAfterTheLast)
 {
     StageTourState tour;

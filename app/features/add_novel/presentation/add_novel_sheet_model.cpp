@@ -29,20 +29,22 @@ void startLogged(QCoro::Task<> task)
     }(std::move(task));
 }
 
-// The first-novel reward after an add; never fails the add.
-QCoro::Task<> afterAdded(QString novelKey)
+// The first-novel reward after an add: whether this add earned it. Never fails the add; a failure answers false.
+QCoro::Task<bool> afterAdded(QString novelKey)
 {
     const auto &hook = AddNovelSheetHooks::instance().afterAdded;
     if (!hook)
-        co_return;
+        co_return false;
     try {
         auto reward = hook(novelKey);
         const bool paid = co_await reward;
         if (paid)
             logLine(QStringLiteral("AddNovelSheet"), QStringLiteral("first-novel reward granted"));
+        co_return paid;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("AddNovelSheet"), QStringLiteral("first-novel reward failed: ") + QString::fromUtf8(e.what()));
     }
+    co_return false;
 }
 
 } // namespace
@@ -106,6 +108,7 @@ void AddNovelSheetModel::sync()
         m_shown = Shown{p.novelKey(), p.title(), p.author(), p.coverUrl(), p.cdnCoverUrl().value_or(QString()),
                         p.synopsis().value_or(QString()), p.status(), p.sourceUrl(), int(p.chapterCount())};
         m_added = false;
+        m_rewarded = false;
         armCoverGrace();
     }
     emit changed();
@@ -152,10 +155,11 @@ void AddNovelSheetModel::addToLibrary()
             auto add = ResolveNotifier::instance().addToLibrary(preview);
             co_await add;
             auto reward = afterAdded(preview.novelKey());
-            co_await reward;
+            const bool rewarded = co_await reward;
             if (!guard)
                 co_return;
             self->m_added = true;
+            self->m_rewarded = rewarded;
         } catch (const std::exception &e) {
             if (!guard)
                 co_return;
@@ -169,6 +173,7 @@ void AddNovelSheetModel::addToLibrary()
 void AddNovelSheetModel::reset()
 {
     m_added = false;
+    m_rewarded = false;
     m_adding = false;
     m_coverGrace.stop();
     ResolveNotifier::instance().reset();

@@ -35,6 +35,7 @@ class AddNovelSheetModel : public QObject
     Q_PROPERTY(bool coverUploading READ coverUploading NOTIFY changed)
     Q_PROPERTY(bool adding READ adding NOTIFY changed)
     Q_PROPERTY(bool added READ added NOTIFY changed)
+    Q_PROPERTY(bool rewarded READ rewarded NOTIFY changed)
 public:
     explicit AddNovelSheetModel(QObject *parent = nullptr);
 
@@ -56,6 +57,8 @@ public:
     bool coverUploading() const;
     bool adding() const { return m_adding; }
     bool added() const { return m_added; }
+    // The add just shown earned the first-novel reward (the added view shows its chip).
+    bool rewarded() const { return m_rewarded; }
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
@@ -87,6 +90,7 @@ private:
     Shown m_shown;
     bool m_adding = false;
     bool m_added = false;
+    bool m_rewarded = false;
     QTimer m_coverGrace;
     QSet<QString> m_gracedCovers;
 };

@@ -319,13 +319,40 @@ double tourStageIn(double enter)
     return entrance(enter, 0, 0.55);
 }
 
-QVariantMap sealEntrance(double enter)
+QVariantMap welcomeEntrance(double enter)
 {
-    const auto part = [enter](double from, double to, Curve curve) { return entrance(enter, from, to, curve); };
-    return {{QStringLiteral("ring"), part(0, 0.60, Curve::Settle)},
+    const auto part = [enter](double from, double to, Curve curve = Curve::EaseOutCubic) {
+        return entrance(enter, from, to, curve);
+    };
+    return {{QStringLiteral("library"), part(0, 0.45, Curve::EaseOut)},
+            {QStringLiteral("ring"), part(0, 0.60, Curve::Settle)},
             {QStringLiteral("disc"), part(0.07, 0.67, Curve::Settle)},
             {QStringLiteral("mark"), part(0.16, 0.70, Curve::Settle)},
-            {QStringLiteral("swash"), part(0.42, 0.88, Curve::EaseOut)}};
+            {QStringLiteral("swash"), part(0.42, 0.88, Curve::EaseOut)},
+            {QStringLiteral("eyebrow"), part(0.50, 0.78)},
+            {QStringLiteral("title"), part(0.56, 0.86)},
+            {QStringLiteral("subtitle"), part(0.64, 0.92)},
+            {QStringLiteral("proof"), part(0.74, 1.00)},
+            {QStringLiteral("language"), part(0.80, 1.00)}};
+}
+
+QVariantMap themeEntrance(double enter)
+{
+    const auto part = [enter](double from, double to) {
+        return entrance(enter, std::clamp(from, 0.0, 1.0), std::clamp(to, 0.0, 1.0));
+    };
+    QVariantList appCards, readerCards;
+    for (int i = 0; i < 3; ++i)
+        appCards.append(part(0.24 + 0.07 * i, 0.48 + 0.05 * i));
+    for (int i = 0; i < 5; ++i)
+        readerCards.append(part(0.66 + 0.05 * i, 0.86 + 0.035 * i));
+    return {{QStringLiteral("title"), part(0, 0.32)},
+            {QStringLiteral("subtitle"), part(0.12, 0.42)},
+            {QStringLiteral("appCards"), appCards},
+            {QStringLiteral("accentHeader"), part(0.42, 0.64)},
+            {QStringLiteral("accentRow"), part(0.48, 0.72)},
+            {QStringLiteral("readerHeader"), part(0.58, 0.78)},
+            {QStringLiteral("readerCards"), readerCards}};
 }
 
 double tourTitleIn(double enter)

@@ -91,7 +91,14 @@ QVariantMap sealFrame(double size, double ring, double disc, double mark, double
 // The part of the swash curve from its start up to `progress` of its length, as start, control and end points
 // (x0, y0, cx, cy, x1, y1) on a w × h surface.
 QVariantList swashPiece(double w, double h, double progress);
-// The emblem's four entrances (ring, disc, mark, swash) at a point of the welcome slide's 2.2 s entrance (0..1).
-QVariantMap sealEntrance(double enter);
+// The welcome slide's one 2.2 s entrance at a point (0..1): the covers' fade ("library"), the emblem's four
+// parts ("ring", "disc", "mark", "swash") and the rows ("eyebrow", "title", "subtitle", "proof", "language"),
+// each 0..1 on its own stretch and curve.
+inline constexpr int kWelcomeEntranceMs = 2200;
+QVariantMap welcomeEntrance(double enter);
+// The theme slide's 1.15 s entrance at a point (0..1): "title", "subtitle", "appCards" (three), "accentHeader",
+// "accentRow", "readerHeader" and "readerCards" (five), staggered, each with an ease-out cubic.
+inline constexpr int kThemeEntranceMs = 1150;
+QVariantMap themeEntrance(double enter);
 
 } // namespace StageScenes

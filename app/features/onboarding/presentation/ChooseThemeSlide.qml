@@ -1,19 +1,55 @@
 import QtQuick
 import QtQuick.Controls
+import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Onboarding
 
 // Page 1: the app theme, the accent, the reader theme and e-ink mode. Every choice goes straight to the
-// notifier that owns it (ThemeSlideChoices), so the app re-themes at once and the slide keeps no copy.
+// notifier that owns it (ThemeSlideChoices), so the app re-themes at once and the slide keeps no copy. The rows
+// enter in a staggered 1.15 s fade-and-rise when the page is first shown, and a card eases between its
+// selected and plain looks; reduced motion and e-ink show the final look at once.
 Item {
     id: root
     objectName: "themeSlide"
     readonly property bool wide: OnboardingRules.isWide(width, height)
     readonly property real windowHeight: Window.height > 0 ? Window.height : height
+    // Set by the screen while this is the page shown.
+    property bool live: false
+    readonly property bool still: UiSwitches.animationsDisabled || AppColors.eink
+    property real enter: 0
+    readonly property var entrance: StageScenes.themeEntrance(enter)
+    readonly property int lookMs: still ? 0 : 200
+
+    function syncEntrance() {
+        if (still) {
+            entranceRun.stop()
+            enter = 1
+        } else if (live && enter < 1 && !entranceRun.running) {
+            entranceRun.start()
+        }
+    }
+    onStillChanged: syncEntrance()
+    onLiveChanged: syncEntrance()
+    Component.onCompleted: syncEntrance()
+    NumberAnimation {
+        id: entranceRun
+        target: root
+        property: "enter"
+        to: 1
+        from: 0
+        duration: StageScenes.themeEntranceMs()
+    }
 
     ThemeSlideChoices { id: choices }
+
+    // A row's entrance: it fades in while rising `rise` pixels into place.
+    component Rise: Translate {
+        property real value: 1
+        property real rise: 18
+        y: rise * (1 - value)
+    }
 
     // a section's small capitals label, with an optional trailing text
     component SectionLabel: Row {
@@ -99,11 +135,15 @@ Item {
                 centred: false
                 title: AppLocalizations.of.tr("onboardingThemeTitle")
                 size: 33
+                opacity: root.entrance.title
+                transform: Rise { value: root.entrance.title }
             }
             Item { width: 1; height: root.wide ? 12 : 0.012 * root.windowHeight }
             SlideBody {
                 width: parent.width
                 text: AppLocalizations.of.tr("onboardingThemeSubtitleDesktop")
+                opacity: root.entrance.subtitle
+                transform: Rise { value: root.entrance.subtitle }
             }
             Item { visible: root.wide; width: 1; height: 18 }
             Text {
@@ -114,6 +154,8 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 color: AppColors.textMuted
+                opacity: root.entrance.readerHeader
+                transform: Rise { value: root.entrance.readerHeader }
             }
         }
     }
@@ -127,7 +169,11 @@ Item {
             readonly property real readerAspect: root.wide ? 1.05 : 0.84
             spacing: 0
 
-            SectionLabel { label: AppLocalizations.of.tr("onboardingThemeAppSection") }
+            SectionLabel {
+                label: AppLocalizations.of.tr("onboardingThemeAppSection")
+                opacity: root.entrance.subtitle
+                transform: Rise { value: root.entrance.subtitle }
+            }
             Item { width: 1; height: 8 }
             Row {
                 id: modes
@@ -142,7 +188,10 @@ Item {
                     delegate: Rectangle {
                         id: appCard
                         required property var modelData
+                        required property int index
                         readonly property bool selected: AppThemeModeNotifier.mode === modelData.mode
+                        opacity: root.entrance.appCards[index]
+                        transform: Rise { value: root.entrance.appCards[appCard.index] }
                         objectName: "themeAppCard" + modelData.mode
                         width: (modes.width - 2 * modes.spacing) / 3
                         height: appColumn.implicitHeight + 16
@@ -150,7 +199,9 @@ Item {
                         color: selected ? AppColors.accentDim : AppColors.surface
                         border.width: selected ? 1.6 : 0.8
                         border.color: selected ? AppColors.accent : AppColors.hairline
-                        Behavior on border.width { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                        Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                        Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                        Behavior on color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
                         Column {
                             id: appColumn
                             x: 8; y: 8
@@ -201,17 +252,23 @@ Item {
                 label: AppLocalizations.of.tr("onboardingThemeAccentSection")
                 trailing: choices.accentName
                 trailingColor: AppColors.accentText
+                opacity: root.entrance.accentHeader
+                transform: Rise { value: root.entrance.accentHeader }
             }
             Item { width: 1; height: 10 }
             AccentSwatchRow {
                 width: parent.width
                 maxSwatch: 38
+                opacity: root.entrance.accentRow
+                transform: Rise { value: root.entrance.accentRow }
             }
             Item { width: 1; height: pickerColumn.sectionGap }
 
             SectionLabel {
                 label: AppLocalizations.of.tr("onboardingThemeReaderSection")
                 trailing: AppLocalizations.of.tr("onboardingThemeReaderHint")
+                opacity: root.entrance.readerHeader
+                transform: Rise { value: root.entrance.readerHeader }
             }
             Item { width: 1; height: 8 }
             Row {
@@ -223,6 +280,9 @@ Item {
                     delegate: Column {
                         id: readerCard
                         required property var modelData
+                        required property int index
+                        opacity: root.entrance.readerCards[index]
+                        transform: Rise { value: root.entrance.readerCards[readerCard.index]; rise: 16 }
                         objectName: "themeReaderCard_" + modelData.key
                         width: (readers.width - 4 * readers.spacing) / 5
                         spacing: 5
@@ -233,6 +293,8 @@ Item {
                             color: readerCard.modelData.bg
                             border.width: readerCard.modelData.selected ? 1.6 : 0.8
                             border.color: readerCard.modelData.selected ? AppColors.accent : AppColors.hairline
+                            Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                            Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
                             Column {
                                 x: 8; y: 8
                                 width: parent.width - 16
@@ -287,6 +349,11 @@ Item {
                 color: choices.eink ? AppColors.accentDim : AppColors.surface
                 border.width: choices.eink ? 1.6 : 0.8
                 border.color: choices.eink ? AppColors.accent : AppColors.hairline
+                opacity: root.entrance.readerHeader
+                transform: Rise { value: root.entrance.readerHeader }
+                Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                Behavior on color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
                 AppIcon {
                     id: einkIcon
                     x: 14
@@ -349,6 +416,8 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 color: AppColors.textMuted
+                opacity: root.entrance.readerHeader
+                transform: Rise { value: root.entrance.readerHeader }
             }
         }
     }

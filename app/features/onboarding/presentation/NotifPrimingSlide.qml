@@ -24,6 +24,11 @@ Item {
         id: clock
         seconds: [3.2]
     }
+    // A demo time of day in the locale's short form, never with seconds (some locales' short form has them).
+    function clockText(hour, minute) {
+        const format = Qt.locale().timeFormat(Locale.ShortFormat).replace(/[:.]ss/, "")
+        return Qt.formatTime(new Date(2000, 0, 1, hour, minute), format)
+    }
     function startWhenShown() {
         if (live && width > 0 && height > 0 && !clock.started)
             clock.start(UiSwitches.animationsDisabled || AppColors.eink)
@@ -41,8 +46,11 @@ Item {
             anchors.fill: parent
             radius: 12
             color: "#FF0F0F12"
-            layer.enabled: true
-            layer.samples: 4
+            // Cut to the rounded face by a mask, or clipped to its box where the renderer runs no shaders. Not
+            // multisampled: a clipped item inside a multisampled layer stops later frames updating outside it.
+            readonly property bool masked: face.GraphicsInfo.api !== GraphicsInfo.Software
+            clip: !masked
+            layer.enabled: masked
             layer.effect: Effects.OpacityMask {
                 maskSource: Rectangle { width: face.width; height: face.height; radius: 12 }
             }
@@ -74,7 +82,7 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Qt.formatTime(new Date(2000, 0, 1, 21, 41), Qt.locale().timeFormat(Locale.ShortFormat))
+                    text: root.clockText(21, 41)
                     color: "#CCEDEAE3"
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 11
@@ -167,8 +175,7 @@ Item {
                                         }
                                         Text {
                                             id: time
-                                            text: Qt.formatTime(new Date(2000, 0, 1, drop.modelData.hour, drop.modelData.minute),
-                                                                Qt.locale().timeFormat(Locale.ShortFormat))
+                                            text: root.clockText(drop.modelData.hour, drop.modelData.minute)
                                             color: "#80EDEAE3"
                                             font.family: AppTheme.sansFamily
                                             font.pixelSize: 11

@@ -93,11 +93,13 @@ Rectangle {
             }
         }
         Item {
-            width: 60
+            // As wide as the word needs in every language ("Überspringen"), never less than 60.
+            width: Math.max(60, skipLabel.implicitWidth + 24)
             height: 40
             anchors.right: parent.right
             visible: !root.stripped
             Text {
+                id: skipLabel
                 objectName: "onboardingSkip"
                 anchors.centerIn: parent
                 visible: !root.lastPage
@@ -139,8 +141,14 @@ Rectangle {
                 anchors.fill: parent
                 anchors.rightMargin: root.stripped && parent.index > 0 ? root.stripWidth : 0
                 sourceComponent: [welcome, theme, addAnything, features, notif][parent.index]
-                // Slides with scenes start them when they first become the page shown.
-                onLoaded: if (item.live !== undefined) item.live = Qt.binding(() => parent.index === root.page)
+                // Slides with an entrance or scenes start them when they first become the page shown.
+                onLoaded: {
+                    if (item.live !== undefined)
+                        item.live = Qt.binding(() => parent.index === root.page)
+                    // The full-width welcome page keeps its content clear of the strip itself.
+                    if (item.endInset !== undefined)
+                        item.endInset = Qt.binding(() => root.stripped ? root.stripWidth : 0)
+                }
             }
         }
     }

@@ -3,11 +3,12 @@ import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects as Effects
 
 // A demo cover on a scene: the bundled picture for its id, cut like a book (the spine side tighter, the
-// fore-edge rounder).
+// fore-edge rounder). Where the renderer runs no shaders the picture is shown uncut.
 Item {
     id: root
     property string coverId
     property real radius: 4
+    readonly property bool masked: root.GraphicsInfo.api !== GraphicsInfo.Software
     Image {
         id: picture
         anchors.fill: parent
@@ -16,7 +17,7 @@ Item {
         sourceSize.width: 256
         smooth: true
         mipmap: true
-        visible: false
+        visible: !root.masked
     }
     Shape {
         visible: false
@@ -42,6 +43,7 @@ Item {
         }
     }
     Effects.OpacityMask {
+        visible: root.masked
         anchors.fill: parent
         source: picture
         maskSource: bookShape

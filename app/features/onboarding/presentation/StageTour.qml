@@ -47,11 +47,18 @@ Item {
             y: 10 * (1 - stage.inValue)
             Rectangle {
                 id: frame
+                objectName: "stageFrame"
+                // The scene is cut to the frame's rounded corners by a mask; where the renderer runs no shaders
+                // (the software renderer) a plain clip to the frame's box stands in. The layer is not
+                // multisampled: the mask's own edge is smooth, and in a multisampled layer a clipped item of a
+                // scene (the custom source's site card) left the layer's later frames drawn only inside that clip,
+                // so the previous scene showed through above it.
+                readonly property bool masked: frame.GraphicsInfo.api !== GraphicsInfo.Software
                 anchors.fill: parent
                 radius: 22
                 color: AppColors.surface
-                layer.enabled: true
-                layer.samples: 4
+                clip: !masked
+                layer.enabled: masked
                 layer.effect: Effects.OpacityMask {
                     maskSource: Rectangle { width: frame.width; height: frame.height; radius: 22 }
                 }

@@ -1,21 +1,130 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes
 import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Onboarding
 
-// Page 0: the emblem, the eyebrow, the headline and the promise, the store ratings and the language pill,
-// centred; it never splits.
-Flickable {
+// Page 0: over drifting covers and a vignette, the emblem, the eyebrow, the headline and the promise, the store
+// ratings and the language pill, centred; it never splits. Everything enters in one 2.2 s sequence when the page
+// is first shown; then the covers drift and the emblem glints, orbits and breathes. Reduced motion and e-ink show
+// the final state at once and hold every loop (e-ink also drops the covers and the vignette); motion turned on
+// again resumes the loops without replaying the entrance.
+Item {
     id: root
     objectName: "welcomeSlide"
-    contentWidth: width
-    contentHeight: Math.max(height, column.height)
-    boundsBehavior: Flickable.StopAtBounds
-    clip: true
+    // Set by the screen while this is the page shown.
+    property bool live: false
+    // The strip's width when the page sits beside the desktop side strip: the content keeps clear of it, the
+    // backdrop does not.
+    property real endInset: 0
     readonly property real windowHeight: Window.height > 0 ? Window.height : height
+    readonly property bool still: UiSwitches.animationsDisabled || AppColors.eink
+
+    // The entrance (0..1 over 2.2 s) and the loops (each 0..1 per turn).
+    property real enter: 0
+    property real drift: 0
+    property real sweep: 0
+    property real orbit: 0
+    property real breathe: 0
+    property bool looping: false
+    readonly property var entrance: StageScenes.welcomeEntrance(enter)
+
+    function syncMotion() {
+        if (still) {
+            entranceRun.stop()
+            enter = 1
+            return
+        }
+        if (!live)
+            return
+        if (enter < 1 && !entranceRun.running)
+            entranceRun.start()
+        looping = true
+    }
+    onStillChanged: syncMotion()
+    onLiveChanged: syncMotion()
+    Component.onCompleted: syncMotion()
+
+    NumberAnimation {
+        id: entranceRun
+        target: root
+        property: "enter"
+        to: 1
+        from: 0
+        duration: StageScenes.welcomeEntranceMs()
+    }
+    // Held (not reset) while motion is off or the page is away; the glint hides and the glow is full when still.
+    NumberAnimation on drift { running: root.looping; paused: root.looping && (root.still || !root.live); from: 0; to: 1; duration: 300000; loops: Animation.Infinite }
+    NumberAnimation on sweep { running: root.looping; paused: root.looping && (root.still || !root.live); from: 0; to: 1; duration: 7000; loops: Animation.Infinite }
+    NumberAnimation on orbit { running: root.looping; paused: root.looping && (root.still || !root.live); from: 0; to: 1; duration: 28000; loops: Animation.Infinite }
+    SequentialAnimation on breathe {
+        running: root.looping
+        paused: root.looping && (root.still || !root.live)
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 3000 }
+        NumberAnimation { from: 1; to: 0; duration: 3000 }
+    }
+
+    // Built only outside e-ink: the wall holds a hundred masked tiles.
+    Loader {
+        anchors.fill: parent
+        active: !AppColors.eink
+        sourceComponent: DriftingCovers {
+            objectName: "welcomeCovers"
+            progress: root.drift
+            opacity: root.entrance.library
+            Accessible.ignored: true
+        }
+    }
+    // Hides the covers behind the emblem's centre, at the very top and in the lower part where the texts stand,
+    // and lets them show in a band about the emblem.
+    Loader {
+        anchors.fill: parent
+        active: !AppColors.eink
+        sourceComponent: Item {
+            id: vignette
+            objectName: "welcomeVignette"
+            readonly property color tint: AppColors.background
+            function at(alpha) { return Qt.rgba(tint.r, tint.g, tint.b, alpha) }
+            Shape {
+                id: radial
+                anchors.fill: parent
+                readonly property real radius: 0.95 * Math.min(width, height)
+                readonly property real cx: width / 2
+                readonly property real cy: height / 2 * (1 - 0.42)
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: RadialGradient {
+                        centerX: radial.cx; centerY: radial.cy
+                        focalX: radial.cx; focalY: radial.cy
+                        centerRadius: radial.radius
+                        GradientStop { position: 0; color: vignette.at(0.97) }
+                        GradientStop { position: 0.34; color: vignette.at(0.78) }
+                        GradientStop { position: 0.64; color: vignette.at(0.35) }
+                        GradientStop { position: 1; color: vignette.at(0.75) }
+                    }
+                    PathLine { x: 0; y: 0 }
+                    PathLine { x: radial.width; y: 0 }
+                    PathLine { x: radial.width; y: radial.height }
+                    PathLine { x: 0; y: radial.height }
+                    PathLine { x: 0; y: 0 }
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0; color: vignette.at(1) }
+                    GradientStop { position: 0.1; color: vignette.at(0) }
+                    GradientStop { position: 0.4; color: vignette.at(0) }
+                    GradientStop { position: 0.56; color: vignette.at(0.94) }
+                    GradientStop { position: 0.68; color: vignette.at(1) }
+                }
+            }
+        }
+    }
 
     WelcomeSlideState { id: welcome }
     // a store's logo and its rating, as configured (plain text)
@@ -35,133 +144,147 @@ Flickable {
             color: AppColors.text
         }
     }
+    // A row's entrance: fades in while rising `rise` pixels into place.
+    component Rise: Translate {
+        property real value: 1
+        property real rise: 20
+        y: rise * (1 - value)
+    }
 
-    Column {
-        id: column
-        width: Math.min(root.width - 48, 520)
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: Math.max(0, (root.height - height) / 2)
-        topPadding: 0.01 * root.windowHeight
-        bottomPadding: 0.02 * root.windowHeight + 16
-        spacing: 0
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.rightMargin: root.endInset
+        contentWidth: width
+        contentHeight: Math.max(height, column.height)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
 
-        SealEmblem {
-            id: seal
-            size: StageScenes.emblemSize(root.windowHeight)
+        Column {
+            id: column
+            width: Math.min(scroller.width - 48, 520)
             anchors.horizontalCenter: parent.horizontalCenter
-            // The emblem's part of the slide's 2.2 s entrance, then its loops: the glint every 7 s, the dot's
-            // turn every 28 s, the glow breathing 3 s each way. Reduced motion and e-ink: final and still.
-            readonly property bool still: UiSwitches.animationsDisabled || AppColors.eink
-            property real enter: still ? 1 : 0
-            readonly property var entrance: StageScenes.sealEntrance(enter)
-            ring: entrance.ring
-            disc: entrance.disc
-            mark: entrance.mark
-            swash: entrance.swash
-            NumberAnimation on enter { running: !seal.still; from: 0; to: 1; duration: 2200 }
-            NumberAnimation on sweep { running: !seal.still; from: 0; to: 1; duration: 7000; loops: Animation.Infinite }
-            NumberAnimation on orbit { running: !seal.still; from: 0; to: 1; duration: 28000; loops: Animation.Infinite }
-            SequentialAnimation on breathe {
-                running: !seal.still
-                loops: Animation.Infinite
-                NumberAnimation { from: 0; to: 1; duration: 3000 }
-                NumberAnimation { from: 1; to: 0; duration: 3000 }
+            y: Math.max(0, (scroller.height - height) / 2)
+            topPadding: 0.01 * root.windowHeight
+            bottomPadding: 0.02 * root.windowHeight + 16
+            spacing: 0
+
+            SealEmblem {
+                id: seal
+                size: StageScenes.emblemSize(root.windowHeight)
+                anchors.horizontalCenter: parent.horizontalCenter
+                ring: root.entrance.ring
+                disc: root.entrance.disc
+                mark: root.entrance.mark
+                swash: root.entrance.swash
+                sweep: root.still ? 0 : root.sweep
+                orbit: root.orbit
+                breathe: root.still ? 1 : root.breathe
             }
-            onStillChanged: if (still) { enter = 1; sweep = 0; breathe = 1 }
-        }
-        Item { width: 1; height: 0.035 * root.windowHeight }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "VELMORA"
-            font.family: AppTheme.sansFamily
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            font.letterSpacing: 4.5
-            color: "#B88A5C"
-            Accessible.ignored: true
-        }
-        Item { width: 1; height: 14 }
-        OnboardingTitle {
-            width: parent.width
-            title: AppLocalizations.of.tr("onboardingWelcomeTitle")
-            size: root.windowHeight < 600 ? 33 : 38
-        }
-        Item { width: 1; height: 14 }
-        SlideBody {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: AppLocalizations.of.tr("onboardingWelcomeSubtitle")
-        }
-        Item { width: 1; height: 22 }
+            Item { width: 1; height: 0.035 * root.windowHeight }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "VELMORA"
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 4.5
+                color: "#B88A5C"
+                Accessible.ignored: true
+                opacity: root.entrance.eyebrow
+                transform: Rise { value: root.entrance.eyebrow; rise: 10 }
+            }
+            Item { width: 1; height: 14 }
+            OnboardingTitle {
+                width: parent.width
+                title: AppLocalizations.of.tr("onboardingWelcomeTitle")
+                size: root.windowHeight < 600 ? 33 : 38
+                opacity: root.entrance.title
+                transform: Rise { value: root.entrance.title }
+            }
+            Item { width: 1; height: 14 }
+            SlideBody {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: AppLocalizations.of.tr("onboardingWelcomeSubtitle")
+                opacity: root.entrance.subtitle
+                transform: Rise { value: root.entrance.subtitle }
+            }
+            Item { width: 1; height: 22 }
 
-        // five stars, a rule, then each store's rating as configured (plain text)
-        Row {
-            objectName: "welcomeRatings"
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
+            // five stars, a rule, then each store's rating as configured (plain text)
             Row {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 1
-                Repeater {
-                    model: 5
-                    AppIcon { name: "star"; size: 15; color: AppColors.accent }
-                }
-            }
-            Rectangle { width: 1; height: 14; color: AppColors.border; anchors.verticalCenter: parent.verticalCenter }
-            StoreRating { objectName: "welcomeAppStoreRating"; icon: "phone_iphone"; rating: welcome.appStoreRating }
-            StoreRating { objectName: "welcomePlayStoreRating"; icon: "android"; rating: welcome.playStoreRating }
-        }
-        Item { width: 1; height: 16 }
-
-        // the language pill: the chosen language, or the system default, opening the language sheet
-        AbstractButton {
-            id: pill
-            objectName: "welcomeLanguagePill"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: pillRow.implicitWidth + 28
-            height: 34
-            onClicked: welcome.openLanguageSheet()
-            Accessible.name: pillLabel.text
-            background: Rectangle {
-                radius: height / 2
-                color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.6)
-                border.width: 0.5
-                border.color: AppColors.border
-                Rectangle {
-                    anchors.fill: parent
-                    radius: parent.radius
-                    color: AppColors.text
-                    opacity: pill.pressed ? 0.08 : pill.hovered ? 0.04 : 0
-                }
-            }
-            contentItem: Item {
+                objectName: "welcomeRatings"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 10
+                opacity: root.entrance.proof
+                transform: Rise { value: root.entrance.proof }
                 Row {
-                    id: pillRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    Text {
-                        visible: !welcome.followsSystem
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: welcome.languageFlag
-                        font.pixelSize: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 1
+                    Repeater {
+                        model: 5
+                        AppIcon { name: "star"; size: 15; color: AppColors.accent }
                     }
-                    AppIcon {
-                        visible: welcome.followsSystem
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "translate"; size: 16; color: AppColors.textSecondary
-                    }
-                    Text {
-                        id: pillLabel
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: welcome.followsSystem ? AppLocalizations.of.tr("settingsLanguageSystemDefault") : welcome.languageName
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
+                }
+                Rectangle { width: 1; height: 14; color: AppColors.border; anchors.verticalCenter: parent.verticalCenter }
+                StoreRating { objectName: "welcomeAppStoreRating"; icon: "phone_iphone"; rating: welcome.appStoreRating }
+                StoreRating { objectName: "welcomePlayStoreRating"; icon: "android"; rating: welcome.playStoreRating }
+            }
+            Item { width: 1; height: 16 }
+
+            // the language pill: the chosen language, or the system default, opening the language sheet
+            AbstractButton {
+                id: pill
+                objectName: "welcomeLanguagePill"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: pillRow.implicitWidth + 28
+                height: 34
+                opacity: root.entrance.language
+                transform: Rise { value: root.entrance.language; rise: 10 }
+                onClicked: welcome.openLanguageSheet()
+                Accessible.name: pillLabel.text
+                background: Rectangle {
+                    radius: height / 2
+                    color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.6)
+                    border.width: 0.5
+                    border.color: AppColors.border
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
                         color: AppColors.text
+                        opacity: pill.pressed ? 0.08 : pill.hovered ? 0.04 : 0
                     }
-                    AppIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "keyboard_arrow_down"; size: 16; color: AppColors.textSecondary
+                }
+                contentItem: Item {
+                    Row {
+                        id: pillRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Text {
+                            visible: !welcome.followsSystem
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: welcome.languageFlag
+                            font.pixelSize: 14
+                        }
+                        AppIcon {
+                            visible: welcome.followsSystem
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "translate"; size: 16; color: AppColors.textSecondary
+                        }
+                        Text {
+                            id: pillLabel
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: welcome.followsSystem ? AppLocalizations.of.tr("settingsLanguageSystemDefault") : welcome.languageName
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: AppColors.text
+                        }
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "keyboard_arrow_down"; size: 16; color: AppColors.textSecondary
+                        }
                     }
                 }
             }

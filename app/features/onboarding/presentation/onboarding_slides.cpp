@@ -9,6 +9,7 @@
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -55,6 +56,8 @@ ThemeSlideChoices::ThemeSlideChoices(QObject *parent) : QObject(parent)
     connect(&AppEinkModeNotifier::instance(), &AppEinkModeNotifier::enabledChanged, this, &ThemeSlideChoices::changed);
     connect(&AppAccentNotifier::instance(), &AppAccentNotifier::choiceChanged, this, &ThemeSlideChoices::changed);
     connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &ThemeSlideChoices::changed);
+    // The card labels and the accent's name are catalogue texts: a new language relabels them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &ThemeSlideChoices::changed);
 }
 
 QString ThemeSlideChoices::readerTheme() const

@@ -252,7 +252,22 @@ QVariantList StageScenesQml::swashPiece(double w, double h, double progress)
     return StageScenes::swashPiece(w, h, progress);
 }
 
-QVariantMap StageScenesQml::sealEntrance(double enter)
+QVariantMap StageScenesQml::welcomeEntrance(double enter)
 {
-    return StageScenes::sealEntrance(enter);
+    return StageScenes::welcomeEntrance(enter);
+}
+
+QVariantMap StageScenesQml::themeEntrance(double enter)
+{
+    return StageScenes::themeEntrance(enter);
+}
+
+int StageScenesQml::welcomeEntranceMs()
+{
+    return StageScenes::kWelcomeEntranceMs;
+}
+
+int StageScenesQml::themeEntranceMs()
+{
+    return StageScenes::kThemeEntranceMs;
 }

@@ -105,5 +105,8 @@ public:
     Q_INVOKABLE static QVariantMap sealFrame(double size, double ring, double disc, double mark, double swash,
                                              double sweep, double orbit, double breathe);
     Q_INVOKABLE static QVariantList swashPiece(double w, double h, double progress);
-    Q_INVOKABLE static QVariantMap sealEntrance(double enter);
+    Q_INVOKABLE static QVariantMap welcomeEntrance(double enter);
+    Q_INVOKABLE static QVariantMap themeEntrance(double enter);
+    Q_INVOKABLE static int welcomeEntranceMs();
+    Q_INVOKABLE static int themeEntranceMs();
 };

@@ -157,6 +157,56 @@ Item {
             text: root.model.adding ? root.tr("addNovelAdding") : root.tr("libraryAddNovel")
             onClicked: root.model.addToLibrary()
         }
+        // The first-novel reward, when this add earned it: a coin pill that fades in rising 6 px.
+        Item {
+            id: rewardSlot
+            objectName: "firstNovelRewardChip"
+            visible: root.viewState === "added" && root.model.rewarded
+            implicitWidth: rewardPill.width
+            implicitHeight: rewardPill.height
+            property real entered: 0
+            onVisibleChanged: if (visible) rewardEntrance.restart()
+            NumberAnimation {
+                id: rewardEntrance
+                target: rewardSlot
+                property: "entered"
+                from: 0
+                to: 1
+                duration: 420
+                easing.type: Easing.OutCubic
+            }
+            Rectangle {
+                id: rewardPill
+                readonly property color edge: AppTheme.scheme.tertiary
+                y: 6 * (1 - rewardSlot.entered)
+                opacity: rewardSlot.entered
+                width: rewardRow.implicitWidth + 24
+                height: rewardRow.implicitHeight + 12
+                radius: height / 2
+                color: Qt.rgba(AppTheme.scheme.tertiaryContainer.r, AppTheme.scheme.tertiaryContainer.g,
+                               AppTheme.scheme.tertiaryContainer.b, AppTheme.scheme.tertiaryContainer.a * 0.5)
+                border.width: 1
+                border.color: Qt.rgba(edge.r, edge.g, edge.b, 0.5)
+                Row {
+                    id: rewardRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "monetization_on"
+                        size: 14
+                        color: rewardPill.edge
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.tr("addNovelCoinsEarned", 10)
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: AppTheme.scheme.onTertiaryContainer
+                    }
+                }
+            }
+        }
         Label {
             visible: root.viewState === "added"
             text: "✓ " + root.tr("addNovelAddedToLibrary")
