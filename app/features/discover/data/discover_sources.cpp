@@ -97,13 +97,19 @@ DiscoverSources::DiscoverSources(PreferenceStore &prefs, Deps deps, QObject *par
     connect(m_custom, &CustomSourcesNotifier::changed, this, &DiscoverSources::changed);
 
     if (m_deps.watchFavorites) {
-        m_favoriteWatch = DatabaseService::instance().db().watchSourceFavorites(this);
-        connect(m_favoriteWatch.get(), &QueryWatcher<QList<SourceFavoriteLocal>>::updated, this, [this] {
-            QStringList hosts;
-            for (const SourceFavoriteLocal &row : m_favoriteWatch->value())
-                hosts << row.sourceHost;
-            setFavorites(hosts);
-        });
+        try {
+            m_favoriteWatch = DatabaseService::instance().db().watchSourceFavorites(this);
+            connect(m_favoriteWatch.get(), &QueryWatcher<QList<SourceFavoriteLocal>>::updated, this, [this] {
+                QStringList hosts;
+                for (const SourceFavoriteLocal &row : m_favoriteWatch->value())
+                    hosts << row.sourceHost;
+                setFavorites(hosts);
+            });
+        } catch (const std::exception &error) {
+            // Without a database there are no favourites; the rest of the sources still work.
+            logLine("DiscoverSources", QStringLiteral("favourites unavailable: ") + QString::fromUtf8(error.what()));
+            m_favoritesLoaded = true;
+        }
     }
     QCoro::Task<> review = resolveReview();
     Q_UNUSED(review);

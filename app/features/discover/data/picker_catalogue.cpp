@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "features/add_novel/presentation/add_novel_sheet_model.h"
 #include "features/discover/data/discover_sources.h"
 
 DiscoverPickerCatalogue::DiscoverPickerCatalogue(DiscoverSources &sources) : m_sources(sources)
@@ -68,4 +69,5 @@ void installDiscoverSources()
 {
     AppScope &scope = AppScope::instance();
     scope.set<SourcePickerCatalogue>(std::make_unique<DiscoverPickerCatalogue>(DiscoverSources::instance()));
+    AddNovelSheetHooks::instance().coverNovelSite = [](QString url) { return DiscoverSources::instance().custom().ensureForNovelUrl(url); };
 }

@@ -19,5 +19,5 @@ private:
     DiscoverSources &m_sources;
 };
 
-// Installs the Discover sources behind the source picker and the source browser's reveal-all (start-up).
+// Installs the Discover sources behind the source picker and the add-novel sheet's site covering (start-up).
 void installDiscoverSources();

@@ -43,18 +43,28 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 12
             spacing: 8
-            ToolButton {
+            Label {
                 visible: !screen.asTab
                 objectName: "searchBack"
                 text: "\u2190"
-                font.pixelSize: 20
-                onClicked: Navigation.back()
+                color: AppColors.text
+                font.pixelSize: 22
+                Layout.preferredWidth: 32
+                horizontalAlignment: Text.AlignHCenter
+                TapHandler { onTapped: Navigation.back() }
             }
             TextField {
                 id: field
                 objectName: "searchField"
                 Layout.fillWidth: true
                 placeholderText: screen.tr("discoverSearchNovelsHint")
+                color: AppColors.text
+                placeholderTextColor: AppColors.textMuted
+                background: Rectangle {
+                    radius: 10
+                    color: AppColors.surfaceRaised
+                    border.color: field.activeFocus ? AppColors.accent : AppColors.border
+                }
                 leftPadding: 34
                 rightPadding: text.length > 0 ? 34 : 10
                 font.family: AppTheme.sansFamily
@@ -68,19 +78,30 @@ Rectangle {
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                ToolButton {
+                Label {
+                    objectName: "searchClear"
                     visible: field.text.length > 0
                     text: "\u2715"
+                    color: AppColors.textMuted
                     anchors.right: parent.right
+                    anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    onClicked: field.text = ""
+                    TapHandler { onTapped: field.text = "" }
                 }
             }
-            Button {
-                visible: field.text.length > 0
-                flat: true
+            Label {
+                objectName: "searchAction"
+                // Kept in the row (a row item shown later was left out of its layout), hidden while empty.
+                opacity: field.text.length > 0 ? 1 : 0
+                enabled: opacity > 0
                 text: screen.tr("navSearch")
-                onClicked: screen.submit()
+                color: AppColors.accent
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                Layout.leftMargin: 4
+                Layout.rightMargin: 4
+                TapHandler { onTapped: screen.submit() }
             }
         }
 
@@ -238,6 +259,7 @@ Rectangle {
                     required property var modelData
                     width: ListView.view.width
                     height: 64
+                    background: Rectangle { color: parent.down ? AppColors.surfaceRaised : "transparent" }
                     onClicked: {
                         const location = NovelSearchModel.browserLocation(modelData.url)
                         if (location !== "")
