@@ -17,7 +17,9 @@
 #include "features/settings/admin/admin_tools.h"
 #include "features/settings/hub/settings_hub.h"
 #include "features/books/presentation/screens/books_qml.h"
+#include "features/discover/data/picker_catalogue.h"
 #include "features/discover/presentation/source_browser_model.h"
+#include "features/discover/screens/novel_search_model.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
@@ -344,6 +346,10 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
         registry->registerScreen(name, url);
     for (const auto &[name, url] : sourceBrowserScreens())
         registry->registerScreen(name, url);
+    for (const auto &[name, url] : discoverScreens())
+        registry->registerScreen(name, url);
+    // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
+    installDiscoverSources();
     registry->registerScreen(QStringLiteral("NovelDetailScreen"),
                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Novel/Page/NovelDetailScreen.qml")));
     // The novel page's "Open source page" goes to the in-app browser, "Categories" to the library's sheet.

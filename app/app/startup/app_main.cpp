@@ -1,3 +1,4 @@
+#include "features/discover/data/discover_sources.h"
 #include "features/notifications/presentation/notification_feed.h"
 #include "core/ads/ads_config.h"
 #include "core/ads/ads_manager.h"
@@ -7,6 +8,8 @@
 #include "core/notifications/notification_service.h"
 #include "core/perf/perf_tier.h"
 #include "app/startup/app_main.h"
+
+#include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
 
 #include "app/root_view.h"
@@ -56,7 +59,10 @@
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
 #include "features/reader/presentation/reader_data_qml.h"
+#include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+
+#include <QPointer>
 #include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -350,6 +356,19 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto takeUp = ClientBatchOrchestrator::instance().takeUpAtStartup();
         co_await takeUp;
     }));
+    // The sites of the library's novels show up among the Discover sources, 8 s after the first frame.
+    m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(8), self.data());
+        co_await wait;
+        if (!self || !self->m_rootView)
+            co_return;
+        try {
+            auto backfill = DiscoverSources::instance().custom().backfillFromLibrary();
+            co_await backfill;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("App"), QStringLiteral("custom-source backfill failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(QPointer<AppMain>(this)));
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.
     m_background.push_back(LaunchPrompts::instance().run());
     emit deferredInitDone();

@@ -82,9 +82,9 @@ public:
         // Authorization header (the account token) to another origin.
         const QUrl from = request.uri();
         const bool carriesToken = request.headers.contains(QStringLiteral("Authorization"));
-        connect(reply, &QNetworkReply::redirected, this, [this, from, carriesToken](const QUrl &to) {
+        connect(reply, &QNetworkReply::redirected, this, [this, from, carriesToken, allow = request.allowRedirect](const QUrl &to) {
             const bool downgrade = from.scheme().toLower() == QLatin1String("https") && to.scheme().toLower() != QLatin1String("https");
-            if (downgrade || (carriesToken && originOf(to) != originOf(from))) {
+            if (downgrade || (carriesToken && originOf(to) != originOf(from)) || (allow && !allow(to))) {
                 abortWith(HttpErrorKind::Other);
                 return;
             }
@@ -368,6 +368,15 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
                 f->write(reply->readAll());
         });
     }
+    const auto chunkStatusOk = [reply] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
+    };
+    if (request.onChunk && !file)
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cb = request.onChunk, chunkStatusOk] {
+            if (chunkStatusOk())
+                cb(reply->readAll());
+        });
     if (request.onReceiveProgress)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cb = request.onReceiveProgress](qint64 r, qint64 t) { cb(r, t); });
 
@@ -377,6 +386,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         response.request = request;
         response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.statusMessage = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        response.finalUrl = reply->url();
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.set(QString::fromLatin1(pair.first).toLower(), QString::fromUtf8(pair.second));
     };
@@ -454,7 +464,12 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     } else {
         if (reply->bytesAvailable() > watch.maxBody())
             throw refuse(BodyTooLargeError(watch.maxBody(), reply->bytesAvailable(), false));
-        response.body = readBody(reply);
+        if (request.onChunk && success) {
+            if (reply->bytesAvailable() > 0)
+                request.onChunk(reply->readAll());
+        } else {
+            response.body = readBody(reply);
+        }
     }
 
     std::optional<QString> decodeFailure;

@@ -38,6 +38,20 @@ void HttpHeaders::merge(const HttpHeaders &other)
         set(entry.first, entry.second);
 }
 
+std::shared_ptr<CancelToken> CancelToken::following(const std::shared_ptr<CancelToken> &parent)
+{
+    auto own = std::make_shared<CancelToken>();
+    if (parent) {
+        if (parent->isCancelled())
+            own->cancel(parent->reason());
+        else
+            QObject::connect(parent.get(), &CancelToken::cancelled, own.get(), [child = own.get(), p = parent.get()] {
+                child->cancel(p->reason());
+            });
+    }
+    return own;
+}
+
 void CancelToken::cancel(const QString &reason)
 {
     if (m_cancelled)

@@ -46,6 +46,9 @@ class CancelToken : public QObject
 public:
     void cancel(const QString &reason = QString());
     bool isCancelled() const { return m_cancelled; }
+    // A token of its own that is cancelled with `parent` (none: never by it), so a caller can stop its
+    // request without cancelling the parent.
+    static std::shared_ptr<CancelToken> following(const std::shared_ptr<CancelToken> &parent);
     QString reason() const { return m_reason; }
 
 signals:
@@ -88,6 +91,11 @@ struct RequestOptions {
     // The largest body this request accepts, in bytes (empty: the client's default). A larger answer fails
     // with BodyTooLargeError attached and keeps nothing of the body. Downloads of big files set their own.
     std::optional<qint64> maxBodyBytes;
+    // When set, a redirect goes on only to an address this accepts; otherwise the request fails (kind Other).
+    std::function<bool(const QUrl &)> allowRedirect;
+    // When set, the bytes of a successful (2xx) answer are handed over here as they arrive and not kept in
+    // the response's body. The callback must not throw; to stop, it cancels the request's token.
+    std::function<void(const QByteArray &)> onChunk;
 
     // A flag of `extra` counts only when its value is the boolean true.
     bool flag(const QString &name) const;
@@ -119,6 +127,8 @@ struct HttpResponse {
     QByteArray body;
     // Header names in lower case.
     HttpHeaders headers;
+    // The address that answered, after redirects.
+    QUrl finalUrl;
 
     QString text() const { return QString::fromUtf8(body); }
     bool isSuccess() const { return statusCode >= 200 && statusCode < 300; }

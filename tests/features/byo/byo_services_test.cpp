@@ -10,6 +10,7 @@
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
+#include "support/gunzip.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
@@ -18,24 +19,8 @@
 #include <QJsonDocument>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
-
-QByteArray gunzip(const QByteArray &data)
-{
-    z_stream stream{};
-    inflateInit2(&stream, 15 + 16);
-    QByteArray out(8 * 1024 * 1024, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    inflate(&stream, Z_FINISH);
-    out.truncate(qsizetype(stream.total_out));
-    inflateEnd(&stream);
-    return out;
-}
 
 const QByteArray kPng("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
 

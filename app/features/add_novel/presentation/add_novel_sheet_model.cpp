@@ -142,6 +142,22 @@ void AddNovelSheetModel::resolveCaptured(const QString &address, const std::opti
     startLogged(ResolveNotifier::instance().resolveWithHtml(*html, pageFromVisibleDialog, chapterListHtml, address.trimmed()));
 }
 
+// Not awaited: the add is done whatever becomes of the site's custom source.
+void coverNovelSite(const QString &sourceUrl)
+{
+    const auto &hook = AddNovelSheetHooks::instance().coverNovelSite;
+    if (!hook)
+        return;
+    [](std::function<QCoro::Task<>(QString)> cover, QString url) -> QCoro::Task<> {
+        try {
+            auto covering = cover(url);
+            co_await covering;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ResolveNotifier"), QStringLiteral("ensureForNovelUrl failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(hook, sourceUrl);
+}
+
 void AddNovelSheetModel::addToLibrary()
 {
     const auto *success = std::get_if<ResolveSuccess>(&ResolveNotifier::instance().state());
@@ -154,6 +170,7 @@ void AddNovelSheetModel::addToLibrary()
         try {
             auto add = ResolveNotifier::instance().addToLibrary(preview);
             co_await add;
+            coverNovelSite(preview.sourceUrl());
             auto reward = afterAdded(preview.novelKey());
             const bool rewarded = co_await reward;
             if (!guard)

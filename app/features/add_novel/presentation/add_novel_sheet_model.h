@@ -12,6 +12,8 @@
 // first-novel reward (answers whether it paid). Its errors are logged and never fail the add.
 struct AddNovelSheetHooks {
     std::function<QCoro::Task<bool>(QString novelKey)> afterAdded;
+    // The site of a novel just added shows up among the Discover sources (started, not awaited).
+    std::function<QCoro::Task<>(QString sourceUrl)> coverNovelSite;
     static AddNovelSheetHooks &instance();
 };
 

@@ -1,5 +1,7 @@
 #include "features/discover/presentation/source_browser_model.h"
 
+#include "features/discover/data/discover_sources.h"
+
 #include "shared/components/app_notices.h"
 
 #include "core/config/preference_store.h"
@@ -101,12 +103,15 @@ QCoro::Task<bool> noHintPending(const QString &)
     co_return false;
 }
 
-// Until the sources area answers with its fresh list, the count is what the source picker holds.
+// Reveals every service-hidden source, fetches the catalogue again and answers how many sources are listed.
 QCoro::Task<int> revealAllSourcesInPreferences()
 {
-    AppScope::instance().prefs().setBool(QStringLiteral("reveal_hidden_sources"), true);
-    SourcePickerCatalogue::instance().retry();
-    co_return int(SourcePickerCatalogue::instance().serverSources().size());
+    DiscoverSources &sources = DiscoverSources::instance();
+    sources.enableRevealAll();
+    sources.reload();
+    auto loaded = sources.loaded();
+    co_await loaded;
+    co_return int(DiscoverSources::instance().visibleSources().size());
 }
 
 const QString kPickNovelHint = QStringLiteral("browser_pick_novel_hint");

@@ -1,0 +1,298 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Discover
+
+// "/discover/search" and "/tab/search": novels searched across sources, the sources strip and the ranked hits.
+Rectangle {
+    id: screen
+    objectName: "novelSearchScreen"
+    property var args: ({})
+    readonly property bool asTab: !!(args && args.asTab)
+    property NovelSearchModel model: NovelSearchModel {}
+    color: AppColors.background
+    function tr(key, a, b) {
+        return b !== undefined ? AppLocalizations.of.tr(key, a, b) : a !== undefined ? AppLocalizations.of.tr(key, a) : AppLocalizations.of.tr(key)
+    }
+    function submit() {
+        const text = field.text.trim()
+        if (text.length === 0)
+            return
+        field.focus = false
+        model.search(text)
+    }
+    Component.onCompleted: {
+        const q = args && args.initialQuery ? String(args.initialQuery).trim() : ""
+        if (q.length > 0) {
+            field.text = q
+            Qt.callLater(() => screen.model.search(q))
+        } else if (!asTab) {
+            field.forceActiveFocus()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: back, the field, the search action.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 8
+            Label {
+                visible: !screen.asTab
+                objectName: "searchBack"
+                text: "\u2190"
+                color: AppColors.text
+                font.pixelSize: 22
+                Layout.preferredWidth: 32
+                horizontalAlignment: Text.AlignHCenter
+                TapHandler { onTapped: Navigation.back() }
+            }
+            TextField {
+                id: field
+                objectName: "searchField"
+                Layout.fillWidth: true
+                placeholderText: screen.tr("discoverSearchNovelsHint")
+                color: AppColors.text
+                placeholderTextColor: AppColors.textMuted
+                background: Rectangle {
+                    radius: 10
+                    color: AppColors.surfaceRaised
+                    border.color: field.activeFocus ? AppColors.accent : AppColors.border
+                }
+                leftPadding: 34
+                rightPadding: text.length > 0 ? 34 : 10
+                font.family: AppTheme.sansFamily
+                inputMethodHints: Qt.ImhNoPredictiveText
+                onAccepted: screen.submit()
+                Label {
+                    text: "\u2315"
+                    color: AppColors.textMuted
+                    font.pixelSize: 18
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    objectName: "searchClear"
+                    visible: field.text.length > 0
+                    text: "\u2715"
+                    color: AppColors.textMuted
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    TapHandler { onTapped: field.text = "" }
+                }
+            }
+            Label {
+                objectName: "searchAction"
+                // Kept in the row (a row item shown later was left out of its layout), hidden while empty.
+                opacity: field.text.length > 0 ? 1 : 0
+                enabled: opacity > 0
+                text: screen.tr("navSearch")
+                color: AppColors.accent
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                Layout.leftMargin: 4
+                Layout.rightMargin: 4
+                TapHandler { onTapped: screen.submit() }
+            }
+        }
+
+        // The sources strip.
+        ColumnLayout {
+            id: strip
+            objectName: "sourcesStrip"
+            visible: screen.model.stripVisible
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 6
+            RowLayout {
+                spacing: 6
+                BusyIndicator {
+                    visible: screen.model.stripPhase === "searching"
+                    running: visible
+                    Layout.preferredWidth: 18
+                    Layout.preferredHeight: 18
+                }
+                Label {
+                    visible: screen.model.stripPhase !== "searching"
+                    text: screen.model.stripPhase === "will" ? "\u2609" : screen.model.failedCount > 0 ? "\u24D8" : "\u2713"
+                    color: screen.model.stripPhase === "searched" && screen.model.failedCount === 0 ? AppColors.accent : AppColors.textMuted
+                }
+                Label {
+                    objectName: "stripStatus"
+                    color: AppColors.textSecondary
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    text: {
+                        const m = screen.model
+                        let line = m.stripPhase === "will" ? screen.tr("discoverWillSearchSources", m.totalCount)
+                                 : m.stripPhase === "searching" ? screen.tr("discoverSearchingProgress", m.doneCount, m.totalCount)
+                                 : screen.tr("discoverSearchedSources", m.totalCount)
+                        if (m.stripPhase !== "will" && m.failedCount > 0)
+                            line += screen.tr("discoverSourcesUnavailable", m.failedCount)
+                        return line
+                    }
+                }
+            }
+            Flickable {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 30
+                contentWidth: chipRow.implicitWidth
+                clip: true
+                flickableDirection: Flickable.HorizontalFlick
+                Row {
+                    id: chipRow
+                    spacing: 6
+                    Repeater {
+                        model: screen.model.chips
+                        delegate: Rectangle {
+                            required property var modelData
+                            height: 28
+                            width: chipText.implicitWidth + (mark.visible ? 34 : 20)
+                            radius: 14
+                            color: modelData.status === "error" ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : AppColors.surfaceRaised
+                            border.color: modelData.status === "done" ? AppColors.accent : AppColors.border
+                            border.width: 1
+                            Label {
+                                id: mark
+                                visible: modelData.status !== "idle"
+                                anchors.left: parent.left
+                                anchors.leftMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.status === "pending" ? "\u25CC" : modelData.status === "done" ? "\u2713" : "\u26A0"
+                                color: modelData.status === "done" ? AppColors.accent : AppColors.textMuted
+                                font.pixelSize: 12
+                            }
+                            Label {
+                                id: chipText
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.left: mark.visible ? mark.right : parent.left
+                                anchors.leftMargin: mark.visible ? 4 : 10
+                                text: modelData.host
+                                font.family: AppTheme.monoFamily
+                                font.pixelSize: 12
+                                color: modelData.status === "error" ? AppColors.textMuted : AppColors.text
+                            }
+                        }
+                    }
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "\u2139 " + screen.tr("discoverAddSourceToWiden")
+                color: AppColors.textMuted
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+
+        // Results.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+
+            Label {
+                objectName: "searchMessage"
+                anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: AppColors.textSecondary
+                visible: screen.model.fatalError !== "" || (!screen.model.showSkeleton && screen.model.hits.length === 0 && !screen.model.hasErrors)
+                text: screen.model.fatalError !== "" ? screen.tr("commonErrorWithDetail", screen.model.fatalError)
+                      : field.text.trim().length >= 2 && screen.model.query !== "" ? screen.tr("discoverNoResultsFor", screen.model.query)
+                      : screen.tr("discoverKeepTyping")
+            }
+
+            // Placeholder while a search starts.
+            Column {
+                objectName: "searchSkeleton"
+                visible: screen.model.showSkeleton && screen.model.fatalError === ""
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 0
+                Row {
+                    spacing: 8
+                    height: 36
+                    BusyIndicator { width: 18; height: 18; running: parent.visible; anchors.verticalCenter: parent.verticalCenter }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.StyledText
+                        color: AppColors.textSecondary
+                        text: screen.tr("discoverSearchingAcross") + "\"<b>" + screen.model.query.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</b>\"\u2026"
+                    }
+                }
+                Repeater {
+                    model: 6
+                    delegate: Item {
+                        width: parent ? parent.width : 0
+                        height: 64
+                        Rectangle { x: 0; y: 16; width: 32; height: 32; radius: 6; color: AppColors.surfaceRaised }
+                        Rectangle { x: 44; y: 14; width: Math.max(0, parent.width - 96); height: 12; radius: 4; color: AppColors.surfaceRaised }
+                        Rectangle { x: 44; y: 32; width: 180; height: 10; radius: 4; color: AppColors.surfaceRaised }
+                        Rectangle { x: 44; y: 47; width: 110; height: 8; radius: 4; color: AppColors.surfaceRaised }
+                        Rectangle { anchors.right: parent.right; y: 22; width: 20; height: 20; radius: 4; color: AppColors.surfaceRaised }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
+                    }
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "searchResults"
+                anchors.fill: parent
+                clip: true
+                visible: screen.model.fatalError === "" && !screen.model.showSkeleton && (screen.model.hits.length > 0 || screen.model.hasErrors)
+                model: screen.model.hits
+                ScrollBar.vertical: ScrollBar {}
+                delegate: ItemDelegate {
+                    required property var modelData
+                    width: ListView.view.width
+                    height: 64
+                    background: Rectangle { color: parent.down ? AppColors.surfaceRaised : "transparent" }
+                    onClicked: {
+                        const location = NovelSearchModel.browserLocation(modelData.url)
+                        if (location !== "")
+                            Navigation.push(location)
+                    }
+                    contentItem: RowLayout {
+                        spacing: 12
+                        Label { text: "\u{1F4D6}"; font.pixelSize: 18; color: AppColors.textMuted }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.title
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
+                                color: AppColors.text
+                                font.family: AppTheme.sansFamily
+                                font.pixelSize: 15
+                            }
+                            Label {
+                                visible: modelData.host !== ""
+                                text: "\u{1F517} " + modelData.host
+                                color: AppColors.textMuted
+                                font.pixelSize: 12
+                            }
+                        }
+                        Label { text: "\u2197"; color: AppColors.textMuted; font.pixelSize: 16 }
+                    }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "features/novel_search/domain/search_plan.h"
+
+#include <QCoro/QCoroTask>
+#include <memory>
+
+class CancelToken;
+class HttpClient;
+
+// Fetches a source's search page over plain HTTP on a client of its own (no cookies shared with the embedded
+// browser, no account token): 5 s time-outs, at most 5 redirects, pages of at most 512 KiB. The address and
+// every redirect must stay on the plan's host or a subdomain of it.
+class ClientSearchFetcher
+{
+public:
+    static constexpr qint64 kMaxPageBytes = 524288;
+    static constexpr std::chrono::milliseconds kTimeout{5000};
+    static inline const QString kUserAgent = QStringLiteral(
+        "Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 Mobile Safari/537.36");
+
+    ClientSearchFetcher();
+    virtual ~ClientSearchFetcher();
+
+    // Throws SourceFetchException.
+    virtual QCoro::Task<FetchedPayload> fetch(PlanEntry plan, QString query, std::shared_ptr<CancelToken> cancel);
+    HttpClient &http() { return *m_http; }
+
+private:
+    std::unique_ptr<HttpClient> m_http;
+};
+
+// A page packed for the parse endpoint: gzip when strictly smaller, base64; pages over 64 KiB are compressed
+// on a worker thread. Recorded in the compression statistics under "search/parse".
+inline constexpr qsizetype kPackOnWorkerAbove = 65536;
+QCoro::Task<SearchParseItem> packageForParse(FetchedPayload payload);
+SearchParseItem packageForParseNow(const FetchedPayload &payload);
