@@ -50,9 +50,11 @@ std::optional<QString> read(const PreferenceStore &store)
     if (!key || key->isEmpty() || !at)
         return std::nullopt;
     const qint64 now = AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
-    // Compared as plain numbers, so a stored time far outside the calendar cannot trip anything.
-    const qint64 elapsed = now - *at;
-    if (elapsed < 0 || elapsed > std::chrono::duration_cast<std::chrono::milliseconds>(kMaxAge).count())
+    // Compared as plain numbers, so a stored time far outside the calendar cannot trip anything; a difference
+    // too large for the type (a stored time near its least value) is as stale as any other.
+    qint64 elapsed = 0;
+    if (__builtin_sub_overflow(now, *at, &elapsed) || elapsed < 0
+        || elapsed > std::chrono::duration_cast<std::chrono::milliseconds>(kMaxAge).count())
         return std::nullopt;
     return key;
 }
