@@ -18,6 +18,7 @@
 #include "features/settings/seams/community_profile.h"
 #include "features/settings/storage/storage_notifier.h"
 #include "support/fake_clock.h"
+#include "features/settings/account_states.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -115,7 +116,7 @@ struct AccountFixture : ::testing::Test {
         auto c = std::make_unique<FakeClock>();
         clock = c.get();
         scope.scope().set<Clock>(std::move(c));
-        AccountStateSource::instance().setState(AppAuthState{.loaded = true});
+        AccountStateSource::instance().setState(loadedState(true));
     }
 };
 
@@ -175,9 +176,9 @@ TEST(AccountRules, ProfileSaveNicknameAndLook)
         std::optional<QString> sendsEmoji;
         std::optional<QString> sendsNickname;
     } cases[] = {
-        {{QStringLiteral("lin"), QStringLiteral("🦊")}, QStringLiteral("lin"), QStringLiteral("🐼"), QStringLiteral("🐼"), std::nullopt},
-        {{QStringLiteral("lin"), QStringLiteral("🦊")}, QStringLiteral(" mei "), QStringLiteral("🦊"), std::nullopt, QStringLiteral("mei")},
-        {{QStringLiteral("lin"), QString()}, QStringLiteral("mei"), book, book, QStringLiteral("mei")},
+        {{QStringLiteral("lin"), QStringLiteral("🦊"), QDateTime(), QString()}, QStringLiteral("lin"), QStringLiteral("🐼"), QStringLiteral("🐼"), std::nullopt},
+        {{QStringLiteral("lin"), QStringLiteral("🦊"), QDateTime(), QString()}, QStringLiteral(" mei "), QStringLiteral("🦊"), std::nullopt, QStringLiteral("mei")},
+        {{QStringLiteral("lin"), QString(), QDateTime(), QString()}, QStringLiteral("mei"), book, book, QStringLiteral("mei")},
     };
     for (const Case &c : cases) {
         const auto [emoji, nickname] = AccountRules::profileSaveArgs(c.nickname, c.emoji, c.stored);
@@ -304,14 +305,14 @@ TEST_F(AccountFixture, CodeSheetCountsDownAndResends)
 
     // A sign-in by the link in the e-mail closes the sheet; the same account again does not.
     QSignalSpy finished(&sheet, &EmailCodeSheetModel::finished);
-    AccountStateSource::instance().setState(AppAuthState{.loaded = true, .isGuest = false, .userId = QStringLiteral("u1")});
+    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1")));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.first().first().toBool());
 }
 
 TEST_F(AccountFixture, ProfileEditsValidateShakeAndSendOnlyWhatChanged)
 {
-    profile->stored = CommunityProfile{QStringLiteral("lin"), QString()};
+    profile->stored = CommunityProfile{QStringLiteral("lin"), QString(), QDateTime(), QString()};
     ProfileEditModel edit;
     edit.setMember(true);
     EXPECT_EQ(edit.chosenEmoji(), QStringLiteral("\U0001F4D6"));

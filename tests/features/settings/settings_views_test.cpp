@@ -22,6 +22,7 @@
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/hub/settings_hub.h"
 #include "support/message_collector.h"
+#include "features/settings/account_states.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
@@ -341,7 +342,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     writeBytes(base + QStringLiteral("/books/atlas/book.pdf"), 60000);
     writeBytes(base + QStringLiteral("/books/.tmp-import-7.epub"), 30000);
 
-    AccountStateSource::instance().setState(AppAuthState{.loaded = true});
+    AccountStateSource::instance().setState(loadedState(true));
     AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1400);
     ASSERT_TRUE(showRootView(root.window, *root.view, 400));
@@ -355,7 +356,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             const auto shot = [&](const char *name) {
                 window.grabWindow().save(QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(name)).arg(width).arg(QLatin1String(theme)));
             };
-            AccountStateSource::instance().setState(AppAuthState{.loaded = true});
+            AccountStateSource::instance().setState(loadedState(true));
             AppRouter::instance().go(QStringLiteral("/settings/account"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountGuestView")); }, 15000));
             QTest::qWait(900);
@@ -376,7 +377,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QTest::qWait(300);
 
             AccountStateSource::instance().setState(
-                AppAuthState{.loaded = true, .isGuest = false, .userId = QStringLiteral("u1"), .email = QStringLiteral("lin@example.com")});
+                loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountMemberView")); }, 5000));
             QTest::qWait(1100);
             shot("account-member");

@@ -33,7 +33,9 @@ void AccountScreenModel::refreshState()
         m_last = current;
     } else if (!actions.serviceInstalled()) {
         // No account service: the device goes on as a guest.
-        m_last = AppAuthState{.loaded = true};
+        AppAuthState guest;
+        guest.loaded = true;
+        m_last = guest;
     } else if (actions.loadError() && actions.loadErrorTransient()) {
         m_last.reset();
     }
