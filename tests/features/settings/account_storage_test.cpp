@@ -375,7 +375,7 @@ TEST(StorageScan, WhatCountsAndWhatNot)
                 {QStringLiteral("text"), QStringLiteral("Stored"), QStringLiteral("   "), QStringLiteral("epub"), QStringLiteral("local"), {}, {}}};
     // Temporary targets: directly in the books root only; an empty image cache gives nothing.
     writeFile(in.booksRoot + QStringLiteral("/.tmp-import-1.epub"), 7);
-    writeFile(in.booksRoot + QStringLiteral("/text/.tmp-import-2.epub"), 1000);
+    writeFile(in.booksRoot + QStringLiteral("/stray/.tmp-import-2.epub"), 1000);
     writeFile(in.booksRoot + QStringLiteral("/x.tmp-import-3.epub"), 1000);
     writeFile(in.imageCacheDir + QStringLiteral("/empty.img"), 0);
     // A link to a directory outside is neither followed nor counted.
@@ -424,14 +424,15 @@ TEST(StorageClear, RowsFirstAndLocalCopiesKept)
     AppDatabase &db = DatabaseService::instance().db();
     runTask(db.run([](SqlConnection &c) {
         for (const char *key : {"src:a", "local:mine", "local:welcome", "src:none"}) {
-            c.execute(QStringLiteral("INSERT INTO novels (novel_key, title) VALUES (?, ?)"), {sqlText(QLatin1String(key)), sqlText(QLatin1String(key))});
-            c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded) VALUES (?, 0, 't', 'p', 1)"),
+            c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, ?, '', 0, 0)"),
+                      {sqlText(QLatin1String(key)), sqlText(QLatin1String(key))});
+            c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 't', 'p', 1, 0)"),
                       {sqlText(QLatin1String(key))});
         }
-        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source) VALUES ('mine', 'Mine', 'epub', 'local')"));
-        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source) VALUES ('srv', 'Srv', 'epub', 'server')"));
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES ('mine', 'Mine', 'epub', 'local', 0)"));
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES ('srv', 'Srv', 'epub', 'server', 0)"));
         for (const char *key : {"mine", "srv"})
-            c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded) VALUES (?, 0, 't', 'p', 1)"),
+            c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 't', 'p', 1, 0)"),
                       {sqlText(QLatin1String(key))});
     }));
     for (const char *dir : {"src_a", "local_mine", "local_welcome"})

@@ -317,7 +317,7 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
         << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 
-// The account screen as a guest, under its loading dialog and as a member; the storage page over a small library;
+// The account screen as a guest, under its loading dialog and as a member; the storage page with an importer leftover;
 // the reader preferences page. Each at 420, 800 and 1400 wide in light and dark.
 TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
 {
@@ -330,16 +330,8 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
     runTask(DatabaseService::instance().init());
     OnboardingStatus::instance().setRow(true);
-    // A novel with downloaded chapters and AI translations, a local book and an importer leftover.
-    runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
-        c.execute(QStringLiteral("INSERT OR IGNORE INTO novels (novel_key, title) VALUES ('src:mist', 'The Mist Valley')"));
-        c.execute(QStringLiteral("INSERT OR IGNORE INTO user_books (book_key, title, format, source) VALUES ('atlas', 'Atlas of Rivers', 'pdf', 'local')"));
-    }));
+    // An importer leftover: the temporary-files item.
     const QString base = AppPaths::documentsPath();
-    for (int i = 0; i < 12; ++i)
-        writeBytes(base + QStringLiteral("/chapters/src_mist/%1.txt").arg(i), 9000);
-    writeBytes(base + QStringLiteral("/chapters/src_mist/2.ai.de.txt"), 8000);
-    writeBytes(base + QStringLiteral("/books/atlas/book.pdf"), 60000);
     writeBytes(base + QStringLiteral("/books/.tmp-import-7.epub"), 30000);
 
     AccountStateSource::instance().setState(loadedState(true));
@@ -409,7 +401,12 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTotal")); }, 15000));
     QQuickItem *line = findShown(content, QStringLiteral("storageLine"));
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->property("text").toString(), QStringLiteral("1 novel · 1 book cached"));
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Nothing cached"));
+    QQuickItem *tile = findShown(content, QStringLiteral("storageTile0"));
+    ASSERT_TRUE(tile);
+    QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
+    ASSERT_TRUE(subtitle);
+    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("1 file · 29.3KB"));
     AppRouter::instance().go(QStringLiteral("/"));
     QTest::qWait(200);
     AccountStateSource::instance().setState(AppAuthState{});

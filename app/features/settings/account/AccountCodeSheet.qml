@@ -106,7 +106,7 @@ AdaptiveSheet {
                 wrapMode: Text.Wrap
                 text: code.error.length > 0 ? code.error : code.info
                 font.family: AppTheme.sansFamily
-                font.pixelSize: 12.5
+                font.pixelSize: 12
                 color: code.error.length > 0 ? "#C97B6B" : AppColors.textSecondary
             }
             AccountPrimaryButton {

@@ -95,7 +95,7 @@ AdaptiveSheet {
                             Text {
                                 text: AppLocalizations.of.tr(modelData[1])
                                 font.family: AppTheme.sansFamily
-                                font.pixelSize: 12.5
+                                font.pixelSize: 12
                                 color: AppColors.text
                             }
                         }

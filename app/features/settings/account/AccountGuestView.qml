@@ -18,7 +18,7 @@ Item {
     property string passwordError: ""
     readonly property bool blocked: account ? account.busy : false
 
-    ProfileEditModel { id: profile; member: false }
+    ProfileEditModel { id: profileModel; member: false }
 
     function submit() {
         emailError = account.emailError(emailBox.text)
@@ -29,7 +29,7 @@ Item {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + (profile.dirty ? 108 : 24)
+        contentHeight: column.height + (profileModel.dirty ? 108 : 24)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -78,17 +78,17 @@ Item {
                 index: 0
                 Item {
                     width: parent.width
-                    height: profile.status === "loaded" ? heroColumn.height : 96
+                    height: profileModel.status === "loaded" ? heroColumn.height : 96
                     Column {
                         id: heroColumn
-                        visible: profile.status === "loaded"
+                        visible: profileModel.status === "loaded"
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 6
                         AccountHeroAvatar {
                             anchors.horizontalCenter: parent.horizontalCenter
                             size: 76
-                            emoji: profile.chosenEmoji
-                            onTapped: profile.pickAvatar()
+                            emoji: profileModel.chosenEmoji
+                            onTapped: profileModel.pickAvatar()
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -100,7 +100,7 @@ Item {
                     }
                     Column {
                         objectName: "identitySkeleton"
-                        visible: profile.status !== "loaded"
+                        visible: profileModel.status !== "loaded"
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 10
                         Rectangle { width: 76; height: 76; radius: 38; color: AppColors.surfaceRaised; anchors.horizontalCenter: parent.horizontalCenter }
@@ -112,10 +112,10 @@ Item {
                 index: 1
                 Loader {
                     width: parent.width
-                    sourceComponent: profile.status === "loaded" ? nicknameField : nicknameSkeleton
+                    sourceComponent: profileModel.status === "loaded" ? nicknameField : nicknameSkeleton
                 }
             }
-            Component { id: nicknameField; AccountNicknameField { profile: profile } }
+            Component { id: nicknameField; AccountNicknameField { profile: profileModel } }
             Component {
                 id: nicknameSkeleton
                 Rectangle { height: 52; radius: 12; color: AppColors.surface; border.width: 0.6; border.color: AppColors.hairline }
@@ -269,7 +269,7 @@ Item {
                           + AppLocalizations.of.tr("settingsAccountTermsLink") + "</a>  ·  <a href=\"privacy\">"
                           + AppLocalizations.of.tr("settingsAccountPrivacyLink") + "</a>."
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11.5
+                    font.pixelSize: 11
                     color: AppColors.textMuted
                     onLinkActivated: (link) => view.account.openLink(link)
                     HoverHandler { cursorShape: parent.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor }
@@ -278,9 +278,9 @@ Item {
         }
     }
     AccountSaveBar {
-        shown: profile.dirty
-        saving: profile.saving
-        onSave: profile.save()
-        onRevert: profile.revert()
+        shown: profileModel.dirty
+        saving: profileModel.saving
+        onSave: profileModel.save()
+        onRevert: profileModel.revert()
     }
 }

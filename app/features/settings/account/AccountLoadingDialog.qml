@@ -82,7 +82,7 @@ Popup {
             text: dialog.subtitle
             font.family: AppTheme.serifFamily
             font.italic: true
-            font.pixelSize: 12.5
+            font.pixelSize: 12
             color: AppColors.textSecondary
         }
         Text {
@@ -92,7 +92,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             text: dialog.progress
             font.family: AppTheme.sansFamily
-            font.pixelSize: 11.5
+            font.pixelSize: 11
             color: AppColors.textSecondary
             opacity: 0.85
         }

@@ -14,8 +14,8 @@ Item {
     signal signOutRequested()
     signal deleteRequested()
 
-    ProfileEditModel { id: profile; member: true }
-    readonly property bool loaded: profile.status === "loaded"
+    ProfileEditModel { id: profileModel; member: true }
+    readonly property bool loaded: profileModel.status === "loaded"
 
     component ActionTile: Rectangle {
         id: tile
@@ -53,7 +53,7 @@ Item {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + (view.loaded && profile.dirty ? 120 : 40)
+        contentHeight: column.height + (view.loaded && profileModel.dirty ? 120 : 40)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -80,21 +80,21 @@ Item {
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 10
-                        AppIcon { visible: profile.status === "failed"; name: "cloud_off"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                        BusyIndicator { visible: profile.status === "loading"; running: visible; width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
+                        AppIcon { visible: profileModel.status === "failed"; name: "cloud_off"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                        BusyIndicator { visible: profileModel.status === "loading"; running: visible; width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: profile.status === "failed" ? AppLocalizations.of.tr("settingsAccountProfileLoadFailed")
+                            text: profileModel.status === "failed" ? AppLocalizations.of.tr("settingsAccountProfileLoadFailed")
                                                               : AppLocalizations.of.tr("settingsAccountProfileLoading")
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 13
                             color: AppColors.text
                         }
                         Button {
-                            visible: profile.status === "failed"
+                            visible: profileModel.status === "failed"
                             flat: true
                             text: AppLocalizations.of.tr("commonRetry")
-                            onClicked: profile.retry()
+                            onClicked: profileModel.retry()
                         }
                     }
                 }
@@ -102,8 +102,8 @@ Item {
                     visible: view.loaded
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 112
-                    emoji: profile.chosenEmoji
-                    onTapped: profile.pickAvatar()
+                    emoji: profileModel.chosenEmoji
+                    onTapped: profileModel.pickAvatar()
                 }
             }
             AccountEntrance {
@@ -117,14 +117,14 @@ Item {
                     Text {
                         id: nameText
                         objectName: "displayName"
-                        text: profile.displayName
+                        text: profileModel.displayName
                         elide: Text.ElideRight
                         font.family: AppTheme.serifFamily
                         font.pixelSize: 28
                         font.weight: Font.Medium
                         color: AppColors.text
                     }
-                    AppIcon { visible: profile.justSaved; name: "check_circle"; size: 20; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
+                    AppIcon { visible: profileModel.justSaved; name: "check_circle"; size: 20; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
             AccountEntrance {
@@ -163,7 +163,7 @@ Item {
             AccountEntrance {
                 index: 5
                 visible: view.loaded
-                Loader { width: parent.width; active: view.loaded; sourceComponent: AccountNicknameField { profile: profile } }
+                Loader { width: parent.width; active: view.loaded; sourceComponent: AccountNicknameField { profile: profileModel } }
                 Item { width: 1; height: 6 }
                 Text {
                     width: parent.width
@@ -175,18 +175,18 @@ Item {
                 }
                 Item { width: 1; height: 8 }
                 ActionTile {
-                    visible: profile.nameEffectsOffered
+                    visible: profileModel.nameEffectsOffered
                     icon: "auto_awesome"
                     title: AppLocalizations.of.tr("nameEffectsTitle")
-                    subtitle: profile.nameEffectSubtitle
-                    onActivated: profile.openNameEffects()
+                    subtitle: profileModel.nameEffectSubtitle
+                    onActivated: profileModel.openNameEffects()
                 }
                 ActionTile {
-                    visible: profile.wardrobeOffered
+                    visible: profileModel.wardrobeOffered
                     icon: "local_florist"
                     title: AppLocalizations.of.tr("wardrobeTitle")
-                    subtitle: profile.wardrobeSubtitle
-                    onActivated: profile.openWardrobe()
+                    subtitle: profileModel.wardrobeSubtitle
+                    onActivated: profileModel.openWardrobe()
                 }
             }
             AccountEntrance {
@@ -212,7 +212,7 @@ Item {
                             Text { anchors.right: parent.right; text: "❦"; color: AppColors.accent }
                         }
                         MetaRow { label: AppLocalizations.of.tr("settingsAccountEmailLabel"); value: view.account ? view.account.memberEmail : "" }
-                        MetaRow { visible: profile.memberSince.length > 0; label: AppLocalizations.of.tr("settingsAccountMemberSince"); value: profile.memberSince }
+                        MetaRow { visible: profileModel.memberSince.length > 0; label: AppLocalizations.of.tr("settingsAccountMemberSince"); value: profileModel.memberSince }
                         MetaRow { label: AppLocalizations.of.tr("settingsAccountMetaSync"); value: AppLocalizations.of.tr("settingsAccountSyncEnabled") }
                     }
                 }
@@ -269,9 +269,9 @@ Item {
         }
     }
     AccountSaveBar {
-        shown: view.loaded && profile.dirty
-        saving: profile.saving
-        onSave: profile.save()
-        onRevert: profile.revert()
+        shown: view.loaded && profileModel.dirty
+        saving: profileModel.saving
+        onSave: profileModel.save()
+        onRevert: profileModel.revert()
     }
 }

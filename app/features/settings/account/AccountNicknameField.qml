@@ -74,7 +74,6 @@ Item {
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             visible: input.text.length > 0
-            width: visible ? implicitWidth : 0
             text: input.text.length + "/32"
             font.family: AppTheme.monoFamily
             font.pixelSize: 9

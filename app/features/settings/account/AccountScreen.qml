@@ -17,7 +17,7 @@ FloatingSubpageScaffold {
     path: "/settings/account"
 
     AccountScreenModel {
-        id: account
+        id: accountModel
         onErrorShown: (message) => errorBar.show(message)
         onInfoShown: (message) => AppNotices.showText(message, 8000)
         onSnackShown: (message) => AppNotices.showText(message)
@@ -27,22 +27,22 @@ FloatingSubpageScaffold {
             rewardText.text = message
             rewardDialog.open()
         }
-        onLoadingChanged: loading.visible = account.loadingShown
+        onLoadingChanged: loading.visible = accountModel.loadingShown
     }
-    readonly property alias model: account
+    readonly property alias model: accountModel
 
     Item {
         anchors.fill: parent
         BusyIndicator {
             objectName: "accountSpinner"
             anchors.centerIn: parent
-            visible: account.body === "spinner"
+            visible: accountModel.body === "spinner"
             running: visible
             Material.accent: AppColors.accent
         }
         Column {
             objectName: "accountErrorView"
-            visible: account.body === "error"
+            visible: accountModel.body === "error"
             anchors.centerIn: parent
             width: Math.min(parent.width - 64, 420)
             spacing: 12
@@ -51,7 +51,7 @@ FloatingSubpageScaffold {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: account.errorText
+                text: accountModel.errorText
                 font.pixelSize: 12
                 color: AppColors.textMuted
             }
@@ -60,26 +60,26 @@ FloatingSubpageScaffold {
                 height: 40
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: AppLocalizations.of.tr("commonRetry")
-                onPressed: account.retry()
+                onPressed: accountModel.retry()
             }
         }
         Loader {
             anchors.fill: parent
-            active: account.body === "guest"
+            active: accountModel.body === "guest"
             sourceComponent: AccountGuestView {
-                account: account
-                notice: account.notice
+                account: accountModel
+                notice: accountModel.notice
                 onForgotPassword: (email) => forgotSheet.openWith(email)
                 onMagicLink: (email) => magicSheet.openWith(email)
             }
         }
         Loader {
             anchors.fill: parent
-            active: account.body === "member"
+            active: accountModel.body === "member"
             sourceComponent: AccountMemberView {
-                account: account
+                account: accountModel
                 onSignOutRequested: signOutDialog.open()
-                onDeleteRequested: deleteSheet.openFor(account.accountEmail)
+                onDeleteRequested: deleteSheet.openFor(accountModel.accountEmail)
             }
         }
 
@@ -129,15 +129,15 @@ FloatingSubpageScaffold {
 
     AccountLoadingDialog {
         id: loading
-        title: account.loadingTitle
-        subtitle: account.loadingSubtitle
-        progress: account.progressText
-        onClosed: account.hideLoading()
+        title: accountModel.loadingTitle
+        subtitle: accountModel.loadingSubtitle
+        progress: accountModel.progressText
+        onClosed: accountModel.hideLoading()
     }
-    AccountEmailSheet { id: magicSheet; kind: "magic"; account: account; onSubmitted: (email) => account.sendSignInEmail(email) }
-    AccountEmailSheet { id: forgotSheet; kind: "forgot"; account: account; onSubmitted: (email) => account.sendPasswordReset(email) }
+    AccountEmailSheet { id: magicSheet; kind: "magic"; account: accountModel; onSubmitted: (email) => accountModel.sendSignInEmail(email) }
+    AccountEmailSheet { id: forgotSheet; kind: "forgot"; account: accountModel; onSubmitted: (email) => accountModel.sendPasswordReset(email) }
     AccountCodeSheet { id: codeSheet }
-    AccountDeleteSheet { id: deleteSheet; account: account; onConfirmed: account.deleteAccount() }
+    AccountDeleteSheet { id: deleteSheet; account: accountModel; onConfirmed: accountModel.deleteAccount() }
 
     Dialog {
         id: signOutDialog
@@ -163,7 +163,7 @@ FloatingSubpageScaffold {
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
-        onAccepted: account.signOut()
+        onAccepted: accountModel.signOut()
     }
     Dialog {
         id: rewardDialog

@@ -58,7 +58,7 @@ Column {
         visible: root.error.length > 0
         text: root.error
         font.family: AppTheme.sansFamily
-        font.pixelSize: 11.5
+        font.pixelSize: 11
         color: "#C97B6B"
     }
 }

@@ -68,7 +68,7 @@ FloatingSubpageScaffold {
         width: parent ? parent.width : 0
         wrapMode: Text.Wrap
         font.family: AppTheme.sansFamily
-        font.pixelSize: 11.5
+        font.pixelSize: 11
         color: AppColors.textMuted
     }
     component Pills: PillRow {
@@ -96,7 +96,7 @@ FloatingSubpageScaffold {
     }
     component SubHeading: Text {
         font.family: AppTheme.monoFamily
-        font.pixelSize: 9.5
+        font.pixelSize: 9
         color: AppColors.textMuted
     }
 

@@ -124,7 +124,7 @@ FloatingSubpageScaffold {
                                 required property var modelData
                                 spacing: 6
                                 Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: modelData.color === "accent" ? AppColors.accent : modelData.color }
-                                Text { text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11.5; color: AppColors.textSecondary }
+                                Text { text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
                             }
                         }
                     }
