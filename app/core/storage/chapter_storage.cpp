@@ -272,29 +272,34 @@ QCoro::Task<QString> ChapterStorage::writeAi(const QString &novelKey, int index,
     co_return rel;
 }
 
+QMap<QString, ChapterStorage::AiTotals> ChapterStorage::scanAiFilesIn(const QString &base, const QString &novelKey)
+{
+    QMap<QString, AiTotals> totals;
+    const QString dir = base + QLatin1Char('/') + aiDirName(novelKey);
+    if (!QFileInfo(AppPaths::confine(base, dir)).isDir())
+        return totals;
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        const auto match = aiFileName().match(entry.fileName());
+        if (!match.hasMatch())
+            continue;
+        const qint64 size = entry.size();
+        if (size < 0)
+            continue;
+        AiTotals &kind = totals[match.captured(2)];
+        kind.bytes += size;
+        kind.chapters += 1;
+    }
+    return totals;
+}
+
 QCoro::Task<QMap<QString, ChapterStorage::AiTotals>> ChapterStorage::scanAiFiles(const QString &novelKey)
 {
     const QString base = root();
-    const QString dir = base + QLatin1Char('/') + aiDirName(novelKey);
-    auto job = StorageIo::run([base, dir] {
-        QMap<QString, AiTotals> totals;
-        if (!QFileInfo(AppPaths::confine(base, dir)).isDir())
-            return totals;
-        const QFileInfoList entries =
-            QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
-        for (const QFileInfo &entry : entries) {
-            const auto match = aiFileName().match(entry.fileName());
-            if (!match.hasMatch())
-                continue;
-            const qint64 size = entry.size();
-            if (size < 0)
-                continue;
-            AiTotals &kind = totals[match.captured(2)];
-            kind.bytes += size;
-            kind.chapters += 1;
-        }
-        return totals;
-    });
+    // Checked on the caller's thread: an invalid key fails the call.
+    aiDirName(novelKey);
+    auto job = StorageIo::run([base, novelKey] { return scanAiFilesIn(base, novelKey); });
     co_return co_await job;
 }
 

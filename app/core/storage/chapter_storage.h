@@ -80,6 +80,8 @@ public:
 
     static QCoro::Task<QString> writeAi(const QString &novelKey, int index, const QString &kind, const QString &text);
     static QCoro::Task<QMap<QString, AiTotals>> scanAiFiles(const QString &novelKey);
+    // The same totals, on the calling thread (a worker's), below the given chapter root; links not followed.
+    static QMap<QString, AiTotals> scanAiFilesIn(const QString &root, const QString &novelKey);
     static QCoro::Task<> deleteAiFiles(const QString &novelKey, const QString &kind);
 
     // One eviction pass in a background worker, its report written to the log in one call. Does nothing when

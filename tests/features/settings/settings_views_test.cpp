@@ -12,9 +12,17 @@
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
 #include "features/auth/domain/account_state.h"
+#include "features/auth/domain/auth_actions.h"
+#include "features/settings/seams/community_profile.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/sql_connection.h"
+#include "core/storage/app_paths.h"
+#include <QDir>
+#include <QFile>
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/hub/settings_hub.h"
 #include "support/message_collector.h"
+#include "features/settings/account_states.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
@@ -88,6 +96,30 @@ public:
     QString profileNickname() const override { return nickname; }
     int blockedReadersCount() const override { return blocked; }
 };
+
+// An account service that is there (so the screen follows the account state) and a loaded public profile.
+class ShownAuth : public AuthActions
+{
+public:
+    bool serviceInstalled() const override { return true; }
+};
+class ShownProfile : public CommunityProfileSource
+{
+public:
+    Status status() const override { return Status::loaded; }
+    CommunityProfile profile() const override
+    {
+        return {QStringLiteral("lin_reads"), QStringLiteral("🦊"), QDateTime(QDate(2024, 3, 14), QTime(9, 0)), {}};
+    }
+};
+
+void writeBytes(const QString &path, int bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(bytes, 'x'));
+}
 
 } // namespace
 
@@ -281,6 +313,103 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("reminderHourRow")); }, 3000));
     AppRouter::instance().go(QStringLiteral("/"));
     QTest::qWait(200);
+    EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
+        << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The account screen as a guest, under its loading dialog and as a member; the storage page with an importer leftover;
+// the reader preferences page. Each at 420, 800 and 1400 wide in light and dark.
+TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
+    scope.scope().set<CommunityProfileSource>(std::make_unique<ShownProfile>());
+    MessageCollector messages;
+    const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    // An importer leftover: the temporary-files item.
+    const QString base = AppPaths::documentsPath();
+    writeBytes(base + QStringLiteral("/books/.tmp-import-7.epub"), 30000);
+
+    AccountStateSource::instance().setState(loadedState(true));
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1400);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickWindow &window = root.window;
+    QQuickItem *content = window.contentItem();
+    for (const char *theme : {"light", "dark"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                               : AppThemeModeNotifier::Light);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, 900);
+            const auto shot = [&](const char *name) {
+                window.grabWindow().save(QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(name)).arg(width).arg(QLatin1String(theme)));
+            };
+            AccountStateSource::instance().setState(loadedState(true));
+            AppRouter::instance().go(QStringLiteral("/settings/account"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountGuestView")); }, 15000));
+            QTest::qWait(900);
+            shot("account-guest");
+
+            QQuickItem *screen = findShown(content, QStringLiteral("accountScreen"));
+            ASSERT_TRUE(screen);
+            QObject *model = screen->property("model").value<QObject *>();
+            ASSERT_TRUE(model);
+            QMetaObject::invokeMethod(model, "showLoading", Q_ARG(QString, QStringLiteral("Creating your account")),
+                                      Q_ARG(QString, QStringLiteral("preparing your library…")));
+            QMetaObject::invokeMethod(model, "showLoading", Q_ARG(QString, QStringLiteral("Second")), Q_ARG(QString, QString()));
+            QMetaObject::invokeMethod(model, "reportProgress", Q_ARG(int, 3), Q_ARG(int, 10));
+            QTest::qWait(500);
+            shot("account-loading");
+            EXPECT_EQ(model->property("loadingTitle").toString(), QStringLiteral("Creating your account")) << "one dialog";
+            QMetaObject::invokeMethod(model, "hideLoading");
+            QTest::qWait(300);
+
+            AccountStateSource::instance().setState(
+                loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountMemberView")); }, 5000));
+            QTest::qWait(1100);
+            shot("account-member");
+            QQuickItem *email = findShown(content, QStringLiteral("memberEmail"));
+            ASSERT_TRUE(email);
+            EXPECT_EQ(email->property("text").toString(), QStringLiteral("lin@example.com"));
+
+            AppRouter::instance().go(QStringLiteral("/settings/storage"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTile0")); }, 15000));
+            QTest::qWait(400);
+            shot("storage");
+
+            AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("readerPreview")); }, 15000));
+            QTest::qWait(400);
+            shot("reader-prefs");
+            if (QQuickItem *list = findShown(content, QStringLiteral("readerPrefsList"))) {
+                scrollTo(list, 900);
+                QTest::qWait(200);
+                shot("reader-prefs-middle");
+                scrollToEnd(list);
+                QTest::qWait(200);
+                shot("reader-prefs-end");
+            }
+        }
+    }
+    // The storage summary over that library.
+    AppRouter::instance().go(QStringLiteral("/settings/storage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTotal")); }, 15000));
+    QQuickItem *line = findShown(content, QStringLiteral("storageLine"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Nothing cached"));
+    QQuickItem *tile = findShown(content, QStringLiteral("storageTile0"));
+    ASSERT_TRUE(tile);
+    QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
+    ASSERT_TRUE(subtitle);
+    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("1 file · 29.3KB"));
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(200);
+    AccountStateSource::instance().setState(AppAuthState{});
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
         << messages.messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -270,5 +270,7 @@ QList<QPair<QString, QUrl>> settingsScreens()
             screen("Prefs/", "AppearanceSettingsScreen"), screen("Prefs/", "TabBarSettingsScreen"),
             screen("Prefs/", "DownloadSettingsScreen"), screen("Prefs/", "FaqScreen"),
             screen("Prefs/", "TtsPrefsScreen"), screen("Prefs/", "TtsFilterScreen"),
-            screen("Prefs/", "AmbiencePrefsScreen"), screen("Prefs/", "AiPrefsScreen")};
+            screen("Prefs/", "AmbiencePrefsScreen"), screen("Prefs/", "AiPrefsScreen"),
+            screen("Account/", "AccountScreen"), screen("Storage/", "StorageScreen"),
+            screen("Prefs/", "ReaderPrefsScreen"), screen("Prefs/", "AppIconScreen")};
 }

@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Settings.Account
+
+// The e-mail code sheet: digits only (6 to 10), "Sign in", and a resend offered 60 s after each sending.
+// Closes by itself once the account is signed in.
+AdaptiveSheet {
+    id: sheet
+    objectName: "emailCodeSheet"
+    property string email: ""
+    isScrollControlled: true
+    barrierColor: Qt.rgba(0, 0, 0, 0.55)
+    hasBackgroundColor: true
+    backgroundColor: AppColors.background
+
+    function openFor(address) {
+        email = address
+        result = null
+        open()
+    }
+
+    sheetContent: Component {
+        Column {
+            id: content
+            padding: 24
+            spacing: 12
+            width: parent ? parent.width : 0
+            EmailCodeSheetModel {
+                id: code
+                email: sheet.email
+                onFinished: (signedIn) => sheet.done(signedIn)
+                Component.onCompleted: start()
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+                AppIcon { name: "mark_email_read"; size: 14; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: AppLocalizations.of.tr("settingsAccountEmailCodeEyebrow").toUpperCase()
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 10
+                    font.bold: true
+                    font.letterSpacing: 1.6
+                    color: AppColors.accent
+                }
+            }
+            Text {
+                width: content.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                text: AppLocalizations.of.tr("settingsAccountEmailCodeHeadline")
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 30
+                color: AppColors.text
+            }
+            Text {
+                width: content.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("settingsAccountEmailCodeBody", sheet.email)
+                font.family: AppTheme.serifFamily
+                font.italic: true
+                font.pixelSize: 14
+                color: AppColors.textSecondary
+            }
+            Text {
+                width: content.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                text: AppLocalizations.of.tr("settingsAccountEmailCodeLabel").toUpperCase()
+                font.family: AppTheme.monoFamily
+                font.pixelSize: 10
+                color: AppColors.textMuted
+            }
+            TextField {
+                id: codeField
+                objectName: "codeField"
+                width: content.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                font.family: AppTheme.monoFamily
+                font.pixelSize: 26
+                font.bold: true
+                font.letterSpacing: 8
+                color: AppColors.text
+                placeholderText: "000000"
+                placeholderTextColor: Qt.rgba(AppColors.textMuted.r, AppColors.textMuted.g, AppColors.textMuted.b, 0.35)
+                inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
+                enabled: !code.verifying
+                focus: true
+                text: code.code
+                onTextEdited: {
+                    const kept = code.setCode(text)
+                    if (kept !== text)
+                        text = kept
+                }
+                onAccepted: code.verify()
+                Material.accent: code.error.length > 0 ? "#C97B6B" : AppColors.accent
+            }
+            Text {
+                objectName: "codeMessage"
+                width: content.width - 48
+                visible: code.error.length > 0 || code.info.length > 0
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: code.error.length > 0 ? code.error : code.info
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 12
+                color: code.error.length > 0 ? "#C97B6B" : AppColors.textSecondary
+            }
+            AccountPrimaryButton {
+                objectName: "codeVerify"
+                width: content.width - 48
+                label: AppLocalizations.of.tr("settingsAccountSignIn")
+                loading: code.verifying
+                enabled: code.canVerify
+                onPressed: code.verify()
+            }
+            Button {
+                objectName: "codeResend"
+                anchors.horizontalCenter: parent.horizontalCenter
+                flat: true
+                enabled: code.canResend
+                text: code.resendLabel
+                onClicked: code.resend()
+            }
+        }
+    }
+}

@@ -1,0 +1,277 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Settings.Account
+
+// The account screen's body for a signed-in member: identity and display name, the e-mail with the signed-in
+// badge, the editable public profile, the reader card, sign-out and the danger zone.
+Item {
+    id: view
+    objectName: "accountMemberView"
+    property AccountScreenModel account
+    signal signOutRequested()
+    signal deleteRequested()
+
+    ProfileEditModel { id: profileModel; member: true }
+    readonly property bool loaded: profileModel.status === "loaded"
+
+    component ActionTile: Rectangle {
+        id: tile
+        property string icon
+        property string title
+        property string subtitle
+        signal activated()
+        width: parent ? parent.width : 0
+        height: 60
+        radius: 12
+        color: tileTap.pressed ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08) : "transparent"
+        border.width: 0.6
+        border.color: AppColors.hairline
+        Accessible.role: Accessible.Button
+        Accessible.name: title
+        AppIcon { x: 14; anchors.verticalCenter: parent.verticalCenter; name: tile.icon; size: 20; color: AppColors.accent }
+        Column {
+            x: 46
+            width: parent.width - 84
+            anchors.verticalCenter: parent.verticalCenter
+            Text { text: tile.title; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: AppColors.text }
+            Text { width: parent.width; text: tile.subtitle; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+        }
+        AppIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 18; color: AppColors.textMuted }
+        TapHandler { id: tileTap; onTapped: tile.activated() }
+    }
+    component MetaRow: Row {
+        property string label
+        property string value
+        width: parent ? parent.width : 0
+        Text { width: 92; text: parent.label; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+        Text { width: parent.width - 92; text: parent.value; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 13; color: AppColors.text }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: column.height + (view.loaded && profileModel.dirty ? 120 : 40)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            x: Math.max(20, (flick.width - 560) / 2)
+            width: Math.min(560, flick.width - 40)
+            topPadding: 22
+            spacing: 14
+
+            AccountEntrance {
+                index: 0
+                Rectangle {
+                    objectName: "profilePending"
+                    visible: !view.loaded
+                    width: parent.width
+                    height: visible ? 56 : 0
+                    radius: 12
+                    color: AppColors.surface
+                    border.width: 0.5
+                    border.color: AppColors.hairline
+                    Row {
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        AppIcon { visible: profileModel.status === "failed"; name: "cloud_off"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                        BusyIndicator { visible: profileModel.status === "loading"; running: visible; width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: profileModel.status === "failed" ? AppLocalizations.of.tr("settingsAccountProfileLoadFailed")
+                                                              : AppLocalizations.of.tr("settingsAccountProfileLoading")
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            color: AppColors.text
+                        }
+                        Button {
+                            visible: profileModel.status === "failed"
+                            flat: true
+                            text: AppLocalizations.of.tr("commonRetry")
+                            onClicked: profileModel.retry()
+                        }
+                    }
+                }
+                AccountHeroAvatar {
+                    visible: view.loaded
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 112
+                    emoji: profileModel.chosenEmoji
+                    onTapped: profileModel.pickAvatar()
+                }
+            }
+            AccountEntrance {
+                index: 1
+                visible: view.loaded
+                Row {
+                    objectName: "displayNameHeader"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 4
+                    Text { text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7; anchors.baseline: nameText.baseline }
+                    Text {
+                        id: nameText
+                        objectName: "displayName"
+                        text: profileModel.displayName
+                        elide: Text.ElideRight
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 28
+                        font.weight: Font.Medium
+                        color: AppColors.text
+                    }
+                    AppIcon { visible: profileModel.justSaved; name: "check_circle"; size: 20; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
+                }
+            }
+            AccountEntrance {
+                index: 2
+                Text {
+                    objectName: "memberEmail"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: view.account ? view.account.memberEmail : ""
+                    font.family: AppTheme.serifFamily
+                    font.italic: true
+                    font.pixelSize: 15
+                    color: AppColors.textSecondary
+                }
+            }
+            AccountEntrance {
+                index: 3
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 6
+                    Rectangle { width: 6; height: 6; radius: 3; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: AppLocalizations.of.tr("settingsAccountSignedInSynced"); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textSecondary }
+                }
+            }
+            AccountEntrance {
+                index: 4
+                visible: view.loaded
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    Text { id: heading; text: AppLocalizations.of.tr("settingsAccountDisplayName").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; font.weight: Font.DemiBold; color: AppColors.textMuted }
+                    Rectangle { width: parent.width - heading.width - 8; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
+                }
+            }
+            AccountEntrance {
+                index: 5
+                visible: view.loaded
+                Loader { width: parent.width; active: view.loaded; sourceComponent: AccountNicknameField { profile: profileModel } }
+                Item { width: 1; height: 6 }
+                Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("settingsAccountNicknameRules")
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 11
+                    color: AppColors.textMuted
+                }
+                Item { width: 1; height: 8 }
+                ActionTile {
+                    visible: profileModel.nameEffectsOffered
+                    icon: "auto_awesome"
+                    title: AppLocalizations.of.tr("nameEffectsTitle")
+                    subtitle: profileModel.nameEffectSubtitle
+                    onActivated: profileModel.openNameEffects()
+                }
+                ActionTile {
+                    visible: profileModel.wardrobeOffered
+                    icon: "local_florist"
+                    title: AppLocalizations.of.tr("wardrobeTitle")
+                    subtitle: profileModel.wardrobeSubtitle
+                    onActivated: profileModel.openWardrobe()
+                }
+            }
+            AccountEntrance {
+                index: 6
+                Rectangle {
+                    objectName: "readerCard"
+                    width: parent.width
+                    height: meta.implicitHeight + 28
+                    radius: 12
+                    color: AppColors.surface
+                    border.width: 0.5
+                    border.color: AppColors.hairline
+                    Column {
+                        id: meta
+                        x: 14
+                        y: 14
+                        width: parent.width - 28
+                        spacing: 8
+                        Item {
+                            width: parent.width
+                            height: 16
+                            Text { text: AppLocalizations.of.tr("settingsAccountReaderCard").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+                            Text { anchors.right: parent.right; text: "❦"; color: AppColors.accent }
+                        }
+                        MetaRow { label: AppLocalizations.of.tr("settingsAccountEmailLabel"); value: view.account ? view.account.memberEmail : "" }
+                        MetaRow { visible: profileModel.memberSince.length > 0; label: AppLocalizations.of.tr("settingsAccountMemberSince"); value: profileModel.memberSince }
+                        MetaRow { label: AppLocalizations.of.tr("settingsAccountMetaSync"); value: AppLocalizations.of.tr("settingsAccountSyncEnabled") }
+                    }
+                }
+            }
+            AccountEntrance {
+                index: 7
+                ActionTile {
+                    objectName: "signOutTile"
+                    icon: "logout"
+                    title: AppLocalizations.of.tr("settingsAccountSignOut")
+                    subtitle: AppLocalizations.of.tr("settingsAccountSignOutDescription")
+                    onActivated: view.signOutRequested()
+                }
+            }
+            AccountEntrance {
+                index: 8
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
+                    Text { id: danger; text: AppLocalizations.of.tr("settingsAccountDangerZone").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: "#C97B6B" }
+                    Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
+                }
+                Item { width: 1; height: 8 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("settingsAccountDeleteWarning")
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 12
+                    color: AppColors.textSecondary
+                }
+                Item { width: 1; height: 10 }
+                Rectangle {
+                    objectName: "deleteAccountButton"
+                    width: parent.width
+                    height: 46
+                    radius: 10
+                    color: "transparent"
+                    border.width: 1
+                    border.color: "#C97B6B"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: deleteText.text
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { name: "delete_outline"; size: 18; color: "#C97B6B"; anchors.verticalCenter: parent.verticalCenter }
+                        Text { id: deleteText; text: AppLocalizations.of.tr("settingsAccountDeleteAccount"); font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: "#C97B6B" }
+                    }
+                    TapHandler { onTapped: view.deleteRequested() }
+                }
+            }
+        }
+    }
+    AccountSaveBar {
+        shown: view.loaded && profileModel.dirty
+        saving: profileModel.saving
+        onSave: profileModel.save()
+        onRevert: profileModel.revert()
+    }
+}

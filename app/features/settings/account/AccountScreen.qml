@@ -1,0 +1,179 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.Settings.Account
+
+// "/account" and "/settings/account": the guest view (sign-in form and public profile) or the member view,
+// chosen by the account state; one loading dialog over every account operation and a persistent error bar.
+FloatingSubpageScaffold {
+    id: screen
+    objectName: "accountScreen"
+    property var args: ({})
+    title: AppLocalizations.of.tr("settingsAccountTitle")
+    path: "/settings/account"
+
+    AccountScreenModel {
+        id: accountModel
+        onErrorShown: (message) => errorBar.show(message)
+        onInfoShown: (message) => AppNotices.showText(message, 8000)
+        onSnackShown: (message) => AppNotices.showText(message)
+        onCodeSheetRequested: (email) => codeSheet.openFor(email)
+        onCoinRewardShown: (coins, title, message) => {
+            rewardDialog.title = title
+            rewardText.text = message
+            rewardDialog.open()
+        }
+        onLoadingChanged: loading.visible = accountModel.loadingShown
+    }
+    readonly property alias model: accountModel
+
+    Item {
+        anchors.fill: parent
+        BusyIndicator {
+            objectName: "accountSpinner"
+            anchors.centerIn: parent
+            visible: accountModel.body === "spinner"
+            running: visible
+            Material.accent: AppColors.accent
+        }
+        Column {
+            objectName: "accountErrorView"
+            visible: accountModel.body === "error"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 64, 420)
+            spacing: 12
+            AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#C97B6B" }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: accountModel.errorText
+                font.pixelSize: 12
+                color: AppColors.textMuted
+            }
+            AccountPrimaryButton {
+                width: 140
+                height: 40
+                anchors.horizontalCenter: parent.horizontalCenter
+                label: AppLocalizations.of.tr("commonRetry")
+                onPressed: accountModel.retry()
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: accountModel.body === "guest"
+            sourceComponent: AccountGuestView {
+                account: accountModel
+                notice: accountModel.notice
+                onForgotPassword: (email) => forgotSheet.openWith(email)
+                onMagicLink: (email) => magicSheet.openWith(email)
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: accountModel.body === "member"
+            sourceComponent: AccountMemberView {
+                account: accountModel
+                onSignOutRequested: signOutDialog.open()
+                onDeleteRequested: deleteSheet.openFor(accountModel.accountEmail)
+            }
+        }
+
+        // The persistent error bar: stays until its OK is pressed.
+        Rectangle {
+            id: errorBar
+            objectName: "errorBar"
+            property string message
+            function show(text) {
+                message = text
+                visible = true
+            }
+            visible: false
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+            width: Math.min(parent.width - 32, 560)
+            height: Math.max(48, errorText.implicitHeight + 24)
+            radius: 10
+            color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.92)
+            Text {
+                id: errorText
+                objectName: "errorBarText"
+                x: 16
+                width: parent.width - 32 - okButton.width
+                anchors.verticalCenter: parent.verticalCenter
+                text: errorBar.message
+                wrapMode: Text.Wrap
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                color: "white"
+            }
+            Text {
+                id: okButton
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("commonOk")
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: "white"
+                TapHandler { onTapped: errorBar.visible = false }
+            }
+        }
+    }
+
+    AccountLoadingDialog {
+        id: loading
+        title: accountModel.loadingTitle
+        subtitle: accountModel.loadingSubtitle
+        progress: accountModel.progressText
+        onClosed: accountModel.hideLoading()
+    }
+    AccountEmailSheet { id: magicSheet; kind: "magic"; account: accountModel; onSubmitted: (email) => accountModel.sendSignInEmail(email) }
+    AccountEmailSheet { id: forgotSheet; kind: "forgot"; account: accountModel; onSubmitted: (email) => accountModel.sendPasswordReset(email) }
+    AccountCodeSheet { id: codeSheet }
+    AccountDeleteSheet { id: deleteSheet; account: accountModel; onConfirmed: accountModel.deleteAccount() }
+
+    Dialog {
+        id: signOutDialog
+        objectName: "signOutDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(400, (parent ? parent.width : 400) - 48)
+        modal: true
+        Material.theme: AppTheme.materialTheme
+        Material.accent: AppColors.accent
+        title: AppLocalizations.of.tr("settingsAccountSignOutDialogTitle")
+        contentItem: Label {
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("settingsAccountSignOutDialogBody")
+            color: AppColors.textSecondary
+        }
+        footer: DialogButtonBox {
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                objectName: "signOutConfirm"
+                highlighted: true
+                text: AppLocalizations.of.tr("settingsAccountSignOut")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: accountModel.signOut()
+    }
+    Dialog {
+        id: rewardDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(400, (parent ? parent.width : 400) - 48)
+        modal: true
+        Material.theme: AppTheme.materialTheme
+        Material.accent: AppColors.accent
+        contentItem: Label { id: rewardText; wrapMode: Text.Wrap; color: AppColors.textSecondary }
+        standardButtons: Dialog.Ok
+    }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Settings.Prefs
+
+// "/settings/app-icon": the launcher icon in use and the nine choices. The appearance page offers it only where
+// the platform can switch icons; here a tap changes nothing.
+FloatingSubpageScaffold {
+    id: screen
+    property var args: ({})
+    title: AppLocalizations.of.tr("appIconTitle")
+    path: "/settings/app-icon"
+
+    AppIconPage { id: icons }
+
+    component IconImage: Rectangle {
+        property string iconId
+        property real size: 60
+        width: size
+        height: size
+        radius: size * 0.2237
+        color: AppColors.accentDim
+        Text { anchors.centerIn: parent; text: "V"; font.family: AppTheme.serifFamily; font.pixelSize: parent.size * 0.5; color: AppColors.accent }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.height + 32
+        clip: true
+        Column {
+            id: column
+            width: parent.width
+            topPadding: 16
+            spacing: 8
+            IconImage { objectName: "appIconHero"; anchors.horizontalCenter: parent.horizontalCenter; size: 104; iconId: icons.currentId }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: icons.currentLabel; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 24; color: AppColors.text }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("appIconOnHomeScreen"); font.pixelSize: 13; color: AppColors.textMuted }
+            Item { width: 1; height: 16 }
+            Grid {
+                x: 16
+                width: parent.width - 32
+                columns: 3
+                spacing: 12
+                Repeater {
+                    model: icons.options
+                    Rectangle {
+                        required property var modelData
+                        width: (parent.width - 24) / 3
+                        height: width / 0.92
+                        radius: 16
+                        color: modelData.inUse ? AppColors.accentDim : AppColors.surfaceRaised
+                        border.width: modelData.inUse ? 1.5 : 0.5
+                        border.color: modelData.inUse ? AppColors.accent : AppColors.hairline
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.inUse ? AppLocalizations.of.tr("appIconInUseSemantics", modelData.label) : modelData.label
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 8
+                            IconImage { anchors.horizontalCenter: parent.horizontalCenter; iconId: modelData.id }
+                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; font.pixelSize: 12; color: modelData.inUse ? AppColors.accentText : AppColors.textSecondary }
+                        }
+                        TapHandler { onTapped: icons.pick(modelData.id) }
+                    }
+                }
+            }
+        }
+    }
+}

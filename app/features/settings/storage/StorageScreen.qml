@@ -1,0 +1,262 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.Settings.Storage
+
+// "/settings/storage": how much the stored content takes, split by kind, every item with its clear button, and
+// clear all. Pulling down at the top scans again.
+FloatingSubpageScaffold {
+    id: screen
+    objectName: "storageScreen"
+    property var args: ({})
+    title: AppLocalizations.of.tr("settingsStorageTitle")
+    path: "/settings/storage"
+    actions: [
+        Button {
+            objectName: "clearAllButton"
+            visible: storage.status === "data" && storage.items.length > 0
+            flat: true
+            contentItem: Text { text: AppLocalizations.of.tr("settingsStorageClearAll"); color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
+            onClicked: clearAllDialog.open()
+        }
+    ]
+
+    StorageScreenModel {
+        id: storage
+        onFreed: (message) => AppNotices.showText(message, 2000)
+    }
+    property int pendingIndex: -1
+    property var sheetItem: null
+    property string sheetFamily: ""
+
+    BusyIndicator {
+        objectName: "storageSpinner"
+        anchors.centerIn: parent
+        visible: storage.status === "loading"
+        running: visible
+        Material.accent: AppColors.accent
+    }
+
+    Flickable {
+        id: flick
+        objectName: "storageList"
+        anchors.fill: parent
+        visible: storage.status !== "loading"
+        contentHeight: column.height + 32
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+        onDragEnded: if (contentY < -64) storage.refresh()
+
+        Column {
+            id: column
+            width: flick.width
+
+            // Read error: pull down to retry.
+            Column {
+                objectName: "storageError"
+                visible: storage.status === "error"
+                width: parent.width
+                topPadding: 120
+                spacing: 8
+                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#C97B6B" }
+                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageReadError"); font.pixelSize: 15; color: AppColors.text }
+                Text { x: 24; width: parent.width - 48; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: storage.errorText; font.pixelSize: 12; color: AppColors.textSecondary }
+                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStoragePullToRetry"); font.pixelSize: 12; color: AppColors.textMuted }
+            }
+
+            Rectangle {
+                objectName: "storageSummary"
+                visible: storage.status === "data"
+                x: 16
+                width: parent.width - 32
+                height: visible ? summaryColumn.implicitHeight + 32 : 0
+                radius: 14
+                color: AppColors.surface
+                border.width: 0.5
+                border.color: AppColors.hairline
+                Column {
+                    id: summaryColumn
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    Row {
+                        spacing: 12
+                        AppIcon { name: "storage"; size: 26; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                        Column {
+                            Text { objectName: "storageTotal"; text: storage.summary.total || ""; font.family: AppTheme.monoFamily; font.pixelSize: 28; color: AppColors.text }
+                            Text { objectName: "storageLine"; text: storage.summary.line || ""; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+                        }
+                    }
+                    Row {
+                        objectName: "breakdownBar"
+                        visible: (storage.summary.segments || []).length > 0
+                        width: parent.width
+                        height: visible ? 6 : 0
+                        readonly property real weights: {
+                            let s = 0
+                            for (const seg of (storage.summary.segments || [])) s += seg.weight
+                            return Math.max(1, s)
+                        }
+                        Repeater {
+                            model: storage.summary.segments || []
+                            Rectangle {
+                                required property var modelData
+                                width: parent.width * modelData.weight / parent.weights
+                                height: 6
+                                radius: 3
+                                color: modelData.color === "accent" ? AppColors.accent : modelData.color
+                            }
+                        }
+                    }
+                    Flow {
+                        visible: (storage.summary.segments || []).length > 0
+                        width: parent.width
+                        spacing: 14
+                        Repeater {
+                            model: storage.summary.segments || []
+                            Row {
+                                required property var modelData
+                                spacing: 6
+                                Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: modelData.color === "accent" ? AppColors.accent : modelData.color }
+                                Text { text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
+                            }
+                        }
+                    }
+                }
+            }
+            Item { width: 1; height: 12 }
+            Column {
+                objectName: "storageEmpty"
+                visible: storage.status === "data" && storage.items.length === 0
+                width: parent.width
+                topPadding: 32
+                spacing: 6
+                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "storage"; size: 36; color: AppColors.textMuted }
+                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptyTitle"); font.pixelSize: 15; color: AppColors.text }
+                Text { x: 24; width: parent.width - 48; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptySubtitle"); font.pixelSize: 12; color: AppColors.textSecondary }
+            }
+            Repeater {
+                model: storage.status === "data" ? storage.items : []
+                StorageTile {
+                    required property var modelData
+                    required property int index
+                    objectName: "storageTile" + index
+                    item: modelData
+                    onClearRequested: {
+                        screen.pendingIndex = index
+                        clearDialog.title = modelData.dialogTitle
+                        clearBody.text = modelData.dialogBody
+                        clearConfirm.text = modelData.action
+                        clearDialog.open()
+                    }
+                    onTranslationsRequested: {
+                        screen.sheetFamily = modelData.family
+                        aiSheet.open()
+                    }
+                }
+            }
+        }
+    }
+
+    component ConfirmDialog: Dialog {
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, (parent ? parent.width : 420) - 48)
+        modal: true
+        Material.theme: AppTheme.materialTheme
+        Material.accent: AppColors.accent
+    }
+    ConfirmDialog {
+        id: clearDialog
+        objectName: "clearItemDialog"
+        contentItem: Label { id: clearBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
+        footer: DialogButtonBox {
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { id: clearConfirm; objectName: "clearItemConfirm"; flat: true; Material.foreground: "#C97B6B"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: storage.clearItem(screen.pendingIndex)
+    }
+    ConfirmDialog {
+        id: clearAllDialog
+        objectName: "clearAllDialog"
+        title: AppLocalizations.of.tr("settingsStorageClearAllDialogTitle")
+        contentItem: Label {
+            wrapMode: Text.Wrap
+            color: AppColors.textSecondary
+            text: storage.hasLocalBooks ? AppLocalizations.of.tr("settingsStorageClearAllBodyWithLocal")
+                                        : AppLocalizations.of.tr("settingsStorageClearAllBody")
+        }
+        footer: DialogButtonBox {
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "clearAllConfirm"; flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("settingsStorageClear"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: storage.clearAll()
+    }
+    property string pendingLanguage: ""
+    ConfirmDialog {
+        id: aiDeleteDialog
+        contentItem: Label { id: aiDeleteBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
+        footer: DialogButtonBox {
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: storage.deleteTranslations(screen.sheetFamily, screen.pendingLanguage)
+    }
+    AdaptiveSheet {
+        id: aiSheet
+        objectName: "aiTranslationsSheet"
+        sheetContent: Component {
+            Column {
+                // The item of the same novel or book in the latest list; none once it is gone.
+                readonly property var shown: {
+                    for (const it of storage.items)
+                        if (it.family === screen.sheetFamily)
+                            return it
+                    return null
+                }
+                padding: 20
+                spacing: 8
+                width: parent ? parent.width : 0
+                Text { text: AppLocalizations.of.tr("settingsStorageAiTranslationsTitle"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
+                Text { width: parent.width - 40; text: parent.shown ? parent.shown.title : ""; elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textSecondary }
+                Repeater {
+                    model: parent.shown ? parent.shown.languages : []
+                    Item {
+                        required property var modelData
+                        width: parent.width - 40
+                        height: 52
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            Text { text: "🌐  " + modelData.code; font.pixelSize: 14; color: AppColors.text }
+                            Text { text: modelData.subtitle; font.pixelSize: 12; color: AppColors.textSecondary }
+                        }
+                        Button {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            flat: true
+                            contentItem: Text { text: AppLocalizations.of.tr("commonDelete"); color: "#C97B6B"; font.pixelSize: 13 }
+                            onClicked: {
+                                screen.pendingLanguage = modelData.code
+                                aiDeleteDialog.title = modelData.deleteTitle
+                                aiDeleteBody.text = modelData.deleteBody
+                                aiDeleteDialog.open()
+                            }
+                        }
+                    }
+                }
+                Text {
+                    visible: !parent.shown || parent.shown.languages.length === 0
+                    text: AppLocalizations.of.tr("settingsStorageAiTranslationsEmpty")
+                    font.pixelSize: 13
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+    }
+}

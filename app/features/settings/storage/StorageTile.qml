@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+
+// One storage item: its icon, title with badge, the count and size line, and the clear (or remove) button.
+// A tile whose item has AI translations opens the translations sheet when tapped.
+Rectangle {
+    id: tile
+    property var item: ({})
+    signal clearRequested()
+    signal translationsRequested()
+    readonly property color tint: item.destructive ? "#C97B6B" : AppColors.accent
+    width: parent ? parent.width : 0
+    height: 68
+    color: "transparent"
+    Accessible.role: Accessible.Button
+    Accessible.name: item.title + ", " + item.subtitle
+
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle {
+        id: leading
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: 36
+        height: 48
+        radius: 8
+        color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.12)
+        clip: true
+        AppIcon { anchors.centerIn: parent; name: tile.item.icon || "folder"; size: 18; color: tile.tint }
+        Image {
+            anchors.fill: parent
+            visible: status === Image.Ready
+            source: tile.item.cover || ""
+            fillMode: Image.PreserveAspectCrop
+            sourceSize.width: 120
+            asynchronous: true
+        }
+    }
+    Column {
+        x: leading.x + leading.width + 14
+        width: parent.width - x - action.width - 24
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+        Row {
+            width: parent.width
+            spacing: 6
+            Text {
+                id: titleText
+                width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
+                text: tile.item.title || ""
+                elide: Text.ElideRight
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: AppColors.text
+            }
+            Rectangle {
+                id: badge
+                visible: (tile.item.badge || "").length > 0
+                anchors.verticalCenter: titleText.verticalCenter
+                width: badgeText.implicitWidth + 12
+                height: badgeText.implicitHeight + 4
+                radius: 4
+                color: AppColors.surfaceRaised
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: tile.item.badge || ""
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 9
+                    font.bold: true
+                    font.letterSpacing: 0.5
+                    color: tile.item.destructive ? "#C97B6B" : AppColors.textSecondary
+                }
+            }
+        }
+        Text {
+            objectName: "tileSubtitle"
+            width: parent.width
+            text: tile.item.subtitle || ""
+            elide: Text.ElideRight
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            color: AppColors.textSecondary
+        }
+    }
+    Button {
+        id: action
+        objectName: "tileAction"
+        visible: tile.item.clearable !== false
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        flat: true
+        text: tile.item.action || ""
+        palette.buttonText: "#C97B6B"
+        contentItem: Text { text: action.text; color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
+        onClicked: tile.clearRequested()
+    }
+    TapHandler {
+        enabled: (tile.item.languages || []).length > 0
+        onTapped: tile.translationsRequested()
+    }
+}

@@ -1,0 +1,211 @@
+#include "features/settings/storage/storage_scan.h"
+
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+const QRegularExpression &aiSideFile()
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d+)\\.ai\\.(.+)\\.txt$"));
+    return re;
+}
+
+struct Totals {
+    qint64 bytes = 0;
+    int count = 0;
+};
+
+// Every regular file below `dir`, links neither followed nor counted.
+template <class Visit>
+void walkFiles(const QString &dir, Visit visit)
+{
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        visit(info);
+    }
+}
+
+bool isRealDir(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+QMap<QString, StorageAiTotals> aiTotals(const QString &chaptersRoot, const QString &familyKey)
+{
+    return ChapterStorage::scanAiFilesIn(chaptersRoot, familyKey);
+}
+
+qint64 sumAi(const QMap<QString, StorageAiTotals> &ai)
+{
+    qint64 sum = 0;
+    for (const StorageAiTotals &t : ai)
+        sum += t.bytes;
+    return sum;
+}
+
+} // namespace
+
+qint64 StorageItem::aiBytes() const
+{
+    return sumAi(aiByLang);
+}
+
+QString formatStorageBytes(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QLatin1Char('B');
+    if (bytes < 1048576)
+        return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral("KB");
+    return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral("MB");
+}
+
+QString storageFamilyKey(const StorageItem &item)
+{
+    switch (item.kind) {
+    case StorageItem::Kind::novel: return item.key;
+    case StorageItem::Kind::book: return QStringLiteral("book:") + item.key;
+    default: return {};
+    }
+}
+
+bool isKeptLocalNovel(const QString &novelKey)
+{
+    return novelKey.startsWith(QLatin1String("local:")) && novelKey != QLatin1String("local:welcome");
+}
+
+QStringList storageTempTargets(const QString &tempDir, const QString &supportDir, const QString &booksRoot)
+{
+    QStringList files;
+    for (const QString &dir : {tempDir + QStringLiteral("/tts_offline_synth"), supportDir + QStringLiteral("/tts_downloads")}) {
+        if (isRealDir(dir))
+            walkFiles(dir, [&](const QFileInfo &info) { files << info.filePath(); });
+    }
+    if (isRealDir(booksRoot)) {
+        const QFileInfoList entries =
+            QDir(booksRoot).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            if (entry.fileName().startsWith(QLatin1String(".tmp-import-")) && entry.fileName().endsWith(QLatin1String(".epub")))
+                files << entry.filePath();
+        }
+    }
+    const QFileInfo recap(tempDir + QStringLiteral("/velmora_reading_recap.png"));
+    if (recap.isFile() && !recap.isSymLink())
+        files << recap.filePath();
+    return files;
+}
+
+QList<StorageItem> scanStorage(const StorageScanInput &input)
+{
+    QList<StorageItem> items;
+    for (const StorageNovelRow &row : input.novels) {
+        if (row.key.isEmpty())
+            continue;
+        Totals chapters;
+        const QString dir = input.chaptersRoot + QLatin1Char('/') + AppPaths::dirName(row.key);
+        if (isRealDir(dir)) {
+            const QFileInfoList entries =
+                QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
+            for (const QFileInfo &entry : entries) {
+                const QString name = entry.fileName();
+                if (!name.endsWith(QLatin1String(".txt")) || aiSideFile().match(name).hasMatch())
+                    continue;
+                const qint64 size = entry.size();
+                if (size < 0)
+                    continue;
+                chapters.bytes += size;
+                chapters.count += 1;
+            }
+        }
+        StorageItem item;
+        item.aiByLang = aiTotals(input.chaptersRoot, row.key);
+        item.bytes = chapters.bytes + item.aiBytes();
+        if (item.bytes < 1)
+            continue;
+        item.kind = StorageItem::Kind::novel;
+        item.count = chapters.count;
+        item.title = row.title;
+        item.key = row.key;
+        item.coverUrl = row.coverUrl;
+        item.cdnCoverUrl = row.cdnCoverUrl;
+        items << item;
+    }
+    for (const StorageBookRow &row : input.books) {
+        if (row.key.isEmpty())
+            continue;
+        Totals files;
+        const QString dir = input.booksRoot + QLatin1Char('/') + AppPaths::dirName(row.key);
+        if (isRealDir(dir)) {
+            walkFiles(dir, [&](const QFileInfo &info) {
+                const qint64 size = info.size();
+                if (size < 0)
+                    return;
+                files.bytes += size;
+                if (info.fileName().endsWith(QLatin1String(".txt")))
+                    files.count += 1;
+            });
+        }
+        StorageItem item;
+        item.aiByLang = aiTotals(input.chaptersRoot, QStringLiteral("book:") + row.key);
+        item.bytes = files.bytes + item.aiBytes();
+        if (item.bytes < 1)
+            continue;
+        item.kind = StorageItem::Kind::book;
+        item.count = files.count;
+        item.title = row.customTitle.trimmed().isEmpty() ? row.title : row.customTitle.trimmed();
+        item.key = row.key;
+        item.format = row.format;
+        item.source = row.source;
+        item.coverUrl = row.coverUrl;
+        item.customCoverPath = row.customCoverPath;
+        items << item;
+    }
+    if (!input.imageCacheDir.isEmpty() && isRealDir(input.imageCacheDir)) {
+        Totals images;
+        walkFiles(input.imageCacheDir, [&](const QFileInfo &info) {
+            const qint64 size = info.size();
+            if (size < 0)
+                return;
+            images.bytes += size;
+            images.count += 1;
+        });
+        if (images.bytes != 0) {
+            StorageItem item;
+            item.kind = StorageItem::Kind::imageCache;
+            item.title = QStringLiteral("Image cache");
+            item.bytes = images.bytes;
+            item.count = images.count;
+            items << item;
+        }
+    }
+    Totals temp;
+    for (const QString &path : storageTempTargets(input.tempDir, input.supportDir, input.booksRoot)) {
+        const qint64 size = QFileInfo(path).size();
+        if (size < 0)
+            continue;
+        temp.bytes += size;
+        temp.count += 1;
+    }
+    if (temp.bytes != 0) {
+        StorageItem item;
+        item.kind = StorageItem::Kind::tempFiles;
+        item.title = QStringLiteral("Temporary files");
+        item.bytes = temp.bytes;
+        item.count = temp.count;
+        items << item;
+    }
+    std::sort(items.begin(), items.end(), [](const StorageItem &a, const StorageItem &b) { return a.bytes > b.bytes; });
+    return items;
+}

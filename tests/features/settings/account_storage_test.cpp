@@ -1,0 +1,510 @@
+// The account screen's rules and flows (over fake account and profile services), the storage scan and clears over
+// a small data folder, the reader preferences page's choice rules and the launcher icon's absent state.
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/sql_connection.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "features/auth/domain/auth_actions.h"
+#include "features/reader/domain/reader_fonts.h"
+#include "features/reader/presentation/sheets/settings_sheet_rules.h"
+#include "features/settings/account/account_models.h"
+#include "features/settings/account/account_rules.h"
+#include "features/settings/prefs/app_icon.h"
+#include "features/settings/prefs/reader_prefs_page.h"
+#include "features/settings/seams/community_profile.h"
+#include "features/settings/storage/storage_notifier.h"
+#include "support/fake_clock.h"
+#include "features/settings/account_states.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void writeFile(const QString &path, int bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(QByteArray(bytes, 'x'));
+}
+
+// Records what the screen sends; answers with the failure the test sets, after `delay` when one is set.
+class FakeAuth : public AuthActions
+{
+public:
+    QString email;
+    QString password;
+    QString code;
+    int signIns = 0;
+    std::optional<AuthError> answer;
+    int coins = 0;
+    std::chrono::milliseconds delay{0};
+    bool serviceInstalled() const override { return true; }
+    QCoro::Task<std::optional<AuthError>> signIn(QString e, QString p) override
+    {
+        ++signIns;
+        email = e;
+        password = p;
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay);
+        co_return answer;
+    }
+    QCoro::Task<RegisterOutcome> registerAccount(QString e, QString p, Progress progress) override
+    {
+        email = e;
+        password = p;
+        progress(3, 10);
+        co_return RegisterOutcome{answer, coins};
+    }
+    QCoro::Task<std::optional<AuthError>> sendMagicLink(QString e) override
+    {
+        email = e;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<AuthError>> signInWithEmailCode(QString c, QString e) override
+    {
+        code = c;
+        email = e;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<AuthError>> deleteAccount() override { co_return answer; }
+};
+
+class FakeProfile : public CommunityProfileSource
+{
+public:
+    CommunityProfile stored;
+    QList<std::pair<std::optional<QString>, std::optional<QString>>> saves;
+    std::optional<QString> picked;
+    std::optional<ProfileSaveError> failure;
+    Status status() const override { return Status::loaded; }
+    CommunityProfile profile() const override { return stored; }
+    QCoro::Task<std::optional<ProfileSaveError>> save(std::optional<QString> emoji, std::optional<QString> nickname) override
+    {
+        saves << std::make_pair(emoji, nickname);
+        co_return failure;
+    }
+    QCoro::Task<std::optional<QString>> pickAvatar(QString) override { co_return picked; }
+};
+
+struct AccountFixture : ::testing::Test {
+    ScopedAppScope scope;
+    FakeAuth *auth = nullptr;
+    FakeProfile *profile = nullptr;
+    FakeClock *clock = nullptr;
+    void SetUp() override
+    {
+        auto a = std::make_unique<FakeAuth>();
+        auth = a.get();
+        scope.scope().set<AuthActions>(std::move(a));
+        auto p = std::make_unique<FakeProfile>();
+        profile = p.get();
+        scope.scope().set<CommunityProfileSource>(std::move(p));
+        auto c = std::make_unique<FakeClock>();
+        clock = c.get();
+        scope.scope().set<Clock>(std::move(c));
+        AccountStateSource::instance().setState(loadedState(true));
+    }
+};
+
+} // namespace
+
+TEST(AccountRules, FieldAndSheetChecks)
+{
+    EXPECT_EQ(AccountRules::emailFieldError(QStringLiteral("ab")), QStringLiteral("Enter a valid email"));
+    EXPECT_TRUE(AccountRules::emailFieldError(QStringLiteral("x@")).isEmpty()) << "any at-sign passes";
+    EXPECT_EQ(AccountRules::passwordFieldError(QStringLiteral("12345")), QStringLiteral("Min. 6 characters"));
+    EXPECT_TRUE(AccountRules::passwordFieldError(QStringLiteral("  34 6")).isEmpty());
+
+    const std::pair<const char *, bool> shapes[] = {{"a@b.", false}, {"a@b.c", true}, {"  a@b.c  ", true},
+                                                    {"ab.cd", false}, {"abc@d", false}};
+    for (const auto &[text, valid] : shapes)
+        EXPECT_EQ(AccountRules::emailShapeValid(QLatin1String(text)), valid) << text;
+
+    EXPECT_EQ(AccountRules::codeDigits(QStringLiteral("12a-3 45")), QStringLiteral("12345"));
+    EXPECT_EQ(AccountRules::codeDigits(QStringLiteral("12345678901")), QStringLiteral("1234567890"));
+    const std::pair<const char *, bool> codes[] = {{"12345", false}, {"123456", true}, {"1234567890", true}};
+    for (const auto &[code, valid] : codes)
+        EXPECT_EQ(AccountRules::codeValid(QLatin1String(code)), valid) << code;
+    EXPECT_EQ(AccountRules::resendLabel(60), QStringLiteral("Send a new code in 60s"));
+    EXPECT_EQ(AccountRules::resendLabel(0), QStringLiteral("Send a new code"));
+    EXPECT_EQ(AccountRules::progressText(3, 10), QStringLiteral("3 / 10"));
+    EXPECT_TRUE(AccountRules::progressText(3, 0).isEmpty());
+}
+
+TEST(AccountRules, DeletionConfirmation)
+{
+    const QString email = QStringLiteral("reader@example.com");
+    EXPECT_TRUE(AccountRules::deleteMatches(QStringLiteral("  READER@Example.com "), email));
+    EXPECT_FALSE(AccountRules::deleteMatches(QStringLiteral("reader@example.con"), email));
+    // Without an e-mail the expected text is the word the sheet names, never the empty text.
+    EXPECT_FALSE(AccountRules::deleteMatches(QString(), QString()));
+    EXPECT_FALSE(AccountRules::deleteMatches(QStringLiteral("   "), QString()));
+    EXPECT_TRUE(AccountRules::deleteMatches(QStringLiteral(" delete "), QString()));
+    EXPECT_EQ(AccountRules::deleteExpected(QString()), QStringLiteral("DELETE"));
+    EXPECT_EQ(AccountRules::deleteDisplayEmail(QString()), QStringLiteral("your account"));
+}
+
+TEST(AccountRules, FailureTexts)
+{
+    EXPECT_EQ(authOrGenericErrorMessage(AuthError::failure(AuthFailureCode::unknown)), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(authOrGenericErrorMessage(AuthError::other(QStringLiteral("socket closed"))), QStringLiteral("Error: socket closed"));
+    EXPECT_EQ(authOrGenericErrorMessage(AuthError::failure(AuthFailureCode::networkTimeout)),
+              QStringLiteral("Request timed out. Check your connection and try again."));
+}
+
+TEST(AccountRules, ProfileSaveNicknameAndLook)
+{
+    const QString book = QStringLiteral("\U0001F4D6");
+    struct Case {
+        CommunityProfile stored;
+        QString nickname;
+        QString emoji;
+        std::optional<QString> sendsEmoji;
+        std::optional<QString> sendsNickname;
+    } cases[] = {
+        {{QStringLiteral("lin"), QStringLiteral("🦊"), QDateTime(), QString()}, QStringLiteral("lin"), QStringLiteral("🐼"), QStringLiteral("🐼"), std::nullopt},
+        {{QStringLiteral("lin"), QStringLiteral("🦊"), QDateTime(), QString()}, QStringLiteral(" mei "), QStringLiteral("🦊"), std::nullopt, QStringLiteral("mei")},
+        {{QStringLiteral("lin"), QString(), QDateTime(), QString()}, QStringLiteral("mei"), book, book, QStringLiteral("mei")},
+    };
+    for (const Case &c : cases) {
+        const auto [emoji, nickname] = AccountRules::profileSaveArgs(c.nickname, c.emoji, c.stored);
+        EXPECT_EQ(emoji, c.sendsEmoji) << c.nickname.toStdString();
+        EXPECT_EQ(nickname, c.sendsNickname) << c.nickname.toStdString();
+    }
+    EXPECT_FALSE(AccountRules::profileDirty(QStringLiteral(" lin  "), QStringLiteral("lin"), book, book));
+
+    EXPECT_EQ(validateNickname(QStringLiteral("ab")), QStringLiteral("At least 3 characters"));
+    EXPECT_EQ(validateNickname(QString(33, QLatin1Char('a'))), QStringLiteral("Max 32 characters"));
+    EXPECT_EQ(validateNickname(QStringLiteral("a b c")), QStringLiteral("Letters, digits, \"_\" or \"-\" only"));
+    EXPECT_EQ(validateNickname(QStringLiteral(" 読書_家-9 ")), std::nullopt);
+
+    EXPECT_EQ(AccountRules::entranceDelayMs(0), 0);
+    EXPECT_EQ(AccountRules::entranceDelayMs(1), 70);
+    EXPECT_EQ(AccountRules::entranceDelayMs(2), 140);
+    EXPECT_EQ(AccountRules::kEntranceMs, 480);
+    const std::tuple<double, double, double> sizes[] = {{112, 33.6, 2.688}, {76, 22.8, 1.824}};
+    for (const auto &[size, badge, ring] : sizes) {
+        EXPECT_NEAR(AccountRules::heroMetrics(size).badge, badge, 1e-9);
+        EXPECT_NEAR(AccountRules::heroMetrics(size).ring, ring, 1e-9);
+    }
+    EXPECT_EQ(AccountRules::formatMemberSince(QDateTime(QDate(2024, 3, 14), QTime(12, 0))), QStringLiteral("Mar 2024"));
+}
+
+TEST_F(AccountFixture, SignInSendsTheTrimmedEmailAndShowsOneDialog)
+{
+    AccountScreenModel screen;
+    QSignalSpy errors(&screen, &AccountScreenModel::errorShown);
+    EXPECT_FALSE(screen.submit(QStringLiteral("nobody"), QStringLiteral("secret1")));
+    EXPECT_EQ(auth->signIns, 0) << "an invalid form sends nothing";
+    EXPECT_FALSE(screen.loadingShown());
+
+    auth->answer = AuthError::failure(AuthFailureCode::unknown);
+    ASSERT_TRUE(screen.submit(QStringLiteral("  reader@example.com "), QStringLiteral(" pass word ")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 1; }, 2000));
+    EXPECT_EQ(auth->email, QStringLiteral("reader@example.com"));
+    EXPECT_EQ(auth->password, QStringLiteral(" pass word ")) << "the password goes as typed";
+    EXPECT_EQ(errors.first().first().toString(), QStringLiteral("Something went wrong"));
+    EXPECT_FALSE(screen.loadingShown());
+    EXPECT_FALSE(screen.busy());
+
+    auth->answer = AuthError::other(QStringLiteral("boom"));
+    screen.submit(QStringLiteral("reader@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 2000));
+    EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Error: boom"));
+
+    // One dialog at a time; a close without an open changes nothing.
+    QSignalSpy loading(&screen, &AccountScreenModel::loadingChanged);
+    screen.showLoading(QStringLiteral("A"), QStringLiteral("a."));
+    screen.showLoading(QStringLiteral("B"), QStringLiteral("b."));
+    EXPECT_EQ(screen.loadingTitle(), QStringLiteral("A"));
+    EXPECT_EQ(loading.size(), 1);
+    screen.reportProgress(3, 10);
+    EXPECT_EQ(screen.progressText(), QStringLiteral("3 / 10"));
+    screen.hideLoading();
+    screen.hideLoading();
+    EXPECT_FALSE(screen.loadingShown());
+    EXPECT_EQ(loading.size(), 3);
+}
+
+TEST_F(AccountFixture, ResultsAfterTheScreenClosedAreDropped)
+{
+    auth->delay = 50ms;
+    auto screen = std::make_unique<AccountScreenModel>();
+    QSignalSpy errors(screen.get(), &AccountScreenModel::errorShown);
+    auth->answer = AuthError::failure(AuthFailureCode::rateLimited);
+    screen->submit(QStringLiteral("reader@example.com"), QStringLiteral("secret1"));
+    EXPECT_TRUE(screen->loadingShown());
+    screen.reset();
+    QTest::qWait(150);
+    EXPECT_EQ(auth->signIns, 1);
+    EXPECT_EQ(errors.size(), 0);
+}
+
+TEST_F(AccountFixture, SignUpBonusAndDeletionFailure)
+{
+    AccountScreenModel screen;
+    QSignalSpy rewards(&screen, &AccountScreenModel::coinRewardShown);
+    QSignalSpy errors(&screen, &AccountScreenModel::errorShown);
+    screen.setRegisterMode(true);
+    auth->coins = 0;
+    screen.submit(QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+    QTest::qWait(50);
+    EXPECT_EQ(rewards.size(), 0) << "no bonus, no popup";
+    auth->coins = 25;
+    screen.submit(QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rewards.size() == 1; }, 2000));
+    EXPECT_EQ(rewards.first().at(1).toString(), QStringLiteral("Welcome aboard!"));
+    EXPECT_TRUE(rewards.first().at(2).toString().contains(QStringLiteral("25")));
+
+    auth->answer = AuthError::failure(AuthFailureCode::networkTimeout);
+    screen.deleteAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 1; }, 2000));
+    EXPECT_EQ(errors.first().first().toString(),
+              QStringLiteral("Could not delete account: Request timed out. Check your connection and try again."));
+    auth->answer = AuthError::other(QStringLiteral("HTTP 500"));
+    screen.deleteAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 2000));
+    EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Could not delete account: HTTP 500"));
+}
+
+TEST_F(AccountFixture, CodeSheetCountsDownAndResends)
+{
+    EmailCodeSheetModel sheet;
+    sheet.setEmail(QStringLiteral("reader@example.com"));
+    sheet.start();
+    EXPECT_EQ(sheet.resendLabel(), QStringLiteral("Send a new code in 60s"));
+    EXPECT_FALSE(sheet.canResend());
+    clock->advance(1000ms);
+    EXPECT_EQ(sheet.resendLabel(), QStringLiteral("Send a new code in 59s"));
+    clock->advance(59000ms);
+    EXPECT_EQ(sheet.resendLabel(), QStringLiteral("Send a new code"));
+    EXPECT_TRUE(sheet.canResend());
+
+    EXPECT_EQ(sheet.setCode(QStringLiteral("12-34")), QStringLiteral("1234"));
+    EXPECT_FALSE(sheet.canVerify());
+    sheet.setCode(QStringLiteral("123456"));
+    sheet.resend();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.resending(); }, 2000));
+    EXPECT_EQ(sheet.info(), QStringLiteral("A new code is on its way."));
+    EXPECT_TRUE(sheet.code().isEmpty());
+    EXPECT_EQ(sheet.secondsLeft(), 60);
+
+    // A sign-in by the link in the e-mail closes the sheet; the same account again does not.
+    QSignalSpy finished(&sheet, &EmailCodeSheetModel::finished);
+    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1")));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.first().first().toBool());
+}
+
+TEST_F(AccountFixture, ProfileEditsValidateShakeAndSendOnlyWhatChanged)
+{
+    profile->stored = CommunityProfile{QStringLiteral("lin"), QString(), QDateTime(), QString()};
+    ProfileEditModel edit;
+    edit.setMember(true);
+    EXPECT_EQ(edit.chosenEmoji(), QStringLiteral("\U0001F4D6"));
+    QSignalSpy shakes(&edit, &ProfileEditModel::shake);
+    edit.setNickname(QStringLiteral("ab"));
+    edit.save();
+    EXPECT_EQ(edit.nicknameError(), QStringLiteral("At least 3 characters"));
+    EXPECT_EQ(shakes.size(), 1);
+    EXPECT_TRUE(profile->saves.isEmpty()) << "nothing is sent";
+    edit.save();
+    EXPECT_EQ(shakes.size(), 1) << "the same message does not shake again";
+    edit.setNickname(QString(40, QLatin1Char('a')));
+    EXPECT_EQ(edit.nickname().size(), 32) << "no 33rd character";
+    EXPECT_TRUE(edit.nicknameError().isEmpty());
+
+    edit.setNickname(QStringLiteral("lin"));
+    EXPECT_FALSE(edit.dirty());
+    profile->picked = QStringLiteral("🦊");
+    edit.pickAvatar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.dirty(); }, 2000));
+    edit.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return profile->saves.size() == 1; }, 2000));
+    EXPECT_EQ(profile->saves.first().first, QStringLiteral("🦊"));
+    EXPECT_EQ(profile->saves.first().second, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.justSaved(); }, 2000));
+    clock->advance(1600ms);
+    EXPECT_FALSE(edit.justSaved());
+
+    profile->failure = ProfileSaveError{ProfileSaveError::nicknameTaken, {}};
+    edit.setNickname(QStringLiteral("taken"));
+    edit.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit.nicknameError().isEmpty(); }, 2000));
+    EXPECT_EQ(edit.nicknameError(), QStringLiteral("That nickname is already taken."));
+    EXPECT_TRUE(edit.dirty()) << "the edits survive for another try";
+}
+
+TEST(StorageScan, WhatCountsAndWhatNot)
+{
+    QTemporaryDir root;
+    StorageScanInput in;
+    in.chaptersRoot = root.filePath(QStringLiteral("chapters"));
+    in.booksRoot = root.filePath(QStringLiteral("books"));
+    in.imageCacheDir = root.filePath(QStringLiteral("images"));
+    in.tempDir = root.filePath(QStringLiteral("tmp"));
+    in.supportDir = root.path();
+    // A novel with chapters and a meta file; one with AI side files only; one with nothing.
+    writeFile(in.chaptersRoot + QStringLiteral("/src_a/0.txt"), 100);
+    writeFile(in.chaptersRoot + QStringLiteral("/src_a/1.txt"), 50);
+    writeFile(in.chaptersRoot + QStringLiteral("/src_a/meta.json"), 999);
+    writeFile(in.chaptersRoot + QStringLiteral("/src_b/3.ai.de.txt"), 40);
+    writeFile(in.chaptersRoot + QStringLiteral("/src_b/4.ai.de.txt"), 2);
+    in.novels = {{QStringLiteral("src:a"), QStringLiteral("A"), {}, {}}, {QStringLiteral("src:b"), QStringLiteral("B"), {}, {}},
+                 {QStringLiteral("src:c"), QStringLiteral("C"), {}, {}}};
+    // An audiobook without text, a book with a blank custom title.
+    writeFile(in.booksRoot + QStringLiteral("/audio/track.mp3"), 300);
+    writeFile(in.booksRoot + QStringLiteral("/audio/cover.jpg"), 20);
+    writeFile(in.booksRoot + QStringLiteral("/text/sections/0.txt"), 10);
+    writeFile(in.booksRoot + QStringLiteral("/text/meta.json"), 5);
+    in.books = {{QStringLiteral("audio"), QStringLiteral("Audio"), {}, QStringLiteral("m4b"), QStringLiteral("server"), {}, {}},
+                {QStringLiteral("text"), QStringLiteral("Stored"), QStringLiteral("   "), QStringLiteral("epub"), QStringLiteral("local"), {}, {}}};
+    // Temporary targets: directly in the books root only; an empty image cache gives nothing.
+    writeFile(in.booksRoot + QStringLiteral("/.tmp-import-1.epub"), 7);
+    writeFile(in.booksRoot + QStringLiteral("/stray/.tmp-import-2.epub"), 1000);
+    writeFile(in.booksRoot + QStringLiteral("/x.tmp-import-3.epub"), 1000);
+    writeFile(in.imageCacheDir + QStringLiteral("/empty.img"), 0);
+    // A link to a directory outside is neither followed nor counted.
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("big.bin")), 5000);
+    QDir().mkpath(in.tempDir);
+    ASSERT_TRUE(QFile::link(outside.path(), in.tempDir + QStringLiteral("/tts_offline_synth")));
+
+    const QList<StorageItem> items = scanStorage(in);
+    QMap<QString, StorageItem> byTitle;
+    for (const StorageItem &item : items)
+        byTitle[item.title] = item;
+    EXPECT_EQ(byTitle.keys(), (QStringList{"A", "Audio", "B", "Stored", "Temporary files"}));
+    EXPECT_EQ(byTitle["A"].bytes, 150);
+    EXPECT_EQ(byTitle["A"].count, 2);
+    EXPECT_EQ(byTitle["B"].count, 0);
+    EXPECT_EQ(byTitle["B"].bytes, 42);
+    EXPECT_EQ(byTitle["B"].aiBytes(), 42);
+    EXPECT_EQ(byTitle["Audio"].count, 0);
+    EXPECT_EQ(byTitle["Audio"].bytes, 320);
+    EXPECT_EQ(byTitle["Stored"].bytes, 15) << "a book's meta file adds to its size";
+    EXPECT_EQ(byTitle["Stored"].count, 1);
+    EXPECT_EQ(byTitle["Temporary files"].bytes, 7);
+    EXPECT_EQ(byTitle["Temporary files"].count, 1);
+    EXPECT_EQ(items.first().title, QStringLiteral("Audio")) << "largest first";
+
+    const std::pair<qint64, const char *> sizes[] = {{0, "0B"},          {1023, "1023B"},     {1024, "1.0KB"},
+                                                     {1048575, "1024.0KB"}, {1048576, "1.0MB"}, {-5, "-5B"}};
+    for (const auto &[bytes, text] : sizes)
+        EXPECT_EQ(formatStorageBytes(bytes), QLatin1String(text)) << bytes;
+    EXPECT_EQ(storageSegmentWeight(1, 1'000'000), 1);
+    EXPECT_EQ(storageSegmentWeight(0, 0), 1);
+    EXPECT_EQ(storageFreedMessage(0), QStringLiteral("Cache cleared"));
+    EXPECT_EQ(storageClearAllAmount(items), 150 + 320 + 42 + 7) << "the local book stays";
+}
+
+// Clearing changes the rows before the files, keeps what exists only here, and scans again.
+TEST(StorageClear, RowsFirstAndLocalCopiesKept)
+{
+    TempDataDir data;
+    AppPaths::resetForTests();
+    ScopedAppScope scope;
+    runTask(DatabaseService::instance().init());
+    ChapterStorage::setRootForTests(data.filePath(QStringLiteral("chapters")));
+    BookStorage::setRootForTests(data.filePath(QStringLiteral("books")));
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.run([](SqlConnection &c) {
+        for (const char *key : {"src:a", "local:mine", "local:welcome", "src:none"}) {
+            c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, ?, '', 0, 0)"),
+                      {sqlText(QLatin1String(key)), sqlText(QLatin1String(key))});
+            c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 't', 'p', 1, 0)"),
+                      {sqlText(QLatin1String(key))});
+        }
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES ('mine', 'Mine', 'epub', 'local', 0)"));
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES ('srv', 'Srv', 'epub', 'server', 0)"));
+        for (const char *key : {"mine", "srv"})
+            c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 't', 'p', 1, 0)"),
+                      {sqlText(QLatin1String(key))});
+    }));
+    for (const char *dir : {"src_a", "local_mine", "local_welcome"})
+        writeFile(data.filePath(QStringLiteral("chapters/%1/0.txt").arg(QLatin1String(dir))), 100);
+    writeFile(data.filePath(QStringLiteral("books/mine/sections/0.txt")), 100);
+    writeFile(data.filePath(QStringLiteral("books/srv/sections/0.txt")), 100);
+
+    StorageNotifier &storage = StorageNotifier::instance();
+    runTask(storage.refresh());
+    ASSERT_EQ(storage.items().size(), 5) << storage.errorText().toStdString();
+    EXPECT_TRUE(storage.hasLocalBooks());
+    runTask(storage.clearAll());
+    ASSERT_EQ(storage.status(), StorageNotifier::Status::data) << storage.errorText().toStdString();
+
+    const QList<SqlRow> chapters = runTask(db.select(QStringLiteral("SELECT novel_key, content_path FROM chapters ORDER BY novel_key")));
+    QMap<QString, QString> paths;
+    for (const SqlRow &row : chapters)
+        paths[std::get<QString>(row.value(u"novel_key"))] = std::get<QString>(row.value(u"content_path"));
+    EXPECT_EQ(paths["local:mine"], QStringLiteral("p")) << "a local novel keeps its only copy";
+    EXPECT_EQ(paths["local:welcome"], QString()) << "the welcome novel comes back from the assets";
+    EXPECT_EQ(paths["src:a"], QString());
+    EXPECT_EQ(paths["src:none"], QString()) << "also novels with nothing on disk";
+    const QList<SqlRow> sections = runTask(db.select(QStringLiteral("SELECT book_key, content_path FROM book_sections ORDER BY book_key")));
+    EXPECT_EQ(std::get<QString>(sections.at(0).value(u"content_path")), QStringLiteral("p"));
+    EXPECT_EQ(std::get<QString>(sections.at(1).value(u"content_path")), QString());
+    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("chapters/local_mine/0.txt"))));
+    EXPECT_FALSE(QFile::exists(data.filePath(QStringLiteral("chapters/src_a/0.txt"))));
+    EXPECT_FALSE(QFile::exists(data.filePath(QStringLiteral("books/srv"))));
+    QStringList left;
+    for (const StorageItem &item : storage.items())
+        left << item.title;
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Mine", "local:mine"}));
+}
+
+TEST(ReaderPrefsPageRules, StoredValuesSelectTheirPillOrNone)
+{
+    const std::tuple<const char *, QVariant, int> cases[] = {
+        {"tapZoneMode", QStringLiteral("sideways"), -1}, {"tapZoneMode", QStringLiteral("off"), 2},
+        {"tapScrollPercent", 10, -1},                    {"tapScrollPercent", 50, 1},
+        {"statusOverlay", QStringLiteral("top"), 2},     {"chapterMetric", QStringLiteral("pages"), -1},
+        {"seamlessScroll", false, 1},                    {"toolbarTapCount", 2, 1},
+        {"twoFingerTapAction", QStringLiteral("rsvp"), 5}, {"twoFingerSwipeAction", QStringLiteral("zoom"), -1},
+        {"showPageNumber", true, 0},
+    };
+    for (const auto &[field, stored, index] : cases)
+        EXPECT_EQ(ReaderPrefsRules::selectedIndex(QLatin1String(field), stored), index) << field;
+    EXPECT_EQ(ReaderPrefsRules::choices(QStringLiteral("twoFingerTapAction")).at(1).label, QStringLiteral("Listen"));
+
+    // The shared rules the page draws with.
+    const auto lora = std::find_if(readerFonts().begin(), readerFonts().end(), [](const ReaderFont &f) { return f.key == QLatin1String("lora"); });
+    ASSERT_NE(lora, readerFonts().end());
+    EXPECT_TRUE(readerFontChosen(*lora, QStringLiteral("serif")));
+    using SheetRules::SpacingField;
+    EXPECT_EQ(SheetRules::customSpacingFromTap(SpacingField::paragraphSpacing, QStringLiteral("normal")), QStringLiteral("16"));
+    EXPECT_EQ(SheetRules::customSpacingFromTap(SpacingField::paragraphSpacing, QStringLiteral("16")), std::nullopt);
+    EXPECT_DOUBLE_EQ(SheetRules::spacingValue(SpacingField::lineHeight, QStringLiteral("2.6")), 2.4);
+    EXPECT_EQ(SheetRules::spacingValueText(SpacingField::lineHeight, 2.4), QStringLiteral("2.40"));
+    EXPECT_DOUBLE_EQ(SheetRules::tapScrollSliderPosition(10), 20);
+}
+
+TEST(AppIcon, UnsupportedHere)
+{
+    ScopedAppScope scope;
+    AppIconNotifier &icons = AppIconNotifier::instance();
+    EXPECT_EQ(icons.state(), (AppIconState{false, QStringLiteral("classic")}));
+    EXPECT_FALSE(icons.pickerEnabled());
+    QSignalSpy changed(&icons, &AppIconNotifier::changed);
+    runTask(icons.select(QStringLiteral("seal")));
+    EXPECT_EQ(icons.state().id, QStringLiteral("classic"));
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(appIconOption(QStringLiteral("seal")).label(), QStringLiteral("Wax seal"));
+    EXPECT_EQ(appIconOption(QStringLiteral("neon")).id, QStringLiteral("classic"));
+    EXPECT_EQ(AppIconOption{QStringLiteral("neon")}.label(), QStringLiteral("neon"));
+}
