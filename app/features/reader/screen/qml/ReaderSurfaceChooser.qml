@@ -138,7 +138,7 @@ Item {
                 chooser.controller.attachSelectionScope(item.selectionScope, item.column)
                 chooser.syncContinuous()
                 chooser.showPendingPlace()
-            } else {
+            } else if (chooser.controller) {
                 chooser.controller.attachSelectionScope(item.selectionScope, pageModel)
             }
             chooser.loaded()

@@ -32,7 +32,7 @@ Item {
         target: overlay.scope
         function onMenuChanged() { if (!overlay.scope.menuVisible) overlay.expanded = false }
         function onNotePromptRequested(initialText) { notePrompt.ask(initialText) }
-        function onRemoveSwatchRequested(key) { removeConfirm.ask(key) }
+        function onRemoveSwatchRequested(key) { removeConfirmSlot.ask(key) }
         function onColorPickerRequested() { colourDialog.openFresh() }
         function onHoldPickerRequested() { holdPicker.open() }
         function onCopied() { copiedNotice.show() }
@@ -393,8 +393,7 @@ Item {
     Dialog {
         id: notePrompt
         objectName: "notePrompt"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         width: Math.min(420, overlay.width - 32)
         modal: true
         focus: true
@@ -434,29 +433,36 @@ Item {
         }
     }
 
-    // ---- removing a colour from the palette ----
-    Dialog {
-        id: removeConfirm
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(400, overlay.width - 32)
-        modal: true
-        property string key: ""
-        title: AppLocalizations.of.tr("readerRemoveColorTitle")
-        function ask(k) { key = k; open() }
-        contentItem: Label {
-            text: AppLocalizations.of.tr("readerRemoveColorBody")
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
-                text: AppLocalizations.of.tr("commonRemove")
-                palette.button: "#E57373"
-                palette.buttonText: "black"
-                onClicked: { removeConfirm.close(); overlay.scope.removeSwatch(removeConfirm.key) }
+    // ---- removing a colour from the palette (made when first asked) ----
+    Loader {
+        id: removeConfirmSlot
+        active: false
+        function ask(key) { active = true; item.ask(key) }
+        sourceComponent: Component {
+            Dialog {
+                id: removeConfirm
+                anchors.centerIn: Overlay.overlay
+                width: Math.min(400, overlay.width - 32)
+                modal: true
+                property string key: ""
+                title: AppLocalizations.of.tr("readerRemoveColorTitle")
+                function ask(k) { key = k; open() }
+                contentItem: Label {
+                    // Sized from the dialog's own fixed width, so the wrapped height never feeds back into it.
+                    width: removeConfirm.width - removeConfirm.leftPadding - removeConfirm.rightPadding
+                    text: AppLocalizations.of.tr("readerRemoveColorBody")
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                    Button {
+                        text: AppLocalizations.of.tr("commonRemove")
+                        highlighted: true
+                        onClicked: { removeConfirm.close(); overlay.scope.removeSwatch(removeConfirm.key) }
+                    }
+                    onRejected: removeConfirm.close()
+                }
             }
-            onRejected: removeConfirm.close()
         }
     }
 
@@ -465,8 +471,7 @@ Item {
     Dialog {
         id: colourDialog
         objectName: "colourDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         width: Math.min(360, overlay.width - 32)
         modal: true
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
@@ -602,15 +607,14 @@ Item {
     Dialog {
         id: holdPicker
         objectName: "holdPicker"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         width: Math.min(460, overlay.width - 32)
         modal: true
         title: AppLocalizations.of.tr("readerQuickActionPickerTitle")
         contentItem: Column {
             spacing: 10
             Label {
-                width: parent.width
+                width: holdPicker.width - holdPicker.leftPadding - holdPicker.rightPadding
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("readerQuickActionPickerBody")
             }
