@@ -293,8 +293,9 @@ TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
 
     auto *curl = root->property("reader").value<QQuickItem *>()->property("curl").value<PageCurl *>();
     ASSERT_NE(curl, nullptr);
-    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(380, 600));
-    for (int x = 370; x >= 150; x -= 20) {
+    // From the page's right margin: a mouse drag that starts on the text selects it instead.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(416, 600));
+    for (int x = 396; x >= 150; x -= 20) {
         QTest::mouseMove(window, QPoint(x, 600), 8);
     }
     EXPECT_TRUE(curl->active()) << "the leaf follows the finger";

@@ -17,12 +17,13 @@ QString DisplayedTextPipeline::applyRules(const QString &text, const ReaderTextR
 {
     if (rules.isEmpty())
         return text;
-    if (m_memoKey && m_memoKey->first == text && m_memoKey->second == rules.revision)
-        return m_memoValue;
-    ++m_ruleRuns;
-    m_memoValue = rules.apply(text);
-    m_memoKey = std::make_pair(text, rules.revision);
-    return m_memoValue;
+    return m_ruled.get(
+        text,
+        [&] {
+            ++m_ruleRuns;
+            return rules.apply(text);
+        },
+        rules.revision);
 }
 
 DisplayedTextPipeline::Result DisplayedTextPipeline::run(const ReaderChapterState &loaded,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/reader/domain/last_text_memo.h"
 #include "features/reader/layout/paragraph_index_map.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 
@@ -72,8 +73,7 @@ public:
     static int readerParagraphIdx(int sourceIdx, const ParagraphIndexMap &map);
 
 private:
-    std::optional<std::pair<QString, int>> m_memoKey;
-    QString m_memoValue;
+    LastTextMemo<QString> m_ruled; // keyed by the rules' revision
     int m_ruleRuns = 0;
     std::optional<std::pair<QString, bool>> m_mapKey;
     ParagraphIndexMap m_map;

@@ -12,6 +12,7 @@
 #include "core/state/app_scope.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/providers/bookmark_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "core/state/novel_key.h"
 #include "features/reader/data/downloaded_chapter_source.h"
@@ -20,6 +21,8 @@
 #include "features/reader/screen/reader_wpm.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "shared/utils/text_utils.h"
@@ -1365,7 +1368,8 @@ bool ReaderScreenController::runAction(const QString &action)
                         {QStringLiteral("chapterIdx"), s ? s->chapterIdx : -1},
                         {QStringLiteral("chapterTitle"), s ? s->chapterTitle : QString()},
                         {QStringLiteral("chapterCount"), s ? s->chapterCount : 0},
-                        {QStringLiteral("progress"), m_chapterProgress}};
+                        {QStringLiteral("progress"), m_chapterProgress},
+                        {QStringLiteral("controller"), QVariant::fromValue<QObject *>(this)}};
     return ReaderScreenHooks::instance().runAction(action, context);
 }
 
@@ -1610,6 +1614,118 @@ void ReaderScreenController::attachContinuousColumn(QObject *column)
     QHash<int, QList<HighlightLocal>> *highlights = &m_blockHighlights;
     col->setChapterLoader([weak, self, highlights](int idx) { return peekForColumn(weak, self, highlights, idx); });
     applyColumnRules();
+}
+
+namespace {
+
+// The selection's highlight edits; each holds the session until its write is stored.
+QCoro::Task<> addSelectionHighlight(std::shared_ptr<ReaderScreenSession> session,
+                                    QPointer<ReaderScreenController> self, int c, int start, int end, QString color,
+                                    std::optional<QString> note)
+{
+    if (!session || !self || !self->mayAddHighlight())
+        co_return;
+    auto add = session->addHighlight(c, start, end, std::move(color), std::move(note));
+    co_await add;
+}
+
+QCoro::Task<> updateSelectionHighlight(std::shared_ptr<ReaderScreenSession> session, qint64 id,
+                                       std::optional<QString> color, std::optional<QString> note)
+{
+    if (!session)
+        co_return;
+    auto update = session->updateHighlight(id, std::move(color), std::move(note));
+    co_await update;
+}
+
+QCoro::Task<> removeSelectionHighlight(std::shared_ptr<ReaderScreenSession> session, qint64 id)
+{
+    if (!session)
+        co_return;
+    auto remove = session->removeHighlight(id);
+    co_await remove;
+}
+
+QCoro::Task<QVariantList> loadSurfaceHighlights(std::shared_ptr<ReaderScreenSession> session, int c)
+{
+    if (!session)
+        co_return QVariantList();
+    auto load = session->loadHighlights(c);
+    const QList<HighlightLocal> rows = co_await load;
+    co_return highlightsForSurface(rows);
+}
+
+} // namespace
+
+void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject *surface)
+{
+    auto *scope = qobject_cast<ReaderSelectionScope *>(scopeObject);
+    if (!scope)
+        return;
+    QPointer<ReaderScreenController> self(this);
+    std::weak_ptr<ReaderScreenSession> weak = m_session;
+    ReaderSelectionHost host;
+    host.addHighlight = [self, weak](int c, int start, int end, QString color, std::optional<QString> note) {
+        return addSelectionHighlight(weak.lock(), self, c, start, end, std::move(color), std::move(note));
+    };
+    host.updateHighlight = [weak](qint64 id, std::optional<QString> color, std::optional<QString> note) {
+        return updateSelectionHighlight(weak.lock(), id, std::move(color), std::move(note));
+    };
+    host.removeHighlight = [weak](qint64 id) { return removeSelectionHighlight(weak.lock(), id); };
+    host.loadHighlights = [weak](int c) { return loadSurfaceHighlights(weak.lock(), c); };
+    host.addCustomHighlightColor = [](QRgb c) {
+        ReaderPrefsNotifier::startLogged(ReaderPrefsNotifier::instance().addCustomHighlightColor(c),
+                                         QStringLiteral("addCustomHighlightColor"));
+    };
+    host.removeCustomHighlightColor = [](QRgb c) {
+        ReaderPrefsNotifier::startLogged(ReaderPrefsNotifier::instance().removeCustomHighlightColor(c),
+                                         QStringLiteral("removeCustomHighlightColor"));
+    };
+    host.hideBuiltInHighlightColor = [](const QString &k) {
+        ReaderPrefsNotifier::startLogged(ReaderPrefsNotifier::instance().hideBuiltInHighlightColor(k),
+                                         QStringLiteral("hideBuiltInHighlightColor"));
+    };
+    host.storeHoldAction = [](const QString &key) {
+        ReaderPrefsNotifier::instance().update({{QStringLiteral("selectionLongPressAction"), key}});
+    };
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const auto textEntry = [&hooks](const char *name) -> std::function<void(const QString &)> {
+        const QString action = QString::fromLatin1(name);
+        if (!hooks.hasAction(action))
+            return {};
+        return [action](const QString &text) {
+            ReaderScreenHooks::instance().runAction(action, {{QStringLiteral("text"), text}});
+        };
+    };
+    host.translate = textEntry("selectionTranslate");
+    host.speak = textEntry("selectionSpeak");
+    host.search = textEntry("selectionSearch");
+    host.editSpeechRule = textEntry("selectionSpeechRule");
+    host.editTermRule = textEntry("selectionTermRule");
+    if (hooks.hasAction(QStringLiteral("selectionLookUp")))
+        host.lookUp = [](const QString &text, const QString &sentence) {
+            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionLookUp"),
+                                                    {{QStringLiteral("text"), text}, {QStringLiteral("sentence"), sentence}});
+        };
+    if (hooks.hasAction(QStringLiteral("selectionSpeedRead")))
+        host.speedRead = [](int c, int offset) {
+            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionSpeedRead"),
+                                                    {{QStringLiteral("chapterIdx"), c}, {QStringLiteral("offset"), offset}});
+        };
+    if (hooks.hasAction(QStringLiteral("selectionShare")))
+        host.shareHighlight = [](const QVariantMap &row) {
+            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionShare"), row);
+        };
+    if (auto *column = qobject_cast<ContinuousReaderColumn *>(surface)) {
+        // The column's own read-from-here reaches the screen through the chooser's connection.
+        scope->setActions(continuousSelectionActions(column, std::move(host)));
+    } else if (auto *model = qobject_cast<PaginatedReaderModel *>(surface)) {
+        host.readFromParagraph = [self](int c, int p) {
+            if (self)
+                self->readFromSurfaceParagraph(c, p);
+        };
+        scope->setActions(paginatedSelectionActions(model, std::move(host)));
+    }
 }
 
 void ReaderScreenController::continuousProgress(int chapterIdx, double fraction)
@@ -1961,6 +2077,37 @@ bool ReaderScreenController::runReaderAction(const QString &action)
         return true;
     }
     return runAction(action);
+}
+
+namespace {
+
+// Stores a bookmark at the shown place; the snack follows the stored row.
+QCoro::Task<> storeBookmark(QPointer<QObject> controller, int chapterIdx, QString title, QString key, double fraction)
+{
+    try {
+        BookmarkNotifier bookmarks(DatabaseService::instance().db());
+        auto add = bookmarks.addBookmark(chapterIdx, std::move(title), std::move(key), fraction);
+        co_await add;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("bookmark not stored: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (auto *screen = qobject_cast<ReaderScreenController *>(controller.data()))
+        emit screen->snackRequested(L10n::readerBookmarkAdded());
+}
+
+} // namespace
+
+void installReaderBookmarkAction()
+{
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmark"), [](const QVariantMap &c) {
+        const int idx = c.value(QStringLiteral("chapterIdx")).toInt();
+        if (idx < 0)
+            return;
+        storeBookmark(c.value(QStringLiteral("controller")).value<QObject *>(), idx,
+                      c.value(QStringLiteral("chapterTitle")).toString(), c.value(QStringLiteral("familyKey")).toString(),
+                      c.value(QStringLiteral("progress")).toDouble());
+    });
 }
 
 bool ReaderScreenController::openChapterActions(int chapterIdx, const QString &title, bool read)

@@ -214,6 +214,13 @@ public:
     // The continuous reader: its chapter loader appends stored chapters only (attach once per column), and
     // its reports of progress, the active chapter and appended chapters.
     Q_INVOKABLE void attachContinuousColumn(QObject *column);
+    // Gives a surface's selection scope its actions: highlight edits through the reader state (refused under a
+    // translation), read-from-here through speech, palette changes through the reader settings, and the
+    // selection entries later areas install as screen actions ("selectionTranslate", "selectionSpeak",
+    // "selectionLookUp", "selectionSearch", "selectionSpeedRead", "selectionSpeechRule", "selectionTermRule",
+    // "selectionShare"; each gets a context map with "text" or the entry's arguments). An entry without a
+    // handler is not offered. `surface` is the continuous column or the paginated model.
+    Q_INVOKABLE void attachSelectionScope(QObject *scope, QObject *surface);
     Q_INVOKABLE void continuousProgress(int chapterIdx, double fraction);
     Q_INVOKABLE void continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
                                              bool fromCache);
@@ -493,3 +500,7 @@ private:
     mutable int m_wordCount = 0;
     mutable int m_wordCountRuns = 0;
 };
+
+// The reader's bookmark action: a bookmark at the shown chapter and place, then "Bookmark added". Installed as
+// the screen action "bookmark" when the reader screen is registered.
+void installReaderBookmarkAction();

@@ -1,10 +1,13 @@
 #include "features/reader/screen/reader_screen_qml.h"
 
+#include "features/reader/screen/reader_screen_controller.h"
+
 extern void qml_register_types_Velmora_Reader_Screen();
 
 void registerReaderScreenQml()
 {
     qml_register_types_Velmora_Reader_Screen();
+    installReaderBookmarkAction();
 }
 
 QList<QPair<QString, QUrl>> readerScreens()

@@ -252,6 +252,58 @@ QCoro::Task<std::optional<CachedChapter>> NotifierReaderSession::peekChapter(int
     co_return co_await std::move(peek);
 }
 
+QCoro::Task<> ReaderScreenSession::addHighlight(int, int, int, QString, std::optional<QString>)
+{
+    co_return;
+}
+
+QCoro::Task<> ReaderScreenSession::updateHighlight(qint64, std::optional<QString>, std::optional<QString>)
+{
+    co_return;
+}
+
+QCoro::Task<> ReaderScreenSession::removeHighlight(qint64)
+{
+    co_return;
+}
+
+QCoro::Task<QList<HighlightLocal>> ReaderScreenSession::loadHighlights(int)
+{
+    co_return {};
+}
+
+// Each edit keeps the notifier alive until it is stored.
+QCoro::Task<> NotifierReaderSession::addHighlight(int idx, int start, int end, QString color,
+                                                  std::optional<QString> note)
+{
+    std::shared_ptr<ReaderNotifier> notifier = m_notifier;
+    auto add = notifier->addHighlight(idx, start, end, std::move(color), std::move(note));
+    co_await add;
+}
+
+QCoro::Task<> NotifierReaderSession::updateHighlight(qint64 id, std::optional<QString> color,
+                                                     std::optional<QString> note)
+{
+    std::shared_ptr<ReaderNotifier> notifier = m_notifier;
+    auto update = notifier->updateHighlight(id, std::move(color), std::move(note));
+    co_await update;
+}
+
+QCoro::Task<> NotifierReaderSession::removeHighlight(qint64 id)
+{
+    std::shared_ptr<ReaderNotifier> notifier = m_notifier;
+    auto remove = notifier->removeHighlight(id);
+    co_await remove;
+}
+
+QCoro::Task<QList<HighlightLocal>> NotifierReaderSession::loadHighlights(int idx)
+{
+    std::shared_ptr<ReaderNotifier> notifier = m_notifier;
+    auto load = notifier->loadHighlights(idx);
+    QList<HighlightLocal> rows = co_await load;
+    co_return rows;
+}
+
 void NotifierReaderSession::setActiveChapter(int idx, const CachedChapter &chapter)
 {
     m_notifier->setActiveChapter(idx, chapter.content, chapter.fromCache, chapter.highlights, chapter.title);

@@ -124,6 +124,12 @@ public:
     virtual void prefetchFrom(int) {}
     // Speech finished a chapter and went on to the next one.
     virtual void noteChapterListened(int) {}
+    // Highlight edits of the text selection; each answers once stored (a reader without storage stores nothing).
+    virtual QCoro::Task<> addHighlight(int idx, int start, int end, QString color, std::optional<QString> note);
+    virtual QCoro::Task<> updateHighlight(qint64 id, std::optional<QString> color, std::optional<QString> note);
+    virtual QCoro::Task<> removeHighlight(qint64 id);
+    // The live highlights of a chapter, as stored.
+    virtual QCoro::Task<QList<HighlightLocal>> loadHighlights(int idx);
 
 signals:
     void changed();
@@ -153,6 +159,10 @@ public:
     void setActiveChapter(int idx, const CachedChapter &chapter) override;
     void prefetchFrom(int idx) override;
     void noteChapterListened(int idx) override { m_notifier->noteChapterListened(idx); }
+    QCoro::Task<> addHighlight(int idx, int start, int end, QString color, std::optional<QString> note) override;
+    QCoro::Task<> updateHighlight(qint64 id, std::optional<QString> color, std::optional<QString> note) override;
+    QCoro::Task<> removeHighlight(qint64 id) override;
+    QCoro::Task<QList<HighlightLocal>> loadHighlights(int idx) override;
     ReaderNotifier &notifier() const { return *m_notifier; }
 
 private:

@@ -333,140 +333,143 @@ inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2488};
 inline constexpr L10nKey<> readerSectionTwoFingerTap{2489};
 inline constexpr L10nKey<> readerSelectionAskOndrel{2490};
 inline constexpr L10nKey<> readerSelectionCharacter{2491};
-inline constexpr L10nKey<> readerSelectionCustomise{2492};
-inline constexpr L10nKey<> readerSelectionDictionary{2493};
-inline constexpr L10nKey<> readerSelectionFewer{2494};
-inline constexpr L10nKey<> readerSelectionHighlight{2495};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2496};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2497};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2498};
-inline constexpr L10nKey<> readerSelectionMore{2499};
-inline constexpr L10nKey<> readerSelectionPronounce{2500};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2501};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2502};
-inline constexpr L10nKey<> readerSelectionSpeak{2503};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2504};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2505};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2506};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2507};
-inline constexpr L10nKey<> readerSettingsTabLook{2508};
-inline constexpr L10nKey<> readerSettingsTabReading{2509};
-inline constexpr L10nKey<> readerSettingsTabText{2510};
-inline constexpr L10nKey<> readerShareHighlightTitle{2511};
-inline constexpr L10nKey<> readerShowBatteryPercent{2512};
-inline constexpr L10nKey<> readerSkipAhead{2513};
-inline constexpr L10nKey<> readerSleepTimer{2514};
-inline constexpr L10nKey<> readerSleepTimerHint{2515};
-inline constexpr L10nKey<> readerSortChapter{2516};
-inline constexpr L10nKey<> readerSortNewest{2517};
-inline constexpr L10nKey<> readerSpacingCustom{2518};
-inline constexpr L10nKey<qint64> readerSpacingPx{2519}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2520};
-inline constexpr L10nKey<> readerSpeedReadHint{2521};
-inline constexpr L10nKey<> readerSpeedSlow{2522};
-inline constexpr L10nKey<> readerSpeedVeryFast{2523};
-inline constexpr L10nKey<> readerSpreadAuto{2524};
-inline constexpr L10nKey<> readerSpreadOne{2525};
-inline constexpr L10nKey<> readerSpreadTwo{2526};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2527};
-inline constexpr L10nKey<> readerStatusOverlayHint{2528};
-inline constexpr L10nKey<> readerStatusOverlayTop{2529};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2530};
-inline constexpr L10nKey<> readerSwipeAtFirst{2531};
-inline constexpr L10nKey<> readerSwipeAtLast{2532};
-inline constexpr L10nKey<> readerSwipeChapterHint{2533};
-inline constexpr L10nKey<> readerSwipeRelease{2534};
-inline constexpr L10nKey<> readerTapScrollFull{2535};
-inline constexpr L10nKey<> readerTapScrollHint{2536};
-inline constexpr L10nKey<> readerTapScrollMedium{2537};
-inline constexpr L10nKey<> readerTapScrollShort{2538};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2539};
-inline constexpr L10nKey<> readerTapZoneHint{2540};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2541};
-inline constexpr L10nKey<> readerTermActive{2542};
-inline constexpr L10nKey<> readerTermAddRule{2543};
-inline constexpr L10nKey<> readerTermEditRule{2544};
-inline constexpr L10nKey<> readerTermFindHint{2545};
-inline constexpr L10nKey<> readerTermFindLabel{2546};
-inline constexpr L10nKey<> readerTermNewRule{2547};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2548}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2549};
-inline constexpr L10nKey<> readerTermRemoveRule{2550};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2551}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2552};
-inline constexpr L10nKey<> readerTermReplaceHint{2553};
-inline constexpr L10nKey<> readerTermReplaceLabel{2554};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2555};
-inline constexpr L10nKey<> readerTermReplacer{2556};
-inline constexpr L10nKey<> readerTermRuleAdded{2557};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2558}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2559};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2560}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2561};
-inline constexpr L10nKey<> readerTermSearchRules{2562};
-inline constexpr L10nKey<> readerTermSelection{2563};
-inline constexpr L10nKey<> readerTextStyleHint{2564};
-inline constexpr L10nKey<> readerTextStyleOff{2565};
-inline constexpr L10nKey<> readerTextStyleOn{2566};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2567}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2568};
-inline constexpr L10nKey<> readerThemeFollowDevice{2569};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2570}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2571};
-inline constexpr L10nKey<> readerThemeNew{2572};
-inline constexpr L10nKey<> readerThemeNewTitle{2573};
-inline constexpr L10nKey<> readerThemePreviewLabel{2574};
-inline constexpr L10nKey<> readerThemePreviewSample{2575};
-inline constexpr L10nKey<> readerThemeTargetAccent{2576};
-inline constexpr L10nKey<> readerThemeTargetBackground{2577};
-inline constexpr L10nKey<> readerThemeUntitled{2578};
-inline constexpr L10nKey<> readerTip3{2579};
-inline constexpr L10nKey<> readerTip4{2580};
-inline constexpr L10nKey<> readerTip5{2581};
-inline constexpr L10nKey<> readerTip6{2582};
-inline constexpr L10nKey<> readerTip8{2583};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2584}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2585};
-inline constexpr L10nKey<> readerToolbarActionsReset{2586};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2587};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2588};
-inline constexpr L10nKey<> readerToolbarTapDouble{2589};
-inline constexpr L10nKey<> readerToolbarTapHint{2590};
-inline constexpr L10nKey<> readerToolbarTapSingle{2591};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2592};
-inline constexpr L10nKey<> readerToolbarTrayMain{2593};
-inline constexpr L10nKey<> readerToolbarTrayMore{2594};
-inline constexpr L10nKey<> readerTranslate{2595};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2596}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2597}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2598};
-inline constexpr L10nKey<> readerTranslateSwap{2599};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2600};
-inline constexpr L10nKey<> readerTtsEditRule{2601};
-inline constexpr L10nKey<> readerTtsNewRule{2602};
-inline constexpr L10nKey<> readerTtsNoRules{2603};
-inline constexpr L10nKey<> readerTtsPatternHint{2604};
-inline constexpr L10nKey<> readerTtsPatternLabel{2605};
-inline constexpr L10nKey<> readerTtsPreview{2606};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2607};
-inline constexpr L10nKey<> readerTtsRemoveRule{2608};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2609}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2610};
-inline constexpr L10nKey<> readerTtsReplacementHint{2611};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2612};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2613};
-inline constexpr L10nKey<> readerTtsRuleAdded{2614};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2615};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2616};
-inline constexpr L10nKey<> readerTtsSearchRules{2617};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2618};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2619};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2620}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2621};
-inline constexpr L10nKey<> readerTwoFingerHint{2622};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2623};
-inline constexpr L10nKey<> readerTwoFingerOff{2624};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2625};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2626}; // (wordCount)
+inline constexpr L10nKey<> readerSelectionClear{2492};
+inline constexpr L10nKey<> readerSelectionCopied{2493};
+inline constexpr L10nKey<> readerSelectionCopy{2494};
+inline constexpr L10nKey<> readerSelectionCustomise{2495};
+inline constexpr L10nKey<> readerSelectionDictionary{2496};
+inline constexpr L10nKey<> readerSelectionFewer{2497};
+inline constexpr L10nKey<> readerSelectionHighlight{2498};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2499};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2500};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2501};
+inline constexpr L10nKey<> readerSelectionMore{2502};
+inline constexpr L10nKey<> readerSelectionPronounce{2503};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2504};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2505};
+inline constexpr L10nKey<> readerSelectionSpeak{2506};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2507};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2508};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2509};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2510};
+inline constexpr L10nKey<> readerSettingsTabLook{2511};
+inline constexpr L10nKey<> readerSettingsTabReading{2512};
+inline constexpr L10nKey<> readerSettingsTabText{2513};
+inline constexpr L10nKey<> readerShareHighlightTitle{2514};
+inline constexpr L10nKey<> readerShowBatteryPercent{2515};
+inline constexpr L10nKey<> readerSkipAhead{2516};
+inline constexpr L10nKey<> readerSleepTimer{2517};
+inline constexpr L10nKey<> readerSleepTimerHint{2518};
+inline constexpr L10nKey<> readerSortChapter{2519};
+inline constexpr L10nKey<> readerSortNewest{2520};
+inline constexpr L10nKey<> readerSpacingCustom{2521};
+inline constexpr L10nKey<qint64> readerSpacingPx{2522}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2523};
+inline constexpr L10nKey<> readerSpeedReadHint{2524};
+inline constexpr L10nKey<> readerSpeedSlow{2525};
+inline constexpr L10nKey<> readerSpeedVeryFast{2526};
+inline constexpr L10nKey<> readerSpreadAuto{2527};
+inline constexpr L10nKey<> readerSpreadOne{2528};
+inline constexpr L10nKey<> readerSpreadTwo{2529};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2530};
+inline constexpr L10nKey<> readerStatusOverlayHint{2531};
+inline constexpr L10nKey<> readerStatusOverlayTop{2532};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2533};
+inline constexpr L10nKey<> readerSwipeAtFirst{2534};
+inline constexpr L10nKey<> readerSwipeAtLast{2535};
+inline constexpr L10nKey<> readerSwipeChapterHint{2536};
+inline constexpr L10nKey<> readerSwipeRelease{2537};
+inline constexpr L10nKey<> readerTapScrollFull{2538};
+inline constexpr L10nKey<> readerTapScrollHint{2539};
+inline constexpr L10nKey<> readerTapScrollMedium{2540};
+inline constexpr L10nKey<> readerTapScrollShort{2541};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2542};
+inline constexpr L10nKey<> readerTapZoneHint{2543};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2544};
+inline constexpr L10nKey<> readerTermActive{2545};
+inline constexpr L10nKey<> readerTermAddRule{2546};
+inline constexpr L10nKey<> readerTermEditRule{2547};
+inline constexpr L10nKey<> readerTermFindHint{2548};
+inline constexpr L10nKey<> readerTermFindLabel{2549};
+inline constexpr L10nKey<> readerTermNewRule{2550};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2551}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2552};
+inline constexpr L10nKey<> readerTermRemoveRule{2553};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2554}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2555};
+inline constexpr L10nKey<> readerTermReplaceHint{2556};
+inline constexpr L10nKey<> readerTermReplaceLabel{2557};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2558};
+inline constexpr L10nKey<> readerTermReplacer{2559};
+inline constexpr L10nKey<> readerTermRuleAdded{2560};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2561}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2562};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2563}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2564};
+inline constexpr L10nKey<> readerTermSearchRules{2565};
+inline constexpr L10nKey<> readerTermSelection{2566};
+inline constexpr L10nKey<> readerTextStyleHint{2567};
+inline constexpr L10nKey<> readerTextStyleOff{2568};
+inline constexpr L10nKey<> readerTextStyleOn{2569};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2570}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2571};
+inline constexpr L10nKey<> readerThemeFollowDevice{2572};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2573}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2574};
+inline constexpr L10nKey<> readerThemeNew{2575};
+inline constexpr L10nKey<> readerThemeNewTitle{2576};
+inline constexpr L10nKey<> readerThemePreviewLabel{2577};
+inline constexpr L10nKey<> readerThemePreviewSample{2578};
+inline constexpr L10nKey<> readerThemeTargetAccent{2579};
+inline constexpr L10nKey<> readerThemeTargetBackground{2580};
+inline constexpr L10nKey<> readerThemeUntitled{2581};
+inline constexpr L10nKey<> readerTip3{2582};
+inline constexpr L10nKey<> readerTip4{2583};
+inline constexpr L10nKey<> readerTip5{2584};
+inline constexpr L10nKey<> readerTip6{2585};
+inline constexpr L10nKey<> readerTip8{2586};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2587}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2588};
+inline constexpr L10nKey<> readerToolbarActionsReset{2589};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2590};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2591};
+inline constexpr L10nKey<> readerToolbarTapDouble{2592};
+inline constexpr L10nKey<> readerToolbarTapHint{2593};
+inline constexpr L10nKey<> readerToolbarTapSingle{2594};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2595};
+inline constexpr L10nKey<> readerToolbarTrayMain{2596};
+inline constexpr L10nKey<> readerToolbarTrayMore{2597};
+inline constexpr L10nKey<> readerTranslate{2598};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2599}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2600}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2601};
+inline constexpr L10nKey<> readerTranslateSwap{2602};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2603};
+inline constexpr L10nKey<> readerTtsEditRule{2604};
+inline constexpr L10nKey<> readerTtsNewRule{2605};
+inline constexpr L10nKey<> readerTtsNoRules{2606};
+inline constexpr L10nKey<> readerTtsPatternHint{2607};
+inline constexpr L10nKey<> readerTtsPatternLabel{2608};
+inline constexpr L10nKey<> readerTtsPreview{2609};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2610};
+inline constexpr L10nKey<> readerTtsRemoveRule{2611};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2612}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2613};
+inline constexpr L10nKey<> readerTtsReplacementHint{2614};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2615};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2616};
+inline constexpr L10nKey<> readerTtsRuleAdded{2617};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2618};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2619};
+inline constexpr L10nKey<> readerTtsSearchRules{2620};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2621};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2622};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2623}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2624};
+inline constexpr L10nKey<> readerTwoFingerHint{2625};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2626};
+inline constexpr L10nKey<> readerTwoFingerOff{2627};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2628};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2629}; // (wordCount)
 
 } // namespace L10n

@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2702}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2703};
-inline constexpr L10nKey<> rulePackCommunityPosted{2704};
-inline constexpr L10nKey<> rulePackCommunityShare{2705};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2706};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2707}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2708};
-inline constexpr L10nKey<> rulePackCopied{2709};
-inline constexpr L10nKey<> rulePackCopyLink{2710};
-inline constexpr L10nKey<> rulePackCopyText{2711};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2712}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2713}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2714};
-inline constexpr L10nKey<> rulePackErrorFileRead{2715};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2716};
-inline constexpr L10nKey<> rulePackErrorNotJson{2717};
-inline constexpr L10nKey<> rulePackErrorVersion{2718};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2719};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2720};
-inline constexpr L10nKey<> rulePackExportAction{2721};
-inline constexpr L10nKey<> rulePackExportEmpty{2722};
-inline constexpr L10nKey<> rulePackExportTitle{2723};
-inline constexpr L10nKey<> rulePackImportAction{2724};
-inline constexpr L10nKey<> rulePackImportIntro{2725};
-inline constexpr L10nKey<> rulePackImportTitle{2726};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2727}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2728}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2729};
-inline constexpr L10nKey<> rulePackLinkCopied{2730};
-inline constexpr L10nKey<> rulePackLinkInvalid{2731};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2732};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2733};
-inline constexpr L10nKey<> rulePackMerge{2734};
-inline constexpr L10nKey<> rulePackNameHint{2735};
-inline constexpr L10nKey<> rulePackNameLabel{2736};
-inline constexpr L10nKey<qint64> rulePackNewCount{2737}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2738};
-inline constexpr L10nKey<> rulePackNothingSelected{2739};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2740}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2741};
-inline constexpr L10nKey<> rulePackPostBadge{2742};
-inline constexpr L10nKey<> rulePackReplaceAll{2743};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2744}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2745};
-inline constexpr L10nKey<> rulePackReview{2746};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2747}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2748};
-inline constexpr L10nKey<> rulePackSelectNone{2749};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2750}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2751};
-inline constexpr L10nKey<> rulePackUndone{2752};
-inline constexpr L10nKey<> rulePackUnnamed{2753};
+inline constexpr L10nKey<const QString &> rulePackBy{2705}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2706};
+inline constexpr L10nKey<> rulePackCommunityPosted{2707};
+inline constexpr L10nKey<> rulePackCommunityShare{2708};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2709};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2710}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2711};
+inline constexpr L10nKey<> rulePackCopied{2712};
+inline constexpr L10nKey<> rulePackCopyLink{2713};
+inline constexpr L10nKey<> rulePackCopyText{2714};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2715}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2716}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2717};
+inline constexpr L10nKey<> rulePackErrorFileRead{2718};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2719};
+inline constexpr L10nKey<> rulePackErrorNotJson{2720};
+inline constexpr L10nKey<> rulePackErrorVersion{2721};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2722};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2723};
+inline constexpr L10nKey<> rulePackExportAction{2724};
+inline constexpr L10nKey<> rulePackExportEmpty{2725};
+inline constexpr L10nKey<> rulePackExportTitle{2726};
+inline constexpr L10nKey<> rulePackImportAction{2727};
+inline constexpr L10nKey<> rulePackImportIntro{2728};
+inline constexpr L10nKey<> rulePackImportTitle{2729};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2730}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2731}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2732};
+inline constexpr L10nKey<> rulePackLinkCopied{2733};
+inline constexpr L10nKey<> rulePackLinkInvalid{2734};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2735};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2736};
+inline constexpr L10nKey<> rulePackMerge{2737};
+inline constexpr L10nKey<> rulePackNameHint{2738};
+inline constexpr L10nKey<> rulePackNameLabel{2739};
+inline constexpr L10nKey<qint64> rulePackNewCount{2740}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2741};
+inline constexpr L10nKey<> rulePackNothingSelected{2742};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2743}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2744};
+inline constexpr L10nKey<> rulePackPostBadge{2745};
+inline constexpr L10nKey<> rulePackReplaceAll{2746};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2747}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2748};
+inline constexpr L10nKey<> rulePackReview{2749};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2750}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2751};
+inline constexpr L10nKey<> rulePackSelectNone{2752};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2753}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2754};
+inline constexpr L10nKey<> rulePackUndone{2755};
+inline constexpr L10nKey<> rulePackUnnamed{2756};
 
 } // namespace L10n

@@ -10,557 +10,557 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2777};
-inline constexpr L10nKey<> settingsAccentCustom{2778};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2779};
-inline constexpr L10nKey<> settingsAccentGold{2780};
-inline constexpr L10nKey<> settingsAccentLavender{2781};
-inline constexpr L10nKey<> settingsAccentOcean{2782};
-inline constexpr L10nKey<> settingsAccentRose{2783};
-inline constexpr L10nKey<> settingsAccentSage{2784};
-inline constexpr L10nKey<> settingsAccentTeal{2785};
-inline constexpr L10nKey<> settingsAccentTitle{2786};
-inline constexpr L10nKey<> settingsAccountAnonymous{2787};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2788};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2789};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2790};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2791};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2792};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2793};
-inline constexpr L10nKey<> settingsAccountDangerZone{2794};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2795};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2796};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2797}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2798};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2799};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2800}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2801};
-inline constexpr L10nKey<> settingsAccountDeleted{2802};
-inline constexpr L10nKey<> settingsAccountDeleting{2803};
-inline constexpr L10nKey<> settingsAccountDisplayName{2804};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2805}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2806};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2807};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2808};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2809};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2810}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2811};
-inline constexpr L10nKey<> settingsAccountEmailHint{2812};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2813};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2814};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2815};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2816};
-inline constexpr L10nKey<> settingsAccountForgotBody{2817};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2818};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2819};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2820};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2821};
-inline constexpr L10nKey<> settingsAccountLossCoins{2822};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2823};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2824};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2825};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2826};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2827};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2828};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2829};
-inline constexpr L10nKey<> settingsAccountMemberSince{2830};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2831};
-inline constexpr L10nKey<> settingsAccountMetaSync{2832};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2833};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2834};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2835};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2836};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2837};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2838};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2839};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2840};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2841};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2842};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2843};
-inline constexpr L10nKey<> settingsAccountReaderCard{2844};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2845}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2846};
-inline constexpr L10nKey<> settingsAccountRevert{2847};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2848};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2849};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2850};
-inline constexpr L10nKey<> settingsAccountSaving{2851};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2852};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2853};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2854};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2855};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2856};
-inline constexpr L10nKey<> settingsAccountSignIn{2857};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2858};
-inline constexpr L10nKey<> settingsAccountSignOut{2859};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2860};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2861};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2862};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2863};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2864};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2865};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2866};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2867};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2868};
-inline constexpr L10nKey<> settingsAccountTapToChange{2869};
-inline constexpr L10nKey<> settingsAccountTermsLink{2870};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2871};
-inline constexpr L10nKey<> settingsAccountTitle{2872};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2873};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2874}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2875};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2876}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2877};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2878};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2879};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2880};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2881};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2882};
-inline constexpr L10nKey<> settingsAmoledTitle{2883};
-inline constexpr L10nKey<> settingsAppThemeTitle{2884};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2885};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2886};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2887};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2888};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2889};
-inline constexpr L10nKey<> settingsAutoNewTitle{2890};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2891}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2892};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2893};
-inline constexpr L10nKey<> settingsCommunityTitle{2894};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2895};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2896};
-inline constexpr L10nKey<> settingsEffectsAuto{2897};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2898};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2899};
-inline constexpr L10nKey<> settingsEffectsFull{2900};
-inline constexpr L10nKey<> settingsEffectsReduced{2901};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2902};
-inline constexpr L10nKey<> settingsEffectsTitle{2903};
-inline constexpr L10nKey<> settingsEinkSubtitle{2904};
-inline constexpr L10nKey<> settingsEinkTitle{2905};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2906};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2907};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2908};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2909};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2910};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2911};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2912};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2913};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2914};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2915};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2916};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2917};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2918};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2919};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2920};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2921};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2922};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2923};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2924};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2925};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2926};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2927};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2928};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2929};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2930};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2931};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2932};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2933};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2934};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2935};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2936};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2937};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2938};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2939};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2940};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2941};
-inline constexpr L10nKey<> settingsFaqSubtitle{2942};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2943};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2944};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2945};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2946};
-inline constexpr L10nKey<> settingsFaqTitle{2947};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2948};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2949};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2950};
-inline constexpr L10nKey<> settingsFeedbackTitle{2951};
-inline constexpr L10nKey<> settingsFlashcardAgain{2952};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2953};
-inline constexpr L10nKey<> settingsFlashcardEasy{2954};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2955}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2956};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2957}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2958};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2959};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2960};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2961};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2962}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2963};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2964};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2965};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2966};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2967};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2968};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{2969};
-inline constexpr L10nKey<> settingsFlashcardTitle{2970};
-inline constexpr L10nKey<> settingsFlashcardUndo{2971};
-inline constexpr L10nKey<> settingsGesturesSection{2972};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{2973};
-inline constexpr L10nKey<> settingsLanguageTitle{2974};
-inline constexpr L10nKey<> settingsNavStyleClassic{2975};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{2976};
-inline constexpr L10nKey<> settingsNavStyleFloating{2977};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2978};
-inline constexpr L10nKey<> settingsNavStyleSection{2979};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2980};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2981};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2982};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2983};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2984};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2985};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2986};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2987};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2988};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2989};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2990};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{2991};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{2992};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{2993};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{2994};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{2995};
-inline constexpr L10nKey<> settingsNotificationsTitle{2996};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{2997};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{2998};
-inline constexpr L10nKey<> settingsPullSearchDesc{2999};
-inline constexpr L10nKey<> settingsPullSearchTitle{3000};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3001};
-inline constexpr L10nKey<> settingsRateAppTitle{3002};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3003};
-inline constexpr L10nKey<> settingsRateFeedback{3004};
-inline constexpr L10nKey<> settingsRateLoveIt{3005};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3006};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3007};
-inline constexpr L10nKey<> settingsReaderLineCompact{3008};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3009};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3010};
-inline constexpr L10nKey<> settingsReaderMarginWide{3011};
-inline constexpr L10nKey<> settingsReaderModePages{3012};
-inline constexpr L10nKey<> settingsReaderModeScroll{3013};
-inline constexpr L10nKey<> settingsReaderNormal{3014};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3015};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3016};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3017};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3018};
-inline constexpr L10nKey<> settingsReaderSectionFont{3019};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3020};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3021};
-inline constexpr L10nKey<> settingsReaderSectionMode{3022};
-inline constexpr L10nKey<> settingsReaderSectionSize{3023};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3024};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3025};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3026};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3027};
-inline constexpr L10nKey<> settingsReaderThemeEink{3028};
-inline constexpr L10nKey<> settingsReaderThemeSage{3029};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3030};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3031};
-inline constexpr L10nKey<> settingsReaderTitle{3032};
-inline constexpr L10nKey<> settingsReadingAsGuest{3033};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3034};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3035};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3036};
-inline constexpr L10nKey<> settingsRequestFeature{3037};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3038};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3039};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3040};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3041};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3042};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3043}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3044};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3045};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3046}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3047};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3048};
-inline constexpr L10nKey<> settingsSectionApp{3049};
-inline constexpr L10nKey<> settingsSectionAppearance{3050};
-inline constexpr L10nKey<> settingsSectionData{3051};
-inline constexpr L10nKey<> settingsSectionPrivacy{3052};
-inline constexpr L10nKey<> settingsSectionSupport{3053};
-inline constexpr L10nKey<> settingsSectionYourReading{3054};
-inline constexpr L10nKey<> settingsSendFeedback{3055};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3056};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3057};
-inline constexpr L10nKey<> settingsShareAppTitle{3058};
-inline constexpr L10nKey<> settingsShortcutsAdd{3059};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3060}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3061};
-inline constexpr L10nKey<> settingsShortcutsFilter{3062};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3063};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3064};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3065};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3066}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3067};
-inline constexpr L10nKey<> settingsShortcutsRecording{3068};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3069}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3070};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3071}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3072};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3073};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3074};
-inline constexpr L10nKey<> settingsShortcutsTitle{3075};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3076};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3077};
-inline constexpr L10nKey<> settingsSignInRegister{3078};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3079};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3080}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3081}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3082};
-inline constexpr L10nKey<> settingsStatsAll{3083};
-inline constexpr L10nKey<> settingsStatsAllNovels{3084};
-inline constexpr L10nKey<> settingsStatsAllTime{3085};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3086}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3087}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3088};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3089};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3090};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3091};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3092}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3093}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3094}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3095};
-inline constexpr L10nKey<> settingsStatsCustom{3096};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3097}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3098};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3099}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3100};
-inline constexpr L10nKey<> settingsStatsGoal{3101};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3102};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3103}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3104}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3105};
-inline constexpr L10nKey<> settingsStatsGoalSet{3106};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3107};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3108};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3109}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3110}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3111}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3112};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3113};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3114};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3115}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3116}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3117}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3118}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3119}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3120}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3121};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3122};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3123};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3124};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3125};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3126}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3127}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3128}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3129}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3130}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3131}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3132}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3133}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3134}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3135}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3136}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3137};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3138};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3139};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3140}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3141}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3142}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3143}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3144}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3145}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3146}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3147};
-inline constexpr L10nKey<> settingsStatsLast30Days{3148};
-inline constexpr L10nKey<> settingsStatsLast7Days{3149};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3150};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3151};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3152}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3153}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3154}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3155}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3156}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3157};
-inline constexpr L10nKey<> settingsStatsListenLabel{3158};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3159}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3160};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3161};
-inline constexpr L10nKey<> settingsStatsMetricWords{3162};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3163}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3164};
-inline constexpr L10nKey<> settingsStatsMore{3165};
-inline constexpr L10nKey<> settingsStatsPace{3166};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3167}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3168};
-inline constexpr L10nKey<> settingsStatsReadLabel{3169};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3170}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3171}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3172}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3173}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3174};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3175}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3176}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3177};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3178};
-inline constexpr L10nKey<> settingsStatsRecapNext{3179};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3180};
-inline constexpr L10nKey<> settingsStatsRecapShare{3181};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3182}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3183};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3184};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3185};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3186};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3187};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3188};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3189};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3190}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3191};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3192};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3193};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3194};
-inline constexpr L10nKey<> settingsStatsRhythm{3195};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3196}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3197};
-inline constexpr L10nKey<> settingsStatsShareFinished{3198};
-inline constexpr L10nKey<> settingsStatsShareHours{3199};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3200};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3201};
-inline constexpr L10nKey<> settingsStatsShareMin{3202};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3203};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3204};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3205};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3206};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3207};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3208};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3209};
-inline constexpr L10nKey<> settingsStatsShareTitle{3210};
-inline constexpr L10nKey<> settingsStatsShareWords{3211};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3212}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3213}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3214};
-inline constexpr L10nKey<> settingsStatsTitle{3215};
-inline constexpr L10nKey<> settingsStatsWeek{3216};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3217};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3218};
-inline constexpr L10nKey<> settingsStatsYear{3219};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3220}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3221}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3222}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3223};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3224};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3225}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3226};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3227};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3228}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3229};
-inline constexpr L10nKey<> settingsStorageClearAll{3230};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3231};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3232};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3233};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3234}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3235}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3236};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3237}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3238}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3239}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3240};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3241};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3242};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3243}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3244}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3245}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3246};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3247}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3248};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3249};
-inline constexpr L10nKey<> settingsStorageReadError{3250};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3251}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3252}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3253}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3254};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3255};
-inline constexpr L10nKey<> settingsStorageTitle{3256};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3257};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3258};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3259};
-inline constexpr L10nKey<> settingsTabBarCustomize{3260};
-inline constexpr L10nKey<> settingsTabBarIntro{3261};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3262};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3263};
-inline constexpr L10nKey<> settingsTabBarSwaps{3264};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3265};
-inline constexpr L10nKey<> settingsTabBarTitle{3266};
-inline constexpr L10nKey<> settingsThemeDark{3267};
-inline constexpr L10nKey<> settingsThemeLight{3268};
-inline constexpr L10nKey<> settingsTitle{3269};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3270}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3271};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3272};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3273};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3274};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3275};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3276};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3277};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3278};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3279};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3280};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3281};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3282}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3283}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3284}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3285};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3286};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3287};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3288};
-inline constexpr L10nKey<> settingsTtsFooter{3289};
-inline constexpr L10nKey<> settingsTtsManageVoices{3290};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3291};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3292};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3293};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3294};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3295};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3296};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3297};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3298};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3299}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3300};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3301};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3302};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3303};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3304};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3305};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3306};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3307};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3308};
-inline constexpr L10nKey<> settingsTtsTitle{3309};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3310};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3311};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3312}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3313};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3314};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3315};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3316};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3317};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3318}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3319};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3320}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3321};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3322};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3323};
-inline constexpr L10nKey<> settingsVocabularyTitle{3324};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3325};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3326};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3327};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3328};
+inline constexpr L10nKey<> settingsAccentCoral{2780};
+inline constexpr L10nKey<> settingsAccentCustom{2781};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2782};
+inline constexpr L10nKey<> settingsAccentGold{2783};
+inline constexpr L10nKey<> settingsAccentLavender{2784};
+inline constexpr L10nKey<> settingsAccentOcean{2785};
+inline constexpr L10nKey<> settingsAccentRose{2786};
+inline constexpr L10nKey<> settingsAccentSage{2787};
+inline constexpr L10nKey<> settingsAccentTeal{2788};
+inline constexpr L10nKey<> settingsAccentTitle{2789};
+inline constexpr L10nKey<> settingsAccountAnonymous{2790};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2791};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2792};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2793};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2794};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2795};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2796};
+inline constexpr L10nKey<> settingsAccountDangerZone{2797};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2798};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2799};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2800}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2801};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2802};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2803}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2804};
+inline constexpr L10nKey<> settingsAccountDeleted{2805};
+inline constexpr L10nKey<> settingsAccountDeleting{2806};
+inline constexpr L10nKey<> settingsAccountDisplayName{2807};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2808}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2809};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2810};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2811};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2812};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2813}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2814};
+inline constexpr L10nKey<> settingsAccountEmailHint{2815};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2816};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2817};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2818};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2819};
+inline constexpr L10nKey<> settingsAccountForgotBody{2820};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2821};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2822};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2823};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2824};
+inline constexpr L10nKey<> settingsAccountLossCoins{2825};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2826};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2827};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2828};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2829};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2830};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2831};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2832};
+inline constexpr L10nKey<> settingsAccountMemberSince{2833};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2834};
+inline constexpr L10nKey<> settingsAccountMetaSync{2835};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2836};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2837};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2838};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2839};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2840};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2841};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2842};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2843};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2844};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2845};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2846};
+inline constexpr L10nKey<> settingsAccountReaderCard{2847};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2848}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2849};
+inline constexpr L10nKey<> settingsAccountRevert{2850};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2851};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2852};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2853};
+inline constexpr L10nKey<> settingsAccountSaving{2854};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2855};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2856};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2857};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2858};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2859};
+inline constexpr L10nKey<> settingsAccountSignIn{2860};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2861};
+inline constexpr L10nKey<> settingsAccountSignOut{2862};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2863};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2864};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2865};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2866};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2867};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2868};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2869};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2870};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2871};
+inline constexpr L10nKey<> settingsAccountTapToChange{2872};
+inline constexpr L10nKey<> settingsAccountTermsLink{2873};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2874};
+inline constexpr L10nKey<> settingsAccountTitle{2875};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2876};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2877}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2878};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2879}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2880};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2881};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2882};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2883};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2884};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2885};
+inline constexpr L10nKey<> settingsAmoledTitle{2886};
+inline constexpr L10nKey<> settingsAppThemeTitle{2887};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2888};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2889};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2890};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2891};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2892};
+inline constexpr L10nKey<> settingsAutoNewTitle{2893};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2894}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2895};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2896};
+inline constexpr L10nKey<> settingsCommunityTitle{2897};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2898};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2899};
+inline constexpr L10nKey<> settingsEffectsAuto{2900};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2901};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2902};
+inline constexpr L10nKey<> settingsEffectsFull{2903};
+inline constexpr L10nKey<> settingsEffectsReduced{2904};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2905};
+inline constexpr L10nKey<> settingsEffectsTitle{2906};
+inline constexpr L10nKey<> settingsEinkSubtitle{2907};
+inline constexpr L10nKey<> settingsEinkTitle{2908};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2909};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2910};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2911};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2912};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2913};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2914};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2915};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2916};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2917};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2918};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2919};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2920};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2921};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2922};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2923};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2924};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2925};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2926};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2927};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2928};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2929};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2930};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2931};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2932};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2933};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2934};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2935};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2936};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2937};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2938};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2939};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2940};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2941};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2942};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2943};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2944};
+inline constexpr L10nKey<> settingsFaqSubtitle{2945};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2946};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2947};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2948};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2949};
+inline constexpr L10nKey<> settingsFaqTitle{2950};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2951};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2952};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2953};
+inline constexpr L10nKey<> settingsFeedbackTitle{2954};
+inline constexpr L10nKey<> settingsFlashcardAgain{2955};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2956};
+inline constexpr L10nKey<> settingsFlashcardEasy{2957};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2958}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2959};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2960}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2961};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2962};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2963};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2964};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2965}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2966};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2967};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2968};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2969};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2970};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2971};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{2972};
+inline constexpr L10nKey<> settingsFlashcardTitle{2973};
+inline constexpr L10nKey<> settingsFlashcardUndo{2974};
+inline constexpr L10nKey<> settingsGesturesSection{2975};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{2976};
+inline constexpr L10nKey<> settingsLanguageTitle{2977};
+inline constexpr L10nKey<> settingsNavStyleClassic{2978};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{2979};
+inline constexpr L10nKey<> settingsNavStyleFloating{2980};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2981};
+inline constexpr L10nKey<> settingsNavStyleSection{2982};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2983};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2984};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2985};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2986};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2987};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2988};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2989};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2990};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2991};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2992};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2993};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{2994};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{2995};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{2996};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{2997};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{2998};
+inline constexpr L10nKey<> settingsNotificationsTitle{2999};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3000};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3001};
+inline constexpr L10nKey<> settingsPullSearchDesc{3002};
+inline constexpr L10nKey<> settingsPullSearchTitle{3003};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3004};
+inline constexpr L10nKey<> settingsRateAppTitle{3005};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3006};
+inline constexpr L10nKey<> settingsRateFeedback{3007};
+inline constexpr L10nKey<> settingsRateLoveIt{3008};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3009};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3010};
+inline constexpr L10nKey<> settingsReaderLineCompact{3011};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3012};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3013};
+inline constexpr L10nKey<> settingsReaderMarginWide{3014};
+inline constexpr L10nKey<> settingsReaderModePages{3015};
+inline constexpr L10nKey<> settingsReaderModeScroll{3016};
+inline constexpr L10nKey<> settingsReaderNormal{3017};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3018};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3019};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3020};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3021};
+inline constexpr L10nKey<> settingsReaderSectionFont{3022};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3023};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3024};
+inline constexpr L10nKey<> settingsReaderSectionMode{3025};
+inline constexpr L10nKey<> settingsReaderSectionSize{3026};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3027};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3028};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3029};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3030};
+inline constexpr L10nKey<> settingsReaderThemeEink{3031};
+inline constexpr L10nKey<> settingsReaderThemeSage{3032};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3033};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3034};
+inline constexpr L10nKey<> settingsReaderTitle{3035};
+inline constexpr L10nKey<> settingsReadingAsGuest{3036};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3037};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3038};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3039};
+inline constexpr L10nKey<> settingsRequestFeature{3040};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3041};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3042};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3043};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3044};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3045};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3046}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3047};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3048};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3049}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3050};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3051};
+inline constexpr L10nKey<> settingsSectionApp{3052};
+inline constexpr L10nKey<> settingsSectionAppearance{3053};
+inline constexpr L10nKey<> settingsSectionData{3054};
+inline constexpr L10nKey<> settingsSectionPrivacy{3055};
+inline constexpr L10nKey<> settingsSectionSupport{3056};
+inline constexpr L10nKey<> settingsSectionYourReading{3057};
+inline constexpr L10nKey<> settingsSendFeedback{3058};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3059};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3060};
+inline constexpr L10nKey<> settingsShareAppTitle{3061};
+inline constexpr L10nKey<> settingsShortcutsAdd{3062};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3063}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3064};
+inline constexpr L10nKey<> settingsShortcutsFilter{3065};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3066};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3067};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3068};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3069}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3070};
+inline constexpr L10nKey<> settingsShortcutsRecording{3071};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3072}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3073};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3074}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3075};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3076};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3077};
+inline constexpr L10nKey<> settingsShortcutsTitle{3078};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3079};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3080};
+inline constexpr L10nKey<> settingsSignInRegister{3081};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3082};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3083}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3084}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3085};
+inline constexpr L10nKey<> settingsStatsAll{3086};
+inline constexpr L10nKey<> settingsStatsAllNovels{3087};
+inline constexpr L10nKey<> settingsStatsAllTime{3088};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3089}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3090}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3091};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3092};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3093};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3094};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3095}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3096}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3097}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3098};
+inline constexpr L10nKey<> settingsStatsCustom{3099};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3100}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3101};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3102}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3103};
+inline constexpr L10nKey<> settingsStatsGoal{3104};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3105};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3106}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3107}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3108};
+inline constexpr L10nKey<> settingsStatsGoalSet{3109};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3110};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3111};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3112}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3113}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3114}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3115};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3116};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3117};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3118}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3119}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3120}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3121}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3122}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3123}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3124};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3125};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3126};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3127};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3128};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3129}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3130}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3131}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3132}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3133}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3134}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3135}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3136}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3137}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3138}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3139}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3140};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3141};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3142};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3143}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3144}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3145}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3146}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3147}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3148}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3149}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3150};
+inline constexpr L10nKey<> settingsStatsLast30Days{3151};
+inline constexpr L10nKey<> settingsStatsLast7Days{3152};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3153};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3154};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3155}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3156}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3157}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3158}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3159}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3160};
+inline constexpr L10nKey<> settingsStatsListenLabel{3161};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3162}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3163};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3164};
+inline constexpr L10nKey<> settingsStatsMetricWords{3165};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3166}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3167};
+inline constexpr L10nKey<> settingsStatsMore{3168};
+inline constexpr L10nKey<> settingsStatsPace{3169};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3170}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3171};
+inline constexpr L10nKey<> settingsStatsReadLabel{3172};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3173}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3174}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3175}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3176}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3177};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3178}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3179}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3180};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3181};
+inline constexpr L10nKey<> settingsStatsRecapNext{3182};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3183};
+inline constexpr L10nKey<> settingsStatsRecapShare{3184};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3185}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3186};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3187};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3188};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3189};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3190};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3191};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3192};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3193}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3194};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3195};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3196};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3197};
+inline constexpr L10nKey<> settingsStatsRhythm{3198};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3199}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3200};
+inline constexpr L10nKey<> settingsStatsShareFinished{3201};
+inline constexpr L10nKey<> settingsStatsShareHours{3202};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3203};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3204};
+inline constexpr L10nKey<> settingsStatsShareMin{3205};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3206};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3207};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3208};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3209};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3210};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3211};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3212};
+inline constexpr L10nKey<> settingsStatsShareTitle{3213};
+inline constexpr L10nKey<> settingsStatsShareWords{3214};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3215}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3216}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3217};
+inline constexpr L10nKey<> settingsStatsTitle{3218};
+inline constexpr L10nKey<> settingsStatsWeek{3219};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3220};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3221};
+inline constexpr L10nKey<> settingsStatsYear{3222};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3223}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3224}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3225}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3226};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3227};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3228}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3229};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3230};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3231}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3232};
+inline constexpr L10nKey<> settingsStorageClearAll{3233};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3234};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3235};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3236};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3237}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3238}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3239};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3240}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3241}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3242}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3243};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3244};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3245};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3246}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3247}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3248}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3249};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3250}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3251};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3252};
+inline constexpr L10nKey<> settingsStorageReadError{3253};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3254}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3255}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3256}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3257};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3258};
+inline constexpr L10nKey<> settingsStorageTitle{3259};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3260};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3261};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3262};
+inline constexpr L10nKey<> settingsTabBarCustomize{3263};
+inline constexpr L10nKey<> settingsTabBarIntro{3264};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3265};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3266};
+inline constexpr L10nKey<> settingsTabBarSwaps{3267};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3268};
+inline constexpr L10nKey<> settingsTabBarTitle{3269};
+inline constexpr L10nKey<> settingsThemeDark{3270};
+inline constexpr L10nKey<> settingsThemeLight{3271};
+inline constexpr L10nKey<> settingsTitle{3272};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3273}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3274};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3275};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3276};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3277};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3278};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3279};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3280};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3281};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3282};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3283};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3284};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3285}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3286}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3287}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3288};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3289};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3290};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3291};
+inline constexpr L10nKey<> settingsTtsFooter{3292};
+inline constexpr L10nKey<> settingsTtsManageVoices{3293};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3294};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3295};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3296};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3297};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3298};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3299};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3300};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3301};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3302}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3303};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3304};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3305};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3306};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3307};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3308};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3309};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3310};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3311};
+inline constexpr L10nKey<> settingsTtsTitle{3312};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3313};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3314};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3315}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3316};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3317};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3318};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3319};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3320};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3321}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3322};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3323}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3324};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3325};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3326};
+inline constexpr L10nKey<> settingsVocabularyTitle{3327};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3328};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3329};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3330};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3331};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3464};
-inline constexpr L10nKey<qint64> storyAskEmpty{3465}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3466};
-inline constexpr L10nKey<> storyAskLastChapter{3467};
-inline constexpr L10nKey<> storyAskRetry{3468};
-inline constexpr L10nKey<> storyAskSend{3469};
-inline constexpr L10nKey<> storyAskThinking{3470};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3471}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3472}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3473};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3474}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3475}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3476}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3477}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3478};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3479}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3480}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3481};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3482}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3483};
-inline constexpr L10nKey<> storyCodexFactions{3484};
-inline constexpr L10nKey<> storyCodexFirstMet{3485};
-inline constexpr L10nKey<> storyCodexOftenWith{3486};
-inline constexpr L10nKey<> storyCodexOther{3487};
-inline constexpr L10nKey<> storyCodexPeople{3488};
-inline constexpr L10nKey<> storyCodexPlaces{3489};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3490}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3491};
-inline constexpr L10nKey<> storyCodexSortRecent{3492};
-inline constexpr L10nKey<> storyCodexTechniques{3493};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3494}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3495};
-inline constexpr L10nKey<> storyCodexWriting{3496};
-inline constexpr L10nKey<> storyEmpty{3497};
-inline constexpr L10nKey<qint64> storyGoToChapter{3498}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3499}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3500};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3501}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3502};
-inline constexpr L10nKey<> storyLastTimeListen{3503};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3504}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3505};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3506}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3507};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3508}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3509};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3510}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3511};
-inline constexpr L10nKey<> storySkimLabel{3512};
-inline constexpr L10nKey<> storySoFarTitle{3513};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3514}; // (chapter)
-inline constexpr L10nKey<> storyStop{3515};
-inline constexpr L10nKey<> storyTabAsk{3516};
-inline constexpr L10nKey<> storyTabPeople{3517};
-inline constexpr L10nKey<> storyTabRecap{3518};
+inline constexpr L10nKey<> storyAskClear{3467};
+inline constexpr L10nKey<qint64> storyAskEmpty{3468}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3469};
+inline constexpr L10nKey<> storyAskLastChapter{3470};
+inline constexpr L10nKey<> storyAskRetry{3471};
+inline constexpr L10nKey<> storyAskSend{3472};
+inline constexpr L10nKey<> storyAskThinking{3473};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3474}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3475}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3476};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3477}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3478}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3479}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3480}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3481};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3482}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3483}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3484};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3485}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3486};
+inline constexpr L10nKey<> storyCodexFactions{3487};
+inline constexpr L10nKey<> storyCodexFirstMet{3488};
+inline constexpr L10nKey<> storyCodexOftenWith{3489};
+inline constexpr L10nKey<> storyCodexOther{3490};
+inline constexpr L10nKey<> storyCodexPeople{3491};
+inline constexpr L10nKey<> storyCodexPlaces{3492};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3493}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3494};
+inline constexpr L10nKey<> storyCodexSortRecent{3495};
+inline constexpr L10nKey<> storyCodexTechniques{3496};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3497}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3498};
+inline constexpr L10nKey<> storyCodexWriting{3499};
+inline constexpr L10nKey<> storyEmpty{3500};
+inline constexpr L10nKey<qint64> storyGoToChapter{3501}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3502}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3503};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3504}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3505};
+inline constexpr L10nKey<> storyLastTimeListen{3506};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3507}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3508};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3509}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3510};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3511}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3512};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3513}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3514};
+inline constexpr L10nKey<> storySkimLabel{3515};
+inline constexpr L10nKey<> storySoFarTitle{3516};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3517}; // (chapter)
+inline constexpr L10nKey<> storyStop{3518};
+inline constexpr L10nKey<> storyTabAsk{3519};
+inline constexpr L10nKey<> storyTabPeople{3520};
+inline constexpr L10nKey<> storyTabRecap{3521};
 
 } // namespace L10n

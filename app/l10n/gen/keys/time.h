@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3527}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3528}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3529}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3530}; // (count)
-inline constexpr L10nKey<> timeNow{3531};
-inline constexpr L10nKey<qint64> timeYearsShort{3532}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3530}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3531}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3532}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3533}; // (count)
+inline constexpr L10nKey<> timeNow{3534};
+inline constexpr L10nKey<qint64> timeYearsShort{3535}; // (count)
 
 } // namespace L10n

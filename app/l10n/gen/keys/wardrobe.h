@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3762}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3763};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3764}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3765};
-inline constexpr L10nKey<> wardrobeGift{3766};
-inline constexpr L10nKey<> wardrobeKindAvatar{3767};
-inline constexpr L10nKey<> wardrobeKindFrame{3768};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3769}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3770};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3771}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3772};
-inline constexpr L10nKey<> wardrobeNotListed{3773};
-inline constexpr L10nKey<> wardrobeRowHint{3774};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3775}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3776};
-inline constexpr L10nKey<> wardrobeSectionSeason{3777};
-inline constexpr L10nKey<> wardrobeSectionShop{3778};
-inline constexpr L10nKey<> wardrobeSectionYours{3779};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3780}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3781};
-inline constexpr L10nKey<> wardrobeShopHint{3782};
-inline constexpr L10nKey<> wardrobeSignIn{3783};
-inline constexpr L10nKey<> wardrobeSignInAction{3784};
-inline constexpr L10nKey<> wardrobeStatusPlain{3785};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3786}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3787}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3788};
-inline constexpr L10nKey<> wardrobeTabAvatars{3789};
-inline constexpr L10nKey<> wardrobeTabFrames{3790};
-inline constexpr L10nKey<> wardrobeTakeOff{3791};
-inline constexpr L10nKey<> wardrobeTitle{3792};
-inline constexpr L10nKey<> wardrobeWear{3793};
-inline constexpr L10nKey<> wardrobeWearFailed{3794};
-inline constexpr L10nKey<> wardrobeWearing{3795};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3765}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3766};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3767}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3768};
+inline constexpr L10nKey<> wardrobeGift{3769};
+inline constexpr L10nKey<> wardrobeKindAvatar{3770};
+inline constexpr L10nKey<> wardrobeKindFrame{3771};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3772}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3773};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3774}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3775};
+inline constexpr L10nKey<> wardrobeNotListed{3776};
+inline constexpr L10nKey<> wardrobeRowHint{3777};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3778}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3779};
+inline constexpr L10nKey<> wardrobeSectionSeason{3780};
+inline constexpr L10nKey<> wardrobeSectionShop{3781};
+inline constexpr L10nKey<> wardrobeSectionYours{3782};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3783}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3784};
+inline constexpr L10nKey<> wardrobeShopHint{3785};
+inline constexpr L10nKey<> wardrobeSignIn{3786};
+inline constexpr L10nKey<> wardrobeSignInAction{3787};
+inline constexpr L10nKey<> wardrobeStatusPlain{3788};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3789}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3790}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3791};
+inline constexpr L10nKey<> wardrobeTabAvatars{3792};
+inline constexpr L10nKey<> wardrobeTabFrames{3793};
+inline constexpr L10nKey<> wardrobeTakeOff{3794};
+inline constexpr L10nKey<> wardrobeTitle{3795};
+inline constexpr L10nKey<> wardrobeWear{3796};
+inline constexpr L10nKey<> wardrobeWearFailed{3797};
+inline constexpr L10nKey<> wardrobeWearing{3798};
 
 } // namespace L10n

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> windowMaximize{3835};
-inline constexpr L10nKey<> windowRestore{3836};
+inline constexpr L10nKey<> windowMaximize{3838};
+inline constexpr L10nKey<> windowRestore{3839};
 
 } // namespace L10n

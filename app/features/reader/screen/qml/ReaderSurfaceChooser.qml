@@ -135,8 +135,11 @@ Item {
                     item.finishedCard = finished
 
                 chooser.controller.attachContinuousColumn(item.column)
+                chooser.controller.attachSelectionScope(item.selectionScope, item.column)
                 chooser.syncContinuous()
                 chooser.showPendingPlace()
+            } else if (chooser.controller) {
+                chooser.controller.attachSelectionScope(item.selectionScope, pageModel)
             }
             chooser.loaded()
         }

@@ -1350,6 +1350,8 @@ bool ContinuousReaderColumn::childMouseEventFilter(QQuickItem *item, QEvent *eve
     // Watch presses and releases on the paragraphs without taking them: a paragraph keeps its selection.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::LeftButton)
+            return false; // a secondary click on a paragraph (its selection's toolbar) is no reader tap
         const QPointF local = mapFromItem(item, me->position());
         if (event->type() == QEvent::MouseButtonPress)
             pressAt(local);
@@ -1754,6 +1756,14 @@ bool ContinuousReaderColumn::setBlockHighlights(int chapterIdx, const QVariantLi
         if (e.item && e.kind == EntryKind::paragraph && m_blocks[e.block].chapterIdx == chapterIdx)
             e.item->setProperty("highlights", highlights);
     return true;
+}
+
+QVariantList ContinuousReaderColumn::highlightsFor(int chapterIdx) const
+{
+    for (const ContinuousBlock &b : m_blocks)
+        if (b.chapterIdx == chapterIdx)
+            return b.highlights;
+    return {};
 }
 
 void ContinuousReaderColumn::readFromSlice(int chapterIdx, int sliceStart)

@@ -183,6 +183,8 @@ public:
     Q_INVOKABLE void showPendingHighlight(int offset);
     // The highlights of one loaded chapter changed (after an edit): its paragraphs are repainted.
     Q_INVOKABLE bool setBlockHighlights(int chapterIdx, const QVariantList &highlights);
+    // The highlights of a loaded chapter's block; none when that chapter is not loaded.
+    Q_INVOKABLE QVariantList highlightsFor(int chapterIdx) const;
     // "Read from here" of a selection: the paragraph of the slice starting at `sliceStart`.
     Q_INVOKABLE void readFromSlice(int chapterIdx, int sliceStart);
 

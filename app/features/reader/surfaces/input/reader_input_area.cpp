@@ -19,6 +19,8 @@ bool ReaderInputArea::childMouseEventFilter(QQuickItem *item, QEvent *event)
     Q_UNUSED(item);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false; // a secondary click on a paragraph is no reader tap
         const QPointF local = mapFromScene(mouse->scenePosition());
         if (event->type() == QEvent::MouseButtonPress)
             pressed(local);

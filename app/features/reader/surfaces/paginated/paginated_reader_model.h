@@ -142,6 +142,12 @@ public:
     int layoutRuns() const { return m_runsStarted; }
     // The start of the first non-translation paragraph on the shown sheet (none on the title sheet).
     std::optional<int> pageAnchor() const;
+    // The live highlights of the pages' chapter, whatever chapter is asked (a selection stays on one page).
+    Q_INVOKABLE QVariantList highlightsFor(int chapterIdx) const
+    {
+        Q_UNUSED(chapterIdx);
+        return m_highlights;
+    }
     Q_INVOKABLE int sheetOfPage(int page) const;
     Q_INVOKABLE QVariantList sheetPages(int sheet) const;
     // The turn style shown for a preference: "curl" is "slide" on e-ink, everything "fade" under reduced motion.

@@ -1,12 +1,16 @@
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/pagination.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "shared/components/link_segments.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QUrl>
 
 ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
@@ -26,7 +30,7 @@ ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
 
 ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
-    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAntialiasing(true);
     setFlag(ItemIsFocusScope, false);
     setActiveFocusOnTab(false);
@@ -73,9 +77,11 @@ ParagraphSpec ReaderParagraphItem::currentSpec() const
         spec.runs.append({l.start, l.end, true, {}});
     for (const QVariant &v : m_highlights) {
         const QVariantMap h = v.toMap();
-        QColor color(h.value(QStringLiteral("color")).toString());
-        if (!color.isValid())
-            continue; // a key that names no colour is not drawn
+        // A colour key ("gold", "#60FFC857"); one that names no colour is drawn in the accent at 40 %.
+        const std::optional<QRgb> rgba = resolveHighlightColor(h.value(QStringLiteral("color")).toString());
+        QColor color = rgba ? QColor::fromRgba(*rgba) : m_accent;
+        if (!rgba)
+            color.setAlphaF(0.4f);
         const int a = std::clamp(h.value(QStringLiteral("start")).toInt() - m_sliceStart, 0, int(m_text.size()));
         const int b = std::clamp(h.value(QStringLiteral("end")).toInt() - m_sliceStart, 0, int(m_text.size()));
         if (b > a)
@@ -161,19 +167,57 @@ int ReaderParagraphItem::linkAt(int offset) const
 void ReaderParagraphItem::mousePressEvent(QMouseEvent *event)
 {
     const int offset = offsetAt(event->position().x(), event->position().y());
+    m_scope = ReaderSelectionScope::of(this);
+    if (event->button() == Qt::RightButton) {
+        // A secondary click on the selection shows its toolbar; elsewhere it is not this item's.
+        if (m_scope && m_selStart >= 0 && offset >= m_selStart && offset <= m_selEnd) {
+            m_scope->showMenu();
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    m_pressAt = event->position();
+    m_pressTime = event->timestamp();
+    m_fromTouch = event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
     m_pressLink = linkAt(offset);
     if (m_pressLink >= 0)
         ReaderPointerSerial::setLastLinkPointer(ReaderPointerSerial::current());
     m_anchor = offset;
     m_dragged = false;
+    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (m_scope) {
+        m_scope->beginDrag(this, offset, extend);
+        m_dragged = extend; // a Shift+click is a finished selection, not a tap
+        m_pressLink = extend ? -1 : m_pressLink;
+    }
     forceActiveFocus(Qt::MouseFocusReason);
     event->accept();
 }
 
 void ReaderParagraphItem::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_anchor < 0)
+        return;
+    if (m_scope) {
+        // The scope hit-tests every paragraph under the pointer; a few pixels of jitter stay a tap.
+        if (!m_dragged && QLineF(m_pressAt, event->position()).length() < 4)
+            return;
+        // A finger selects only after a long press; a plain swipe stays the surface's (scroll or turn).
+        if (!m_dragged && m_fromTouch && event->timestamp() - m_pressTime < 500) {
+            m_anchor = -1;
+            return;
+        }
+        if (!m_dragged)
+            setKeepMouseGrab(true); // the pager and the swipe handlers leave a selecting drag alone
+        m_dragged = true;
+        m_pressLink = -1;
+        m_scope->dragTo(mapToScene(event->position()));
+        return;
+    }
     const int offset = offsetAt(event->position().x(), event->position().y());
-    if (m_anchor < 0 || offset == m_anchor)
+    if (offset == m_anchor)
         return;
     m_dragged = true;
     m_pressLink = -1;
@@ -182,9 +226,13 @@ void ReaderParagraphItem::mouseMoveEvent(QMouseEvent *event)
 
 void ReaderParagraphItem::mouseReleaseEvent(QMouseEvent *event)
 {
-    Q_UNUSED(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    setKeepMouseGrab(false);
+    if (m_scope && m_anchor >= 0)
+        m_scope->endDrag(m_dragged);
     if (!m_dragged) {
-        if (m_selStart >= 0)
+        if (m_selStart >= 0 && !m_scope)
             select(-1, -1);
         if (m_pressLink >= 0 && m_pressLink < m_links.size()) {
             QString url;
@@ -200,6 +248,15 @@ void ReaderParagraphItem::mouseReleaseEvent(QMouseEvent *event)
 void ReaderParagraphItem::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy) && copySelection()) {
+        event->accept();
+        return;
+    }
+    // Escape first drops a selection, before the reader hears it.
+    if (event->key() == Qt::Key_Escape && m_registry && !m_registry->isEmpty()) {
+        if (ReaderSelectionScope *scope = ReaderSelectionScope::of(this))
+            scope->clearSelection();
+        else
+            select(-1, -1);
         event->accept();
         return;
     }
@@ -231,6 +288,13 @@ void ReaderParagraphItem::reportSelection()
     slice.continued = m_continued;
     slice.isTranslationLine = m_translationLine;
     m_registry->update({m_chapterIdx, slice, m_selStart, m_selEnd});
+}
+
+QList<QRectF> ReaderParagraphItem::selectionRects() const
+{
+    if (m_selStart < 0 || m_selEnd <= m_selStart)
+        return {};
+    return ensureLayout().rangeRects(m_selStart, m_selEnd);
 }
 
 bool ReaderParagraphItem::copySelection() const

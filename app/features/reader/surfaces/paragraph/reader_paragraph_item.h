@@ -75,6 +75,10 @@ public:
     // Offset in the paragraph text under a point of the item.
     Q_INVOKABLE int offsetAt(double x, double y) const;
     Q_INVOKABLE void select(int start, int end);
+    int selectionStart() const { return m_selStart; }
+    int selectionEnd() const { return m_selEnd; }
+    // The selected range's line boxes in item coordinates (none without a selection).
+    QList<QRectF> selectionRects() const;
 
 signals:
     void textChanged();
@@ -130,4 +134,9 @@ private:
     int m_anchor = -1;
     int m_pressLink = -1;
     bool m_dragged = false;
+    QPointF m_pressAt;
+    quint64 m_pressTime = 0;
+    bool m_fromTouch = false;
+    // The surface's selection scope, found at each press; without one a drag selects inside this paragraph.
+    QPointer<class ReaderSelectionScope> m_scope;
 };

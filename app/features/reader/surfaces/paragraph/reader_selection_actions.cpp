@@ -10,17 +10,30 @@ namespace {
 
 ReaderSelectionActions commonActions(const std::shared_ptr<ReaderSelectionHost> &host)
 {
+    // An entry the host leaves empty stays empty: the selection toolbar does not offer it.
     ReaderSelectionActions a;
-    a.shareHighlight = [host](const QVariantMap &row) { host->shareHighlight(row); };
-    a.addCustomHighlightColor = [host](QRgb c) { host->addCustomHighlightColor(c); };
-    a.removeCustomHighlightColor = [host](QRgb c) { host->removeCustomHighlightColor(c); };
-    a.hideBuiltInHighlightColor = [host](const QString &k) { host->hideBuiltInHighlightColor(k); };
-    a.translate = [host](const QString &t) { host->translate(t); };
-    a.lookUp = [host](const QString &t, const QString &s) { host->lookUp(t, s); };
-    a.search = [host](const QString &t) { host->search(t); };
-    a.speak = [host](const QString &t) { host->speak(t); };
-    a.editSpeechRule = [host](const QString &t) { host->editSpeechRule(t); };
-    a.editTermRule = [host](const QString &t) { host->editTermRule(t); };
+    if (host->shareHighlight)
+        a.shareHighlight = [host](const QVariantMap &row) { host->shareHighlight(row); };
+    if (host->addCustomHighlightColor)
+        a.addCustomHighlightColor = [host](QRgb c) { host->addCustomHighlightColor(c); };
+    if (host->removeCustomHighlightColor)
+        a.removeCustomHighlightColor = [host](QRgb c) { host->removeCustomHighlightColor(c); };
+    if (host->hideBuiltInHighlightColor)
+        a.hideBuiltInHighlightColor = [host](const QString &k) { host->hideBuiltInHighlightColor(k); };
+    if (host->translate)
+        a.translate = [host](const QString &t) { host->translate(t); };
+    if (host->lookUp)
+        a.lookUp = [host](const QString &t, const QString &s) { host->lookUp(t, s); };
+    if (host->search)
+        a.search = [host](const QString &t) { host->search(t); };
+    if (host->speak)
+        a.speak = [host](const QString &t) { host->speak(t); };
+    if (host->editSpeechRule)
+        a.editSpeechRule = [host](const QString &t) { host->editSpeechRule(t); };
+    if (host->editTermRule)
+        a.editTermRule = [host](const QString &t) { host->editTermRule(t); };
+    if (host->storeHoldAction)
+        a.storeHoldAction = [host](const QString &k) { host->storeHoldAction(k); };
     if (host->speedRead)
         a.speedRead = [host](int c, int offset) { (*host->speedRead)(c, offset); };
     return a;
@@ -68,8 +81,9 @@ ReaderSelectionActions continuousSelectionActions(ContinuousReaderColumn *column
         if (view)
             view->readFromSlice(c, slice.start);
     };
-    QObject::connect(column, &ContinuousReaderColumn::readFromParagraph, column,
-                     [host](int c, int p) { host->readFromParagraph(c, p); });
+    if (host->readFromParagraph)
+        QObject::connect(column, &ContinuousReaderColumn::readFromParagraph, column,
+                         [host](int c, int p) { host->readFromParagraph(c, p); });
     return a;
 }
 

@@ -33,6 +33,8 @@ struct ReaderSelectionActions {
     std::optional<std::function<void(int chapterIdx, int offset)>> speedRead; // absent: not offered
     std::function<void(const QString &text)> editSpeechRule;
     std::function<void(const QString &text)> editTermRule;
+    // The hold action chosen in the picker, stored as the user's choice.
+    std::function<void(const QString &key)> storeHoldAction;
 };
 
 // The reader screen's side of the selection actions (its callbacks); the highlight edits answer when stored.
@@ -54,6 +56,7 @@ struct ReaderSelectionHost {
     std::optional<std::function<void(int chapterIdx, int offset)>> speedRead;
     std::function<void(const QString &text)> editSpeechRule;
     std::function<void(const QString &text)> editTermRule;
+    std::function<void(const QString &key)> storeHoldAction;
 };
 
 ReaderSelectionActions continuousSelectionActions(ContinuousReaderColumn *column, ReaderSelectionHost host);

@@ -2,7 +2,7 @@
 
 #include "features/reader/layout/paragraph_slice.h"
 
-#include <QMap>
+#include <QList>
 #include <QObject>
 #include <optional>
 #include <QtQml/qqmlregistration.h>
@@ -14,6 +14,19 @@ struct ReaderSelectionEntry {
     int end = 0;
     QString selectedText() const { return slice.text.mid(start, end - start); }
     bool operator==(const ReaderSelectionEntry &o) const = default;
+};
+
+// A surface's selection resolved into one value: the offsets of the first chapter's pieces in its displayed
+// content, every piece's text in content order joined by a blank line, and whether it runs into a later chapter.
+struct ReaderSelection {
+    int chapterIdx = 0;
+    int startOffset = 0;
+    int endOffset = 0;
+    QString text;
+    QList<ReaderSelectionEntry> entries; // by chapter, then slice start
+    bool spansChapters = false;
+    const ReaderSelectionEntry &first() const { return entries.front(); }
+    bool singleParagraph() const { return entries.size() == 1; }
 };
 
 // The live text selections of one reading surface, one entry per paragraph, keyed by (chapter, slice start).
@@ -30,12 +43,15 @@ public:
     void remove(int chapterIdx, int startInContent);
     bool isEmpty() const { return m_entries.isEmpty(); }
     Q_INVOKABLE void clear();
-    // The selected text of all entries in reading order, paragraphs joined by line feeds.
+    // Built anew on every call: resolve again after each change rather than keeping one.
+    std::optional<ReaderSelection> resolve() const;
+    // The resolved selection's text (empty without one).
     QString selectedText() const;
 
 signals:
     void changed();
 
 private:
-    QMap<std::pair<int, int>, ReaderSelectionEntry> m_entries;
+    // In insertion order; `resolve` sorts.
+    QList<ReaderSelectionEntry> m_entries;
 };

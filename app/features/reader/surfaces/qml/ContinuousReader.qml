@@ -38,6 +38,14 @@ Item {
 
     Rectangle { anchors.fill: parent; color: reader.paperColor; visible: reader.paperFill }
 
+    // Text selection across the column's paragraphs and appended chapters, with its toolbar over it.
+    readonly property ReaderSelectionScope selectionScope: selection
+    ReaderSelectionScope {
+        id: selection
+        anchors.fill: parent
+        registry: col.selectionRegistry
+        highlightSource: col
+        prefs: col.prefs
     ContinuousReaderColumn {
         id: col
         anchors.fill: parent
@@ -114,6 +122,20 @@ Item {
                 }
             }
         }
+    }
+
+    }
+    // The toolbar stands at the selection where it was shown; scrolling puts it away (the selection stays).
+    Connections {
+        target: col
+        function onContentYChanged() { selection.hideMenu() }
+    }
+    SelectionOverlay {
+        anchors.fill: parent
+        scope: selection
+        paperColor: col.paperColor
+        textColor: col.textColor
+        accentColor: col.accentColor
     }
 
     // Back to the spoken line, after the reader scrolled it away by hand.

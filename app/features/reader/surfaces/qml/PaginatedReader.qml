@@ -32,6 +32,7 @@ Item {
     signal twoFingerEnded()
     readonly property bool pagerLocked: lock.locked
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
+    readonly property ReaderSelectionScope selectionScope: selection
 
     PageCurl {
         id: curlObject
@@ -396,6 +397,12 @@ Item {
             }
         }
 
+        ReaderSelectionScope {
+            id: selection
+            anchors.fill: parent
+            registry: reader.registry
+            highlightSource: pager.readerModel
+            prefs: pager.readerModel ? pager.readerModel.prefs : ({})
         ListView {
             id: pager
             property PaginatedReaderModel readerModel
@@ -409,7 +416,10 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
             currentIndex: readerModel ? readerModel.currentSheet : 0
-            onCurrentIndexChanged: if (readerModel) readerModel.currentSheet = currentIndex
+            onCurrentIndexChanged: {
+                if (readerModel) readerModel.currentSheet = currentIndex
+                selection.clearSelection() // a turned sheet leaves its selection behind
+            }
             cacheBuffer: width
             delegate: PageCurlSheet {
                 required property int index
@@ -433,6 +443,14 @@ Item {
                 Rectangle { anchors.fill: parent; color: "black"; opacity: st.veil; visible: st.veil > 0 }
             }
         }
+        }
+    }
+    SelectionOverlay {
+        anchors.fill: parent
+        scope: selection
+        paperColor: reader.paperColor.a > 0 ? reader.paperColor : (pager.readerModel ? pager.readerModel.paperColor : "#F4ECD8")
+        textColor: reader.textColor
+        accentColor: reader.accentColor
     }
     // Speech follow: a neighbouring sheet is turned to (with the curl in the curl style), a farther one jumped to.
     Connections {

@@ -1,0 +1,676 @@
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
+
+#include "features/reader/domain/reader_theme.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <limits>
+#include <tuple>
+
+namespace {
+
+struct PillInfo {
+    SelectionQuickAction action;
+    const char *label;
+    const char *icon;
+};
+
+const QList<PillInfo> &pillInfos()
+{
+    static const QList<PillInfo> infos = {
+        {SelectionQuickAction::copy, "readerSelectionCopy", "content_copy"},
+        {SelectionQuickAction::translate, "readerTranslate", "translate"},
+        {SelectionQuickAction::dictionary, "readerSelectionDictionary", "menu_book"},
+        {SelectionQuickAction::characterNote, "readerSelectionCharacter", "badge"},
+        {SelectionQuickAction::search, "readerActionSearch", "search"},
+        {SelectionQuickAction::ask, "readerSelectionAskOndrel", "question_answer"},
+        {SelectionQuickAction::speak, "readerSelectionSpeak", "volume_up"},
+        {SelectionQuickAction::readFromHere, "readerSelectionReadFromHere", "play_circle_outline"},
+        {SelectionQuickAction::speedRead, "readerSelectionSpeedRead", "speed"},
+        {SelectionQuickAction::ttsRule, "readerSelectionPronounce", "record_voice_over"},
+        {SelectionQuickAction::termRule, "readerTermSelection", "find_replace"},
+    };
+    return infos;
+}
+
+QVariantList pillList(const QList<SelectionQuickAction> &actions)
+{
+    QVariantList out;
+    for (SelectionQuickAction a : actions)
+        for (const PillInfo &p : pillInfos())
+            if (p.action == a)
+                out << QVariantMap{{QStringLiteral("key"), selectionQuickActionKey(a)},
+                                   {QStringLiteral("label"), QString::fromLatin1(p.label)},
+                                   {QStringLiteral("icon"), QString::fromLatin1(p.icon)}};
+    return out;
+}
+
+QList<SelectionQuickAction> actionList(const QVariant &v)
+{
+    QList<SelectionQuickAction> out;
+    for (const QString &key : v.toStringList())
+        if (const auto a = selectionQuickActionFromKey(key); a && !out.contains(*a))
+            out << *a;
+    return out;
+}
+
+QList<QRgb> colorList(const QVariant &v)
+{
+    QList<QRgb> out;
+    for (const QVariant &c : v.toList())
+        out << QRgb(c.toLongLong());
+    return out;
+}
+
+bool before(int c1, int s1, int o1, int c2, int s2, int o2)
+{
+    return std::tuple(c1, s1, o1) < std::tuple(c2, s2, o2);
+}
+
+} // namespace
+
+ReaderSelectionScope::ReaderSelectionScope(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFiltersChildMouseEvents(true);
+    setFlag(ItemIsFocusScope, false);
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setInterval(1000);
+    connect(&m_holdTimer, &QTimer::timeout, this, &ReaderSelectionScope::onHoldElapsed);
+}
+
+ReaderSelectionScope::~ReaderSelectionScope()
+{
+    m_holdTimer.stop();
+}
+
+ReaderSelectionScope *ReaderSelectionScope::of(const QQuickItem *item)
+{
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem())
+        if (auto *scope = qobject_cast<ReaderSelectionScope *>(p))
+            return scope;
+    return nullptr;
+}
+
+void ReaderSelectionScope::setRegistry(ReaderSelectionRegistry *registry)
+{
+    if (m_registry == registry)
+        return;
+    if (m_registry)
+        disconnect(m_registry, nullptr, this, nullptr);
+    m_registry = registry;
+    if (m_registry)
+        connect(m_registry, &ReaderSelectionRegistry::changed, this, &ReaderSelectionScope::onRegistryChanged);
+    m_anchor.reset();
+    hideMenu();
+    emit registryChanged();
+    emit selectionChanged();
+}
+
+void ReaderSelectionScope::setPrefs(const QVariantMap &prefs)
+{
+    if (prefs == m_prefs)
+        return;
+    m_prefs = prefs;
+    m_hold.setEnabled(prefs.value(QStringLiteral("selectionLongPressAction")).toString()
+                      != selectionQuickActionKey(SelectionQuickAction::off));
+    emit prefsChanged();
+    if (m_menuVisible)
+        rebuildMenu();
+}
+
+void ReaderSelectionScope::setActions(ReaderSelectionActions actions)
+{
+    m_actions = std::move(actions);
+    if (m_menuVisible)
+        rebuildMenu();
+}
+
+SelectionOffers ReaderSelectionScope::offers() const
+{
+    SelectionOffers o;
+    o.translate = bool(m_actions.translate);
+    o.speak = bool(m_actions.speak);
+    o.readFromHere = bool(m_actions.readFromHere);
+    o.lookUp = bool(m_actions.lookUp);
+    o.search = bool(m_actions.search);
+    o.speedRead = m_actions.speedRead.has_value();
+    o.ttsRule = bool(m_actions.editSpeechRule);
+    o.termRule = bool(m_actions.editTermRule);
+    return o;
+}
+
+QList<ReaderParagraphItem *> ReaderSelectionScope::paragraphs() const
+{
+    QList<ReaderParagraphItem *> out;
+    QList<QQuickItem *> todo = childItems();
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeLast();
+        if (auto *p = qobject_cast<ReaderParagraphItem *>(item)) {
+            if (!p->text().isEmpty())
+                out << p;
+            continue;
+        }
+        todo << item->childItems();
+    }
+    return out;
+}
+
+ReaderParagraphItem *ReaderSelectionScope::paragraphAt(QPointF scenePos) const
+{
+    const QRectF visibleArea = mapRectToScene(boundingRect());
+    ReaderParagraphItem *best = nullptr;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (ReaderParagraphItem *p : paragraphs()) {
+        if (!p->isVisible() || p->opacity() <= 0)
+            continue;
+        const QRectF r = p->mapRectToScene(p->boundingRect());
+        if (!r.intersects(visibleArea))
+            continue;
+        if (r.contains(scenePos))
+            return p;
+        // Between paragraphs and beside the text: the nearest one, its own column first.
+        const double dx = scenePos.x() < r.left() ? r.left() - scenePos.x()
+                          : scenePos.x() > r.right() ? scenePos.x() - r.right() : 0;
+        const double dy = scenePos.y() < r.top() ? r.top() - scenePos.y()
+                          : scenePos.y() > r.bottom() ? scenePos.y() - r.bottom() : 0;
+        const double d = dx * 4 + dy;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = p;
+        }
+    }
+    return best;
+}
+
+void ReaderSelectionScope::beginDrag(ReaderParagraphItem *paragraph, int offset, bool extend)
+{
+    m_dragging = true;
+    hideMenu();
+    const Point here{paragraph->property("chapterIdx").toInt(), paragraph->property("sliceStart").toInt(),
+                     std::clamp(offset, 0, int(paragraph->text().size()))};
+    if (extend && m_anchor && hasSelection()) {
+        selectRange(m_anchor->chapter, m_anchor->slice, m_anchor->offset, here.chapter, here.slice, here.offset);
+        return;
+    }
+    m_anchor = here;
+    clearSelection();
+}
+
+void ReaderSelectionScope::dragTo(QPointF scenePos)
+{
+    if (!m_anchor)
+        return;
+    ReaderParagraphItem *p = paragraphAt(scenePos);
+    if (!p)
+        return;
+    const QPointF local = p->mapFromScene(scenePos);
+    const int offset = std::clamp(p->offsetAt(local.x(), local.y()), 0, int(p->text().size()));
+    selectRange(m_anchor->chapter, m_anchor->slice, m_anchor->offset, p->property("chapterIdx").toInt(),
+                p->property("sliceStart").toInt(), offset);
+}
+
+void ReaderSelectionScope::endDrag(bool dragged)
+{
+    m_dragging = false;
+    if (dragged && hasSelection())
+        showMenu();
+}
+
+void ReaderSelectionScope::selectRange(int anchorChapter, int anchorSlice, int anchorOffset, int focusChapter,
+                                       int focusSlice, int focusOffset)
+{
+    Point lo{anchorChapter, anchorSlice, anchorOffset};
+    Point hi{focusChapter, focusSlice, focusOffset};
+    if (before(hi.chapter, hi.slice, hi.offset, lo.chapter, lo.slice, lo.offset))
+        std::swap(lo, hi);
+    for (ReaderParagraphItem *p : paragraphs()) {
+        const int c = p->property("chapterIdx").toInt();
+        const int s = p->property("sliceStart").toInt();
+        const int len = int(p->text().size());
+        const bool afterLo = !before(c, s, 0, lo.chapter, lo.slice, 0);
+        const bool beforeHi = !before(hi.chapter, hi.slice, 0, c, s, 0);
+        if (!afterLo || !beforeHi) {
+            p->select(-1, -1);
+            continue;
+        }
+        const int start = (c == lo.chapter && s == lo.slice) ? std::clamp(lo.offset, 0, len) : 0;
+        const int end = (c == hi.chapter && s == hi.slice) ? std::clamp(hi.offset, 0, len) : len;
+        if (end > start)
+            p->select(start, end);
+        else
+            p->select(-1, -1);
+    }
+}
+
+bool ReaderSelectionScope::childMouseEventFilter(QQuickItem *item, QEvent *event)
+{
+    Q_UNUSED(item);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::LeftButton)
+            break;
+        const SelectionHoldTracker::Down down = m_hold.pointerDown(0, me->scenePosition(), qint64(me->timestamp()));
+        if (down.secondFinger) {
+            m_holdTimer.stop();
+            clearSelection();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const auto t = m_hold.pointerMove(0, me->scenePosition(), !hasSelection());
+        if (t == SelectionHoldTracker::Timer::restart)
+            m_holdTimer.start();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const SelectionHoldTracker::Up up = m_hold.pointerUp(0);
+        if (up.wasWatched)
+            m_holdTimer.stop();
+        if (up.hadFired) {
+            // After the paragraphs have had the release: clear after a consuming action, else only hide.
+            const bool clear = up.clearAfter;
+            QTimer::singleShot(0, this, [this, clear] {
+                if (clear)
+                    clearSelection();
+                else
+                    hideMenu();
+            });
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false; // watch only
+}
+
+void ReaderSelectionScope::keyPressEvent(QKeyEvent *event)
+{
+    if (hasSelection() && event->key() == Qt::Key_Escape) {
+        clearSelection();
+        event->accept();
+        return;
+    }
+    if (hasSelection() && event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    QQuickItem::keyPressEvent(event);
+}
+
+void ReaderSelectionScope::onRegistryChanged()
+{
+    emit selectionChanged();
+    switch (m_hold.registryChanged(!hasSelection())) {
+    case SelectionHoldTracker::Timer::restart:
+        m_holdTimer.start();
+        break;
+    case SelectionHoldTracker::Timer::cancel:
+        m_holdTimer.stop();
+        break;
+    case SelectionHoldTracker::Timer::keep:
+        break;
+    }
+    if (!hasSelection()) {
+        if (!m_dragging)
+            m_anchor.reset();
+        hideMenu();
+    } else if (m_menuVisible) {
+        rebuildMenu();
+    }
+}
+
+void ReaderSelectionScope::showMenu()
+{
+    if (!hasSelection())
+        return;
+    m_menuVisible = true;
+    rebuildMenu();
+}
+
+void ReaderSelectionScope::hideMenu()
+{
+    if (!m_menuVisible)
+        return;
+    m_menuVisible = false;
+    emit menuChanged();
+}
+
+void ReaderSelectionScope::clearSelection()
+{
+    for (ReaderParagraphItem *p : paragraphs())
+        p->select(-1, -1);
+    if (m_registry)
+        m_registry->clear(); // pieces of paragraphs no longer built
+    hideMenu();
+}
+
+bool ReaderSelectionScope::copySelection()
+{
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (!sel || sel->text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(sel->text);
+    emit copied();
+    return true;
+}
+
+QVariantList ReaderSelectionScope::highlightRows(int chapterIdx) const
+{
+    QVariantList rows;
+    if (m_highlightSource)
+        QMetaObject::invokeMethod(m_highlightSource, "highlightsFor", Q_RETURN_ARG(QVariantList, rows),
+                                  Q_ARG(int, chapterIdx));
+    return rows;
+}
+
+std::optional<QVariantMap> ReaderSelectionScope::overlappingHighlight(const ReaderSelection &sel) const
+{
+    // A selection running into the next chapter is tested with its first chapter's range.
+    const QVariantList rows = highlightRows(sel.chapterIdx);
+    QList<StoredHighlightRange> ranges;
+    for (const QVariant &v : rows) {
+        const QVariantMap m = v.toMap();
+        ranges << StoredHighlightRange{m.value(QStringLiteral("id")).toLongLong(), m.value(QStringLiteral("start")).toInt(),
+                                       m.value(QStringLiteral("end")).toInt()};
+    }
+    const std::optional<int> i = firstOverlappingHighlight(ranges, sel.startOffset, sel.endOffset);
+    if (!i)
+        return std::nullopt;
+    return rows[*i].toMap();
+}
+
+void ReaderSelectionScope::computeBounds()
+{
+    QRectF bounds;
+    for (ReaderParagraphItem *p : paragraphs())
+        for (const QRectF &r : p->selectionRects())
+            bounds = bounds.united(mapRectFromItem(p, r));
+    m_bounds = bounds.intersected(boundingRect());
+}
+
+void ReaderSelectionScope::rebuildMenu()
+{
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (!sel) {
+        hideMenu();
+        return;
+    }
+    computeBounds();
+    m_managed = overlappingHighlight(*sel);
+    const QList<SelectionQuickAction> hidden = actionList(m_prefs.value(QStringLiteral("hiddenSelectionActions")));
+    const QVariant mainValue = m_prefs.value(QStringLiteral("mainSelectionActions"));
+    const QList<SelectionQuickAction> mainList = mainValue.isValid() ? actionList(mainValue)
+                                                                     : defaultMainSelectionActions();
+    const SelectionToolbarLines lines = selectionToolbarLines(shownSelectionPills(*sel, offers()), mainList, hidden);
+    QVariantList palette;
+    const QList<QRgb> custom = colorList(m_prefs.value(QStringLiteral("customHighlightColors")));
+    const QStringList hiddenKeys = m_prefs.value(QStringLiteral("hiddenBuiltInHighlightKeys")).toStringList();
+    for (const HighlightSwatch &s : mergedHighlightPalette(custom, hiddenKeys))
+        palette << QVariantMap{{QStringLiteral("key"), s.key},
+                               {QStringLiteral("color"), QColor::fromRgba(s.color)},
+                               {QStringLiteral("custom"), s.custom}};
+    m_menu = QVariantMap{
+        {QStringLiteral("managed"), m_managed.has_value()},
+        {QStringLiteral("highlight"), m_managed.value_or(QVariantMap())},
+        {QStringLiteral("showColorLine"),
+         !m_managed && !sel->spansChapters && !hidden.contains(SelectionQuickAction::highlight)},
+        {QStringLiteral("palette"), palette},
+        {QStringLiteral("main"), pillList(lines.main)},
+        {QStringLiteral("more"), pillList(lines.more)},
+    };
+    m_menuVisible = m_menuVisible && !m_bounds.isEmpty();
+    emit menuChanged();
+}
+
+void ReaderSelectionScope::runPill(const QString &key)
+{
+    hideMenu();
+    if (key == QLatin1String("customise")) {
+        emit customiseRequested();
+        return;
+    }
+    const std::optional<SelectionQuickAction> action = selectionQuickActionFromKey(key);
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (!action || !sel)
+        return;
+    // A pill leaves the selection in place (the toolbar alone goes away), over a highlight too.
+    if (*action == SelectionQuickAction::copy) {
+        copySelection();
+        return;
+    }
+    if (isSelectionActionApplicable(*action, *sel, offers(), false))
+        runAction(*action, *sel, false);
+}
+
+bool ReaderSelectionScope::runAction(SelectionQuickAction action, const ReaderSelection &sel, bool clearNow)
+{
+    const QString trimmed = trimReaderWhiteSpace(sel.text);
+    bool consumes = false;
+    switch (action) {
+    case SelectionQuickAction::off:
+        return false;
+    case SelectionQuickAction::copy:
+        copySelection();
+        consumes = true;
+        break;
+    case SelectionQuickAction::translate:
+    case SelectionQuickAction::quickTranslate:
+    case SelectionQuickAction::systemTranslate:
+        // Neither the quick popup nor a system translator exists on this desktop: both open the sheet.
+        if (m_actions.translate)
+            m_actions.translate(sel.text);
+        break;
+    case SelectionQuickAction::dictionary:
+        if (m_actions.lookUp)
+            m_actions.lookUp(sel.text, sel.first().slice.text); // the paragraph as its context
+        break;
+    case SelectionQuickAction::characterNote:
+    case SelectionQuickAction::ask:
+        break; // the story companion's entries are not offered in this reader
+    case SelectionQuickAction::search:
+        if (m_actions.search)
+            m_actions.search(trimmed);
+        break;
+    case SelectionQuickAction::speak:
+        if (m_actions.speak)
+            m_actions.speak(sel.text);
+        break;
+    case SelectionQuickAction::readFromHere:
+        if (m_actions.readFromHere)
+            m_actions.readFromHere(sel.first().chapterIdx, sel.first().slice);
+        break;
+    case SelectionQuickAction::speedRead:
+        if (m_actions.speedRead)
+            (*m_actions.speedRead)(sel.first().chapterIdx, sel.first().slice.start + sel.first().start);
+        break;
+    case SelectionQuickAction::ttsRule:
+        if (m_actions.editSpeechRule)
+            m_actions.editSpeechRule(trimmed);
+        break;
+    case SelectionQuickAction::termRule:
+        if (m_actions.editTermRule)
+            m_actions.editTermRule(trimmed);
+        break;
+    case SelectionQuickAction::highlight:
+        if (m_actions.addHighlight)
+            m_actions.addHighlight(sel.chapterIdx, sel.startOffset, sel.endOffset,
+                                   defaultHighlightKey(colorList(m_prefs.value(QStringLiteral("customHighlightColors"))),
+                                                       m_prefs.value(QStringLiteral("hiddenBuiltInHighlightKeys")).toStringList()),
+                                   QString());
+        consumes = true;
+        break;
+    }
+    if (!consumes)
+        return false;
+    if (clearNow) {
+        clearSelection();
+        return false;
+    }
+    return true;
+}
+
+std::optional<SelectionQuickAction> ReaderSelectionScope::holdAction() const
+{
+    return selectionQuickActionFromKey(m_prefs.value(QStringLiteral("selectionLongPressAction")).toString());
+}
+
+bool ReaderSelectionScope::canRunQuickAction() const
+{
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (!sel)
+        return false;
+    const bool overlap = overlappingHighlight(*sel).has_value();
+    if (const auto action = holdAction())
+        return isSelectionActionApplicable(*action, *sel, offers(), overlap);
+    return !overlap; // the picker will ask
+}
+
+bool ReaderSelectionScope::runQuickAction(bool clearNow)
+{
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (!sel)
+        return false;
+    const auto action = holdAction();
+    if (!action) {
+        hideMenu();
+        emit holdPickerRequested();
+        return false;
+    }
+    if (!isSelectionActionApplicable(*action, *sel, offers(), overlappingHighlight(*sel).has_value()))
+        return false;
+    return runAction(*action, *sel, clearNow);
+}
+
+void ReaderSelectionScope::runChosenHoldAction(const QString &key)
+{
+    const std::optional<SelectionQuickAction> action = selectionQuickActionFromKey(key);
+    if (action && m_actions.storeHoldAction)
+        m_actions.storeHoldAction(key); // from now on the hold runs it without asking
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (!action || !sel)
+        return;
+    if (isSelectionActionApplicable(*action, *sel, offers(), overlappingHighlight(*sel).has_value()))
+        runAction(*action, *sel, true);
+}
+
+QVariantList ReaderSelectionScope::holdOptions() const
+{
+    struct Option {
+        SelectionQuickAction action;
+        const char *label;
+        const char *icon;
+    };
+    static const Option extra[] = {
+        {SelectionQuickAction::off, "readerSelectionLongPressOff", "block"},
+        {SelectionQuickAction::highlight, "readerSelectionHighlight", "brush"},
+        {SelectionQuickAction::quickTranslate, "readerSelectionQuickTranslate", "bolt"},
+        {SelectionQuickAction::systemTranslate, "readerSelectionSystemTranslate", "language"},
+    };
+    const QList<SelectionQuickAction> order = {
+        SelectionQuickAction::off, SelectionQuickAction::highlight, SelectionQuickAction::copy,
+        SelectionQuickAction::translate, SelectionQuickAction::quickTranslate, SelectionQuickAction::systemTranslate,
+        SelectionQuickAction::dictionary, SelectionQuickAction::characterNote, SelectionQuickAction::search,
+        SelectionQuickAction::ask, SelectionQuickAction::speak, SelectionQuickAction::readFromHere,
+        SelectionQuickAction::speedRead, SelectionQuickAction::ttsRule, SelectionQuickAction::termRule};
+    QVariantList out;
+    for (SelectionQuickAction a : order) {
+        QVariantList one = pillList({a});
+        if (one.isEmpty())
+            for (const Option &o : extra)
+                if (o.action == a)
+                    one << QVariantMap{{QStringLiteral("key"), selectionQuickActionKey(a)},
+                                       {QStringLiteral("label"), QString::fromLatin1(o.label)},
+                                       {QStringLiteral("icon"), QString::fromLatin1(o.icon)}};
+        out << one;
+    }
+    return out;
+}
+
+void ReaderSelectionScope::onHoldElapsed()
+{
+    m_holdTimer.stop();
+    if (!m_hold.timerElapsed() || !canRunQuickAction())
+        return;
+    m_hold.fired(false);
+    m_hold.fired(runQuickAction(false));
+}
+
+void ReaderSelectionScope::pickColor(const QString &key)
+{
+    hideMenu();
+    if (m_managed) {
+        if (m_actions.updateHighlight)
+            m_actions.updateHighlight(m_managed->value(QStringLiteral("id")).toLongLong(), key, std::nullopt);
+        return;
+    }
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (sel && !sel->spansChapters && m_actions.addHighlight)
+        m_actions.addHighlight(sel->chapterIdx, sel->startOffset, sel->endOffset, key, QString());
+}
+
+void ReaderSelectionScope::requestNote()
+{
+    hideMenu();
+    m_noteForManaged = m_managed.has_value();
+    emit notePromptRequested(m_managed ? m_managed->value(QStringLiteral("note")).toString() : QString());
+}
+
+void ReaderSelectionScope::noteEntered(const QString &text)
+{
+    if (m_noteForManaged) {
+        if (m_managed && m_actions.updateHighlight)
+            m_actions.updateHighlight(m_managed->value(QStringLiteral("id")).toLongLong(), std::nullopt, text);
+        return;
+    }
+    // The note pill always makes a gold highlight, an empty note included.
+    const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+    if (sel && !sel->spansChapters && m_actions.addHighlight)
+        m_actions.addHighlight(sel->chapterIdx, sel->startOffset, sel->endOffset, QStringLiteral("gold"), text);
+}
+
+void ReaderSelectionScope::clearNote()
+{
+    hideMenu();
+    if (m_managed && m_actions.updateHighlight)
+        m_actions.updateHighlight(m_managed->value(QStringLiteral("id")).toLongLong(), std::nullopt, QString());
+}
+
+void ReaderSelectionScope::removeHighlight()
+{
+    hideMenu();
+    if (m_managed && m_actions.removeHighlight)
+        m_actions.removeHighlight(m_managed->value(QStringLiteral("id")).toLongLong());
+    clearSelection();
+}
+
+void ReaderSelectionScope::shareHighlight()
+{
+    hideMenu();
+    if (m_managed && m_actions.shareHighlight)
+        m_actions.shareHighlight(*m_managed);
+}
+
+void ReaderSelectionScope::addColor(const QColor &color)
+{
+    if (color.isValid() && m_actions.addCustomHighlightColor)
+        m_actions.addCustomHighlightColor(color.rgba());
+}
+
+void ReaderSelectionScope::removeSwatch(const QString &key)
+{
+    const std::optional<QRgb> custom = colorFromHexKey(key);
+    if (key.startsWith(QLatin1Char('#')) && custom) {
+        if (m_actions.removeCustomHighlightColor)
+            m_actions.removeCustomHighlightColor(*custom);
+    } else if (m_actions.hideBuiltInHighlightColor) {
+        m_actions.hideBuiltInHighlightColor(key);
+    }
+}
