@@ -210,5 +210,8 @@ function(velmora_test_unity target)
   list(LENGTH batched count)
   if(count GREATER 1)
     velmora_batch_sources(${target} unity ${VELMORA_TEST_UNITY_BATCH} ${batched})
+    # A fixture in an anonymous namespace, included into a batch, is no longer in the main file, and GCC warns
+    # that its test classes' base has internal linkage; within one batch that is as it was.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
