@@ -28,13 +28,9 @@ function(velmora_area name)
       RESOURCES ${A_RESOURCES}
       OUTPUT_TARGETS generated_targets)
     velmora_no_autogen(${generated_targets})
-    # The QML cache code generated from the module's QML files: line tables only (see velmora_lean_debug).
-    get_target_property(area_sources ${name} SOURCES)
-    list(FILTER area_sources INCLUDE REGEX "/\\.rcc/qmlcache/.*_(qml|js|mjs)\\.cpp$")
-    if(area_sources)
-      set_source_files_properties(${area_sources} PROPERTIES
-        COMPILE_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
-    endif()
+    # The QML cache code generated from the module's QML files compiles in unity batches of the area's own
+    # (velmora_qml_cache_unity); the area's hand-written sources stay one object each.
+    velmora_qml_cache_unity(${name})
     target_link_libraries(${name} PUBLIC Qt6::Qml Qt6::Quick)
     if(A_QML_REGISTER)
       set(register ${A_QML_REGISTER})
@@ -83,10 +79,12 @@ function(velmora_link_areas target)
   target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()
 
-# velmora_test(<name> SOURCES ... [AREAS <area targets>...] [LIBS ...] [QT_TEST] [LABELS ...])
-# One test executable for an area (group many cases in it; links stay few). GoogleTest unless QT_TEST.
+# velmora_test(<name> SOURCES ... [AREAS <area targets>...] [LIBS ...] [QT_TEST] [LABELS ...] [ALONE <files>...])
+# One test executable for an area (group many cases in it; links stay few). GoogleTest unless QT_TEST. Its files
+# compile in batches (velmora_test_unity); ALONE names files of SOURCES that compile on their own, because their
+# file-local helpers share a name with another file's.
 function(velmora_test name)
-  cmake_parse_arguments(T "QT_TEST" "" "SOURCES;AREAS;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT_TEST" "" "SOURCES;AREAS;LIBS;LABELS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velmora_use_pch(${name} TEST)
   velmora_test_code(${name})
@@ -98,6 +96,11 @@ function(velmora_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test)
   else()
     target_link_libraries(${name} PRIVATE velmora_gtest_main GTest::gtest GTest::gmock)
+    set(batched ${T_SOURCES})
+    if(T_ALONE)
+      list(REMOVE_ITEM batched ${T_ALONE})
+    endif()
+    velmora_test_unity(${name} ${batched})
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
