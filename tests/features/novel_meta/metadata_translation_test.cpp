@@ -185,6 +185,20 @@ TEST_F(TranslationTest, SwitchingOffClearsWhatIsShown)
     EXPECT_FALSE(t.hasAnyTranslation());
 }
 
+// A translation kept alive after its AI service is gone (a late event, a view still holding it) does nothing
+// when its first recompute arrives, nor when asked for texts.
+TEST_F(TranslationTest, ATranslationThatOutlivesItsServiceDoesNothing)
+{
+    auto gone = std::make_unique<FakeAi>();
+    gone->novelSettings.translateMetadata = true;
+    NovelMetadataTranslation t("k", *gone);
+    gone.reset();
+    QCoreApplication::processEvents(); // the queued first recompute
+    runTask(t.ensureNovelText("Title", "Synopsis"));
+    runTask(t.ensureChapterTitles({{0, "One"}}));
+    EXPECT_FALSE(t.hasAnyTranslation());
+}
+
 TEST_F(TranslationTest, SettingsAndCacheOverTheDatabase)
 {
     MetadataAi real;

@@ -59,6 +59,8 @@ void NovelMetadataTranslation::toggleShowOriginal()
 QCoro::Task<> NovelMetadataTranslation::storeOptedIn(bool on)
 {
     // The settings change comes back through settingsChanged, which recomputes.
+    if (!m_ai)
+        co_return;
     auto storing = m_ai->setTranslateMetadata(m_key, on);
     co_await storing;
 }
@@ -106,17 +108,19 @@ QCoro::Task<> NovelMetadataTranslation::recomputeLoop()
 QCoro::Task<> NovelMetadataTranslation::recomputeNow()
 {
     const OwnerGuard owner(this);
+    if (!m_ai)
+        co_return;
     const QString lang = m_ai->targetLanguage();
     auto reading = m_ai->settings(m_key);
     const NovelAiSettings settings = co_await reading;
-    if (!owner)
+    if (!owner || !m_ai)
         co_return;
     const bool optedIn = settings.metadataSwitchOn();
     bool aiReady = false;
     if (optedIn) {
         auto keying = m_ai->aiKey();
         const std::optional<QString> key = co_await keying;
-        if (!owner)
+        if (!owner || !m_ai)
             co_return;
         try {
             m_ai->buildConfig(key);
@@ -150,7 +154,7 @@ QCoro::Task<> NovelMetadataTranslation::recomputeNow()
 
 QCoro::Task<> NovelMetadataTranslation::refreshFromCache()
 {
-    if (!m_optedIn)
+    if (!m_optedIn || !m_ai)
         co_return;
     const OwnerGuard owner(this);
     const QString lang = m_targetLang;
@@ -159,7 +163,7 @@ QCoro::Task<> NovelMetadataTranslation::refreshFromCache()
     try {
         auto reading = m_ai->cachedNovelText(lang, m_key, m_sourceSynopsis, m_sourceTitle);
         cached = co_await reading;
-        if (!owner || lang != m_targetLang)
+        if (!owner || lang != m_targetLang || !m_ai)
             co_return;
         if (!m_sourceChapterTitles.isEmpty()) {
             QHash<int, QString> hashes;
@@ -201,7 +205,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureNovelText(QString title, QString s
     }
     const bool wantTitle = !title.trimmed().isEmpty() && !m_title;
     const bool wantSynopsis = !synopsis.trimmed().isEmpty() && !m_synopsis;
-    if ((!wantTitle && !wantSynopsis) || m_novelTextRunning || !m_aiReady)
+    if ((!wantTitle && !wantSynopsis) || m_novelTextRunning || !m_aiReady || !m_ai)
         co_return;
     m_novelTextRunning = true;
     const QString lang = m_targetLang;
@@ -211,7 +215,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureNovelText(QString title, QString s
     try {
         auto keying = m_ai->aiKey();
         const std::optional<QString> key = co_await keying;
-        if (!owner)
+        if (!owner || !m_ai)
             co_return;
         const AiConfig config = m_ai->buildConfig(key);
         auto asking = m_ai->translateNovelText(config, cancelled, lang, m_key, synopsis, title);
@@ -262,7 +266,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureChapterTitles(QHash<int, QString> 
         if (!it.value().trimmed().isEmpty() && !m_chapterTitles.contains(it.key()) && !m_inFlight.contains(it.key()))
             wanted.insert(it.key(), it.value());
     }
-    if (wanted.isEmpty())
+    if (wanted.isEmpty() || !m_ai)
         co_return;
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
         m_inFlight.insert(it.key());
@@ -273,7 +277,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureChapterTitles(QHash<int, QString> 
     try {
         auto keying = m_ai->aiKey();
         const std::optional<QString> key = co_await keying;
-        if (!owner)
+        if (!owner || !m_ai)
             co_return;
         const AiConfig config = m_ai->buildConfig(key);
         auto asking = m_ai->translateChapterTitles(config, cancelled, lang, m_key, wanted);
@@ -282,7 +286,8 @@ QCoro::Task<> NovelMetadataTranslation::ensureChapterTitles(QHash<int, QString> 
             for (auto it = result.cbegin(); it != result.cend(); ++it)
                 m_chapterTitles.insert(it.key(), it.value());
             emit stateChanged();
-            m_ai->bump(m_key);
+            if (m_ai)
+                m_ai->bump(m_key);
         }
     } catch (const AiException &e) {
         if (owner)

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -81,7 +82,8 @@ private:
     void clearTranslations();
 
     QString m_key;
-    MetadataAi *m_ai;
+    // The service can go before a translation that a late event or a held view keeps alive; then nothing runs.
+    QPointer<MetadataAi> m_ai;
 
     bool m_optedIn = false;
     bool m_aiReady = false;
