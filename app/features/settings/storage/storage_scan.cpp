@@ -20,7 +20,28 @@ const QRegularExpression &aiSideFile()
 struct Totals {
     qint64 bytes = 0;
     int count = 0;
+    // A size below zero is a file that could not be read: it counts for nothing.
+    void add(qint64 size)
+    {
+        if (size < 0)
+            return;
+        bytes += size;
+        count += 1;
+    }
 };
+
+// A row of its own for a kind of loose files, only when they take any room.
+void appendLoose(QList<StorageItem> &items, StorageItem::Kind kind, const QString &title, const Totals &totals)
+{
+    if (totals.bytes == 0)
+        return;
+    StorageItem item;
+    item.kind = kind;
+    item.title = title;
+    item.bytes = totals.bytes;
+    item.count = totals.count;
+    items << item;
+}
 
 // Every regular file below `dir`, links neither followed nor counted.
 template <class Visit>
@@ -122,11 +143,7 @@ QList<StorageItem> scanStorage(const StorageScanInput &input)
                 const QString name = entry.fileName();
                 if (!name.endsWith(QLatin1String(".txt")) || aiSideFile().match(name).hasMatch())
                     continue;
-                const qint64 size = entry.size();
-                if (size < 0)
-                    continue;
-                chapters.bytes += size;
-                chapters.count += 1;
+                chapters.add(entry.size());
             }
         }
         StorageItem item;
@@ -174,38 +191,13 @@ QList<StorageItem> scanStorage(const StorageScanInput &input)
     }
     if (!input.imageCacheDir.isEmpty() && isRealDir(input.imageCacheDir)) {
         Totals images;
-        walkFiles(input.imageCacheDir, [&](const QFileInfo &info) {
-            const qint64 size = info.size();
-            if (size < 0)
-                return;
-            images.bytes += size;
-            images.count += 1;
-        });
-        if (images.bytes != 0) {
-            StorageItem item;
-            item.kind = StorageItem::Kind::imageCache;
-            item.title = QStringLiteral("Image cache");
-            item.bytes = images.bytes;
-            item.count = images.count;
-            items << item;
-        }
+        walkFiles(input.imageCacheDir, [&](const QFileInfo &info) { images.add(info.size()); });
+        appendLoose(items, StorageItem::Kind::imageCache, QStringLiteral("Image cache"), images);
     }
     Totals temp;
-    for (const QString &path : storageTempTargets(input.tempDir, input.supportDir, input.booksRoot)) {
-        const qint64 size = QFileInfo(path).size();
-        if (size < 0)
-            continue;
-        temp.bytes += size;
-        temp.count += 1;
-    }
-    if (temp.bytes != 0) {
-        StorageItem item;
-        item.kind = StorageItem::Kind::tempFiles;
-        item.title = QStringLiteral("Temporary files");
-        item.bytes = temp.bytes;
-        item.count = temp.count;
-        items << item;
-    }
+    for (const QString &path : storageTempTargets(input.tempDir, input.supportDir, input.booksRoot))
+        temp.add(QFileInfo(path).size());
+    appendLoose(items, StorageItem::Kind::tempFiles, QStringLiteral("Temporary files"), temp);
     std::sort(items.begin(), items.end(), [](const StorageItem &a, const StorageItem &b) { return a.bytes > b.bytes; });
     return items;
 }
