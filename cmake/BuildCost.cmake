@@ -77,8 +77,10 @@ function(velmora_use_pch target kind)
   endif()
 endfunction()
 
-# velmora_unity(<target> [BATCH <n>]): <target>'s sources compile in unity batches of n (default 8). A batch
-# never leaves its target, so touching one area's header rebuilds only batches of the targets that use it.
+# velmora_unity(<target> [BATCH <n>]): <target>'s written .cpp sources compile in batches of n (default 8), in
+# the order the target lists them. A batch never leaves its target, so touching one area's header rebuilds only
+# batches of the targets that use it. The batches are velmora_batch_sources()'s, not CMake's own unity build,
+# whose batch files include by absolute path and so miss the compiler cache in every other clone.
 function(velmora_unity target)
   cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
   if(NOT VELMORA_UNITY)
@@ -87,7 +89,19 @@ function(velmora_unity target)
   if(NOT U_BATCH)
     set(U_BATCH 8)
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+  get_target_property(sources ${target} SOURCES)
+  set(batched "")
+  foreach(source ${sources})
+    get_filename_component(absolute ${source} ABSOLUTE)
+    get_source_file_property(generated ${absolute} GENERATED)
+    if(absolute MATCHES "\\.cpp$" AND NOT generated)
+      list(APPEND batched ${absolute})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count GREATER 1)
+    velmora_batch_sources(${target} unity ${U_BATCH} ${batched})
+  endif()
 endfunction()
 
 # velmora_lean_debug(<target>...): line tables only (-g1): enough for stack traces, failure lines and the
