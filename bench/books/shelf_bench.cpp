@@ -180,36 +180,57 @@ void BM_SectionText_PlainRead(benchmark::State &state)
         benchmark::DoNotOptimize(plainRead(path).size());
 }
 
-// The first read of a section: a repository that has read nothing yet, so the row comes from the database
-// worker in the same job as the file.
-void BM_SectionText_FirstRead(benchmark::State &state)
+// The sections the first reads take, one each: sections of one stored book, every one with its row and its file,
+// written once before anything is timed. Each run of either side reads all of them in the same order, so both
+// sides time the same work; a repository made for the run has read none of them.
+constexpr int kFirstReadSections = 1000;
+
+const QString &firstReadBook()
 {
-    const QString key = storedSection(3).first;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto repository = std::make_unique<BookRepository>(shelf(), client());
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(runTask(repository->sectionText(key, 0)).text.size());
-        state.PauseTiming();
-        repository.reset();
-        state.ResumeTiming();
-    }
+    static const QString key = [] {
+        const QString made = QStringLiteral("local-%1").arg(9, 32, 10, QLatin1Char('0'));
+        const QString text = sectionText();
+        QList<QString> paths;
+        for (int idx = 0; idx < kFirstReadSections; ++idx)
+            paths.append(runTask(BookStorage::write(made, idx, text)));
+        runTask(shelf().runInTransaction([made, paths](SqlConnection &conn) {
+            for (int idx = 0; idx < paths.size(); ++idx)
+                conn.execute(QStringLiteral("INSERT OR REPLACE INTO book_sections (book_key, section_idx, title, "
+                                            "content_path, is_downloaded, cached_at) VALUES (?, ?, 'One', ?, 1, 0)"),
+                             {sqlText(made), sqlInt(idx), sqlText(paths[idx])});
+        }));
+        return made;
+    }();
+    return key;
 }
 
-// Baseline of a first read: the row through raw sqlite3 on the calling thread, then the plain read.
+// The first read of a section: the repository has read none of the book's sections, so each row comes from the
+// database worker in the same job as its file.
+void BM_SectionText_FirstRead(benchmark::State &state)
+{
+    const QString &key = firstReadBook();
+    BookRepository repository(shelf(), client());
+    int idx = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runTask(repository.sectionText(key, idx++)).text.size());
+}
+
+// Baseline of a first read: the row through raw sqlite3 on the calling thread, then the plain read, of the same
+// sections in the same order.
 void BM_SectionText_FirstRead_RawRowAndRead(benchmark::State &state)
 {
-    const QString key = storedSection(4).first;
+    const QByteArray rawKey = firstReadBook().toUtf8();
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(scratch().filePath(QStringLiteral("books.sqlite"))).constData(), &raw,
                     SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT content_path FROM book_sections WHERE book_key = ? AND section_idx = 0", -1,
+    sqlite3_prepare_v2(raw, "SELECT content_path FROM book_sections WHERE book_key = ? AND section_idx = ?", -1,
                        &stmt, nullptr);
-    const QByteArray rawKey = key.toUtf8();
+    int idx = 0;
     for (auto _ : state) {
         sqlite3_reset(stmt);
         sqlite3_bind_text(stmt, 1, rawKey.constData(), int(rawKey.size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, idx++);
         if (sqlite3_step(stmt) != SQLITE_ROW) {
             state.SkipWithError("section row not found");
             break;
@@ -259,8 +280,8 @@ BENCHMARK(BM_ShelfList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShelfList_OneSqlQuery)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionText_PlainRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SectionText_FirstRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SectionText_FirstRead_RawRowAndRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionText_FirstRead)->Unit(benchmark::kMicrosecond)->Iterations(kFirstReadSections);
+BENCHMARK(BM_SectionText_FirstRead_RawRowAndRead)->Unit(benchmark::kMicrosecond)->Iterations(kFirstReadSections);
 BENCHMARK(BM_SectionText_ColdFile)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_SectionText_ColdFile_PlainRead)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_SectionText_RoundTrip)->Unit(benchmark::kMicrosecond);

@@ -96,6 +96,32 @@ TEST(HtmlToPlain, AnchorsAndLinks)
     EXPECT_EQ(htmlToPlain("<div id=\"top\"></div><p>After</p>", {}, &scope), anchor("ch1.xhtml#top") + "After");
 }
 
+// Which tags end a block, and which tags count at all, told tag by tag as a text scan does it.
+TEST(HtmlToPlain, TagEdges)
+{
+    const struct { const char *html, *plain; } cases[] = {
+        {"a<pre>b</pre>c", "a\n\nb\n\nc"},      // a name that only begins with "p" ends a block too
+        {"a<link rel=x>b", "a\n\nb"},
+        {"a< /p>b", "ab"},                          // no space before the slash
+        {"a<BR / >b<br\t/>c", "a\n\nb\n\nc"},
+        {"a</br>b<brx>c", "abc"},
+        {"a<figure>b</figure >c", "ab\n\nc"},      // only the closing figure ends a block
+        {"a<h7>b<H2 class=x>c", "ab\n\nc"},
+        {"a<mbp:pagebreak/>b<MBP:PAGEBREAK >c", "a\n\nb\n\nc"},
+        {"a<<p>b", "a<\n\nb"},                     // a '<' that starts no tag stays
+        {"x<p", "x<p"},                              // no '>': no tag
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(htmlToPlain(c.html), QString(c.plain)) << c.html;
+
+    HtmlLinkScope scope{"c.xhtml", [](const QString &href) { return std::optional<QString>(href); }};
+    const QString marker = navAnchorMarker("c.xhtml#s");
+    EXPECT_EQ(htmlToPlain("<span Id='s'>t</span>", {}, &scope), marker + "t");
+    EXPECT_EQ(htmlToPlain("<span data-id='q'>t</span>", {}, &scope), "t");
+    EXPECT_EQ(htmlToPlain("<span\vid='s'>t</span>", {}, &scope), marker + "t");
+    EXPECT_EQ(htmlToPlain(QString("<span\u00a0id='s'>t</span>"), {}, &scope), "t");  // not tag whitespace
+}
+
 TEST(HtmlToPlain, StandalonePictures)
 {
     const HtmlImageCallback image = [](const QString &src) -> std::optional<QString> { return "[" + src + "]"; };

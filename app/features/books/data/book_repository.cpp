@@ -69,11 +69,30 @@ std::optional<QString> readStoredUnder(const QString &base, const QString &store
     return AppPaths::readTextBelow(base, path);
 }
 
+// What a read needs of a section's row, on the database worker: the three columns as they stand, with no whole
+// row built (its time stamp alone would ask the system for the local time zone).
+std::optional<BookRepository::KnownSection> readSectionRow(SqlConnection &conn, const QString &bookKey, int idx)
+{
+    SqlConnection::StatementUse use = conn.prepare(QStringLiteral(
+        "SELECT title, content_path, is_downloaded FROM book_sections WHERE book_key = ? AND section_idx = ?"));
+    use->bindAll({SqlValue{bookKey}, SqlValue{qint64(idx)}});
+    if (!use->step())
+        return std::nullopt;
+    const auto text = [&use](int column) {
+        const SqlValue value = use->column(column);
+        const QString *found = std::get_if<QString>(&value);
+        return found ? *found : QString();
+    };
+    const SqlValue downloaded = use->column(2);
+    const qint64 *flag = std::get_if<qint64>(&downloaded);
+    return BookRepository::KnownSection{text(0), text(1), flag && *flag != 0};
+}
+
 // A section row with the text of its stored file, when one was found (healed: at its canonical place rather
 // than the row's path).
 struct StoredSection
 {
-    std::optional<BookSectionLocal> row;
+    std::optional<BookRepository::KnownSection> row;
     std::optional<QString> text;
     bool healed = false;
 };
@@ -156,7 +175,7 @@ namespace {
 constexpr int kKnownSectionLimit = 4096;
 } // namespace
 
-const BookSectionLocal *BookRepository::knownSection(const QString &bookKey, int idx) const
+const BookRepository::KnownSection *BookRepository::knownSection(const QString &bookKey, int idx) const
 {
     const auto book = m_knownSections.constFind(bookKey);
     if (book == m_knownSections.constEnd())
@@ -165,14 +184,14 @@ const BookSectionLocal *BookRepository::knownSection(const QString &bookKey, int
     return row == book->constEnd() ? nullptr : &*row;
 }
 
-void BookRepository::rememberSection(const BookSectionLocal &row)
+void BookRepository::rememberSection(const QString &bookKey, int idx, const KnownSection &row)
 {
     if (m_knownSectionCount >= kKnownSectionLimit)
         forgetSections();
-    QHash<int, BookSectionLocal> &book = m_knownSections[row.bookKey];
-    if (!book.contains(int(row.sectionIdx)))
+    QHash<int, KnownSection> &book = m_knownSections[bookKey];
+    if (!book.contains(idx))
         ++m_knownSectionCount;
-    book.insert(int(row.sectionIdx), row);
+    book.insert(idx, row);
 }
 
 void BookRepository::forgetSection(const QString &bookKey, int idx)
@@ -321,7 +340,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     // A row read lately and not changed since names the stored file: only the file is read (in place when it is
     // already in memory), with no database round trip. Anything but a text there goes the full way below, which reads the
     // row again and reports.
-    if (const BookSectionLocal *known = knownSection(bookKey, idx); known && known->isDownloaded
+    if (const KnownSection *known = knownSection(bookKey, idx); known && known->isDownloaded
                                                                     && !known->contentPath.isEmpty()) {
         const QString title = known->title;
         std::optional<QString> text;
@@ -341,14 +360,11 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     // with the same path rules as every stored read (a path leading outside the book root is no file; a link
     // leading out of it is refused).
     const QString canonical = BookStorage::relPathFor(bookKey, idx);
-    auto job = [table = m_db.bookSections(), bookKey, idx, canonical, base = BookStorage::root()](SqlConnection &conn) {
+    auto job = [bookKey, idx, canonical, base = BookStorage::root()](SqlConnection &conn) {
         StoredSection found;
-        const QList<BookSectionLocal> rows = conn.selectRows(
-            table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? AND section_idx = ?"),
-            {SqlValue{bookKey}, SqlValue{qint64(idx)}});
-        if (rows.isEmpty())
+        found.row = readSectionRow(conn, bookKey, idx);
+        if (!found.row)
             return found;
-        found.row = rows.first();
         if (!found.row->contentPath.isEmpty()) {
             found.text = readStoredUnder(base, found.row->contentPath);
             if (found.text && !found.text->isEmpty())
@@ -363,9 +379,9 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     };
     auto reading = m_db.run(std::move(job));
     const StoredSection stored = co_await reading;
-    const std::optional<BookSectionLocal> &row = stored.row;
+    const std::optional<KnownSection> &row = stored.row;
     if (row)
-        rememberSection(*row);
+        rememberSection(bookKey, idx, *row);
 
     auto markStored = [this, bookKey, idx](std::optional<QString> path) {
         forgetSection(bookKey, idx);
@@ -532,17 +548,12 @@ QCoro::Task<> BookRepository::readAhead(QString bookKey, int idx)
 {
     const QPointer<BookRepository> self(this);
     try {
-        auto reading = m_db.run([table = m_db.bookSections(), bookKey, idx](SqlConnection &conn) {
-            const QList<BookSectionLocal> rows = conn.selectRows(
-                table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? AND section_idx = ?"),
-                {SqlValue{bookKey}, SqlValue{qint64(idx)}});
-            return rows.isEmpty() ? std::optional<BookSectionLocal>() : std::optional<BookSectionLocal>(rows.first());
-        });
-        const std::optional<BookSectionLocal> row = co_await reading;
+        auto reading = m_db.run([bookKey, idx](SqlConnection &conn) { return readSectionRow(conn, bookKey, idx); });
+        const std::optional<KnownSection> row = co_await reading;
         if (!self)
             co_return;
         if (row)
-            rememberSection(*row);
+            rememberSection(bookKey, idx, *row);
         bool needed = !row || row->contentPath.isEmpty();
         if (!needed) {
             auto stored = readStored(row->contentPath);

@@ -77,6 +77,13 @@ public:
     QCoro::Task<BookDetail> get(QString bookKey);
     // The meta file's sections, or nothing when there is no meta file or it lists none.
     QCoro::Task<std::optional<QList<BookSectionMeta>>> sectionsFromMeta(QString bookKey);
+    // What a section read needs of a book_sections row.
+    struct KnownSection
+    {
+        QString title;
+        QString contentPath;
+        bool isDownloaded = false;
+    };
     QCoro::Task<SectionResult> sectionText(QString bookKey, int idx);
     // Fetches every section of a server book that is not stored yet, four at a time. Failures of single
     // sections are logged; a second call for a book while one runs returns at once.
@@ -112,8 +119,8 @@ private:
     static QString servicePath(const QString &bookKey);
     // The section rows read lately, so that reading a stored section again needs only its file. Every commit
     // that touches book_sections empties it, and a row this repository is about to change is dropped first.
-    const BookSectionLocal *knownSection(const QString &bookKey, int idx) const;
-    void rememberSection(const BookSectionLocal &row);
+    const KnownSection *knownSection(const QString &bookKey, int idx) const;
+    void rememberSection(const QString &bookKey, int idx, const KnownSection &row);
     void forgetSection(const QString &bookKey, int idx);
     void forgetSections();
 
@@ -121,6 +128,6 @@ private:
     HttpClient &m_api;
     std::unique_ptr<HttpClient> m_plain;
     QSet<QString> m_downloading;
-    QHash<QString, QHash<int, BookSectionLocal>> m_knownSections;
+    QHash<QString, QHash<int, KnownSection>> m_knownSections;
     int m_knownSectionCount = 0;
 };

@@ -280,8 +280,9 @@ private:
     // Every reference counts against the book's cap, also one to a picture already read.
     void countPictureReference();
     std::optional<QByteArray> loadPicture(const QString &path);
-    // An inline picture as a document cites it, worked out once per document folder and source.
-    std::optional<LocalImportImage> readInlineImage(const QString &dir, const QString &src);
+    // An inline picture as a document cites it, worked out once per document folder and source: its place
+    // among the book's pictures, which every citation of it shares.
+    std::optional<int> readInlineImage(const QString &dir, const QString &src);
     QList<LocalImportImage> extractSectionImages(const QString &dir, const QString &html);
     QList<SpineFile> splitAtTocEntries(const QList<SpineFile> &files, const QList<TocNode> &toc);
     QList<LocalImportBlock> blocksOf(const SpineFile &piece);
@@ -303,7 +304,7 @@ private:
     struct InlineImage
     {
         bool followed = false;  // a raster picture's path, counted against the cap at each citation
-        std::optional<LocalImportImage> image;  // none when unreadable or dropped
+        std::optional<int> image;  // its place among the book's pictures; none when unreadable or dropped
     };
     QHash<QString, InlineImage> m_inlineImages;  // by document folder and source as cited
 };
@@ -390,7 +391,7 @@ std::optional<QByteArray> EpubReader::loadPicture(const QString &path)
     return bytes;
 }
 
-std::optional<LocalImportImage> EpubReader::readInlineImage(const QString &dir, const QString &src)
+std::optional<int> EpubReader::readInlineImage(const QString &dir, const QString &src)
 {
     const QString key = dir + u'\n' + src;
     auto known = m_inlineImages.constFind(key);
@@ -403,8 +404,10 @@ std::optional<LocalImportImage> EpubReader::readInlineImage(const QString &dir, 
             if (const std::optional<QByteArray> bytes = loadPicture(path)) {
                 const std::optional<ComicImageSize> size = comicImageSizeOf(*bytes);
                 // Tiny inline pictures (bullets, dingbats) are dropped.
-                if (!size || size->width > 119 || size->height > 119)
-                    found.image = LocalImportImage{*bytes, *ext};
+                if (!size || size->width > 119 || size->height > 119) {
+                    m_bookImages.append(LocalImportImage{*bytes, *ext});
+                    found.image = int(m_bookImages.size() - 1);
+                }
             }
         }
         m_inlineImages.insert(key, found);
@@ -746,11 +749,7 @@ LocalImportResult EpubReader::run()
                 if (index < 0 || index >= sources.size())
                     return std::nullopt;
                 throwIfParseCancelled(m_cancelled);
-                std::optional<LocalImportImage> img = readInlineImage(docDir, sources[index]);
-                if (!img)
-                    return std::nullopt;
-                m_bookImages.append(*img);
-                return int(m_bookImages.size() - 1);
+                return readInlineImage(docDir, sources[index]);
             });
         } else {
             marked = remapImageMarkers(marked, [](int) { return std::optional<int>(); });

@@ -31,56 +31,57 @@ QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternO
     return re;
 }
 
-// Runs `re` over text[0, limit) only: every pattern used this way ends in a character that does not occur
-// after `limit`, so no match is lost, and no failing attempt can scan the unmatched tail again and again.
 // A long chapter's passes call `check` every so often, so a cancelled import need not wait for a whole pass.
 constexpr qsizetype kStepsBetweenChecks = 2048;
 
-// `replacement` answers the text to put in place of a match, or nothing to keep the match as it stands (most
-// tags of a chapter are kept, and keeping one this way copies nothing).
-template <class Fn>
-QString replaceUpTo(const QString &text, qsizetype limit, const QRegularExpression &re, Fn replacement,
-                    const std::function<void()> &check = {})
+// Whether `text` begins with `word` (written in lower-case ASCII) in any case. ASCII is compared by hand, which
+// the tag passes do for nearly every '<'; a character beyond it is compared by its case folding, as before.
+bool startsWithWord(QStringView text, QLatin1String word)
 {
-    if (limit <= 0)
-        return text;
-    const QString subject = text.left(limit);
-    QString out;
-    out.reserve(text.size());
-    qsizetype last = 0;
-    QRegularExpressionMatchIterator it = re.globalMatch(subject);
-    qsizetype steps = 0;
-    while (it.hasNext()) {
-        if (check && ++steps % kStepsBetweenChecks == 0)
-            check();
-        const QRegularExpressionMatch m = it.next();
-        if (const std::optional<QString> replaced = replacement(m)) {
-            out += QStringView(subject).mid(last, m.capturedStart() - last);
-            out += *replaced;
-            last = m.capturedEnd();
-        }
+    const qsizetype n = word.size();
+    if (text.size() < n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.first(n).compare(word, Qt::CaseInsensitive) == 0;
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c != char16_t(uchar(word.data()[i])))
+            return false;
     }
-    out += QStringView(text).mid(last);
-    return out;
+    return true;
+}
+
+// Where `needle` (an ASCII text starting with '<') next occurs from `from` on, in any case. Only the '<'s are
+// searched for (a fast scan); a case-insensitive search over the whole text would fold every character.
+qsizetype indexOfTagText(QStringView text, QLatin1String needle, qsizetype from)
+{
+    const QLatin1String rest = needle.sliced(1);
+    for (qsizetype at = text.indexOf(u'<', from); at >= 0; at = text.indexOf(u'<', at + 1))
+        if (startsWithWord(text.sliced(at + 1), rest))
+            return at;
+    return -1;
 }
 
 // Drops every <name ...>...</name> element (case-insensitive), the first closing tag ending each one; an
 // opening without a closing after it stays. One pass: each search starts where the last one ended, so many
 // openings without their end cost no more than one scan.
-QString removeElements(const QString &html, const QString &name)
+QString removeElements(const QString &html, QLatin1String name)
 {
-    const QString opening = u'<' + name;
-    const QString closing = QStringLiteral("</") + name + u'>';
+    const QByteArray openingBytes = '<' + QByteArray(name.data(), name.size());
+    const QByteArray closingBytes = "</" + QByteArray(name.data(), name.size()) + '>';
+    const QLatin1String opening(openingBytes), closing(closingBytes);
     QString out;
     qsizetype last = 0;
     for (;;) {
-        const qsizetype start = html.indexOf(opening, last, Qt::CaseInsensitive);
+        const qsizetype start = indexOfTagText(html, opening, last);
         if (start < 0)
             break;
         const qsizetype tagEnd = html.indexOf(u'>', start + opening.size());
         if (tagEnd < 0)
             break;
-        const qsizetype close = html.indexOf(closing, tagEnd + 1, Qt::CaseInsensitive);
+        const qsizetype close = indexOfTagText(html, closing, tagEnd + 1);
         if (close < 0)
             break; // no later opening can find a closing either
         if (out.isEmpty())
@@ -91,6 +92,135 @@ QString removeElements(const QString &html, const QString &name)
     if (last == 0)
         return html;
     out += QStringView(html).mid(last);
+    return out;
+}
+
+// The whitespace of the tag syntax: tab, line feed, vertical tab, form feed, carriage return and space.
+bool isTagSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 0x09 && u <= 0x0D);
+}
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+struct TagSpan
+{
+    qsizetype start, end;  // end exclusive
+    bool closing;
+    QStringView name;
+    QStringView attributes;  // from the whitespace after the name to the '>', or empty
+};
+
+// The tags of a text left to right, as <(/?)([A-Za-z][\w:.-]*)((?:\s[^>]*)?)> finds them, each search starting
+// where the last tag ended. By hand, with the "no '>' further on" answer remembered: one pass over the text.
+class TagScanner
+{
+public:
+    explicit TagScanner(QStringView text) : t(text), n(text.size()) {}
+
+    std::optional<TagSpan> next()
+    {
+        for (qsizetype lt = t.indexOf(u'<', pos); lt >= 0; lt = t.indexOf(u'<', lt + 1)) {
+            qsizetype i = lt + 1;
+            const bool closing = i < n && t[i] == u'/';
+            if (closing)
+                ++i;
+            if (i >= n || !isAsciiLetter(t[i]))
+                continue;
+            qsizetype e = i + 1;
+            while (e < n && isAttrNameChar(t[e]))
+                ++e;
+            if (e >= n)
+                return std::nullopt;
+            if (t[e] == u'>') {
+                pos = e + 1;
+                return TagSpan{lt, e + 1, closing, t.sliced(i, e - i), {}};
+            }
+            if (!isTagSpace(t[e]))
+                continue;
+            const qsizetype gt = t.indexOf(u'>', e + 1);
+            if (gt < 0)
+                return std::nullopt;  // no '>' further on: no later tag can end either
+            pos = gt + 1;
+            return TagSpan{lt, gt + 1, closing, t.sliced(i, e - i), t.sliced(e, gt - e)};
+        }
+        return std::nullopt;
+    }
+
+private:
+    QStringView t;
+    qsizetype n;
+    qsizetype pos = 0;
+};
+
+// Whether the tag whose text between '<' and its first '>' is `body` ends a block, as this pattern (any case)
+// tells:
+//   </\s*(p|div|li|h[1-6]|tr|blockquote|section|article|figcaption|figure)\s*>  |  <\s*br\s*/?\s*>
+//   | <\s*mbp:pagebreak\s*/?\s*>  |  </?\s*(p|div|h[1-6]|li|tr|blockquote|section|article)\s*[^>]*>
+// Every alternative ends at the first '>', so telling the body is enough. The last one takes any tag whose
+// name only begins with one of its words ("pre", "link"), as it always has.
+bool endsBlock(QStringView body)
+{
+    const auto skipSpace = [&body](qsizetype i) {
+        while (i < body.size() && isTagSpace(body[i]))
+            ++i;
+        return i;
+    };
+    const bool closing = body.startsWith(u'/');
+    const QStringView name = body.sliced(skipSpace(closing ? 1 : 0));
+    static const QLatin1String kPrefixes[] = {QLatin1String("p"), QLatin1String("div"), QLatin1String("li"), QLatin1String("tr"), QLatin1String("blockquote"),
+                                                  QLatin1String("section"), QLatin1String("article")};
+    for (QLatin1String word : kPrefixes)
+        if (startsWithWord(name, word))
+            return true;
+    if (name.size() >= 2 && (name[0] == u'h' || name[0] == u'H') && name[1] >= u'1' && name[1] <= u'6')
+        return true;
+    // The rest are exact: a word, then only whitespace (and, for the empty elements, one '/').
+    const auto exactly = [&](QLatin1String word, bool slash) {
+        if (!startsWithWord(name, word))
+            return false;
+        qsizetype i = skipSpace(body.size() - name.size() + word.size());
+        if (slash && i < body.size() && body[i] == u'/')
+            i = skipSpace(i + 1);
+        return i == body.size();
+    };
+    if (closing)
+        return exactly(QLatin1String("figcaption"), false) || exactly(QLatin1String("figure"), false);
+    return exactly(QLatin1String("br"), true) || exactly(QLatin1String("mbp:pagebreak"), true);
+}
+
+// Every block-ending tag becomes `boundary`; the rest of the text stays as it is.
+QString markBlockBoundaries(const QString &html, QChar boundary, const std::function<void()> &check)
+{
+    const QStringView t(html);
+    QString out;
+    qsizetype last = 0;
+    qsizetype steps = 0;
+    qsizetype gt = -1;  // the first '>' after the current '<': the same for every '<' before it
+    for (qsizetype lt = t.indexOf(u'<'); lt >= 0; lt = t.indexOf(u'<', lt + 1)) {
+        if (check && ++steps % kStepsBetweenChecks == 0)
+            check();
+        if (gt < lt)
+            gt = t.indexOf(u'>', lt + 1);
+        if (gt < 0)
+            break;  // no tag can end any more
+        if (!endsBlock(t.sliced(lt + 1, gt - lt - 1)))
+            continue;
+        if (out.isNull())
+            out.reserve(html.size());
+        out += t.sliced(last, lt - last);
+        out += boundary;
+        last = gt + 1;
+        lt = gt;
+    }
+    if (last == 0)
+        return html;
+    out += t.sliced(last);
     return out;
 }
 
@@ -212,28 +342,52 @@ bool isNoteReference(const QList<Attribute> &attrs)
 
 // ---- anchors and links -------------------------------------------------------------------------------------
 
+// Whether a tag's attribute text may hold an "id" attribute: attribute names are ASCII, so an "id" in any case
+// must be there as two ASCII letters. Most tags with attributes have none and need no parsing.
+bool mayNameAnId(QStringView attributes)
+{
+    for (qsizetype i = 0; i + 1 < attributes.size(); ++i)
+        if ((attributes[i] == u'i' || attributes[i] == u'I') && (attributes[i + 1] == u'd' || attributes[i + 1] == u'D'))
+            return true;
+    return false;
+}
+
 QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, const std::function<void()> &check = {})
 {
-    static const QRegularExpression tag = compiled(QStringLiteral("<(/?)([A-Za-z][\\w:.-]*)((?:\\s[^>]*)?)>"));
     struct OpenA { bool openedLink; };
     QList<OpenA> stack;
-    const auto keep = std::optional<QString>();  // the tag stays as written
-    return replaceUpTo(html, html.lastIndexOf(u'>') + 1, tag, [&](const QRegularExpressionMatch &m) {
-        const QStringView name = m.capturedView(2);
-        const bool isA = name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
-        if (!m.capturedView(1).isEmpty()) {
-            if (!isA)
-                return keep;
-            if (stack.isEmpty())
-                return std::optional<QString>(QString());
-            return std::optional<QString>(stack.takeLast().openedLink ? QString(QChar(navmark::kLinkClose)) : QString());
+    QString out;
+    qsizetype last = 0;
+    // Puts `replacement` in place of the tag; a tag left as written is never touched, so most cost nothing.
+    const auto replace = [&](const TagSpan &tag, QStringView replacement) {
+        if (out.isNull())
+            out.reserve(html.size());
+        out += QStringView(html).sliced(last, tag.start - last);
+        out += replacement;
+        last = tag.end;
+    };
+    TagScanner tags(html);
+    qsizetype steps = 0;
+    while (const std::optional<TagSpan> found = tags.next()) {
+        if (check && ++steps % kStepsBetweenChecks == 0)
+            check();
+        const TagSpan &tag = *found;
+        const bool isA = tag.name.size() == 1 && (tag.name[0] == u'a' || tag.name[0] == u'A');  // names are ASCII
+        if (tag.closing) {
+            static const QChar linkClose(navmark::kLinkClose);
+            if (isA)
+                replace(tag, !stack.isEmpty() && stack.takeLast().openedLink ? QStringView(&linkClose, 1) : QStringView());
+            continue;
         }
-        const QStringView attrText = m.capturedView(3);
+        const QStringView attrText = tag.attributes;
         if (attrText.isEmpty()) {
             if (isA)
                 stack.append(OpenA{false});
-            return keep;
+            continue;
         }
+        // Only a link, or a tag with an "id", changes: anything else is passed over without reading its attributes.
+        if (!isA && !mayNameAnId(attrText))
+            continue;
         const QList<Attribute> attrs = parseAttributes(attrText);
         QStringList ids;
         for (const QString &idName : {QStringLiteral("id"), QStringLiteral("name")}) {
@@ -244,13 +398,15 @@ QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, con
                 ids.append(id);
         }
         if (!isA && ids.isEmpty())
-            return keep;
-        const bool note = isNoteBody(name, attrs);
+            continue;
+        const bool note = isNoteBody(tag.name, attrs);
         QString markers;
         for (const QString &id : ids)
             markers += navAnchorMarker(scope.docId + u'#' + id, note);
-        if (!isA)
-            return std::optional<QString>(m.captured(0) + markers);
+        if (!isA) {
+            replace(tag, QStringView(html).sliced(tag.start, tag.end - tag.start).toString() + markers);
+            continue;
+        }
 
         QStringView right = attrText;
         while (!right.isEmpty() && isSpace(right.last().unicode()))
@@ -263,7 +419,8 @@ QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, con
         if (!target || selfClosing) {
             if (!selfClosing)
                 stack.append(OpenA{false});
-            return std::optional<QString>(markers);
+            replace(tag, markers);
+            continue;
         }
         QString prefix;
         if (!stack.isEmpty() && stack.last().openedLink) {
@@ -271,8 +428,12 @@ QString markAnchorsAndLinks(const QString &html, const HtmlLinkScope &scope, con
             stack.last().openedLink = false;
         }
         stack.append(OpenA{true});
-        return std::optional<QString>(prefix + markers + navLinkOpenMarker(*target, isNoteReference(attrs)));
-    }, check);
+        replace(tag, prefix + markers + navLinkOpenMarker(*target, isNoteReference(attrs)));
+    }
+    if (out.isNull())
+        return html;
+    out += QStringView(html).sliced(last);
+    return out;
 }
 
 // ---- pictures ------------------------------------------------------------------------------------------------
@@ -288,7 +449,7 @@ struct ImageTag
 class ImageTagFinder
 {
 public:
-    explicit ImageTagFinder(const QString &text) : t(text), n(text.size()) {}
+    explicit ImageTagFinder(QStringView text) : t(text), n(text.size()) {}
 
     std::optional<ImageTag> next(qsizetype from)
     {
@@ -298,9 +459,9 @@ public:
             if (start < 0)
                 return std::nullopt;
             qsizetype nameEnd = -1;
-            if (matchesAt(start + 1, u"img"))
+            if (matchesAt(start + 1, QLatin1String("img")))
                 nameEnd = start + 4;
-            else if (matchesAt(start + 1, u"image"))
+            else if (matchesAt(start + 1, QLatin1String("image")))
                 nameEnd = start + 6;
             if (nameEnd < 0 || (nameEnd < n && isWordChar(t[nameEnd]))) {
                 ++start;
@@ -313,9 +474,9 @@ public:
                 if (p > 0 && isWordChar(t[p - 1]))
                     continue;
                 qsizetype k = -1;
-                for (const char16_t *attr : {u"src", u"xlink:href", u"href"})
+                for (QLatin1String attr : {QLatin1String("src"), QLatin1String("xlink:href"), QLatin1String("href")})
                     if (matchesAt(p, attr)) {
-                        k = p + qsizetype(std::char_traits<char16_t>::length(attr));
+                        k = p + attr.size();
                         break;
                     }
                 if (k < 0)
@@ -335,7 +496,7 @@ public:
                 const qsizetype gt = find(u'>', close + 1, noGtFrom);
                 if (gt < 0)
                     continue;
-                return ImageTag{start, gt + 1, t.mid(k + 1, close - k - 1)};
+                return ImageTag{start, gt + 1, t.mid(k + 1, close - k - 1).toString()};
             }
             // No source attribute before this tag's first '>': a later start inside it fails the same way.
             start = tagEnd;
@@ -343,11 +504,7 @@ public:
     }
 
 private:
-    bool matchesAt(qsizetype at, const char16_t *word) const
-    {
-        const QStringView w(word);
-        return at + w.size() <= n && QStringView(t).mid(at, w.size()).compare(w, Qt::CaseInsensitive) == 0;
-    }
+    bool matchesAt(qsizetype at, QLatin1String word) const { return at <= n && startsWithWord(t.sliced(at), word); }
     qsizetype find(char16_t c, qsizetype from, qsizetype &noneFrom) const
     {
         if (from >= noneFrom)
@@ -358,12 +515,12 @@ private:
         return at;
     }
 
-    const QString &t;
+    QStringView t;
     qsizetype n;
     qsizetype noGtFrom = LLONG_MAX, noDqFrom = LLONG_MAX, noSqFrom = LLONG_MAX;
 };
 
-bool hasImageTag(const QString &text)
+bool hasImageTag(QStringView text)
 {
     return ImageTagFinder(text).next(0).has_value();
 }
@@ -396,30 +553,55 @@ QString removeTags(const QString &text, const std::function<void()> &check = {})
     return out;
 }
 
-bool hasVisibleText(const QString &fragment)
+bool hasVisibleText(QStringView fragment)
 {
-    const QString plain = stripNavMarkers(decodeHtmlEntities(removeTags(fragment)));
+    // Most pieces beside a picture hold nothing but tags and whitespace: told without a copy. Anything else is
+    // worked out in full (a reference may stand for a space, a marker holds no visible text).
+    bool onlySpace = true;
+    const qsizetype n = fragment.size();
+    for (qsizetype i = 0; i < n && onlySpace;) {
+        const QChar c = fragment[i];
+        if (c == u'<') {
+            const qsizetype gt = fragment.indexOf(u'>', i + 1);
+            if (gt < 0) {
+                onlySpace = false;  // an unclosed '<' stays as text
+            } else if (gt == i + 1) {
+                onlySpace = false;  // "<>" leaves its '<'
+            } else {
+                i = gt + 1;
+                continue;
+            }
+        } else if (!isSpace(c.unicode())) {
+            onlySpace = false;
+        }
+        ++i;
+    }
+    if (onlySpace)
+        return false;
+    const QString plain = stripNavMarkers(decodeHtmlEntities(removeTags(fragment.toString())));
     for (QChar c : plain)
         if (!isSpace(c.unicode()))
             return true;
     return false;
 }
 
-QString markImages(const QString &html, const HtmlImageCallback &image)
+// The pictures of `html` as their markers (a picture the callback refuses is dropped), written onto `out`.
+void markImages(QString &out, QStringView html, const HtmlImageCallback &image)
 {
     ImageTagFinder finder(html);
-    QString out;
     qsizetype last = 0;
     for (auto tag = finder.next(0); tag; tag = finder.next(tag->end)) {
-        out += QStringView(html).mid(last, tag->start - last);
+        out += html.mid(last, tag->start - last);
         const QString src = navmark::trimmed(decodeHtmlEntities(tag->source));
         if (!src.isEmpty())
-            if (std::optional<QString> replacement = image(src))
-                out += QChar(0) + *replacement + QChar(0);
+            if (std::optional<QString> replacement = image(src)) {
+                out += QChar(0);
+                out += *replacement;
+                out += QChar(0);
+            }
         last = tag->end;
     }
-    out += QStringView(html).mid(last);
-    return out;
+    out += html.mid(last);
 }
 
 QString markStandaloneImages(const QString &html, const HtmlImageCallback &image)
@@ -428,28 +610,30 @@ QString markStandaloneImages(const QString &html, const HtmlImageCallback &image
         return html;
     static const QRegularExpression figcaption = compiled(QStringLiteral("<\\s*figcaption\\b"),
                                                           QRegularExpression::CaseInsensitiveOption);
-    // Piece by piece into one text: a chapter of thousands of pictures holds no list of its pieces.
+    // Piece by piece into one text: a chapter of thousands of pictures holds no list of its pieces, and a piece
+    // is copied only where it changes.
     QString out;
     out.reserve(html.size());
     bool first = true;
-    for (const QStringView view : QStringView(html).tokenize(QChar(0))) {
+    for (const QStringView piece : QStringView(html).tokenize(QChar(0))) {
         if (!first)
             out += QChar(0);
         first = false;
-        QString piece = view.toString();
-        if (hasImageTag(piece)) {
-            if (!hasVisibleText(piece)) {
-                piece = markImages(piece, image);
+        if (!hasImageTag(piece)) {
+            out += piece;
+        } else if (!hasVisibleText(piece)) {
+            markImages(out, piece, image);
+        } else {
+            const QRegularExpressionMatch m = figcaption.match(piece);
+            const QStringView before = piece.first(m.hasMatch() ? m.capturedStart() : 0);
+            if (!before.isEmpty() && hasImageTag(before) && !hasVisibleText(before)) {
+                markImages(out, before, image);
+                out += QChar(0);
+                out += piece.sliced(before.size());
             } else {
-                const QRegularExpressionMatch m = figcaption.match(piece);
-                if (m.hasMatch() && m.capturedStart() > 0) {
-                    const QString before = piece.left(m.capturedStart());
-                    if (hasImageTag(before) && !hasVisibleText(before))
-                        piece = markImages(before, image) + QChar(0) + piece.mid(m.capturedStart());
-                }
+                out += piece;
             }
         }
-        out += piece;
     }
     return out;
 }
@@ -560,14 +744,7 @@ QString htmlToPlain(const QString &html, const HtmlImageCallback &image, const H
         s = markAnchorsAndLinks(s, *links, checkpoint);
     check();
 
-    static const QRegularExpression blockBoundary = compiled(
-        QStringLiteral("</\\s*(p|div|li|h[1-6]|tr|blockquote|section|article|figcaption|figure)\\s*>"
-                       "|<\\s*br\\s*/?\\s*>|<\\s*mbp:pagebreak\\s*/?\\s*>"
-                       "|</?\\s*(p|div|h[1-6]|li|tr|blockquote|section|article)\\s*[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QString boundary(QChar(0));  // shared by every match, never copied
-    s = replaceUpTo(s, s.lastIndexOf(u'>') + 1, blockBoundary,
-                    [](const QRegularExpressionMatch &) { return std::optional<QString>(boundary); }, checkpoint);
+    s = markBlockBoundaries(s, QChar(0), checkpoint);
     check();
     if (image)
         s = markStandaloneImages(s, image);

@@ -81,6 +81,21 @@ struct MarkerScanner
     }
 };
 
+// Whether anything but whole markers is in `text` (stripNavMarkers would leave something), without a copy.
+bool hasTextBesideMarkers(const QString &text)
+{
+    MarkerScanner scan;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isNonCharacter(text.at(i).unicode()))
+            return true;
+        const qsizetype e = scan.markerEnd(text, i);
+        if (e <= 0)
+            return true;  // a stray marker character stays in the text
+        i = e;
+    }
+    return false;
+}
+
 bool hasVisible(const QString &marked)
 {
     return !navmark::trimmed(stripNavMarkers(marked)).isEmpty();
@@ -124,29 +139,30 @@ QString navImageMarker(int index)
 
 QString remapImageMarkers(const QString &text, const std::function<std::optional<int>(int)> &mapIndex)
 {
-    if (!text.contains(QChar(kImageOpen)))
+    qsizetype i = text.indexOf(QChar(kImageOpen));
+    if (i < 0)
         return text;
+    // The text between markers is copied in runs, and a new marker is written in place.
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        char16_t c = text.at(i).unicode();
-        if (c == kImageOpen) {
-            qsizetype j = i + 1;
-            while (j < n && text.at(j).unicode() >= u'0' && text.at(j).unicode() <= u'9')
-                ++j;
-            if (j < n && text.at(j).unicode() == kImageEnd) {
-                std::optional<int> mapped = mapIndex(parseIndex(QStringView(text).mid(i + 1, j - i - 1)));
-                if (mapped)
-                    out += navImageMarker(*mapped);
-                i = j + 1;
-                continue;
+    qsizetype runStart = 0;
+    while (i >= 0) {
+        qsizetype j = i + 1;
+        while (j < n && text.at(j).unicode() >= u'0' && text.at(j).unicode() <= u'9')
+            ++j;
+        if (j < n && text.at(j).unicode() == kImageEnd) {
+            out += QStringView(text).sliced(runStart, i - runStart);
+            if (const std::optional<int> mapped = mapIndex(parseIndex(QStringView(text).mid(i + 1, j - i - 1)))) {
+                out += QChar(kImageOpen);
+                out += QString::number(*mapped);
+                out += QChar(kImageEnd);
             }
+            runStart = j + 1;
         }
-        out += QChar(c);
-        ++i;
+        i = text.indexOf(QChar(kImageOpen), i + 1);
     }
+    out += QStringView(text).sliced(runStart);
     return out;
 }
 
@@ -216,6 +232,8 @@ QString anchorMarkersOf(const QString &text)
 
 QString collapseMarkedParagraph(QStringView paragraph)
 {
+    if (paragraph.isEmpty())
+        return QString();
     QString collapsed;
     collapsed.reserve(paragraph.size());
     bool inSpace = false;
@@ -231,6 +249,8 @@ QString collapseMarkedParagraph(QStringView paragraph)
     }
     if (!hasNavMarkers(collapsed))
         return navmark::trimmed(collapsed);
+    if (!collapsed.contains(u' '))
+        return collapsed;  // only spaces are ever dropped below
 
     enum Kind { Marker, Space, Other };
     struct Token { qsizetype start, len; Kind kind; };
@@ -292,7 +312,7 @@ QString joinMarkedParagraphs(const QStringList &paragraphs, const QString &separ
     for (const QString &p : paragraphs) {
         if (p.isEmpty())
             continue;
-        if (!stripNavMarkers(p).isEmpty()) {
+        if (hasTextBesideMarkers(p)) {
             emitted.append(pending.isEmpty() ? p : pending + p);  // shared, not copied, when nothing is pending
             pending.clear();
         } else {
