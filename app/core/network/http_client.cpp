@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstring>
@@ -48,7 +49,7 @@ class ReplyWatch : public QObject
 public:
     enum class Phase { Connecting, Sending, Receiving };
 
-    ReplyWatch(QNetworkReply *reply, const RequestOptions &request, bool hasBody)
+    ReplyWatch(QNetworkReply *reply, const RequestOptions &request, bool hasBody, const CancelToken &clientClosed)
         : m_reply(reply), m_hasBody(hasBody), m_connect(*request.connectTimeout), m_send(*request.sendTimeout),
           m_receive(*request.receiveTimeout), m_maxBody(*request.maxBodyBytes)
     {
@@ -78,6 +79,7 @@ public:
         });
         if (request.cancelToken)
             connect(request.cancelToken.get(), &CancelToken::cancelled, this, [this] { abortWith(HttpErrorKind::Cancelled); });
+        connect(&clientClosed, &CancelToken::cancelled, this, [this] { abortWith(HttpErrorKind::Cancelled); });
         // Redirects are followed unless they go from https to http or would carry the request's
         // Authorization header (the account token) to another origin.
         const QUrl from = request.uri();
@@ -221,6 +223,13 @@ HttpErrorKind kindOfTransportError(QNetworkReply::NetworkError error)
     }
 }
 
+// A request whose client went while it waited.
+HttpRequestError closedClient(const RequestOptions &request)
+{
+    return HttpRequestError(HttpErrorKind::Cancelled, request, std::nullopt,
+                            QStringLiteral("The request was cancelled: its client was closed."));
+}
+
 // Methods that may reach the server twice (the failover link repeats the same ones).
 bool mayRepeat(const QString &method)
 {
@@ -241,7 +250,13 @@ HttpClient::HttpClient(BaseOptions options, QObject *parent) : QObject(parent), 
     m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // The network manager deletes the replies still running with it, and a reply deleted unfinished never tells
+    // its waiting request, whose coroutine would then wait for good. Aborted first, every one of them finishes,
+    // and its request goes on with a cancellation.
+    m_closed.cancel();
+}
 
 void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor)
 {
@@ -272,11 +287,17 @@ RequestOptions HttpClient::withDefaults(RequestOptions request) const
 QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
 {
     request = withDefaults(std::move(request));
+    // The client may go while a request waits; nothing of it is touched after that.
+    const QPointer<HttpClient> self(this);
     std::optional<HttpRequestError> failure;
     try {
-        for (const auto &interceptor : std::as_const(m_interceptors)) {
+        // The chain keeps the interceptors alive while one of them is waiting.
+        const QList<std::shared_ptr<Interceptor>> requestChain = m_interceptors;
+        for (const auto &interceptor : requestChain) {
             if (interceptor->hasRequestStage())
                 request = co_await interceptor->onRequest(std::move(request));
+            if (!self || self->m_closed.isCancelled())
+                throw closedClient(request);
         }
     } catch (const HttpRequestError &) {
         throw;
@@ -290,6 +311,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
         failure = error;
     }
 
+    if (!self || self->m_closed.isCancelled())
+        throw std::move(*failure);
     // The chain keeps the interceptors alive while one of them is waiting.
     const QList<std::shared_ptr<Interceptor>> chain = m_interceptors;
     for (const auto &interceptor : chain) {
@@ -341,13 +364,18 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), device);
         device->setParent(reply);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // The network manager deletes a reply it still holds when the client goes; the reply is asked after the wait.
+    const QPointer<QNetworkReply> alive(reply);
+    const auto release = qScopeGuard([alive] {
+        if (alive)
+            alive->deleteLater();
+    });
     // A body kept in memory is read from the network only a little past its limit (room for one more
     // network read, so the answer is refused instead of stalling), not to its end first.
     if (request.downloadPath.isEmpty())
         reply->setReadBufferSize(*request.maxBodyBytes + 64 * 1024);
 
-    ReplyWatch watch(reply, request, hasBody);
+    ReplyWatch watch(reply, request, hasBody, m_closed);
 
     std::unique_ptr<QSaveFile> file;
     if (!request.downloadPath.isEmpty()) {
@@ -381,6 +409,8 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cb = request.onReceiveProgress](qint64 r, qint64 t) { cb(r, t); });
 
     co_await reply;
+    if (!alive)
+        throw closedClient(request);
 
     const auto statusOf = [&](HttpResponse &response) {
         response.request = request;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -367,6 +368,26 @@ TEST_F(HttpClientTest, ErrorChainOutcomes)
             break;
         }
     }
+}
+
+TEST_F(HttpClientTest, AClientDestroyedWhileARequestWaitsEndsItCancelled)
+{
+    server.route("GET", "/hang", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+    auto owned = std::make_unique<HttpClient>(options());
+    auto probe = std::make_shared<ProbeInterceptor>(ProbeInterceptor::Mode::Pass);
+    owned->addInterceptor(probe);
+    RequestOptions patient;
+    patient.receiveTimeout = 30000ms;
+    auto task = owned->get("hang", patient);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 3000));
+    // Without the client's own end of its requests this one would wait for good on a reply deleted unfinished.
+    owned.reset();
+    auto outcome = awaitTask(std::move(task), 3000);
+    ASSERT_FALSE(outcome.timedOut);
+    const auto error = outcome.errorAs<HttpRequestError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
+    EXPECT_EQ(probe->errorsSeen, 0); // the error stage belonged to the client that is gone
 }
 
 TEST(RequestOptionsTest, AddressesAndFlags)
