@@ -9,10 +9,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QThread>
 
 namespace {
 
@@ -59,8 +57,6 @@ AppDatabase::~AppDatabase()
     const bool ended = m_worker->finishWithin(kExitBound);
     // Every job of the background work is answered by now (run, or refused once the queue was abandoned).
     joinBackgroundWork();
-    if (ended)
-        deliverPostedAnswers();
     if (!ended) {
         // Stuck outside SQLite even after the interrupt: destroying a running thread would abort the process,
         // and waiting would never end. It is left to the process's end.
@@ -69,20 +65,6 @@ AppDatabase::~AppDatabase()
                     .arg((2 * kExitBound).count()));
         (void)m_worker.release();
     }
-}
-
-void AppDatabase::deliverPostedAnswers()
-{
-    // The worker hands each answer to this thread as an event posted to this object. Dropped with the object,
-    // the coroutine waiting for it in run() would stay suspended to the end of the process and its frame would
-    // never be freed; so the waiters get their answers now, and whoever owned them decides whether to go on
-    // (an owner already gone ends its coroutine at its guard). A waiter that asks again is answered "closed"
-    // at once, which the next round delivers; the rounds are bounded against a waiter that never stops asking.
-    if (!QCoreApplication::instance() || thread() != QThread::currentThread())
-        return;
-    constexpr int kRounds = 8;
-    for (int round = 0; round < kRounds; ++round)
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 int AppDatabase::addBackgroundWork(BackgroundWork work)

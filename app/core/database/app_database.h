@@ -158,8 +158,6 @@ private:
     static QDateTime now();
     void cancelBackgroundWork();
     void joinBackgroundWork();
-    // Delivers the answers of the ended worker still waiting in this thread's event queue.
-    void deliverPostedAnswers();
 
     QString m_filePath;
     std::unique_ptr<DatabaseWorker> m_worker;

@@ -49,7 +49,7 @@ class ReplyWatch : public QObject
 public:
     enum class Phase { Connecting, Sending, Receiving };
 
-    ReplyWatch(QNetworkReply *reply, const RequestOptions &request, bool hasBody, const CancelToken &clientClosed)
+    ReplyWatch(QNetworkReply *reply, const RequestOptions &request, bool hasBody)
         : m_reply(reply), m_hasBody(hasBody), m_connect(*request.connectTimeout), m_send(*request.sendTimeout),
           m_receive(*request.receiveTimeout), m_maxBody(*request.maxBodyBytes)
     {
@@ -79,7 +79,6 @@ public:
         });
         if (request.cancelToken)
             connect(request.cancelToken.get(), &CancelToken::cancelled, this, [this] { abortWith(HttpErrorKind::Cancelled); });
-        connect(&clientClosed, &CancelToken::cancelled, this, [this] { abortWith(HttpErrorKind::Cancelled); });
         // Redirects are followed unless they go from https to http or would carry the request's
         // Authorization header (the account token) to another origin.
         const QUrl from = request.uri();
@@ -250,13 +249,7 @@ HttpClient::HttpClient(BaseOptions options, QObject *parent) : QObject(parent), 
     m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
-HttpClient::~HttpClient()
-{
-    // The network manager deletes the replies still running with it, and a reply deleted unfinished never tells
-    // its waiting request, whose coroutine would then wait for good. Aborted first, every one of them finishes,
-    // and its request goes on with a cancellation.
-    m_closed.cancel();
-}
+HttpClient::~HttpClient() = default;
 
 void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor)
 {
@@ -296,7 +289,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
         for (const auto &interceptor : requestChain) {
             if (interceptor->hasRequestStage())
                 request = co_await interceptor->onRequest(std::move(request));
-            if (!self || self->m_closed.isCancelled())
+            if (!self)
                 throw closedClient(request);
         }
     } catch (const HttpRequestError &) {
@@ -311,7 +304,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
         failure = error;
     }
 
-    if (!self || self->m_closed.isCancelled())
+    if (!self)
         throw std::move(*failure);
     // The chain keeps the interceptors alive while one of them is waiting.
     const QList<std::shared_ptr<Interceptor>> chain = m_interceptors;
@@ -364,7 +357,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), device);
         device->setParent(reply);
     }
-    // The network manager deletes a reply it still holds when the client goes; the reply is asked after the wait.
+    // A request cancelled just before its client goes resumes after the network manager deleted the reply.
     const QPointer<QNetworkReply> alive(reply);
     const auto release = qScopeGuard([alive] {
         if (alive)
@@ -375,7 +368,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     if (request.downloadPath.isEmpty())
         reply->setReadBufferSize(*request.maxBodyBytes + 64 * 1024);
 
-    ReplyWatch watch(reply, request, hasBody, m_closed);
+    ReplyWatch watch(reply, request, hasBody);
 
     std::unique_ptr<QSaveFile> file;
     if (!request.downloadPath.isEmpty()) {

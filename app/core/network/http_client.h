@@ -80,6 +80,4 @@ private:
     BaseOptions m_options;
     QList<std::shared_ptr<Interceptor>> m_interceptors;
     QNetworkAccessManager m_network;
-    // Cancelled as the client goes: it ends the requests still running, which then skip the error stage.
-    CancelToken m_closed;
 };

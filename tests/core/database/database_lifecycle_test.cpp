@@ -1,6 +1,5 @@
 // Opening failures that must not stop the start, the bounded exit (also during the chapter-cache eviction),
-// watched queries outliving their watcher, answers still queued when the database goes, and statements in use
-// while the connection prepares others.
+// watched queries outliving their watcher, and statements in use while the connection prepares others.
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -167,32 +166,6 @@ TEST_F(DatabaseLifecycleTest, ACloseThatRunsOutOfTimeInterruptsTheRunningStateme
     owned.reset(); // the worker's own end (closing the file) is the destructor's to wait for
     OutsideConnection outside(dbPath());
     EXPECT_EQ(outside.text("SELECT COUNT(*) FROM source_favorites"), "0");
-}
-
-TEST_F(DatabaseLifecycleTest, WaitersWhoseAnswersAreStillQueuedGetThemWhenTheDatabaseGoes)
-{
-    auto db = std::make_unique<AppDatabase>(dbPath());
-    runTask(db->select("SELECT 1"));
-    std::optional<qsizetype> rows;
-    std::optional<DatabaseErrorKind> askedAgain;
-    auto waiter = [](AppDatabase &db, std::optional<qsizetype> &rows,
-                     std::optional<DatabaseErrorKind> &askedAgain) -> QCoro::Task<> {
-        auto first = db.select("SELECT 1");
-        rows = (co_await first).size();
-        try {
-            auto second = db.select("SELECT 1");
-            co_await second;
-        } catch (const DatabaseError &error) {
-            askedAgain = error.kind();
-        }
-    };
-    auto task = waiter(*db, rows, askedAgain);
-    // No turn of the event loop in between: the answer is still queued when the database goes. Left there, the
-    // waiter would stay suspended for good.
-    db.reset();
-    EXPECT_TRUE(task.isReady());
-    EXPECT_EQ(rows, 1);
-    EXPECT_EQ(askedAgain, DatabaseErrorKind::Closed);
 }
 
 TEST_F(DatabaseLifecycleTest, QuittingDuringAnEvictionPassEndsItAndKeepsRowsTrue)

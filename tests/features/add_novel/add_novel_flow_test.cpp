@@ -363,7 +363,7 @@ TEST_F(AddNovelTest, ChapterTitlesAfterResolve)
     EXPECT_TRUE(stateAs<ResolveSuccess>().isByoHtml);
 }
 
-TEST_F(AddNovelTest, TitlesArrivingAfterTheirNotifierWentAreLeftAlone)
+TEST_F(AddNovelTest, ANotifierThatGoesEndsItsTitleLoad)
 {
     runTask(AddNovelService::instance().addNovel(preview("k1"), false));
     m_api.on("GET", "/novels/k1/chapters", [](const FakeHttpRequest &) {
@@ -374,7 +374,7 @@ TEST_F(AddNovelTest, TitlesArrivingAfterTheirNotifierWentAreLeftAlone)
     auto gone = std::make_unique<ResolveNotifier>();
     auto load = gone->fetchChaptersInBackground("k1");
     gone.reset();
-    // The load ends when the answer comes; it finds its notifier gone and touches nothing of it.
+    // The notifier's end cancelled the request: the load ends at once and touches nothing of the notifier.
     runTask(std::move(load));
     EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k1'").toInt(), 0);
 }

@@ -138,6 +138,13 @@ std::unique_ptr<ResolveNotifier> ResolveNotifier::create(AppScope &)
 
 ResolveNotifier::ResolveNotifier() = default;
 
+ResolveNotifier::~ResolveNotifier()
+{
+    // Ends the chapter-title requests still running, so their coroutines finish instead of waiting past the
+    // notifier (and past the client, whose end leaves an unfinished request waiting for good).
+    m_stop->cancel();
+}
+
 QStringList ResolveNotifier::ownCoverDomains()
 {
     const auto stored = AppScope::instance().prefs().getStringList(QString::fromLatin1(kOwnCoverDomainsKey));
@@ -343,15 +350,18 @@ QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
 QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
 {
     logLine(kTag, QStringLiteral("_fetchChapters() → novelKey=") + novelKey);
-    // Started and not awaited: the notifier may go while it waits (its requests then end cancelled).
+    // Started and not awaited: the notifier may go while it waits. Its request then ends cancelled, and nothing
+    // of the notifier is touched once it is going (the cancellation may come back inside its destructor).
     const OwnerGuard owner(this);
+    const std::shared_ptr<CancelToken> stop = m_stop;
+    const auto gone = [&owner, &stop] { return !owner || stop->isCancelled(); };
     ChaptersLoadingNovels &loading = ChaptersLoadingNovels::instance();
     loading.markLoading(novelKey);
     std::optional<NeedsClientHtmlException> needsHtml;
     try {
-        auto fetch = ResolveService::instance().fetchChapters(novelKey);
+        auto fetch = ResolveService::instance().fetchChapters(novelKey, false, stop);
         const ChapterListResult result = co_await fetch;
-        if (!owner)
+        if (gone())
             co_return;
         if (const ResolveSuccess *success = successFor(novelKey))
             setState(ResolveSuccess{success->preview.copyWith(result.count), false, result.chapters, success->isByoHtml});
@@ -362,19 +372,19 @@ QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
     } catch (const HttpRequestError &e) {
         if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
             needsHtml = *exception;
-        } else if (owner) {
+        } else if (!gone()) {
             logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
         }
     } catch (const std::exception &e) {
-        if (owner) {
+        if (!gone()) {
             logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
         }
     }
-    if (!owner)
+    if (gone())
         co_return;
     if (needsHtml) {
         bool seeded = false;
@@ -382,7 +392,7 @@ QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
             logLine(kTag, QStringLiteral("_fetchChapters 422 has list_api → seeding chapter list now for ") + novelKey);
             auto seed = seedChaptersViaListApi(novelKey, *needsHtml);
             seeded = co_await seed;
-            if (!owner)
+            if (gone())
                 co_return;
         }
         if (!seeded) {
