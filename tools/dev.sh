@@ -16,9 +16,10 @@ bash tools/setup.sh
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
 
 configure() {
-  local sanitize=OFF
-  [ "${VELMORA_SANITIZE:-0}" = "1" ] && sanitize=ON
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DVELMORA_SANITIZE=$sanitize >/dev/null
+  local options=(-DVELMORA_SANITIZE=OFF)
+  # The benchmarks refuse to measure a sanitizer build, so that build leaves them out.
+  [ "${VELMORA_SANITIZE:-0}" = "1" ] && options=(-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF)
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${options[@]}" >/dev/null
 }
 
 # The sanitizer build checks for leaks, stops at undefined behaviour as at any other fault, and forgives only

@@ -16,5 +16,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What the last test's services ended on their way out (a cancelled request, an answer to a waiting
+    // coroutine) goes on in a later turn of the event loop; between tests the next test's loop runs it, after
+    // the last one these turns do, so those coroutines finish instead of being left suspended at exit.
+    for (int turn = 0; turn < 4; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
 }

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstring>
@@ -221,6 +222,13 @@ HttpErrorKind kindOfTransportError(QNetworkReply::NetworkError error)
     }
 }
 
+// A request whose client went while it waited.
+HttpRequestError closedClient(const RequestOptions &request)
+{
+    return HttpRequestError(HttpErrorKind::Cancelled, request, std::nullopt,
+                            QStringLiteral("The request was cancelled: its client was closed."));
+}
+
 // Methods that may reach the server twice (the failover link repeats the same ones).
 bool mayRepeat(const QString &method)
 {
@@ -272,11 +280,17 @@ RequestOptions HttpClient::withDefaults(RequestOptions request) const
 QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
 {
     request = withDefaults(std::move(request));
+    // The client may go while a request waits; nothing of it is touched after that.
+    const QPointer<HttpClient> self(this);
     std::optional<HttpRequestError> failure;
     try {
-        for (const auto &interceptor : std::as_const(m_interceptors)) {
+        // The chain keeps the interceptors alive while one of them is waiting.
+        const QList<std::shared_ptr<Interceptor>> requestChain = m_interceptors;
+        for (const auto &interceptor : requestChain) {
             if (interceptor->hasRequestStage())
                 request = co_await interceptor->onRequest(std::move(request));
+            if (!self)
+                throw closedClient(request);
         }
     } catch (const HttpRequestError &) {
         throw;
@@ -290,6 +304,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
         failure = error;
     }
 
+    if (!self)
+        throw std::move(*failure);
     // The chain keeps the interceptors alive while one of them is waiting.
     const QList<std::shared_ptr<Interceptor>> chain = m_interceptors;
     for (const auto &interceptor : chain) {
@@ -341,7 +357,12 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         reply = m_network.sendCustomRequest(networkRequest, request.method.toLatin1(), device);
         device->setParent(reply);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // A request cancelled just before its client goes resumes after the network manager deleted the reply.
+    const QPointer<QNetworkReply> alive(reply);
+    const auto release = qScopeGuard([alive] {
+        if (alive)
+            alive->deleteLater();
+    });
     // A body kept in memory is read from the network only a little past its limit (room for one more
     // network read, so the answer is refused instead of stalling), not to its end first.
     if (request.downloadPath.isEmpty())
@@ -381,6 +402,8 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cb = request.onReceiveProgress](qint64 r, qint64 t) { cb(r, t); });
 
     co_await reply;
+    if (!alive)
+        throw closedClient(request);
 
     const auto statusOf = [&](HttpResponse &response) {
         response.request = request;

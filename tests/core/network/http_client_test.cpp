@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -209,6 +210,26 @@ TEST_F(HttpClientTest, CancellationBeforeAndDuringARequest)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->kind(), HttpErrorKind::Cancelled);
     EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST_F(HttpClientTest, ARequestCancelledJustBeforeItsClientGoesEndsCancelled)
+{
+    server.route("GET", "/hang", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+    auto owned = std::make_unique<HttpClient>(options());
+    auto token = std::make_shared<CancelToken>();
+    RequestOptions patient;
+    patient.cancelToken = token;
+    patient.receiveTimeout = 30000ms;
+    auto task = owned->get("hang", patient);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 3000));
+    // The request goes on only after the client (and with it the reply) is gone.
+    token->cancel();
+    owned.reset();
+    auto outcome = awaitTask(std::move(task), 3000);
+    ASSERT_FALSE(outcome.timedOut);
+    const auto error = outcome.errorAs<HttpRequestError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
 }
 
 TEST_F(HttpClientTest, DownloadWritesTheWholeFileOrNothing)

@@ -363,6 +363,22 @@ TEST_F(AddNovelTest, ChapterTitlesAfterResolve)
     EXPECT_TRUE(stateAs<ResolveSuccess>().isByoHtml);
 }
 
+TEST_F(AddNovelTest, ANotifierThatGoesEndsItsTitleLoad)
+{
+    runTask(AddNovelService::instance().addNovel(preview("k1"), false));
+    m_api.on("GET", "/novels/k1/chapters", [](const FakeHttpRequest &) {
+        FakeHttpReply reply = FakeHttpReply::json(chapterList(3, 3));
+        reply.delayMs = 200;
+        return reply;
+    });
+    auto gone = std::make_unique<ResolveNotifier>();
+    auto load = gone->fetchChaptersInBackground("k1");
+    gone.reset();
+    // The notifier's end cancelled the request: the load ends at once and touches nothing of the notifier.
+    runTask(std::move(load));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k1'").toInt(), 0);
+}
+
 TEST_F(AddNovelTest, AddNovelWritesOnceAndKeepsWhatTheUserHas)
 {
     // A row the reader stored before: body, variant and custom title survive.

@@ -110,12 +110,14 @@ ChapterListResult ResolveService::readChapterList(const QJsonValue &answer)
     return result;
 }
 
-QCoro::Task<ChapterListResult> ResolveService::fetchChapters(QString novelKey, bool refresh)
+QCoro::Task<ChapterListResult> ResolveService::fetchChapters(QString novelKey, bool refresh,
+                                                             std::shared_ptr<CancelToken> cancel)
 {
     logLine(kTag, QStringLiteral("fetchChapters() → novelKey=\"%1\" refresh=%2").arg(novelKey, refresh ? QStringLiteral("true") : QStringLiteral("false")));
     RequestOptions options;
     if (refresh)
         options.query.insert(QStringLiteral("refresh"), QStringLiteral("true"));
+    options.cancelToken = std::move(cancel);
     try {
         auto call = api().get(novelPath(novelKey) + QStringLiteral("/chapters"), options);
         const HttpResponse response = co_await call;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 
+class CancelToken;
+
 class AppScope;
 class HttpClient;
 
@@ -36,7 +38,9 @@ public:
     // `url` already trimmed by the caller.
     QCoro::Task<NovelPreview> resolve(QString url);
     QCoro::Task<NovelPreview> resolveByKey(QString novelKey);
-    QCoro::Task<ChapterListResult> fetchChapters(QString novelKey, bool refresh = false);
+    // `cancel`: ends the request when cancelled.
+    QCoro::Task<ChapterListResult> fetchChapters(QString novelKey, bool refresh = false,
+                                                 std::shared_ptr<CancelToken> cancel = nullptr);
 
     // "/novels/<key>" with the key percent-encoded, so a key can never change the path.
     static QString novelPath(const QString &novelKey);

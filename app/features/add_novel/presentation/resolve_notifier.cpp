@@ -9,6 +9,7 @@
 #include "core/network/needs_client_html.h"
 #include "core/state/app_scope.h"
 #include "core/state/novel_key.h"
+#include "core/state/owner_guard.h"
 #include "features/add_novel/data/add_novel_service.h"
 #include "features/auth/domain/account_state.h"
 #include "features/byo/domain/client_fetch.h"
@@ -136,6 +137,13 @@ std::unique_ptr<ResolveNotifier> ResolveNotifier::create(AppScope &)
 }
 
 ResolveNotifier::ResolveNotifier() = default;
+
+ResolveNotifier::~ResolveNotifier()
+{
+    // Ends the chapter-title requests still running, so their coroutines finish instead of waiting past the
+    // notifier (and past the client, whose end leaves an unfinished request waiting for good).
+    m_stop->cancel();
+}
 
 QStringList ResolveNotifier::ownCoverDomains()
 {
@@ -342,12 +350,19 @@ QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
 QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
 {
     logLine(kTag, QStringLiteral("_fetchChapters() → novelKey=") + novelKey);
+    // Started and not awaited: the notifier may go while it waits. Its request then ends cancelled, and nothing
+    // of the notifier is touched once it is going (the cancellation may come back inside its destructor).
+    const OwnerGuard owner(this);
+    const std::shared_ptr<CancelToken> stop = m_stop;
+    const auto gone = [&owner, &stop] { return !owner || stop->isCancelled(); };
     ChaptersLoadingNovels &loading = ChaptersLoadingNovels::instance();
     loading.markLoading(novelKey);
     std::optional<NeedsClientHtmlException> needsHtml;
     try {
-        auto fetch = ResolveService::instance().fetchChapters(novelKey);
+        auto fetch = ResolveService::instance().fetchChapters(novelKey, false, stop);
         const ChapterListResult result = co_await fetch;
+        if (gone())
+            co_return;
         if (const ResolveSuccess *success = successFor(novelKey))
             setState(ResolveSuccess{success->preview.copyWith(result.count), false, result.chapters, success->isByoHtml});
         ResolvedChapterCounts::instance().set(novelKey, result.count);
@@ -357,22 +372,28 @@ QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
     } catch (const HttpRequestError &e) {
         if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
             needsHtml = *exception;
-        } else {
+        } else if (!gone()) {
             logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
         }
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
-        if (const ResolveSuccess *success = successFor(novelKey))
-            setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
+        if (!gone()) {
+            logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
+            if (const ResolveSuccess *success = successFor(novelKey))
+                setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
+        }
     }
+    if (gone())
+        co_return;
     if (needsHtml) {
         bool seeded = false;
         if (needsHtml->hasListApi()) {
             logLine(kTag, QStringLiteral("_fetchChapters 422 has list_api → seeding chapter list now for ") + novelKey);
             auto seed = seedChaptersViaListApi(novelKey, *needsHtml);
             seeded = co_await seed;
+            if (gone())
+                co_return;
         }
         if (!seeded) {
             logLine(kTag, QStringLiteral("_fetchChapters 422 needs_client_html → lazy chain mode for ") + novelKey);
@@ -388,6 +409,7 @@ QCoro::Task<bool> ResolveNotifier::seedChaptersViaListApi(QString novelKey, Need
     const QString page = exception.discoverUrl && !exception.discoverUrl->isEmpty() ? *exception.discoverUrl : exception.sourceUrl;
     if (page.isEmpty() || !exception.listApiUrl)
         co_return false;
+    const OwnerGuard owner(this);
     try {
         logLine(kTag, QStringLiteral("list_api seed ▶ novelKey=%1 url=%2 listApiUrl=%3").arg(novelKey, page, *exception.listApiUrl));
         requireWebAddress(page, QStringLiteral("list page"));
@@ -400,6 +422,8 @@ QCoro::Task<bool> ResolveNotifier::seedChaptersViaListApi(QString novelKey, Need
         auto parse = ByoHtmlService::instance().parseChapterListResponse(text, novelKey, exception.discoverPageNum.value_or(1),
                                                                         exception.sourceUrl);
         const ParseChapterListResponse response = co_await parse;
+        if (!owner)
+            co_return false;
         logLine(kTag, QStringLiteral("list_api seed ◀ received=%1 assembled=%2 inlineChapters=%3")
                           .arg(response.received)
                           .arg(response.assembled)
@@ -440,12 +464,15 @@ QCoro::Task<bool> ResolveNotifier::applyParsedChapterList(QString novelKey, Pars
 QCoro::Task<> ResolveNotifier::seedNovelUpdatesChapters(QString html, QString novelKey, QString pageUrl)
 {
     logLine(kTag, QStringLiteral("NU seed ▶ novelKey=%1 ajaxBytes=%2").arg(novelKey).arg(html.size()));
+    const OwnerGuard owner(this);
     ChaptersLoadingNovels &loading = ChaptersLoadingNovels::instance();
     loading.markLoading(novelKey);
     bool fallBack = false;
     try {
         auto parse = ByoHtmlService::instance().parseChapterListResponse(html, novelKey, 1, pageUrl);
         const ParseChapterListResponse response = co_await parse;
+        if (!owner)
+            co_return;
         logLine(kTag, QStringLiteral("NU seed ◀ received=%1 assembled=%2 inlineChapters=%3")
                           .arg(response.received)
                           .arg(response.assembled)
@@ -459,9 +486,13 @@ QCoro::Task<> ResolveNotifier::seedNovelUpdatesChapters(QString html, QString no
         logLine(kTag, QStringLiteral("NU seed failed: %1 — falling back to _fetchChapters").arg(what(e)));
         fallBack = true;
     }
+    if (!owner)
+        co_return;
     if (fallBack) {
         auto fetch = fetchChaptersInBackground(novelKey);
         co_await fetch;
+        if (!owner)
+            co_return;
     }
     loading.markDone(novelKey);
 }
@@ -487,14 +518,19 @@ bool ResolveNotifier::isHostileCoverUrl(const QString &coverUrl)
 QCoro::Task<> ResolveNotifier::uploadHostileCover(QString novelKey, QString coverUrl, QString pageUrl)
 {
     logLine(kTag, QStringLiteral("hostile cover upload → key=%1 origin=%2 cover=%3").arg(novelKey, pageUrl, coverUrl));
+    const OwnerGuard owner(this);
     CoverUploadingNovels &uploading = CoverUploadingNovels::instance();
     uploading.markLoading(novelKey);
     try {
         requireWebAddress(coverUrl, QStringLiteral("cover"));
         auto fetch = HtmlFetcher::instance().fetchImageBytes(coverUrl);
         const QByteArray bytes = co_await fetch;
+        if (!owner)
+            co_return;
         auto upload = ByoHtmlService::instance().uploadCover(novelKey, bytes);
         const std::optional<QString> address = co_await upload;
+        if (!owner)
+            co_return;
         if (address && !address->isEmpty()) {
             if (const ResolveSuccess *success = successFor(novelKey)) {
                 ResolveSuccess next = *success;
@@ -515,6 +551,8 @@ QCoro::Task<> ResolveNotifier::uploadHostileCover(QString novelKey, QString cove
     } catch (const std::exception &e) {
         logLine(kTag, QStringLiteral("cover upload failed: ") + what(e));
     }
+    if (!owner)
+        co_return;
     uploading.markDone(novelKey);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/query_watcher.h"
+#include "core/network/http_types.h"
 #include "features/add_novel/data/resolve_service.h"
 #include "features/add_novel/domain/novel_preview.h"
 
@@ -116,6 +117,7 @@ public:
     static ResolveNotifier &instance();
     static std::unique_ptr<ResolveNotifier> create(AppScope &);
     ResolveNotifier();
+    ~ResolveNotifier() override;
 
     // The deployment's own domains: covers there (or on a subdomain) are never uploaded from the client.
     // The setting "own_cover_domains" (a string list) replaces the default.
@@ -165,4 +167,6 @@ private:
     ResolveState m_state = ResolveIdle{};
     quint64 m_generation = 0;
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
+    // Cancelled when the notifier goes: the background requests end with it.
+    std::shared_ptr<CancelToken> m_stop = std::make_shared<CancelToken>();
 };
