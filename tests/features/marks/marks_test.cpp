@@ -90,12 +90,12 @@ TEST_F(MarksDb, ChapterNoteSaveRules)
 
 TEST_F(MarksDb, OwnersTitlesAndChapterTitles)
 {
-    exec(QStringLiteral("INSERT INTO novels (novel_key, title, custom_title, cover_url) VALUES ('moon', 'Moon', '', "
-                        "'http://c/moon.jpg'), ('book:tie', 'Novel Wins', NULL, '')"));
-    exec(QStringLiteral("INSERT INTO user_books (book_key, title, custom_title, source) VALUES ('salt', 'salt.epub', "
-                        "' Salt & Iron ', 'local'), ('tie', 'Book Loses', NULL, 'local')"));
-    exec(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, custom_title) VALUES ('moon', 0, 'Stored', '  ')"));
-    exec(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title) VALUES ('salt', 2, 'Harbour')"));
+    exec(QStringLiteral("INSERT INTO novels (novel_key, title, custom_title, cover_url, author, added_at, last_read_at) VALUES "
+                        "('moon', 'Moon', '', 'http://c/moon.jpg', '', 0, 0), ('book:tie', 'Novel Wins', NULL, '', '', 0, 0)"));
+    exec(QStringLiteral("INSERT INTO user_books (book_key, title, custom_title, source, format, created_at) VALUES "
+                        "('salt', 'salt.epub', ' Salt & Iron ', 'local', 'epub', 0), ('tie', 'Book Loses', NULL, 'local', 'epub', 0)"));
+    exec(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, custom_title, cached_at) VALUES ('moon', 0, 'Stored', '  ', 0)"));
+    exec(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, cached_at) VALUES ('salt', 2, 'Harbour', 0)"));
     const QString insert = QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, "
                                           "color, note, created_at, snippet, uuid, deleted_at) VALUES (?,?,0,4,'gold','',?,?,?,?)");
     exec(insert, {QStringLiteral("moon"), qint64(0), qint64(100), QStringLiteral("quiet water"), QStringLiteral("u1"), SqlValue()});

@@ -30,11 +30,11 @@ void seed(AppDatabase &db)
 {
     runTask(db.run([](SqlConnection &c) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, cover_url) VALUES ('veyl', 'The Lantern Keeper of Veyl', ''), "
-                                 "('river', 'River of Quiet Names', '')"));
-        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, source) VALUES ('salt', 'Salt & Iron', 'local')"));
-        c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title) VALUES ('veyl', 0, 'The Harbour Light'), "
-                                 "('veyl', 2, 'Ash on the Water'), ('river', 11, 'A Name Forgotten')"));
+        c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, cover_url, author, added_at, last_read_at) VALUES "
+                                 "('veyl', 'The Lantern Keeper of Veyl', '', '', 0, 0), ('river', 'River of Quiet Names', '', '', 0, 0)"));
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, source, format, created_at) VALUES ('salt', 'Salt & Iron', 'local', 'epub', 0)"));
+        c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at) VALUES ('veyl', 0, 'The Harbour Light', 0), "
+                                 "('veyl', 2, 'Ash on the Water', 0), ('river', 11, 'A Name Forgotten', 0)"));
         const QString hl = QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, note, "
                                           "created_at, snippet, uuid) VALUES (?,?,?,?,?,?,?,?,?)");
         c.execute(hl, {QStringLiteral("veyl"), qint64(0), qint64(10), qint64(60), QStringLiteral("gold"),

@@ -119,9 +119,9 @@ TEST(NotesExport, SavedFileReadsAsMarkdown)
     runTask(DatabaseService::instance().init());
     AppDatabase &db = DatabaseService::instance().db();
     runTask(db.run([](SqlConnection &c) {
-        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, source) VALUES ('moon', 'Moon: Part 2', 'local')"));
-        c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title) VALUES ('moon', 0, 'Tide'), "
-                                 "('moon', 4, 'Ebb')"));
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, source, format, created_at) VALUES ('moon', 'Moon: Part 2', 'local', 'epub', 0)"));
+        c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, cached_at) VALUES ('moon', 0, 'Tide', 0), "
+                                 "('moon', 4, 'Ebb', 0)"));
         const QString hl = QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, "
                                           "note, created_at, snippet, uuid) VALUES ('book:moon', ?, ?, 9, 'gold', ?, 1, ?, ?)");
         c.execute(hl, {qint64(0), qint64(0), QStringLiteral("mine"), QStringLiteral("quiet water"), QStringLiteral("a")});
