@@ -203,7 +203,7 @@ Item {
                     Button {
                         objectName: "chapterNoteButton"
                         visible: sheet.inReader
-                        text: sheet.tr(marks.hasNoteFor(sheet.chapterIdx) && marks.notes ? "readerChapterNoteEdit" : "readerChapterNoteAdd")
+                        text: sheet.tr(marks.notes.length >= 0 && marks.hasNoteFor(sheet.chapterIdx) ? "readerChapterNoteEdit" : "readerChapterNoteAdd")
                         onClicked: MarksSheets.showChapterNoteSheet(sheet, sheet.chapterIdx, sheet.chapterTitle, sheet.novelKey, null)
                     }
                 }

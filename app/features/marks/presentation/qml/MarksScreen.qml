@@ -207,8 +207,8 @@ Rectangle {
                             Loader {
                                 width: parent.width
                                 sourceComponent: [highlightEntry, bookmarkEntry, noteEntry][screen.model.kind]
-                                property var item: entry.modelData
-                                property var owner: group.owner
+                                property var markItem: entry.modelData
+                                property var markOwner: group.owner
                             }
                         }
                     }
@@ -220,16 +220,16 @@ Rectangle {
     Component {
         id: highlightEntry
         HighlightRow {
-            item: parent ? parent.item : ({})
-            onClicked: screen.model.openPlace(parent.owner, item.chapterIdx, null, item.startOffset)
+            item: parent ? parent.markItem : ({})
+            onClicked: screen.model.openPlace(parent.markOwner, item.chapterIdx, null, item.startOffset)
         }
     }
     Component {
         id: bookmarkEntry
         BookmarkTile {
-            item: parent ? parent.item : ({})
+            item: parent ? parent.markItem : ({})
             width: parent ? parent.width : 0
-            onClicked: screen.model.openPlace(parent.owner, item.chapterIdx, item.scrollPercent, null)
+            onClicked: screen.model.openPlace(parent.markOwner, item.chapterIdx, item.scrollPercent, null)
             onRenameRequested: {
                 renameDialog.item = item
                 renameDialog.initialText = item.label !== "" ? item.label : screen.tr("readerActionBookmark")
@@ -242,10 +242,10 @@ Rectangle {
         id: noteEntry
         ChapterNoteTile {
             id: noteTile
-            readonly property var ownerMap: parent ? parent.owner : ({})
+            readonly property var ownerMap: parent ? parent.markOwner : ({})
             readonly property var goTo: ownerMap.removed ? null
                                         : function () { screen.model.openPlace(noteTile.ownerMap, noteTile.item.chapterIdx, null, null) }
-            item: parent ? parent.item : ({})
+            item: parent ? parent.markItem : ({})
             width: parent ? parent.width : 0
             canGoToChapter: goTo !== null
             onOpenRequested: MarksSheets.showChapterNoteSheet(screen, item.chapterIdx, item.chapterTitle, item.novelKey, goTo)
