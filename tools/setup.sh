@@ -18,6 +18,7 @@ PACKAGES=(
   qt6-shadertools-dev qt6-shader-baker
   qt6-webengine-dev qt6-webchannel-dev qml6-module-qtwebengine qml6-module-qtwebchannel openssl dbus
   libgumbo-dev libxml2-dev
+  pandoc
 )
 
 missing=()

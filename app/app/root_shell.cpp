@@ -17,11 +17,13 @@
 #include "features/settings/admin/admin_tools.h"
 #include "features/settings/hub/settings_hub.h"
 #include "features/books/presentation/screens/books_qml.h"
+#include "features/books/presentation/screens/books_tab_controller.h"
 #include "features/discover/data/picker_catalogue.h"
 #include "features/discover/presentation/source_browser_model.h"
 #include "features/discover/screens/novel_search_model.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/screens/library_search_route.h"
+#include "features/marks/presentation/marks_qml.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
 #include "features/reader/screen/reader_screen_qml.h"
 #include "l10n/gen/keys/discover.h"
@@ -348,6 +350,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
         registry->registerScreen(name, url);
     for (const auto &[name, url] : discoverScreens())
         registry->registerScreen(name, url);
+    for (const auto &[name, url] : marksScreens())
+        registry->registerScreen(name, url);
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();
     registry->registerScreen(QStringLiteral("NovelDetailScreen"),
@@ -355,6 +359,10 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     // The novel page's "Open source page" goes to the in-app browser, "Categories" to the library's sheet.
     NovelPageDoors::setDoor(QStringLiteral("inAppBrowser"),
                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SourceBrowser/InAppBrowserDoor.qml")));
+    // Its bookmarks and notebook belong to the marks area, as do a book's bookmarks on the Books tab.
+    BooksTabController::bookmarksOpener() = [](const QString &key) { openBookmarksOutsideReader(key); };
+    NovelPageDoors::setDoor(QStringLiteral("bookmarks"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Marks/BookmarksDoor.qml")));
+    NovelPageDoors::setDoor(QStringLiteral("notebook"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Marks/NotebookDoor.qml")));
     NovelPageDoors::setDoor(QStringLiteral("category"),
                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/NovelCategoryDoor.qml")));
     // What the library's add panel shows behind its two doors: the add-novel flow and the book import.

@@ -12,7 +12,6 @@
 #include "core/state/app_scope.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
-#include "features/reader/presentation/providers/bookmark_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "core/state/novel_key.h"
 #include "features/reader/data/downloaded_chapter_source.h"
@@ -2079,35 +2078,19 @@ bool ReaderScreenController::runReaderAction(const QString &action)
     return runAction(action);
 }
 
-namespace {
-
-// Stores a bookmark at the shown place; the snack follows the stored row.
-QCoro::Task<> storeBookmark(QPointer<QObject> controller, int chapterIdx, QString title, QString key, double fraction)
+void ReaderScreenController::jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset)
 {
-    try {
-        BookmarkNotifier bookmarks(DatabaseService::instance().db());
-        auto add = bookmarks.addBookmark(chapterIdx, std::move(title), std::move(key), fraction);
-        co_await add;
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("bookmark not stored: ") + QString::fromUtf8(e.what()));
-        co_return;
-    }
-    if (auto *screen = qobject_cast<ReaderScreenController *>(controller.data()))
-        emit screen->snackRequested(L10n::readerBookmarkAdded());
-}
-
-} // namespace
-
-void installReaderBookmarkAction()
-{
-    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmark"), [](const QVariantMap &c) {
-        const int idx = c.value(QStringLiteral("chapterIdx")).toInt();
-        if (idx < 0)
-            return;
-        storeBookmark(c.value(QStringLiteral("controller")).value<QObject *>(), idx,
-                      c.value(QStringLiteral("chapterTitle")).toString(), c.value(QStringLiteral("familyKey")).toString(),
-                      c.value(QStringLiteral("progress")).toDouble());
-    });
+    const ReaderChapterState *s = currentState();
+    if (!m_session || chapterIdx < 0)
+        return;
+    const bool hasOffset = highlightOffset.isValid() && !highlightOffset.isNull();
+    const bool hasPercent = scrollPercent.isValid() && !scrollPercent.isNull();
+    if (hasOffset)
+        m_session->jumpToHighlight(chapterIdx, highlightOffset.toInt(), false);
+    else if (!s || chapterIdx != s->chapterIdx || !hasPercent)
+        m_session->goToChapter(chapterIdx, hasPercent ? std::optional<double>(scrollPercent.toDouble()) : std::nullopt);
+    else
+        m_session->jumpToScrollPercent(scrollPercent.toDouble());
 }
 
 bool ReaderScreenController::openChapterActions(int chapterIdx, const QString &title, bool read)

@@ -203,6 +203,9 @@ public:
     Q_INVOKABLE bool goToChapterNumber(const QString &text);
     Q_INVOKABLE void seekInChapter(double fraction);
     Q_INVOKABLE void jumpInBook(int chapterIdx, int offset);
+    // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
+    // it is the open chapter), else the chapter's start.
+    Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
     Q_INVOKABLE void returnFromJump();
     Q_INVOKABLE void dismissReturnChip();
     Q_INVOKABLE void takeRemotePlace();
@@ -503,4 +506,3 @@ private:
 
 // The reader's bookmark action: a bookmark at the shown chapter and place, then "Bookmark added". Installed as
 // the screen action "bookmark" when the reader screen is registered.
-void installReaderBookmarkAction();

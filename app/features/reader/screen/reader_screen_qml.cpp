@@ -7,7 +7,6 @@ extern void qml_register_types_Velmora_Reader_Screen();
 void registerReaderScreenQml()
 {
     qml_register_types_Velmora_Reader_Screen();
-    installReaderBookmarkAction();
 }
 
 QList<QPair<QString, QUrl>> readerScreens()

@@ -447,10 +447,18 @@ void BooksTabController::openNotebook(const QString &bookKey)
                                + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("book:") + bookKey)));
 }
 
+std::function<void(const QString &ownerKey)> &BooksTabController::bookmarksOpener()
+{
+    static std::function<void(const QString &)> opener;
+    return opener;
+}
+
 void BooksTabController::openBookmarks(const QString &bookKey)
 {
-    // The bookmarks of one book outside the reader live on the marks tab until they get a page of their own.
-    Q_UNUSED(bookKey);
+    if (bookmarksOpener()) {
+        bookmarksOpener()(QStringLiteral("book:") + bookKey);
+        return;
+    }
     AppRouter::instance().push(QStringLiteral("/tab/marks"));
 }
 

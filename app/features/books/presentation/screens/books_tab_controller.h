@@ -107,6 +107,8 @@ public:
     // The book's notes and bookmarks, addressed as "book:" + key.
     Q_INVOKABLE void openNotebook(const QString &bookKey);
     Q_INVOKABLE void openBookmarks(const QString &bookKey);
+    // The marks area's bookmark sheet for an owner key; without it the marks tab opens.
+    static std::function<void(const QString &ownerKey)> &bookmarksOpener();
     // Removes one book (after the view's confirmation).
     Q_INVOKABLE void removeBook(const QString &bookKey);
 

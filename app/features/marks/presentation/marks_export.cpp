@@ -1,0 +1,65 @@
+#include "features/marks/presentation/marks_export.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/desktop/exported_file_delivery.h"
+#include "features/marks/data/marks_store.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/marks.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+NotesExportLabels notesExportLabels()
+{
+    const QString date = QLocale().toString(QDate::currentDate(), QStringLiteral("MMM d, yyyy"));
+    return {L10n::marksExportSubtitle(date), [](int n) { return L10n::libraryChapterNumber(n); },
+            L10n::marksExportChapterNote(), L10n::marksExportTextUnavailable()};
+}
+
+QCoro::Task<std::optional<QString>> exportNotes(AppDatabase &db, QString ownerKey, std::optional<int> chapterIdx,
+                                                NotesExportFormat format, std::optional<QString> title)
+{
+    struct Read
+    {
+        QList<MarkHighlightItem> highlights;
+        QList<ChapterNoteItem> notes;
+        std::optional<QString> title;
+    };
+    auto read = db.run([ownerKey, chapterIdx, lookUp = !title.has_value()](SqlConnection &conn) {
+        Read r{MarksQueries::highlightsOf(conn, ownerKey), MarksQueries::chapterNotesOf(conn, ownerKey), {}};
+        if (chapterIdx) {
+            r.highlights.removeIf([&](const MarkHighlightItem &h) { return h.chapterIdx != *chapterIdx; });
+            r.notes.removeIf([&](const ChapterNoteItem &n) { return n.chapterIdx != *chapterIdx; });
+        }
+        if (lookUp)
+            r.title = MarksQueries::libraryTitleOf(conn, ownerKey);
+        return r;
+    });
+    Read r = co_await std::move(read);
+    const QString docTitle = title ? *title : r.title.value_or(QString());
+    const NotesExportLabels labels = notesExportLabels();
+    // Passages come from the stored snippets; a highlight without one is exported as not available.
+    const QHash<qint64, QString> passages;
+
+    if (format == NotesExportFormat::pdf)
+        throw std::runtime_error("No implementation found for method render on channel velmora/notes_pdf");
+
+    QTemporaryDir work; // created with owner-only access, so no other user can plant a link under the name
+    if (!work.isValid())
+        throw std::runtime_error("cannot create a temporary folder: " + work.errorString().toStdString());
+    const QString path =
+        work.path() + QLatin1Char('/') + notesExportFileName(docTitle, chapterIdx, notesExportExtension(format));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    file.write(buildNotesMarkdown(passages, r.highlights, labels, r.notes, docTitle).toUtf8());
+    if (!file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    auto deliver = ExportedFiles::deliverExportedFile(QStringLiteral("text/plain"), path);
+    co_return co_await std::move(deliver);
+}

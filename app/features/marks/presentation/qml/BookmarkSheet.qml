@@ -1,0 +1,239 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Theme
+import Velmora.Marks
+
+// Everything kept in one novel or book: bookmarks, highlights and chapter notes. In the reader it also adds a
+// bookmark here and writes this chapter's note; a chosen place closes the sheet and goes to the opener.
+Item {
+    id: sheet
+    objectName: "bookmarkSheet"
+    property string novelKey
+    property int chapterIdx: -1
+    property real scrollPercent: 0
+    property string chapterTitle
+    property bool inReader: false
+    property var onJump: null
+    implicitHeight: Math.max(360, (sheet.Window.height || 800) * 0.6)
+
+    function tr(key, a, b) {
+        return b !== undefined ? AppLocalizations.of.tr(key, a, b)
+             : a !== undefined ? AppLocalizations.of.tr(key, a) : AppLocalizations.of.tr(key)
+    }
+    function jump(idx, pct, hl) {
+        const go = onJump
+        Sheets.close(sheet)
+        if (go) go(idx, pct === undefined ? null : pct, hl === undefined ? null : hl)
+    }
+    // The notebook's way back into an open reader: close the sheet and move the reader.
+    readonly property var openMark: inReader ? function (idx, hl) { sheet.jump(idx, null, hl) } : null
+
+    Component.onCompleted: {
+        const a = MarksSheets.pending
+        chapterIdx = a.chapterIdx
+        scrollPercent = a.scrollPercent || 0
+        chapterTitle = a.chapterTitle || ""
+        inReader = !!a.inReader
+        onJump = a.onJump || null
+        novelKey = a.novelKey
+    }
+
+    BookmarkSheetModel {
+        id: marks
+        novelKey: sheet.novelKey
+        onBookmarkAdded: AppNotices.showText(sheet.tr("readerBookmarkAdded"), 2000)
+    }
+
+    RenameBookmarkDialog {
+        id: renameDialog
+        property var item: null
+        onSubmitted: name => { if (name !== item.label) marks.renameBookmark(item.id, name) }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            Layout.bottomMargin: 4
+            width: 36; height: 4; radius: 2
+            color: AppColors.border
+        }
+        TabBar {
+            id: tabs
+            objectName: "bookmarkSheetTabs"
+            Layout.fillWidth: true
+            background: null
+            Repeater {
+                model: [["readerBookmarksTab", "bookmark_border"], ["readerHighlightsTab", "format_paint"],
+                        ["readerNotesTab", "sticky_note_2"]]
+                TabButton {
+                    required property var modelData
+                    required property int index
+                    height: 48
+                    contentItem: RowLayout {
+                        spacing: 6
+                        Item { Layout.fillWidth: true }
+                        AppIcon {
+                            name: modelData[1]; size: 18
+                            color: tabs.currentIndex === index ? AppColors.accentText : AppColors.textMuted
+                        }
+                        Text {
+                            text: sheet.tr(modelData[0])
+                            color: tabs.currentIndex === index ? AppColors.accentText : AppColors.textMuted
+                            font: AppTheme.font(AppTheme.sansFamily, 14, 600)
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: AppColors.hairline }
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+
+            // Bookmarks
+            ColumnLayout {
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    visible: sheet.inReader || marks.transferSources.length > 0
+                    ToolButton {
+                        visible: marks.transferSources.length > 0
+                        text: sheet.tr("bookmarkTransferEntry")
+                        onClicked: marks.openTransfer()
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "addBookmarkHere"
+                        visible: sheet.inReader
+                        text: sheet.tr("readerBookmarkAddHere")
+                        flat: false
+                        onClicked: marks.addBookmark(sheet.chapterIdx, sheet.chapterTitle, sheet.scrollPercent)
+                    }
+                }
+                PaneState {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    loaded: marks.loaded[0]
+                    error: marks.errors[0]
+                    empty: marks.bookmarks.length === 0
+                    icon: "bookmark_border"
+                    title: sheet.tr("readerNoBookmarksYet")
+                    ListView {
+                        objectName: "bookmarkList"
+                        anchors.fill: parent
+                        clip: true
+                        model: marks.bookmarks
+                        delegate: BookmarkTile {
+                            required property var modelData
+                            item: modelData
+                            onClicked: sheet.jump(modelData.chapterIdx, modelData.scrollPercent, null)
+                            onRenameRequested: {
+                                renameDialog.item = modelData
+                                renameDialog.initialText = modelData.label !== "" ? modelData.label : sheet.tr("readerActionBookmark")
+                                renameDialog.open()
+                            }
+                            onDeleteRequested: marks.deleteBookmark(modelData.id)
+                        }
+                    }
+                }
+            }
+
+            // Highlights
+            ColumnLayout {
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 8
+                    visible: marks.highlights.length > 0
+                    Text {
+                        Layout.fillWidth: true
+                        text: sheet.tr("readerHighlightCount", marks.highlights.length)
+                        color: AppColors.textMuted
+                        font: AppTheme.font(AppTheme.monoFamily, 11)
+                    }
+                    NotebookButton { novelKey: sheet.novelKey; onOpenMark: sheet.openMark; onOpening: Sheets.close(sheet) }
+                }
+                PaneState {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    loaded: marks.loaded[1]
+                    error: marks.errors[1]
+                    empty: marks.highlights.length === 0
+                    icon: "format_paint"
+                    title: sheet.tr("readerNoHighlightsYet")
+                    hint: sheet.tr("readerHighlightsEmptyHint")
+                    ListView {
+                        anchors.fill: parent
+                        clip: true
+                        model: marks.highlights
+                        delegate: HighlightRow {
+                            required property var modelData
+                            item: modelData
+                            width: ListView.view.width
+                            onClicked: sheet.jump(modelData.chapterIdx, null, modelData.startOffset)
+                        }
+                    }
+                }
+            }
+
+            // Chapter notes
+            ColumnLayout {
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    visible: marks.notes.length > 0 || sheet.inReader
+                    NotebookButton {
+                        visible: marks.notes.length > 0
+                        novelKey: sheet.novelKey
+                        onOpenMark: sheet.openMark
+                        onOpening: Sheets.close(sheet)
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "chapterNoteButton"
+                        visible: sheet.inReader
+                        text: sheet.tr(marks.notes.length >= 0 && marks.hasNoteFor(sheet.chapterIdx) ? "readerChapterNoteEdit" : "readerChapterNoteAdd")
+                        onClicked: MarksSheets.showChapterNoteSheet(sheet, sheet.chapterIdx, sheet.chapterTitle, sheet.novelKey, null)
+                    }
+                }
+                PaneState {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    loaded: marks.loaded[2]
+                    error: marks.errors[2]
+                    empty: marks.notes.length === 0
+                    icon: "sticky_note_2"
+                    title: sheet.tr("readerNoChapterNotesYet")
+                    hint: sheet.tr("readerChapterNotesEmptyHint")
+                    ListView {
+                        anchors.fill: parent
+                        clip: true
+                        model: marks.notes
+                        delegate: ChapterNoteTile {
+                            required property var modelData
+                            readonly property var goTo: modelData.chapterIdx === sheet.chapterIdx ? null
+                                                        : function () { sheet.jump(modelData.chapterIdx, null, null) }
+                            item: modelData
+                            canGoToChapter: goTo !== null
+                            onOpenRequested: MarksSheets.showChapterNoteSheet(sheet, modelData.chapterIdx,
+                                                 modelData.chapterTitle, sheet.novelKey, goTo)
+                            onGoToChapterRequested: goTo()
+                            onDeleteRequested: marks.deleteNote(modelData.chapterIdx)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

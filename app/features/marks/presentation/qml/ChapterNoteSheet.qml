@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Theme
+import Velmora.Marks
+
+// The editor of one chapter's note: save while changed, delete with a question, leave with a question while
+// changed, and go to the chapter when the opener offers it.
+Item {
+    id: sheet
+    objectName: "chapterNoteSheet"
+    property int chapterIdx: -1
+    property string chapterTitle
+    property string novelKey
+    property var onGoToChapter: null
+    readonly property bool exists: editor.initialBody !== ""
+    readonly property bool dirty: editor.loaded && editor.isDirty(field.text)
+    readonly property color danger: "#C97B6B"
+    implicitHeight: column.implicitHeight + 32
+
+    function tr(key, a) { return a === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, a) }
+
+    ChapterNoteEditorModel {
+        id: editor
+        novelKey: sheet.novelKey
+        chapterIdx: sheet.chapterIdx
+        onLoadedChanged: {
+            field.text = initialBody
+            if (initialBody === "")
+                field.forceActiveFocus()
+        }
+        onSaved: deleted => {
+            Sheets.close(sheet)
+            AppNotices.hideCurrent()
+            AppNotices.showText(sheet.tr(deleted ? "readerChapterNoteDeleted" : "readerNoteSaved"), 2000)
+        }
+    }
+
+    Component.onCompleted: {
+        const a = MarksSheets.pending
+        chapterIdx = a.chapterIdx
+        chapterTitle = a.chapterTitle || ""
+        novelKey = a.novelKey
+        onGoToChapter = a.onGoToChapter || null
+        if (!editor.loaded)
+            editor.load()
+    }
+
+    // Closing while changed asks first.
+    function leave(then) {
+        if (!dirty) { Sheets.close(sheet); if (then) then(); return }
+        leaveDialog.then = then || null
+        leaveDialog.open()
+    }
+    Shortcut { sequence: "Escape"; onActivated: sheet.leave(null) }
+
+    ColumnLayout {
+        id: column
+        x: 20; y: 16
+        width: sheet.width - 40
+        spacing: 10
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    text: sheet.tr("readerChapterLabelShort", sheet.chapterIdx + 1).toUpperCase()
+                    color: AppColors.accentText
+                    font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
+                    textFormat: Text.PlainText
+                }
+                Text {
+                    Layout.fillWidth: true
+                    visible: sheet.chapterTitle.trim() !== ""
+                    text: sheet.chapterTitle.trim()
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: AppColors.text
+                    font: AppTheme.font(AppTheme.serifFamily, 17)
+                    textFormat: Text.PlainText
+                }
+            }
+            ToolButton { text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.leave(null) }
+            Button {
+                objectName: "noteSaveButton"
+                text: sheet.tr("commonSave")
+                highlighted: true
+                enabled: sheet.dirty && !editor.busy
+                onClicked: editor.save(field.text)
+            }
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(Math.max(field.implicitHeight, 5 * 22 + 24), 12 * 22 + 24)
+            TextArea {
+                id: field
+                objectName: "noteField"
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                placeholderText: sheet.tr("readerChapterNoteHint")
+                color: AppColors.text
+                font: AppTheme.font(AppTheme.serifFamily, 16)
+                // The field keeps 5,000 characters; the save cuts to 5,000 code units.
+                onTextChanged: if (length > 5000) remove(5000, length)
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: sheet.tr("readerChapterNoteLocalOnly")
+                color: AppColors.textMuted
+                wrapMode: Text.Wrap
+                font: AppTheme.font(AppTheme.sansFamily, 12)
+            }
+            Text {
+                text: field.length + " / 5000"
+                color: AppColors.textMuted
+                font: AppTheme.font(AppTheme.monoFamily, 11)
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            visible: sheet.exists || sheet.onGoToChapter !== null
+            Item { Layout.fillWidth: true; visible: !sheet.exists }
+            ToolButton {
+                visible: sheet.exists
+                text: AppLocalizations.of.tr("commonDelete")
+                palette.buttonText: sheet.danger
+                onClicked: deleteDialog.open()
+            }
+            Item { Layout.fillWidth: true; visible: sheet.exists }
+            ToolButton {
+                visible: sheet.onGoToChapter !== null
+                text: sheet.tr("readerChapterNoteGoToChapter")
+                onClicked: {
+                    const go = sheet.onGoToChapter
+                    sheet.leave(function () { go() })
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: leaveDialog
+        property var then: null
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: sheet.tr("readerChapterNoteDiscardTitle")
+        Label { text: sheet.tr("readerChapterNoteDiscardBody"); wrapMode: Text.Wrap; width: 280 }
+        footer: DialogButtonBox {
+            Button { text: sheet.tr("readerChapterNoteKeepEditing"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                text: sheet.tr("readerChapterNoteDiscard")
+                palette.buttonText: sheet.danger
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: {
+            const then = leaveDialog.then
+            Sheets.close(sheet)
+            if (then) then()
+        }
+    }
+    Dialog {
+        id: deleteDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: sheet.tr("readerChapterNoteDeleteTitle")
+        Label { text: sheet.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
+        footer: DialogButtonBox {
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                text: AppLocalizations.of.tr("commonDelete")
+                palette.buttonText: sheet.danger
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: editor.remove()
+    }
+}

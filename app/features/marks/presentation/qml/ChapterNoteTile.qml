@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Theme
+
+// One chapter note row: "CH. n · title", the note in up to three lines, and a menu to edit, go to the chapter
+// (when offered) or delete after a question.
+ItemDelegate {
+    id: tile
+    property var item: ({})
+    property bool canGoToChapter: false
+    signal openRequested()
+    signal goToChapterRequested()
+    signal deleteRequested()
+    width: ListView.view ? ListView.view.width : implicitWidth
+    onClicked: openRequested()
+    contentItem: RowLayout {
+        spacing: 12
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                readonly property string title: (tile.item.chapterTitle || "").trim()
+                text: AppLocalizations.of.tr("readerChapterLabelShort", tile.item.chapterIdx + 1).toUpperCase()
+                      + (title !== "" ? " \u00B7 " + title : "")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: AppColors.accentText
+                font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
+            }
+            Text {
+                Layout.fillWidth: true
+                text: tile.item.body || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                color: AppColors.text
+                font: AppTheme.font(AppTheme.serifFamily, 15)
+            }
+        }
+        ToolButton {
+            contentItem: AppIcon { name: "more_vert"; size: 18; color: AppColors.textSecondary }
+            onClicked: menu.open()
+            Menu {
+                id: menu
+                MenuItem { text: AppLocalizations.of.tr("readerEditNote"); onTriggered: tile.openRequested() }
+                MenuItem {
+                    text: AppLocalizations.of.tr("readerChapterNoteGoToChapter")
+                    visible: tile.canGoToChapter
+                    height: visible ? implicitHeight : 0
+                    onTriggered: tile.goToChapterRequested()
+                }
+                MenuItem { text: AppLocalizations.of.tr("commonDelete"); onTriggered: confirm.open() }
+            }
+        }
+    }
+    Dialog {
+        id: confirm
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: AppLocalizations.of.tr("readerChapterNoteDeleteTitle")
+        Label { text: AppLocalizations.of.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
+        footer: DialogButtonBox {
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                text: AppLocalizations.of.tr("commonDelete")
+                palette.buttonText: "#C97B6B"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: tile.deleteRequested()
+    }
+}

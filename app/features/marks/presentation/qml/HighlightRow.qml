@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.L10n
+import Velmora.Theme
+import Velmora.Marks
+
+// A highlight in a marks list: its colour bar, the passage on one line or "Highlighted text not available",
+// the chapter, and the note.
+ItemDelegate {
+    id: row
+    property var item: ({})
+    contentItem: RowLayout {
+        spacing: 12
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 3
+            radius: 1.5
+            color: MarksNav.highlightColor(row.item.color, AppColors.accent)
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 3
+            Text {
+                Layout.fillWidth: true
+                readonly property bool missing: (row.item.quote || "") === ""
+                text: missing ? AppLocalizations.of.tr("marksExportTextUnavailable") : row.item.quote
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                font: AppTheme.font(AppTheme.serifFamily, 15)
+                font.italic: missing
+                color: missing ? AppColors.textMuted : AppColors.text
+            }
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.of.tr("libraryChapterNumber", row.item.chapterIdx + 1)
+                      + (row.item.chapterTitle ? " \u00B7 " + row.item.chapterTitle : "")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: AppColors.textMuted
+                font: AppTheme.font(AppTheme.monoFamily, 10)
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: (row.item.note || "").trim() !== ""
+                text: (row.item.note || "").trim()
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                color: AppColors.textSecondary
+                font: AppTheme.font(AppTheme.sansFamily, 13)
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+import Velmora.Theme
+
+// Where the marks' sheets open: the bookmark sheet (in the reader and outside it) and the chapter note editor.
+QtObject {
+    id: sheets
+    // The arguments of the sheet being created; each sheet copies them once when it is made.
+    property var pending: ({})
+
+    readonly property Component bookmarkSheet: Component { BookmarkSheet {} }
+    readonly property Component noteSheet: Component { ChapterNoteSheet {} }
+
+    function showBookmarkSheet(context, args) {
+        pending = args
+        return Sheets.showAdaptiveSheet(context, bookmarkSheet, { isScrollControlled: true })
+    }
+
+    // From the reader's bookmark action: the open chapter and place; a chosen place moves the reader.
+    function showReaderBookmarkSheet(host, c) {
+        const controller = c.controller
+        return showBookmarkSheet(host, {
+            novelKey: c.familyKey, chapterIdx: c.chapterIdx, scrollPercent: c.progress || 0,
+            chapterTitle: c.chapterTitle || "", inReader: true,
+            onJump: function (idx, pct, hl) { if (controller) controller.jumpToMark(idx, pct, hl) }
+        })
+    }
+
+    // From the shelf or the novel page: lists and opens; a chosen place opens the reader there.
+    function openBookmarksOutsideReader(context, novelKey) {
+        return showBookmarkSheet(context, {
+            novelKey: novelKey, chapterIdx: -1, scrollPercent: 0, chapterTitle: "", inReader: false,
+            onJump: function (idx, pct, hl) { MarksNav.openReader(novelKey, idx, pct, hl) }
+        })
+    }
+
+    function showChapterNoteSheet(context, chapterIdx, chapterTitle, novelKey, onGoToChapter) {
+        pending = { chapterIdx: chapterIdx, chapterTitle: chapterTitle || "", novelKey: novelKey,
+                    onGoToChapter: onGoToChapter || null }
+        return Sheets.showAdaptiveSheet(context, noteSheet, { isScrollControlled: true, isDismissible: false })
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Theme
+
+// "Notebook": opens the notebook of an owner, narrowed to a chapter when one is given.
+ToolButton {
+    id: button
+    property string novelKey
+    property int chapterIdx: -1
+    property var onOpenMark: null
+    signal opening()
+    contentItem: RowLayout {
+        spacing: 6
+        AppIcon { name: "menu_book"; size: 16; color: AppColors.accentText }
+        Text {
+            text: AppLocalizations.of.tr("notebookTitle")
+            color: AppColors.accentText
+            font: AppTheme.font(AppTheme.sansFamily, 13, 600)
+        }
+    }
+    onClicked: {
+        opening()
+        MarksNav.openNotebook(novelKey, chapterIdx, onOpenMark)
+    }
+}

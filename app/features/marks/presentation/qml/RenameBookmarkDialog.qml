@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.L10n
+import Velmora.Theme
+
+// Asks for a bookmark's new name: at most 100 characters, save only while not blank; gives the trimmed name.
+Dialog {
+    id: dialog
+    property string initialText
+    signal submitted(string name)
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    title: AppLocalizations.of.tr("readerRenameBookmark")
+    readonly property bool canSave: field.text.trim() !== ""
+    onOpened: { field.text = initialText; field.selectAll(); field.forceActiveFocus() }
+    function submit() {
+        if (!canSave)
+            return
+        submitted(field.text.trim())
+        close()
+    }
+    ColumnLayout {
+        width: 300
+        TextField {
+            id: field
+            objectName: "bookmarkNameField"
+            Layout.fillWidth: true
+            placeholderText: AppLocalizations.of.tr("readerBookmarkNameHint")
+            maximumLength: 100
+            onAccepted: dialog.submit()
+        }
+        Text {
+            Layout.alignment: Qt.AlignRight
+            text: field.length + "/100"
+            color: AppColors.textMuted
+            font: AppTheme.font(AppTheme.monoFamily, 10)
+        }
+    }
+    footer: DialogButtonBox {
+        Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        Button {
+            text: AppLocalizations.of.tr("commonSave")
+            highlighted: true
+            enabled: dialog.canSave
+            onClicked: dialog.submit()
+        }
+    }
+}
