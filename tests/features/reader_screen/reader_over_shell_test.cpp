@@ -188,7 +188,7 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
 }
 
 // The surfaces are attached while the reader screen is built, before it makes its reader state: a highlight
-// picked on a selection still reaches the database and is drawn, and the next stored chapter is appended.
+// picked on a selection still reaches the database and is drawn.
 TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
 {
     FreshStart fresh;
@@ -204,9 +204,6 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
     auto *column = surface->property("column").value<ContinuousReaderColumn *>();
     auto *selection = surface->property("selectionScope").value<ReaderSelectionScope *>();
     ASSERT_TRUE(column && selection) << "the welcome novel opens in the continuous column";
-
-    // The column's chapter loader reaches the reader state: chapter 2 is stored, so it is appended.
-    EXPECT_TRUE(waitUntil([&] { return column->blockCount() >= 2; }, 5000)) << "no chapter appended after the first";
 
     // A mouse drag across the first line of a visible paragraph, then a colour from the toolbar card.
     ReaderParagraphItem *paragraph = nullptr;

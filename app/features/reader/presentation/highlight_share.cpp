@@ -8,10 +8,12 @@
 #include "l10n/gen/keys/community.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace {
 
