@@ -24,6 +24,7 @@
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -240,4 +241,32 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
     EXPECT_LT(rows.first().startOffset, rows.first().endOffset);
     EXPECT_TRUE(waitUntil([&] { return !paragraph->property("highlights").toList().isEmpty(); }, 3000))
         << "the stored highlight is not drawn in the column";
+
+    // Screens for a look (VELMORA_READER_SHOTS): the highlight in the sepia column, then on a dark page.
+    const QString shots = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    selection->clearSelection();
+    bool pages = false;
+    const auto shoot = [&](const QString &name, int width) {
+        window.resize(width, width < 600 ? 860 : 820);
+        QTest::qWait(900);
+        if (pages) { // a new size lays the pages out again from the chapter's opening page
+            QMetaObject::invokeMethod(r.chooser, "navCommand", Q_ARG(QVariant, QStringLiteral("forward")));
+            QTest::qWait(900);
+        }
+        window.grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral("_%1.png").arg(width));
+    };
+    for (int width : {420, 800, 1400})
+        shoot(QStringLiteral("highlight_column_sepia"), width);
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.theme = QStringLiteral("dark");
+        next.scrollMode = QStringLiteral("paginated");
+        return next;
+    }));
+    pages = true;
+    for (int width : {420, 800, 1400})
+        shoot(QStringLiteral("highlight_page_dark"), width);
 }
