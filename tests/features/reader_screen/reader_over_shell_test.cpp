@@ -3,7 +3,10 @@
 // the topmost layer: an open panel closes (whatever rebuilt the page under it), else the reader hides its bars,
 // then leaves; the shelf hidden under the reader never takes it. Run under xvfb-run.
 #include "app/root_view.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/tables/generated/highlights_table.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
@@ -13,11 +16,15 @@
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -68,6 +75,41 @@ bool openReader(RootView &view, ShownReader &shown)
     return shown.controller && shown.settingsSlot;
 }
 
+// A fresh data folder and database, the router following onboarding from "/".
+struct FreshStart {
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    FreshStart()
+    {
+        AppPaths::resetForTests();
+        ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+        runTask(DatabaseService::instance().init());
+        OnboardingStatus::instance().watchDatabase();
+        AppRouter::instance().followOnboarding();
+        AppRouter::instance().go(QStringLiteral("/"));
+    }
+};
+
+// A fresh start skips onboarding: the guide is seeded and the library shows.
+bool skipOnboarding(RootView &view)
+{
+    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
+    if (!waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/onboarding"); }))
+        return false;
+    QQuickItem *onboarding = nullptr;
+    if (!waitUntil([&] { return (onboarding = findItemByName(view.rootItem(), QStringLiteral("onboardingScreen"))); }))
+        return false;
+    auto *flow = onboarding->findChild<OnboardingFlow *>();
+    if (!flow)
+        return false;
+    runTask(flow->runComplete(true));
+    if (!waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/"); })
+        || !waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }))
+        return false;
+    QTest::qWait(500);
+    return true;
+}
+
 QObject *settingsPopup(const ShownReader &r)
 {
     auto *panel = r.settingsSlot->property("item").value<QObject *>();
@@ -78,32 +120,13 @@ QObject *settingsPopup(const ShownReader &r)
 
 TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    AppPaths::resetForTests();
-    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
-    runTask(DatabaseService::instance().init());
-    OnboardingStatus::instance().watchDatabase();
-    AppRouter::instance().followOnboarding();
-    AppRouter::instance().go(QStringLiteral("/"));
-    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
-
+    FreshStart fresh;
     QQuickWindow window;
     window.resize(1200, 820);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
     window.requestActivate();
-
-    // Skip onboarding: the guide is seeded and the library shows.
-    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/onboarding"); }));
-    QQuickItem *onboarding = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (onboarding = findItemByName(view.rootItem(), QStringLiteral("onboardingScreen"))); }));
-    auto *flow = onboarding->findChild<OnboardingFlow *>();
-    ASSERT_TRUE(flow);
-    runTask(flow->runComplete(true));
-    ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/"); }));
-    ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
-    QTest::qWait(500);
+    ASSERT_TRUE(skipOnboarding(view));
 
     // The novel's page, then its reader, as the Read button pushes them.
     AppRouter::instance().push(kNovelPageLocation);
@@ -163,4 +186,87 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }, 2000));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }, 3000));
+}
+
+// The surfaces are attached while the reader screen is built, before it makes its reader state: a highlight
+// picked on a selection still reaches the database and is drawn.
+TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
+{
+    FreshStart fresh;
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    ASSERT_TRUE(skipOnboarding(view));
+    ShownReader r;
+    ASSERT_TRUE(openReader(view, r));
+    QQuickItem *surface = r.chooser->property("surface").value<QQuickItem *>();
+    ASSERT_TRUE(surface);
+    auto *column = surface->property("column").value<ContinuousReaderColumn *>();
+    auto *selection = surface->property("selectionScope").value<ReaderSelectionScope *>();
+    ASSERT_TRUE(column && selection) << "the welcome novel opens in the continuous column";
+
+    // A mouse drag across the first line of a visible paragraph, then a colour from the toolbar card.
+    ReaderParagraphItem *paragraph = nullptr;
+    for (ReaderParagraphItem *p : column->findChildren<ReaderParagraphItem *>()) {
+        const QRectF box = p->mapRectToScene(p->boundingRect());
+        if (p->isVisible() && p->text().size() > 40 && box.top() > 120 && box.bottom() < 700 && box.width() > 300) {
+            paragraph = p;
+            break;
+        }
+    }
+    ASSERT_TRUE(paragraph) << "no paragraph on screen";
+    const QRectF box = paragraph->mapRectToScene(paragraph->boundingRect());
+    const QPoint from(int(box.left()) + 4, int(box.top()) + 8);
+    const QPoint to(int(box.left()) + 240, int(box.top()) + 10);
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(&window, from + (to - from) * step / 6, 20);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 20);
+    ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }, 3000)) << "no toolbar for the selection";
+    selection->pickColor(QStringLiteral("green")); // what the toolbar's green dot does
+
+    AppDatabase &db = DatabaseService::instance().db();
+    QList<HighlightLocal> rows;
+    EXPECT_TRUE(waitUntil([&] {
+        auto read = db.run([table = db.highlights()](SqlConnection &c) {
+            return c.selectRows(table, QStringLiteral("SELECT * FROM highlights WHERE deleted_at IS NULL"));
+        });
+        rows = runTask(read);
+        return rows.size() == 1;
+    }, 5000)) << "the picked colour stored no highlight";
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().color, QStringLiteral("green"));
+    EXPECT_EQ(rows.first().novelKey, QStringLiteral("local:welcome"));
+    EXPECT_LT(rows.first().startOffset, rows.first().endOffset);
+    EXPECT_TRUE(waitUntil([&] { return !paragraph->property("highlights").toList().isEmpty(); }, 3000))
+        << "the stored highlight is not drawn in the column";
+
+    // Screens for a look (VELMORA_READER_SHOTS): the highlight in the sepia column, then on a dark page.
+    const QString shots = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    selection->clearSelection();
+    bool pages = false;
+    const auto shoot = [&](const QString &name, int width) {
+        window.resize(width, width < 600 ? 860 : 820);
+        QTest::qWait(900);
+        if (pages) { // a new size lays the pages out again from the chapter's opening page
+            QMetaObject::invokeMethod(r.chooser, "navCommand", Q_ARG(QVariant, QStringLiteral("forward")));
+            QTest::qWait(900);
+        }
+        window.grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral("_%1.png").arg(width));
+    };
+    for (int width : {420, 800, 1400})
+        shoot(QStringLiteral("highlight_column_sepia"), width);
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.theme = QStringLiteral("dark");
+        next.scrollMode = QStringLiteral("paginated");
+        return next;
+    }));
+    pages = true;
+    for (int width : {420, 800, 1400})
+        shoot(QStringLiteral("highlight_page_dark"), width);
 }

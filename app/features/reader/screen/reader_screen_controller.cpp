@@ -1494,12 +1494,11 @@ QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights)
 }
 
 // One stored chapter for the continuous reader; nothing when the screen or its reader state has gone.
-QCoro::Task<std::optional<ContinuousChapterBody>> peekForColumn(std::weak_ptr<ReaderScreenSession> weak,
+QCoro::Task<std::optional<ContinuousChapterBody>> peekForColumn(std::shared_ptr<ReaderScreenSession> session,
                                                                  QPointer<ReaderScreenController> self,
                                                                  QHash<int, QList<HighlightLocal>> *highlights,
                                                                  int idx)
 {
-    std::shared_ptr<ReaderScreenSession> session = weak.lock();
     // Nothing is appended under a translation view.
     if (!session || !self || self->showingTranslation())
         co_return std::nullopt;
@@ -1608,10 +1607,12 @@ void ReaderScreenController::attachContinuousColumn(QObject *column)
     if (!col)
         return;
     m_column = col;
-    std::weak_ptr<ReaderScreenSession> weak = m_session;
     QPointer<ReaderScreenController> self(this);
     QHash<int, QList<HighlightLocal>> *highlights = &m_blockHighlights;
-    col->setChapterLoader([weak, self, highlights](int idx) { return peekForColumn(weak, self, highlights, idx); });
+    // Asks for the session when a chapter is wanted: the column is attached before start() makes it.
+    col->setChapterLoader([self, highlights](int idx) {
+        return peekForColumn(self ? self->m_session : nullptr, self, highlights, idx);
+    });
     applyColumnRules();
 }
 
@@ -1645,12 +1646,18 @@ QCoro::Task<> removeSelectionHighlight(std::shared_ptr<ReaderScreenSession> sess
     co_await remove;
 }
 
-QCoro::Task<QVariantList> loadSurfaceHighlights(std::shared_ptr<ReaderScreenSession> session, int c)
+// A block's highlights after an edit; kept for the chapter too, so that scrolling into it later hands the reader
+// state these rows, not the ones read when the block was appended.
+QCoro::Task<QVariantList> loadSurfaceHighlights(std::shared_ptr<ReaderScreenSession> session,
+                                                QPointer<ReaderScreenController> self,
+                                                QHash<int, QList<HighlightLocal>> *kept, int c)
 {
     if (!session)
         co_return QVariantList();
     auto load = session->loadHighlights(c);
     const QList<HighlightLocal> rows = co_await load;
+    if (self)
+        kept->insert(c, rows);
     co_return highlightsForSurface(rows);
 }
 
@@ -1661,17 +1668,20 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
     auto *scope = qobject_cast<ReaderSelectionScope *>(scopeObject);
     if (!scope)
         return;
+    // The surfaces are attached while the screen is being built, before start() makes the reader state: each
+    // action asks for the session when it runs, never keeps the one of attaching time (there was none).
     QPointer<ReaderScreenController> self(this);
-    std::weak_ptr<ReaderScreenSession> weak = m_session;
+    const auto session = [self]() -> std::shared_ptr<ReaderScreenSession> { return self ? self->m_session : nullptr; };
     ReaderSelectionHost host;
-    host.addHighlight = [self, weak](int c, int start, int end, QString color, std::optional<QString> note) {
-        return addSelectionHighlight(weak.lock(), self, c, start, end, std::move(color), std::move(note));
+    host.addHighlight = [self, session](int c, int start, int end, QString color, std::optional<QString> note) {
+        return addSelectionHighlight(session(), self, c, start, end, std::move(color), std::move(note));
     };
-    host.updateHighlight = [weak](qint64 id, std::optional<QString> color, std::optional<QString> note) {
-        return updateSelectionHighlight(weak.lock(), id, std::move(color), std::move(note));
+    host.updateHighlight = [session](qint64 id, std::optional<QString> color, std::optional<QString> note) {
+        return updateSelectionHighlight(session(), id, std::move(color), std::move(note));
     };
-    host.removeHighlight = [weak](qint64 id) { return removeSelectionHighlight(weak.lock(), id); };
-    host.loadHighlights = [weak](int c) { return loadSurfaceHighlights(weak.lock(), c); };
+    host.removeHighlight = [session](qint64 id) { return removeSelectionHighlight(session(), id); };
+    QHash<int, QList<HighlightLocal>> *kept = &m_blockHighlights;
+    host.loadHighlights = [session, self, kept](int c) { return loadSurfaceHighlights(session(), self, kept, c); };
     host.addCustomHighlightColor = [](QRgb c) {
         ReaderPrefsNotifier::startLogged(ReaderPrefsNotifier::instance().addCustomHighlightColor(c),
                                          QStringLiteral("addCustomHighlightColor"));

@@ -1,0 +1,200 @@
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "features/reader/presentation/providers/highlight_providers.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HighlightDb {
+    TempDataDir data;
+    ScopedAppScope scope;
+    HighlightDb()
+    {
+        AppPaths::resetForTests();
+        ChapterStorage::setRootForTests(data.filePath("chapters"));
+        BookStorage::setRootForTests(data.filePath("books"));
+        runTask(DatabaseService::instance().init());
+    }
+    ~HighlightDb()
+    {
+        ChapterStorage::setRootForTests(QString());
+        BookStorage::setRootForTests(QString());
+    }
+    AppDatabase &db() { return DatabaseService::instance().db(); }
+    void exec(const QString &sql, const QList<SqlValue> &args = {})
+    {
+        auto job = db().run([sql, args](SqlConnection &c) { c.execute(sql, args); });
+        runTask(job);
+    }
+    qint64 addHighlight(const QString &key, int chapter, int start, int end, const QString &color = "gold",
+                        const QString &note = QString())
+    {
+        auto job = db().run([=](SqlConnection &c) {
+            return c.insert(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, "
+                                           "color, note, created_at, snippet, uuid) VALUES (?,?,?,?,?,?,?,?,?)"),
+                            {key, qint64(chapter), qint64(start), qint64(end), color, note, qint64(1700000000),
+                             QStringLiteral("snip"), QStringLiteral("uuid-%1-%2").arg(chapter).arg(start)});
+        });
+        return runTask(job);
+    }
+    HighlightLocal row(qint64 id)
+    {
+        auto job = db().run([table = db().highlights(), id](SqlConnection &c) {
+            return c.selectRows(table, QStringLiteral("SELECT * FROM highlights WHERE id = ?"), {id});
+        });
+        return runTask(job).value(0);
+    }
+};
+
+template <class F>
+bool waitUntil(F condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
+
+QList<std::pair<int, int>> places(const NovelHighlights &list)
+{
+    QList<std::pair<int, int>> out;
+    for (const HighlightItem &h : list.items())
+        out.append({h.chapterIdx, h.startOffset});
+    return out;
+}
+
+} // namespace
+
+TEST(HighlightPassage, ClampsAndCuts)
+{
+    const QString text = QStringLiteral("The lantern swung.");
+    struct Case {
+        std::optional<QString> text;
+        int start, end;
+        std::optional<QString> cut;
+    } cases[] = {
+        {text, 4, 11, QStringLiteral("lantern")},
+        {text, 12, 999, QStringLiteral("swung.")}, // the end is cut at the text's end
+        {text, -5, 3, QStringLiteral("The")},
+        {text, 40, 50, std::nullopt}, // past the end: nothing
+        {text, 6, 2, std::nullopt},   // the end never falls before the start
+        {QString(), 0, 3, std::nullopt},
+        {std::nullopt, 0, 3, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cutHighlightPassage(c.text, c.start, c.end), c.cut) << c.start << ".." << c.end;
+}
+
+TEST(NovelHighlights, ListsLiveRowsInOrderWithJoinedTitlesAndFollowsEdits)
+{
+    HighlightDb h;
+    h.exec(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at) VALUES ('moon', 0, 'Dusk', 1), "
+                          "('moon', 2, 'Tide', 1)"));
+    const qint64 late = h.addHighlight(QStringLiteral("moon"), 2, 50, 60);
+    const qint64 early = h.addHighlight(QStringLiteral("moon"), 2, 5, 9, QStringLiteral("green"), QStringLiteral("n"));
+    h.addHighlight(QStringLiteral("moon"), 0, 30, 40);
+    h.addHighlight(QStringLiteral("moon"), 1, 0, 4); // no chapter row: still listed, without a title
+    h.addHighlight(QStringLiteral("sun"), 0, 0, 4);  // another novel
+    const qint64 gone = h.addHighlight(QStringLiteral("moon"), 0, 1, 2);
+    h.exec(QStringLiteral("UPDATE highlights SET deleted_at = 5 WHERE id = ?"), {gone});
+    h.exec(QStringLiteral("UPDATE highlights SET text_rev = 'r2' WHERE id = ?"), {late});
+
+    NovelHighlights list(QStringLiteral("moon"), &h.db());
+    ASSERT_TRUE(waitUntil([&] { return list.status() == NovelHighlights::Status::data; }));
+    EXPECT_EQ(places(list), (QList<std::pair<int, int>>{{0, 30}, {1, 0}, {2, 5}, {2, 50}}));
+    const QList<HighlightItem> items = list.items();
+    EXPECT_EQ(items[0].chapterTitle, QStringLiteral("Dusk"));
+    EXPECT_EQ(items[1].chapterTitle, std::nullopt);
+    EXPECT_EQ(items[2].color, QStringLiteral("green"));
+    EXPECT_EQ(items[2].note, QStringLiteral("n"));
+    EXPECT_FALSE(items[2].unanchored);
+    EXPECT_TRUE(items[3].unanchored) << "a row of another text revision is listed, unanchored";
+    EXPECT_TRUE(items[2].hasSnippet());
+
+    // A delete made anywhere leaves the watching list at once; a chapter retitled shows too.
+    HighlightActions actions(h.db());
+    runTask(actions.deleteHighlight(early));
+    h.exec(QStringLiteral("UPDATE chapters SET title = 'Ebb' WHERE idx = 2"));
+    EXPECT_TRUE(waitUntil([&] { return list.count() == 3 && list.items().last().chapterTitle == QStringLiteral("Ebb"); }));
+}
+
+TEST(NovelHighlights, BookKeysJoinTheSectionsOfTheBookAfterThePrefix)
+{
+    HighlightDb h;
+    h.exec(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, cached_at) VALUES "
+                          "('moon', 0, 'Opening', 1), ('book:moon', 1, 'Wrong', 1)"));
+    h.exec(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at) VALUES ('book:moon', 0, 'Not this', 1)"));
+    h.addHighlight(QStringLiteral("book:moon"), 0, 3, 8);
+    h.addHighlight(QStringLiteral("book:moon"), 1, 3, 8);
+    h.addHighlight(QStringLiteral("moon"), 0, 3, 8); // the bare key is another owner
+    NovelHighlights list(QStringLiteral("book:moon"), &h.db());
+    ASSERT_TRUE(waitUntil([&] { return list.status() == NovelHighlights::Status::data; }));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.items()[0].chapterTitle, QStringLiteral("Opening"));
+    EXPECT_EQ(list.items()[0].novelKey, QStringLiteral("book:moon"));
+    EXPECT_EQ(list.items()[1].chapterTitle, std::nullopt);
+}
+
+TEST(HighlightActions, EditsTouchOnlyTheirColumnsAndTheSoftDeleteKeepsTheRow)
+{
+    HighlightDb h;
+    const qint64 id = h.addHighlight(QStringLiteral("moon"), 0, 3, 8, QStringLiteral("rose"), QStringLiteral("keep"));
+    h.exec(QStringLiteral("UPDATE highlights SET synced_at = 1600000000 WHERE id = ?"), {id});
+    const HighlightLocal before = h.row(id);
+    HighlightActions actions(h.db());
+
+    runTask(actions.updateColor(id, QStringLiteral("#60FFC857")));
+    HighlightLocal after = h.row(id);
+    EXPECT_EQ(after.color, QStringLiteral("#60FFC857"));
+    EXPECT_EQ(after.note, QStringLiteral("keep"));
+    EXPECT_TRUE(after.clientUpdatedAt.has_value());
+    EXPECT_EQ(after.syncedAt, before.syncedAt);
+    EXPECT_FALSE(after.deletedAt.has_value());
+
+    runTask(actions.updateNote(id, QStringLiteral("  as typed ")));
+    EXPECT_EQ(h.row(id).note, QStringLiteral("  as typed "));
+    runTask(actions.updateNote(id, QString()));
+    EXPECT_EQ(h.row(id).note, QString()) << "an empty note is stored empty";
+    runTask(actions.updateNote(id, QStringLiteral("keep")));
+
+    runTask(actions.deleteHighlight(id));
+    after = h.row(id);
+    EXPECT_TRUE(after.deletedAt.has_value());
+    EXPECT_TRUE(after.clientUpdatedAt.has_value());
+    EXPECT_EQ(after.note, QStringLiteral("keep"));
+    EXPECT_EQ(after.color, QStringLiteral("#60FFC857"));
+    EXPECT_EQ(after.uuid, before.uuid);
+    EXPECT_EQ(after.syncedAt, before.syncedAt);
+
+    // An id that no longer exists: nothing changes, nothing fails (a guest sends nothing either way).
+    EXPECT_NO_THROW(runTask(actions.updateColor(9999, QStringLiteral("blue"))));
+}
+
+TEST(ChapterContentForHighlights, ReadsStoredTextOnly)
+{
+    HighlightDb h;
+    const QString chapterPath = runTask(ChapterStorage::write(QStringLiteral("moon"), 0, QStringLiteral("Night text")));
+    const QString sectionPath = runTask(BookStorage::write(QStringLiteral("moon"), 2, QStringLiteral("Book text")));
+    h.exec(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, cached_at) VALUES "
+                          "('moon', 0, 'A', ?, 1), ('moon', 1, 'B', '', 1), ('moon', 2, 'C', 'gone/nowhere.txt', 1)"),
+           {chapterPath});
+    h.exec(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, cached_at) VALUES "
+                          "('moon', 2, 'S', ?, 1)"),
+           {sectionPath});
+    const auto content = [&](const QString &key, int idx) {
+        return runTask(chapterContentForHighlights(h.db(), key, idx));
+    };
+    EXPECT_EQ(content(QStringLiteral("moon"), 0), QStringLiteral("Night text"));
+    EXPECT_EQ(content(QStringLiteral("book:moon"), 2), QStringLiteral("Book text"));
+    EXPECT_EQ(content(QStringLiteral("moon"), 1), std::nullopt) << "empty content path";
+    EXPECT_EQ(content(QStringLiteral("moon"), 2), std::nullopt) << "missing file";
+    EXPECT_EQ(content(QStringLiteral("moon"), 7), std::nullopt) << "no row";
+    EXPECT_EQ(content(QStringLiteral("book:moon"), 0), std::nullopt);
+}
