@@ -1,3 +1,4 @@
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
@@ -11,7 +12,9 @@
 #include "shared/components/ui_switches.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/quick_items.h"
 #include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -20,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 void qml_register_types_Velmora_Discover();
@@ -55,29 +59,10 @@ QStringList hostsOf(const DiscoverSection &section)
     return out;
 }
 
-// Any object under `root` by name, through both the object and the item trees (views parent their rows
-// to their content items, popups to the window's overlay).
-QObject *findNamed(QObject *root, const QString &name, QSet<QObject *> &seen)
+QObject *findNamed(QObject *root, const char *name)
 {
-    if (!root || seen.contains(root))
-        return nullptr;
-    seen.insert(root);
-    if (root->objectName() == name)
-        return root;
-    for (QObject *child : root->children())
-        if (QObject *found = findNamed(child, name, seen))
-            return found;
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findNamed(child, name, seen))
-                return found;
-    return nullptr;
-}
-
-QObject *findNamed(QObject *root, const QString &name)
-{
-    QSet<QObject *> seen;
-    return findNamed(root, name, seen);
+    auto *item = qobject_cast<QQuickItem *>(root);
+    return item ? findItemByName(item, QString::fromLatin1(name)) : nullptr;
 }
 
 const DiscoverSection *sectionOf(const DiscoverList &list, DiscoverSection::Kind kind, const QString &code = {})
@@ -109,8 +94,8 @@ TEST(DiscoverRules, TintsLanguagesAndMatching)
     const QColor tint = *DiscoverRules::parseHex(QString("#ABCDEF"));
     EXPECT_EQ(tint, QColor(0xAB, 0xCD, 0xEF));
     EXPECT_EQ(DiscoverRules::parseHex(QString("ABCDEF")), tint);
-    for (const QString &bad : {"", "#ABC", "ABC", "GHIJKL", "#12345", "1234567", "0x1234", " 12345", "+12345"})
-        EXPECT_FALSE(DiscoverRules::parseHex(bad)) << bad.toStdString();
+    for (const char *bad : {"", "#ABC", "ABC", "GHIJKL", "#12345", "1234567", "0x1234", " 12345", "+12345"})
+        EXPECT_FALSE(DiscoverRules::parseHex(QString::fromLatin1(bad))) << bad;
     EXPECT_FALSE(DiscoverRules::parseHex(std::nullopt));
 
     const auto groups = DiscoverRules::groupByLanguage(
@@ -358,8 +343,9 @@ TEST(AddSourceRules, SuggestionsAndAddresses)
                           Case{"https://", "", "discoverUrlInvalid"}, Case{"https:///path", "", "discoverUrlInvalid"}}) {
         const auto checked = AddSourceRules::checkAddress(c.typed);
         EXPECT_EQ(checked.errorKey, c.error) << c.typed.toStdString();
-        if (c.error.isEmpty())
+        if (c.error.isEmpty()) {
             EXPECT_EQ(checked.url, c.url) << c.typed.toStdString();
+        }
     }
 }
 
@@ -372,6 +358,12 @@ TEST_F(DiscoverModelTest, AddSourceSheetSavesOnceRevealsAndReportsFailure)
     deps.addFavorite = [&](QString host) -> QCoro::Task<> {
         if (failFavorite)
             throw std::runtime_error("disk full");
+        // The favourites table answers later, so a second press lands while the save runs.
+        QTimer later;
+        later.setSingleShot(true);
+        later.start(30);
+        auto fired = nextSignal(&later, &QTimer::timeout);
+        co_await fired;
         favorited << host;
         sources.setFavorites(sources.favoriteHosts() << host);
         co_return;
@@ -391,8 +383,11 @@ TEST_F(DiscoverModelTest, AddSourceSheetSavesOnceRevealsAndReportsFailure)
 
     QSignalSpy saved(&sheet, &AddSourceSheetModel::saved);
     sheet.submit();
+    EXPECT_TRUE(sheet.saving());
     sheet.submit(); // a second press while saving starts nothing
-    ASSERT_TRUE(saved.wait(2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 2000));
+    QTest::qWait(60);
+    EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(sources.custom().sources().size(), 1);
     EXPECT_EQ(sources.custom().sources()[0].displayName, "Mine");
     EXPECT_TRUE(sources.revealed().contains("hidden.example")) << "a service-hidden site is revealed";
@@ -403,7 +398,7 @@ TEST_F(DiscoverModelTest, AddSourceSheetSavesOnceRevealsAndReportsFailure)
     again.start("https://hidden.example/", "", true);
     QSignalSpy savedAgain(&again, &AddSourceSheetModel::saved);
     again.submit();
-    ASSERT_TRUE(savedAgain.wait(2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedAgain.count() == 1; }, 2000));
     EXPECT_EQ(sources.custom().sources().size(), 1);
     EXPECT_EQ(favorited.size(), 1);
 
@@ -470,20 +465,13 @@ protected:
     }
     QString text(QObject *root, const char *name)
     {
-        QObject *found = findNamed(root, QString::fromLatin1(name));
+        QObject *found = findNamed(root, name);
         return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
     void shoot(const QString &name, int width)
     {
-        const QString out = shotDirectory("VELMORA_DISCOVER_SHOTS", QStringLiteral("discover_shots"));
-        for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
-            AppThemeModeNotifier::instance().setMode(mode);
-            QTest::qWait(200);
-            m_window.grabWindow().save(QStringLiteral("%1/discover-%2-%3-%4.png")
-                                           .arg(out, name)
-                                           .arg(width)
-                                           .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
-        }
+        saveThemeShots(m_window, shotDirectory("VELMORA_DISCOVER_SHOTS", QStringLiteral("discover_shots")), QStringLiteral("discover"),
+                       name, width, 200);
     }
 
     QQmlEngine m_engine;
@@ -544,7 +532,7 @@ TEST_F(DiscoverScreenTest, SectionsSelectionAndTheAddSourceSheetAtThreeWidths)
         EXPECT_EQ(text(m_window.contentItem(), "selectionTitle"), "2 selected");
         shoot("selection", width);
         m_window.requestActivate();
-        QTest::qWaitForWindowActive(&m_window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
         QTest::keyClick(&m_window, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !model.selectionMode(); }, 1000));
 
@@ -554,7 +542,7 @@ TEST_F(DiscoverScreenTest, SectionsSelectionAndTheAddSourceSheetAtThreeWidths)
         QMetaObject::invokeMethod(add, "clicked");
         QObject *sheet = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = findNamed(m_window.contentItem(), "addSourceSheet")) != nullptr; }, 2000));
-        auto *sheetModel = sheet->property("model").value<AddSourceSheetModel *>();
+        auto *sheetModel = qobject_cast<AddSourceSheetModel *>(qvariant_cast<QObject *>(sheet->property("model")));
         ASSERT_TRUE(sheetModel);
         QObject *field = findNamed(sheet, "sourceUrlField");
         field->setProperty("text", "novel");

@@ -207,6 +207,7 @@ Rectangle {
 
     // The header: title and count, then search, select, source browser and add source.
     component Header: RowLayout {
+        id: header
         property Item page
         property DiscoverListModel listModel
         property int count
@@ -283,9 +284,38 @@ Rectangle {
             onClicked: page.showAddSourceSheet()
         }
         Item { visible: !addButton || (page && page.inStrip); Layout.preferredWidth: 12 }
+        // In the side strip the same actions stand in the strip's top slot, without the add-source button.
+        Loader {
+            active: header.visible && !!header.page && header.page.inStrip
+            Layout.preferredWidth: 0
+            Layout.preferredHeight: 0
+            sourceComponent: Component {
+                DockActionSlot {
+                    Column {
+                        spacing: 8
+                        GlassIconButton {
+                            visible: !header.review
+                            icon: "search"
+                            tooltip: AppLocalizations.of.tr("discoverSearchNovels")
+                            onTapped: header.page.enterSearch()
+                        }
+                        GlassIconButton {
+                            visible: header.canSelect
+                            icon: "checklist"
+                            tooltip: AppLocalizations.of.tr("discoverSelectSources")
+                            onTapped: header.listModel.enterSelection("")
+                        }
+                        GlassIconButton {
+                            icon: "public"
+                            tooltip: AppLocalizations.of.tr("discoverSourceBrowserTooltip")
+                            onTapped: header.page.openBrowser("")
+                        }
+                    }
+                }
+            }
+        }
     }
 
-    // Selection mode's header: close, the count, select all, hide.
     component SelectionHeader: RowLayout {
         property DiscoverListModel listModel
         objectName: "discoverSelectionHeader"
@@ -668,10 +698,12 @@ Rectangle {
                     Canvas {
                         visible: modelData.dashed
                         anchors.fill: parent
+                        property color stroke: AppColors.border
+                        onStrokeChanged: requestPaint()
                         onPaint: {
                             const ctx = getContext("2d")
                             ctx.reset()
-                            ctx.strokeStyle = AppColors.border
+                            ctx.strokeStyle = stroke
                             ctx.lineWidth = 1
                             ctx.setLineDash([5, 4])
                             const w = width - 1, h = height - 1, r = 12
