@@ -522,7 +522,7 @@ TEST_F(DiscoverScreenTest, SectionsSelectionAndTheAddSourceSheetAtThreeWidths)
         auto root = show(&model, width);
         EXPECT_EQ(text(m_window.contentItem(), "discoverCount"), "11 SOURCES");
         model.toggleHiddenSection();
-        QTest::qWait(50);
+        QTest::qWait(400); // the list's fade-in
         shoot("list", width);
 
         // Selection mode, then a back key ends it.

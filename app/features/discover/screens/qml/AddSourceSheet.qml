@@ -131,6 +131,7 @@ Column {
                     objectName: "suggestion_" + index
                     width: suggestionColumn.width
                     height: modelData.hasDisplayName ? 50 : 40
+                    background: Rectangle { color: parent.down || parent.hovered ? AppColors.hairline : "transparent" }
                     onClicked: sheet.model.applySuggestion(index)
                     contentItem: RowLayout {
                         spacing: 10

@@ -238,6 +238,8 @@ Rectangle {
                 font.letterSpacing: 1
             }
         }
+        // The actions keep to the right.
+        Item { Layout.fillWidth: true }
         HeaderIconButton {
             objectName: "discoverSearchAction"
             visible: !review && !(page && page.inStrip)
@@ -545,13 +547,15 @@ Rectangle {
                 }
             }
             ColumnLayout {
+                // Takes what the icon and the star leave; the name is cut rather than pushing the star out.
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 spacing: 2
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 6
                     Label {
-                        Layout.fillWidth: !tile.customBadge
+                        Layout.fillWidth: true
                         Layout.maximumWidth: implicitWidth
                         text: tile.name
                         elide: Text.ElideRight
