@@ -549,14 +549,13 @@ Rectangle {
             ColumnLayout {
                 // Takes what the icon and the star leave; the name is cut rather than pushing the star out.
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
                 spacing: 2
                 RowLayout {
+                    id: nameRow
                     Layout.fillWidth: true
                     spacing: 6
                     Label {
                         Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
                         text: tile.name
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -566,6 +565,7 @@ Rectangle {
                         font.weight: Font.DemiBold
                     }
                     Rectangle {
+                        id: badge
                         objectName: "customBadge"
                         visible: tile.customBadge
                         radius: 4
@@ -582,7 +582,6 @@ Rectangle {
                             font.weight: Font.DemiBold
                         }
                     }
-                    Item { Layout.fillWidth: true }
                 }
                 RowLayout {
                     Layout.fillWidth: true
