@@ -8,6 +8,7 @@ import Velmora.Desktop
 import Velmora.Shortcuts
 import Velmora.CommandPalette
 import Velmora.BookIntake
+import Velmora.Discover
 import Velmora.AppUpdate
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
@@ -150,6 +151,10 @@ Rectangle {
             })
             popup.finished.connect(() => AppLanguage.sheetClosed())
         }
+    }
+    // The add-source sheet, asked for by the Discover tab, the search's sources and the in-app browser.
+    AddSourceSheetHost {
+        context: navigator
     }
     // The reader's brightness: this desktop has no per-application brightness, so a veil dims the window.
     Rectangle {

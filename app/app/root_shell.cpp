@@ -20,6 +20,7 @@
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "features/discover/data/picker_catalogue.h"
 #include "features/discover/presentation/source_browser_model.h"
+#include "features/discover/screens/discover_list_model.h"
 #include "features/discover/screens/novel_search_model.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/screens/library_search_route.h"
@@ -351,6 +352,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : discoverScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : marksScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : discoverListScreens())
         registry->registerScreen(name, url);
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();

@@ -8,6 +8,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -107,15 +108,7 @@ protected:
     }
     void shoot(const QString &name, int width)
     {
-        const QString out = shotDirectory("VELMORA_SEARCH_SHOTS", QStringLiteral("search_shots"));
-        for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
-            AppThemeModeNotifier::instance().setMode(mode);
-            QTest::qWait(150);
-            m_window.grabWindow().save(QStringLiteral("%1/search-%2-%3-%4.png")
-                                           .arg(out, name)
-                                           .arg(width)
-                                           .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
-        }
+        saveThemeShots(m_window, shotDirectory("VELMORA_SEARCH_SHOTS", QStringLiteral("search_shots")), QStringLiteral("search"), name, width);
     }
 
     TempDataDir m_data;

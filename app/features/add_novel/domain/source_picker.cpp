@@ -36,27 +36,6 @@ bool matchesQuery(const QString &query, const QString &name, const QString &host
     return query.isEmpty() || name.toLower().contains(query) || host.toLower().contains(query);
 }
 
-QList<QPair<QString, QList<PickerSource>>> groupByLanguage(const QList<PickerSource> &sources)
-{
-    QList<QPair<QString, QList<PickerSource>>> groups;
-    for (const PickerSource &source : sources) {
-        QString key = source.language.trimmed().toLower();
-        if (key.isEmpty())
-            key = QStringLiteral("other");
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &group) { return group.first == key; });
-        if (it == groups.end())
-            groups.append({key, {source}});
-        else
-            it->second.append(source);
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) {
-        if (a.second.size() != b.second.size())
-            return a.second.size() > b.second.size();
-        return a.first < b.first;
-    });
-    return groups;
-}
-
 QList<PickerSection> sections(const QList<PickerSource> &server, const QList<PickerCustomSource> &custom,
                               const QStringList &favoriteHosts, bool underReview, const QString &search)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 // The source picker's sections, computed from the server's sources, the custom sources, the favourite hosts,
@@ -48,8 +50,29 @@ PickerSource reviewEntry();
 QString languageDisplayName(const QString &code);
 // Whether a source matches the (trimmed, lower-cased) query by name or host.
 bool matchesQuery(const QString &query, const QString &name, const QString &host);
-// Sources grouped by language (empty: "other"), largest group first, ties by key.
-QList<QPair<QString, QList<PickerSource>>> groupByLanguage(const QList<PickerSource> &sources);
+// Sources grouped by language (trimmed, lower case; empty: "other"), largest group first, ties by key; within a
+// group the given order. Any source type with a `language` text.
+template <class Source>
+QList<QPair<QString, QList<Source>>> groupByLanguage(const QList<Source> &sources)
+{
+    QList<QPair<QString, QList<Source>>> groups;
+    for (const Source &source : sources) {
+        QString key = source.language.trimmed().toLower();
+        if (key.isEmpty())
+            key = QStringLiteral("other");
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &group) { return group.first == key; });
+        if (it == groups.end())
+            groups.append({key, {source}});
+        else
+            it->second.append(source);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) {
+        if (a.second.size() != b.second.size())
+            return a.second.size() > b.second.size();
+        return a.first < b.first;
+    });
+    return groups;
+}
 // The sections in order; empty when nothing matches.
 QList<PickerSection> sections(const QList<PickerSource> &server, const QList<PickerCustomSource> &custom,
                               const QStringList &favoriteHosts, bool underReview, const QString &search);

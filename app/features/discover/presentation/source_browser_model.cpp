@@ -1,6 +1,7 @@
 #include "features/discover/presentation/source_browser_model.h"
 
 #include "features/discover/data/discover_sources.h"
+#include "features/discover/screens/add_source_sheet_model.h"
 
 #include "shared/components/app_notices.h"
 
@@ -132,9 +133,7 @@ SourceBrowserSeams &SourceBrowserSeams::instance()
 {
     static SourceBrowserSeams seams{
         pickerFavoriteHosts,
-        [](const QString &origin, const QString &) {
-            logLine(kTag, QStringLiteral("add-source sheet not available for ") + hostForLog(origin));
-        },
+        [](const QString &origin, const QString &title) { AddSourceSheets::instance().open(origin, title, true); },
         readLastFromDatabase,
         writeLastToDatabase,
         noHintPending,

@@ -18,7 +18,7 @@
 class WebViewController;
 
 // The neighbours the browser calls that other areas fill: favourite source hosts (by default the source
-// picker's) and the add-source sheet (until it exists, adding a source only logs).
+// picker's) and the add-source sheet (by default the Discover one, with starring).
 struct SourceBrowserSeams {
     std::function<QSet<QString>()> favoriteHosts;
     std::function<void(const QString &origin, const QString &title)> addSource;

@@ -13,6 +13,11 @@ Rectangle {
     property var args: ({})
     readonly property bool asTab: !!(args && args.asTab)
     property NovelSearchModel model: NovelSearchModel {}
+    // The back button's action (the Discover tab's search mode leaves that mode); empty: the page goes back.
+    property var backAction: null
+    // The sources strip's "Add source": the search source picker when one is given, else the add-source
+    // sheet with starring. The search runs again once it closes.
+    property Component sourcePicker: null
     color: AppColors.background
     function tr(key, a, b) {
         return b !== undefined ? AppLocalizations.of.tr(key, a, b) : a !== undefined ? AppLocalizations.of.tr(key, a) : AppLocalizations.of.tr(key)
@@ -23,6 +28,36 @@ Rectangle {
             return
         field.focus = false
         model.search(text)
+    }
+    // Opens the picker (or the sheet) and, once it closed and 150 ms later, runs the finished search again
+    // with the changed sources, as long as the strip is still shown.
+    property bool waitingForSheet: false
+    function addSearchSource() {
+        if (screen.sourcePicker) {
+            const popup = Sheets.showAdaptiveSheet(screen, screen.sourcePicker, { isScrollControlled: true })
+            popup.finished.connect(() => screen.sourcesClosed())
+        } else {
+            screen.waitingForSheet = true
+            AddSourceSheets.open("", "", true)
+        }
+    }
+    function sourcesClosed() {
+        if (strip.visible)
+            reRunTimer.restart()
+    }
+    Connections {
+        target: AddSourceSheets
+        function onClosed() {
+            if (!screen.waitingForSheet)
+                return
+            screen.waitingForSheet = false
+            screen.sourcesClosed()
+        }
+    }
+    Timer {
+        id: reRunTimer
+        interval: 150
+        onTriggered: if (strip.visible) screen.model.reRun()
     }
     Component.onCompleted: {
         const q = args && args.initialQuery ? String(args.initialQuery).trim() : ""
@@ -51,7 +86,7 @@ Rectangle {
                 font.pixelSize: 22
                 Layout.preferredWidth: 32
                 horizontalAlignment: Text.AlignHCenter
-                TapHandler { onTapped: Navigation.back() }
+                TapHandler { onTapped: screen.backAction ? screen.backAction() : Navigation.back() }
             }
             TextField {
                 id: field
@@ -186,12 +221,37 @@ Rectangle {
                     }
                 }
             }
-            Label {
+            RowLayout {
                 Layout.fillWidth: true
-                text: "\u2139 " + screen.tr("discoverAddSourceToWiden")
-                color: AppColors.textMuted
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
+                spacing: 8
+                Label {
+                    Layout.fillWidth: true
+                    text: "\u2139 " + screen.tr("discoverAddSourceToWiden")
+                    color: AppColors.textMuted
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+                Button {
+                    objectName: "stripAddSource"
+                    flat: true
+                    leftPadding: 8
+                    rightPadding: 10
+                    topPadding: 4
+                    bottomPadding: 4
+                    contentItem: Row {
+                        spacing: 4
+                        AppIcon { name: "add"; size: 16; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                        Label {
+                            text: screen.tr("discoverAddSource")
+                            color: AppColors.accent
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    onClicked: screen.addSearchSource()
+                }
             }
         }
 

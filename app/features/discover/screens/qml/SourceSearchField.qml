@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+
+// The one-line search box over source lists: a search icon, the hint, a clear button while it holds text.
+// It keeps no state of its own: every edit is reported through `edited`.
+TextField {
+    id: field
+    property color fillColor: AppColors.surface
+    signal edited(string text)
+    placeholderText: AppLocalizations.of.tr("discoverSearchSourcesHint")
+    color: AppColors.text
+    placeholderTextColor: AppColors.textMuted
+    font.family: AppTheme.sansFamily
+    font.pixelSize: 14
+    inputMethodHints: Qt.ImhNoPredictiveText
+    leftPadding: 38
+    rightPadding: text.length > 0 ? 36 : 12
+    topPadding: 10
+    bottomPadding: 10
+    background: Rectangle {
+        radius: 10
+        color: field.fillColor
+    }
+    onTextEdited: field.edited(text)
+    AppIcon {
+        name: "search"
+        size: 18
+        color: AppColors.textMuted
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    HeaderIconButton {
+        objectName: "sourceSearchClear"
+        visible: field.text.length > 0
+        icon: "close"
+        iconSize: 16
+        implicitWidth: 30
+        implicitHeight: 30
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        onTapped: {
+            field.text = ""
+            field.edited("")
+        }
+    }
+}

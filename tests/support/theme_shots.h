@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/theme/theme_mode.h"
+
+#include <QQuickWindow>
+#include <QString>
+#include <QTest>
+
+// Saves the window in the light and then the dark theme as "<folder>/<prefix>-<name>-<width>-<light|dark>.png".
+inline void saveThemeShots(QQuickWindow &window, const QString &folder, const QString &prefix, const QString &name, int width,
+                           int settleMs = 150)
+{
+    for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QTest::qWait(settleMs);
+        window.grabWindow().save(QStringLiteral("%1/%2-%3-%4-%5.png")
+                                     .arg(folder, prefix, name)
+                                     .arg(width)
+                                     .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+    }
+}
