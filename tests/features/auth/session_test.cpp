@@ -129,9 +129,10 @@ TEST_F(Session, AnonymousGuestRateLimitedThreeTimesBacksOffThenCoolsDownFiveMinu
 
     SessionManager manager(dio());
     auto first = manager.ensureSession();
-    spinUntil([&] { return guestAsks.size() == 1; });
+    // Each wait is advanced only once it has started.
+    spinUntil([&] { return guestAsks.size() == 1 && clock->pendingDelays() == 1; });
     clock->advance(2s);
-    spinUntil([&] { return guestAsks.size() == 2; });
+    spinUntil([&] { return guestAsks.size() == 2 && clock->pendingDelays() == 1; });
     clock->advance(5s);
     const auto outcome = awaitTask(std::move(first));
     ASSERT_TRUE(outcome.errorAs<TransientAuthError>());

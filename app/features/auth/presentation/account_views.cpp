@@ -12,6 +12,8 @@
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
 
+#include <QQmlEngine>
+
 #include <chrono>
 
 ResetPasswordModel::ResetPasswordModel(QObject *parent) : QObject(parent) {}
@@ -93,9 +95,17 @@ std::unique_ptr<PostSignInBanner> PostSignInBanner::create(AppScope &)
     return std::unique_ptr<PostSignInBanner>(new PostSignInBanner());
 }
 
-PostSignInBanner *PostSignInBanner::create(QQmlEngine *, QJSEngine *)
+void registerAccountViewsQml()
 {
-    return qmlSingleton(instance());
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qmlRegisterType<ResetPasswordModel>("Velmora.Auth", 1, 0, "ResetPasswordModel");
+    qmlRegisterSingletonType<PostSignInBanner>("Velmora.Auth", 1, 0, "PostSignInBanner",
+                                               [](QQmlEngine *, QJSEngine *) -> QObject * {
+                                                   return qmlSingleton(PostSignInBanner::instance());
+                                               });
 }
 
 PostSignInBanner::PostSignInBanner()

@@ -4,19 +4,19 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 #include <memory>
 
 class AppScope;
-class QQmlEngine;
-class QJSEngine;
+
+// Registers ResetPasswordModel and the PostSignInBanner singleton (the scope's instance) in Velmora.Auth; called
+// before the root view loads.
+void registerAccountViewsQml();
 
 // The reset-password screen's logic: validation on submit, the busy flag, the shared visibility of both
 // fields, and the update through the account notifier. The view shows what it reports.
 class ResetPasswordModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool obscured READ obscured NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString newPasswordError READ newPasswordError NOTIFY changed)
@@ -60,8 +60,6 @@ private:
 class PostSignInBanner : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool placed READ placed NOTIFY placedChanged)
     Q_PROPERTY(bool present READ present NOTIFY stateChanged)
     Q_PROPERTY(bool finished READ finished NOTIFY stateChanged)
@@ -75,7 +73,6 @@ public:
 
     static PostSignInBanner &instance();
     static std::unique_ptr<PostSignInBanner> create(AppScope &);
-    static PostSignInBanner *create(QQmlEngine *, QJSEngine *);
     ~PostSignInBanner() override;
 
     bool placed() const { return m_placed; }
