@@ -5,13 +5,11 @@
 #include "core/network/supabase_service.h"
 #include "core/state/app_scope.h"
 #include "features/auth/data/session_manager.h"
-#include "features/auth/presentation/account_views.h"
 #include "features/auth/presentation/auth_notifier.h"
 
 void installAccounts()
 {
     AppScope &scope = AppScope::instance();
-    registerAccountViewsQml();
     scope.set<ApiSessionBridge>(std::make_unique<AccountSessionBridge>());
     const AuthService::HostedAccess hosted = []() -> SupabaseAuth * {
         return SupabaseService::isAvailable() ? &SupabaseService::client().auth() : nullptr;
