@@ -1,6 +1,7 @@
 #include "account_fixture.h"
 
 #include "features/auth/domain/post_sign_in_sync.h"
+#include "features/auth/presentation/account_views.h"
 #include "features/auth/presentation/auth_notifier.h"
 #include "l10n/gen/keys/common.h"
 #include "support/run_task.h"
@@ -304,4 +305,57 @@ TEST_F(Notifier, FailuresShowTheTextOfTheirCode)
     EXPECT_EQ(authErrorMessage(AuthFailureCode::networkTimeout), "Request timed out. Check your connection and try again.");
     EXPECT_EQ(authOrGenericErrorMessage(AuthNotifier::toAuthError(std::make_exception_ptr(std::runtime_error("boom")))),
               "Error: boom");
+}
+
+TEST_F(Notifier, ResetScreenValidatesOnSubmitWithoutSending)
+{
+    startHosted();
+    restored();
+    ResetPasswordModel model;
+    EXPECT_FALSE(model.submit("abcde", "abcde"));
+    EXPECT_EQ(model.newPasswordError(), "Min. 6 characters");
+    EXPECT_FALSE(model.submit("abcdef", "abcdef "));
+    EXPECT_EQ(model.newPasswordError(), "");
+    EXPECT_EQ(model.confirmError(), "Passwords don't match");
+    EXPECT_FALSE(model.busy());
+    for (const FakeHttpRequest &request : hosted.requests())
+        EXPECT_NE(request.path, "/auth/v1/user");
+    model.toggleObscured();
+    EXPECT_FALSE(model.obscured());
+
+    // No recovery session: the failure's text, and the screen is usable again.
+    QString failure;
+    QObject::connect(&model, &ResetPasswordModel::failed, [&](const QString &message) { failure = message; });
+    EXPECT_TRUE(model.submit("abcdef", "abcdef"));
+    spinUntil([&] { return !failure.isEmpty(); });
+    EXPECT_EQ(failure, "Reset link has expired. Please request a new one.");
+    EXPECT_FALSE(model.busy());
+}
+
+TEST_F(Notifier, BannerReportsAPartlyFailedSyncAndLeavesTwoPointSixSecondsAfterIt)
+{
+    PostSignInBanner &banner = PostSignInBanner::instance();
+    int leaveRequests = 0;
+    QObject::connect(&banner, &PostSignInBanner::leaveRequested, [&] { ++leaveRequests; });
+    PostSignInSync::Steps steps;
+    steps.emplace_back(PostSignInStep::library, []() -> QCoro::Task<> { co_return; });
+    steps.emplace_back(PostSignInStep::upload, []() -> QCoro::Task<> { throw std::runtime_error("offline"); co_return; });
+    steps.emplace_back(PostSignInStep::wallet, []() -> QCoro::Task<> { co_return; });
+    ASSERT_TRUE(awaitTask(PostSignInSync::instance().run("reader@example.com", std::move(steps))).ok());
+    ASSERT_TRUE(banner.placed());
+    EXPECT_EQ(banner.accountLine(), "Signed in as reader@example.com");
+    EXPECT_EQ(banner.statusLine(), "Signed in. The rest syncs in the background");
+    EXPECT_EQ(banner.counter(), "3/3");
+    EXPECT_DOUBLE_EQ(banner.progress(), 1.0);
+    EXPECT_EQ(banner.steps().at(1).toMap().value("later").toString(), "next sync");
+    clock->advance(2599ms);
+    spinEventLoop(10);
+    EXPECT_EQ(leaveRequests, 0);
+    clock->advance(1ms);
+    spinUntil([&] { return leaveRequests == 1; });
+    banner.requestLeave(); // leaving happens once
+    EXPECT_EQ(leaveRequests, 1);
+    banner.left();
+    EXPECT_FALSE(banner.placed());
+    EXPECT_FALSE(PostSignInSync::instance().state());
 }
