@@ -10,6 +10,7 @@ import Velmora.CommandPalette
 import Velmora.BookIntake
 import Velmora.Discover
 import Velmora.AppUpdate
+import Velmora.Auth
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -155,6 +156,12 @@ Rectangle {
     // The add-source sheet, asked for by the Discover tab, the search's sources and the in-app browser.
     AddSourceSheetHost {
         context: navigator
+    }
+    // The post-sign-in sync's card floats above every route while a sync is shown.
+    PostSignInSyncBanner {
+        anchors.fill: parent
+        z: 900
+        topInset: 12
     }
     // The reader's brightness: this desktop has no per-application brightness, so a veil dims the window.
     Rectangle {

@@ -4,6 +4,7 @@
 #include "app/window_control_theme.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "core/router/app_router.h"
+#include "features/auth/presentation/account_views.h"
 #include "shared/navigation/navigation_requests.h"
 
 #include "app/qml_modules.h"
@@ -36,6 +37,8 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     }
     qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Router", &AppRouter::instance());
     qmlRegisterSingletonInstance("Velmora.App", 1, 0, "Splash", m_splash.get());
+    // The reset-password screen's model and the post-sign-in banner (Velmora.Auth).
+    registerAccountViewsQml();
     // The style can be chosen only before the first engine of the process loads controls.
     static const bool styled = [] {
         QQuickStyle::setStyle(QStringLiteral("Material"));

@@ -31,6 +31,7 @@
 #include "core/network/app_review_service.h"
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
+#include "features/auth/presentation/account_wiring.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "app/launch_prompts.h"
 #include "app/lifecycle_conductor.h"
@@ -209,6 +210,8 @@ QCoro::Task<> AppMain::run()
     if (m_shuttingDown)
         co_return;
     trace.mark(QStringLiteral("data"));
+    // The account layer: the session ladder behind the shared client, the account state and sign-in links.
+    installAccounts();
 
     // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
     prepareReaderFonts();

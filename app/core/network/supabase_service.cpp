@@ -7,15 +7,50 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QUrlQuery>
 #include <stdexcept>
+
+std::optional<SupabaseUser> SupabaseUser::fromJson(const QJsonObject &object)
+{
+    SupabaseUser user;
+    user.id = object.value(QLatin1String("id")).toString();
+    if (user.id.isEmpty())
+        return std::nullopt;
+    user.email = object.value(QLatin1String("email")).toString();
+    user.createdAt = object.value(QLatin1String("created_at")).toString();
+    user.appMetadata = object.value(QLatin1String("app_metadata")).toObject();
+    const QJsonValue identities = object.value(QLatin1String("identities"));
+    if (identities.isArray())
+        user.identities = identities.toArray();
+    return user;
+}
+
+QJsonObject SupabaseUser::toJson() const
+{
+    QJsonObject object{{QStringLiteral("id"), id},
+                       {QStringLiteral("email"), email},
+                       {QStringLiteral("created_at"), createdAt},
+                       {QStringLiteral("app_metadata"), appMetadata}};
+    if (identities)
+        object.insert(QStringLiteral("identities"), *identities);
+    return object;
+}
+
+SupabaseUser SupabaseSession::user() const
+{
+    return SupabaseUser{userId, email, userCreatedAt, appMetadata, std::nullopt};
+}
 
 QJsonObject SupabaseSession::toJson() const
 {
     return QJsonObject{{QStringLiteral("access_token"), accessToken},
                        {QStringLiteral("refresh_token"), refreshToken},
                        {QStringLiteral("user_id"), userId},
-                       {QStringLiteral("expires_at"), double(expiresAt)}};
+                       {QStringLiteral("expires_at"), double(expiresAt)},
+                       {QStringLiteral("user"), user().toJson()}};
 }
 
 std::optional<SupabaseSession> SupabaseSession::fromJson(const QJsonObject &object)
@@ -25,10 +60,19 @@ std::optional<SupabaseSession> SupabaseSession::fromJson(const QJsonObject &obje
     if (session.accessToken.isEmpty())
         return std::nullopt;
     session.refreshToken = object.value(QLatin1String("refresh_token")).toString();
+    const QJsonObject user = object.value(QLatin1String("user")).toObject();
     session.userId = object.value(QLatin1String("user_id")).toString();
     if (session.userId.isEmpty())
-        session.userId = object.value(QLatin1String("user")).toObject().value(QLatin1String("id")).toString();
+        session.userId = user.value(QLatin1String("id")).toString();
+    session.email = user.value(QLatin1String("email")).toString();
+    session.userCreatedAt = user.value(QLatin1String("created_at")).toString();
+    session.appMetadata = user.value(QLatin1String("app_metadata")).toObject();
     session.expiresAt = qint64(object.value(QLatin1String("expires_at")).toDouble());
+    if (session.expiresAt == 0) {
+        const double expiresIn = object.value(QLatin1String("expires_in")).toDouble();
+        if (expiresIn > 0)
+            session.expiresAt = AppScope::instance().clock().nowUtc().toSecsSinceEpoch() + qint64(expiresIn);
+    }
     return session;
 }
 
@@ -83,11 +127,6 @@ QCoro::Task<std::optional<SupabaseSession>> SupabaseAuth::renewSession()
     std::optional<SupabaseSession> session = SupabaseSession::fromJson(response.data.toObject());
     if (!session)
         throw std::runtime_error("the refreshed session has no access token");
-    if (session->expiresAt == 0) {
-        const double expiresIn = response.data.toObject().value(QLatin1String("expires_in")).toDouble();
-        if (expiresIn > 0)
-            session->expiresAt = AppScope::instance().clock().nowUtc().toSecsSinceEpoch() + qint64(expiresIn);
-    }
     m_session = session;
     co_await persist();
     scheduleAutoRefresh();
@@ -109,6 +148,240 @@ QCoro::Task<> SupabaseAuth::clearSession()
     ++m_generation; // drops a pending automatic refresh
     co_await persist();
     emit authStateChanged(QStringLiteral("SIGNED_OUT"));
+}
+
+namespace {
+
+// The service's failure as the account layer reads it: the API's error code and its message.
+SupabaseAuthError authErrorOf(const HttpRequestError &error)
+{
+    if (!error.response())
+        return SupabaseAuthError(error.message());
+    const QJsonObject body = error.response()->data.toObject();
+    std::optional<QString> code;
+    for (const char *name : {"error_code", "code", "error"}) {
+        const QJsonValue value = body.value(QLatin1String(name));
+        if (value.isString() && !value.toString().isEmpty()) {
+            code = value.toString();
+            break;
+        }
+    }
+    QString message;
+    for (const char *name : {"msg", "message", "error_description", "error"}) {
+        const QJsonValue value = body.value(QLatin1String(name));
+        if (value.isString() && !value.toString().isEmpty()) {
+            message = value.toString();
+            break;
+        }
+    }
+    if (message.isEmpty())
+        message = error.message();
+    return SupabaseAuthError(message, code, error.statusCode());
+}
+
+QString base64Url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> SupabaseAuth::call(QString method, QString path, QJsonObject body, QVariantMap query,
+                                             bool withSession)
+{
+    RequestOptions request;
+    request.method = method;
+    request.path = path;
+    request.query = std::move(query);
+    if (!body.isEmpty() || method != QLatin1String("GET"))
+        request.data = body;
+    if (withSession) {
+        if (!m_session)
+            throw SupabaseAuthError(QStringLiteral("Auth session missing!"), QStringLiteral("session_not_found"));
+        request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + m_session->accessToken);
+    }
+    try {
+        auto sending = m_http.fetch(std::move(request));
+        co_return co_await sending;
+    } catch (const HttpRequestError &error) {
+        throw authErrorOf(error);
+    }
+}
+
+QCoro::Task<SupabaseAuthResponse> SupabaseAuth::takeAuthAnswer(HttpResponse response, QString event)
+{
+    const QJsonObject object = response.data.toObject();
+    SupabaseAuthResponse answer;
+    answer.session = SupabaseSession::fromJson(object);
+    if (answer.session) {
+        answer.user = SupabaseUser::fromJson(object.value(QLatin1String("user")).toObject());
+        m_session = answer.session;
+        co_await persist();
+        scheduleAutoRefresh();
+        emit authStateChanged(event);
+    } else {
+        // A sign-up that waits for a confirmation answers the bare user.
+        answer.user = SupabaseUser::fromJson(object.contains(QLatin1String("user"))
+                                                 ? object.value(QLatin1String("user")).toObject()
+                                                 : object);
+    }
+    co_return answer;
+}
+
+QCoro::Task<QString> SupabaseAuth::newCodeChallenge()
+{
+    QByteArray random(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    const QString verifier = base64Url(random);
+    co_await AppScope::instance().secureStore().write(kCodeVerifierKey, verifier);
+    co_return base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
+}
+
+QCoro::Task<SupabaseAuthResponse> SupabaseAuth::signInWithPassword(QString email, QString password)
+{
+    QVariantMap query{{QStringLiteral("grant_type"), QStringLiteral("password")}};
+    const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    auto sending = call(QStringLiteral("POST"), QStringLiteral("auth/v1/token"), body, query, false);
+    HttpResponse response = co_await sending;
+    auto taking = takeAuthAnswer(std::move(response), QStringLiteral("SIGNED_IN"));
+    co_return co_await taking;
+}
+
+QCoro::Task<SupabaseAuthResponse> SupabaseAuth::signUp(QString email, QString password)
+{
+    const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    auto sending = call(QStringLiteral("POST"), QStringLiteral("auth/v1/signup"), body, {}, false);
+    HttpResponse response = co_await sending;
+    auto taking = takeAuthAnswer(std::move(response), QStringLiteral("SIGNED_IN"));
+    co_return co_await taking;
+}
+
+QCoro::Task<> SupabaseAuth::signInWithOtp(QString email, QString redirectTo, bool createUser)
+{
+    auto challenging = newCodeChallenge();
+    const QString challenge = co_await challenging;
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("create_user"), createUser},
+                           {QStringLiteral("code_challenge"), challenge},
+                           {QStringLiteral("code_challenge_method"), QStringLiteral("s256")}};
+    QVariantMap query{{QStringLiteral("redirect_to"), redirectTo}};
+    auto sending = call(QStringLiteral("POST"), QStringLiteral("auth/v1/otp"), body, query, false);
+    co_await sending;
+}
+
+QCoro::Task<> SupabaseAuth::resetPasswordForEmail(QString email, QString redirectTo)
+{
+    auto challenging = newCodeChallenge();
+    const QString challenge = co_await challenging;
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("code_challenge"), challenge},
+                           {QStringLiteral("code_challenge_method"), QStringLiteral("s256")}};
+    QVariantMap query{{QStringLiteral("redirect_to"), redirectTo}};
+    auto sending = call(QStringLiteral("POST"), QStringLiteral("auth/v1/recover"), body, query, false);
+    co_await sending;
+}
+
+QCoro::Task<SupabaseAuthResponse> SupabaseAuth::verifyOtp(QString email, QString token, QString type)
+{
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("token"), token},
+                           {QStringLiteral("type"), type}};
+    auto sending = call(QStringLiteral("POST"), QStringLiteral("auth/v1/verify"), body, {}, false);
+    HttpResponse response = co_await sending;
+    auto taking = takeAuthAnswer(std::move(response), QStringLiteral("SIGNED_IN"));
+    co_return co_await taking;
+}
+
+QCoro::Task<std::optional<SupabaseUser>> SupabaseAuth::updatePassword(QString password)
+{
+    const QJsonObject body{{QStringLiteral("password"), password}};
+    auto sending = call(QStringLiteral("PUT"), QStringLiteral("auth/v1/user"), body, {}, true);
+    const HttpResponse response = co_await sending;
+    std::optional<SupabaseUser> user = SupabaseUser::fromJson(response.data.toObject());
+    if (user && m_session && m_session->userId == user->id) {
+        m_session->email = user->email;
+        m_session->userCreatedAt = user->createdAt;
+        m_session->appMetadata = user->appMetadata;
+        co_await persist();
+    }
+    co_return user;
+}
+
+QCoro::Task<> SupabaseAuth::signOutLocal()
+{
+    if (m_session) {
+        QVariantMap query{{QStringLiteral("scope"), QStringLiteral("local")}};
+        try {
+            auto sending = call(QStringLiteral("POST"), QStringLiteral("auth/v1/logout"), {}, query, true);
+            co_await sending;
+        } catch (const SupabaseAuthError &error) {
+            // A session the service no longer knows is as good as ended.
+            if (error.status() != 401 && error.status() != 403 && error.status() != 404)
+                throw;
+        }
+    }
+    auto clearing = clearSession();
+    co_await clearing;
+}
+
+QCoro::Task<SupabaseSession> SupabaseAuth::sessionFromLink(QUrl link)
+{
+    const QUrlQuery query(link);
+    const QUrlQuery fragment(link.fragment(QUrl::FullyEncoded));
+    const bool recovery = link.path().contains(QLatin1String("reset-password"))
+                          || fragment.queryItemValue(QStringLiteral("type")) == QLatin1String("recovery")
+                          || query.queryItemValue(QStringLiteral("type")) == QLatin1String("recovery");
+    const QString event = recovery ? QStringLiteral("PASSWORD_RECOVERY") : QStringLiteral("SIGNED_IN");
+    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    HttpResponse response;
+    if (!code.isEmpty()) {
+        std::optional<QString> verifier;
+        try {
+            auto reading = AppScope::instance().secureStore().read(kCodeVerifierKey);
+            verifier = co_await reading;
+        } catch (...) {
+        }
+        if (!verifier || verifier->isEmpty())
+            throw SupabaseAuthError(QStringLiteral("no code verifier for this link"),
+                                    QStringLiteral("flow_state_not_found"));
+        QVariantMap grant{{QStringLiteral("grant_type"), QStringLiteral("pkce")}};
+        const QJsonObject body{{QStringLiteral("auth_code"), code}, {QStringLiteral("code_verifier"), *verifier}};
+        auto sending = call(QStringLiteral("POST"), QStringLiteral("auth/v1/token"), body, grant, false);
+        response = co_await sending;
+    } else {
+        const QString access = fragment.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+        if (access.isEmpty())
+            throw SupabaseAuthError(QStringLiteral("the link carries no session"));
+        RequestOptions request;
+        request.method = QStringLiteral("GET");
+        request.path = QStringLiteral("auth/v1/user");
+        request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + access);
+        HttpResponse user;
+        try {
+            auto sending = m_http.fetch(std::move(request));
+            user = co_await sending;
+        } catch (const HttpRequestError &error) {
+            throw authErrorOf(error);
+        }
+        QJsonObject object{{QStringLiteral("access_token"), access},
+                           {QStringLiteral("refresh_token"),
+                            fragment.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded)},
+                           {QStringLiteral("expires_in"),
+                            fragment.queryItemValue(QStringLiteral("expires_in")).toDouble()},
+                           {QStringLiteral("user"), user.data.toObject()}};
+        response.data = object;
+    }
+    auto taking = takeAuthAnswer(std::move(response), event);
+    const SupabaseAuthResponse answer = co_await taking;
+    if (!answer.session)
+        throw SupabaseAuthError(QStringLiteral("the link gave no session"));
+    if (!code.isEmpty()) {
+        try {
+            co_await AppScope::instance().secureStore().remove(kCodeVerifierKey);
+        } catch (...) {
+        }
+    }
+    co_return *answer.session;
 }
 
 void SupabaseAuth::scheduleAutoRefresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -17,6 +18,10 @@ struct AppAuthState {
     // The member's e-mail address; empty for a guest or an account without one. Last, so that the states
     // written in order before it existed keep their meaning.
     QString email;
+    // The API token the state was built with (never shown or logged), and when the account was made (UTC;
+    // invalid for guests).
+    QString jwt;
+    QDateTime accountCreatedAt;
 
     // Signed in: a loaded account that is not a guest.
     bool signedIn() const { return loaded && !isGuest; }

@@ -11,3 +11,18 @@ std::unique_ptr<LibrarySyncService> LibrarySyncService::create(AppScope &)
 {
     return std::make_unique<LibrarySyncService>();
 }
+
+QCoro::Task<> LibrarySyncService::pullFull()
+{
+    co_return;
+}
+
+QCoro::Task<> LibrarySyncService::pushBatch()
+{
+    co_return;
+}
+
+QCoro::Task<> LibrarySyncService::resetSyncState()
+{
+    co_return;
+}

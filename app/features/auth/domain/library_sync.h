@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
 
@@ -14,4 +15,9 @@ public:
     static LibrarySyncService &instance();
     static std::unique_ptr<LibrarySyncService> create(AppScope &);
     virtual void pushAnnotations() {}
+    // The signed-in account's full pull, the push of what is pending, and forgetting the account's sync state
+    // at sign-out; nothing while the exchange is not built.
+    virtual QCoro::Task<> pullFull();
+    virtual QCoro::Task<> pushBatch();
+    virtual QCoro::Task<> resetSyncState();
 };

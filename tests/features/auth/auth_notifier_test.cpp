@@ -1,0 +1,361 @@
+#include "account_fixture.h"
+
+#include "features/auth/domain/post_sign_in_sync.h"
+#include "features/auth/presentation/account_views.h"
+#include "features/auth/presentation/auth_notifier.h"
+#include "l10n/gen/keys/common.h"
+#include "support/run_task.h"
+
+namespace {
+
+QCoro::Task<> waitOn(Clock &clock, std::chrono::milliseconds duration)
+{
+    auto waiting = clock.delay(duration);
+    co_await waiting;
+}
+
+} // namespace
+
+// The notifier against the fakes, with follow-ups that record what ran and can be slowed or made to fail.
+class Notifier : public AccountTest
+{
+protected:
+    Notifier()
+    {
+        api.on("POST", "/auth/guest/device", [](const FakeHttpRequest &) {
+            return authAnswer("device-token", "", "device-user");
+        });
+        api.on("POST", "/auth/login", [](const FakeHttpRequest &) { return authAnswer("device-token", "", "device-user"); });
+        api.on("DELETE", "/auth/account", [](const FakeHttpRequest &) { return FakeHttpReply::empty(204); });
+        followUps.localNovelKeys = [this]() -> QCoro::Task<QStringList> { co_return localKeys; };
+        const auto step = [this](QString name) {
+            return [this, name]() -> QCoro::Task<> {
+                ran << name;
+                if (slow.contains(name)) {
+                    auto waiting = waitOn(*clock, slow.value(name));
+                    co_await waiting;
+                }
+                if (failing.contains(name))
+                    throw std::runtime_error((name + " broke").toStdString());
+            };
+        };
+        followUps.pullFull = step("pull");
+        followUps.pushBatch = step("push");
+        followUps.walletMigrateOnAuth = step("wallet");
+        followUps.flushCrossDevice = step("flush");
+        followUps.walletResetLocal = step("walletReset");
+        followUps.resetSyncState = step("syncReset");
+        followUps.forgetCrossDevice = [this](QString userId, bool deleted) -> QCoro::Task<> {
+            ran << QString("forget:%1:%2").arg(userId, deleted ? "deleted" : "kept");
+            co_return;
+        };
+        followUps.socialClear = step("social");
+        followUps.communityClear = step("community");
+        followUps.signupBonus = [this]() -> QCoro::Task<int> {
+            ran << "bonus";
+            co_return 50;
+        };
+    }
+
+    AuthNotifier &install()
+    {
+        auto made = std::make_unique<AuthNotifier>(&AccountTest::hostedAuth,
+                                                   []() -> HttpClient & { return DioClient::instance().dio(); }, followUps);
+        AuthNotifier &notifier = *made;
+        scoped.scope().set<AuthActions>(std::move(made));
+        return notifier;
+    }
+    AuthNotifier &restored()
+    {
+        AuthNotifier &notifier = install();
+        runTask(notifier.build());
+        return notifier;
+    }
+    AuthNotifier &signedIn()
+    {
+        startHosted();
+        hosted.addUser("reader@example.com", "secret1", "user-1");
+        AuthNotifier &notifier = restored();
+        EXPECT_EQ(runTask(notifier.signIn("reader@example.com", "secret1")), std::nullopt);
+        ran.clear();
+        return notifier;
+    }
+
+    AccountFollowUps followUps;
+    QStringList localKeys;
+    QStringList ran;
+    QHash<QString, std::chrono::milliseconds> slow;
+    QSet<QString> failing;
+};
+
+TEST_F(Notifier, OfflineFirstStartFailsTransientlyAndStaysAGuestUntilRetried)
+{
+    api.failNext(0, FakeHttpReply::dropConnection());
+    AuthNotifier &notifier = install();
+    runTask(notifier.build());
+    EXPECT_EQ(notifier.status(), AuthNotifier::Status::error);
+    EXPECT_TRUE(notifier.loadErrorTransient());
+    EXPECT_TRUE(notifier.isGuest());
+    EXPECT_FALSE(AccountStateSource::instance().current().loaded);
+
+    // The network is back: the retry restores the device guest.
+    runTask(notifier.build());
+    ASSERT_EQ(notifier.status(), AuthNotifier::Status::data);
+    EXPECT_TRUE(notifier.value()->isGuest);
+    EXPECT_EQ(notifier.value()->userId, "device-user");
+    EXPECT_EQ(AccountStateSource::instance().current(), *notifier.value());
+    EXPECT_TRUE(analytics.contains("auth_state=guest"));
+}
+
+TEST_F(Notifier, AStoredGuestTokenSurvivesAnOfflineStart)
+{
+    putSecret("jwt", tokenWith({{"sub", "anon-7"}, {"exp", double(nowSecs() - 10)}}));
+    api.failNext(0, FakeHttpReply::dropConnection());
+    AuthNotifier &notifier = restored();
+    ASSERT_EQ(notifier.status(), AuthNotifier::Status::data);
+    EXPECT_TRUE(notifier.value()->isGuest);
+    EXPECT_EQ(notifier.value()->userId, "anon-7");
+    EXPECT_TRUE(log.contains("[AuthService] guest session not resumed: TransientAuthError("));
+}
+
+TEST_F(Notifier, SignInCompletesWithinTwentySecondsWhileAPullTakesLonger)
+{
+    startHosted();
+    hosted.addUser("reader@example.com", "secret1", "user-1");
+    AuthNotifier &notifier = restored();
+    slow.insert("pull", 25s);
+    auto signingIn = notifier.signIn("reader@example.com", "secret1");
+    spinUntil([&] { return ran.contains("pull"); });
+    // Readers see the account while the follow-ups run.
+    EXPECT_FALSE(AccountStateSource::instance().current().isGuest);
+    clock->advance(19s);
+    spinEventLoop(20);
+    clock->advance(1s);
+    const auto outcome = awaitTask(std::move(signingIn), 2000);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(*outcome.value, std::nullopt);
+    EXPECT_EQ(notifier.status(), AuthNotifier::Status::data);
+    EXPECT_EQ(notifier.value()->email, "reader@example.com");
+    EXPECT_TRUE(analytics.contains("login method=password"));
+    EXPECT_EQ(ran, QStringList{"pull"});
+    // The pull goes on and the rest follows it.
+    clock->advance(5s);
+    spinUntil([&] { return ran.contains("wallet"); });
+    EXPECT_EQ(ran, (QStringList{"pull", "push", "wallet"}));
+}
+
+TEST_F(Notifier, RegisteringUploadsTheLocalLibraryAndReportsTheBonus)
+{
+    startHosted();
+    AuthNotifier &notifier = restored();
+    localKeys = {"a", "b", "c"};
+    QList<int> progress;
+    const auto outcome = runTask(notifier.registerAccount("new@example.com", "secret1", [&](int done, int total) {
+        EXPECT_EQ(total, 3);
+        progress << done;
+    }));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(outcome.coins, 50);
+    EXPECT_EQ(progress, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(ran, (QStringList{"pull", "push", "wallet", "bonus"}));
+    EXPECT_TRUE(analytics.contains("sign_up method=password"));
+
+    // A taken address is the error of the state and of the call.
+    const auto taken = runTask(notifier.registerAccount("new@example.com", "secret1", {}));
+    EXPECT_EQ(taken.error, AuthError::failure(AuthFailureCode::emailInUse));
+    EXPECT_EQ(taken.coins, 0);
+    EXPECT_EQ(notifier.status(), AuthNotifier::Status::error);
+    EXPECT_EQ(notifier.value()->email, "new@example.com"); // the last account value survives the error
+}
+
+TEST_F(Notifier, AMagicLinkSignsInWithThePostSignInSync)
+{
+    startHosted();
+    AuthNotifier &notifier = restored();
+    ASSERT_TRUE(notifier.value()->isGuest);
+    runTask(hostedAuth()->signInWithOtp("reader@example.com", "quillnest://auth/magic-link"));
+    runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/magic-link?code=link-code")));
+    spinUntil([&] { return PostSignInSync::instance().state() && PostSignInSync::instance().state()->finished; });
+    ASSERT_FALSE(notifier.isGuest());
+    EXPECT_EQ(notifier.value()->userId, "link-user");
+    EXPECT_TRUE(analytics.contains("login method=magiclink"));
+    const auto state = *PostSignInSync::instance().state();
+    EXPECT_EQ(state.email, "reader@example.com");
+    ASSERT_EQ(state.steps.size(), 3u);
+    EXPECT_EQ(state.steps[0].first, PostSignInStep::library);
+    EXPECT_EQ(state.steps[2].first, PostSignInStep::wallet);
+    EXPECT_EQ(ran, (QStringList{"pull", "push", "wallet"}));
+    EXPECT_EQ(secret("jwt"), hostedAuth()->currentSession()->accessToken);
+    // The address never reaches the log whole.
+    EXPECT_FALSE(log.contains("reader@example.com"));
+    EXPECT_TRUE(log.contains("r***@example.com"));
+}
+
+TEST_F(Notifier, ARecoveryLinkStoresTokensButLeavesTheGuest)
+{
+    startHosted();
+    AuthNotifier &notifier = restored();
+    runTask(hostedAuth()->resetPasswordForEmail("reader@example.com", "quillnest://auth/reset-password"));
+    runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/reset-password?code=link-code")));
+    spinEventLoop(20);
+    EXPECT_TRUE(notifier.isGuest());
+    EXPECT_EQ(secret("jwt"), hostedAuth()->currentSession()->accessToken);
+    // Updating the password signs the recovery session's account in.
+    runTask(notifier.updatePassword("brand-new-1"));
+    EXPECT_FALSE(notifier.isGuest());
+    EXPECT_EQ(notifier.value()->userId, "link-user");
+}
+
+TEST_F(Notifier, PostSignInStepsRunOnAfterAFailureAndAHang)
+{
+    PostSignInSync &sync = PostSignInSync::instance();
+    QList<double> progressSeen;
+    QObject::connect(&sync, &PostSignInSync::stateChanged, [&] {
+        if (sync.state())
+            progressSeen << sync.state()->progress();
+    });
+    PostSignInSync::Steps steps;
+    steps.emplace_back(PostSignInStep::library, []() -> QCoro::Task<> { co_return; });
+    steps.emplace_back(PostSignInStep::upload, [this]() -> QCoro::Task<> {
+        auto waiting = waitOn(*clock, std::chrono::hours(1)); // never ends in time
+        co_await waiting;
+    });
+    steps.emplace_back(PostSignInStep::wallet, []() -> QCoro::Task<> { throw std::runtime_error("no wallet"); co_return; });
+    auto running = sync.run("reader@example.com", std::move(steps));
+    spinEventLoop(10);
+    sync.dismiss(); // not finished: nothing happens
+    ASSERT_TRUE(sync.state());
+    EXPECT_EQ(sync.state()->steps[1].second, PostSignInStepStatus::running);
+    EXPECT_DOUBLE_EQ(sync.state()->progress(), 0.5);
+    clock->advance(44s);
+    spinEventLoop(10);
+    EXPECT_EQ(sync.state()->steps[1].second, PostSignInStepStatus::running);
+    clock->advance(1s);
+    ASSERT_TRUE(awaitTask(std::move(running), 2000).ok());
+    const PostSignInSyncState finished = *sync.state();
+    EXPECT_TRUE(finished.finished);
+    EXPECT_TRUE(finished.anyFailed());
+    EXPECT_EQ(finished.endedCount(), 3);
+    EXPECT_EQ(finished.steps[0].second, PostSignInStepStatus::done);
+    EXPECT_EQ(finished.steps[1].second, PostSignInStepStatus::failed);
+    EXPECT_EQ(finished.steps[2].second, PostSignInStepStatus::failed);
+    EXPECT_TRUE(log.contains("[PostSignInSync] upload failed: "));
+    EXPECT_TRUE(log.contains("[PostSignInSync] wallet failed: "));
+    EXPECT_EQ(progressSeen.first(), 0.0);
+    EXPECT_EQ(progressSeen.last(), 1.0);
+    sync.dismiss();
+    EXPECT_FALSE(sync.state());
+
+    // No steps: progress 1, then finished.
+    ASSERT_TRUE(awaitTask(sync.run("", {})).ok());
+    EXPECT_DOUBLE_EQ(sync.state()->progress(), 1.0);
+    EXPECT_TRUE(sync.state()->finished);
+}
+
+TEST_F(Notifier, SignOutFlushesFirstAndRunsEveryCleanUpStepEvenAfterAFailure)
+{
+    AuthNotifier &notifier = signedIn();
+    failing.insert("walletReset");
+    failing.insert("social");
+    const std::optional<AuthError> error = runTask(notifier.signOut());
+    EXPECT_EQ(ran, (QStringList{"flush", "walletReset", "syncReset", "forget:user-1:kept", "social", "community"}));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->text.contains("walletReset broke"));
+    // The account is gone from this installation all the same: the device guest is back.
+    EXPECT_TRUE(notifier.isGuest());
+    EXPECT_EQ(secret("jwt"), "device-token");
+    EXPECT_TRUE(log.contains("[AuthNotifier] clean-up step social.clear failed: "));
+    EXPECT_TRUE(analytics.contains("sign_out"));
+
+    // A guest's sign-out does not flush.
+    ran.clear();
+    failing.clear();
+    runTask(notifier.signOut());
+    EXPECT_FALSE(ran.contains("flush"));
+}
+
+TEST_F(Notifier, DeletionAnswered500StaysSignedIn)
+{
+    AuthNotifier &notifier = signedIn();
+    const QString memberToken = *secret("jwt");
+    api.failNext(0, FakeHttpReply::json(QJsonObject{}, 500));
+    const std::optional<AuthError> error = runTask(notifier.deleteAccount());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(notifier.status(), AuthNotifier::Status::error);
+    EXPECT_FALSE(notifier.isGuest());
+    EXPECT_FALSE(AccountStateSource::instance().current().isGuest);
+    EXPECT_EQ(secret("jwt"), memberToken);
+    EXPECT_TRUE(ran.isEmpty());
+
+    // Deletion that succeeds forgets the account's cross-device data for good, without a flush.
+    runTask(notifier.deleteAccount());
+    EXPECT_EQ(ran, (QStringList{"walletReset", "syncReset", "forget:user-1:deleted", "social", "community"}));
+    EXPECT_TRUE(notifier.isGuest());
+    EXPECT_TRUE(analytics.contains("account_deleted"));
+}
+
+TEST_F(Notifier, FailuresShowTheTextOfTheirCode)
+{
+    startHosted();
+    AuthNotifier &notifier = restored();
+    EXPECT_EQ(runTask(notifier.signInWithEmailCode("000000", "reader@example.com")),
+              AuthError::failure(AuthFailureCode::invalidEmailCode));
+    EXPECT_EQ(notifier.status(), AuthNotifier::Status::data); // code failures leave the state alone
+    EXPECT_EQ(authErrorMessage(AuthFailureCode::unknown), L10n::commonError());
+    EXPECT_EQ(authErrorMessage(AuthFailureCode::networkTimeout), "Request timed out. Check your connection and try again.");
+    EXPECT_EQ(authOrGenericErrorMessage(AuthNotifier::toAuthError(std::make_exception_ptr(std::runtime_error("boom")))),
+              "Error: boom");
+}
+
+TEST_F(Notifier, ResetScreenValidatesOnSubmitWithoutSending)
+{
+    startHosted();
+    restored();
+    ResetPasswordModel model;
+    EXPECT_FALSE(model.submit("abcde", "abcde"));
+    EXPECT_EQ(model.newPasswordError(), "Min. 6 characters");
+    EXPECT_FALSE(model.submit("abcdef", "abcdef "));
+    EXPECT_EQ(model.newPasswordError(), "");
+    EXPECT_EQ(model.confirmError(), "Passwords don't match");
+    EXPECT_FALSE(model.busy());
+    for (const FakeHttpRequest &request : hosted.requests())
+        EXPECT_NE(request.path, "/auth/v1/user");
+    model.toggleObscured();
+    EXPECT_FALSE(model.obscured());
+
+    // No recovery session: the failure's text, and the screen is usable again.
+    QString failure;
+    QObject::connect(&model, &ResetPasswordModel::failed, [&](const QString &message) { failure = message; });
+    EXPECT_TRUE(model.submit("abcdef", "abcdef"));
+    spinUntil([&] { return !failure.isEmpty(); });
+    EXPECT_EQ(failure, "Reset link has expired. Please request a new one.");
+    EXPECT_FALSE(model.busy());
+}
+
+TEST_F(Notifier, BannerReportsAPartlyFailedSyncAndLeavesTwoPointSixSecondsAfterIt)
+{
+    PostSignInBanner &banner = PostSignInBanner::instance();
+    int leaveRequests = 0;
+    QObject::connect(&banner, &PostSignInBanner::leaveRequested, [&] { ++leaveRequests; });
+    PostSignInSync::Steps steps;
+    steps.emplace_back(PostSignInStep::library, []() -> QCoro::Task<> { co_return; });
+    steps.emplace_back(PostSignInStep::upload, []() -> QCoro::Task<> { throw std::runtime_error("offline"); co_return; });
+    steps.emplace_back(PostSignInStep::wallet, []() -> QCoro::Task<> { co_return; });
+    ASSERT_TRUE(awaitTask(PostSignInSync::instance().run("reader@example.com", std::move(steps))).ok());
+    ASSERT_TRUE(banner.placed());
+    EXPECT_EQ(banner.accountLine(), "Signed in as reader@example.com");
+    EXPECT_EQ(banner.statusLine(), "Signed in. The rest syncs in the background");
+    EXPECT_EQ(banner.counter(), "3/3");
+    EXPECT_DOUBLE_EQ(banner.progress(), 1.0);
+    EXPECT_EQ(banner.steps().at(1).toMap().value("later").toString(), "next sync");
+    clock->advance(2599ms);
+    spinEventLoop(10);
+    EXPECT_EQ(leaveRequests, 0);
+    clock->advance(1ms);
+    spinUntil([&] { return leaveRequests == 1; });
+    banner.requestLeave(); // leaving happens once
+    EXPECT_EQ(leaveRequests, 1);
+    banner.left();
+    EXPECT_FALSE(banner.placed());
+    EXPECT_FALSE(PostSignInSync::instance().state());
+}
