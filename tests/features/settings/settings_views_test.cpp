@@ -488,10 +488,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("previewLine1")); }, 15000));
     const auto firstGlyphX = [&](const char *name) {
         QQuickItem *text = findShown(content, QLatin1String(name));
-        QRectF at;
-        if (text)
-            QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, 0));
-        return at.x();
+        return text ? text->property("firstLineX").toDouble() : -1.0;
     };
     const auto setIndent = [](bool on) {
         runTask(ReaderPrefsNotifier::instance().updatePrefs([on](const ReaderPrefs &p) {

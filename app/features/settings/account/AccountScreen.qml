@@ -130,7 +130,8 @@ FloatingSubpageScaffold {
         progress: accountModel.progressText
         // The outermost item of the window's content that holds this page: everything but the overlay.
         backdrop: {
-            const top = Overlay.overlay ? Overlay.overlay.parent : null
+            // The dialog's parent is the window's overlay; its parent, the window's content item.
+            const top = loading.parent ? loading.parent.parent : null
             let item = screen
             while (item && item.parent && item.parent !== top)
                 item = item.parent
