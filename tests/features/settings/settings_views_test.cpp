@@ -449,8 +449,9 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         ASSERT_TRUE(subtitle) << i;
         EXPECT_EQ(subtitle->property("text").toString(), QLatin1String(subtitles[i])) << i;
     }
+    // The ambience files are measured on a worker each time the page opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
     QQuickItem *ambience = findShown(content, QStringLiteral("ambienceStorageTile"));
-    ASSERT_TRUE(ambience);
     QQuickItem *ambienceLine = findShown(ambience, QStringLiteral("extraSubtitle"));
     ASSERT_TRUE(ambienceLine);
     EXPECT_EQ(ambienceLine->property("text").toString(), QStringLiteral("Downloaded music and sounds · 2.0MB"));
