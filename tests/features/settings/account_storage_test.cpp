@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "features/ai/domain/target_language.h"
 #include "features/auth/domain/auth_actions.h"
 #include "features/reader/domain/reader_fonts.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
@@ -80,7 +81,14 @@ public:
         email = e;
         co_return answer;
     }
-    QCoro::Task<std::optional<AuthError>> deleteAccount() override { co_return answer; }
+    int deletions = 0;
+    QCoro::Task<std::optional<AuthError>> deleteAccount() override
+    {
+        ++deletions;
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay);
+        co_return answer;
+    }
 };
 
 class FakeProfile : public CommunityProfileSource
@@ -275,9 +283,18 @@ TEST_F(AccountFixture, SignUpBonusAndDeletionFailure)
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 1; }, 2000));
     EXPECT_EQ(errors.first().first().toString(),
               QStringLiteral("Could not delete account: Request timed out. Check your connection and try again."));
+    // "Deleting…" lasts until the service answers; a second press meanwhile sends nothing.
     auth->answer = AuthError::other(QStringLiteral("HTTP 500"));
+    auth->delay = std::chrono::milliseconds(150);
+    const int before = auth->deletions;
     screen.deleteAccount();
+    EXPECT_TRUE(screen.deleting());
+    screen.deleteAccount();
+    QTest::qWait(50);
+    EXPECT_TRUE(screen.deleting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 2000));
+    EXPECT_FALSE(screen.deleting());
+    EXPECT_EQ(auth->deletions, before + 1);
     EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Could not delete account: HTTP 500"));
 }
 
@@ -413,6 +430,29 @@ TEST(StorageScan, WhatCountsAndWhatNot)
 }
 
 // Clearing changes the rows before the files, keeps what exists only here, and scans again.
+// The AI translations sheet names a language and shows its flag; the flag is the table's for the exact code only.
+TEST(StorageScan, TranslationLanguageLabelsAndFlags)
+{
+    struct Case {
+        const char *code;
+        const char *label;
+        const char *flag;
+    };
+    const Case cases[] = {
+        {"auto", "Auto-detect", "🌐"},
+        {"de", "German", "🇩🇪"},
+        {"zh-TW", "Chinese (Traditional)", "🇹🇼"},
+        {"ja~google", "Japanese · Google Translate", "🌐"},
+        {"fr~device", "French · On-device", "🌐"},
+        {"es~other", "Spanish · other", "🌐"},
+        {"xq", "XQ", "🌐"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(translationLabelForCode(QString::fromUtf8(c.code)), QString::fromUtf8(c.label)) << c.code;
+        EXPECT_EQ(translationFlagForCode(QString::fromUtf8(c.code)), QString::fromUtf8(c.flag)) << c.code;
+    }
+}
+
 TEST(StorageClear, RowsFirstAndLocalCopiesKept)
 {
     TempDataDir data;

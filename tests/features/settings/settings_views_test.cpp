@@ -13,6 +13,7 @@
 #include "core/config/secure_store.h"
 #include "features/auth/domain/account_state.h"
 #include "features/auth/domain/auth_actions.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/community_profile.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/sql_connection.h"
@@ -330,9 +331,27 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
     runTask(DatabaseService::instance().init());
     OnboardingStatus::instance().setRow(true);
-    // An importer leftover: the temporary-files item.
+    // A novel with downloaded chapters and AI translations in two languages, a local PDF, a server book with
+    // cached sections, downloaded ambience sounds and an importer leftover.
+    runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+        c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) "
+                                 "VALUES ('src:mist', 'The Mist Valley', '', 0, 0)"));
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) "
+                                 "VALUES ('atlas', 'Atlas of Rivers', 'pdf', 'local', 0)"));
+        c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) "
+                                 "VALUES ('tides', 'A Grammar of Tides', 'epub', 'server', 0)"));
+    }));
     const QString base = AppPaths::documentsPath();
+    for (int i = 0; i < 12; ++i)
+        writeBytes(base + QStringLiteral("/chapters/src_mist/%1.txt").arg(i), 9000);
+    writeBytes(base + QStringLiteral("/chapters/src_mist/1.ai.de.txt"), 4000);
+    writeBytes(base + QStringLiteral("/chapters/src_mist/2.ai.de.txt"), 4000);
+    writeBytes(base + QStringLiteral("/chapters/src_mist/2.ai.xx~device.txt"), 3000);
+    writeBytes(base + QStringLiteral("/books/atlas/book.pdf"), 60000);
+    for (int i = 0; i < 3; ++i)
+        writeBytes(base + QStringLiteral("/books/tides/sections/%1.txt").arg(i), 5000);
     writeBytes(base + QStringLiteral("/books/.tmp-import-7.epub"), 30000);
+    writeBytes(base + QStringLiteral("/ambience/rain.ogg"), 2 * 1024 * 1024);
 
     AccountStateSource::instance().setState(loadedState(true));
     AppRouter::instance().go(QStringLiteral("/"));
@@ -368,6 +387,19 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QMetaObject::invokeMethod(model, "hideLoading");
             QTest::qWait(300);
 
+            // The sign-up bonus.
+            QMetaObject::invokeMethod(model, "coinRewardShown", Q_ARG(int, 25), Q_ARG(QString, QStringLiteral("Welcome aboard!")),
+                                      Q_ARG(QString, QStringLiteral("Enjoy 25 coins on us — use them to unlock chapters and downloads.")));
+            QTest::qWait(700);
+            shot("account-reward");
+            QQuickItem *amount = findShown(content, QStringLiteral("coinRewardAmount"));
+            ASSERT_TRUE(amount);
+            EXPECT_EQ(amount->property("text").toString(), QStringLiteral("25"));
+            QQuickItem *gotIt = findShown(content, QStringLiteral("coinRewardButton"));
+            ASSERT_TRUE(gotIt);
+            click(window, gotIt);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("coinRewardButton")); }, 2000));
+
             AccountStateSource::instance().setState(
                 loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountMemberView")); }, 5000));
@@ -378,9 +410,15 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             EXPECT_EQ(email->property("text").toString(), QStringLiteral("lin@example.com"));
 
             AppRouter::instance().go(QStringLiteral("/settings/storage"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTile0")); }, 15000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTile3")); }, 15000));
             QTest::qWait(400);
             shot("storage");
+            if (QQuickItem *list = findShown(content, QStringLiteral("storageList"))) {
+                scrollToEnd(list);
+                QTest::qWait(200);
+                shot("storage-end");
+                scrollTo(list, 0);
+            }
 
             AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("readerPreview")); }, 15000));
@@ -401,12 +439,73 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTotal")); }, 15000));
     QQuickItem *line = findShown(content, QStringLiteral("storageLine"));
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Nothing cached"));
-    QQuickItem *tile = findShown(content, QStringLiteral("storageTile0"));
-    ASSERT_TRUE(tile);
-    QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
-    ASSERT_TRUE(subtitle);
-    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("1 file · 29.3KB"));
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("1 novel · 2 books cached"));
+    // Largest first: the novel (its size includes the translations), the local book, the leftover, the server book.
+    const char *subtitles[] = {"12 chapters · 116.2KB · AI 10.7KB", "PDF · 58.6KB", "1 file · 29.3KB", "3 sections · 14.6KB"};
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem *tile = findShown(content, QStringLiteral("storageTile%1").arg(i));
+        ASSERT_TRUE(tile) << i;
+        QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
+        ASSERT_TRUE(subtitle) << i;
+        EXPECT_EQ(subtitle->property("text").toString(), QLatin1String(subtitles[i])) << i;
+    }
+    // The ambience files are measured on a worker each time the page opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
+    QQuickItem *ambience = findShown(content, QStringLiteral("ambienceStorageTile"));
+    QQuickItem *ambienceLine = findShown(ambience, QStringLiteral("extraSubtitle"));
+    ASSERT_TRUE(ambienceLine);
+    EXPECT_EQ(ambienceLine->property("text").toString(), QStringLiteral("Downloaded music and sounds · 2.0MB"));
+    EXPECT_FALSE(findShown(content, QStringLiteral("deviceLanguagesTile"))) << "no on-device translation here";
+
+    // The novel's translations, largest first, by language name and flag; an unknown code gets the globe.
+    click(window, findShown(content, QStringLiteral("storageTile0")));
+    QTest::qWait(400);
+    window.grabWindow().save(QStringLiteral("%1/storage-ai-sheet-1400-dark.png").arg(out));
+    QStringList languages;
+    for (QObject *title : window.contentItem()->findChildren<QObject *>(QStringLiteral("aiLanguageTitle")))
+        languages << title->property("text").toString();
+    EXPECT_EQ(languages, (QStringList{QStringLiteral("🇩🇪  German"), QStringLiteral("🌐  XX · On-device")}));
+
+    // Deleting the ambience downloads needs no confirmation; the tile goes and the files with it.
+    QQuickItem *storageScreen = findShown(content, QStringLiteral("storageScreen"));
+    ASSERT_TRUE(storageScreen);
+    QObject *aiSheet = storageScreen->findChild<QObject *>(QStringLiteral("aiTranslationsSheet"));
+    ASSERT_TRUE(aiSheet);
+    EXPECT_TRUE(aiSheet->property("opened").toBool());
+    QMetaObject::invokeMethod(aiSheet, "close");
+    QTest::qWait(300);
+    QQuickItem *list = findShown(content, QStringLiteral("storageList"));
+    ASSERT_TRUE(list);
+    scrollToEnd(list);
+    QTest::qWait(200);
+    QQuickItem *deleteAmbience = findShown(content, QStringLiteral("ambienceDeleteButton"));
+    ASSERT_TRUE(deleteAmbience);
+    click(window, deleteAmbience);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
+    EXPECT_FALSE(QFile::exists(base + QStringLiteral("/ambience/rain.ogg")));
+
+    // The preview's paragraph indent: both sample lines start 1.5 text sizes in, only on their first line.
+    AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("previewLine1")); }, 15000));
+    const auto firstGlyphX = [&](const char *name) {
+        QQuickItem *text = findShown(content, QLatin1String(name));
+        return text ? text->property("firstLineX").toDouble() : -1.0;
+    };
+    const auto setIndent = [](bool on) {
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([on](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            next.paragraphIndent = on;
+            next.fontSize = 20.0;
+            return next;
+        }));
+        QTest::qWait(200);
+    };
+    setIndent(true);
+    EXPECT_NEAR(firstGlyphX("previewLine0"), 30.0, 0.5);
+    EXPECT_NEAR(firstGlyphX("previewLine1"), 30.0, 0.5);
+    window.grabWindow().save(QStringLiteral("%1/reader-prefs-indent-1400-dark.png").arg(out));
+    setIndent(false);
+    EXPECT_NEAR(firstGlyphX("previewLine0"), 0.0, 0.5);
     AppRouter::instance().go(QStringLiteral("/"));
     QTest::qWait(200);
     AccountStateSource::instance().setState(AppAuthState{});

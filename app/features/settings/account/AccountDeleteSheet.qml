@@ -17,7 +17,15 @@ AdaptiveSheet {
     barrierColor: Qt.rgba(0, 0, 0, 0.55)
     hasBackgroundColor: true
     backgroundColor: AppColors.background
-    onFinished: (result) => { if (result === true) sheet.confirmed() }
+    // The sheet stays up, reading "Deleting…", until the service has answered; then it closes with true.
+    isDismissible: !(account && account.deleting)
+    Connections {
+        target: sheet.account
+        function onDeletingChanged() {
+            if (!sheet.account.deleting && sheet.opened)
+                sheet.done(true)
+        }
+    }
 
     function openFor(address) {
         email = address
@@ -28,7 +36,7 @@ AdaptiveSheet {
     sheetContent: Component {
         Column {
             id: content
-            property bool deleting: false
+            readonly property bool deleting: sheet.account ? sheet.account.deleting : false
             readonly property string expected: sheet.account ? sheet.account.deleteExpected(sheet.email) : ""
             readonly property bool matches: sheet.account ? sheet.account.deleteMatches(confirmBox.text, sheet.email) : false
             padding: 24
@@ -131,11 +139,12 @@ AdaptiveSheet {
                     textColor: "white"
                     label: content.deleting ? AppLocalizations.of.tr("settingsAccountDeleting")
                                             : AppLocalizations.of.tr("settingsAccountDeleteForever")
+                    icon: "delete_outline"
+                    working: content.deleting
+                    disabledFillAlpha: 0.25
+                    disabledTextAlpha: 0.5
                     enabled: content.matches && !content.deleting
-                    onPressed: {
-                        content.deleting = true
-                        sheet.done(true)
-                    }
+                    onPressed: sheet.confirmed()
                 }
             }
         }

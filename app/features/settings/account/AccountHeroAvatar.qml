@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
@@ -23,17 +24,28 @@ Item {
         scale: tap.pressed ? 0.96 : 1
         Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
 
-        Rectangle {
+        // The halo: the accent at 16 % out to 55 % of its radius, fading to nothing at its edge.
+        RadialGradient {
+            objectName: "heroHalo"
             anchors.fill: parent
-            radius: width / 2
-            color: "transparent"
-            Rectangle {
-                anchors.centerIn: parent
-                width: parent.width
-                height: width
-                radius: width / 2
-                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10)
+            visible: !AppColors.eink
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) }
+                GradientStop { position: 0.55; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) }
+                GradientStop { position: 1.0; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0) }
             }
+        }
+        // The disc's shadow: black at 8 %, 5 % of the size below it, blurred over 14 %.
+        RectangularGlow {
+            visible: !AppColors.eink
+            width: root.size
+            height: root.size
+            x: (parent.width - width) / 2
+            y: (parent.height - height) / 2 + root.size * 0.05
+            glowRadius: root.size * 0.07
+            spread: 0
+            cornerRadius: root.size / 2 + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.08)
         }
         Rectangle {
             id: disc

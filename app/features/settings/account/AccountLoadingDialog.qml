@@ -1,34 +1,102 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
+import Velmora.Components
+import VelmoraComponentsImpl
 
-// The one modal loading dialog of the account operations: a tinted backdrop, a small card with a turning
-// bookmark spinner, the title, the lower-case subtitle and, while a library uploads, "done / total". The user
-// cannot dismiss it; the account screen opens and closes it.
+// The one modal loading dialog of the account operations: what lies behind is blurred and tinted with the page
+// colour, and a small card shows a turning bookmark spinner, the title, the lower-case subtitle and, while a
+// library uploads, "done / total". The user cannot dismiss it; the account screen opens and closes it.
 Popup {
     id: dialog
     objectName: "loadingDialog"
     property string title
     property string subtitle
     property string progress
+    // The item the backdrop blurs: the window's whole content below the overlay.
+    property Item backdrop: null
+    // The entrance's progress, 0 to 1 over 340 ms.
+    property real t: 0
+    readonly property real eased: 1 - Math.pow(1 - Math.min(1, Math.max(0, t)), 2)
+    readonly property bool blurs: backdrop !== null && !AppColors.eink && !UiSwitches.liteTier
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose
     padding: 0
-    Overlay.modal: Rectangle { color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.36) }
-    enter: Transition {
-        ParallelAnimation {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 340; easing.type: Easing.OutQuad }
-            NumberAnimation { property: "scale"; from: 0.92; to: 1; duration: 340; easing.type: Easing.OutBack }
+    onAboutToShow: t = 0
+    // The entrance is driven by `t` alone, not by the style's transitions.
+    enter: Transition {}
+    exit: Transition {}
+    NumberAnimation on t {
+        id: entrance
+        running: dialog.visible
+        from: 0
+        to: 1
+        duration: UiSwitches.animationsDisabled ? 0 : 340
+    }
+    Overlay.modal: Item {
+        ShaderEffectSource {
+            id: behind
+            anchors.fill: parent
+            visible: false
+            sourceItem: dialog.blurs && dialog.visible ? dialog.backdrop : null
+            live: true
+            recursive: false
+        }
+        FastBlur {
+            anchors.fill: parent
+            visible: dialog.blurs
+            source: behind
+            // A blur reaching about 14 px at its full strength, faded in with the card.
+            radius: 36
+            opacity: dialog.eased
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b,
+                           0.36 * dialog.eased)
         }
     }
-    background: Rectangle {
-        radius: 18
-        color: AppColors.surface
-        border.width: 0.8
-        border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.38)
+    // The card fades in and grows from 92 %, slightly overshooting.
+    opacity: eased
+    scale: 0.92 + 0.08 * dialog.backEased
+    readonly property real backEased: {
+        const x = Math.min(1, Math.max(0, t)) - 1
+        const c1 = 1.70158
+        return 1 + (c1 + 1) * x * x * x + c1 * x * x
+    }
+    background: Item {
+        // A soft black shadow 12 below, and a faint accent glow around the card.
+        RectangularGlow {
+            visible: !AppColors.eink
+            x: 0
+            y: 12
+            width: parent.width
+            height: parent.height
+            glowRadius: 16
+            spread: 0
+            cornerRadius: 18 + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.32)
+        }
+        RectangularGlow {
+            visible: !AppColors.eink
+            anchors.fill: parent
+            anchors.margins: 4
+            glowRadius: 20
+            spread: 0
+            cornerRadius: 14 + glowRadius
+            color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 18
+            color: AppColors.surface
+            border.width: 0.8
+            border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.38)
+        }
     }
     contentItem: Column {
         width: 260

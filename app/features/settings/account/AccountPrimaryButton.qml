@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Components
 
 // The full-width filled button of the account screen: 52 high, black text on the accent; a spinner in place of
 // the label while loading.
@@ -11,23 +13,50 @@ Rectangle {
     property bool enabled: true
     property color fill: AppColors.accent
     property color textColor: "black"
+    property string icon
+    property bool working: false
+    property real disabledFillAlpha: 0.35
+    property real disabledTextAlpha: 1
     signal pressed()
     width: parent ? parent.width : 0
     height: 52
     radius: 10
-    color: root.enabled ? fill : Qt.rgba(fill.r, fill.g, fill.b, 0.35)
+    color: root.enabled || root.working ? fill : Qt.rgba(fill.r, fill.g, fill.b, disabledFillAlpha)
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: if (root.enabled && !root.loading) root.pressed()
 
-    Text {
+    Row {
         anchors.centerIn: parent
         visible: !root.loading
-        text: root.label
-        font.family: AppTheme.sansFamily
-        font.pixelSize: 15
-        font.weight: Font.DemiBold
-        color: root.textColor
+        spacing: 8
+        // The leading icon, or a small progress circle while `working`.
+        Item {
+            visible: root.icon.length > 0
+            width: 16
+            height: 16
+            anchors.verticalCenter: parent.verticalCenter
+            AppIcon { anchors.centerIn: parent; visible: !root.working; name: root.icon; size: 16; color: labelText.color }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: root.working
+                running: visible
+                width: 14
+                height: 14
+                padding: 0
+                Material.accent: labelText.color
+            }
+        }
+        Text {
+            id: labelText
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: root.enabled || root.working ? root.textColor
+                                                : Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, root.disabledTextAlpha)
+        }
     }
     BusyIndicator {
         anchors.centerIn: parent

@@ -22,11 +22,7 @@ FloatingSubpageScaffold {
         onInfoShown: (message) => AppNotices.showText(message, 8000)
         onSnackShown: (message) => AppNotices.showText(message)
         onCodeSheetRequested: (email) => codeSheet.openFor(email)
-        onCoinRewardShown: (coins, title, message) => {
-            rewardDialog.title = title
-            rewardText.text = message
-            rewardDialog.open()
-        }
+        onCoinRewardShown: (coins, title, message) => rewardDialog.show(coins, title, message)
         onLoadingChanged: loading.visible = accountModel.loadingShown
     }
     readonly property alias model: accountModel
@@ -132,6 +128,15 @@ FloatingSubpageScaffold {
         title: accountModel.loadingTitle
         subtitle: accountModel.loadingSubtitle
         progress: accountModel.progressText
+        // The outermost item of the window's content that holds this page: everything but the overlay.
+        backdrop: {
+            // The dialog's parent is the window's overlay; its parent, the window's content item.
+            const top = loading.parent ? loading.parent.parent : null
+            let item = screen
+            while (item && item.parent && item.parent !== top)
+                item = item.parent
+            return item && item.parent === top ? item : null
+        }
         onClosed: accountModel.hideLoading()
     }
     AccountEmailSheet { id: magicSheet; kind: "magic"; account: accountModel; onSubmitted: (email) => accountModel.sendSignInEmail(email) }
@@ -165,15 +170,5 @@ FloatingSubpageScaffold {
         }
         onAccepted: accountModel.signOut()
     }
-    Dialog {
-        id: rewardDialog
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(400, (parent ? parent.width : 400) - 48)
-        modal: true
-        Material.theme: AppTheme.materialTheme
-        Material.accent: AppColors.accent
-        contentItem: Label { id: rewardText; wrapMode: Text.Wrap; color: AppColors.textSecondary }
-        standardButtons: Dialog.Ok
-    }
+    AccountCoinRewardDialog { id: rewardDialog }
 }

@@ -294,17 +294,23 @@ QCoro::Task<> AccountScreenModel::runSignOut()
 
 void AccountScreenModel::deleteAccount()
 {
+    if (m_deleting)
+        return;
     runDelete();
 }
 
 QCoro::Task<> AccountScreenModel::runDelete()
 {
     const OwnerGuard owner(this);
+    m_deleting = true;
+    emit deletingChanged();
     showLoading(L10n::settingsAccountErasingTitle(), L10n::settingsAccountErasingSubtitle());
     auto request = AuthActions::instance().deleteAccount();
     const std::optional<AuthError> error = co_await request;
     if (!owner)
         co_return;
+    m_deleting = false;
+    emit deletingChanged();
     hideLoading();
     if (error) {
         const QString reason = error->code ? authErrorMessage(*error->code) : error->text;

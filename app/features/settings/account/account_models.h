@@ -28,6 +28,8 @@ class AccountScreenModel : public QObject
     Q_PROPERTY(QString loadingTitle READ loadingTitle NOTIFY loadingChanged)
     Q_PROPERTY(QString loadingSubtitle READ loadingSubtitle NOTIFY loadingChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY loadingChanged)
+    // An account removal runs (from the confirmation until the service answers).
+    Q_PROPERTY(bool deleting READ deleting NOTIFY deletingChanged)
 public:
     explicit AccountScreenModel(QObject *parent = nullptr);
 
@@ -45,6 +47,7 @@ public:
     QString loadingTitle() const { return m_loadingTitle; }
     QString loadingSubtitle() const { return m_loadingSubtitle; }
     QString progressText() const;
+    bool deleting() const { return m_deleting; }
 
     Q_INVOKABLE static QString emailError(const QString &text);
     Q_INVOKABLE static QString passwordError(const QString &text);
@@ -75,6 +78,7 @@ signals:
     void stateChanged();
     void formChanged();
     void loadingChanged();
+    void deletingChanged();
     // The persistent error bar.
     void errorShown(const QString &message);
     // A confirmation on the accent colour (the reset link).
@@ -98,6 +102,7 @@ private:
     bool m_obscure = true;
     bool m_busy = false;
     bool m_loadingShown = false;
+    bool m_deleting = false;
     QString m_loadingTitle;
     QString m_loadingSubtitle;
     int m_done = 0;

@@ -145,7 +145,22 @@ FloatingSubpageScaffold {
                             required property int index
                             width: parent.width
                             wrapMode: Text.Wrap
-                            text: (screen.p.paragraphIndent ? "\u2003\u2003" : "") + AppLocalizations.of.tr(modelData)
+                            objectName: "previewLine" + index
+                            text: AppLocalizations.of.tr(modelData)
+                            // The first line starts after an empty space of one and a half times the text size.
+                            readonly property real indent: screen.p.paragraphIndent ? 1.5 * screen.p.fontSize : 0
+                            onIndentChanged: forceLayout()
+                            // Where the first line begins, as laid out.
+                            property real firstLineX: 0
+                            onLineLaidOut: (line) => {
+                                if (line.number !== 0)
+                                    return
+                                if (indent > 0) {
+                                    line.x += indent
+                                    line.width -= indent
+                                }
+                                firstLineX = line.x
+                            }
                             horizontalAlignment: screen.p.textAlign === "justify" ? Text.AlignJustify : Text.AlignLeft
                             font.family: preview.family
                             font.pixelSize: screen.p.fontSize

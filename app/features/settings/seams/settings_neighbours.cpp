@@ -33,6 +33,25 @@ std::unique_ptr<AmbienceSettingsSource> AmbienceSettingsSource::create(AppScope 
     return std::unique_ptr<AmbienceSettingsSource>(new AmbienceSettingsSource());
 }
 
+void AmbienceSettingsSource::fadeOutAll()
+{
+    const QString beds[] = {QStringLiteral("ambient"), QStringLiteral("music")};
+    if (!bedEnabled(beds[0]) && !bedEnabled(beds[1]))
+        return;
+    for (const QString &bed : beds)
+        setBedEnabled(bed, false);
+}
+
+DeviceTranslationSource &DeviceTranslationSource::instance()
+{
+    return AppScope::instance().get<DeviceTranslationSource>();
+}
+
+std::unique_ptr<DeviceTranslationSource> DeviceTranslationSource::create(AppScope &)
+{
+    return std::unique_ptr<DeviceTranslationSource>(new DeviceTranslationSource());
+}
+
 AiKeyStore &AiKeyStore::instance()
 {
     return AppScope::instance().get<AiKeyStore>();

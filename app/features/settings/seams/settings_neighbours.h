@@ -96,12 +96,36 @@ public:
     virtual void setBedEnabled(const QString & /*bed*/, bool /*on*/) {}
     virtual void openMixer(const QString & /*bed*/) {}
     virtual void openLicense() {}
+    // Turns both beds off when either plays (before their files are deleted).
+    virtual void fadeOutAll();
+    // The downloaded tracks' files were deleted: whatever lists them reads again.
+    virtual void downloadsCleared() { emit changed(); }
+    // Where downloaded tracks are kept, below the application's data directory.
+    static QString downloadsDirName() { return QStringLiteral("ambience"); }
 
 signals:
     void changed();
 
 protected:
     AmbienceSettingsSource() = default;
+};
+
+// On-device translation and its downloaded languages. This build has no on-device translator, so the storage
+// page's languages tile stays hidden until the translation area installs a source that has one.
+class DeviceTranslationSource : public QObject
+{
+    Q_OBJECT
+public:
+    static DeviceTranslationSource &instance();
+    static std::unique_ptr<DeviceTranslationSource> create(AppScope &);
+    ~DeviceTranslationSource() override = default;
+
+    virtual bool available() const { return false; }
+    // The sheet of the languages the device keeps.
+    virtual void showLanguages() {}
+
+protected:
+    DeviceTranslationSource() = default;
 };
 
 // The API key of the chosen AI provider, kept in the secure credential store under "gemini_api_key" for

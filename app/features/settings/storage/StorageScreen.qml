@@ -161,6 +161,77 @@ FloatingSubpageScaffold {
                     }
                 }
             }
+
+            // Downloaded ambience sounds: no confirmation, the beds stop first.
+            Item { width: 1; height: 12; visible: ambienceTile.visible }
+            ExtraTile {
+                id: ambienceTile
+                objectName: "ambienceStorageTile"
+                visible: storage.status === "data" && storage.ambienceBytes >= 1
+                icon: "graphic_eq"
+                title: AppLocalizations.of.tr("ambienceTitle")
+                subtitle: AppLocalizations.of.tr("ambienceStorageSubtitle") + " · " + storage.formatBytes(storage.ambienceBytes)
+                Text {
+                    objectName: "ambienceDeleteButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppLocalizations.of.tr("ambienceDeleteDownloads")
+                    color: "#C97B6B"
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    TapHandler { onTapped: storage.deleteAmbienceDownloads() }
+                }
+            }
+            // The languages on-device translation keeps; only where the device translates.
+            Item { width: 1; height: 12; visible: languagesTile.visible }
+            ExtraTile {
+                id: languagesTile
+                objectName: "deviceLanguagesTile"
+                visible: storage.status === "data" && storage.deviceLanguagesShown
+                icon: "translate"
+                title: AppLocalizations.of.tr("deviceLangTitle")
+                subtitle: AppLocalizations.of.tr("deviceLangOpen")
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textMuted }
+                tappable: true
+                onTapped: storage.showDeviceLanguages()
+            }
+        }
+    }
+
+    // A rounded card below the items: an icon, a title, a subtitle and, at its right, what the tile puts there.
+    component ExtraTile: Rectangle {
+        id: extra
+        property string icon
+        property string title
+        property string subtitle
+        default property alias trailing: trailingRow.data
+        property bool tappable: false
+        signal tapped()
+        TapHandler { enabled: extra.tappable; onTapped: extra.tapped() }
+        x: 16
+        width: parent.width - 32
+        height: 64
+        radius: 14
+        color: AppColors.surface
+        border.width: 0.5
+        border.color: AppColors.hairline
+        Accessible.role: Accessible.StaticText
+        Accessible.name: title + ", " + subtitle
+        AppIcon { id: extraIcon; x: 16; anchors.verticalCenter: parent.verticalCenter; name: extra.icon; size: 22; color: AppColors.accent }
+        Column {
+            x: extraIcon.x + extraIcon.width + 14
+            width: trailingRow.x - x - 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            Text { width: parent.width; text: extra.title; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: AppColors.text }
+            Text { objectName: "extraSubtitle"; width: parent.width; text: extra.subtitle; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+        }
+        Row {
+            id: trailingRow
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            height: parent.height
         }
     }
 
@@ -233,7 +304,7 @@ FloatingSubpageScaffold {
                         height: 52
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { text: "🌐  " + modelData.code; font.pixelSize: 14; color: AppColors.text }
+                            Text { objectName: "aiLanguageTitle"; text: modelData.title; font.pixelSize: 14; color: AppColors.text }
                             Text { text: modelData.subtitle; font.pixelSize: 12; color: AppColors.textSecondary }
                         }
                         Button {

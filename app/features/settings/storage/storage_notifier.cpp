@@ -11,8 +11,10 @@
 #include "core/storage/chapter_storage.h"
 #include "core/storage/storage_io.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/domain/target_language.h"
 #include "features/books/data/book_repository.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/backup.h"
 #include "l10n/gen/keys/settings.h"
@@ -366,6 +368,65 @@ StorageScreenModel::StorageScreenModel(QObject *parent) : QObject(parent)
 {
     connect(&StorageNotifier::instance(), &StorageNotifier::changed, this, &StorageScreenModel::changed);
     StorageNotifier::instance().ensureLoaded();
+    measureAmbience();
+}
+
+QCoro::Task<> StorageScreenModel::measureAmbience()
+{
+    const OwnerGuard owner(this);
+    try {
+        auto basing = AppPaths::documents();
+        const QString base = co_await basing;
+        const QString dir = base + QLatin1Char('/') + AmbienceSettingsSource::downloadsDirName();
+        QFuture<qint64> measuring = QtConcurrent::run([dir] { return storageTreeBytes(dir); });
+        const qint64 bytes = co_await measuring;
+        if (!owner)
+            co_return;
+        m_ambienceBytes = bytes;
+        emit ambienceChanged();
+    } catch (const std::exception &e) {
+        // The tile stays hidden.
+        logLine(QStringLiteral("Storage"), QStringLiteral("measuring ambience downloads failed: ") + describe(e));
+    }
+}
+
+void StorageScreenModel::deleteAmbienceDownloads()
+{
+    if (m_ambienceBytes < 1)
+        return;
+    runDeleteAmbience(m_ambienceBytes);
+}
+
+QCoro::Task<> StorageScreenModel::runDeleteAmbience(qint64 amount)
+{
+    const OwnerGuard owner(this);
+    AmbienceSettingsSource::instance().fadeOutAll();
+    try {
+        auto basing = AppPaths::documents();
+        const QString base = co_await basing;
+        const QString dir = base + QLatin1Char('/') + AmbienceSettingsSource::downloadsDirName();
+        auto removing = StorageIo::run([base, dir] { removeDirInside(base, dir); });
+        co_await removing;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Storage"), QStringLiteral("deleting ambience downloads failed: ") + describe(e));
+        co_return;
+    }
+    AmbienceSettingsSource::instance().downloadsCleared();
+    if (!owner)
+        co_return;
+    m_ambienceBytes = 0;
+    emit ambienceChanged();
+    emit freed(storageFreedMessage(amount));
+}
+
+bool StorageScreenModel::deviceLanguagesShown() const
+{
+    return DeviceTranslationSource::instance().available();
+}
+
+void StorageScreenModel::showDeviceLanguages()
+{
+    DeviceTranslationSource::instance().showLanguages();
 }
 
 QString StorageScreenModel::status() const
@@ -468,10 +529,11 @@ QVariantMap tileOf(const StorageItem &item)
     std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.second.bytes > b.second.bytes; });
     for (const auto &[code, totals] : sorted) {
         languages << QVariantMap{{"code", code},
+                                 {"title", translationFlagForCode(code) + QStringLiteral("  ") + translationLabelForCode(code)},
                                  {"subtitle", L10n::settingsStatsChaptersCount(totals.chapters) + QStringLiteral(" · ")
                                                   + formatStorageBytes(totals.bytes)},
                                  {"bytes", double(totals.bytes)},
-                                 {"deleteTitle", L10n::settingsStorageAiDeleteTitle(code)},
+                                 {"deleteTitle", L10n::settingsStorageAiDeleteTitle(translationLabelForCode(code))},
                                  {"deleteBody", L10n::settingsStorageAiDeleteBody(totals.chapters)}};
     }
     t["languages"] = languages;

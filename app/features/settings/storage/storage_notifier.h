@@ -80,6 +80,9 @@ class StorageScreenModel : public QObject
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool hasLocalBooks READ hasLocalBooks NOTIFY changed)
+    // The downloaded ambience tracks' size, measured each time the page opens; below 1 while measuring.
+    Q_PROPERTY(double ambienceBytes READ ambienceBytes NOTIFY ambienceChanged)
+    Q_PROPERTY(bool deviceLanguagesShown READ deviceLanguagesShown CONSTANT)
 public:
     explicit StorageScreenModel(QObject *parent = nullptr);
 
@@ -97,15 +100,26 @@ public:
     // One language of the AI translations of the novel or book with that family key.
     Q_INVOKABLE void deleteTranslations(const QString &family, const QString &language);
     Q_INVOKABLE static QString formatBytes(double bytes);
+    double ambienceBytes() const { return double(m_ambienceBytes); }
+    // Stops both sound beds, deletes the downloaded tracks and reports what was freed; nothing is reported
+    // when the deletion fails.
+    Q_INVOKABLE void deleteAmbienceDownloads();
+    bool deviceLanguagesShown() const;
+    Q_INVOKABLE void showDeviceLanguages();
 
 signals:
     void changed();
+    void ambienceChanged();
     // "Cache cleared" or "Freed <size>".
     void freed(const QString &message);
 
 private:
     QCoro::Task<> runClear(std::optional<StorageItem> item, qint64 amount);
     QCoro::Task<> runDelete(StorageItem item, QString language, qint64 amount);
+    QCoro::Task<> measureAmbience();
+    QCoro::Task<> runDeleteAmbience(qint64 amount);
+
+    qint64 m_ambienceBytes = 0;
 };
 
 // The freed message: "Cache cleared" below 1 byte, else "Freed <size>".

@@ -128,6 +128,15 @@ QStringList storageTempTargets(const QString &tempDir, const QString &supportDir
     return files;
 }
 
+qint64 storageTreeBytes(const QString &dir)
+{
+    if (!isRealDir(dir))
+        return 0;
+    qint64 bytes = 0;
+    walkFiles(dir, [&](const QFileInfo &info) { bytes += std::max<qint64>(0, info.size()); });
+    return bytes;
+}
+
 QList<StorageItem> scanStorage(const StorageScanInput &input)
 {
     QList<StorageItem> items;

@@ -68,6 +68,9 @@ struct StorageScanInput {
     QList<StorageBookRow> books;
 };
 
+// The size of every file below `dir`, links neither followed nor counted; 0 when it is missing.
+qint64 storageTreeBytes(const QString &dir);
+
 // The whole scan (blocking; a worker thread's): novels, books, image cache, temporary files, sorted largest
 // first. Links are never followed. Throws StorageError when a directory cannot be listed.
 QList<StorageItem> scanStorage(const StorageScanInput &input);
