@@ -24,6 +24,19 @@ Rectangle {
         field.focus = false
         model.search(text)
     }
+    // The source picker; once it has closed (and the screen is still shown 150 ms later) a finished search runs
+    // again with the changed favourites.
+    function openSourcePicker() {
+        const sheet = pickerComponent.createObject(screen)
+        sheet.finished.connect(() => {
+            pickerReRun.restart()
+            sheet.destroy()
+        })
+        sheet.open()
+        return sheet
+    }
+    Component { id: pickerComponent; SearchSourcePickerSheet {} }
+    Timer { id: pickerReRun; interval: 150; onTriggered: if (screen.visible) screen.model.reRun() }
     Component.onCompleted: {
         const q = args && args.initialQuery ? String(args.initialQuery).trim() : ""
         if (q.length > 0) {
