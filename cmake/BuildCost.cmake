@@ -77,8 +77,10 @@ function(velmora_use_pch target kind)
   endif()
 endfunction()
 
-# velmora_unity(<target> [BATCH <n>]): <target>'s sources compile in unity batches of n (default 8). A batch
-# never leaves its target, so touching one area's header rebuilds only batches of the targets that use it.
+# velmora_unity(<target> [BATCH <n>]): <target>'s written .cpp sources compile in batches of n (default 8), in
+# the order the target lists them. A batch never leaves its target, so touching one area's header rebuilds only
+# batches of the targets that use it. The batches are velmora_batch_sources()'s, not CMake's own unity build,
+# whose batch files include by absolute path and so miss the compiler cache in every other clone.
 function(velmora_unity target)
   cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
   if(NOT VELMORA_UNITY)
@@ -87,7 +89,34 @@ function(velmora_unity target)
   if(NOT U_BATCH)
     set(U_BATCH 8)
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+  get_target_property(sources ${target} SOURCES)
+  velmora_batchable(batched ${sources})
+  list(LENGTH batched count)
+  if(count GREATER 1)
+    velmora_batch_sources(${target} unity ${U_BATCH} ${batched})
+  endif()
+endfunction()
+
+# velmora_batchable(<out> <sources>...): the absolute paths of those <sources> that can join a batch: written
+# (not generated) .cpp files without a moc of their own (Q_OBJECT or Q_GADGET in the file, or an included
+# .moc), whose generated code is compiled for that one file.
+function(velmora_batchable out)
+  set(batched "")
+  foreach(source ${ARGN})
+    get_filename_component(source ${source} ABSOLUTE)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(generated ${source} GENERATED)
+    if(generated)
+      continue()
+    endif()
+    file(STRINGS ${source} moc_lines REGEX "Q_OBJECT|Q_GADGET|\\.moc\"")
+    if(NOT moc_lines)
+      list(APPEND batched ${source})
+    endif()
+  endforeach()
+  set(${out} ${batched} PARENT_SCOPE)
 endfunction()
 
 # velmora_lean_debug(<target>...): line tables only (-g1): enough for stack traces, failure lines and the
@@ -196,17 +225,7 @@ function(velmora_test_unity target)
   if(NOT VELMORA_UNITY)
     return()
   endif()
-  set(batched "")
-  foreach(source ${ARGN})
-    get_filename_component(source ${source} ABSOLUTE)
-    if(NOT source MATCHES "\\.cpp$")
-      continue()
-    endif()
-    file(STRINGS ${source} moc_lines REGEX "Q_OBJECT|Q_GADGET|\\.moc\"")
-    if(NOT moc_lines)
-      list(APPEND batched ${source})
-    endif()
-  endforeach()
+  velmora_batchable(batched ${ARGN})
   list(LENGTH batched count)
   if(count GREATER 1)
     velmora_batch_sources(${target} unity ${VELMORA_TEST_UNITY_BATCH} ${batched})
