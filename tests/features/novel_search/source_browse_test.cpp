@@ -1,3 +1,4 @@
+#include "core/state/app_scope.h"
 #include "features/discover/data/discover_repository.h"
 #include "features/discover/data/source_browse.h"
 #include "support/run_task.h"
