@@ -18,6 +18,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/sql_connection.h"
 #include "core/storage/app_paths.h"
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include "features/settings/seams/settings_neighbours.h"
@@ -447,7 +448,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         ASSERT_TRUE(tile) << i;
         QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
         ASSERT_TRUE(subtitle) << i;
-        EXPECT_EQ(subtitle->property("text").toString(), QLatin1String(subtitles[i])) << i;
+        EXPECT_EQ(subtitle->property("text").toString().toStdString(), std::string(subtitles[i])) << i;
     }
     // The ambience files are measured on a worker each time the page opens.
     ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
@@ -459,10 +460,24 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
 
     // The novel's translations, largest first, by language name and flag; an unknown code gets the globe.
     click(window, findShown(content, QStringLiteral("storageTile0")));
+    // The sheet is a popup: its items live under the window's overlay, not under the content item.
+    // Its delegates are created without an object parent, so they are found through the visual tree.
+    const auto languageTitles = [&] {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QStringLiteral("aiLanguageTitle"))
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window.contentItem()->parentItem() ? window.contentItem()->parentItem() : window.contentItem());
+        return found;
+    };
+    QTest::qWaitFor([&] { return !languageTitles().isEmpty(); }, 3000);
     QTest::qWait(400);
     window.grabWindow().save(QStringLiteral("%1/storage-ai-sheet-1400-dark.png").arg(out));
     QStringList languages;
-    for (QObject *title : window.contentItem()->findChildren<QObject *>(QStringLiteral("aiLanguageTitle")))
+    for (QQuickItem *title : languageTitles())
         languages << title->property("text").toString();
     EXPECT_EQ(languages, (QStringList{QStringLiteral("🇩🇪  German"), QStringLiteral("🌐  XX · On-device")}));
 
