@@ -1,9 +1,6 @@
 #include "features/add_novel/domain/source_picker.h"
 
-#include "core/network/service_endpoints.h"
-
 #include <QHash>
-#include <QUrl>
 #include <algorithm>
 
 namespace SourcePicker {
@@ -11,10 +8,8 @@ namespace SourcePicker {
 PickerSource reviewEntry()
 {
     PickerSource source;
-    // The catalogue site's origin is a setting shared with the free catalogues.
-    const QString origin = ServiceEndpoints::gutenbergOrigin();
-    source.host = QUrl(origin).host();
-    source.baseUrl = origin + QLatin1Char('/');
+    source.host = QStringLiteral("www.gutenberg.org");
+    source.baseUrl = QStringLiteral("https://www.gutenberg.org/");
     source.language = QStringLiteral("en");
     source.status = QStringLiteral("ok");
     source.displayName = QStringLiteral("Project Gutenberg");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/novel_search/data/client_search_run.h"
-#include "features/novel_search/data/webview_search_fetcher.h"
 #include "features/novel_search/presentation/search_notifier.h"
 
 #include <QObject>
@@ -12,8 +11,7 @@ class DiscoverSources;
 
 // The client search engine, built once per process: the plan notifier, the page fetcher, the parse client,
 // the blocklist and latency store (loaded at creation, saved when the process ends), the two caches and the
-// run's orchestrator with the service's stream for server hosts; page fetches inside the hidden browser only
-// while that kind of search is switched on.
+// run's orchestrator with the service's stream for server hosts.
 class NovelSearchEngine : public QObject
 {
     Q_OBJECT
@@ -34,7 +32,6 @@ private:
     DiscoverSources &m_sources;
     ClientSearchApi m_api;
     ClientSearchFetcher m_fetcher;
-    WebviewSearchFetcher m_webview;
     std::unique_ptr<SourceModesNotifier> m_modes;
     SourceLatencyStore m_latency;
     ClientFetchBlocklist m_blocklist;
