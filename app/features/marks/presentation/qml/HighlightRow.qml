@@ -29,8 +29,11 @@ ItemDelegate {
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
-                font: AppTheme.font(AppTheme.serifFamily, 15)
-                font.italic: missing
+                font: {
+                    const face = AppTheme.font(AppTheme.serifFamily, 15)
+                    face.italic = missing
+                    return face
+                }
                 color: missing ? AppColors.textMuted : AppColors.text
             }
             Text {

@@ -9,11 +9,21 @@ QtObject {
     // The arguments of the sheet being created; each sheet copies them once when it is made.
     property var pending: ({})
 
-    readonly property Component bookmarkSheet: Component { BookmarkSheet {} }
-    readonly property Component noteSheet: Component { ChapterNoteSheet {} }
+    // The sheets are made from their files on first use: naming their types here would make this singleton and
+    // the sheets (which read `pending`) need each other before either could load.
+    property Component bookmarkSheet: null
+    property Component noteSheet: null
+    function sheetComponent(name) {
+        const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
+        if (component.status === Component.Error)
+            console.warn(component.errorString())
+        return component
+    }
 
     function showBookmarkSheet(context, args) {
         pending = args
+        if (!bookmarkSheet)
+            bookmarkSheet = sheetComponent("BookmarkSheet")
         return Sheets.showAdaptiveSheet(context, bookmarkSheet, { isScrollControlled: true })
     }
 
@@ -38,6 +48,8 @@ QtObject {
     function showChapterNoteSheet(context, chapterIdx, chapterTitle, novelKey, onGoToChapter) {
         pending = { chapterIdx: chapterIdx, chapterTitle: chapterTitle || "", novelKey: novelKey,
                     onGoToChapter: onGoToChapter || null }
+        if (!noteSheet)
+            noteSheet = sheetComponent("ChapterNoteSheet")
         return Sheets.showAdaptiveSheet(context, noteSheet, { isScrollControlled: true, isDismissible: false })
     }
 }
