@@ -27,6 +27,17 @@
 
 namespace {
 
+// The models use the database a view hands them (tests, the screenshot program) or else the application's.
+AppDatabase &databaseOr(AppDatabase *chosen)
+{
+    return chosen ? *chosen : DatabaseService::instance().db();
+}
+
+bool databaseUsable(AppDatabase *chosen)
+{
+    return chosen || DatabaseService::instance().isOpen();
+}
+
 QVariant optional(const std::optional<QString> &v)
 {
     return v ? QVariant(*v) : QVariant();
@@ -177,12 +188,12 @@ void MarksScreenModel::setDatabase(AppDatabase *db)
 
 AppDatabase &MarksScreenModel::db()
 {
-    return m_db ? *m_db : DatabaseService::instance().db();
+    return databaseOr(m_db);
 }
 
 void MarksScreenModel::start()
 {
-    if (m_lists->highlights || (!m_db && !DatabaseService::instance().isOpen()))
+    if (m_lists->highlights || !databaseUsable(m_db))
         return;
     AppDatabase &d = db();
     m_lists->highlights = d.watch<QList<MarkEntry<MarkHighlightItem>>>(markTablesOf(MarksKind::highlights),
@@ -318,7 +329,7 @@ void NotebookModel::setDatabase(AppDatabase *db)
 
 AppDatabase &NotebookModel::db()
 {
-    return m_db ? *m_db : DatabaseService::instance().db();
+    return databaseOr(m_db);
 }
 
 void NotebookModel::setNovelKey(const QString &key)
@@ -334,7 +345,7 @@ void NotebookModel::setNovelKey(const QString &key)
 
 void NotebookModel::start()
 {
-    if (m_key.isEmpty() || (!m_db && !DatabaseService::instance().isOpen()))
+    if (m_key.isEmpty() || !databaseUsable(m_db))
         return;
     AppDatabase &d = db();
     const QString key = m_key;
@@ -478,7 +489,7 @@ void BookmarkSheetModel::setDatabase(AppDatabase *db)
 
 AppDatabase &BookmarkSheetModel::db()
 {
-    return m_db ? *m_db : DatabaseService::instance().db();
+    return databaseOr(m_db);
 }
 
 void BookmarkSheetModel::setNovelKey(const QString &key)
@@ -492,7 +503,7 @@ void BookmarkSheetModel::setNovelKey(const QString &key)
 
 void BookmarkSheetModel::start()
 {
-    if (m_key.isEmpty() || (!m_db && !DatabaseService::instance().isOpen()))
+    if (m_key.isEmpty() || !databaseUsable(m_db))
         return;
     AppDatabase &d = db();
     const QString key = m_key;
@@ -602,7 +613,7 @@ ChapterNoteEditorModel::ChapterNoteEditorModel(QObject *parent) : QObject(parent
 
 AppDatabase &ChapterNoteEditorModel::db()
 {
-    return m_db ? *m_db : DatabaseService::instance().db();
+    return databaseOr(m_db);
 }
 
 void ChapterNoteEditorModel::setInitialBody(const QString &body)
