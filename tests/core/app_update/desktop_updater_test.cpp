@@ -212,6 +212,12 @@ TEST_F(UpdaterTest, ThePrivilegedStepNeverHoldsUpTheEventLoopAndCancelEndsIt)
     runTask(cancelled->check());
     auto installing = cancelled->install();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled->cancellable() && cancelled->state().phase == DesktopUpdatePhase::installing; }, 10000));
+    // A check asked while busy answers with the release it knows and keeps it for the offer after a cancel.
+    const auto known = runTask(cancelled->check());
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->version, "1.4.0");
+    ASSERT_TRUE(cancelled->state().manifest);
+    EXPECT_EQ(cancelled->state().manifest->version, "1.4.0");
     cancelled->cancel();
     runTask(std::move(installing));
     EXPECT_EQ(cancelled->state().phase, DesktopUpdatePhase::available);

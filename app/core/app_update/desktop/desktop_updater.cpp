@@ -177,8 +177,9 @@ void DesktopUpdater::fail(DesktopUpdateError error)
 QCoro::Task<std::optional<DesktopUpdateManifest>> DesktopUpdater::check()
 {
     const auto package = DesktopInstall::packageOf(m_kind);
+    // A copy: the task's promise moves from an lvalue it is handed, which would empty the state's manifest.
     if (!package || busy(m_state.phase))
-        co_return m_state.manifest;
+        co_return std::optional<DesktopUpdateManifest>(m_state.manifest);
     setState({DesktopUpdatePhase::checking, std::nullopt, 0, 0, std::nullopt});
     try {
         if (m_manifestUrl.scheme() != QLatin1String("https"))
