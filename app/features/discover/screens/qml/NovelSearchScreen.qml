@@ -29,18 +29,33 @@ Rectangle {
         field.focus = false
         model.search(text)
     }
-    // Opens the picker (or the sheet) and, once it closed and 150 ms later, runs the finished search again
-    // with the changed sources, as long as the strip is still shown.
+    // The strip's "Add source" opens the source picker (or the one a caller set); once it closed and 150 ms
+    // later, a finished search runs again with the changed sources, as long as the strip is still shown. The
+    // picker's own "add a site" row opens the add-source sheet, which counts as the picker until it closes.
     property bool waitingForSheet: false
     function addSearchSource() {
         if (screen.sourcePicker) {
             const popup = Sheets.showAdaptiveSheet(screen, screen.sourcePicker, { isScrollControlled: true })
             popup.finished.connect(() => screen.sourcesClosed())
         } else {
-            screen.waitingForSheet = true
-            AddSourceSheets.open("", "", true)
+            screen.openSourcePicker()
         }
     }
+    function openSourcePicker() {
+        const sheet = pickerComponent.createObject(screen)
+        sheet.addCustomSourceRequested.connect(() => {
+            screen.waitingForSheet = true
+            AddSourceSheets.open("", "", true)
+        })
+        sheet.finished.connect(() => {
+            if (!screen.waitingForSheet)
+                screen.sourcesClosed()
+            sheet.destroy()
+        })
+        sheet.open()
+        return sheet
+    }
+    Component { id: pickerComponent; SearchSourcePickerSheet {} }
     function sourcesClosed() {
         if (strip.visible)
             reRunTimer.restart()
