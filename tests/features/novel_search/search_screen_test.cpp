@@ -247,7 +247,11 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         QMetaObject::invokeMethod(screen.get(), "submit");
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.hits().size() == 3; }, 3000));
         EXPECT_EQ(m_repo.searchCalls.size(), sent + 1);
-        EXPECT_EQ(model.hits().first().toMap().value("title").toString(), "The Wandering Inn");
+        // Ranked: the title that opens with the query, then the one that ends with it, then a partial match.
+        QStringList order;
+        for (const QVariant &row : model.hits())
+            order << row.toMap().value("title").toString();
+        EXPECT_EQ(order, (QStringList{"Wandering Inn Fan Guide", "The Wandering Inn", "Inn Without Address"}));
         QTest::qWait(100);
         shoot("browse-search", width);
         QMetaObject::invokeMethod(screen.get(), "closeSearch");

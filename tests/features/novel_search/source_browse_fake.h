@@ -6,7 +6,9 @@
 #include <QMap>
 #include <stdexcept>
 
-// A source's pages and hits, each answered after a short pause so that calls can overlap.
+// A source's pages and hits, each answered after a short pause so that calls can overlap. Members are
+// returned as copies: `co_return member;` binds QCoro's forwarding `return_value`, which moves the member out
+// and leaves the next call an empty answer.
 class ScriptedDiscoverRepository : public DiscoverRepository
 {
 public:
@@ -18,7 +20,7 @@ public:
     QStringList searchCalls;
     QList<SourceModel> sources;
 
-    QCoro::Task<QList<SourceModel>> getSources(bool) override { co_return sources; }
+    QCoro::Task<QList<SourceModel>> getSources(bool) override { co_return QList<SourceModel>(sources); }
 
     QCoro::Task<BrowsePage> browse(QString, int page) override
     {
@@ -38,6 +40,6 @@ public:
         co_await pause;
         if (failSearch)
             throw std::runtime_error("search unavailable");
-        co_return hits;
+        co_return QList<NovelSearchResult>(hits);
     }
 };
