@@ -230,7 +230,17 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         EXPECT_EQ(screen->findChild<QObject *>("browseSearchField")->property("placeholderText").toString(), "Search …");
         m_hosts = QStringList{"royalroad.example"};
         emit model.titleChanged();
-        EXPECT_EQ(screen->findChild<QObject *>("browseGrid")->property("columns").toInt(), columns[width]);
+        auto *grid = screen->findChild<QObject *>("browseGrid");
+        EXPECT_EQ(grid->property("columns").toInt(), columns[width]);
+        // The view lays out as many cells in the first row as the rule gives columns.
+        const auto cellAt = [grid](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item;
+        };
+        ASSERT_TRUE(cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]));
+        EXPECT_EQ(cellAt(columns[width] - 1)->y(), cellAt(0)->y());
+        EXPECT_GT(cellAt(columns[width])->y(), cellAt(0)->y());
         QTest::qWait(300);
         shoot("browse-grid", width);
 

@@ -150,7 +150,9 @@ Rectangle {
                 visible: !screen.model.searchMode && (screen.model.novels.length > 0 || (!screen.model.loading && screen.model.error === ""))
                 readonly property var cell: ComponentRules.coverGridCell(width, 8, 8, 0, 0, false, 9, 1)
                 readonly property int columns: cell.columns
-                cellWidth: cell.cellWidth + (columns > 1 ? 8 * (columns - 1) / columns : 0)
+                // Each cell carries its share of the gaps, width / columns; a hair less, since the view counts
+                // its columns as width / cellWidth rounded down, and 776 / (776 / 5) comes out just under 5.
+                cellWidth: width / columns - 0.001
                 cellHeight: cell.cellHeight + 8
                 // The novels, then one progress cell while more pages may come.
                 model: screen.model.novels.length + (screen.model.hasMore ? 1 : 0)
@@ -236,6 +238,8 @@ Rectangle {
                     required property var modelData
                     width: ListView.view.width
                     height: 64
+                    leftPadding: 16
+                    rightPadding: 16
                     background: Rectangle { color: parent.down ? AppColors.surfaceRaised : "transparent" }
                     onClicked: {
                         const location = NovelSearchModel.browserLocation(modelData.url)

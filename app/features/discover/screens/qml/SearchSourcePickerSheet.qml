@@ -52,17 +52,26 @@ AdaptiveSheet {
                     objectName: "pickerDone"
                     flat: true
                     text: body.tr("commonDone")
+                    contentItem: Label {
+                        text: parent.text
+                        color: AppColors.accentText
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     onClicked: sheet.close()
                 }
             }
-            TextField {
+            SourceSearchField {
                 objectName: "pickerFilter"
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                placeholderText: body.tr("discoverSearchSourcesHint")
+                fillColor: AppColors.surfaceRaised
                 text: sheet.model.filter
-                onTextChanged: sheet.model.filter = text
+                onEdited: (value) => sheet.model.filter = value
             }
 
             BusyIndicator {
@@ -104,12 +113,14 @@ AdaptiveSheet {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            RowLayout {
-                                spacing: 8
+                            // The name takes what it needs, the badge follows it; only a name too long for
+                            // the row is cut.
+                            Item {
                                 Layout.fillWidth: true
+                                implicitHeight: nameLabel.implicitHeight
                                 Label {
-                                    Layout.maximumWidth: implicitWidth
-                                    Layout.fillWidth: true
+                                    id: nameLabel
+                                    width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
                                     text: modelData.name
                                     elide: Text.ElideRight
                                     color: AppColors.text
@@ -118,7 +129,10 @@ AdaptiveSheet {
                                     font.weight: Font.DemiBold
                                 }
                                 Label {
+                                    id: badge
                                     readonly property color tint: modelData.unsupported || !modelData.top ? AppColors.textMuted : AppColors.accent
+                                    x: nameLabel.width + 8
+                                    anchors.verticalCenter: nameLabel.verticalCenter
                                     visible: modelData.unsupported || modelData.top || modelData.custom
                                     text: modelData.unsupported ? body.tr("discoverBadgeNoSearch")
                                           : modelData.top ? body.tr("discoverBadgeTop") : body.tr("discoverBadgeCustom")
@@ -126,9 +140,8 @@ AdaptiveSheet {
                                     font.pixelSize: 10
                                     font.weight: Font.Bold
                                     leftPadding: 6; rightPadding: 6; topPadding: 2; bottomPadding: 2
-                                    background: Rectangle { radius: 4; color: Qt.rgba(parent.tint.r, parent.tint.g, parent.tint.b, 0.14) }
+                                    background: Rectangle { radius: 4; color: Qt.rgba(badge.tint.r, badge.tint.g, badge.tint.b, 0.14) }
                                 }
-                                Item { Layout.fillWidth: true }
                             }
                             Label {
                                 text: modelData.host
