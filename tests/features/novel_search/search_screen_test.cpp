@@ -2,6 +2,7 @@
 #include "core/platform/signal_wait.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "features/add_novel/presentation/add_novel_qml.h"
 #include "features/discover/data/discover_sources.h"
 #include "features/discover/screens/browse_model.h"
 #include "features/discover/screens/novel_search_model.h"
@@ -82,6 +83,7 @@ protected:
         registerThemeQml();
         registerComponentsQml();
         registerL10nQml();
+        registerAddNovelQml();
         qml_register_types_Velmora_Discover();
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
@@ -282,6 +284,24 @@ TEST_F(BrowseScreenTest, AFailedFirstPageShowsTheErrorInPlaceOfTheGrid)
     EXPECT_TRUE(error->property("visible").toBool());
     EXPECT_EQ(error->property("text").toString(), "Error: page 1 unavailable");
     EXPECT_FALSE(screen->findChild<QObject *>("browseGrid")->property("visible").toBool());
+}
+
+TEST_F(BrowseScreenTest, TappingANovelOpensTheAddNovelSheet)
+{
+    m_repo.pages = {{1, {false, browseNovels(0, 3)}}};
+    BrowseModel model(BrowseModel::Deps{&m_repo, [] { return std::optional<QStringList>(); }});
+    auto screen = showBrowse(&model, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 3; }, 3000));
+    auto *grid = screen->findChild<QObject *>("browseGrid");
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, first->mapToScene(QPointF(first->width() / 2, 40)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("addSheet").value<QObject *>() != nullptr; }, 2000));
+    auto *sheet = screen->property("addSheet").value<QObject *>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    QMetaObject::invokeMethod(sheet, "close");
+    screen.reset();
 }
 
 TEST_F(SearchScreenTest, PickerListsStarsAndReRunsTheSearchAfterClosing)

@@ -282,6 +282,10 @@ Rectangle {
     function openNovel(novelKey) {
         if (!addSheet) {
             const component = Qt.createComponent("qrc:/qt/qml/Velmora/AddNovel/AddNovelSheet.qml")
+            if (component.status !== Component.Ready) {
+                console.warn("add-novel sheet not available:", component.errorString())
+                return
+            }
             addSheet = component.createObject(screen)
         }
         addSheet.open()
