@@ -240,11 +240,26 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
             QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
             return item;
         };
-        ASSERT_TRUE(cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]); }, 2000));
         EXPECT_EQ(cellAt(columns[width] - 1)->y(), cellAt(0)->y());
         EXPECT_GT(cellAt(columns[width])->y(), cellAt(0)->y());
         QTest::qWait(300);
         shoot("browse-grid", width);
+
+        // Page 2 only once the grid is scrolled near its end; after the last page the progress cell goes.
+        const QList<int> pagesBefore = m_repo.browseCalls;
+        EXPECT_EQ(pagesBefore.last(), 1) << "no page asked without a scroll";
+        EXPECT_EQ(grid->property("count").toInt(), 25) << "24 novels and the progress cell";
+        // As a reader dragging the grid to its end (the view learns its full height as rows are made).
+        const auto toEnd = [grid] {
+            grid->setProperty("contentY", grid->property("contentHeight").toDouble() - grid->property("height").toDouble());
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { toEnd(); return model.novels().size() == 30; }, 3000));
+        QTest::qWait(50);
+        EXPECT_GT(grid->property("contentY").toDouble(), 0) << "the grid keeps its place when a page arrives";
+        EXPECT_EQ(m_repo.browseCalls.mid(pagesBefore.size()), QList<int>{2});
+        EXPECT_FALSE(model.hasMore());
+        EXPECT_EQ(grid->property("count").toInt(), 30);
 
         // One letter shows the results view with "No results" before anything is sent; blanks send nothing.
         typeInto(screen.get(), "w");
@@ -294,8 +309,11 @@ TEST_F(BrowseScreenTest, TappingANovelOpensTheAddNovelSheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 3; }, 3000));
     auto *grid = screen->findChild<QObject *>("browseGrid");
     QQuickItem *first = nullptr;
-    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
-    ASSERT_TRUE(first);
+    // The view lays the arrived rows out on its next polish.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+        return first && first->property("novelKey").toString() == "n0";
+    }, 2000));
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, first->mapToScene(QPointF(first->width() / 2, 40)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("addSheet").value<QObject *>() != nullptr; }, 2000));
     auto *sheet = screen->property("addSheet").value<QObject *>();

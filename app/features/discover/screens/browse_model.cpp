@@ -12,6 +12,72 @@ constexpr double kLoadAheadPx = 200;
 
 } // namespace
 
+int BrowseCells::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_novels.size()) + (m_progress ? 1 : 0);
+}
+
+QVariant BrowseCells::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const bool progress = index.row() >= m_novels.size();
+    if (role == IsProgressRole)
+        return progress;
+    if (progress)
+        return QString();
+    const NovelPreview &novel = m_novels.at(index.row());
+    switch (role) {
+    case NovelKeyRole:
+        return novel.novelKey();
+    case TitleRole:
+        return novel.title();
+    case CoverUrlRole:
+        return novel.coverUrl();
+    case CdnCoverUrlRole:
+        return novel.cdnCoverUrl().value_or(QString());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BrowseCells::roleNames() const
+{
+    return {{NovelKeyRole, "novelKey"},
+            {TitleRole, "title"},
+            {CoverUrlRole, "coverUrl"},
+            {CdnCoverUrlRole, "cdnCoverUrl"},
+            {IsProgressRole, "isProgress"}};
+}
+
+void BrowseCells::show(const QList<NovelPreview> &novels, bool hasMore, bool fresh)
+{
+    if (fresh || novels.size() < m_novels.size()) {
+        beginResetModel();
+        m_novels = novels;
+        m_progress = hasMore;
+        endResetModel();
+        return;
+    }
+    if (novels.size() > m_novels.size()) {
+        beginInsertRows({}, int(m_novels.size()), int(novels.size()) - 1);
+        m_novels = novels;
+        endInsertRows();
+    }
+    if (hasMore != m_progress) {
+        const int row = int(m_novels.size());
+        if (hasMore) {
+            beginInsertRows({}, row, row);
+            m_progress = true;
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, row, row);
+            m_progress = false;
+            endRemoveRows();
+        }
+    }
+}
+
 std::function<BrowseModel::Deps()> &BrowseModel::defaultDeps()
 {
     static std::function<Deps()> made;
@@ -41,7 +107,7 @@ BrowseModel::BrowseModel(QObject *parent) : BrowseModel(defaultDeps() ? defaultD
         connect(&DiscoverSources::instance(), &DiscoverSources::changed, this, &BrowseModel::titleChanged);
 }
 
-BrowseModel::BrowseModel(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
+BrowseModel::BrowseModel(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)), m_cells(this)
 {
 }
 
@@ -50,12 +116,23 @@ void BrowseModel::setSourceId(const QString &id)
     if (id == m_sourceId && m_browse)
         return;
     m_sourceId = id;
+    if (m_browse)
+        disconnect(m_browse.get(), nullptr, this, nullptr);
     m_browse = BrowseNotifier::forSource(*m_deps.repository, id);
-    connect(m_browse.get(), &BrowseNotifier::changed, this, &BrowseModel::browseChanged);
+    connect(m_browse.get(), &BrowseNotifier::changed, this, [this] {
+        showCells(false);
+        emit browseChanged();
+    });
+    showCells(true);
     dropSearch();
     emit sourceChanged();
     emit titleChanged();
     emit browseChanged();
+}
+
+void BrowseModel::showCells(bool fresh)
+{
+    m_cells.show(m_browse->state().novels, m_browse->state().hasMore, fresh);
 }
 
 QString BrowseModel::title() const

@@ -2,6 +2,7 @@
 
 #include "features/discover/data/source_browse.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -9,6 +10,25 @@
 #include <memory>
 
 class DiscoverRepository;
+
+// The grid's cells: one per novel, then one progress cell while more pages may come. A page that arrives is
+// inserted after the rows already shown, so the grid keeps its place; only a new source resets it.
+class BrowseCells : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { NovelKeyRole = Qt::UserRole + 1, TitleRole, CoverUrlRole, CdnCoverUrlRole, IsProgressRole };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // `fresh`: another source's pages (or none yet), shown from the top.
+    void show(const QList<NovelPreview> &novels, bool hasMore, bool fresh);
+
+private:
+    QList<NovelPreview> m_novels;
+    bool m_progress = false;
+};
 
 // The browse screen of one source: its paged catalogue, a search of that source alone, the title and the
 // grid's geometry.
@@ -20,6 +40,8 @@ class BrowseModel : public QObject
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     // Grid: the novels ({novelKey, title, coverUrl, cdnCoverUrl}), whether a page is loading, more pages, the last failure.
     Q_PROPERTY(QVariantList novels READ novels NOTIFY browseChanged)
+    Q_PROPERTY(int novelCount READ novelCount NOTIFY browseChanged)
+    Q_PROPERTY(QAbstractItemModel *cells READ cells CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY browseChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY browseChanged)
     Q_PROPERTY(QString error READ error NOTIFY browseChanged)
@@ -43,6 +65,8 @@ public:
     void setSourceId(const QString &id);
     QString title() const;
     QVariantList novels() const;
+    int novelCount() const { return m_browse ? int(m_browse->state().novels.size()) : 0; }
+    QAbstractItemModel *cells() { return &m_cells; }
     bool loading() const { return m_browse && m_browse->state().loading; }
     bool hasMore() const { return !m_browse || m_browse->state().hasMore; }
     QString error() const { return m_browse ? m_browse->state().error.value_or(QString()) : QString(); }
@@ -71,7 +95,9 @@ signals:
 private:
     SourceSearchNotifier &searchEntry();
     void dropSearch();
+    void showCells(bool fresh);
     Deps m_deps;
+    BrowseCells m_cells;
     QString m_sourceId;
     std::shared_ptr<BrowseNotifier> m_browse;
     std::shared_ptr<SourceSearchNotifier> m_search;

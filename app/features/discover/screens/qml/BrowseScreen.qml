@@ -127,7 +127,7 @@ Rectangle {
             BusyIndicator {
                 objectName: "browseFirstLoad"
                 anchors.centerIn: parent
-                visible: !screen.model.searchMode && screen.model.novels.length === 0 && screen.model.loading
+                visible: !screen.model.searchMode && screen.model.novelCount === 0 && screen.model.loading
                 running: visible
             }
             Label {
@@ -137,7 +137,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: AppColors.textSecondary
-                visible: !screen.model.searchMode && screen.model.novels.length === 0 && !screen.model.loading
+                visible: !screen.model.searchMode && screen.model.novelCount === 0 && !screen.model.loading
                          && screen.model.error !== ""
                 text: screen.tr("commonErrorWithDetail", screen.model.error)
             }
@@ -147,7 +147,7 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: 12
                 clip: true
-                visible: !screen.model.searchMode && (screen.model.novels.length > 0 || (!screen.model.loading && screen.model.error === ""))
+                visible: !screen.model.searchMode && (screen.model.novelCount > 0 || (!screen.model.loading && screen.model.error === ""))
                 readonly property var cell: ComponentRules.coverGridCell(width, 8, 8, 0, 0, false, 9, 1)
                 readonly property int columns: cell.columns
                 // Each cell carries its share of the gaps, width / columns; a hair less, since the view counts
@@ -155,14 +155,17 @@ Rectangle {
                 cellWidth: width / columns - 0.001
                 cellHeight: cell.cellHeight + 8
                 // The novels, then one progress cell while more pages may come.
-                model: screen.model.novels.length + (screen.model.hasMore ? 1 : 0)
+                model: screen.model.cells
                 ScrollBar.vertical: ScrollBar {}
                 onContentYChanged: screen.model.scrolled(contentY - originY, Math.max(0, contentHeight - height))
                 delegate: Item {
                     id: cellItem
                     required property int index
-                    readonly property bool isProgress: index >= screen.model.novels.length
-                    readonly property var novel: isProgress ? null : screen.model.novels[index]
+                    required property bool isProgress
+                    required property string novelKey
+                    required property string title
+                    required property string coverUrl
+                    required property string cdnCoverUrl
                     width: grid.cell.cellWidth
                     height: grid.cell.cellHeight
                     BusyIndicator {
@@ -183,8 +186,8 @@ Rectangle {
                             color: AppColors.surfaceRaised
                             NovelCoverImage {
                                 anchors.fill: parent
-                                coverUrl: cellItem.novel ? cellItem.novel.coverUrl : ""
-                                cdnCoverUrl: cellItem.novel ? cellItem.novel.cdnCoverUrl : ""
+                                coverUrl: cellItem.coverUrl
+                                cdnCoverUrl: cellItem.cdnCoverUrl
                                 title: ""
                                 iconSize: 30
                             }
@@ -192,7 +195,7 @@ Rectangle {
                         Label {
                             width: parent.width
                             height: ComponentRules.gridTitleBlockHeight(1)
-                            text: cellItem.novel ? cellItem.novel.title : ""
+                            text: cellItem.title
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
@@ -204,7 +207,7 @@ Rectangle {
                     }
                     TapHandler {
                         enabled: !cellItem.isProgress
-                        onTapped: screen.openNovel(cellItem.novel.novelKey)
+                        onTapped: screen.openNovel(cellItem.novelKey)
                     }
                 }
             }
