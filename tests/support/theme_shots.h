@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
 
 #include <QQuickWindow>
@@ -7,11 +8,15 @@
 #include <QTest>
 
 // Saves the window in the light and then the dark theme as "<folder>/<prefix>-<name>-<width>-<light|dark>.png".
+// A change of theme fades the palette, so each picture waits for the fade to end before the settle time; a
+// picture taken mid-fade shows both looks washed grey.
 inline void saveThemeShots(QQuickWindow &window, const QString &folder, const QString &prefix, const QString &name, int width,
                            int settleMs = 150)
 {
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);
+        const ActiveTheme &theme = ActiveTheme::instance();
+        QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000);
         QTest::qWait(settleMs);
         window.grabWindow().save(QStringLiteral("%1/%2-%3-%4-%5.png")
                                      .arg(folder, prefix, name)

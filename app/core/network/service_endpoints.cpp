@@ -4,6 +4,8 @@
 #include "core/network/http_types.h"
 #include "core/state/app_scope.h"
 
+#include <QUrl>
+
 const QString ServiceEndpoints::kDefaultSupabaseUrl = QStringLiteral("https://qnvelmoraprojectref12.supabase.co");
 // The hosted backend's public (anonymous) key; it only identifies the project.
 const QString ServiceEndpoints::kDefaultSupabaseAnonKey = QStringLiteral(
@@ -12,6 +14,7 @@ const QString ServiceEndpoints::kDefaultSupabaseAnonKey = QStringLiteral(
     "vqnCCXabqwITBffelWASY65ccSct1zo23D1gqqAOt6Q");
 const QString ServiceEndpoints::kDefaultChapterCdn = QStringLiteral("https://chapters.velmora-cdn.app");
 const QString ServiceEndpoints::kDefaultReviewManifest = QStringLiteral("https://manifest.velmora-cdn.app");
+const QString ServiceEndpoints::kDefaultGutenbergOrigin = QStringLiteral("https://www.gutenberg.org");
 
 namespace {
 
@@ -46,4 +49,12 @@ QString ServiceEndpoints::chapterCdnOrigin()
 QString ServiceEndpoints::reviewManifestOrigin()
 {
     return origin(kReviewManifestKey, kDefaultReviewManifest);
+}
+
+QString ServiceEndpoints::gutenbergOrigin()
+{
+    const QUrl url(AppScope::instance().prefs().getString(kGutenbergOriginKey).value_or(QString()).trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
+        return kDefaultGutenbergOrigin;
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }

@@ -12,15 +12,20 @@ public:
     static inline const QString kSupabaseAnonKeyKey = QStringLiteral("endpoint_supabase_anon_key");
     static inline const QString kChapterCdnKey = QStringLiteral("endpoint_chapter_cdn");
     static inline const QString kReviewManifestKey = QStringLiteral("endpoint_review_manifest");
+    static inline const QString kGutenbergOriginKey = QStringLiteral("endpoint_gutenberg_origin");
 
     static const QString kDefaultSupabaseUrl;
     static const QString kDefaultSupabaseAnonKey;
     static const QString kDefaultChapterCdn;
     static const QString kDefaultReviewManifest;
+    static const QString kDefaultGutenbergOrigin;
 
     // Origins without a trailing slash.
     static QString supabaseUrl();
     static QString supabaseAnonKey();
     static QString chapterCdnOrigin();
     static QString reviewManifestOrigin();
+    // The public-domain catalogue's site: an https origin only (scheme, host and port); its pages, feeds and
+    // book addresses are all built from it, so the library can match them as texts.
+    static QString gutenbergOrigin();
 };

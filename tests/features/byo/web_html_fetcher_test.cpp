@@ -331,3 +331,39 @@ TEST_F(WebHtmlFetcherTest, TheHiddenPagesTimersAreNotSlowed)
     EXPECT_TRUE(page.found);
     EXPECT_TRUE(page.html.contains("shown"));
 }
+
+// A raw request from inside a loaded page: method, body and the page's own headers go through, headers the
+// browser owns do not; the bytes come back unchanged with status, address and type; an answer from another site
+// is refused.
+TEST_F(WebHtmlFetcherTest, RawRequestsFromInsideAPage)
+{
+    QByteArray seenBody, seenProbe, seenAgent, seenCookie;
+    const QByteArray bytes("\x1f\x8b\0\xff<p>caf\xc3\xa9</p>", 14);
+    m_site.route("POST", "/search", [&](const FakeHttpRequest &r) {
+        seenBody = r.body;
+        seenProbe = r.header("x-probe");
+        seenAgent = r.header("user-agent");
+        seenCookie = r.header("cookie");
+        return FakeHttpReply::text(bytes, 200, "text/html; charset=utf-8");
+    });
+    m_site.route("GET", "/missing", [](const FakeHttpRequest &) { return FakeHttpReply::text("gone", 404, "text/html"); });
+    m_site.route("GET", "/away", [this](const FakeHttpRequest &) {
+        FakeHttpReply reply = FakeHttpReply::empty(302);
+        reply.headers << qMakePair(QByteArray("Location"), on("localhost", "/page").toUtf8());
+        return reply;
+    });
+
+    const WebViewRawResponse ok = runTask(m_fetcher.fetchRawFromPageContext(
+        QString("keyword=a%20b"), {{"X-Probe", "1"}, {"User-Agent", "Evil/1.0"}, {"Cookie", "planted=1"}}, "post", at("page"), at("search")));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, bytes);
+    EXPECT_EQ(ok.finalUrl, at("search"));
+    EXPECT_EQ(ok.contentType.value_or(""), "text/html; charset=utf-8");
+    EXPECT_EQ(seenBody, "keyword=a%20b");
+    EXPECT_EQ(seenProbe, "1");
+    EXPECT_NE(seenAgent, "Evil/1.0");
+    EXPECT_FALSE(seenCookie.contains("planted"));
+
+    EXPECT_EQ(runTask(m_fetcher.fetchRawFromPageContext(std::nullopt, {}, "GET", at("page"), at("missing"))).status, 404);
+    EXPECT_THROW(runTask(m_fetcher.fetchRawFromPageContext(std::nullopt, {}, "GET", at("page"), at("away"))), WebViewRawFetchException);
+}

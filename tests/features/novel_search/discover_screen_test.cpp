@@ -83,7 +83,7 @@ public:
     {
         if (fail)
             throw std::runtime_error("down");
-        co_return list;
+        co_return QList<SourceModel>(list); // a copy: returning the member itself would move it out
     }
 };
 
@@ -564,7 +564,7 @@ TEST_F(DiscoverScreenTest, SectionsSelectionAndTheAddSourceSheetAtThreeWidths)
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
-TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensTheSheetAndSearchesAgain)
+TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearchesAgain)
 {
     int runs = 0;
     SearchNotifierDeps deps;
@@ -589,8 +589,14 @@ TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensTheSheetAndSearchesAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().isComplete; }, 2000));
     EXPECT_EQ(runs, 1);
 
+    // "Add source" opens the source picker; its add-a-site row opens the add-source sheet, and the search runs
+    // again once that sheet has closed.
     QSignalSpy asked(&AddSourceSheets::instance(), &AddSourceSheets::openRequested);
     QMetaObject::invokeMethod(findNamed(screen.get(), "stripAddSource"), "clicked");
+    QObject *picker = screen->findChild<QObject *>("searchSourcePicker");
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(asked.isEmpty());
+    QMetaObject::invokeMethod(picker, "addCustomSourceRequested");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0][2].toBool()) << "the search's sources star what they add";
     AddSourceSheets::instance().sheetClosed();

@@ -2,6 +2,8 @@
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
 #include "core/network/json_read.h"
+#include "core/network/service_endpoints.h"
+#include "features/add_novel/domain/source_picker.h"
 #include "core/state/app_scope.h"
 #include "features/discover/data/custom_sources.h"
 #include "features/discover/data/discover_repository.h"
@@ -199,4 +201,26 @@ TEST_F(SourcesTest, StoreReviewAddsNothing)
     runTask(sources->custom().ensureForNovelUrl("https://a.example/n/1"));
     EXPECT_TRUE(sources->custom().sources().isEmpty());
     EXPECT_TRUE(CustomSources::read(m_scope.scope().prefs()).isEmpty());
+}
+
+TEST(GutenbergOrigin, SettingReducedToAnHttpsOriginAndUsedByTheReviewRecord)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    PreferenceStore &prefs = scope.scope().prefs();
+    const QList<std::pair<QString, QString>> cases{
+        {"", "https://www.gutenberg.org"},
+        {"https://mirror.example:8443/ebooks/?x=1", "https://mirror.example:8443"},
+        {"  https://Mirror.Example  ", "https://mirror.example"},
+        {"http://mirror.example", "https://www.gutenberg.org"},
+        {"file:///srv/books", "https://www.gutenberg.org"},
+        {"not an address", "https://www.gutenberg.org"},
+    };
+    for (const auto &[stored, origin] : cases) {
+        prefs.setString(ServiceEndpoints::kGutenbergOriginKey, stored);
+        EXPECT_EQ(ServiceEndpoints::gutenbergOrigin(), origin) << stored.toStdString();
+    }
+    prefs.setString(ServiceEndpoints::kGutenbergOriginKey, "https://mirror.example");
+    EXPECT_EQ(SourcePicker::reviewEntry().host, "mirror.example");
+    EXPECT_EQ(SourcePicker::reviewEntry().baseUrl, "https://mirror.example/");
 }

@@ -345,6 +345,68 @@ TEST(SearchService, PlansAndStreamOnTheWire)
     EXPECT_EQ(objects.last().value("event").toString(), "complete");
 }
 
+// One source's browse pages and search answers are read whole or refused whole.
+TEST(SearchService, BrowseAndOneSourceSearchAnswersAreReadStrictly)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    SearchServiceFake service;
+    QByteArray body;
+    QList<FakeHttpRequest> asked;
+    for (const char *tail : {"/browse", "/search"})
+        service.m_server.route("GET", QStringLiteral("/sources/a%20b.example") + tail, [&](const FakeHttpRequest &r) {
+            asked << r;
+            return FakeHttpReply::text(body, 200, "application/json");
+        });
+
+    struct Case {
+        const char *body;
+        int novels; // -1: the call fails
+        bool hasMore;
+    };
+    const Case pages[] = {
+        {R"({"novels": []})", 0, false},
+        {R"({"novels": [{"novel_key": "k1", "title": "One"}], "hasMore": true, "extra": 1})", 1, true},
+        {R"({"novels": [{"novel_key": "k1"}], "hasMore": null})", 1, false},
+        {R"({})", -1, false},
+        {R"({"novels": {}})", -1, false},
+        {R"({"novels": [{"novel_key": "k1"}, 7]})", -1, false},
+        {R"({"novels": [{"title": 3}]})", -1, false},
+        {R"([])", -1, false},
+    };
+    for (const Case &c : pages) {
+        body = c.body;
+        SCOPED_TRACE(c.body);
+        if (c.novels < 0) {
+            EXPECT_THROW(runTask(service.repository.browse("a b.example", 3)), std::exception);
+            continue;
+        }
+        const BrowsePage page = runTask(service.repository.browse("a b.example", 3));
+        EXPECT_EQ(page.novels.size(), c.novels);
+        EXPECT_EQ(page.hasMore, c.hasMore);
+    }
+    EXPECT_EQ(asked.first().query.queryItemValue("page"), "3");
+
+    const Case searches[] = {
+        {"null", 0, false},
+        {"", 0, false},
+        {R"([{"title": "A", "url": "https://a.example/1"}, {"title": "B"}])", 2, false},
+        {R"({"results": []})", -1, false},
+        {R"([{"title": "A"}, "B"])", -1, false},
+        {R"([{"title": ["A"]}])", -1, false},
+    };
+    for (const Case &c : searches) {
+        body = c.body;
+        SCOPED_TRACE(c.body);
+        if (c.novels < 0) {
+            EXPECT_THROW(runTask(service.repository.searchSource("a b.example", " q ")), std::exception);
+            continue;
+        }
+        EXPECT_EQ(runTask(service.repository.searchSource("a b.example", " q ")).size(), c.novels);
+    }
+    EXPECT_EQ(asked.last().query.queryItemValue("q", QUrl::FullyDecoded), " q ") << "sent as given";
+}
+
 TEST(NdjsonLines, SplitAsBytesArriveAndRefuseBadLines)
 {
     QList<QJsonObject> objects;

@@ -2,7 +2,11 @@
 #include "core/platform/signal_wait.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "features/add_novel/presentation/add_novel_qml.h"
+#include "features/discover/data/discover_sources.h"
+#include "features/discover/screens/browse_model.h"
 #include "features/discover/screens/novel_search_model.h"
+#include "features/discover/screens/search_source_picker_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/run_task.h"
@@ -15,8 +19,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "source_browse_fake.h"
 
 void qml_register_types_Velmora_Discover();
 
@@ -76,6 +83,7 @@ protected:
         registerThemeQml();
         registerComponentsQml();
         registerL10nQml();
+        registerAddNovelQml();
         qml_register_types_Velmora_Discover();
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
@@ -162,4 +170,213 @@ TEST(NovelSearchModelRules, BrowserLocationsAndChipStatuses)
     EXPECT_EQ(NovelSearchModel::browserLocation(""), "");
     EXPECT_EQ(NovelSearchModel::browserLocation("https://a.example/n?x=1&y=2"),
               "/discover/browser?url=https%3A%2F%2Fa.example%2Fn%3Fx%3D1%26y%3D2");
+}
+
+namespace {
+
+QList<NovelPreview> browseNovels(int from, int count)
+{
+    QList<NovelPreview> out;
+    const QStringList titles{"The Wandering Inn", "Mother of Learning", "A Practical Guide to Evil", "Worm",
+                             "Super Supportive", "Beware of Chicken", "Azarinth Healer", "He Who Fights with Monsters"};
+    for (int i = from; i < from + count; ++i)
+        out << NovelPreview::fromJson(QJsonObject{{"novel_key", QStringLiteral("n%1").arg(i)}, {"title", titles[i % titles.size()]}});
+    return out;
+}
+
+} // namespace
+
+class BrowseScreenTest : public SearchScreenTest
+{
+protected:
+    std::unique_ptr<QObject> showBrowse(BrowseModel *model, int width)
+    {
+        m_window.resize(width, 760);
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Velmora.Discover\nBrowseScreen { anchors.fill: parent }",
+                          QUrl(QStringLiteral("qrc:/test/Browse.qml")));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{"model", QVariant::fromValue<QObject *>(model)}, {"args", QVariantMap{{"sourceId", "royalroad.example"}}}}));
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (auto *item = qobject_cast<QQuickItem *>(object.get()))
+            item->setParentItem(m_window.contentItem());
+        m_window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        return object;
+    }
+    void typeInto(QObject *screen, const QString &text)
+    {
+        screen->findChild<QObject *>("browseSearchField")->setProperty("text", text);
+    }
+    ScriptedDiscoverRepository m_repo;
+    std::optional<QStringList> m_hosts;
+};
+
+TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
+{
+    m_repo.pages = {{1, {true, browseNovels(0, 24)}}, {2, {false, browseNovels(24, 6)}}};
+    m_repo.hits = {NovelSearchResult{"Wandering Inn Fan Guide", "https://royalroad.example/fiction/9"},
+                   NovelSearchResult{"The Wandering Inn", "https://royalroad.example/fiction/1"},
+                   NovelSearchResult{"Inn Without Address", ""}};
+    const QMap<int, int> columns{{420, 3}, {800, 5}, {1400, 8}};
+    for (int width : {420, 800, 1400}) {
+        m_hosts.reset();
+        BrowseModel model(BrowseModel::Deps{&m_repo, [this] { return m_hosts; }});
+        auto screen = showBrowse(&model, width);
+        auto *title = screen->findChild<QObject *>("browseTitle");
+        EXPECT_EQ(title->property("text").toString(), "royalroad.example") << "the id while the list has no value";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 24; }, 3000));
+        m_hosts = QStringList{"other.example"};
+        emit model.titleChanged();
+        EXPECT_EQ(title->property("text").toString(), "");
+        EXPECT_EQ(screen->findChild<QObject *>("browseSearchField")->property("placeholderText").toString(), "Search …");
+        m_hosts = QStringList{"royalroad.example"};
+        emit model.titleChanged();
+        auto *grid = screen->findChild<QObject *>("browseGrid");
+        EXPECT_EQ(grid->property("columns").toInt(), columns[width]);
+        // The view lays out as many cells in the first row as the rule gives columns.
+        const auto cellAt = [grid](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]); }, 2000));
+        EXPECT_EQ(cellAt(columns[width] - 1)->y(), cellAt(0)->y());
+        EXPECT_GT(cellAt(columns[width])->y(), cellAt(0)->y());
+        QTest::qWait(300);
+        shoot("browse-grid", width);
+
+        // Page 2 only once the grid is scrolled near its end; after the last page the progress cell goes.
+        const QList<int> pagesBefore = m_repo.browseCalls;
+        EXPECT_EQ(pagesBefore.last(), 1) << "no page asked without a scroll";
+        EXPECT_EQ(grid->property("count").toInt(), 25) << "24 novels and the progress cell";
+        // As a reader dragging the grid to its end (the view learns its full height as rows are made).
+        const auto toEnd = [grid] {
+            grid->setProperty("contentY", grid->property("contentHeight").toDouble() - grid->property("height").toDouble());
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { toEnd(); return model.novels().size() == 30; }, 3000));
+        QTest::qWait(50);
+        EXPECT_GT(grid->property("contentY").toDouble(), 0) << "the grid keeps its place when a page arrives";
+        EXPECT_EQ(m_repo.browseCalls.mid(pagesBefore.size()), QList<int>{2});
+        EXPECT_FALSE(model.hasMore());
+        EXPECT_EQ(grid->property("count").toInt(), 30);
+
+        // One letter shows the results view with "No results" before anything is sent; blanks send nothing.
+        typeInto(screen.get(), "w");
+        auto *message = screen->findChild<QObject *>("browseSearchMessage");
+        EXPECT_TRUE(message->property("visible").toBool());
+        EXPECT_EQ(message->property("text").toString(), "No results");
+        typeInto(screen.get(), "   ");
+        EXPECT_FALSE(model.submit("   "));
+        EXPECT_TRUE(model.searchMode());
+        const qsizetype sent = m_repo.searchCalls.size();
+        typeInto(screen.get(), "wandering inn");
+        QMetaObject::invokeMethod(screen.get(), "submit");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.hits().size() == 3; }, 3000));
+        EXPECT_EQ(m_repo.searchCalls.size(), sent + 1);
+        // Ranked: the title that opens with the query, then the one that ends with it, then a partial match.
+        QStringList order;
+        for (const QVariant &row : model.hits())
+            order << row.toMap().value("title").toString();
+        EXPECT_EQ(order, (QStringList{"Wandering Inn Fan Guide", "The Wandering Inn", "Inn Without Address"}));
+        QTest::qWait(100);
+        shoot("browse-search", width);
+        QMetaObject::invokeMethod(screen.get(), "closeSearch");
+        EXPECT_FALSE(model.searchMode());
+        EXPECT_TRUE(screen->findChild<QObject *>("browseGrid")->property("visible").toBool());
+        screen.reset();
+    }
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(BrowseScreenTest, AFailedFirstPageShowsTheErrorInPlaceOfTheGrid)
+{
+    m_repo.failPageOnce = 1;
+    BrowseModel model(BrowseModel::Deps{&m_repo, [] { return std::optional<QStringList>(); }});
+    auto screen = showBrowse(&model, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.error() != ""; }, 3000));
+    auto *error = screen->findChild<QObject *>("browseError");
+    EXPECT_TRUE(error->property("visible").toBool());
+    EXPECT_EQ(error->property("text").toString(), "Error: page 1 unavailable");
+    EXPECT_FALSE(screen->findChild<QObject *>("browseGrid")->property("visible").toBool());
+}
+
+TEST_F(BrowseScreenTest, TappingANovelOpensTheAddNovelSheet)
+{
+    m_repo.pages = {{1, {false, browseNovels(0, 3)}}};
+    BrowseModel model(BrowseModel::Deps{&m_repo, [] { return std::optional<QStringList>(); }});
+    auto screen = showBrowse(&model, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 3; }, 3000));
+    auto *grid = screen->findChild<QObject *>("browseGrid");
+    QQuickItem *first = nullptr;
+    // The view lays the arrived rows out on its next polish.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+        return first && first->property("novelKey").toString() == "n0";
+    }, 2000));
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, first->mapToScene(QPointF(first->width() / 2, 40)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("addSheet").value<QObject *>() != nullptr; }, 2000));
+    auto *sheet = screen->property("addSheet").value<QObject *>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    QMetaObject::invokeMethod(sheet, "close");
+    screen.reset();
+}
+
+TEST_F(SearchScreenTest, PickerListsStarsAndReRunsTheSearchAfterClosing)
+{
+    ScriptedDiscoverRepository repo;
+    SourceModel a, b, c;
+    a.host = "royalroad.example"; a.baseUrl = "https://royalroad.example/"; a.displayName = "Royal Road"; a.isTop = true;
+    b.host = "scribblehub.example"; b.baseUrl = "https://scribblehub.example/"; b.displayName = "Scribble Hub";
+    c.host = "quiet.example"; c.baseUrl = "https://quiet.example/"; c.displayName = "Quiet Archive";
+    repo.sources = {a, b, c};
+    DiscoverSources::Deps deps;
+    deps.repository = &repo;
+    deps.showHiddenRemote = [] { return true; };
+    deps.watchFavorites = false;
+    DiscoverSources sources(m_scope.scope().prefs(), deps);
+    runTask(sources.loaded());
+    sources.setFavorites({"quiet.example"});
+    PlanEntry quiet;
+    quiet.host = "quiet.example";
+    quiet.mode = ClientSearchMode::unsupported;
+    QStringList warmed;
+    SearchSourcePickerModel::defaultDeps() = [&] {
+        return SearchSourcePickerModel::Deps{&sources,
+                                             [quiet](const QString &host) {
+                                                 return host == quiet.host ? std::optional(quiet) : std::nullopt;
+                                             },
+                                             [&warmed](QStringList hosts) -> QCoro::Task<> {
+                                                 warmed = hosts;
+                                                 co_return;
+                                             },
+                                             nullptr};
+    };
+    for (int width : {420, 800, 1400}) {
+        auto done = model(cannedStream(finishedObjects(), false));
+        auto screen = show(done.get(), width, {{"initialQuery", "wandering inn"}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        QVariant sheetValue;
+        QMetaObject::invokeMethod(screen.get(), "openSourcePicker", Q_RETURN_ARG(QVariant, sheetValue));
+        auto *sheet = sheetValue.value<QObject *>();
+        ASSERT_TRUE(sheet);
+        QTest::qWait(400);
+        auto *picker = qobject_cast<SearchSourcePickerModel *>(sheet->property("model").value<QObject *>());
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return warmed.size() == 3; }, 2000));
+        const QVariantList rows = picker->entries();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0].toMap().value("host").toString(), "quiet.example");
+        EXPECT_TRUE(rows[0].toMap().value("unsupported").toBool());
+        shoot("picker", width);
+
+        // Closing it runs the finished search again about 150 ms later.
+        QSignalSpy searches(m_notifier.get(), &SearchNotifier::stateChanged);
+        QMetaObject::invokeMethod(sheet, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return searches.size() > 0; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        screen.reset();
+    }
+    SearchSourcePickerModel::defaultDeps() = nullptr;
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }

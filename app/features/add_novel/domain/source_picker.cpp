@@ -1,6 +1,9 @@
 #include "features/add_novel/domain/source_picker.h"
 
+#include "core/network/service_endpoints.h"
+
 #include <QHash>
+#include <QUrl>
 #include <algorithm>
 
 namespace SourcePicker {
@@ -8,8 +11,10 @@ namespace SourcePicker {
 PickerSource reviewEntry()
 {
     PickerSource source;
-    source.host = QStringLiteral("www.gutenberg.org");
-    source.baseUrl = QStringLiteral("https://www.gutenberg.org/");
+    // The catalogue site's origin is a setting shared with the free catalogues.
+    const QString origin = ServiceEndpoints::gutenbergOrigin();
+    source.host = QUrl(origin).host();
+    source.baseUrl = origin + QLatin1Char('/');
     source.language = QStringLiteral("en");
     source.status = QStringLiteral("ok");
     source.displayName = QStringLiteral("Project Gutenberg");

@@ -36,6 +36,13 @@ QCoro::Task<QString> HtmlFetcher::fetchListApiHidden(QString, QString, QString, 
     co_return QString();
 }
 
+QCoro::Task<WebViewRawResponse> HtmlFetcher::fetchRawFromPageContext(std::optional<QString>, QList<QPair<QString, QString>>,
+                                                                     QString, QString, QString)
+{
+    throw ClientFetchUnavailableError();
+    co_return WebViewRawResponse();
+}
+
 RecipeChapterResolver &RecipeChapterResolver::instance()
 {
     return AppScope::instance().get<RecipeChapterResolver>();

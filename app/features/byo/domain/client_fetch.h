@@ -124,6 +124,21 @@ struct ParseBodyResponse {
     std::optional<QString> variant;
 };
 
+// The answer of a request made from inside a loaded page.
+struct WebViewRawResponse {
+    int status = 0;                      // 0 when the page gave none
+    QString finalUrl;                    // the requested address when the page gave none
+    QByteArray body;
+    std::optional<QString> contentType;
+};
+
+// A request made from inside a page failed there, or its answer did not arrive whole.
+class WebViewRawFetchException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Fetching pages on the client (embedded browser, plain HTTP). The client-fetch area fills it; until then
 // no host has warm cookies and every fetch fails with ClientFetchUnavailableError.
 class HtmlFetcher
@@ -141,6 +156,14 @@ public:
     // Loads `pageUrl` hidden and performs the site's chapter-list request from inside it; the response text.
     virtual QCoro::Task<QString> fetchListApiHidden(QString pageUrl, QString listApiUrl, QString method,
                                                     QMap<QString, QString> headers, QJsonObject body);
+    // Loads `pageUrl` hidden (one page at a time), then requests `url` from inside it with the site's
+    // credentials: the method, the optional body and the headers (minus those the browser owns: origin,
+    // referer, user-agent, content-length, host, connection, cookie, accept-encoding). A redirect that leaves
+    // `pageUrl`'s host (or a subdomain of it) is refused. HtmlFetchTimeoutException when the page or the answer
+    // takes too long, WebViewRawFetchException when the request fails in the page.
+    virtual QCoro::Task<WebViewRawResponse> fetchRawFromPageContext(std::optional<QString> body,
+                                                                    QList<QPair<QString, QString>> headers, QString method,
+                                                                    QString pageUrl, QString url);
     // Loads the page in the visible full-window dialog, where the user can pass a site check, and gives its
     // HTML. HtmlFetchCancelledException "user_cancelled" when the user cancels, "no_navigator" when no
     // window can show the dialog (always, without the embedded browser).

@@ -75,6 +75,30 @@ QString PageRequest::listApiScript(const QString &method, const QMap<QString, QS
              jsLiteral(api.toString()));
 }
 
+QString PageRequest::rawFetchScript(const QString &method, const QList<QPair<QString, QString>> &headers,
+                                   const std::optional<QString> &body, const QUrl &url, const QString &siteHost, qint64 maxBytes)
+{
+    static const QStringList browserOwned{"origin", "referer", "user-agent", "content-length", "host", "connection", "cookie",
+                                          "accept-encoding"};
+    QJsonObject headerObject;
+    for (const auto &header : headers)
+        if (!browserOwned.contains(header.first.toLower()))
+            headerObject.insert(header.first, header.second);
+    const QJsonValue bodyValue = body ? QJsonValue(*body) : QJsonValue(QJsonValue::Null);
+    return QStringLiteral(
+               "var init={method:%1,headers:%2,credentials:'include',redirect:'follow'},b=%3,site=%4,max=%5;"
+               "if(b!==null){init.body=b;}"
+               "fetch(%6,init).then(function(r){var fu=r.url||%6,h='';try{h=new URL(fu).hostname.toLowerCase();}catch(e){}"
+               "if(h!==site&&h.slice(-site.length-1)!=='.'+site){__post({ok:false,error:'answer from another site'});return;}"
+               "return r.arrayBuffer().then(function(buf){var n=buf.byteLength;"
+               "if(n>max){__post({ok:false,error:'answer of '+n+' bytes is over the limit'});return;}"
+               "var u=new Uint8Array(buf),s='',k=32768;for(var i=0;i<n;i+=k){s+=String.fromCharCode.apply(null,u.subarray(i,i+k));}"
+               "__post({ok:true,status:r.status,url:fu,type:r.headers.get('content-type'),size:n,b64:btoa(s)});});})"
+               ".catch(function(e){__post({ok:false,error:String(e)});});")
+        .arg(jsLiteral(method.toUpper()), jsLiteral(headerObject), jsLiteral(bodyValue), jsLiteral(siteHost.toLower()),
+             QString::number(maxBytes), jsLiteral(url.toString()));
+}
+
 QCoro::Task<QJsonObject> PageRequest::run(WebViewController &page, QString scriptBody, std::chrono::milliseconds timeout,
                                           QString timeoutText, std::function<void()> check)
 {

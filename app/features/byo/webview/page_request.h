@@ -2,11 +2,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QMap>
 #include <QString>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class WebViewController;
 
@@ -19,6 +22,12 @@ QString jsLiteral(const QJsonValue &value);
 
 // The script body of a list-API request: it calls `__post({ok:true,data:<text>})` or `__post({ok:false,error})`.
 QString listApiScript(const QString &method, const QMap<QString, QString> &headers, const QJsonObject &body, const QUrl &api);
+
+// The script body of a raw request from inside the page: it answers {ok:true,status,url,type,size,b64} with the
+// body in base64, or {ok:false,error}. Headers the browser owns are left out; an answer whose final address is
+// not on `siteHost` (or a subdomain) and a body over `maxBytes` are refused before the body is read out.
+QString rawFetchScript(const QString &method, const QList<QPair<QString, QString>> &headers, const std::optional<QString> &body,
+                       const QUrl &url, const QString &siteHost, qint64 maxBytes);
 
 // Runs `scriptBody` (which answers by calling `__post(object)` once) in the page's current document and waits
 // for the answer by polling the page, so no channel is needed. `check` runs at every poll (it may throw to stop

@@ -309,6 +309,37 @@ QCoro::Task<QString> WebHtmlFetcher::fetchListApiHidden(QString pageUrl, QString
     co_return text;
 }
 
+QCoro::Task<WebViewRawResponse> WebHtmlFetcher::fetchRawFromPageContext(std::optional<QString> body,
+                                                                        QList<QPair<QString, QString>> headers, QString method,
+                                                                        QString pageUrl, QString url)
+{
+    requireOverlay("fetchRawFromPageContext");
+    const QUrl page = webAddress(pageUrl);
+    const QUrl target = webAddress(url);
+    const quint64 epoch = m_epoch;
+    auto turn = acquire(epoch);
+    co_await turn;
+    Lock lock{this};
+    const QString timeoutText = QStringLiteral("fetchRawFromPageContext timeout after %1s").arg(m_limits.rawPage.count() / 1000);
+    auto loading = load(page, m_limits.rawPage, m_limits.rawSettle, epoch, timeoutText);
+    co_await loading;
+    const QString script = PageRequest::rawFetchScript(method, headers, body, target, page.host(), kMaxRawBytes);
+    auto asking = ask(script, m_limits.rawAnswer, epoch, timeoutText);
+    const QJsonObject answer = co_await asking;
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        throw WebViewRawFetchException(answer.value(QStringLiteral("error")).toString(QStringLiteral("no answer")).toStdString());
+    WebViewRawResponse response;
+    response.status = answer.value(QStringLiteral("status")).toInt(0);
+    response.finalUrl = answer.value(QStringLiteral("url")).toString(target.toString());
+    response.body = QByteArray::fromBase64(answer.value(QStringLiteral("b64")).toString().toLatin1());
+    if (answer.value(QStringLiteral("type")).isString())
+        response.contentType = answer.value(QStringLiteral("type")).toString();
+    if (response.body.size() != qint64(answer.value(QStringLiteral("size")).toDouble(-1)))
+        throw WebViewRawFetchException("the answer did not arrive whole");
+    markWarm(page);
+    co_return response;
+}
+
 QCoro::Task<> WebHtmlFetcher::runVisible(VisiblePageFetch &fetch, std::unique_ptr<QObject> &dialog)
 {
     dialog = m_presenter ? m_presenter(fetch, m_overlayHost.data()) : nullptr;

@@ -37,6 +37,10 @@ public:
         std::chrono::milliseconds wtrLabVisible{120000};
         // The NovelUpdates chapter-list request's answer.
         std::chrono::milliseconds novelUpdatesCapture{15000};
+        // A raw request from inside a page: the page's load, its settle, and the answer.
+        std::chrono::milliseconds rawPage{15000};
+        std::chrono::milliseconds rawSettle{600};
+        std::chrono::milliseconds rawAnswer{15000};
     };
     explicit WebHtmlFetcher(Limits limits);
     WebHtmlFetcher();
@@ -58,6 +62,10 @@ public:
                                             QMap<QString, QString> headers, QJsonObject body) override;
     // Waits its turn like the hidden fetches, then shows the page in the visible dialog over the host window.
     // A success warms the host, as the dialog's page shares the one profile.
+    QCoro::Task<WebViewRawResponse> fetchRawFromPageContext(std::optional<QString> body, QList<QPair<QString, QString>> headers,
+                                                            QString method, QString pageUrl, QString url) override;
+    // Answers larger than this are refused in the page (they never cross into the process).
+    static constexpr qint64 kMaxRawBytes = ByoHtmlService::kMaxHtmlChars;
     QCoro::Task<QString> fetchVisible(QString url) override;
     QCoro::Task<QString> fetchVisibleListApi(QString pageUrl, QString listApiUrl, QString method,
                                              QMap<QString, QString> headers, QJsonObject body) override;

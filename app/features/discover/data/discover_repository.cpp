@@ -122,6 +122,28 @@ void NdjsonLineReader::line(const QByteArray &bytes)
     m_onObject(doc.object());
 }
 
+namespace {
+
+// The elements of an answer's list, each of which must be an object: one that is not fails the whole answer.
+QList<QJsonObject> objectsOf(const QJsonArray &list, const char *element)
+{
+    QList<QJsonObject> out;
+    out.reserve(list.size());
+    for (const QJsonValue &value : list) {
+        if (!value.isObject())
+            throw JsonTypeError(std::string(element) + " is not a JSON object");
+        out << value.toObject();
+    }
+    return out;
+}
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isNull() || value.isUndefined();
+}
+
+} // namespace
+
 HttpClient &DiscoverRepository::api()
 {
     return m_api ? *m_api : DioClient::instance().dio();
@@ -137,13 +159,11 @@ QCoro::Task<QList<SourceModel>> DiscoverRepository::getSources(bool includeHidde
     const QString path = QStringLiteral("/sources");
     auto request = api().get(path);
     const HttpResponse response = co_await request;
-    if (!response.data.isNull() && !response.data.isArray())
+    if (!isAbsent(response.data) && !response.data.isArray())
         throw JsonTypeError("the source list is not a JSON array");
     QList<SourceModel> out;
-    for (const QJsonValue &entry : response.data.toArray()) {
-        if (!entry.isObject())
-            throw JsonTypeError("a source is not a JSON object");
-        SourceModel source = SourceModel::fromJson(entry.toObject());
+    for (const QJsonObject &entry : objectsOf(response.data.toArray(), "a source")) {
+        SourceModel source = SourceModel::fromJson(entry);
         if (includeHidden || source.isVisible)
             out << std::move(source);
     }
@@ -160,12 +180,14 @@ QCoro::Task<BrowsePage> DiscoverRepository::browse(QString host, int page)
     if (!response.data.isObject())
         throw JsonTypeError("the browse answer is not a JSON object");
     const QJsonObject body = response.data.toObject();
+    const QJsonValue novels = body.value(QStringLiteral("novels"));
+    if (!novels.isArray())
+        throw JsonTypeError("the browse answer has no list of novels");
     BrowsePage result;
-    const QJsonValue more = body.value(QStringLiteral("has_more"));
-    result.hasMore = more.isBool() ? more.toBool() : body.value(QStringLiteral("hasMore")).toBool(false);
-    for (const QJsonValue &novel : body.value(QStringLiteral("novels")).toArray())
-        if (novel.isObject())
-            result.novels << NovelPreview::fromJson(novel.toObject());
+    // Absent or null: the last page.
+    result.hasMore = body.value(QStringLiteral("hasMore")).toBool(false);
+    for (const QJsonObject &novel : objectsOf(novels.toArray(), "a novel"))
+        result.novels << NovelPreview::fromJson(novel);
     co_return result;
 }
 
@@ -177,10 +199,11 @@ QCoro::Task<QList<NovelSearchResult>> DiscoverRepository::searchSource(QString h
     const QString path = sourcePath(host, QStringLiteral("/search"));
     auto request = api().get(path, options);
     const HttpResponse response = co_await request;
+    if (!isAbsent(response.data) && !response.data.isArray())
+        throw JsonTypeError("the search answer is not a JSON array");
     QList<NovelSearchResult> out;
-    for (const QJsonValue &hit : response.data.toArray())
-        if (hit.isObject())
-            out << NovelSearchResult::fromJson(hit.toObject());
+    for (const QJsonObject &hit : objectsOf(response.data.toArray(), "a search hit"))
+        out << NovelSearchResult::fromJson(hit);
     co_return out;
 }
 

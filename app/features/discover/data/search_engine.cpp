@@ -7,6 +7,7 @@
 #include "core/platform/signal_wait.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
+#include "features/byo/data/byo_keep_alive.h"
 #include "features/discover/data/discover_sources.h"
 
 namespace {
@@ -64,8 +65,25 @@ NovelSearchEngine::NovelSearchEngine(DiscoverSources &sources)
         return repository->streamSearch(std::move(q), std::move(s), std::move(c), std::move(on));
     };
     const bool webview = remoteSwitch("client_search_webview_enabled");
+    WebviewFetchFn webviewFetch;
+    if (webview) {
+        // The shared hidden browser is held alive for the length of each fetch.
+        WebviewSearchFetcher *fetcher = &m_webview;
+        webviewFetch = [fetcher](PlanEntry plan, QString query, std::shared_ptr<CancelToken> cancel) -> QCoro::Task<FetchedPayload> {
+            const std::function<void()> release = ByoWebviewKeepAlive::instance().acquire(QStringLiteral("clientSearchWebview"));
+            try {
+                auto fetch = fetcher->fetch(std::move(plan), std::move(query), std::move(cancel));
+                FetchedPayload payload = co_await fetch;
+                release();
+                co_return payload;
+            } catch (...) {
+                release();
+                throw;
+            }
+        };
+    }
     m_orchestrator.reset(new ClientSearchOrchestrator{m_api, m_fetcher, *m_modes, m_latency, m_blocklist, stream, m_results,
-                                                      m_payloads, WebviewFetchFn(), !webview});
+                                                      m_payloads, webviewFetch, !webview});
     m_orchestrator->onSourceTiming = logSourceTiming;
     m_orchestrator->onQueryTiming = logQueryTiming;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/novel_search/data/client_search_run.h"
+#include "features/novel_search/data/webview_search_fetcher.h"
 #include "features/novel_search/presentation/search_notifier.h"
 
 #include <QObject>
@@ -11,7 +12,8 @@ class DiscoverSources;
 
 // The client search engine, built once per process: the plan notifier, the page fetcher, the parse client,
 // the blocklist and latency store (loaded at creation, saved when the process ends), the two caches and the
-// run's orchestrator with the service's stream for server hosts.
+// run's orchestrator with the service's stream for server hosts; page fetches inside the hidden browser only
+// while that kind of search is switched on.
 class NovelSearchEngine : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,7 @@ private:
     DiscoverSources &m_sources;
     ClientSearchApi m_api;
     ClientSearchFetcher m_fetcher;
+    WebviewSearchFetcher m_webview;
     std::unique_ptr<SourceModesNotifier> m_modes;
     SourceLatencyStore m_latency;
     ClientFetchBlocklist m_blocklist;

@@ -98,5 +98,6 @@ QString NovelSearchModel::browserLocation(const QString &url)
 
 QList<QPair<QString, QUrl>> discoverScreens()
 {
-    return {{QStringLiteral("NovelSearchScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Discover/NovelSearchScreen.qml"))}};
+    return {{QStringLiteral("NovelSearchScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Discover/NovelSearchScreen.qml"))},
+            {QStringLiteral("BrowseScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Discover/BrowseScreen.qml"))}};
 }

@@ -29,18 +29,33 @@ Rectangle {
         field.focus = false
         model.search(text)
     }
-    // Opens the picker (or the sheet) and, once it closed and 150 ms later, runs the finished search again
-    // with the changed sources, as long as the strip is still shown.
+    // The strip's "Add source" opens the source picker (or the one a caller set); once it closed and 150 ms
+    // later, a finished search runs again with the changed sources, as long as the strip is still shown. The
+    // picker's own "add a site" row opens the add-source sheet, which counts as the picker until it closes.
     property bool waitingForSheet: false
     function addSearchSource() {
         if (screen.sourcePicker) {
             const popup = Sheets.showAdaptiveSheet(screen, screen.sourcePicker, { isScrollControlled: true })
             popup.finished.connect(() => screen.sourcesClosed())
         } else {
-            screen.waitingForSheet = true
-            AddSourceSheets.open("", "", true)
+            screen.openSourcePicker()
         }
     }
+    function openSourcePicker() {
+        const sheet = pickerComponent.createObject(screen)
+        sheet.addCustomSourceRequested.connect(() => {
+            screen.waitingForSheet = true
+            AddSourceSheets.open("", "", true)
+        })
+        sheet.finished.connect(() => {
+            if (!screen.waitingForSheet)
+                screen.sourcesClosed()
+            sheet.destroy()
+        })
+        sheet.open()
+        return sheet
+    }
+    Component { id: pickerComponent; SearchSourcePickerSheet {} }
     function sourcesClosed() {
         if (strip.visible)
             reRunTimer.restart()
@@ -78,20 +93,22 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 12
             spacing: 8
-            Label {
+            ToolButton {
                 visible: !screen.asTab
                 objectName: "searchBack"
-                text: "\u2190"
-                color: AppColors.text
-                font.pixelSize: 22
-                Layout.preferredWidth: 32
-                horizontalAlignment: Text.AlignHCenter
-                TapHandler { onTapped: screen.backAction ? screen.backAction() : Navigation.back() }
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                contentItem: AppIcon { name: "arrow_back"; size: 22; color: AppColors.text }
+                onClicked: screen.backAction ? screen.backAction() : Navigation.back()
             }
             TextField {
                 id: field
                 objectName: "searchField"
                 Layout.fillWidth: true
+                Layout.preferredHeight: 42
+                verticalAlignment: TextInput.AlignVCenter
+                topPadding: 0
+                bottomPadding: 0
                 placeholderText: screen.tr("discoverSearchNovelsHint")
                 color: AppColors.text
                 placeholderTextColor: AppColors.textMuted
@@ -105,18 +122,19 @@ Rectangle {
                 font.family: AppTheme.sansFamily
                 inputMethodHints: Qt.ImhNoPredictiveText
                 onAccepted: screen.submit()
-                Label {
-                    text: "\u2315"
+                AppIcon {
+                    name: "search"
+                    size: 18
                     color: AppColors.textMuted
-                    font.pixelSize: 18
                     anchors.left: parent.left
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Label {
+                AppIcon {
                     objectName: "searchClear"
                     visible: field.text.length > 0
-                    text: "\u2715"
+                    name: "close"
+                    size: 18
                     color: AppColors.textMuted
                     anchors.right: parent.right
                     anchors.rightMargin: 10
@@ -154,12 +172,14 @@ Rectangle {
                 BusyIndicator {
                     visible: screen.model.stripPhase === "searching"
                     running: visible
-                    Layout.preferredWidth: 18
-                    Layout.preferredHeight: 18
+                    padding: 0
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
                 }
-                Label {
+                AppIcon {
                     visible: screen.model.stripPhase !== "searching"
-                    text: screen.model.stripPhase === "will" ? "\u2609" : screen.model.failedCount > 0 ? "\u24D8" : "\u2713"
+                    size: 16
+                    name: screen.model.stripPhase === "will" ? "travel_explore" : screen.model.failedCount > 0 ? "info_outline" : "check_circle"
                     color: screen.model.stripPhase === "searched" && screen.model.failedCount === 0 ? AppColors.accent : AppColors.textMuted
                 }
                 Label {
@@ -197,15 +217,27 @@ Rectangle {
                             color: modelData.status === "error" ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : AppColors.surfaceRaised
                             border.color: modelData.status === "done" ? AppColors.accent : AppColors.border
                             border.width: 1
-                            Label {
+                            Item {
                                 id: mark
                                 visible: modelData.status !== "idle"
+                                width: 14
+                                height: 14
                                 anchors.left: parent.left
                                 anchors.leftMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.status === "pending" ? "\u25CC" : modelData.status === "done" ? "\u2713" : "\u26A0"
-                                color: modelData.status === "done" ? AppColors.accent : AppColors.textMuted
-                                font.pixelSize: 12
+                                BusyIndicator {
+                                    visible: modelData.status === "pending"
+                                    running: visible
+                                    anchors.fill: parent
+                                    padding: 0
+                                }
+                                AppIcon {
+                                    visible: modelData.status !== "pending"
+                                    anchors.centerIn: parent
+                                    size: 14
+                                    name: modelData.status === "done" ? "check" : "error_outline"
+                                    color: modelData.status === "done" ? AppColors.accent : AppColors.textMuted
+                                }
                             }
                             Label {
                                 id: chipText
@@ -224,9 +256,10 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
+                AppIcon { name: "lightbulb_outline"; size: 15; color: AppColors.textMuted }
                 Label {
                     Layout.fillWidth: true
-                    text: "\u2139 " + screen.tr("discoverAddSourceToWiden")
+                    text: screen.tr("discoverAddSourceToWiden")
                     color: AppColors.textMuted
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
@@ -276,6 +309,7 @@ Rectangle {
 
             // Placeholder while a search starts.
             Column {
+                id: skeleton
                 objectName: "searchSkeleton"
                 visible: screen.model.showSkeleton && screen.model.fatalError === ""
                 anchors.fill: parent
@@ -295,14 +329,45 @@ Rectangle {
                 Repeater {
                     model: 6
                     delegate: Item {
+                        // What the bars read of the sweep (an inline component sees no ids of this file).
+                        readonly property real shimmerX: skeleton.shimmerX
+                        readonly property real shimmerWidth: skeleton.shimmerWidth
                         width: parent ? parent.width : 0
                         height: 64
-                        Rectangle { x: 0; y: 16; width: 32; height: 32; radius: 6; color: AppColors.surfaceRaised }
-                        Rectangle { x: 44; y: 14; width: Math.max(0, parent.width - 96); height: 12; radius: 4; color: AppColors.surfaceRaised }
-                        Rectangle { x: 44; y: 32; width: 180; height: 10; radius: 4; color: AppColors.surfaceRaised }
-                        Rectangle { x: 44; y: 47; width: 110; height: 8; radius: 4; color: AppColors.surfaceRaised }
-                        Rectangle { anchors.right: parent.right; y: 22; width: 20; height: 20; radius: 4; color: AppColors.surfaceRaised }
+                        SkeletonBar { x: 0; y: 16; width: 32; height: 32; radius: 6 }
+                        SkeletonBar { x: 44; y: 14; width: Math.max(0, parent.width - 96); height: 12 }
+                        SkeletonBar { x: 44; y: 32; width: 180; height: 10 }
+                        SkeletonBar { x: 44; y: 47; width: 110; height: 8 }
+                        SkeletonBar { x: parent.width - 20; y: 22; width: 20; height: 20 }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
+                    }
+                }
+                // One light band sweeps left to right across every placeholder bar, once per 1.4 s.
+                property real shimmerX: -shimmerWidth
+                readonly property real shimmerWidth: Math.max(120, width * 0.35)
+                NumberAnimation on shimmerX {
+                    running: skeleton.visible
+                    from: -skeleton.shimmerWidth
+                    to: skeleton.width
+                    duration: 1400
+                    loops: Animation.Infinite
+                }
+            }
+            // A placeholder bar; its tile gives the band's place and width.
+            component SkeletonBar: Rectangle {
+                id: bar
+                radius: 4
+                color: AppColors.surfaceRaised
+                clip: true
+                Rectangle {
+                    x: (bar.parent ? bar.parent.shimmerX : 0) - bar.x
+                    width: bar.parent ? bar.parent.shimmerWidth : 0
+                    height: parent.height
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0.0; color: "transparent" }
+                        GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.55) }
+                        GradientStop { position: 1.0; color: "transparent" }
                     }
                 }
             }
@@ -319,6 +384,8 @@ Rectangle {
                     required property var modelData
                     width: ListView.view.width
                     height: 64
+                    leftPadding: 16
+                    rightPadding: 16
                     background: Rectangle { color: parent.down ? AppColors.surfaceRaised : "transparent" }
                     onClicked: {
                         const location = NovelSearchModel.browserLocation(modelData.url)
@@ -327,7 +394,7 @@ Rectangle {
                     }
                     contentItem: RowLayout {
                         spacing: 12
-                        Label { text: "\u{1F4D6}"; font.pixelSize: 18; color: AppColors.textMuted }
+                        AppIcon { name: "menu_book"; size: 22; color: AppColors.textMuted }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
@@ -341,14 +408,19 @@ Rectangle {
                                 font.family: AppTheme.sansFamily
                                 font.pixelSize: 15
                             }
-                            Label {
+                            Row {
                                 visible: modelData.host !== ""
-                                text: "\u{1F517} " + modelData.host
-                                color: AppColors.textMuted
-                                font.pixelSize: 12
+                                spacing: 4
+                                AppIcon { name: "link"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                                Label {
+                                    text: modelData.host
+                                    color: AppColors.textMuted
+                                    font.pixelSize: 12
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
                             }
                         }
-                        Label { text: "\u2197"; color: AppColors.textMuted; font.pixelSize: 16 }
+                        AppIcon { name: "open_in_new"; size: 18; color: AppColors.textMuted }
                     }
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
                 }

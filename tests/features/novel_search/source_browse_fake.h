@@ -1,0 +1,45 @@
+#pragma once
+
+#include "features/discover/data/discover_repository.h"
+
+#include <QCoro/QCoroTimer>
+#include <QMap>
+#include <stdexcept>
+
+// A source's pages and hits, each answered after a short pause so that calls can overlap. Members are
+// returned as copies: `co_return member;` binds QCoro's forwarding `return_value`, which moves the member out
+// and leaves the next call an empty answer.
+class ScriptedDiscoverRepository : public DiscoverRepository
+{
+public:
+    QMap<int, BrowsePage> pages;
+    int failPageOnce = 0;
+    QList<int> browseCalls;
+    QList<NovelSearchResult> hits;
+    bool failSearch = false;
+    QStringList searchCalls;
+    QList<SourceModel> sources;
+
+    QCoro::Task<QList<SourceModel>> getSources(bool) override { co_return QList<SourceModel>(sources); }
+
+    QCoro::Task<BrowsePage> browse(QString, int page) override
+    {
+        browseCalls << page;
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await pause;
+        if (page == failPageOnce) {
+            failPageOnce = 0;
+            throw std::runtime_error(QStringLiteral("page %1 unavailable").arg(page).toStdString());
+        }
+        co_return pages.value(page);
+    }
+    QCoro::Task<QList<NovelSearchResult>> searchSource(QString, QString query) override
+    {
+        searchCalls << query;
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await pause;
+        if (failSearch)
+            throw std::runtime_error("search unavailable");
+        co_return QList<NovelSearchResult>(hits);
+    }
+};
