@@ -35,6 +35,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -384,6 +385,12 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QMetaObject::invokeMethod(model, "reportProgress", Q_ARG(int, 3), Q_ARG(int, 10));
             QTest::qWait(500);
             shot("account-loading");
+            // Without shaders the page behind is a small grab drawn scaled up; with them, the blur's own layer.
+            if (window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+                QQuickItem *blurred = findShown(content, QStringLiteral("loadingBackdrop"));
+                ASSERT_TRUE(blurred) << "the page behind the loading dialog is blurred";
+                EXPECT_EQ(blurred->property("status").toInt(), 1) << "its grab is ready";
+            }
             EXPECT_EQ(model->property("loadingTitle").toString(), QStringLiteral("Creating your account")) << "one dialog";
             QMetaObject::invokeMethod(model, "hideLoading");
             QTest::qWait(300);

@@ -495,11 +495,7 @@ FloatingSubpageScaffold {
             // 27. Selection toolbar.
             Label { label: AppLocalizations.of.tr("readerSectionSelectionToolbar") }
             Card {
-                PillGrid {
-                    c: screen.c
-                    options: screen.reading.toolbarOptions
-                    onPicked: (key) => rs.toggleToolbarAction(key)
-                }
+                SelectionToolbarEditor { width: parent.width }
                 Hint { text: AppLocalizations.of.tr("readerSelectionToolbarDragHint") }
             }
         }
