@@ -56,6 +56,9 @@ Rectangle {
             onLoaded: {
                 if (item && item.hasOwnProperty("args"))
                     item.args = host.entry.args
+                // A page drawn under the floating dock learns how much of it the dock covers.
+                if (item && item.hasOwnProperty("chromeInset"))
+                    item.chromeInset = Qt.binding(() => host.chromeInset)
             }
         }
     }

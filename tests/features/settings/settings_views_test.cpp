@@ -284,6 +284,12 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                 QTest::qWait(400);
                 window.grabWindow().save(
                     QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(page)).arg(width).arg(QLatin1String(theme)));
+                if (QLatin1String(page) == QLatin1String("ai")) {
+                    QQuickItem *provider = findShown(window.contentItem(), QStringLiteral("providerBox"));
+                    ASSERT_TRUE(provider);
+                    EXPECT_EQ(provider->property("displayText").toString(), QStringLiteral("Google Gemini"))
+                        << "a fresh install names its provider";
+                }
             }
             AppRouter::instance().go(QStringLiteral("/settings/notifications"));
             QTest::qWait(300);
@@ -372,7 +378,8 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             AccountStateSource::instance().setState(loadedState(true));
             AppRouter::instance().go(QStringLiteral("/settings/account"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountGuestView")); }, 15000));
-            QTest::qWait(900);
+            // The last block of the entrance starts at 490 ms and rises for 480.
+            QTest::qWait(1300);
             shot("account-guest");
 
             QQuickItem *screen = findShown(content, QStringLiteral("accountScreen"));
@@ -439,6 +446,12 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                 scrollToEnd(list);
                 QTest::qWait(200);
                 shot("reader-prefs-end");
+                // The selection toolbar editor ends the page; scrolled to the end it stands clear of the dock.
+                QQuickItem *editor = findShown(content, QStringLiteral("selectionToolbarEditor"));
+                ASSERT_TRUE(editor);
+                if (width == 420)
+                    EXPECT_LT(editor->mapToScene(QPointF(0, editor->height())).y(), window.height() - 90)
+                        << "the end of the page scrolls clear of the floating dock";
             }
         }
     }

@@ -11,6 +11,8 @@ Item {
     id: view
     objectName: "accountGuestView"
     property AccountScreenModel account
+    // How much of the bottom the floating dock covers.
+    property real bottomInset: 0
     property string notice: ""
     signal forgotPassword(string email)
     signal magicLink(string email)
@@ -29,7 +31,7 @@ Item {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + (profileModel.dirty ? 108 : 24)
+        contentHeight: column.height + (profileModel.dirty ? 108 : 24) + view.bottomInset
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -276,6 +278,7 @@ Item {
         }
     }
     AccountSaveBar {
+        bottomInset: view.bottomInset
         shown: profileModel.dirty
         saving: profileModel.saving
         onSave: profileModel.save()

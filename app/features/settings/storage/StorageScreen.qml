@@ -46,7 +46,7 @@ FloatingSubpageScaffold {
         objectName: "storageList"
         anchors.fill: parent
         visible: storage.status !== "loading"
-        contentHeight: column.height + 32
+        contentHeight: column.height + 32 + screen.contentPadding
         clip: true
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
