@@ -10,6 +10,7 @@
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/design_system_qml.h"
+#include "support/shot_directory.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -152,6 +153,7 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
         if (checkMark) {
             QQuickItem *mark = named(target, "insertMark");
             EXPECT_TRUE(mark) << "the insertion mark shows in front of the hovered chip";
+            window->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-drag.png");
         }
         QTest::mouseRelease(window, Qt::LeftButton, {}, b);
         settle();
@@ -174,6 +176,7 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
     QTest::qWait(300);
     QQuickItem *entry = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = named(root, "placement_more")); }, 2000));
+    window->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-menu.png");
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(entry));
     settle();
     EXPECT_FALSE(prefs.state().mainSelectionActions.contains(SelectionQuickAction::copy));
@@ -192,4 +195,5 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
     ASSERT_TRUE(QMetaObject::invokeMethod(host, "open"));
     QTest::qWait(500);
     EXPECT_TRUE(named(host->contentItem(), "selectionToolbarSheet"));
+    host->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-sheet.png");
 }

@@ -316,6 +316,30 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     for (QQuickItem *i = hourRow; i && !picker; i = i->parentItem())
         picker = i->findChild<QObject *>(QStringLiteral("reminderHourPicker"));
     ASSERT_TRUE(picker);
+    // Each wheel shows its chosen row in the middle: 8, 00, PM for 20:00.
+    const auto middleText = [&](const char *wheelName) {
+        auto *wheel = picker->findChild<QQuickItem *>(QLatin1String(wheelName));
+        if (!wheel)
+            return QString();
+        QString best;
+        double distance = 1e9;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->inherits("QQuickText") && item->isVisible()) {
+                const double y = item->mapToItem(wheel, QPointF(0, item->height() / 2)).y();
+                if (std::abs(y - wheel->height() / 2) < distance) {
+                    distance = std::abs(y - wheel->height() / 2);
+                    best = item->property("text").toString();
+                }
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(wheel);
+        return best;
+    };
+    EXPECT_EQ(middleText("hours"), QStringLiteral("8"));
+    EXPECT_EQ(middleText("minutes"), QStringLiteral("00"));
+    EXPECT_EQ(middleText("half"), QStringLiteral("PM"));
     QMetaObject::invokeMethod(picker, "close");
     QTest::qWait(400);
     click(window, findShown(content, QStringLiteral("switch_readingReminder")));

@@ -38,7 +38,7 @@ FloatingSubpageScaffold {
     readonly property var reading: rs.readingTab
     // The page draws in the application's colours.
     readonly property var c: ({ bg: AppColors.background, surface: AppColors.surfaceRaised, text: AppColors.text,
-                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
+                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textSecondary,
                                 divider: AppColors.hairline, border: AppColors.hairline, accent: AppColors.accent,
                                 danger: "#C97B6B" })
 
