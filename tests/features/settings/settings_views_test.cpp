@@ -277,7 +277,7 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                 {"notifications", "switch_downloads"}, {"appearance", "amoledSwitch"}, {"tab-bar", "tabBarPreview"},
                 {"download-prefs", "aheadChoices"}, {"faq", "tutorialRow"}, {"tts-prefs", "speedRow"},
                 {"tts-filters", "rulesCount"}, {"ambience", "autoStart"},
-                {"ai", "keyField"}};
+                {"ai", "keyField"}, {"app-icon", "appIconHero"}};
             for (const auto &[page, marker] : pages) {
                 AppRouter::instance().go(QStringLiteral("/settings/") + QLatin1String(page));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 15000)) << page;
@@ -542,6 +542,32 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     click(window, deleteAmbience);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
     EXPECT_FALSE(QFile::exists(base + QStringLiteral("/ambience/rain.ogg")));
+
+    // On the page the editor's drag survives the scrolling list: a chip held still, then dragged, is not taken
+    // over by the list, and lands in front of the toolbar chip it is dropped on.
+    AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("readerPrefsList")); }, 15000));
+    QTest::qWait(300);
+    scrollToEnd(findShown(content, QStringLiteral("readerPrefsList")));
+    QTest::qWait(300);
+    {
+        QQuickItem *speak = findShown(content, QStringLiteral("chip_speak"));
+        QQuickItem *translate = findShown(content, QStringLiteral("chip_translate"));
+        ASSERT_TRUE(speak && translate);
+        const QPoint from = speak->mapToScene(QPointF(speak->width() / 2, speak->height() / 2)).toPoint();
+        const QPoint to = translate->mapToScene(QPointF(translate->width() / 2, translate->height() / 2)).toPoint();
+        const QList<SelectionQuickAction> before = ReaderPrefsNotifier::instance().state().mainSelectionActions;
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        QTest::qWait(400);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&window, from + (to - from) * i / 10);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReaderPrefsNotifier::instance().state().mainSelectionActions != before; }, 3000));
+        const QList<SelectionQuickAction> after = ReaderPrefsNotifier::instance().state().mainSelectionActions;
+        EXPECT_EQ(after.indexOf(SelectionQuickAction::speak) + 1, after.indexOf(SelectionQuickAction::translate));
+    }
 
     // The preview's paragraph indent: both sample lines start 1.5 text sizes in, only on their first line.
     AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
