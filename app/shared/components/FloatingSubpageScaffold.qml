@@ -58,6 +58,7 @@ Rectangle {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             HeaderIconButton {
+                objectName: "scaffoldBack"
                 visible: root.canGoBack && !root.inSettingsNav
                 icon: "arrow_back"
                 tooltip: root.backTooltip

@@ -282,6 +282,9 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                 AppRouter::instance().go(QStringLiteral("/settings/") + QLatin1String(page));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 15000)) << page;
                 QTest::qWait(400);
+                // A page above the hub offers the way back, except beside the settings pane of a wide window.
+                EXPECT_EQ(findShown(window.contentItem(), QStringLiteral("scaffoldBack")) != nullptr, width < 1280)
+                    << page << " at " << width;
                 window.grabWindow().save(
                     QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(page)).arg(width).arg(QLatin1String(theme)));
                 if (QLatin1String(page) == QLatin1String("ai")) {
