@@ -56,6 +56,13 @@ Rectangle {
             onLoaded: {
                 if (item && item.hasOwnProperty("args"))
                     item.args = host.entry.args
+                // A page drawn under the floating dock learns how much of it the dock covers.
+                if (item && item.hasOwnProperty("chromeInset"))
+                    item.chromeInset = Qt.binding(() => host.chromeInset)
+                // The navigator stacks this host, not the page inside it: the page asks the host whether it can
+                // go back.
+                if (item && item.hasOwnProperty("canGoBack"))
+                    item.canGoBack = Qt.binding(() => host.StackView.view !== null && host.StackView.index > 0)
             }
         }
     }

@@ -19,6 +19,10 @@ Rectangle {
     // Whether the route can go back; defaults to the enclosing StackView's answer.
     property bool canGoBack: StackView.view !== null && StackView.index > 0
     property string backTooltip: qsTr("Back")
+    // How much of the page's bottom the shell's floating dock covers (set by the page host); a scrolling body
+    // ends its content `contentPadding` higher so its last rows can be scrolled clear of the dock.
+    property real chromeInset: 0
+    readonly property real contentPadding: chromeInset
     default property alias body: bodyHolder.data
     readonly property bool inSettingsNav: Navigation.desktopSettingsNavApplies(path, Window.width)
     signal backRequested()
@@ -54,6 +58,7 @@ Rectangle {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             HeaderIconButton {
+                objectName: "scaffoldBack"
                 visible: root.canGoBack && !root.inSettingsNav
                 icon: "arrow_back"
                 tooltip: root.backTooltip

@@ -3,9 +3,11 @@
 #include "core/database/app_database.h"
 #include "core/storage/reader_background_storage.h"
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
+#include "features/reader/presentation/sheets/selection_toolbar_editor_model.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -38,6 +40,72 @@ TEST_F(SheetOps, SelectionToolbarKeepsOneActionVisible)
     EXPECT_FALSE(prefs().hiddenSelectionActions.contains(A::copy));
     EXPECT_TRUE(runTask(notifier().setSelectionToolbarActionHidden(A::copy, true)));
     EXPECT_EQ(prefs().hiddenSelectionActions.last(), A::copy);
+}
+
+// The editor moves through the placement rule: in front of a toolbar chip, to the end of the toolbar, under the
+// overflow; the limit of eleven hidden actions counts highlight, and a refused move changes nothing.
+TEST_F(SheetOps, ToolbarEditorMovesAndRefusals)
+{
+    using A = SelectionQuickAction;
+    SelectionToolbarEditorModel editor;
+    editor.setNotifier(&notifier());
+    QSignalSpy refused(&editor, &SelectionToolbarEditorModel::refused);
+    const auto keys = [](const QVariantList &chips) {
+        QStringList out;
+        for (const QVariant &chip : chips)
+            out << chip.toMap().value("key").toString();
+        return out;
+    };
+    EXPECT_EQ(keys(editor.toolbar()), (QStringList{"copy", "translate", "search", "readFromHere", "ttsRule"}));
+    EXPECT_TRUE(editor.highlightOn());
+
+    editor.move("speak", "toolbar", "translate");
+    settle();
+    EXPECT_EQ(keys(editor.toolbar()), (QStringList{"copy", "speak", "translate", "search", "readFromHere", "ttsRule"}));
+    editor.move("copy", "toolbar", QString(), true);
+    settle();
+    EXPECT_EQ(keys(editor.toolbar()).last(), "copy");
+    editor.move("search", "more");
+    settle();
+    EXPECT_TRUE(keys(editor.more()).contains("search"));
+    EXPECT_FALSE(keys(editor.toolbar()).contains("search"));
+    EXPECT_EQ(refused.count(), 0);
+
+    // Highlight off and ten in the off tray: the eleventh is refused.
+    editor.setHighlightOn(false);
+    settle();
+    EXPECT_FALSE(editor.highlightOn());
+    QList<A> others = selectionToolbarActions();
+    others.removeAll(A::highlight);
+    for (int i = 0; i < 10; ++i)
+        editor.move(selectionQuickActionKey(others[i]), "off");
+    settle();
+    EXPECT_EQ(editor.off().size(), 10);
+    EXPECT_EQ(refused.count(), 0);
+    const ReaderPrefs before = prefs();
+    editor.move(selectionQuickActionKey(others[10]), "off");
+    settle();
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(prefs().hiddenSelectionActions, before.hiddenSelectionActions);
+    EXPECT_EQ(prefs().mainSelectionActions, before.mainSelectionActions);
+
+    // Highlight on: all eleven others can go off, then turning highlight off is refused the same way.
+    editor.setHighlightOn(true);
+    editor.move(selectionQuickActionKey(others[10]), "off");
+    settle();
+    EXPECT_EQ(editor.off().size(), 11);
+    EXPECT_TRUE(editor.toolbar().isEmpty());
+    EXPECT_TRUE(editor.more().isEmpty());
+    editor.setHighlightOn(false);
+    settle();
+    EXPECT_EQ(refused.count(), 2);
+    EXPECT_TRUE(editor.highlightOn());
+
+    // Names that are no action or no placement are refused without a write.
+    editor.move("quickTranslate", "toolbar");
+    editor.move("copy", "sideways");
+    settle();
+    EXPECT_EQ(refused.count(), 4);
 }
 
 TEST_F(SheetOps, DeletingCustomThemesRepairsReferences)

@@ -120,3 +120,35 @@ TEST(SheetChoices, SelectionOptionsInTheirOrders)
     EXPECT_EQ(toolbar.last().action, SelectionQuickAction::highlight);
     EXPECT_EQ(toolbar.last().icon, "brush");
 }
+
+// What the toolbar editor's trays hold for stored lists: the toolbar keeps its stored order, the other two
+// follow toolbar order, an action in both lists is hidden, and highlight stands in no tray.
+TEST(SheetChoices, ToolbarEditorTrays)
+{
+    using A = SelectionQuickAction;
+    struct Case {
+        const char *name;
+        QList<A> hidden, main;
+        QList<A> toolbar, more, off;
+    } cases[] = {
+        {"defaults", {}, defaultMainSelectionActions(),
+         {A::copy, A::translate, A::search, A::readFromHere, A::ttsRule},
+         {A::dictionary, A::characterNote, A::ask, A::speak, A::speedRead, A::termRule}, {}},
+        {"stored order kept, hidden one only off", {A::highlight, A::search}, {A::search, A::termRule, A::copy},
+         {A::termRule, A::copy},
+         {A::translate, A::dictionary, A::characterNote, A::ask, A::speak, A::readFromHere, A::speedRead, A::ttsRule},
+         {A::search}},
+        {"off tray in toolbar order", {A::termRule, A::copy}, {},
+         {}, {A::translate, A::dictionary, A::characterNote, A::search, A::ask, A::speak, A::readFromHere,
+              A::speedRead, A::ttsRule}, {A::copy, A::termRule}},
+        {"actions without a chip and repeats dropped", {}, {A::quickTranslate, A::highlight, A::ask, A::ask, A::off},
+         {A::ask}, {A::copy, A::translate, A::dictionary, A::characterNote, A::search, A::speak, A::readFromHere,
+                    A::speedRead, A::ttsRule, A::termRule}, {}},
+    };
+    for (const Case &c : cases) {
+        const SelectionToolbarTrays trays = selectionToolbarTrays(c.hidden, c.main);
+        EXPECT_EQ(trays.toolbar, c.toolbar) << c.name;
+        EXPECT_EQ(trays.more, c.more) << c.name;
+        EXPECT_EQ(trays.off, c.off) << c.name;
+    }
+}

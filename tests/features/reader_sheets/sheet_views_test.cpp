@@ -10,10 +10,12 @@
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/design_system_qml.h"
+#include "support/shot_directory.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTest>
 
 // Every view of the sheet loads and switches tabs without a QML warning, and the pickers open over it.
 class SheetViews : public QmlFixture
@@ -95,4 +97,103 @@ TEST_F(SheetViews, RuleSheetsLoadCleanly)
         })");
     ASSERT_TRUE(window);
     spin();
+}
+
+namespace {
+
+QQuickItem *named(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = named(child, name))
+            return found;
+    return nullptr;
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+// The toolbar editor as a user works it: a chip held for 250 ms follows the pointer, shows the insertion mark
+// in front of the toolbar chip it hovers and lands there; dropped on itself it stays; a tap opens the placement
+// menu. The sheet that holds it opens from any item.
+TEST_F(SheetViews, ToolbarEditorDragAndMenu)
+{
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(R"(
+        import QtQuick
+        import Velmora.Reader.Sheets
+        Window {
+            width: 420; height: 900; visible: true
+            SelectionToolbarEditor { objectName: "editor"; x: 16; y: 16; width: 388 }
+        })"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem *root = window->contentItem();
+    auto &prefs = ReaderPrefsNotifier::instance();
+    const auto settle = [&] {
+        runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p; }));
+        QTest::qWait(50);
+    };
+    const auto drag = [&](const QString &from, const QString &onto, bool checkMark) {
+        QQuickItem *chip = named(root, from);
+        QQuickItem *target = named(root, onto);
+        ASSERT_TRUE(chip && target) << from.toStdString() << " " << onto.toStdString();
+        const QPoint a = centreOf(chip);
+        const QPoint b = centreOf(target);
+        QTest::mousePress(window, Qt::LeftButton, {}, a);
+        QTest::qWait(400);
+        EXPECT_TRUE(named(root, "liftedChip")) << "picked up after the hold";
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(window, a + (b - a) * i / 8);
+        QTest::qWait(30);
+        if (checkMark) {
+            QQuickItem *mark = named(target, "insertMark");
+            EXPECT_TRUE(mark) << "the insertion mark shows in front of the hovered chip";
+            window->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-drag.png");
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, b);
+        settle();
+    };
+
+    drag("chip_speak", "chip_translate", true);
+    EXPECT_EQ(prefs.state().mainSelectionActions,
+              (QList<SelectionQuickAction>{SelectionQuickAction::copy, SelectionQuickAction::speak,
+                                           SelectionQuickAction::translate, SelectionQuickAction::search,
+                                           SelectionQuickAction::readFromHere, SelectionQuickAction::ttsRule}));
+    EXPECT_FALSE(named(root, "liftedChip"));
+    const QList<SelectionQuickAction> before = prefs.state().mainSelectionActions;
+    drag("chip_copy", "chip_copy", false);
+    EXPECT_EQ(prefs.state().mainSelectionActions, before) << "a chip dropped on itself stays";
+    drag("chip_ttsRule", "tray_off", false);
+    EXPECT_TRUE(prefs.state().hiddenSelectionActions.contains(SelectionQuickAction::ttsRule));
+
+    // A tap opens the menu; choosing "Under ⋯" moves the chip there.
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(named(root, "chip_copy")));
+    QTest::qWait(300);
+    QQuickItem *entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = named(root, "placement_more")); }, 2000));
+    window->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-menu.png");
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(entry));
+    settle();
+    EXPECT_FALSE(prefs.state().mainSelectionActions.contains(SelectionQuickAction::copy));
+    EXPECT_FALSE(prefs.state().hiddenSelectionActions.contains(SelectionQuickAction::copy));
+
+    QObject *sheetHost = loadObject(R"(
+        import QtQuick
+        import Velmora.Reader.Sheets
+        Window {
+            width: 420; height: 900; visible: true
+            Item { id: context; anchors.fill: parent }
+            function open() { SelectionToolbarSheets.show(context) }
+        })");
+    auto *host = qobject_cast<QQuickWindow *>(sheetHost);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QMetaObject::invokeMethod(host, "open"));
+    QTest::qWait(500);
+    EXPECT_TRUE(named(host->contentItem(), "selectionToolbarSheet"));
+    host->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-sheet.png");
 }

@@ -35,6 +35,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -276,13 +277,22 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                 {"notifications", "switch_downloads"}, {"appearance", "amoledSwitch"}, {"tab-bar", "tabBarPreview"},
                 {"download-prefs", "aheadChoices"}, {"faq", "tutorialRow"}, {"tts-prefs", "speedRow"},
                 {"tts-filters", "rulesCount"}, {"ambience", "autoStart"},
-                {"ai", "keyField"}};
+                {"ai", "keyField"}, {"app-icon", "appIconHero"}};
             for (const auto &[page, marker] : pages) {
                 AppRouter::instance().go(QStringLiteral("/settings/") + QLatin1String(page));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 15000)) << page;
                 QTest::qWait(400);
+                // A page above the hub offers the way back, except beside the settings pane of a wide window.
+                EXPECT_EQ(findShown(window.contentItem(), QStringLiteral("scaffoldBack")) != nullptr, width < 1280)
+                    << page << " at " << width;
                 window.grabWindow().save(
                     QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(page)).arg(width).arg(QLatin1String(theme)));
+                if (QLatin1String(page) == QLatin1String("ai")) {
+                    QQuickItem *provider = findShown(window.contentItem(), QStringLiteral("providerBox"));
+                    ASSERT_TRUE(provider);
+                    EXPECT_EQ(provider->property("displayText").toString(), QStringLiteral("Google Gemini"))
+                        << "a fresh install names its provider";
+                }
             }
             AppRouter::instance().go(QStringLiteral("/settings/notifications"));
             QTest::qWait(300);
@@ -309,6 +319,30 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     for (QQuickItem *i = hourRow; i && !picker; i = i->parentItem())
         picker = i->findChild<QObject *>(QStringLiteral("reminderHourPicker"));
     ASSERT_TRUE(picker);
+    // Each wheel shows its chosen row in the middle: 8, 00, PM for 20:00.
+    const auto middleText = [&](const char *wheelName) {
+        auto *wheel = picker->findChild<QQuickItem *>(QLatin1String(wheelName));
+        if (!wheel)
+            return QString();
+        QString best;
+        double distance = 1e9;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->inherits("QQuickText") && item->isVisible()) {
+                const double y = item->mapToItem(wheel, QPointF(0, item->height() / 2)).y();
+                if (std::abs(y - wheel->height() / 2) < distance) {
+                    distance = std::abs(y - wheel->height() / 2);
+                    best = item->property("text").toString();
+                }
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(wheel);
+        return best;
+    };
+    EXPECT_EQ(middleText("hours"), QStringLiteral("8"));
+    EXPECT_EQ(middleText("minutes"), QStringLiteral("00"));
+    EXPECT_EQ(middleText("half"), QStringLiteral("PM"));
     QMetaObject::invokeMethod(picker, "close");
     QTest::qWait(400);
     click(window, findShown(content, QStringLiteral("switch_readingReminder")));
@@ -371,7 +405,8 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             AccountStateSource::instance().setState(loadedState(true));
             AppRouter::instance().go(QStringLiteral("/settings/account"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountGuestView")); }, 15000));
-            QTest::qWait(900);
+            // The last block of the entrance starts at 490 ms and rises for 480.
+            QTest::qWait(1300);
             shot("account-guest");
 
             QQuickItem *screen = findShown(content, QStringLiteral("accountScreen"));
@@ -384,6 +419,12 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QMetaObject::invokeMethod(model, "reportProgress", Q_ARG(int, 3), Q_ARG(int, 10));
             QTest::qWait(500);
             shot("account-loading");
+            // Without shaders the page behind is a small grab drawn scaled up; with them, the blur's own layer.
+            if (window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+                QQuickItem *blurred = findShown(content, QStringLiteral("loadingBackdrop"));
+                ASSERT_TRUE(blurred) << "the page behind the loading dialog is blurred";
+                EXPECT_EQ(blurred->property("status").toInt(), 1) << "its grab is ready";
+            }
             EXPECT_EQ(model->property("loadingTitle").toString(), QStringLiteral("Creating your account")) << "one dialog";
             QMetaObject::invokeMethod(model, "hideLoading");
             QTest::qWait(300);
@@ -432,6 +473,12 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                 scrollToEnd(list);
                 QTest::qWait(200);
                 shot("reader-prefs-end");
+                // The selection toolbar editor ends the page; scrolled to the end it stands clear of the dock.
+                QQuickItem *editor = findShown(content, QStringLiteral("selectionToolbarEditor"));
+                ASSERT_TRUE(editor);
+                if (width == 420)
+                    EXPECT_LT(editor->mapToScene(QPointF(0, editor->height())).y(), window.height() - 90)
+                        << "the end of the page scrolls clear of the floating dock";
             }
         }
     }
@@ -498,6 +545,32 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     click(window, deleteAmbience);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
     EXPECT_FALSE(QFile::exists(base + QStringLiteral("/ambience/rain.ogg")));
+
+    // On the page the editor's drag survives the scrolling list: a chip held still, then dragged, is not taken
+    // over by the list, and lands in front of the toolbar chip it is dropped on.
+    AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("readerPrefsList")); }, 15000));
+    QTest::qWait(300);
+    scrollToEnd(findShown(content, QStringLiteral("readerPrefsList")));
+    QTest::qWait(300);
+    {
+        QQuickItem *speak = findShown(content, QStringLiteral("chip_speak"));
+        QQuickItem *translate = findShown(content, QStringLiteral("chip_translate"));
+        ASSERT_TRUE(speak && translate);
+        const QPoint from = speak->mapToScene(QPointF(speak->width() / 2, speak->height() / 2)).toPoint();
+        const QPoint to = translate->mapToScene(QPointF(translate->width() / 2, translate->height() / 2)).toPoint();
+        const QList<SelectionQuickAction> before = ReaderPrefsNotifier::instance().state().mainSelectionActions;
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        QTest::qWait(400);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&window, from + (to - from) * i / 10);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReaderPrefsNotifier::instance().state().mainSelectionActions != before; }, 3000));
+        const QList<SelectionQuickAction> after = ReaderPrefsNotifier::instance().state().mainSelectionActions;
+        EXPECT_EQ(after.indexOf(SelectionQuickAction::speak) + 1, after.indexOf(SelectionQuickAction::translate));
+    }
 
     // The preview's paragraph indent: both sample lines start 1.5 text sizes in, only on their first line.
     AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));

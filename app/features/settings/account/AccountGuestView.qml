@@ -11,6 +11,8 @@ Item {
     id: view
     objectName: "accountGuestView"
     property AccountScreenModel account
+    // How much of the bottom the floating dock covers.
+    property real bottomInset: 0
     property string notice: ""
     signal forgotPassword(string email)
     signal magicLink(string email)
@@ -29,7 +31,7 @@ Item {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + (profileModel.dirty ? 108 : 24)
+        contentHeight: column.height + (profileModel.dirty ? 108 : 24) + view.bottomInset
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -228,12 +230,11 @@ Item {
                 Item {
                     width: parent.width
                     height: forgot.visible ? forgot.height : 12
-                    Button {
+                    LinkButton {
                         id: forgot
                         objectName: "forgotPassword"
                         visible: view.account && !view.account.registerMode
                         anchors.right: parent.right
-                        flat: true
                         enabled: !view.blocked
                         text: AppLocalizations.of.tr("settingsAccountForgotPassword")
                         onClicked: view.forgotPassword(emailBox.text)
@@ -247,12 +248,11 @@ Item {
                     enabled: !view.blocked
                     onPressed: view.submit()
                 }
-                Button {
+                LinkButton {
                     objectName: "magicLinkButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
                     enabled: !view.blocked
-                    icon.name: "mail"
+                    iconName: "mail_outline"
                     text: AppLocalizations.of.tr("settingsAccountMagicLinkButton")
                     onClicked: view.magicLink(emailBox.text)
                 }
@@ -278,9 +278,49 @@ Item {
         }
     }
     AccountSaveBar {
+        bottomInset: view.bottomInset
         shown: profileModel.dirty
         saving: profileModel.saving
         onSave: profileModel.save()
         onRevert: profileModel.revert()
+    }
+
+    // A text button in the accent colour, in sentence case, with an optional icon before its label.
+    component LinkButton: AbstractButton {
+        id: link
+        property string iconName: ""
+        implicitWidth: linkRow.implicitWidth + 16
+        implicitHeight: 40
+        opacity: enabled ? 1 : 0.45
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        contentItem: Item {
+            Row {
+                id: linkRow
+                anchors.centerIn: parent
+                spacing: 6
+                AppIcon {
+                    visible: link.iconName !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: link.iconName
+                    size: 16
+                    color: AppColors.accent
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: link.text
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: AppColors.accent
+                    opacity: link.pressed ? 0.7 : 1
+                }
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: link.hovered ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08) : "transparent"
+        }
     }
 }

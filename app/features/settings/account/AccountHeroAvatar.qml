@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes as S
 import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.Components
@@ -24,15 +25,34 @@ Item {
         scale: tap.pressed ? 0.96 : 1
         Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
 
-        // The halo: the accent at 16 % out to 55 % of its radius, fading to nothing at its edge.
-        RadialGradient {
+        // The halo: the accent at 16 % out to 55 % of its radius, fading to nothing at its edge. A shape's
+        // gradient, since the effect's gradient added the accent to the transparent corners of its square.
+        S.Shape {
+            id: halo
             objectName: "heroHalo"
             anchors.fill: parent
             visible: !AppColors.eink
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) }
-                GradientStop { position: 0.55; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) }
-                GradientStop { position: 1.0; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0) }
+            S.ShapePath {
+                strokeColor: "transparent"
+                strokeWidth: 0
+                fillGradient: S.RadialGradient {
+                    centerX: halo.width / 2
+                    centerY: halo.height / 2
+                    centerRadius: halo.width / 2
+                    focalX: centerX
+                    focalY: centerY
+                    GradientStop { position: 0.0; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) }
+                    GradientStop { position: 0.55; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) }
+                    GradientStop { position: 1.0; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0) }
+                }
+                PathAngleArc {
+                    centerX: halo.width / 2
+                    centerY: halo.height / 2
+                    radiusX: halo.width / 2
+                    radiusY: halo.height / 2
+                    startAngle: 0
+                    sweepAngle: 360
+                }
             }
         }
         // The disc's shadow: black at 8 %, 5 % of the size below it, blurred over 14 %.

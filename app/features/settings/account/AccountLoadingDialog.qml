@@ -38,17 +38,41 @@ Popup {
         duration: UiSwitches.animationsDisabled ? 0 : 340
     }
     Overlay.modal: Item {
+        id: scrim
+        // Shader effects draw nothing on the software scene graph (a machine without OpenGL, or a window on the
+        // offscreen platform): there the page is grabbed once at a twelfth of its size and drawn scaled back up
+        // smoothly, which softens it about as much. What lies behind a modal wait does not change.
+        readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+        readonly property bool grabs: dialog.blurs && scrim.software && dialog.visible && width > 0 && height > 0
+        function regrab() {
+            if (!grabs)
+                return
+            dialog.backdrop.grabToImage((result) => { small.source = result.url },
+                                        Qt.size(Math.ceil(width / 12), Math.ceil(height / 12)))
+        }
+        onGrabsChanged: regrab()
+        onWidthChanged: regrab()
+        onHeightChanged: regrab()
+        Image {
+            id: small
+            objectName: "loadingBackdrop"
+            anchors.fill: parent
+            visible: scrim.grabs
+            opacity: dialog.eased
+            smooth: true
+            cache: false
+        }
         ShaderEffectSource {
             id: behind
             anchors.fill: parent
             visible: false
-            sourceItem: dialog.blurs && dialog.visible ? dialog.backdrop : null
+            sourceItem: dialog.blurs && !scrim.software && dialog.visible ? dialog.backdrop : null
             live: true
             recursive: false
         }
         FastBlur {
             anchors.fill: parent
-            visible: dialog.blurs
+            visible: behind.sourceItem !== null
             source: behind
             // A blur reaching about 14 px at its full strength, faded in with the card.
             radius: 36
@@ -69,6 +93,19 @@ Popup {
         return 1 + (c1 + 1) * x * x * x + c1 * x * x
     }
     background: Item {
+        // Without shader effects, the shadow is a few faint rounded layers growing outwards.
+        Repeater {
+            model: GraphicsInfo.api === GraphicsInfo.Software && !AppColors.eink ? 4 : 0
+            Rectangle {
+                readonly property real grow: 4 * (index + 1)
+                x: -grow
+                y: 10 - grow
+                width: parent.width + 2 * grow
+                height: parent.height + 2 * grow
+                radius: 18 + grow
+                color: Qt.rgba(0, 0, 0, 0.03)
+            }
+        }
         // A soft black shadow 12 below, and a faint accent glow around the card.
         RectangularGlow {
             visible: !AppColors.eink

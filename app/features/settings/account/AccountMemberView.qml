@@ -11,6 +11,8 @@ Item {
     id: view
     objectName: "accountMemberView"
     property AccountScreenModel account
+    // How much of the bottom the floating dock covers.
+    property real bottomInset: 0
     signal signOutRequested()
     signal deleteRequested()
 
@@ -53,7 +55,7 @@ Item {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + (view.loaded && profileModel.dirty ? 120 : 40)
+        contentHeight: column.height + (view.loaded && profileModel.dirty ? 120 : 40) + view.bottomInset
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -269,6 +271,7 @@ Item {
         }
     }
     AccountSaveBar {
+        bottomInset: view.bottomInset
         shown: view.loaded && profileModel.dirty
         saving: profileModel.saving
         onSave: profileModel.save()

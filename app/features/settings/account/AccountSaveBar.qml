@@ -11,12 +11,15 @@ Rectangle {
     objectName: "saveBar"
     property bool shown: false
     property bool saving: false
+    // Kept clear of the floating dock.
+    property real bottomInset: 0
     signal save()
     signal revert()
     width: parent ? parent.width : 0
     height: 68
     color: AppColors.background
     anchors.bottom: parent ? parent.bottom : undefined
+    anchors.bottomMargin: bottomInset
     opacity: shown ? 1 : 0
     enabled: shown
     visible: opacity > 0

@@ -64,6 +64,7 @@ FloatingSubpageScaffold {
             active: accountModel.body === "guest"
             sourceComponent: AccountGuestView {
                 account: accountModel
+                bottomInset: screen.contentPadding
                 notice: accountModel.notice
                 onForgotPassword: (email) => forgotSheet.openWith(email)
                 onMagicLink: (email) => magicSheet.openWith(email)
@@ -74,6 +75,7 @@ FloatingSubpageScaffold {
             active: accountModel.body === "member"
             sourceComponent: AccountMemberView {
                 account: accountModel
+                bottomInset: screen.contentPadding
                 onSignOutRequested: signOutDialog.open()
                 onDeleteRequested: deleteSheet.openFor(accountModel.accountEmail)
             }
@@ -91,7 +93,7 @@ FloatingSubpageScaffold {
             visible: false
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 16
+            anchors.bottomMargin: 16 + screen.contentPadding
             width: Math.min(parent.width - 32, 560)
             height: Math.max(48, errorText.implicitHeight + 24)
             radius: 10

@@ -62,7 +62,7 @@ FloatingSubpageScaffold {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + 32
+        contentHeight: column.height + 32 + screen.contentPadding
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -80,7 +80,8 @@ FloatingSubpageScaffold {
                 model: ai.providers
                 textRole: "label"
                 valueRole: "id"
-                currentIndex: indexOfValue(ai.providerId)
+                // Not indexOfValue(): it answers -1 until the box has built its items, and is not asked again.
+                currentIndex: ai.providers.findIndex((p) => p.id === ai.providerId)
                 Material.accent: AppColors.accent
                 onActivated: ai.selectProvider(currentValue)
             }

@@ -27,7 +27,7 @@ FloatingSubpageScaffold {
 
     Flickable {
         anchors.fill: parent
-        contentHeight: column.height + 32
+        contentHeight: column.height + 32 + screen.contentPadding
         clip: true
         Column {
             id: column

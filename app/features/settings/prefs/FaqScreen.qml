@@ -18,7 +18,7 @@ FloatingSubpageScaffold {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + 24
+        contentHeight: column.height + 24 + screen.contentPadding
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

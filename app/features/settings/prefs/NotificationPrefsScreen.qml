@@ -59,7 +59,7 @@ FloatingSubpageScaffold {
         id: flick
         anchors.fill: parent
         visible: prefs.loaded
-        contentHeight: column.height + 48
+        contentHeight: column.height + 48 + screen.contentPadding
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

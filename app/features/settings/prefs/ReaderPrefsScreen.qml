@@ -38,7 +38,7 @@ FloatingSubpageScaffold {
     readonly property var reading: rs.readingTab
     // The page draws in the application's colours.
     readonly property var c: ({ bg: AppColors.background, surface: AppColors.surfaceRaised, text: AppColors.text,
-                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
+                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textSecondary,
                                 divider: AppColors.hairline, border: AppColors.hairline, accent: AppColors.accent,
                                 danger: "#C97B6B" })
 
@@ -94,6 +94,63 @@ FloatingSubpageScaffold {
         }
         onPicked: (key) => rs.set(field, key)
     }
+    // One tile of the font strip: "Aa" in the font (or an icon) over its name on one line.
+    component FontTile: Rectangle {
+        id: tile
+        property string label
+        property string icon
+        property string family: AppTheme.sansFamily
+        property int weight: Font.Normal
+        property bool selected: false
+        signal tapped()
+        width: 72
+        height: 68
+        radius: 10
+        color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10) : AppColors.surfaceRaised
+        border.width: selected ? 1 : 0.5
+        border.color: selected ? AppColors.accent : AppColors.hairline
+        Behavior on color { enabled: !AppColors.eink; ColorAnimation { duration: 150 } }
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.checked: selected
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 10
+            spacing: 4
+            Item {
+                width: parent.width
+                height: 24
+                Text {
+                    anchors.centerIn: parent
+                    visible: tile.icon === ""
+                    text: "Aa"
+                    font.family: tile.family
+                    font.weight: tile.weight
+                    font.pixelSize: 18
+                    color: tile.selected ? AppColors.text : AppColors.textMuted
+                }
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: tile.icon !== ""
+                    name: tile.icon
+                    size: 20
+                    color: AppColors.textMuted
+                }
+            }
+            Text {
+                objectName: "fontTileLabel"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: tile.label
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 9
+                color: tile.selected ? AppColors.accent : AppColors.textSecondary
+            }
+        }
+        TapHandler { onTapped: tile.tapped() }
+    }
     component SubHeading: Text {
         font.family: AppTheme.monoFamily
         font.pixelSize: 9
@@ -104,7 +161,7 @@ FloatingSubpageScaffold {
         id: flick
         objectName: "readerPrefsList"
         anchors.fill: parent
-        contentHeight: column.height + 32
+        contentHeight: column.height + 32 + screen.contentPadding
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -216,11 +273,8 @@ FloatingSubpageScaffold {
                 spacing: 8
                 clip: true
                 model: screen.t.chips.concat([{ kind: "more" }, { kind: "yours" }])
-                delegate: FontChip {
+                delegate: FontTile {
                     required property var modelData
-                    width: 72
-                    height: 68
-                    c: screen.c
                     label: modelData.kind === "more" ? AppLocalizations.of.tr("readerFontBrowseMore")
                          : modelData.kind === "yours" ? AppLocalizations.of.tr("readerLocalFontTitle") : modelData.label
                     icon: modelData.kind === "more" ? "add" : (modelData.kind === "yours" ? "folder" : "")
@@ -495,11 +549,7 @@ FloatingSubpageScaffold {
             // 27. Selection toolbar.
             Label { label: AppLocalizations.of.tr("readerSectionSelectionToolbar") }
             Card {
-                PillGrid {
-                    c: screen.c
-                    options: screen.reading.toolbarOptions
-                    onPicked: (key) => rs.toggleToolbarAction(key)
-                }
+                SelectionToolbarEditor { width: parent.width }
                 Hint { text: AppLocalizations.of.tr("readerSelectionToolbarDragHint") }
             }
         }

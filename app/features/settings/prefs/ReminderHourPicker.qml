@@ -16,6 +16,12 @@ Popup {
         half.currentIndex = hour >= 12 ? 1 : 0
         open()
     }
+    // A wheel given its index while hidden draws another row in the middle once shown: place each view on its
+    // index when the popup is up.
+    onOpened: {
+        for (const wheel of [hours, minutes, half])
+            wheel.positionViewAtIndex(wheel.currentIndex, Tumbler.Center)
+    }
     function confirm() {
         picker.picked(hours.currentIndex + 1, half.currentIndex === 1)
         picker.close()

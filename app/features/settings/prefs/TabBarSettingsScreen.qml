@@ -34,7 +34,7 @@ FloatingSubpageScaffold {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: column.height + 32
+        contentHeight: column.height + 32 + screen.contentPadding
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

@@ -74,7 +74,7 @@ FloatingSubpageScaffold {
         x: 20
         y: head.height + 4
         width: parent.width - 40
-        height: parent.height - y - addButton.height - 24
+        height: parent.height - y - addButton.height - 24 - screen.contentPadding
         clip: true
         model: rules.rows
         delegate: TtsFilterRuleRow {
@@ -140,7 +140,7 @@ FloatingSubpageScaffold {
         id: addButton
         objectName: "addRule"
         x: 20
-        y: parent.height - height - 12
+        y: parent.height - height - 12 - screen.contentPadding
         width: parent.width - 40
         height: 44
         radius: 10

@@ -46,7 +46,7 @@ FloatingSubpageScaffold {
         objectName: "storageList"
         anchors.fill: parent
         visible: storage.status !== "loading"
-        contentHeight: column.height + 32
+        contentHeight: column.height + 32 + screen.contentPadding
         clip: true
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
@@ -210,7 +210,8 @@ FloatingSubpageScaffold {
         TapHandler { enabled: extra.tappable; onTapped: extra.tapped() }
         x: 16
         width: parent.width - 32
-        height: 64
+        // A long subtitle (a narrow window, a long translation) takes a second line rather than being cut.
+        height: Math.max(64, extraText.implicitHeight + 24)
         radius: 14
         color: AppColors.surface
         border.width: 0.5
@@ -219,12 +220,13 @@ FloatingSubpageScaffold {
         Accessible.name: title + ", " + subtitle
         AppIcon { id: extraIcon; x: 16; anchors.verticalCenter: parent.verticalCenter; name: extra.icon; size: 22; color: AppColors.accent }
         Column {
+            id: extraText
             x: extraIcon.x + extraIcon.width + 14
             width: trailingRow.x - x - 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             Text { width: parent.width; text: extra.title; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: AppColors.text }
-            Text { objectName: "extraSubtitle"; width: parent.width; text: extra.subtitle; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+            Text { objectName: "extraSubtitle"; width: parent.width; text: extra.subtitle; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
         }
         Row {
             id: trailingRow

@@ -293,16 +293,21 @@ QCoro::Task<> ReaderPrefsNotifier::resetReaderActions()
 QCoro::Task<bool> ReaderPrefsNotifier::setSelectionToolbarPlacement(SelectionQuickAction action,
     SelectionToolbarPlacement placement, std::optional<SelectionQuickAction> before, bool toEnd)
 {
-    const auto placed = placeSelectionToolbarAction(action, placement, before, m_state.hiddenSelectionActions,
-                                                     m_state.mainSelectionActions, toEnd);
-    if (!placed)
-        co_return false;
-    const SelectionPlacementResult result = *placed;
-    auto task = updatePrefs([result](const ReaderPrefs &p) {
-        return p.copyWith({.hiddenSelectionActions = result.hidden, .mainSelectionActions = result.main});
-    });
+    // Placed against the record the earlier changes left, not the one published when the call was made, so two
+    // quick moves never undo each other; a refused one leaves the record as it is.
+    auto refused = std::make_shared<bool>(false);
+    auto place = [=](const ReaderPrefs &p) {
+        const auto placed = placeSelectionToolbarAction(action, placement, before, p.hiddenSelectionActions,
+                                                         p.mainSelectionActions, toEnd);
+        if (!placed) {
+            *refused = true;
+            return p;
+        }
+        return p.copyWith({.hiddenSelectionActions = placed->hidden, .mainSelectionActions = placed->main});
+    };
+    auto task = updatePrefs(std::move(place));
     co_await task;
-    co_return true;
+    co_return !*refused;
 }
 
 // ---- Highlight palette ----

@@ -38,3 +38,25 @@ QList<SelectionChoice> selectionToolbarActionChoices()
     }
     return out;
 }
+
+SelectionToolbarTrays selectionToolbarTrays(const QList<SelectionQuickAction> &hidden,
+                                            const QList<SelectionQuickAction> &main)
+{
+    const QList<SelectionQuickAction> &eligible = selectionToolbarActions();
+    const auto kept = [&](SelectionQuickAction a) {
+        return a != SelectionQuickAction::highlight && eligible.contains(a);
+    };
+    SelectionToolbarTrays trays;
+    for (SelectionQuickAction a : main)
+        if (kept(a) && !hidden.contains(a) && !trays.toolbar.contains(a))
+            trays.toolbar << a;
+    for (SelectionQuickAction a : eligible) {
+        if (!kept(a))
+            continue;
+        if (hidden.contains(a))
+            trays.off << a;
+        else if (!main.contains(a))
+            trays.more << a;
+    }
+    return trays;
+}

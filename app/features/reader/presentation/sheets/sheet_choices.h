@@ -16,3 +16,14 @@ struct SelectionChoice {
 QList<SelectionChoice> selectionQuickActionChoices();
 // The twelve toolbar actions in toolbar order.
 QList<SelectionChoice> selectionToolbarActionChoices();
+
+// What the selection toolbar editor's three trays hold. The toolbar keeps the stored order; the overflow and the
+// off tray follow toolbar order. The highlight action stands in none of them (it has its own switch), and an
+// action found in both stored lists counts as hidden.
+struct SelectionToolbarTrays {
+    QList<SelectionQuickAction> toolbar;
+    QList<SelectionQuickAction> more;
+    QList<SelectionQuickAction> off;
+};
+SelectionToolbarTrays selectionToolbarTrays(const QList<SelectionQuickAction> &hidden,
+                                            const QList<SelectionQuickAction> &main);

@@ -2,6 +2,7 @@ import QtQuick
 import Velmora.Components
 import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
+import Velmora.Reader.Sheets
 import Velmora.Library
 import Velmora.Theme
 
@@ -115,6 +116,13 @@ Item {
         function onTwoFingerTap() { chooser.controller.twoFingerTap() }
         function onTwoFingerSwipe(towardsNext) { chooser.controller.twoFingerSwipe(towardsNext) }
         function onPinchFontSize(size) { chooser.controller.pinchFontSize(size) }
+    }
+
+    // The selection menu's customise entry opens the toolbar editor's sheet.
+    Connections {
+        target: loader.item ? loader.item.selectionScope : null
+        ignoreUnknownSignals: true
+        function onCustomiseRequested() { SelectionToolbarSheets.show(chooser) }
     }
 
     Loader {
