@@ -19,6 +19,7 @@ PACKAGES=(
   qt6-webengine-dev qt6-webchannel-dev qml6-module-qtwebengine qml6-module-qtwebchannel openssl dbus
   libgumbo-dev libxml2-dev
   pandoc
+  poppler-utils mupdf-tools # baselines of the book benchmarks (pdftotext, mutool)
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include "bench_run.h"
+#include "bench_settle.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -169,7 +170,7 @@ void BM_SectionText(benchmark::State &state)
     static BookRepository repository(shelf(), client());
     const QString key = storedSection(1).first;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runTask(repository.sectionText(key, 0)).text.size());
+        benchmark::DoNotOptimize(settle(repository.sectionText(key, 0)).text.size());
 }
 
 // Baseline: the same file read and decoded on the calling thread.
@@ -212,7 +213,7 @@ void BM_SectionText_FirstRead(benchmark::State &state)
     BookRepository repository(shelf(), client());
     int idx = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runTask(repository.sectionText(key, idx++)).text.size());
+        benchmark::DoNotOptimize(settle(repository.sectionText(key, idx++)).text.size());
 }
 
 // Baseline of a first read: the row through raw sqlite3 on the calling thread, then the plain read, of the same
@@ -251,7 +252,7 @@ void BM_SectionText_ColdFile(benchmark::State &state)
     for (auto _ : state) {
         if (!dropCold(state, path))
             break;
-        benchmark::DoNotOptimize(runTask(repository.sectionText(key, 0)).text.size());
+        benchmark::DoNotOptimize(settle(repository.sectionText(key, 0)).text.size());
     }
 }
 
@@ -271,7 +272,7 @@ void BM_SectionText_ColdFile_PlainRead(benchmark::State &state)
 void BM_SectionText_RoundTrip(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(runTask(shelf().select(QStringLiteral("SELECT 1"))).size());
+        benchmark::DoNotOptimize(settle(shelf().select(QStringLiteral("SELECT 1"))).size());
 }
 
 } // namespace

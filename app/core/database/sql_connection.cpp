@@ -248,6 +248,21 @@ SqlValue SqlConnection::selectValue(const QString &sql, const QList<SqlValue> &p
     return value;
 }
 
+QSet<QString> SqlConnection::selectTextSet(const QString &sql, const QList<SqlValue> &params)
+{
+    StatementUse statement = prepare(sql);
+    statement->bindAll(params);
+    sqlite3_stmt *raw = statement->raw();
+    QSet<QString> out;
+    while (statement->step()) {
+        if (sqlite3_column_type(raw, 0) != SQLITE_TEXT)
+            continue;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, 0));
+        out.insert(QString::fromUtf8(text, sqlite3_column_bytes(raw, 0)));
+    }
+    return out;
+}
+
 void SqlConnection::rollbackQuietly()
 {
     if (m_db && !sqlite3_get_autocommit(m_db))

@@ -100,6 +100,8 @@ public:
     }
     // The first column of the first row, or NULL when there is no row.
     SqlValue selectValue(const QString &sql, const QList<SqlValue> &params = {});
+    // The texts of the first column over all rows (other values skipped), read straight from the statement.
+    QSet<QString> selectTextSet(const QString &sql, const QList<SqlValue> &params = {});
 
     // Runs `body` inside a transaction: committed when it returns, rolled back when it throws (the exception
     // is passed on). A transaction begun inside another joins the outer one.

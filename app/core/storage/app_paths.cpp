@@ -10,7 +10,6 @@
 #include <QJsonParseError>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -132,9 +131,21 @@ QCoro::Task<QString> AppPaths::documents()
 
 QString AppPaths::dirName(const QString &name)
 {
-    static const QRegularExpression reserved(QStringLiteral(R"([<>:"/\\|?*])"));
+    // Each character a file system may reserve becomes "_". Every read of a stored section names its folder this
+    // way, so it is a plain scan that copies the name only when it has one.
+    const auto reserved = [](char16_t u) {
+        switch (u) {
+        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+            return true;
+        default:
+            return false;
+        }
+    };
     QString result = name;
-    result.replace(reserved, QStringLiteral("_"));
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (reserved(result.at(i).unicode()))
+            result[i] = QLatin1Char('_');
+    }
     if (result == QLatin1String(".") || result == QLatin1String(".."))
         result.fill(QLatin1Char('_'));
     return result;
@@ -301,12 +312,20 @@ namespace {
 // target lies outside) fails the open. -1 for any failure; the caller then decides the slow way.
 int openBelow(const QString &cleanRoot, const QString &cleanPath)
 {
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // A path lexically inside the root (cleaned, no "..") with no link on any step lies inside the root: one
+    // open, with no descriptor of the root opened and closed around it. A link on the way (the root itself may be
+    // one, e.g. data moved to another disk) takes the open below the root, where the kernel keeps every step inside.
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const QByteArray whole = QFile::encodeName(cleanPath);
+    const int direct = int(::syscall(SYS_openat2, AT_FDCWD, whole.constData(), &how, sizeof how));
+    if (direct >= 0 || errno != ELOOP)
+        return direct;
     const int dir = ::open(QFile::encodeName(cleanRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return -1;
     const QByteArray relative = QFile::encodeName(cleanPath.mid(cleanRoot.size() + 1));
-    open_how how{};
-    how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const int fd = int(::syscall(SYS_openat2, dir, relative.constData(), &how, sizeof how));
     ::close(dir);

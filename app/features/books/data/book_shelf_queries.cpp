@@ -8,19 +8,6 @@ namespace {
 
 const QString kLiveCategories = QStringLiteral("SELECT uuid FROM library_categories WHERE deleted_at IS NULL");
 
-QSet<QString> textSet(SqlConnection &conn, const QString &sql, const QList<SqlValue> &params = {})
-{
-    QSet<QString> out;
-    SqlConnection::StatementUse use = conn.prepare(sql);
-    use->bindAll(params);
-    while (use->step()) {
-        const SqlValue value = use->column(0);
-        if (const auto *text = std::get_if<QString>(&value))
-            out.insert(*text);
-    }
-    return out;
-}
-
 } // namespace
 
 namespace BookShelfQueries {
@@ -39,12 +26,13 @@ QList<UserBookLocal> visibleRows(SqlConnection &conn, const std::optional<QStrin
     std::optional<QSet<QString>> keep;
     std::optional<QSet<QString>> drop;
     if (category == BookShelfFilters::kUncategorized) {
-        drop = textSet(conn, QStringLiteral("SELECT DISTINCT book_key FROM book_categories WHERE deleted_at IS NULL "
-                                            "AND category_uuid IN (") + kLiveCategories + u')');
+        drop = conn.selectTextSet(QStringLiteral("SELECT DISTINCT book_key FROM book_categories WHERE deleted_at IS "
+                                                 "NULL AND category_uuid IN (")
+                                  + kLiveCategories + u')');
     } else if (category) {
-        keep = textSet(conn, QStringLiteral("SELECT book_key FROM book_categories WHERE category_uuid = ? AND "
-                                            "deleted_at IS NULL"),
-                       {SqlValue{*category}});
+        keep = conn.selectTextSet(QStringLiteral("SELECT book_key FROM book_categories WHERE category_uuid = ? AND "
+                                                 "deleted_at IS NULL"),
+                                  {SqlValue{*category}});
     }
     const QSet<QString> hidden = CategoryService::sqlHiddenCategoryUuids(conn);
     QSet<QString> hiddenBooks;
@@ -102,7 +90,7 @@ LibraryShelfBooks libraryShelfBooks(SqlConnection &conn, const std::optional<QSt
         return out;
     BookShelfFilters filters;
     filters.hiddenStatuses = hiddenStatuses;
-    rows = BookShelf::filterRows(rows, filters);
+    rows = BookShelf::filterRows(std::move(rows), filters);
     // The library orders the merged shelf itself; only its custom order is taken from the books' positions.
     if (sortKey == BookShelf::kSortCustom)
         rows = BookShelf::sortRows(rows, BookShelf::kSortCustom);

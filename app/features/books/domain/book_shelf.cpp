@@ -62,19 +62,17 @@ QList<UserBookLocal> sortRows(QList<UserBookLocal> rows, const QString &sortKey)
     return rows;
 }
 
-QList<UserBookLocal> filterRows(const QList<UserBookLocal> &rows, const BookShelfFilters &filters)
+QList<UserBookLocal> filterRows(QList<UserBookLocal> rows, const BookShelfFilters &filters)
 {
-    QList<UserBookLocal> out;
-    out.reserve(rows.size());
-    for (const UserBookLocal &row : rows) {
-        if (!filters.formats.isEmpty() && !filters.formats.contains(row.format.toLower()))
-            continue;
-        if (!filters.hiddenStatuses.isEmpty()
-            && filters.hiddenStatuses.contains(ReadingStatuses::filterKey(row.readingStatus)))
-            continue;
-        out.append(row);
-    }
-    return out;
+    if (filters.formats.isEmpty() && filters.hiddenStatuses.isEmpty())
+        return rows;
+    const auto dropped = [&filters](const UserBookLocal &row) {
+        return (!filters.formats.isEmpty() && !filters.formats.contains(row.format.toLower()))
+            || (!filters.hiddenStatuses.isEmpty()
+                && filters.hiddenStatuses.contains(ReadingStatuses::filterKey(row.readingStatus)));
+    };
+    rows.erase(std::remove_if(rows.begin(), rows.end(), dropped), rows.end());
+    return rows;
 }
 
 QList<BookFormatFacet> formatFacets(const QList<UserBookLocal> &rows)

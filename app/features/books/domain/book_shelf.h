@@ -55,8 +55,9 @@ inline const QString kSortCustom = QStringLiteral("custom");
 // The shelf's sorts over rows read in activity order (most recently read first, never-opened books after
 // the opened ones, then the most recently added); an unknown key keeps that order. Equal keys keep their order.
 QList<UserBookLocal> sortRows(QList<UserBookLocal> rows, const QString &sortKey);
-// The format and hidden-status filters (the category is applied when reading the rows).
-QList<UserBookLocal> filterRows(const QList<UserBookLocal> &rows, const BookShelfFilters &filters);
+// The format and hidden-status filters (the category is applied when reading the rows). The rows kept are moved,
+// not copied; with neither filter set the list is returned as it came.
+QList<UserBookLocal> filterRows(QList<UserBookLocal> rows, const BookShelfFilters &filters);
 // Count per lower-case format, most first, then by format.
 QList<BookFormatFacet> formatFacets(const QList<UserBookLocal> &rows);
 } // namespace BookShelf

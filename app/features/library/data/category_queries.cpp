@@ -12,20 +12,6 @@
 
 namespace {
 
-QSet<QString> textSet(SqlConnection &conn, const QString &sql, const QList<SqlValue> &params = {})
-{
-    QSet<QString> out;
-    SqlConnection::StatementUse statementUse = conn.prepare(sql);
-    SqlConnection::Statement &statement = *statementUse;
-    statement.bindAll(params);
-    while (statement.step()) {
-        const SqlValue value = statement.column(0);
-        if (const auto *text = std::get_if<QString>(&value))
-            out.insert(*text);
-    }
-    return out;
-}
-
 const QString kLiveCategory = QStringLiteral(
     "SELECT uuid FROM library_categories WHERE deleted_at IS NULL");
 
@@ -39,32 +25,32 @@ QList<LibraryCategoryLocal> CategoryService::sqlCategories(SqlConnection &conn)
 
 QSet<QString> CategoryService::sqlCategorizedNovelKeys(SqlConnection &conn)
 {
-    return textSet(conn, QStringLiteral("SELECT DISTINCT novel_key FROM novel_categories WHERE deleted_at IS NULL "
-                                        "AND category_uuid IN (") + kLiveCategory + u')');
+    return conn.selectTextSet(QStringLiteral("SELECT DISTINCT novel_key FROM novel_categories WHERE deleted_at IS NULL "
+                                             "AND category_uuid IN (") + kLiveCategory + u')');
 }
 
 QSet<QString> CategoryService::sqlHiddenCategoryUuids(SqlConnection &conn)
 {
-    return textSet(conn, kLiveCategory + QStringLiteral(" AND is_hidden = 1"));
+    return conn.selectTextSet(kLiveCategory + QStringLiteral(" AND is_hidden = 1"));
 }
 
 QSet<QString> CategoryService::sqlHiddenNovelKeys(SqlConnection &conn)
 {
-    return textSet(conn, QStringLiteral("SELECT DISTINCT novel_key FROM novel_categories WHERE deleted_at IS NULL "
-                                        "AND category_uuid IN (") + kLiveCategory + QStringLiteral(" AND is_hidden = 1)"));
+    return conn.selectTextSet(QStringLiteral("SELECT DISTINCT novel_key FROM novel_categories WHERE deleted_at IS NULL "
+                                             "AND category_uuid IN (") + kLiveCategory + QStringLiteral(" AND is_hidden = 1)"));
 }
 
 QSet<QString> CategoryService::sqlHiddenBookKeys(SqlConnection &conn)
 {
-    return textSet(conn, QStringLiteral("SELECT DISTINCT book_key FROM book_categories WHERE deleted_at IS NULL "
-                                        "AND category_uuid IN (") + kLiveCategory + QStringLiteral(" AND is_hidden = 1)"));
+    return conn.selectTextSet(QStringLiteral("SELECT DISTINCT book_key FROM book_categories WHERE deleted_at IS NULL "
+                                             "AND category_uuid IN (") + kLiveCategory + QStringLiteral(" AND is_hidden = 1)"));
 }
 
 QSet<QString> CategoryService::sqlMembersOf(SqlConnection &conn, const QString &categoryUuid)
 {
-    return textSet(conn,
-                   QStringLiteral("SELECT novel_key FROM novel_categories WHERE category_uuid = ? AND deleted_at IS NULL"),
-                   {sqlText(categoryUuid)});
+    return conn.selectTextSet(
+        QStringLiteral("SELECT novel_key FROM novel_categories WHERE category_uuid = ? AND deleted_at IS NULL"),
+        {sqlText(categoryUuid)});
 }
 
 int CategoryService::sqlUncategorizedNovelCount(SqlConnection &conn)
@@ -150,8 +136,8 @@ QCoro::Task<QHash<QString, int>> CategoryService::categoryCounts()
 
 QSet<QString> CategoryService::sqlCategorizedBookKeys(SqlConnection &conn)
 {
-    return textSet(conn, QStringLiteral("SELECT DISTINCT book_key FROM book_categories WHERE deleted_at IS NULL "
-                                        "AND category_uuid IN (") + kLiveCategory + u')');
+    return conn.selectTextSet(QStringLiteral("SELECT DISTINCT book_key FROM book_categories WHERE deleted_at IS NULL "
+                                             "AND category_uuid IN (") + kLiveCategory + u')');
 }
 
 int CategoryService::sqlUncategorizedBookCount(SqlConnection &conn)
@@ -188,8 +174,9 @@ QCoro::Task<QHash<QString, int>> CategoryService::bookCategoryCounts()
 QCoro::Task<QSet<QString>> CategoryService::categoriesForNovel(QString novelKey)
 {
     auto job = [novelKey](SqlConnection &conn) {
-        return textSet(conn, QStringLiteral("SELECT category_uuid FROM novel_categories WHERE novel_key = ? AND deleted_at IS NULL"),
-                       {sqlText(novelKey)});
+        return conn.selectTextSet(
+            QStringLiteral("SELECT category_uuid FROM novel_categories WHERE novel_key = ? AND deleted_at IS NULL"),
+            {sqlText(novelKey)});
     };
     auto task = m_db.run(std::move(job));
     co_return co_await task;
@@ -198,8 +185,9 @@ QCoro::Task<QSet<QString>> CategoryService::categoriesForNovel(QString novelKey)
 QCoro::Task<QSet<QString>> CategoryService::categoriesForBook(QString bookKey)
 {
     auto job = [bookKey](SqlConnection &conn) {
-        return textSet(conn, QStringLiteral("SELECT category_uuid FROM book_categories WHERE book_key = ? AND deleted_at IS NULL"),
-                       {sqlText(bookKey)});
+        return conn.selectTextSet(
+            QStringLiteral("SELECT category_uuid FROM book_categories WHERE book_key = ? AND deleted_at IS NULL"),
+            {sqlText(bookKey)});
     };
     auto task = m_db.run(std::move(job));
     co_return co_await task;
