@@ -29,10 +29,9 @@ struct BookParseLimits
     qint64 maxComicTotalBytes = 16ll << 30;
     qint64 maxComicRatio = 500;
     qint64 minFreeDiskBytes = 256ll << 20;
-    // A comic page whose header reports more pixels is never decoded (shown as a broken page); a decode may
-    // allocate at most this many MiB.
+    // A comic page whose header reports more pixels is never decoded (shown as a broken page); every decode is
+    // also held to the image reader's allocation limit.
     qint64 maxComicPagePixels = 100000000;
-    int comicDecodeAllocationMiB = 512;
 
     // Pictures cited in one book (EPUB, MOBI): each reference is a block held until the book is stored, however
     // small the picture.
