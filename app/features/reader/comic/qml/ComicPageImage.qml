@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora.Components
 
 // One page image in its rectangle: decoded at the width it is shown (capped so the height stays within 8192
@@ -10,20 +11,22 @@ Item {
     property int page: -1
     property bool hiRes: false
     readonly property bool tooLarge: page >= 0 && controller.pageTooLarge(page)
+    // A page the manifest names outside the book counts as missing.
+    readonly property string file: page >= 0 && !tooLarge ? controller.pageSource(page) : ""
+    readonly property bool broken: tooLarge || (page >= 0 && file === "") || image.status === Image.Error
     Accessible.role: Accessible.Graphic
     Accessible.name: page >= 0 ? controller.pageLabel(page) : ""
 
     Image {
         id: image
         anchors.fill: parent
-        visible: !pageItem.tooLarge && status !== Image.Error
+        visible: !pageItem.broken
         asynchronous: true
         cache: true
         fillMode: Image.PreserveAspectFit
-        retainWhileLoading: true
         smooth: true
         mipmap: true
-        source: pageItem.page >= 0 && !pageItem.tooLarge ? pageItem.controller.pageSource(pageItem.page) : ""
+        source: pageItem.file
         sourceSize.width: pageItem.page >= 0 && pageItem.width > 0
                           ? pageItem.controller.decodeWidth(pageItem.page, pageItem.width, Screen.devicePixelRatio, pageItem.hiRes)
                           : 0
@@ -31,7 +34,7 @@ Item {
     Rectangle {
         objectName: "comicBrokenPage"
         anchors.fill: parent
-        visible: pageItem.tooLarge || image.status === Image.Error
+        visible: pageItem.broken
         color: "#111111"
         AppIcon {
             anchors.centerIn: parent

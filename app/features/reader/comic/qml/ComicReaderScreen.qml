@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Window
 import Velmora.L10n
 import Velmora.Theme
@@ -58,8 +59,16 @@ FocusScope {
         interactive: !screen.controller.zoomed
         cacheBuffer: width * 2
         model: screen.paged ? screen.controller.sheetCount : 0
-        currentIndex: screen.controller.sheetIndex
-        onCurrentIndexChanged: if (screen.paged && currentIndex >= 0) screen.controller.onSheet(currentIndex)
+        // Only a swipe reports a sheet; every other change comes from the controller (pagerTo).
+        onCurrentIndexChanged: if (screen.paged && currentIndex >= 0 && (moving || dragging)) screen.controller.onSheet(currentIndex)
+        onMovementEnded: if (screen.paged && currentIndex >= 0) screen.controller.onSheet(currentIndex)
+        // New sheets (a resize between single pages and spreads, a mode change): back to the current one.
+        onCountChanged: Qt.callLater(() => {
+            if (pager.count > 0) {
+                pager.positionViewAtIndex(screen.controller.sheetIndex, ListView.Beginning)
+                pager.currentIndex = screen.controller.sheetIndex
+            }
+        })
         onWidthChanged: screen.controller.setSurfaceSize(width, height)
         onHeightChanged: screen.controller.setSurfaceSize(width, height)
         Component.onCompleted: screen.controller.setSurfaceSize(width, height)
@@ -133,10 +142,9 @@ FocusScope {
         function onPagerTo(sheet, animate) {
             if (!screen.paged)
                 return
-            if (animate)
-                pager.currentIndex = sheet
-            else
-                pager.positionViewAtIndex(sheet, ListView.Beginning), pager.currentIndex = sheet
+            if (!animate)
+                pager.positionViewAtIndex(sheet, ListView.Beginning)
+            pager.currentIndex = sheet
         }
         function onStripBy(viewports, animate) {
             const target = Math.max(0, Math.min(strip.contentHeight - strip.height, strip.contentY + viewports * strip.height))
@@ -262,7 +270,6 @@ FocusScope {
             color: "white"
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
-            font.features: { "tnum": 1 }
             text: (bottomBar.shownPage + 1)
                   + (bottomBar.scrub < 0 && screen.controller.shownSecond >= 0 ? "\u2013" + (screen.controller.shownSecond + 1) : "")
                   + " / " + screen.controller.count
