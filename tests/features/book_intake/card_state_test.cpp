@@ -50,6 +50,17 @@ TEST(ImportCards, LabelsBarsAndActionsFollowTheTask)
               QStringLiteral("Only EPUB, PDF, TXT, MOBI, DOCX, CBZ/CBR and audiobooks (M4B, MP3) are supported."));
     EXPECT_EQ(localImportCardState(*en, task(LocalImportStatus::failed), false).label, QStringLiteral("Import failed"));
 
+    // A comic that needs a password offers to unlock its kept copy; without a kept copy only a retry.
+    LocalImportTask locked = task(LocalImportStatus::failed);
+    locked.error = std::make_exception_ptr(ComicEncryptedError(true, LockedComicFile{"/tmp/x", "x.cbz", "file", {}}));
+    const ImportCardState unlock = localImportCardState(*en, locked, false);
+    EXPECT_EQ(unlock.label, QStringLiteral("Wrong password for this comic."));
+    EXPECT_EQ(unlock.primaryAction, QStringLiteral("unlock"));
+    EXPECT_EQ(unlock.primaryLabel, QStringLiteral("Unlock"));
+    EXPECT_TRUE(unlock.canDismiss);
+    locked.error = std::make_exception_ptr(ComicEncryptedError(false));
+    EXPECT_EQ(localImportCardState(*en, locked, false).primaryAction, QStringLiteral("retry"));
+
     LocalImportTask done = task(LocalImportStatus::done, 1);
     done.book = Book();
     done.book->bookKey = QStringLiteral("local-1");

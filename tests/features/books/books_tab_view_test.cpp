@@ -7,6 +7,7 @@
 #include "core/network/http_client.h"
 #include "core/platform/signal_wait.h"
 #include "core/storage/book_storage.h"
+#include "features/books/data/comic/comic_manifest.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
@@ -360,6 +361,33 @@ QCoro::Task<Book> importAfterGate(Gate *gate, AppDatabase *db, QString key, Impo
 // The tab's own ways in: the header's add button and the empty shelf's two actions open the import sheet and
 // the free sources; an import running on an empty shelf shows its card (not the empty view, not "no matches"),
 // and once the book is stored the shelf shows it.
+TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("comic.sqlite")));
+    runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, section_count, source, created_at, "
+                                      "last_read_at) VALUES ('local-c', 'Harbour', 'cbz', 30, 'local', 0, 0)")));
+    runTask(db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at) "
+                                      "VALUES ('local-c', 12, 0, 0)")));
+    ComicManifest manifest;
+    for (int i = 0; i < 30; ++i)
+        manifest.pages.append(QStringLiteral("local-c/pages/%1.png").arg(i));
+    manifest.chapters = {{"Arrival", 0}, {"Night Market", 10}};
+    runTask(manifest.save(QStringLiteral("local-c")));
+    BookDetailController controller;
+    controller.setDatabase(&db);
+    controller.setBookKey(QStringLiteral("local-c"));
+    ASSERT_TRUE(waitFor([&] { return controller.sections().size() == 2; }));
+    const QVariantMap second = controller.sections().value(1).toMap();
+    EXPECT_EQ(second.value(QStringLiteral("title")).toString(), QStringLiteral("Night Market"));
+    EXPECT_EQ(second.value(QStringLiteral("index")).toInt(), 10);  // opens the reader at the chapter's first page
+    EXPECT_TRUE(second.value(QStringLiteral("current")).toBool());
+    EXPECT_EQ(controller.readerRoute(10), QStringLiteral("/book/local-c?idx=10"));
+    EXPECT_TRUE(controller.layoutFor(900, 1400, 900).value(QStringLiteral("twoPanes")).toBool());
+    BookStorage::setRootForTests(QString());
+}
+
 TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
 {
     useDataRoots();

@@ -1,5 +1,6 @@
 #include "fuzz/book_fuzz_targets.h"
 #include "support/books/book_fixtures.h"
+#include "support/books/comic_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -100,6 +101,22 @@ QList<std::pair<QString, QByteArray>> fixtureSeeds()
     pdf.outline = {{"Contents", 0, 0}, {"Group", -1, 0}, {"Part Two", 1, 1}};
     seeds.append({QStringLiteral("pdf"), QByteArray() + pdf.build()});
     seeds.append({QStringLiteral("pdf"), QByteArray() + buildQtPdf({filler, filler}, "Qt", "Writer")});
+
+    const QByteArray page = comicPage(8, 12);
+    const QList<ComicEntry> comic{pageEntry("v/ch1/1.png", page), pageEntry("v/ch2/1.jpg", comicPage(8, 12, "JPEG")),
+                                  pageEntry("ComicInfo.xml", "<ComicInfo><Series>S</Series><Number>1</Number></ComicInfo>")};
+    seeds.append({QStringLiteral("comic_zip"), QByteArray() + buildCbz(comic)});
+    QList<ComicEntry> locked = comic;
+    locked[0].encrypted = true;
+    seeds.append({QStringLiteral("comic_zip"), QByteArray() + buildCbz(locked, "pw")});
+    QList<ComicEntry> special = comic;
+    special.append({"v/l.png", {}, ComicEntry::symlink, "/etc/passwd"});
+    seeds.append({QStringLiteral("comic_tar"), QByteArray() + buildCbt(special)});
+    seeds.append({QStringLiteral("comic_rar"), QByteArray() + buildCbr(comic, 4)});
+    seeds.append({QStringLiteral("comic_rar"), QByteArray() + buildCbr(locked, 5)});
+    seeds.append({QStringLiteral("comic_info"),
+                  QByteArray("<ComicInfo><Title> T </Title><Writer/><Penciller>P</Penciller><Manga>YesAndRightToLeft</Manga>"
+                             "<Pages><Page Image=\"2\" Type=\"FrontCover\"/></Pages></ComicInfo>")});
     return seeds;
 }
 

@@ -39,6 +39,11 @@ QByteArray buildZip(const QList<std::pair<QString, QByteArray>> &entries, bool s
             throw std::runtime_error("zip add");
         zip_set_file_compression(z, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
     }
+    return closeZipToBytes(z, out);
+}
+
+QByteArray closeZipToBytes(zip *z, zip_source *out)
+{
     if (zip_close(z) != 0)
         throw std::runtime_error("zip close");
     zip_source_open(out);

@@ -23,6 +23,10 @@ QString writeTemp(const QByteArray &bytes, const QString &suffix = QString());
 
 // A ZIP archive of the entries in order (deflated unless `stored`).
 QByteArray buildZip(const QList<std::pair<QString, QByteArray>> &entries, bool stored = false);
+// Closes an archive written into the in-memory source `out` (kept) and gives its bytes.
+struct zip;
+struct zip_source;
+QByteArray closeZipToBytes(zip *z, zip_source *out);
 
 // Text in a legacy encoding through ICU ("Shift_JIS", "EUC-KR", "GBK", "windows-1258", ...).
 QByteArray encodeAs(const char *encoding, const QString &text);

@@ -55,9 +55,15 @@ ImportCardState localImportCardState(const AppLocalizations &catalogue, const Lo
     }
     if (!live) {
         state.canDismiss = true;
+        const ComicEncryptedError *encrypted =
+            task.status == LocalImportStatus::failed ? task.errorAs<ComicEncryptedError>() : nullptr;
         if (task.status == LocalImportStatus::done && task.book) {
             state.primaryAction = QStringLiteral("ok");
             state.primaryLabel = catalogue.text(L10n::commonOk);
+        } else if (encrypted && encrypted->locked) {
+            // The kept copy is tried again with a password; a plain retry would only fail the same way.
+            state.primaryAction = QStringLiteral("unlock");
+            state.primaryLabel = catalogue.text(L10n::booksComicPasswordUnlock);
         } else {
             state.primaryAction = QStringLiteral("retry");
             state.primaryLabel = catalogue.text(L10n::commonRetry);

@@ -58,6 +58,17 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
             return fixed(catalogue.text(L10n::booksMobiUnsupportedCompressionError));
         if (is<UnsupportedFormatError>(e))
             return byFlow(catalogue.text(L10n::booksUnsupportedFormatUrlError), catalogue.text(L10n::booksUnsupportedFormatFileError));
+        if (const auto *pages = dynamic_cast<const ComicTooManyPagesError *>(&e))
+            return fixed(catalogue.text(L10n::booksComicTooManyPagesError, pages->count));
+        if (is<ComicUnsupportedContainerError>(e))
+            return fixed(catalogue.text(L10n::booksComic7zError));
+        if (const auto *encrypted = dynamic_cast<const ComicEncryptedError *>(&e))
+            return fixed(catalogue.text(encrypted->wrongPassword ? L10n::booksComicPasswordWrongError
+                                                                 : L10n::booksComicEncryptedError));
+        if (is<ComicMalformedError>(e))
+            return byFlow(catalogue.text(L10n::booksEpubMalformedUrlError), catalogue.text(L10n::booksComicMalformedError));
+        if (is<ComicEmptyError>(e))
+            return fixed(catalogue.text(L10n::booksComicEmptyError));
         return fallback();
     } catch (...) {
         return fallback();

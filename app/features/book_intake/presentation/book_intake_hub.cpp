@@ -138,6 +138,8 @@ QVariantList BookIntakeHub::cards() const
         card.insert(QStringLiteral("id"), task.id);
         card.insert(QStringLiteral("name"), task.displayName);
         card.insert(QStringLiteral("bookKey"), task.book ? task.book->bookKey : QString());
+        const ComicEncryptedError *encrypted = task.errorAs<ComicEncryptedError>();
+        card.insert(QStringLiteral("wrongPassword"), encrypted && encrypted->wrongPassword);
         list << card;
     }
     return list;
@@ -154,6 +156,10 @@ void BookIntakeHub::setPresenterReady(bool ready)
 void BookIntakeHub::cancel(const QString &taskId) { queue().cancel(taskId); }
 void BookIntakeHub::retry(const QString &taskId) { queue().retry(taskId); }
 void BookIntakeHub::dismiss(const QString &taskId) { queue().dismiss(taskId); }
+QString BookIntakeHub::unlock(const QString &taskId, const QString &password)
+{
+    return queue().unlock(taskId, password).value_or(QString());
+}
 
 void BookIntakeHub::openBook(const QString &bookKey)
 {

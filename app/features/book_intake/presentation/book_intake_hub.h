@@ -50,6 +50,8 @@ public:
     Q_INVOKABLE void cancel(const QString &taskId);
     Q_INVOKABLE void retry(const QString &taskId);
     Q_INVOKABLE void dismiss(const QString &taskId);
+    // Tries the password on a task that failed on a password-protected comic; the new task's id ("" for none).
+    Q_INVOKABLE QString unlock(const QString &taskId, const QString &password);
     Q_INVOKABLE void openBook(const QString &bookKey);
     // Dropped items, in the order the drop gives them.
     Q_INVOKABLE void dropUrls(const QList<QUrl> &urls);

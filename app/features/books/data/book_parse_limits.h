@@ -23,6 +23,16 @@ struct BookParseLimits
     qint64 maxZipRatio = 200;                   // uncompressed ÷ compressed, for entries above 1 MiB
     qint64 ratioFloorBytes = 1ll << 20;
 
+    // Comic archives (CBZ, CBT, CBR): every page of one comic read, uncompressed; one entry's uncompressed ÷
+    // compressed size (above the ratio floor; deflate cannot pass about 1,030); the free space a parse must leave
+    // on the disk of the pages folder.
+    qint64 maxComicTotalBytes = 16ll << 30;
+    qint64 maxComicRatio = 500;
+    qint64 minFreeDiskBytes = 256ll << 20;
+    // A comic page whose header reports more pixels is never decoded (shown as a broken page); every decode is
+    // also held to the image reader's allocation limit.
+    qint64 maxComicPagePixels = 100000000;
+
     // Pictures cited in one book (EPUB, MOBI): each reference is a block held until the book is stored, however
     // small the picture.
     qint64 maxPictureReferences = 100000;

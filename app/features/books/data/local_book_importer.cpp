@@ -13,6 +13,7 @@
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_fingerprint.h"
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/comic/comic_manifest.h"
 #include "features/books/data/docx_parser.h"
 #include "features/books/data/epub_parser.h"
 #include "features/books/data/mobi_parser.h"
@@ -581,19 +582,30 @@ QCoro::Task<Book> LocalBookImporter::importFromUrl(QString url, CancelToken *tok
 QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, ImportIsCancelled isCancelled,
                                                         ImportOnProgress onProgress,
                                                         std::optional<QString> displayName, QString origin,
-                                                        std::optional<QString> sourceUrl)
+                                                        std::optional<QString> sourceUrl,
+                                                        std::optional<QString> password)
 {
     // Set once the book's directory may hold files; cleared when the rows are committed.
     std::optional<QString> createdKey;
     std::exception_ptr failure;
     std::optional<Book> book;
+    // A comic that needs a password keeps its copy, so that the user can try one.
+    std::optional<ComicEncryptedError> locked;
     try {
-        auto core = importCore(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, createdKey);
+        auto core = importCore(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, password, createdKey);
         book = co_await core;
+    } catch (const ComicEncryptedError &error) {
+        if (error.locked)
+            locked = ComicEncryptedError(error.wrongPassword, error.locked);
+        else
+            failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
-    removeTempFile(tempPath);
+    if (locked)
+        failure = std::make_exception_ptr(*locked);
+    else
+        removeTempFile(tempPath);
     if (!failure)
         co_return std::move(*book);
     if (createdKey) {
@@ -613,7 +625,7 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
 QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancelled isCancelled,
                                                 ImportOnProgress onProgress, std::optional<QString> displayName,
                                                 QString origin, std::optional<QString> sourceUrl,
-                                                std::optional<QString> &createdKey)
+                                                std::optional<QString> password, std::optional<QString> &createdKey)
 {
     checkCancelled(isCancelled);
     auto hashing = runBookWorker([tempPath]() { return bookKeyOfFile(tempPath); });
@@ -656,7 +668,13 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         throw UnsupportedFormatError(QStringLiteral("audiobook import is not built yet"));
     }
     if (sniff.kind == SniffResult::Book && bookFormatIsComic(sniff.format)) {
-        throw UnsupportedFormatError(QStringLiteral("comic import is not built yet"));
+        auto comic = importComic(tempPath, key, bookFormatName(sniff.format), isCancelled, onProgress, origin, password,
+                                 displayName, sourceUrl, createdKey);
+        co_return co_await comic;
+    }
+    if (sniff.kind == SniffResult::Unknown) {
+        if (std::optional<ComicUnsupportedContainerError> refusal = comicContainerRefusal(tempPath))
+            throw *refusal;
     }
 
     // The whole-file fingerprint only reads the temporary file, which stays as it is until the import ends: it
@@ -766,33 +784,7 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     report(onProgress, 0.9);
     checkCancelled(isCancelled);
 
-    std::optional<FileFingerprint> fingerprint;
-    std::exception_ptr fingerprintFailure;
-    try {
-        auto hashingAll = awaitBookWorker(fingerprinting);
-        fingerprint = co_await hashingAll;
-    } catch (...) {
-        fingerprintFailure = std::current_exception();
-    }
-    if (fingerprintFailure)
-        logLine(kTag, QStringLiteral("fingerprint failed: ") + describeException(fingerprintFailure));
-
-    const QString textRev = finished.textRev;
     const QDateTime now = QDateTime::currentDateTime();
-
-    UserBooksCompanion row = UserBooksCompanion::insert(key, book.title, parsed.format, now)
-                                 .withAuthor(Value<QString>(book.author))
-                                 .withCoverUrl(Value<QString>(coverPath))
-                                 .withSectionCount(Value<qint64>(qint64(n)))
-                                 .withSource(Value<QString>(QStringLiteral("local")))
-                                 .withOrigin(Value<QString>(origin))
-                                 .withSourceUrl(Value<QString>(sourceUrl))
-                                 .withTextRev(Value<QString>(textRev));
-    if (fingerprint) {
-        row = row.withFileSize(Value<qint64>(fingerprint->size)).withContentSha(Value<QString>(fingerprint->sha));
-    }
-    QList<SqlStatement> statements;
-    statements.append(m_db.userBooks().insert(row));
     const QString dir = AppPaths::dirName(key);
     QList<SqlStatement> sectionStatements;
     sectionStatements.reserve(n);
@@ -804,10 +796,43 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
                 .withIsDownloaded(Value<bool>(true));
         sectionStatements.append(m_db.bookSections().insert(section));
     }
+    NewBookRow newRow{key, book.title, book.author, parsed.format, n, coverPath, now, origin, sourceUrl,
+                      finished.textRev};
+    auto committing = commitBook(std::move(newRow), std::move(fingerprinting), std::move(sectionStatements),
+                                 onProgress, createdKey);
+    co_return co_await committing;
+}
+
+QCoro::Task<Book> LocalBookImporter::commitBook(NewBookRow b, QFuture<BookWorkerOutcome<FileFingerprint>> fingerprinting,
+                                                QList<SqlStatement> sectionStatements, ImportOnProgress onProgress,
+                                                std::optional<QString> &createdKey)
+{
+    std::optional<FileFingerprint> fingerprint;
+    std::exception_ptr fingerprintFailure;
+    try {
+        auto hashingAll = awaitBookWorker(fingerprinting);
+        fingerprint = co_await hashingAll;
+    } catch (...) {
+        fingerprintFailure = std::current_exception();
+    }
+    if (fingerprintFailure)
+        logLine(kTag, QStringLiteral("fingerprint failed: ") + describeException(fingerprintFailure));
+
+    UserBooksCompanion row = UserBooksCompanion::insert(b.key, b.title, b.format, b.createdAt)
+                                 .withAuthor(Value<QString>(b.author))
+                                 .withCoverUrl(Value<QString>(b.coverPath))
+                                 .withSectionCount(Value<qint64>(qint64(b.sectionCount)))
+                                 .withSource(Value<QString>(QStringLiteral("local")))
+                                 .withOrigin(Value<QString>(b.origin))
+                                 .withSourceUrl(Value<QString>(b.sourceUrl))
+                                 .withTextRev(Value<QString>(b.textRev));
+    if (fingerprint)
+        row = row.withFileSize(Value<qint64>(fingerprint->size)).withContentSha(Value<QString>(fingerprint->sha));
+    const SqlStatement insert = m_db.userBooks().insert(row);
     ImportShelfSync *sync = &ImportShelfSync::instance();
-    auto commit = m_db.runInTransaction([statements, sectionStatements, sync, key](SqlConnection &conn) {
-        for (const SqlStatement &s : statements)
-            conn.execute(s);
+    const QString key = b.key;
+    auto commit = m_db.runInTransaction([insert, sectionStatements, sync, key](SqlConnection &conn) {
+        conn.execute(insert);
         sync->adoptRemoteShelfFacts(conn, key);
         for (const SqlStatement &s : sectionStatements)
             conn.execute(s);
@@ -820,15 +845,137 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     ImportShelfSync::instance().shelfChanged();
 
     Book result;
-    result.bookKey = key;
-    result.title = book.title;
-    result.author = book.author;
-    result.format = parsed.format;
-    result.sectionCount = n;
-    result.coverUrl = coverPath;
+    result.bookKey = b.key;
+    result.title = b.title;
+    result.author = b.author;
+    result.format = b.format;
+    result.sectionCount = b.sectionCount;
+    result.coverUrl = b.coverPath;
     result.source = QStringLiteral("local");
-    result.createdAt = now;
+    result.createdAt = b.createdAt;
     co_return result;
+}
+
+QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, QString format,
+                                                 ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                                 QString origin, std::optional<QString> password,
+                                                 std::optional<QString> displayName,
+                                                 std::optional<QString> sourceUrl, std::optional<QString> &createdKey)
+{
+    const QString pagesDir = BookStorage::comicPagesDirFor(key);
+    const QString fallback = titleFromSourceName(displayName);
+    auto fingerprinting = startBookWorker([tempPath]() { return fileFingerprintSync(tempPath); });
+    createdKey = key;
+    LocalComicResult comic;
+    try {
+        const BookParseLimits limits = m_limits;
+        auto parsing = runBookWorker([tempPath, fallback, password, pagesDir, key, limits]() {
+            QThread *thread = QThread::currentThread();
+            const QString previousName = thread->objectName();
+            thread->setObjectName(QStringLiteral("comic-parse-") + key);
+            struct Restore
+            {
+                QThread *t;
+                QString name;
+                ~Restore() { t->setObjectName(name); }
+            } restore{thread, previousName};
+            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits);
+        });
+        comic = co_await parsing;
+    } catch (const ComicEncryptedError &error) {
+        // An encrypted CBR cannot be opened with any password here: nothing is kept to try one with.
+        if (format == QLatin1String("cbr"))
+            throw ComicEncryptedError(false);
+        throw ComicEncryptedError(error.wrongPassword, LockedComicFile{tempPath, displayName, origin, sourceUrl});
+    }
+    report(onProgress, 0.85);
+    checkCancelled(isCancelled);
+
+    const ComicPageFile &coverPage = comic.pages[comic.coverIndex];
+    const QString coverSource = pagesDir + u'/' + coverPage.file;
+    auto readingCover = runBookWorker([coverSource]() {
+        QFile f(coverSource);
+        if (!f.open(QIODevice::ReadOnly))
+            throw BookFileError(("cannot read " + coverSource + ": " + f.errorString()).toStdString());
+        return f.readAll();
+    });
+    const QByteArray coverBytes = co_await readingCover;
+    auto writingCover = BookStorage::writeCover(key, coverBytes, coverPage.ext, AppPaths::WriteSync::Batch);
+    const QString coverPath = co_await writingCover;
+
+    ComicManifest manifest;
+    for (const ComicPageFile &p : comic.pages) {
+        manifest.pages.append(key + QStringLiteral("/pages/") + p.file);
+        manifest.sizes.append(p.width && p.height ? std::optional<ComicPageSize>(ComicPageSize{*p.width, *p.height})
+                                                  : std::nullopt);
+    }
+    for (const ComicChapter &c : comic.chapters)
+        manifest.chapters.append({c.title, c.start});
+    manifest.mode = comic.manga ? ComicReadingMode::rightToLeft : ComicReadingMode::leftToRight;
+    manifest.summary = comic.summary;
+    auto saving = manifest.save(key);
+    co_await saving;
+
+    const int n = int(comic.pages.size());
+    QJsonObject meta{{QStringLiteral("book_key"), key},
+                     {QStringLiteral("source"), QStringLiteral("local")},
+                     {QStringLiteral("format"), format},
+                     {QStringLiteral("sections"), QJsonArray()},
+                     {QStringLiteral("pages"), n},
+                     {QStringLiteral("last_updated"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}};
+    auto writingMeta = BookStorage::writeMeta(key, meta);
+    co_await writingMeta;
+
+    // Pages and cover were written without a sync of their own: one wait makes them durable before the row.
+    const QString bookDir = BookStorage::dirFor(AppPaths::dirName(key));
+    const QString booksRoot = BookStorage::root();
+    QStringList written{coverPath, pagesDir, bookDir, booksRoot};
+    for (const ComicPageFile &p : comic.pages)
+        written.append(pagesDir + u'/' + p.file);
+    auto durable = runBookWorker([written]() {
+        AppPaths::syncFiles(written);
+        return true;
+    });
+    co_await durable;
+
+    report(onProgress, 0.9);
+    checkCancelled(isCancelled);
+    NewBookRow newRow{key, comic.title, comic.author, format, n, coverPath, QDateTime::currentDateTime(), origin,
+                      sourceUrl, QString()};
+    auto committing = commitBook(std::move(newRow), std::move(fingerprinting), {}, onProgress, createdKey);
+    co_return co_await committing;
+}
+
+QCoro::Task<Book> LocalBookImporter::importLocked(LockedComicFile locked, QString password,
+                                                  ImportIsCancelled isCancelled, ImportOnProgress onProgress)
+{
+    auto core = importFromTempFile(locked.path, isCancelled, onProgress, locked.displayName, locked.origin,
+                                   locked.sourceUrl, password);
+    co_return co_await core;
+}
+
+QCoro::Task<> LocalBookImporter::discardLocked(LockedComicFile locked)
+{
+    const QString path = locked.path;
+    std::exception_ptr failure;
+    try {
+        // Only one of this importer's own temporary files is ever deleted, whatever the task holds.
+        const QFileInfo info(path);
+        const bool own = BookStorage::hasRoot() && info.fileName().startsWith(tempFilePrefix())
+                         && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(BookStorage::root());
+        if (own) {
+            auto removing = runBookWorker([path]() {
+                if (QFileInfo::exists(path) && !QFile::remove(path))
+                    throw BookFileError(("cannot remove " + path).toStdString());
+                return true;
+            });
+            co_await removing;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logLine(kTag, QStringLiteral("locked copy cleanup failed: ") + describeException(failure));
 }
 
 QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath, QString key,

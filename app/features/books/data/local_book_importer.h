@@ -2,10 +2,13 @@
 
 #include "features/books/data/book_format_sniffer.h"
 #include "features/books/data/book_parse_limits.h"
+#include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/local_import_result.h"
 #include "features/books/domain/book.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFuture>
 #include <QIODevice>
 #include <QList>
 #include <QHash>
@@ -20,7 +23,11 @@ class AppDatabase;
 class AppScope;
 class CancelToken;
 class SqlConnection;
+struct FileFingerprint;
+struct SqlStatement;
 struct UserBookLocal;
+template <class T>
+struct BookWorkerOutcome;
 
 // ---- Errors of the import (the readers' own errors pass through unchanged) ----
 class DuplicateBookError : public BookParseError
@@ -155,10 +162,20 @@ public:
                                             ImportOnProgress onProgress, QString origin = QStringLiteral("file"),
                                             std::optional<QString> sourceUrl = std::nullopt);
 
-    // The core on a temporary file this import owns.
+    // The core on a temporary file this import owns. `password` opens an encrypted comic. A comic that needs one
+    // fails with ComicEncryptedError carrying the temporary file as its kept copy (a CBZ or CBT only: an
+    // encrypted CBR cannot be decrypted here, so nothing is kept for it); every other failure removes the file.
     QCoro::Task<Book> importFromTempFile(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
                                          std::optional<QString> displayName, QString origin = QStringLiteral("file"),
-                                         std::optional<QString> sourceUrl = std::nullopt);
+                                         std::optional<QString> sourceUrl = std::nullopt,
+                                         std::optional<QString> password = std::nullopt);
+
+    // Imports a kept copy again with a password; the copy goes once the comic is stored.
+    virtual QCoro::Task<Book> importLocked(LockedComicFile locked, QString password, ImportIsCancelled isCancelled,
+                                           ImportOnProgress onProgress);
+    // Deletes a kept copy when it is still there (only a copy inside the importer's own temporary files). Never
+    // fails: a failure is logged.
+    virtual QCoro::Task<> discardLocked(LockedComicFile locked);
 
     // A new temporary file path below the books directory (its parent created).
     static QString newTempPath();
@@ -181,7 +198,28 @@ private:
                                    std::optional<QString> displayName);
     QCoro::Task<Book> importCore(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
                                  std::optional<QString> displayName, QString origin,
-                                 std::optional<QString> sourceUrl, std::optional<QString> &createdKey);
+                                 std::optional<QString> sourceUrl, std::optional<QString> password,
+                                 std::optional<QString> &createdKey);
+    // The user_books row of a stored book, committed with its section rows in one transaction.
+    struct NewBookRow
+    {
+        QString key, title;
+        std::optional<QString> author;
+        QString format;
+        int sectionCount = 0;
+        std::optional<QString> coverPath;
+        QDateTime createdAt;
+        QString origin;
+        std::optional<QString> sourceUrl;
+        QString textRev;
+    };
+    QCoro::Task<Book> commitBook(NewBookRow row, QFuture<BookWorkerOutcome<FileFingerprint>> fingerprinting,
+                                 QList<SqlStatement> sectionStatements, ImportOnProgress onProgress,
+                                 std::optional<QString> &createdKey);
+    QCoro::Task<Book> importComic(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
+                                  ImportOnProgress onProgress, QString origin, std::optional<QString> password,
+                                  std::optional<QString> displayName, std::optional<QString> sourceUrl,
+                                  std::optional<QString> &createdKey);
 
     AppDatabase &m_db;
     const BookParseLimits m_limits;

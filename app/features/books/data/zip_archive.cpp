@@ -56,7 +56,7 @@ ZipArchive ZipArchive::fromFile(const QString &path, const BookParseLimits &limi
 ZipArchive::ZipArchive(ZipArchive &&other) noexcept
     : m_limits(other.m_limits), m_bytes(std::move(other.m_bytes)), m_zip(other.m_zip),
       m_entries(std::move(other.m_entries)), m_byName(std::move(other.m_byName)), m_totalRead(other.m_totalRead),
-      m_sourceSize(other.m_sourceSize)
+      m_sourceSize(other.m_sourceSize), m_lastError(std::move(other.m_lastError))
 {
     other.m_zip = nullptr;
 }
@@ -86,6 +86,8 @@ void ZipArchive::loadDirectory()
         e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
         e.index = zip_uint64_t(i);
+        e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        e.crc = (st.valid & ZIP_STAT_CRC) ? quint32(st.crc) : 0;
         if (!e.isDirectory && !m_byName.contains(e.name))
             m_byName.insert(e.name, m_entries.size());
         m_entries.append(e);
@@ -110,11 +112,16 @@ std::optional<QByteArray> ZipArchive::read(const Entry &entry)
 
     // Sizes come from the archive's directory: an entry that claims more compressed bytes than the file
     // holds is damaged, and is not given a buffer of its claimed size.
-    if (entry.compressedSize > m_sourceSize)
+    m_lastError.clear();
+    if (entry.compressedSize > m_sourceSize) {
+        m_lastError = QStringLiteral("entry claims more bytes than the archive holds");
         return std::nullopt;
+    }
     zip_file_t *f = zip_fopen_index(m_zip, entry.index, 0);
-    if (!f)
+    if (!f) {
+        m_lastError = QString::fromUtf8(zip_strerror(m_zip));
         return std::nullopt;
+    }
     QByteArray out;
     out.resize(entry.size);
     qint64 got = 0;
@@ -122,6 +129,7 @@ std::optional<QByteArray> ZipArchive::read(const Entry &entry)
     while (got < entry.size) {
         zip_int64_t n = zip_fread(f, out.data() + got, zip_uint64_t(entry.size - got));
         if (n < 0) {
+            m_lastError = QString::fromUtf8(zip_file_strerror(f));
             failed = true;
             break;
         }
@@ -142,4 +150,9 @@ std::optional<QByteArray> ZipArchive::read(const Entry &entry)
     out.truncate(got);
     m_totalRead += got;
     return out;
+}
+
+void ZipArchive::setPassword(const QByteArray &password)
+{
+    zip_set_default_password(m_zip, password.isEmpty() ? nullptr : password.constData());
 }

@@ -38,6 +38,8 @@ public:
         qint64 size = 0;
         qint64 compressedSize = 0;
         quint64 index = 0;
+        bool encrypted = false;  // the entry's data is encrypted (general-purpose flag bit 0)
+        quint32 crc = 0;         // the CRC-32 the directory stores
     };
 
     static ZipArchive fromBytes(QByteArray bytes, const BookParseLimits &limits = BookParseLimits::defaults());
@@ -50,9 +52,12 @@ public:
     const QList<Entry> &entries() const { return m_entries; }
     // The first file entry with exactly this name.
     const Entry *find(const QString &name) const;
-    // The entry's bytes, or nullopt when it cannot be read (encrypted, damaged). Throws ZipError(Limit)
-    // when the entry or the running total passes a cap.
+    // The entry's bytes, or nullopt when it cannot be read (encrypted, damaged; lastError() says why). Throws
+    // ZipError(Limit) when the entry or the running total passes a cap.
     std::optional<QByteArray> read(const Entry &entry);
+    // The password that encrypted entries are read with (traditional and AES); empty for none.
+    void setPassword(const QByteArray &password);
+    const QString &lastError() const { return m_lastError; }
 
 private:
     ZipArchive(const BookParseLimits &limits) : m_limits(limits) {}
@@ -65,4 +70,5 @@ private:
     QHash<QString, qsizetype> m_byName;
     qint64 m_totalRead = 0;
     qint64 m_sourceSize = 0;
+    QString m_lastError;
 };

@@ -270,7 +270,42 @@ std::optional<QString> LocalImportQueue::retry(const QString &id)
     Work work = m_work.value(id);
     m_tasks.removeAt(i);
     forget(id);
+    // The work starts from its source again: a copy kept for a password is no longer needed.
+    discardKeptCopy(old);
     return enqueue(old.displayName, old.kind, std::move(work), old.url);
+}
+
+std::optional<QString> LocalImportQueue::unlock(const QString &id, QString password)
+{
+    const int i = indexOf(id);
+    if (i < 0 || m_tasks[i].status != LocalImportStatus::failed)
+        return std::nullopt;
+    const ComicEncryptedError *encrypted = m_tasks[i].errorAs<ComicEncryptedError>();
+    if (!encrypted || !encrypted->locked)
+        return std::nullopt;
+    const LockedComicFile locked = *encrypted->locked;
+    const LocalImportTask old = m_tasks[i];
+    m_tasks.removeAt(i);
+    forget(id);
+    LocalBookImporter *importer = &m_importer;
+    Work work = [importer, locked, password](ImportOnProgress onProgress, ImportIsCancelled isCancelled,
+                                             CancelToken *) -> QCoro::Task<Book> {
+        auto task = importer->importLocked(locked, password, isCancelled, onProgress);
+        Book book = co_await task;
+        co_return book;
+    };
+    return enqueue(old.displayName, old.kind, std::move(work), old.url);
+}
+
+void LocalImportQueue::discardKeptCopy(const LocalImportTask &task)
+{
+    const ComicEncryptedError *encrypted = task.errorAs<ComicEncryptedError>();
+    if (!encrypted || !encrypted->locked)
+        return;
+    [](LocalBookImporter &importer, LockedComicFile locked) -> QCoro::Task<> {
+        auto discarding = importer.discardLocked(std::move(locked));
+        co_await discarding;
+    }(m_importer, *encrypted->locked);
 }
 
 void LocalImportQueue::dismiss(const QString &id)
@@ -282,8 +317,10 @@ void LocalImportQueue::dismiss(const QString &id)
         cancel(id);
         return;
     }
+    const LocalImportTask old = m_tasks[i];
     m_tasks.removeAt(i);
     forget(id);
+    discardKeptCopy(old);
     emit changed();
 }
 

@@ -92,7 +92,11 @@ public:
     bool isCancelling(const QString &id) const;
     // A new id for a terminal task whose work is still known, else nothing.
     std::optional<QString> retry(const QString &id);
+    // Removes a terminal task; a kept copy of a password-protected comic goes with it.
     void dismiss(const QString &id);
+    // For a task that failed on a password-protected comic with a kept copy: replaces it with a new task (same
+    // name and address) that imports the copy with the password; the new id, or nothing for any other task.
+    std::optional<QString> unlock(const QString &id, QString password);
     // Completes with the task once terminal; an unknown or forgotten id gives the cancelled placeholder.
     QCoro::Task<LocalImportTask> waitFor(QString id);
     std::optional<LocalImportTask> byId(const QString &id) const;
@@ -113,6 +117,7 @@ private:
                 std::exception_ptr error = nullptr);
     int indexOf(const QString &id) const;
     void forget(const QString &id);
+    void discardKeptCopy(const LocalImportTask &task);
     QCoro::Task<Book> runUrlImport(QString url, QString origin, std::optional<QString> sourceUrl,
                                    WebViewFallback fallback, ImportOnProgress onProgress,
                                    ImportIsCancelled isCancelled, CancelToken *token);

@@ -12,5 +12,7 @@ void registerReaderScreenQml()
 QList<QPair<QString, QUrl>> readerScreens()
 {
     const QUrl screen(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml"));
-    return {{QStringLiteral("ReaderScreen"), screen}, {QStringLiteral("BookReaderRoute"), screen}};
+    // A book's route chooses its reader by the book's format: the comic reader or this one.
+    const QUrl bookRoute(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Comic/qml/BookReaderRoute.qml"));
+    return {{QStringLiteral("ReaderScreen"), screen}, {QStringLiteral("BookReaderRoute"), bookRoute}};
 }

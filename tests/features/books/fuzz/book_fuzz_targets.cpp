@@ -1,6 +1,8 @@
 #include "book_fuzz_targets.h"
 
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/comic/comic_info.h"
+#include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/docx_parser.h"
 #include "features/books/data/epub_parser.h"
 #include "features/books/data/html_to_plain.h"
@@ -126,6 +128,30 @@ void pdf(const QByteArray &bytes)
     typedErrorsOnly([&] { parsePdfBytes(bytes, QStringLiteral("fallback")); });
 }
 
+// One archive of any branch (the sniff picks it), parsed into a fresh pages folder; the seeds give each branch a
+// corpus of its own.
+void comicArchive(const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("comic"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return;
+    f.close();
+    BookParseLimits limits;
+    limits.maxComicTotalBytes = 32 << 20;
+    limits.minFreeDiskBytes = 0;
+    typedErrorsOnly([&] { parseComicAtPath(path, QStringLiteral("fallback"), std::nullopt, dir.filePath("pages"), limits); });
+    typedErrorsOnly([&] { parseComicAtPath(path, QStringLiteral("fallback"), QStringLiteral("pw"), dir.filePath("p2"), limits); });
+    isComicArchive(path);
+}
+
+void comicInfo(const QByteArray &bytes)
+{
+    if (const std::optional<ComicInfo> info = parseComicInfo(QString::fromUtf8(bytes)))
+        info->displayTitle();
+}
+
 }  // namespace
 
 const QList<BookFuzzTarget> &bookFuzzTargets()
@@ -134,6 +160,8 @@ const QList<BookFuzzTarget> &bookFuzzTargets()
         {"sniff_decode", sniffAndDecode}, {"html_to_plain", htmlPlain}, {"epub", epub},
         {"mobi", mobi},                   {"docx", docx},               {"txt", txt},
         {"pdf_layout", pdfLayout},        {"pdf", pdf},
+        {"comic_zip", comicArchive},      {"comic_tar", comicArchive},  {"comic_rar", comicArchive},
+        {"comic_info", comicInfo},
     };
     return targets;
 }

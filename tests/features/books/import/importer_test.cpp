@@ -310,8 +310,7 @@ TEST_F(ImportFixture, FailuresLeaveNothingBehind)
     };
     const Case cases[] = {
         {"noise.bin", QByteArray(3000, '\x01'), "UnsupportedFormatError(unrecognised container)"},
-        {"c.cbz", buildZip({{"001.png", pngBytes(10, 10)}, {"002.png", pngBytes(10, 10)}}),
-         "UnsupportedFormatError(comic import is not built yet)"},
+        {"c.cbz", buildZip({{"001.png", "not a picture"}, {"002.png", "nor this"}}), "ComicEmptyError"},
         {"a.m4b", QByteArray(4, '\0') + "ftypM4B " + QByteArray(3000, '\0'),
          "UnsupportedFormatError(audiobook import is not built yet)"},
         {"old.doc", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(3000, '\0'), "LegacyOfficeFormatError"},

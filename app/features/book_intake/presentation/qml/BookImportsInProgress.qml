@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.BookIntake
@@ -35,7 +36,20 @@ Column {
                     BookIntake.openBook(modelData.bookKey)
                 else if (action === "retry")
                     BookIntake.retry(modelData.id)
+                else if (action === "unlock")
+                    passwordDialog.askFor(modelData.id, modelData.name, modelData.wrongPassword === true)
             }
+        }
+    }
+    ComicPasswordDialog {
+        id: passwordDialog
+        property string taskId
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        function askFor(id, title, wrong) { taskId = id; ask(title, wrong) }
+        onAnswered: (password) => {
+            if (password !== null && password !== undefined)
+                BookIntake.unlock(taskId, password)
         }
     }
     // Server import jobs: no dismiss; "Retry" of a failed job has nothing to run yet.

@@ -109,3 +109,72 @@ std::optional<ComicImageSize> comicImageSizeOf(QByteArrayView b)
     }
     return std::nullopt;
 }
+
+namespace {
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+QStringView stripZeros(QStringView run)
+{
+    qsizetype i = 0;
+    while (i + 1 < run.size() && run[i] == u'0')
+        ++i;
+    return run.sliced(i);
+}
+
+int sign(qsizetype v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+int compareSegment(const QString &a, const QString &b)
+{
+    const QString la = a.toLower(), lb = b.toLower();
+    qsizetype i = 0, j = 0;
+    int tieBreak = 0;
+    while (i < la.size() && j < lb.size()) {
+        const QChar ca = la[i], cb = lb[j];
+        if (!isAsciiDigit(ca) || !isAsciiDigit(cb)) {
+            if (ca != cb)
+                return ca.unicode() < cb.unicode() ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        qsizetype ei = i, ej = j;
+        while (ei < la.size() && isAsciiDigit(la[ei]))
+            ++ei;
+        while (ej < lb.size() && isAsciiDigit(lb[ej]))
+            ++ej;
+        const QStringView ra = QStringView(la).sliced(i, ei - i), rb = QStringView(lb).sliced(j, ej - j);
+        const QStringView sa = stripZeros(ra), sb = stripZeros(rb);
+        if (sa.size() != sb.size())
+            return sa.size() < sb.size() ? -1 : 1;
+        if (const int c = sa.compare(sb); c != 0)
+            return sign(c);
+        if (tieBreak == 0)
+            tieBreak = sign(ra.size() - rb.size());
+        i = ei;
+        j = ej;
+    }
+    const qsizetype leftA = la.size() - i, leftB = lb.size() - j;
+    if (leftA != leftB)
+        return leftA < leftB ? -1 : 1;
+    if (tieBreak != 0)
+        return tieBreak;
+    return sign(QStringView(a).compare(QStringView(b)));
+}
+
+}  // namespace
+
+int compareNatural(const QString &a, const QString &b)
+{
+    const QStringList sa = a.split(u'/'), sb = b.split(u'/');
+    for (qsizetype i = 0; i < sa.size() && i < sb.size(); ++i) {
+        if (const int c = compareSegment(sa[i], sb[i]); c != 0)
+            return c;
+        const bool lastA = i == sa.size() - 1, lastB = i == sb.size() - 1;
+        if (lastA != lastB)
+            return lastA ? -1 : 1;
+    }
+    if (sa.size() != sb.size())
+        return sa.size() < sb.size() ? -1 : 1;
+    return sign(QStringView(a).compare(QStringView(b)));
+}

@@ -20,3 +20,6 @@ bool isComicPageEntry(const QString &path);
 std::optional<QString> comicImageExtOf(QByteArrayView bytes);
 // Pixel size from the image header, without decoding; nullopt when it cannot be read.
 std::optional<ComicImageSize> comicImageSizeOf(QByteArrayView bytes);
+// Reading order of archive paths: folder by folder, digit runs compared as numbers ("2" before "10"), case
+// ignored until the last tie-break; 0 only for identical texts.
+int compareNatural(const QString &a, const QString &b);

@@ -8,6 +8,7 @@
 #include "core/router/app_router.h"
 #include "core/storage/app_paths.h"
 #include "features/books/data/book_shelf_queries.h"
+#include "features/books/data/comic/comic_manifest.h"
 #include "features/books/data/local_import_result.h"
 #include "features/books/domain/book_view_rules.h"
 #include "l10n/app_localizations_qml.h"
@@ -23,7 +24,7 @@ QString l10n(const char *key, const QVariantList &args = {})
 
 BookDetailController::BookDetailController(QObject *parent) : QObject(parent) {}
 
-BookDetailController::~BookDetailController() = default;
+BookDetailController::~BookDetailController() { *m_alive = false; }
 
 void BookDetailController::componentComplete()
 {
@@ -44,6 +45,8 @@ void BookDetailController::setBookKey(const QString &key)
     if (key == m_key)
         return;
     m_key = key;
+    m_comicMarks.reset();
+    m_comicMarksAsked = false;
     emit bookKeyChanged();
     watch();
 }
@@ -106,8 +109,8 @@ void BookDetailController::toggleSearch()
 QVariantMap BookDetailController::layoutFor(double paneWidth, double windowWidth, double windowHeight) const
 {
     const bool comic = found() && isComicFormat(m_watch->value().item->book.format);
-    // Comic chapter marks arrive with the comic reader; until then a comic counts as one without marks.
-    const BookViewRules::PageLayout layout = BookViewRules::pageLayout(paneWidth, windowWidth, windowHeight, comic);
+    const bool withoutMarks = comic && (!m_comicMarks || m_comicMarks->isEmpty());
+    const BookViewRules::PageLayout layout = BookViewRules::pageLayout(paneWidth, windowWidth, windowHeight, withoutMarks);
     return {{QStringLiteral("twoPanes"), layout.twoPanes}, {QStringLiteral("sidePaneWidth"), layout.sidePaneWidth}};
 }
 
@@ -176,7 +179,21 @@ void BookDetailController::rebuild()
                   {QStringLiteral("status"), b.readingStatus.value_or(QString())}};
         m_sectionCount = int(snap.sections.size());
         const QString q = m_query.trimmed().toLower();
-        for (int i = 0; i < snap.sections.size(); ++i) {
+        if (comic) {
+            // A comic lists its chapter marks (each opens at its first page), none when it has none.
+            loadComicMarks();
+            const QList<std::pair<QString, int>> marks = m_comicMarks.value_or(QList<std::pair<QString, int>>());
+            m_sectionCount = int(marks.size());
+            int current = -1;
+            for (int i = 0; i < marks.size() && marks[i].second <= item.currentSection; ++i)
+                current = i;
+            for (int i = 0; i < marks.size(); ++i)
+                m_sections.append(QVariantMap{{QStringLiteral("index"), marks[i].second},
+                                              {QStringLiteral("title"), marks[i].first},
+                                              {QStringLiteral("stored"), true},
+                                              {QStringLiteral("current"), item.started && current == i}});
+        }
+        for (int i = 0; !comic && i < snap.sections.size(); ++i) {
             const auto &[title, stored] = snap.sections[i];
             if (!q.isEmpty() && !title.toLower().contains(q))
                 continue;
@@ -187,6 +204,30 @@ void BookDetailController::rebuild()
         }
     }
     emit changed();
+}
+
+void BookDetailController::loadComicMarks()
+{
+    if (m_comicMarksAsked)
+        return;
+    m_comicMarksAsked = true;
+    [](BookDetailController *self, std::shared_ptr<bool> alive, QString key) -> QCoro::Task<> {
+        QList<std::pair<QString, int>> marks;
+        try {
+            auto loading = ComicManifest::load(key);
+            const std::optional<ComicManifest> manifest = co_await loading;
+            if (manifest)
+                for (const ComicChapterMark &m : manifest->chapters)
+                    marks.append({m.title, m.start});
+        } catch (const std::exception &) {
+            // A damaged comic.json lists no chapters; the reader reports the pages as missing.
+        }
+        if (!*alive || self->m_key != key)
+            co_return;
+        self->m_comicMarks = marks;
+        // Never inside the rebuild that asked.
+        QMetaObject::invokeMethod(self, [self] { self->rebuild(); }, Qt::QueuedConnection);
+    }(this, m_alive, m_key);
 }
 
 void BookDetailController::leave()

@@ -70,6 +70,8 @@ signals:
 private:
     void watch();
     void rebuild();
+    // A comic's chapter marks come from its comic.json, read once per book key.
+    void loadComicMarks();
 
     AppDatabase *m_db = nullptr;
     QString m_key;
@@ -80,4 +82,7 @@ private:
     bool m_searching = false;
     QString m_query;
     bool m_complete = false;
+    std::optional<QList<std::pair<QString, int>>> m_comicMarks;  // title, first page
+    bool m_comicMarksAsked = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

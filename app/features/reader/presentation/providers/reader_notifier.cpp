@@ -1,6 +1,7 @@
 #include "features/reader/presentation/providers/reader_notifier.h"
 
 #include "core/database/app_database.h"
+#include "core/database/book_progress_row.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/chapters_table.h"
@@ -113,14 +114,7 @@ QCoro::Task<> writeProgressRow(AppDatabase &db, bool isBook, QString key, int id
     const QDateTime utc = utcNow();
     const qint64 now = utc.toSecsSinceEpoch();
     if (isBook) {
-        auto write = db.runInTransaction([key, idx, fraction, now](SqlConnection &conn) {
-            conn.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at, "
-                                        "client_updated_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(book_key) DO UPDATE SET "
-                                        "section_idx = excluded.section_idx, scroll_pct = excluded.scroll_pct, "
-                                        "updated_at = excluded.updated_at, client_updated_at = excluded.client_updated_at"),
-                         {key, qint64(idx), fraction, now, now});
-            conn.execute(QStringLiteral("UPDATE user_books SET last_read_at = ? WHERE book_key = ?"), {now, key});
-        });
+        auto write = writeBookProgressRow(db, key, idx, fraction, now);
         co_await write;
     } else {
         auto write = db.runInTransaction([key, idx, fraction, now](SqlConnection &conn) {

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+
+// Asks for the password of a password-protected comic. `answered` gives the text exactly as typed (blanks kept),
+// or nothing when the user cancels or closes the dialog; Unlock stays off while the field is empty.
+Dialog {
+    id: dialog
+    objectName: "comicPasswordDialog"
+    property string name
+    property bool wrongPassword: false
+    property bool obscured: true
+    property bool settled: false
+    signal answered(var password)
+
+    function ask(title, wrong) {
+        name = title
+        wrongPassword = wrong
+        obscured = true
+        field.text = ""
+        settled = false
+        open()
+    }
+    function unlock() {
+        if (field.text.length === 0 || settled)
+            return
+        settled = true
+        answered(field.text)
+        close()
+    }
+
+    modal: true
+    width: Math.min(420, parent ? parent.width - 48 : 420)
+    title: AppLocalizations.of.tr("booksComicPasswordTitle")
+    standardButtons: Dialog.NoButton
+    onOpened: field.forceActiveFocus()
+
+    contentItem: Column {
+        spacing: 12
+        Text {
+            width: dialog.availableWidth
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("booksComicPasswordBody", dialog.name)
+            color: AppColors.text
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 15
+        }
+        Column {
+            width: dialog.availableWidth
+            spacing: 4
+            Item {
+                width: parent.width
+                height: field.implicitHeight
+                TextField {
+                    id: field
+                    objectName: "comicPasswordField"
+                    anchors.left: parent.left
+                    anchors.right: eye.left
+                    echoMode: dialog.obscured ? TextInput.Password : TextInput.Normal
+                    passwordCharacter: "•"
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    placeholderText: AppLocalizations.of.tr("settingsAccountPasswordLabel")
+                    color: AppColors.text
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 15
+                    onAccepted: dialog.unlock()
+                }
+                HeaderIconButton {
+                    id: eye
+                    objectName: "comicPasswordEye"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: field.verticalCenter
+                    icon: dialog.obscured ? "visibility" : "visibility_off"
+                    onTapped: dialog.obscured = !dialog.obscured
+                    tooltip: dialog.obscured ? AppLocalizations.of.tr("booksComicPasswordShow")
+                                             : AppLocalizations.of.tr("booksComicPasswordHide")
+                }
+            }
+            Text {
+                objectName: "comicPasswordWrong"
+                visible: dialog.wrongPassword
+                text: AppLocalizations.of.tr("booksComicPasswordWrongHint")
+                color: AppColors.error
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 12
+            }
+        }
+    }
+    footer: DialogButtonBox {
+        Button {
+            flat: true
+            text: AppLocalizations.of.tr("commonCancel")
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "comicPasswordUnlock"
+            text: AppLocalizations.of.tr("booksComicPasswordUnlock")
+            enabled: field.text.length > 0
+            onClicked: dialog.unlock()
+        }
+    }
+    onClosed: { if (!settled) { settled = true; answered(null) } }
+}

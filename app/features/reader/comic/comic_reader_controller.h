@@ -1,0 +1,168 @@
+#pragma once
+
+#include "comic_spreads.h"
+#include "features/books/data/comic/comic_manifest.h"
+#include "features/books/data/comic/comic_repository.h"
+#include "features/reader/surfaces/input/page_input.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSizeF>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ShortcutBindings;
+
+// The comic reader's state: the session, the current page and sheet, turns by keys, taps, wheel and slider,
+// chapters, the reading mode, the bars, zoom, reading time and the delayed save of the page. The views bind to
+// it and forward input; every rule lives here.
+class ComicReaderController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool ready READ ready NOTIFY changed)
+    Q_PROPERTY(bool pagesMissing READ pagesMissing NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(int page READ page NOTIFY changed)
+    Q_PROPERTY(QString mode READ modeId NOTIFY changed)
+    Q_PROPERTY(bool rtl READ rtl NOTIFY changed)
+    Q_PROPERTY(bool vertical READ vertical NOTIFY changed)
+    Q_PROPERTY(bool spreads READ spreads NOTIFY changed)
+    Q_PROPERTY(int sheetCount READ sheetCount NOTIFY changed)
+    Q_PROPERTY(int sheetIndex READ sheetIndex NOTIFY changed)
+    Q_PROPERTY(int shownFirst READ shownFirst NOTIFY changed)
+    Q_PROPERTY(int shownSecond READ shownSecond NOTIFY changed)
+    Q_PROPERTY(bool chromeShown READ chromeShown NOTIFY changed)
+    Q_PROPERTY(bool zoomed READ zoomed NOTIFY changed)
+    Q_PROPERTY(QString chapterTitle READ chapterTitle NOTIFY changed)
+    Q_PROPERTY(QVariantList chapters READ chapters NOTIFY changed)
+    Q_PROPERTY(bool instant READ instant WRITE setInstant NOTIFY changed)
+public:
+    using Saver = std::function<void(const QString &bookKey, int page, int count)>;
+    static constexpr int kSaveDelayMs = 1500;
+
+    explicit ComicReaderController(QObject *parent = nullptr);
+    ~ComicReaderController() override;
+
+    // Tests: the repository, the save and the key bindings in place of the application's.
+    void setRepository(ComicRepository *repository) { m_repo = repository; }
+    void setSaver(Saver saver) { m_saver = std::move(saver); }
+    void setBindings(std::shared_ptr<const ShortcutBindings> bindings) { m_bindings = std::move(bindings); }
+    void setSpreadMode(const QString &mode) { m_spreadModeOverride = mode; }
+    // Takes a session directly (the views get theirs through open()).
+    void takeSession(const QString &bookKey, std::optional<ComicSession> session);
+
+    // The route's arguments: "bookKey" and "index" (a page, −1 for the saved one).
+    Q_INVOKABLE void open(const QVariantMap &args);
+    Q_INVOKABLE void close();
+
+    bool ready() const { return m_session.has_value(); }
+    bool pagesMissing() const { return m_pagesMissing; }
+    QString title() const { return m_session ? m_session->title : QString(); }
+    int count() const { return int(m_manifest.pages.size()); }
+    int page() const { return m_page; }
+    ComicReadingMode mode() const { return m_mode; }
+    QString modeId() const { return comicReadingModeId(m_mode); }
+    bool rtl() const { return m_mode == ComicReadingMode::rightToLeft; }
+    bool vertical() const { return m_mode == ComicReadingMode::vertical; }
+    bool spreads() const { return m_spreads; }
+    int sheetCount() const { return int(m_sheets.size()); }
+    int sheetIndex() const { return m_sheetIndex; }
+    int shownFirst() const;
+    int shownSecond() const;
+    bool chromeShown() const { return m_chromeShown; }
+    bool zoomed() const { return m_zoomed; }
+    QString chapterTitle() const;
+    QVariantList chapters() const;
+    bool instant() const { return m_instant; }
+    void setInstant(bool instant);
+    const QList<ComicSheet> &sheets() const { return m_sheets; }
+
+    // The paged surface's size: sets the sheets (spreads on a wide surface).
+    Q_INVOKABLE void setSurfaceSize(double width, double height);
+    // {first, second (−1 for none)} of a sheet.
+    Q_INVOKABLE QVariantMap sheetAt(int index) const;
+    // Where the pages of a sheet go on an area of w × h: [{page, leaf, x, y, w, h}].
+    Q_INVOKABLE QVariantList layoutFor(int sheetIndex, double width, double height) const;
+    Q_INVOKABLE double aspectOf(int page) const { return m_manifest.aspectOf(page); }
+    // The page's file as a URL ("" when the manifest's path leads outside the book).
+    Q_INVOKABLE QString pageSource(int page) const;
+    // True when the page's header reports more pixels than may be decoded.
+    Q_INVOKABLE bool pageTooLarge(int page) const;
+    // The width a page is decoded at when shown `width` logical pixels wide (× 2.5 when hiRes).
+    Q_INVOKABLE int decodeWidth(int page, double width, double devicePixelRatio, bool hiRes = false) const;
+    Q_INVOKABLE QString pageLabel(int page) const;
+
+    // Surfaces report the sheet (paged) or the page (strip) that became current.
+    Q_INVOKABLE void onSheet(int index);
+    Q_INVOKABLE void onPage(int page);
+    Q_INVOKABLE void jumpTo(int page);
+    Q_INVOKABLE void step(int delta);
+    Q_INVOKABLE void stepChapter(int delta);
+    Q_INVOKABLE void toggleChrome();
+    Q_INVOKABLE void setMode(const QString &modeId);
+    Q_INVOKABLE void setZoomed(bool zoomed);
+    Q_INVOKABLE void flushSave();
+    // A key press (or repeat): true when it was consumed.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat);
+    Q_INVOKABLE void tap(double x, double y, double width, double height);
+    // A wheel event: true when it was claimed.
+    Q_INVOKABLE bool wheel(double dx, double dy, qint64 timestampMs);
+    // "resumed", "inactive", "hidden" or "paused".
+    Q_INVOKABLE void setAppState(const QString &state);
+    Q_INVOKABLE void leave();
+
+    static int decodeWidthFor(double width, double devicePixelRatio, double aspect);
+    static double comicZoomScale() { return 2.5; }
+
+signals:
+    void changed();
+    // The pager should show this sheet (at once or animated).
+    void pagerTo(int sheet, bool animate);
+    // The strip should scroll by this many viewports (at once or animated), or show this page's top.
+    void stripBy(double viewports, bool animate);
+    void stripToPage(int page);
+    void chaptersRequested();
+    void leaveRequested();
+
+private:
+    void rebuildSheets();
+    void scheduleSave();
+    void setActive(bool active);
+    void flushReadingTime();
+    const ShortcutBindings &bindings() const;
+    QString spreadMode() const;
+
+    ComicRepository *m_repo = nullptr;
+    Saver m_saver;
+    std::shared_ptr<const ShortcutBindings> m_bindings;
+    std::optional<QString> m_spreadModeOverride;
+    QString m_bookKey;
+    std::optional<ComicSession> m_session;
+    bool m_pagesMissing = false;
+    ComicManifest m_manifest;
+    ComicReadingMode m_mode = ComicReadingMode::leftToRight;
+    int m_page = 0;
+    QList<ComicSheet> m_sheets;
+    bool m_spreads = false;
+    int m_sheetIndex = 0;
+    double m_trimAspect = kComicUnknownAspect;
+    QSizeF m_surface;
+    bool m_chromeShown = true;
+    bool m_zoomed = false;
+    bool m_jumping = false;
+    bool m_dirty = false;
+    bool m_instant = false;
+    bool m_active = false;
+    bool m_closed = false;
+    QTimer m_saveTimer;
+    WheelPageTurner m_wheel;
+    QElapsedTimer m_readingSince;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

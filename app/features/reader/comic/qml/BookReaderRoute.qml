@@ -1,0 +1,28 @@
+import QtQuick
+import Velmora.Reader.Comic
+
+// The book route's page: the comic reader for a comic, the text reader for every other book; nothing while
+// the book's format loads.
+Item {
+    id: route
+    objectName: "bookReaderRoute"
+    property var args
+    readonly property alias choice: choice
+    BookReaderChoice { id: choice }
+    onArgsChanged: if (args) choice.load(args.bookKey || "")
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        focus: true
+        active: choice.decided
+        source: !choice.decided ? ""
+              : choice.comic ? Qt.resolvedUrl("ComicReaderScreen.qml")
+              : "qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml"
+        onLoaded: {
+            if (item && item.hasOwnProperty("args"))
+                item.args = route.args
+            item.forceActiveFocus()
+        }
+    }
+}

@@ -1,0 +1,396 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Window
+import Velmora.L10n
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Reader.Comic
+
+// The full-screen comic reader: a sliding pager of sheets (single pages or spreads) or a vertical strip, with
+// the top and bottom bars, the chapters list and the missing-pages view. Every rule lives in the controller.
+FocusScope {
+    id: screen
+    objectName: "comicReaderScreen"
+    property var args
+    property ComicReaderController controller: ComicReaderController {}
+    readonly property bool paged: controller.ready && !controller.vertical
+    focus: true
+
+    onArgsChanged: {
+        if (args)
+            controller.open(args)
+        controller.setAppState(appStateName(Qt.application.state))
+        forceActiveFocus()
+    }
+    Component.onDestruction: controller.close()
+    Connections {
+        target: Qt.application
+        function onStateChanged() { screen.controller.setAppState(screen.appStateName(Qt.application.state)) }
+    }
+    function appStateName(state) {
+        switch (state) {
+        case Qt.ApplicationActive: return "resumed"
+        case Qt.ApplicationHidden: return "hidden"
+        case Qt.ApplicationSuspended: return "paused"
+        default: return "inactive"
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        if (screen.controller.handleKey(event.key, event.modifiers, event.isAutoRepeat))
+            event.accepted = true
+    }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+
+    // ---- the paged surface ----
+    ListView {
+        id: pager
+        objectName: "comicPager"
+        anchors.fill: parent
+        visible: screen.paged
+        orientation: ListView.Horizontal
+        layoutDirection: screen.controller.rtl ? Qt.RightToLeft : Qt.LeftToRight
+        snapMode: ListView.SnapOneItem
+        highlightRangeMode: ListView.StrictlyEnforceRange
+        highlightMoveDuration: screen.controller.instant ? 0 : 240
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: !screen.controller.zoomed
+        cacheBuffer: width * 2
+        model: screen.paged ? screen.controller.sheetCount : 0
+        // Only a swipe reports a sheet; every other change comes from the controller (pagerTo).
+        onCurrentIndexChanged: if (screen.paged && currentIndex >= 0 && (moving || dragging)) screen.controller.onSheet(currentIndex)
+        onMovementEnded: if (screen.paged && currentIndex >= 0) screen.controller.onSheet(currentIndex)
+        // New sheets (a resize between single pages and spreads, a mode change): back to the current one.
+        onCountChanged: Qt.callLater(() => {
+            if (pager.count > 0) {
+                pager.positionViewAtIndex(screen.controller.sheetIndex, ListView.Beginning)
+                pager.currentIndex = screen.controller.sheetIndex
+            }
+        })
+        onWidthChanged: screen.controller.setSurfaceSize(width, height)
+        onHeightChanged: screen.controller.setSurfaceSize(width, height)
+        Component.onCompleted: screen.controller.setSurfaceSize(width, height)
+        delegate: ComicZoomable {
+            id: zoomable
+            required property int index
+            width: pager.width
+            height: pager.height
+            onTapped: (x, y) => screen.controller.tap(x, y, width, height)
+            onZoomChanged: (z) => screen.controller.setZoomed(z)
+            Connections {
+                target: screen.controller
+                function onPageChanged() { if (zoomable.index !== pager.currentIndex) zoomable.reset() }
+            }
+            ComicSheetView {
+                width: pager.width
+                height: pager.height
+                controller: screen.controller
+                sheetIndex: zoomable.index
+                hiRes: zoomable.hiRes
+            }
+        }
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            target: null
+            onWheel: (event) => {
+                if (screen.controller.wheel(-event.angleDelta.x, -event.angleDelta.y, Date.now()))
+                    event.accepted = true
+            }
+        }
+    }
+
+    // ---- the vertical strip ----
+    ListView {
+        id: strip
+        objectName: "comicStrip"
+        anchors.fill: parent
+        visible: screen.controller.ready && screen.controller.vertical
+        model: visible ? screen.controller.count : 0
+        cacheBuffer: height * 2
+        boundsBehavior: Flickable.StopAtBounds
+        readonly property real pageWidth: Math.min(width, 900)
+        delegate: ComicPageImage {
+            required property int index
+            x: (strip.width - width) / 2
+            width: strip.pageWidth
+            height: strip.pageWidth * screen.controller.aspectOf(index)
+            controller: screen.controller
+            page: index
+        }
+        onContentYChanged: {
+            if (!visible || moving === false && !flicking && !scrollAnim.running)
+                return
+            const at = indexAt(width / 2, contentY + 1)
+            if (at >= 0)
+                screen.controller.onPage(at)
+        }
+        onMovementEnded: {
+            const at = indexAt(width / 2, contentY + 1)
+            if (at >= 0)
+                screen.controller.onPage(at)
+        }
+        NumberAnimation on contentY { id: scrollAnim; running: false; duration: 260; easing.type: Easing.OutCubic }
+        TapHandler {
+            onTapped: (point) => screen.controller.tap(point.position.x, point.position.y, strip.width, strip.height)
+        }
+    }
+
+    Connections {
+        target: screen.controller
+        function onPagerTo(sheet, animate) {
+            if (!screen.paged)
+                return
+            if (!animate)
+                pager.positionViewAtIndex(sheet, ListView.Beginning)
+            pager.currentIndex = sheet
+        }
+        function onStripBy(viewports, animate) {
+            const target = Math.max(0, Math.min(strip.contentHeight - strip.height, strip.contentY + viewports * strip.height))
+            if (animate) {
+                scrollAnim.from = strip.contentY
+                scrollAnim.to = target
+                scrollAnim.restart()
+            } else {
+                strip.contentY = target
+            }
+            Qt.callLater(() => {
+                const at = strip.indexAt(strip.width / 2, target + 1)
+                if (at >= 0)
+                    screen.controller.onPage(at)
+            })
+        }
+        function onStripToPage(page) { Qt.callLater(() => strip.positionViewAtIndex(page, ListView.Beginning)) }
+        function onChaptersRequested() { chaptersPopup.open() }
+    }
+
+    // ---- bars ----
+    Rectangle {
+        id: topBar
+        objectName: "comicTopBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 52
+        color: "#D9000000"
+        visible: screen.controller.ready
+        opacity: screen.controller.chromeShown ? 1 : 0
+        enabled: screen.controller.chromeShown
+        Behavior on opacity { enabled: !screen.controller.instant; NumberAnimation { duration: 180 } }
+        Row {
+            anchors.fill: parent
+            anchors.rightMargin: 4
+            spacing: 4
+            HeaderIconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "arrow_back"
+                color: "white"
+                onTapped: screen.controller.leave()
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 48 - (chaptersButton.visible ? 48 : 0) - 48 - 16
+                Text {
+                    width: parent.width
+                    text: screen.controller.title
+                    color: "white"
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                Text {
+                    width: parent.width
+                    visible: text !== ""
+                    text: screen.controller.chapterTitle
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                }
+            }
+            HeaderIconButton {
+                id: chaptersButton
+                objectName: "comicChaptersButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: screen.controller.chapters.length > 0
+                icon: "format_list_bulleted"
+                color: "white"
+                tooltip: AppLocalizations.of.tr("readerActionChapters")
+                onTapped: chaptersPopup.open()
+            }
+            HeaderIconButton {
+                id: modeButton
+                objectName: "comicModeButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: screen.controller.mode === "rtl" ? "arrow_back" : screen.controller.mode === "vertical" ? "swap_vert" : "arrow_forward"
+                color: "white"
+                tooltip: AppLocalizations.of.tr("comicReadingDirection")
+                onTapped: modeMenu.popup(modeButton, 0, modeButton.height)
+            }
+        }
+        Menu {
+            id: modeMenu
+            Repeater {
+                model: [["ltr", "comicModeLtr"], ["rtl", "comicModeRtl"], ["vertical", "comicModeVertical"]]
+                delegate: MenuItem {
+                    required property var modelData
+                    height: 48
+                    checkable: true
+                    checked: screen.controller.mode === modelData[0]
+                    text: AppLocalizations.of.tr(modelData[1])
+                    onTriggered: screen.controller.setMode(modelData[0])
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: bottomBar
+        objectName: "comicBottomBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 60
+        color: "#D9000000"
+        visible: screen.controller.ready
+        opacity: screen.controller.chromeShown ? 1 : 0
+        enabled: screen.controller.chromeShown
+        Behavior on opacity { enabled: !screen.controller.instant; NumberAnimation { duration: 180 } }
+        property real scrub: -1
+        readonly property int shownPage: scrub >= 0 ? Math.round(scrub) : screen.controller.shownFirst
+        Text {
+            id: counter
+            objectName: "comicPageCounter"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: slider.verticalCenter
+            Accessible.ignored: true
+            color: "white"
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+            text: (bottomBar.shownPage + 1)
+                  + (bottomBar.scrub < 0 && screen.controller.shownSecond >= 0 ? "\u2013" + (screen.controller.shownSecond + 1) : "")
+                  + " / " + screen.controller.count
+        }
+        Slider {
+            id: slider
+            objectName: "comicPageSlider"
+            anchors.left: counter.right
+            anchors.leftMargin: 12
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.top: parent.top
+            anchors.topMargin: 4
+            height: 48
+            visible: screen.controller.count > 1
+            from: 0
+            to: Math.max(1, screen.controller.count - 1)
+            stepSize: 1
+            snapMode: Slider.SnapAlways
+            LayoutMirroring.enabled: screen.controller.rtl
+            value: Math.max(0, Math.min(to, bottomBar.shownPage))
+            Material.accent: "white"
+            Accessible.name: AppLocalizations.of.tr("comicPageSemantics", Math.round(value) + 1, screen.controller.count)
+            onMoved: bottomBar.scrub = value
+            onPressedChanged: {
+                if (!pressed && bottomBar.scrub >= 0) {
+                    const target = Math.round(bottomBar.scrub)
+                    bottomBar.scrub = -1
+                    screen.controller.jumpTo(target)
+                }
+            }
+        }
+    }
+
+    // ---- chapters ----
+    Popup {
+        id: chaptersPopup
+        objectName: "comicChaptersSheet"
+        parent: Overlay.overlay
+        modal: true
+        width: Math.min(screen.width, 560)
+        height: Math.min(screen.height * 0.6, chapterList.contentHeight + 56)
+        x: (parent.width - width) / 2
+        y: parent.height - height
+        padding: 0
+        background: Rectangle { color: "#161616"; radius: 16 }
+        Column {
+            anchors.fill: parent
+            Rectangle { width: 36; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.3); anchors.horizontalCenter: parent.horizontalCenter; y: 8 }
+            Text {
+                leftPadding: 20
+                topPadding: 14
+                bottomPadding: 8
+                text: AppLocalizations.of.tr("readerActionChapters")
+                color: Qt.rgba(1, 1, 1, 0.7)
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            ListView {
+                id: chapterList
+                width: parent.width
+                height: chaptersPopup.height - 44
+                clip: true
+                model: screen.controller.chapters
+                delegate: ItemDelegate {
+                    required property var modelData
+                    width: chapterList.width
+                    height: 44
+                    onClicked: { chaptersPopup.close(); screen.controller.jumpTo(modelData.start) }
+                    contentItem: Item {
+                        Text {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 8
+                            anchors.right: pageNo.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.title
+                            elide: Text.ElideRight
+                            color: modelData.current ? "white" : Qt.rgba(1, 1, 1, 0.65)
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 14
+                            font.weight: modelData.current ? Font.DemiBold : Font.Normal
+                        }
+                        Text {
+                            id: pageNo
+                            anchors.right: parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.start + 1
+                            color: Qt.rgba(1, 1, 1, 0.5)
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- before the comic opens, and when its pages are missing ----
+    Item {
+        anchors.fill: parent
+        visible: !screen.controller.ready
+        HeaderIconButton {
+            x: 4
+            y: 4
+            icon: "arrow_back"
+            color: "white"
+            onTapped: screen.controller.leave()
+        }
+        Text {
+            objectName: "comicPagesMissing"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            visible: screen.controller.pagesMissing
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("comicPagesMissing")
+            color: Qt.rgba(1, 1, 1, 0.8)
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 15
+        }
+    }
+}

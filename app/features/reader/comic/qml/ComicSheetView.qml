@@ -1,0 +1,44 @@
+import QtQuick
+
+// The pages of one sheet at their places, with a shadow along the spine for a pair of facing pages.
+Item {
+    id: sheetView
+    property var controller
+    property int sheetIndex: -1
+    property bool hiRes: false
+    readonly property var leaves: sheetIndex >= 0 && width > 0 && height > 0
+                                  ? controller.layoutFor(sheetIndex, width, height) : []
+    readonly property bool pair: leaves.length === 2
+
+    Repeater {
+        model: sheetView.leaves
+        delegate: ComicPageImage {
+            required property var modelData
+            controller: sheetView.controller
+            page: modelData.page
+            hiRes: sheetView.hiRes
+            x: modelData.x
+            y: modelData.y
+            width: modelData.w
+            height: modelData.h
+        }
+    }
+    Rectangle {
+        objectName: "comicSpineShadow"
+        visible: sheetView.pair
+        readonly property real spine: sheetView.pair ? sheetView.leaves[1].x : 0
+        x: spine - 16
+        y: sheetView.pair ? Math.min(sheetView.leaves[0].y, sheetView.leaves[1].y) : 0
+        width: 32
+        height: sheetView.pair ? Math.max(sheetView.leaves[0].y + sheetView.leaves[0].h,
+                                          sheetView.leaves[1].y + sheetView.leaves[1].h) - y : 0
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 0.35; color: "#0A000000" }
+            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.16) }
+            GradientStop { position: 0.65; color: "#0A000000" }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+}
