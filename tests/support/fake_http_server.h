@@ -63,7 +63,7 @@ public:
     QString origin() const;
     quint16 port() const { return m_port; }
 
-    // `method` "*" matches any method.
+    // `method` "*" matches any method. The same method and path again replaces the earlier handler.
     void route(const QByteArray &method, const QString &path, FakeHandler handler);
     void setFallback(FakeHandler handler) { m_fallback = std::move(handler); }
     // Decides every answer before routes are consulted; return std::nullopt to go on.

@@ -238,6 +238,9 @@ void AuthNotifier::onHostedEvent(const QString &event)
     logRaw(QStringLiteral("[AuthNotifier] onAuthStateChange event=") + event + QStringLiteral(" hasSession=")
            + (session ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" userId=")
            + (session ? session->userId : QStringLiteral("null")));
+    // A returning recovery link: the root opens the screen that sets the new password.
+    if (event == QLatin1String("PASSWORD_RECOVERY"))
+        emit passwordRecovery();
     if (!session)
         return;
     static const QStringList kNoSignIn{QStringLiteral("PASSWORD_RECOVERY"), QStringLiteral("SIGNED_OUT"),

@@ -91,6 +91,8 @@ public:
 signals:
     void stateChanged();
     void magicLinkSignInSuccessChanged();
+    // The hosted client reported a returning password-recovery link.
+    void passwordRecovery();
 
 private:
     void setLoading();
