@@ -4,6 +4,7 @@
 #include "core/database/tables/string_list_converter.h"
 #include "core/logging/log.h"
 #include "core/state/novel_key.h"
+#include "features/auth/data/customization_sync.h"
 #include "features/auth/data/sync_wire.h"
 
 #include <QHash>
@@ -359,7 +360,9 @@ SyncApplyOutcome applyLibrarySections(SqlConnection &conn, const QJsonObject &re
         if (value.isObject())
             apply.bookmark(value.toObject());
     }
-    return apply.take();
+    SyncApplyOutcome outcome = apply.take();
+    CustomizationSync::apply(conn, response, context.nowUtc, outcome.catchUps);
+    return outcome;
 }
 
 QString syncResponseSummary(const QJsonObject &response)

@@ -31,11 +31,12 @@ struct SyncApplyContext {
 // What the caller does once the apply committed.
 struct SyncApplyOutcome {
     QList<NewChapterGrowth> growths;
-    // Finished novels that grew: their places move to the new last chapter without a notice.
+    // Finished novels that grew, and novels the user marked completed on another device: their places move to
+    // the new last chapter without a notice.
     QStringList catchUps;
 };
 
-// Applies the library, progress, highlight and bookmark sections of a sync answer, in that order, on the
+// Applies the library, progress, highlight, bookmark and customisation sections of a sync answer, in that order, on the
 // database worker inside the caller's transaction. A section of the wrong type throws SyncFormatError before
 // anything is written; any failure is meant to roll the whole transaction back. Local rows the answer does
 // not mention stay; only tombstones remove rows.

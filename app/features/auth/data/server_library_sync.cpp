@@ -9,6 +9,8 @@
 #include "core/notifications/notification_center.h"
 #include "core/state/app_scope.h"
 #include "core/state/novel_key.h"
+#include "core/network/shared_run.h"
+#include "features/auth/data/customization_sync.h"
 #include "features/auth/data/library_sync_apply.h"
 #include "features/auth/data/progress_flusher.h"
 #include "features/auth/data/sync_wire.h"
@@ -213,6 +215,8 @@ QCoro::Task<> ServerLibrarySync::pushBatch()
     }
     auto annotations = sendAnnotations();
     co_await annotations;
+    auto customizations = pushCustomizations();
+    co_await customizations;
 }
 
 void ServerLibrarySync::pushAnnotations()
@@ -305,6 +309,61 @@ QCoro::Task<> ServerLibrarySync::sendAnnotations()
         conn.execute(QStringLiteral("DELETE FROM bookmarks WHERE deleted_at IS NOT NULL AND synced_at IS NOT NULL"));
     });
     co_await purging;
+}
+
+QCoro::Task<> ServerLibrarySync::pushCustomizations()
+{
+    // Application-wide: every instance's callers share the one running push.
+    static SharedRun<bool> running;
+    auto joining = running.run([this] { return sendCustomizations(); });
+    co_await joining;
+}
+
+QCoro::Task<bool> ServerLibrarySync::sendCustomizations()
+{
+    auto reading = m_db().run([](SqlConnection &conn) {
+        CustomizationSync::dropUnsyncedTombstones(conn);
+        return CustomizationSync::pending(conn);
+    });
+    const CustomizationSync::Pending pending = co_await reading;
+    if (pending.isEmpty())
+        co_return true;
+    logLine(kTag, QStringLiteral("pushCustomizations: categories=%1 items=%2 overrides=%3 orders=%4 translated=0")
+                      .arg(pending.categories.size()).arg(pending.items.size()).arg(pending.overrides.size()).arg(pending.orders.size()));
+    // Categories, then memberships, then overrides, in windows of consecutive rows grouped by section.
+    QList<std::pair<QString, QJsonValue>> rows;
+    for (const QJsonValue &row : pending.categories)
+        rows.append({QStringLiteral("category_upserts"), row});
+    for (const QJsonValue &row : pending.items)
+        rows.append({QStringLiteral("category_item_upserts"), row});
+    for (const QJsonValue &row : pending.overrides)
+        rows.append({QStringLiteral("override_upserts"), row});
+    for (qsizetype start = 0; start < rows.size(); start += kWindowRows) {
+        QJsonObject body;
+        for (qsizetype i = start; i < std::min(rows.size(), start + kWindowRows); ++i) {
+            QJsonArray section = body.value(rows.at(i).first).toArray();
+            section.append(rows.at(i).second);
+            body.insert(rows.at(i).first, section);
+        }
+        auto posting = postWindow(body, QStringLiteral("pushCustomizations batch failed status=%1 msg=%2 — aborting further batches"));
+        const std::optional<QJsonValue> answer = co_await posting;
+        if (!answer)
+            co_return false;
+        auto applying = applyAnswer(*answer);
+        co_await applying;
+    }
+    auto purging = m_db().run([](SqlConnection &conn) { CustomizationSync::purgeSyncedTombstones(conn); });
+    co_await purging;
+    for (const Window &window : windows(int(pending.orders.size()), 0)) {
+        const QJsonObject body{{"override_upserts", slice(pending.orders, window.firstStart, window.firstCount)}};
+        auto posting = postWindow(body, QStringLiteral("pushCustomizations order batch failed status=%1 msg=%2"));
+        const std::optional<QJsonValue> answer = co_await posting;
+        if (!answer)
+            co_return false;
+        auto applying = applyAnswer(*answer);
+        co_await applying;
+    }
+    co_return true;
 }
 
 QCoro::Task<> ServerLibrarySync::resetSyncState()

@@ -32,6 +32,9 @@ public:
     void pushAnnotations() override;
     QCoro::Task<> sendAnnotations();
     QCoro::Task<> resetSyncState() override;
+    // Categories, memberships, overrides, then the shelf order. One push runs at a time in the whole
+    // application: a call while one runs waits for that one.
+    QCoro::Task<> pushCustomizations() override;
 
     // Applies one answer of the service (a pull's, or a push window's).
     QCoro::Task<> applySyncResponse(QJsonObject response, bool full = false);
@@ -50,6 +53,7 @@ private:
     // The answer's body, or none when the request failed (logged with `failureLine`'s status and message).
     QCoro::Task<std::optional<QJsonValue>> postWindow(QJsonObject body, QString failureLine);
     QCoro::Task<> applyAnswer(QJsonValue answer);
+    QCoro::Task<bool> sendCustomizations();
 
     std::function<HttpClient &()> m_http;
     std::function<AppDatabase &()> m_db;

@@ -10,6 +10,7 @@
 #include "features/auth/data/server_setting_sync.h"
 #include "features/auth/data/session_manager.h"
 #include "features/auth/presentation/account_lifecycle.h"
+#include "features/auth/presentation/customization_push_scheduler.h"
 #include "features/auth/presentation/auth_notifier.h"
 
 void installAccounts()
@@ -22,6 +23,8 @@ void installAccounts()
     scope.set<LibrarySyncService>(std::make_unique<ServerLibrarySync>(api, database));
     scope.set<SettingSyncService>(std::make_unique<ServerSettingSync>(api));
     scope.set<ProgressSyncService>(std::make_unique<ServerProgressSync>(api, database));
+    scope.set<CustomizationPushScheduler>(
+        std::make_unique<CustomizationPushScheduler>(database(), []() -> LibrarySyncService & { return LibrarySyncService::instance(); }));
     const AuthService::HostedAccess hosted = []() -> SupabaseAuth * {
         return SupabaseService::isAvailable() ? &SupabaseService::client().auth() : nullptr;
     };
