@@ -83,10 +83,7 @@ Rectangle {
         function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }
     }
     // A sign-in finished through a returning link.
-    Connections {
-        target: AccountLifecycle
-        function onSignedInNotice(text) { messages.show(text, "", 5000, false, null) }
-    }
+    SignedInNotice { messages: messages }
     Connections {
         target: BookIntake
         function onMessageRequested(message) { messages.show(message, "", 4000, false, null) }
