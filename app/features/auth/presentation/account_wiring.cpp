@@ -5,6 +5,7 @@
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
 #include "core/state/app_scope.h"
+#include "features/auth/data/cross_device_sync.h"
 #include "features/auth/data/server_library_sync.h"
 #include "features/auth/data/server_progress_sync.h"
 #include "features/auth/data/server_setting_sync.h"
@@ -31,7 +32,13 @@ void installAccounts()
     auto notifier = std::make_unique<AuthNotifier>(hosted, api, AccountFollowUps::defaults());
     AuthNotifier *installed = notifier.get();
     scope.set<AuthActions>(std::move(notifier));
+    scope.set<CrossDeviceSync>(std::make_unique<CrossDeviceSync>(api, database));
     AccountLifecycle &lifecycle = AccountLifecycle::instance();
+    // The merge of the account's other devices on each return, at most every 15 minutes.
+    lifecycle.addResumeStep([]() -> QCoro::Task<> {
+        auto merging = CrossDeviceSync::instance().runIfStale();
+        co_await merging;
+    });
     lifecycle.attach(*installed);
     // A returning link becomes the hosted session; the notifier hears of it as an external sign-in (or, for a
     // recovery link, as the recovery that opens the reset screen).

@@ -8,6 +8,7 @@
 #include "core/network/supabase_service.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
+#include "features/auth/data/cross_device_sync.h"
 #include "features/auth/data/session_manager.h"
 #include "features/auth/domain/library_sync.h"
 #include "features/auth/domain/post_sign_in_sync.h"
@@ -53,6 +54,15 @@ AccountFollowUps AccountFollowUps::defaults()
     followUps.resetSyncState = []() -> QCoro::Task<> {
         auto resetting = LibrarySyncService::instance().resetSyncState();
         co_await resetting;
+    };
+    followUps.flushCrossDevice = []() -> QCoro::Task<> {
+        auto flushing = CrossDeviceSync::instance().flushBeforeSignOut();
+        co_await flushing;
+    };
+    followUps.forgetCrossDevice = [](QString userId, bool deleted) -> QCoro::Task<> {
+        const std::optional<QString> account = userId.isEmpty() ? std::nullopt : std::optional<QString>(userId);
+        auto forgetting = CrossDeviceSync::instance().forgetAccount(account, deleted);
+        co_await forgetting;
     };
     return followUps;
 }
