@@ -1,6 +1,7 @@
 // Whole settings and single reading positions exchanged with the sync service.
 
 #include "sync_fixture.h"
+#include "features/auth/data/progress_push_throttle.h"
 #include "features/auth/data/server_progress_sync.h"
 #include "features/auth/data/server_setting_sync.h"
 
@@ -205,4 +206,31 @@ TEST_F(ProgressSync, AServerWithoutAPositionGetsThePendingLocalOne)
     api.on("GET", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(503); });
     EXPECT_FALSE(awaitTask(progress.pullIfNewer(key)).ok());
     EXPECT_EQ(place(), "4|0.3|-5");
+}
+
+TEST(ProgressPushThrottleTest, TheFirstGoesAtOnceTheSameChapterWaitsAMinuteAndTheLatestWaitingOneGoes)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC));
+    QStringList sent;
+    ProgressPushThrottle throttle(
+        [&sent](ProgressPush push) -> QCoro::Task<bool> {
+            sent << QStringLiteral("%1:%2").arg(push.chapterIdx).arg(push.fraction);
+            co_return true;
+        },
+        ProgressPushThrottle::kInterval, &clock);
+    const auto offer = [&throttle](int chapter, double fraction) { throttle.offer({"n", chapter, fraction, QDateTime()}); };
+    offer(1, 0.1);
+    offer(1, 0.2);
+    offer(1, 0.3);
+    clock.advance(59s);
+    offer(1, 0.4);
+    EXPECT_EQ(sent, QStringList{"1:0.1"});
+    clock.advance(1s);
+    offer(1, 0.5);
+    // Another chapter goes at once; flush sends what waits, and only once.
+    offer(2, 0.0);
+    offer(2, 0.25);
+    throttle.flush();
+    throttle.flush();
+    EXPECT_EQ(sent, (QStringList{"1:0.1", "1:0.5", "2:0", "2:0.25"}));
 }
