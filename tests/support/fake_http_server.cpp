@@ -101,14 +101,18 @@ QString FakeHttpServer::origin() const
 
 void FakeHttpServer::route(const QByteArray &method, const QString &path, FakeHandler handler)
 {
-    // A route given again replaces the earlier one, so a test can change an answer halfway.
+    m_routes.append({{method, path}, std::move(handler)});
+}
+
+void FakeHttpServer::replaceRoute(const QByteArray &method, const QString &path, FakeHandler handler)
+{
     for (auto &route : m_routes) {
         if (route.first == qMakePair(method, path)) {
             route.second = std::move(handler);
             return;
         }
     }
-    m_routes.append({{method, path}, std::move(handler)});
+    route(method, path, std::move(handler));
 }
 
 void FakeHttpServer::stallConnects()

@@ -244,7 +244,7 @@ TEST_F(Notifier, TheLifecycleAnnouncesALinkSignInOnceAndOpensTheResetScreenForAR
     lifecycle.attach(notifier);
     QSignalSpy notices(&lifecycle, &AccountLifecycle::signedInNotice);
     // A link opened at start finishes while the restore still waits for the service: its session wins.
-    api.on("POST", "/auth/guest/device", [](const FakeHttpRequest &) {
+    api.replace("POST", "/auth/guest/device", [](const FakeHttpRequest &) {
         FakeHttpReply reply = authAnswer("device-token", "", "device-user");
         reply.delayMs = 400;
         return reply;

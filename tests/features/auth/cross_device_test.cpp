@@ -12,9 +12,9 @@ class CrossDevice : public SyncTest
 protected:
     CrossDevice()
     {
-        api.on("POST", "/progress/sync", [this](const FakeHttpRequest &) { return FakeHttpReply::json(progressAnswer); });
-        api.on("POST", "/stats/push", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}); });
-        api.on("GET", "/stats/rows", [this](const FakeHttpRequest &) { return FakeHttpReply::json(statsAnswer); });
+        api.replace("POST", "/progress/sync", [this](const FakeHttpRequest &) { return FakeHttpReply::json(progressAnswer); });
+        api.replace("POST", "/stats/push", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}); });
+        api.replace("GET", "/stats/rows", [this](const FakeHttpRequest &) { return FakeHttpReply::json(statsAnswer); });
         putSecret("cross_device_id", deviceId);
     }
     void signIn(const QString &userId = QStringLiteral("user-1"))
@@ -155,11 +155,11 @@ TEST_F(CrossDevice, AResumeRunsAgainOnlyAfterFifteenMinutes)
 TEST_F(CrossDevice, AServiceThatTakesTheAccountForAGuestEndsTheRunQuietly)
 {
     signIn();
-    api.on("POST", "/progress/sync", [](const FakeHttpRequest &) { return FakeHttpReply::empty(403); });
-    api.on("POST", "/stats/push", [](const FakeHttpRequest &) { return FakeHttpReply::empty(403); });
+    api.replace("POST", "/progress/sync", [](const FakeHttpRequest &) { return FakeHttpReply::empty(403); });
+    api.replace("POST", "/stats/push", [](const FakeHttpRequest &) { return FakeHttpReply::empty(403); });
     EXPECT_EQ(runTask(sync.run()), std::nullopt);
     EXPECT_FALSE(log.contains("[CrossDeviceSync] stats failed"));
-    api.on("POST", "/progress/sync", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
+    api.replace("POST", "/progress/sync", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
     EXPECT_FALSE(awaitTask(sync.run()).ok());
     EXPECT_EQ(AppScope::instance().prefs().getString("xdev_progress_cursor_user-1"), std::nullopt);
 }

@@ -125,7 +125,7 @@ TEST_F(CustomizationTest, QuickEditsWhileSignedInMakeOnePushThreeSecondsAfterThe
 {
     addCategory("c", "Name", secs(0), sqlNull());
     int pushes = 0;
-    api.on("POST", "/library/sync", [&pushes](const FakeHttpRequest &request) {
+    api.replace("POST", "/library/sync", [&pushes](const FakeHttpRequest &request) {
         ++pushes;
         // Acknowledged: the categories come back as sent.
         return FakeHttpReply::json(QJsonObject{{"categories", request.json().toObject().value("category_upserts")}});

@@ -169,12 +169,12 @@ TEST_F(SyncTest, AMalformedSectionRollsTheWholeApplyBack)
 TEST_F(SyncTest, APullThatFailsOrAnswersNoObjectLeavesTheLibraryAsItWas)
 {
     addNovel("a", 10);
-    api.on("GET", "/library/sync", [](const FakeHttpRequest &) { return FakeHttpReply::dropConnection(); });
+    api.replace("GET", "/library/sync", [](const FakeHttpRequest &) { return FakeHttpReply::dropConnection(); });
     const TaskOutcome<void> dropped = awaitTask(sync->pullFull());
     EXPECT_TRUE(dropped.errorAs<HttpRequestError>().has_value());
     EXPECT_TRUE(log.contains("[LibrarySync] pull failed status=null"));
 
-    api.on("GET", "/library/sync", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonArray{1, 2}); });
+    api.replace("GET", "/library/sync", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonArray{1, 2}); });
     EXPECT_TRUE(awaitTask(sync->pullFull()).ok());
     EXPECT_TRUE(log.contains("[LibrarySync] unexpected /library/sync body shape — abort"));
 
@@ -210,7 +210,7 @@ TEST_F(SyncTest, APushFailingOnItsSecondWindowKeepsEverythingAfterTheFirstPendin
     exec("INSERT INTO highlights (uuid, novel_key, chapter_idx, start_offset, end_offset, color, created_at, client_updated_at) "
          "VALUES ('h', 'read', 0, 1, 2, 'yellow', 0, ?)", {secs(-3)});
     int calls = 0;
-    api.on("POST", "/library/sync", [&calls](const FakeHttpRequest &) {
+    api.replace("POST", "/library/sync", [&calls](const FakeHttpRequest &) {
         return ++calls == 2 ? FakeHttpReply::dropConnection() : FakeHttpReply::json(QJsonObject{});
     });
     runTask(sync->pushBatch());
@@ -250,7 +250,7 @@ TEST_F(SyncTest, PushedAnnotationsAreMarkedByTheAnswersEchoAndConfirmedDeletions
     exec("INSERT INTO bookmarks (uuid, novel_key, chapter_idx, scroll_percent, created_at, client_updated_at) "
          "VALUES ('m1', 'n', 2, 0.5, 0, ?)", {secs(-3)});
     // The service echoes what it stored, with its own time.
-    api.on("POST", "/library/sync", [this](const FakeHttpRequest &request) {
+    api.replace("POST", "/library/sync", [this](const FakeHttpRequest &request) {
         QJsonObject answer;
         for (const char *section : {"highlight_upserts", "bookmark_upserts"}) {
             QJsonArray echoed;

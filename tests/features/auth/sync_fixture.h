@@ -59,7 +59,7 @@ protected:
     // Serves `answer` to every GET /library/sync.
     void serve(const QJsonObject &answer)
     {
-        api.on("GET", "/library/sync", [answer](const FakeHttpRequest &) { return FakeHttpReply::json(answer); });
+        api.replace("GET", "/library/sync", [answer](const FakeHttpRequest &) { return FakeHttpReply::json(answer); });
     }
     QList<QJsonObject> posted(const QString &path = QStringLiteral("/library/sync"))
     {

@@ -70,7 +70,7 @@ TEST_F(SettingSync, ThePulledValueWinsUnlessTheLocalOneIsNewerAndDoesNotMerge)
         setting.merging = c.merges;
         setting.applied.clear();
         setting.snapshot = {QJsonArray{"local"}, c.localOffset ? std::optional(at(*c.localOffset)) : std::nullopt, std::nullopt};
-        api.on("GET", "/settings/tts-filter-rules", [r = c.record](const FakeHttpRequest &) { return FakeHttpReply::json(r); });
+        api.replace("GET", "/settings/tts-filter-rules", [r = c.record](const FakeHttpRequest &) { return FakeHttpReply::json(r); });
         runTask(settings.pull(setting));
         EXPECT_EQ(setting.applied.join(','), c.applied);
         EXPECT_TRUE(log.contains("[SettingSync] tts-filter-rules " + QString(c.logged)));
@@ -81,7 +81,7 @@ TEST_F(SettingSync, APushSendsOnlyAPendingNonEmptyValueAndAFailedOneStaysPending
 {
     int status = 200;
     QByteArray answer;
-    api.on("POST", "/settings/tts-filter-rules", [&](const FakeHttpRequest &) {
+    api.replace("POST", "/settings/tts-filter-rules", [&](const FakeHttpRequest &) {
         return FakeHttpReply::text(answer, status, "application/json");
     });
     // Emptied here: the server's copy is never wiped.
@@ -119,7 +119,7 @@ TEST_F(SettingSync, APushSendsOnlyAPendingNonEmptyValueAndAFailedOneStaysPending
 
 TEST_F(SettingSync, AFailedPullStopsTheSyncBeforeAnyPush)
 {
-    api.on("GET", "/settings/tts-filter-rules", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
+    api.replace("GET", "/settings/tts-filter-rules", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
     setting.snapshot = {QJsonArray{"a"}, at(0), std::nullopt};
     EXPECT_FALSE(awaitTask(settings.sync(setting)).ok());
     EXPECT_TRUE(posted("/settings/tts-filter-rules").isEmpty());
@@ -140,7 +140,7 @@ protected:
 TEST_F(ProgressSync, APostIsSyncedByItsEchoAndReplacedByAnotherPosition)
 {
     QJsonObject answer;
-    api.on("POST", path, [&answer](const FakeHttpRequest &) { return FakeHttpReply::json(answer); });
+    api.replace("POST", path, [&answer](const FakeHttpRequest &) { return FakeHttpReply::json(answer); });
     const QDateTime sent = clock->nowUtc().addMSecs(-1500);
     setPlace(key, 2, 0.25, sqlInt(sent.toSecsSinceEpoch()), sqlNull());
 
@@ -157,7 +157,7 @@ TEST_F(ProgressSync, APostIsSyncedByItsEchoAndReplacedByAnotherPosition)
     // An empty answer confirms nothing: the row stays as it is for the library push.
     setPlace(key, 3, 0.1, secs(40), sqlNull());
     answer = {};
-    api.on("POST", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(200); });
+    api.replace("POST", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(200); });
     EXPECT_TRUE(runTask(progress.postProgress(3, clock->nowUtc().addSecs(40), key, 0.1)));
     EXPECT_EQ(place(), "3|0.1|pending");
 
@@ -170,7 +170,7 @@ TEST_F(ProgressSync, APostIsSyncedByItsEchoAndReplacedByAnotherPosition)
 TEST_F(ProgressSync, ANewerServerPositionIsWrittenAndOfferedOnlyWhenItDiffers)
 {
     QJsonObject answer;
-    api.on("GET", path, [&answer](const FakeHttpRequest &) { return FakeHttpReply::json(answer); });
+    api.replace("GET", path, [&answer](const FakeHttpRequest &) { return FakeHttpReply::json(answer); });
     setPlace(key, 2, 0.5, secs(-60), secs(-60));
 
     answer = {{"chapter_index", 2}, {"scroll_percent", 0.51}, {"client_updated_at", wire(0)}, {"updated_at", wire(1)}};
@@ -192,8 +192,8 @@ TEST_F(ProgressSync, ANewerServerPositionIsWrittenAndOfferedOnlyWhenItDiffers)
 
 TEST_F(ProgressSync, AServerWithoutAPositionGetsThePendingLocalOne)
 {
-    api.on("GET", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(404); });
-    api.on("POST", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(200); });
+    api.replace("GET", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(404); });
+    api.replace("POST", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(200); });
     setPlace(key, 4, 0.3, secs(-5), secs(-9));
     EXPECT_EQ(runTask(progress.pullIfNewer(key)), std::nullopt);
     ASSERT_EQ(posted(path).size(), 1);
@@ -203,7 +203,7 @@ TEST_F(ProgressSync, AServerWithoutAPositionGetsThePendingLocalOne)
     EXPECT_EQ(runTask(progress.pullIfNewer(key)), std::nullopt);
     EXPECT_EQ(posted(path).size(), 1);
 
-    api.on("GET", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(503); });
+    api.replace("GET", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(503); });
     EXPECT_FALSE(awaitTask(progress.pullIfNewer(key)).ok());
     EXPECT_EQ(place(), "4|0.3|-5");
 }
