@@ -82,6 +82,8 @@ Rectangle {
         target: LifecycleConductor
         function onAuthLinkError(message) { messages.show(message, "", 6000, true, null) }
     }
+    // A sign-in finished through a returning link.
+    SignedInNotice { messages: messages }
     Connections {
         target: BookIntake
         function onMessageRequested(message) { messages.show(message, "", 4000, false, null) }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "bench_databases.h"
 #include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -59,25 +60,12 @@ const QString kSelect = QStringLiteral("SELECT * FROM \"chapters\" WHERE \"novel
 
 AppDatabase &generatedDb()
 {
-    static AppDatabase *db = [] {
-        auto *made = new AppDatabase(scratch().filePath(QStringLiteral("generated.sqlite")));
-        runTask(made->select(QStringLiteral("SELECT 1")));
-        return made;
-    }();
-    return *db;
+    return benchAppDatabase(scratch().path());
 }
 
 sqlite3 *rawDb()
 {
-    static sqlite3 *db = [] {
-        sqlite3 *made = nullptr;
-        sqlite3_open(scratch().filePath(QStringLiteral("raw.sqlite")).toUtf8().constData(), &made);
-        sqlite3_exec(made, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        for (const SchemaTable &table : schemaTables())
-            sqlite3_exec(made, table.createSql.toUtf8().constData(), nullptr, nullptr, nullptr);
-        return made;
-    }();
-    return db;
+    return benchRawDatabase(scratch().path());
 }
 
 void clearGenerated()

@@ -44,6 +44,12 @@ void FakeApiServer::on(const QByteArray &method, const QString &path, FakeHandle
         server->route(method, path, handler);
 }
 
+void FakeApiServer::replace(const QByteArray &method, const QString &path, FakeHandler handler)
+{
+    for (auto &server : m_origins)
+        server->replaceRoute(method, path, handler);
+}
+
 void FakeApiServer::failNext(int index, FakeHttpReply reply, int times)
 {
     m_faults.at(size_t(index)).push_back(Fault{std::move(reply), times});

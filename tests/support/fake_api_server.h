@@ -28,6 +28,8 @@ public:
 
     // A route served by every origin (exact path such as "/novels/abc").
     void on(const QByteArray &method, const QString &path, FakeHandler handler);
+    // The same route's answer from now on, on every origin.
+    void replace(const QByteArray &method, const QString &path, FakeHandler handler);
 
     // The next `times` requests to origin `index` get `reply` instead of their route (-1: until cleared).
     void failNext(int index, FakeHttpReply reply, int times = 1);

@@ -104,6 +104,17 @@ void FakeHttpServer::route(const QByteArray &method, const QString &path, FakeHa
     m_routes.append({{method, path}, std::move(handler)});
 }
 
+void FakeHttpServer::replaceRoute(const QByteArray &method, const QString &path, FakeHandler handler)
+{
+    for (auto &route : m_routes) {
+        if (route.first == qMakePair(method, path)) {
+            route.second = std::move(handler);
+            return;
+        }
+    }
+    route(method, path, std::move(handler));
+}
+
 void FakeHttpServer::stallConnects()
 {
     // Listen again on the same port with a backlog of zero, never accept, and fill the kernel's queue with

@@ -63,8 +63,11 @@ public:
     QString origin() const;
     quint16 port() const { return m_port; }
 
-    // `method` "*" matches any method.
+    // `method` "*" matches any method. The route given first for a method and path answers.
     void route(const QByteArray &method, const QString &path, FakeHandler handler);
+    // The handler of that method and path from now on (a route when there was none), so a test can change an
+    // answer halfway.
+    void replaceRoute(const QByteArray &method, const QString &path, FakeHandler handler);
     void setFallback(FakeHandler handler) { m_fallback = std::move(handler); }
     // Decides every answer before routes are consulted; return std::nullopt to go on.
     void setFilter(std::function<std::optional<FakeHttpReply>(const FakeHttpRequest &)> filter)

@@ -31,7 +31,10 @@
 #include "core/network/app_review_service.h"
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
+#include "features/auth/presentation/account_lifecycle.h"
 #include "features/auth/presentation/account_wiring.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "app/launch_prompts.h"
 #include "app/lifecycle_conductor.h"
@@ -338,6 +341,15 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
             AdsManager::instance().refillIfEmpty();
         PerfTierNotifier::instance().onResume();
+    });
+    // A signed-in account's library and settings sync again on every return; the reader's open novel keeps
+    // its place meanwhile.
+    AccountLifecycle::instance().addSettingSync([]() -> QCoro::Task<> {
+        auto syncing = ReaderPrefsNotifier::instance().syncTtsFilterRules();
+        co_await syncing;
+    });
+    LifecycleConductor::instance().onResume([] {
+        AccountLifecycle::instance().resumed(ReaderScreenHooks::instance().readerActive());
     });
     // The download engine follows the window away and back; coming back also re-runs the automatic downloads
     // of the novel read last.

@@ -1,10 +1,14 @@
 #include "account_fixture.h"
 
+#include "features/auth/domain/library_sync.h"
 #include "features/auth/domain/post_sign_in_sync.h"
+#include "features/auth/presentation/account_lifecycle.h"
 #include "features/auth/presentation/account_views.h"
 #include "features/auth/presentation/auth_notifier.h"
 #include "l10n/gen/keys/common.h"
 #include "support/run_task.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -204,6 +208,92 @@ TEST_F(Notifier, ARecoveryLinkStoresTokensButLeavesTheGuest)
     runTask(notifier.updatePassword("brand-new-1"));
     EXPECT_FALSE(notifier.isGuest());
     EXPECT_EQ(notifier.value()->userId, "link-user");
+}
+
+namespace {
+
+// The library exchange as a list of what was asked of it.
+class RecordingLibrarySync : public LibrarySyncService
+{
+public:
+    explicit RecordingLibrarySync(QStringList &ran) : m_ran(ran) {}
+    QCoro::Task<> pullFull() override
+    {
+        m_ran << "library-pull";
+        co_return;
+    }
+    QCoro::Task<> pushBatch() override
+    {
+        m_ran << "library-push";
+        co_return;
+    }
+
+private:
+    QStringList &m_ran;
+};
+
+} // namespace
+
+TEST_F(Notifier, TheLifecycleAnnouncesALinkSignInOnceAndOpensTheResetScreenForARecoveryLink)
+{
+    startHosted();
+    AuthNotifier &notifier = install();
+    AccountLifecycle lifecycle;
+    QStringList went;
+    lifecycle.navigate = [&went](const QString &location) { went << location; };
+    lifecycle.attach(notifier);
+    QSignalSpy notices(&lifecycle, &AccountLifecycle::signedInNotice);
+    // A link opened at start finishes while the restore still waits for the service: its session wins.
+    api.replace("POST", "/auth/guest/device", [](const FakeHttpRequest &) {
+        FakeHttpReply reply = authAnswer("device-token", "", "device-user");
+        reply.delayMs = 400;
+        return reply;
+    });
+    auto restoring = notifier.build();
+    runTask(hostedAuth()->signInWithOtp("reader@example.com", "quillnest://auth/magic-link"));
+    runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/magic-link?code=link-code")));
+    runTask(std::move(restoring));
+    spinUntil([&] { return notices.count() > 0; });
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.first().first().toString(), "Signed in as reader@example.com");
+    EXPECT_EQ(notifier.magicLinkSignInSuccess(), std::nullopt);
+    EXPECT_TRUE(went.isEmpty());
+
+    runTask(hostedAuth()->resetPasswordForEmail("reader@example.com", "quillnest://auth/reset-password"));
+    runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/reset-password?code=link-code")));
+    spinUntil([&] { return !went.isEmpty(); });
+    EXPECT_EQ(went, QStringList{"/auth/reset-password"});
+    EXPECT_EQ(notices.count(), 1);
+}
+
+TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
+{
+    scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));
+    AccountLifecycle lifecycle;
+    lifecycle.addSettingSync([this]() -> QCoro::Task<> {
+        ran << "settings";
+        co_return;
+    });
+    // Only what the lifecycle itself runs, not the sign-in's own follow-ups.
+    followUps = {};
+    AuthNotifier &guest = restored();
+    lifecycle.attach(guest);
+    // A guest's resume exchanges nothing.
+    runTask(lifecycle.resumeSync(false));
+    EXPECT_TRUE(ran.isEmpty());
+
+    startHosted();
+    hosted.addUser("reader@example.com", "secret1", "user-1");
+    EXPECT_EQ(runTask(guest.signIn("reader@example.com", "secret1")), std::nullopt);
+    spinUntil([&] { return ran.contains("settings"); });
+    EXPECT_EQ(ran, (QStringList{"library-pull", "library-push", "settings"}));
+
+    ran.clear();
+    runTask(lifecycle.resumeSync(true));
+    EXPECT_EQ(ran, QStringList{"settings"});
+    ran.clear();
+    runTask(lifecycle.resumeSync(false));
+    EXPECT_EQ(ran, (QStringList{"library-pull", "library-push", "settings"}));
 }
 
 TEST_F(Notifier, PostSignInStepsRunOnAfterAFailureAndAHang)

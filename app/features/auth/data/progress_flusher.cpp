@@ -42,6 +42,11 @@ QCoro::Task<bool> ProgressSyncService::postProgress(int, QDateTime, QString, dou
     co_return true;
 }
 
+QCoro::Task<std::optional<RemoteReadingPosition>> ProgressSyncService::pullIfNewer(QString)
+{
+    co_return std::nullopt;
+}
+
 ProgressFlusher::ProgressFlusher(QString novelKey, AppDatabase &db, bool mayPush, QObject *parent)
     : QObject(parent), m_key(std::move(novelKey)), m_db(db), m_mayPush(mayPush)
 {
@@ -231,4 +236,12 @@ void ReaderPlaceHolds::release(const QString &familyKey)
 bool ReaderPlaceHolds::isHeld(const QString &familyKey)
 {
     return holds().contains(familyKey);
+}
+
+QSet<QString> ReaderPlaceHolds::heldKeys()
+{
+    QSet<QString> keys;
+    for (auto it = holds().cbegin(); it != holds().cend(); ++it)
+        keys.insert(it.key());
+    return keys;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -9,6 +11,13 @@
 
 class AppDatabase;
 class AppScope;
+
+// A reading position from another device.
+struct RemoteReadingPosition {
+    int index = 0;
+    double fraction = 0;
+    QDateTime clientTime;
+};
 
 // The server copy of reading positions. The accounts area installs the real exchange; until then nothing is
 // sent and nothing newer is ever found, as for a guest.
@@ -18,7 +27,12 @@ public:
     virtual ~ProgressSyncService() = default;
     static ProgressSyncService &instance();
     static std::unique_ptr<ProgressSyncService> create(AppScope &);
+    // True when the server took the position (or nothing had to be sent); false when it holds another one,
+    // which then replaced the local row.
     virtual QCoro::Task<bool> postProgress(int chapterIdx, QDateTime clientTime, QString novelKey, double fraction);
+    // The server's position when it is newer than the local one, was written to the local row and differs
+    // from the local place; otherwise none.
+    virtual QCoro::Task<std::optional<RemoteReadingPosition>> pullIfNewer(QString novelKey);
 };
 
 // When a novel reader's scroll position reaches the database: not before 5 s in the chapter or 5 % of
@@ -76,4 +90,6 @@ public:
     static void hold(const QString &familyKey);
     static void release(const QString &familyKey);
     static bool isHeld(const QString &familyKey);
+    // Every held key, for work that runs away from the UI thread.
+    static QSet<QString> heldKeys();
 };

@@ -32,6 +32,11 @@ std::unique_ptr<SettingSyncService> SettingSyncService::create(AppScope &)
     return std::make_unique<SettingSyncService>();
 }
 
+QCoro::Task<> SettingSyncService::pull(const SyncedSetting &)
+{
+    co_return;
+}
+
 QCoro::Task<> SettingSyncService::push(const SyncedSetting &)
 {
     co_return;

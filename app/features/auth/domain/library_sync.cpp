@@ -26,3 +26,8 @@ QCoro::Task<> LibrarySyncService::resetSyncState()
 {
     co_return;
 }
+
+QCoro::Task<> LibrarySyncService::pushCustomizations()
+{
+    co_return;
+}

@@ -20,4 +20,6 @@ public:
     virtual QCoro::Task<> pullFull();
     virtual QCoro::Task<> pushBatch();
     virtual QCoro::Task<> resetSyncState();
+    // The shelf customisations that changed since the last exchange.
+    virtual QCoro::Task<> pushCustomizations();
 };

@@ -39,6 +39,7 @@ public:
     static SettingSyncService &instance();
     static std::unique_ptr<SettingSyncService> create(AppScope &);
 
+    virtual QCoro::Task<> pull(const SyncedSetting &setting);
     virtual QCoro::Task<> push(const SyncedSetting &setting);
     // Pull, then push; a failed pull skips the push and reaches the caller.
     virtual QCoro::Task<> sync(const SyncedSetting &setting);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -145,6 +146,8 @@ Rectangle {
                 }
                 BusyIndicator {
                     objectName: "resetSpinner"
+                    // On the accent-coloured button the spinner takes the button's text colour.
+                    Material.accent: AppColors.onAccent
                     anchors.centerIn: parent
                     width: 26
                     height: 26

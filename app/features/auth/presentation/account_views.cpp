@@ -1,4 +1,5 @@
 #include "features/auth/presentation/account_views.h"
+#include "features/auth/presentation/account_lifecycle.h"
 
 #include "core/platform/clock.h"
 #include "core/router/app_router.h"
@@ -105,6 +106,10 @@ void registerAccountViewsQml()
     qmlRegisterSingletonType<PostSignInBanner>("Velmora.Auth", 1, 0, "PostSignInBanner",
                                                [](QQmlEngine *, QJSEngine *) -> QObject * {
                                                    return qmlSingleton(PostSignInBanner::instance());
+                                               });
+    qmlRegisterSingletonType<AccountLifecycle>("Velmora.Auth", 1, 0, "AccountLifecycle",
+                                               [](QQmlEngine *, QJSEngine *) -> QObject * {
+                                                   return qmlSingleton(AccountLifecycle::instance());
                                                });
 }
 

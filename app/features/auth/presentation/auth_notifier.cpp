@@ -8,6 +8,7 @@
 #include "core/network/supabase_service.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
+#include "features/auth/data/cross_device_sync.h"
 #include "features/auth/data/session_manager.h"
 #include "features/auth/domain/library_sync.h"
 #include "features/auth/domain/post_sign_in_sync.h"
@@ -53,6 +54,15 @@ AccountFollowUps AccountFollowUps::defaults()
     followUps.resetSyncState = []() -> QCoro::Task<> {
         auto resetting = LibrarySyncService::instance().resetSyncState();
         co_await resetting;
+    };
+    followUps.flushCrossDevice = []() -> QCoro::Task<> {
+        auto flushing = CrossDeviceSync::instance().flushBeforeSignOut();
+        co_await flushing;
+    };
+    followUps.forgetCrossDevice = [](QString userId, bool deleted) -> QCoro::Task<> {
+        const std::optional<QString> account = userId.isEmpty() ? std::nullopt : std::optional<QString>(userId);
+        auto forgetting = CrossDeviceSync::instance().forgetAccount(account, deleted);
+        co_await forgetting;
     };
     return followUps;
 }
@@ -238,6 +248,9 @@ void AuthNotifier::onHostedEvent(const QString &event)
     logRaw(QStringLiteral("[AuthNotifier] onAuthStateChange event=") + event + QStringLiteral(" hasSession=")
            + (session ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" userId=")
            + (session ? session->userId : QStringLiteral("null")));
+    // A returning recovery link: the root opens the screen that sets the new password.
+    if (event == QLatin1String("PASSWORD_RECOVERY"))
+        emit passwordRecovery();
     if (!session)
         return;
     static const QStringList kNoSignIn{QStringLiteral("PASSWORD_RECOVERY"), QStringLiteral("SIGNED_OUT"),

@@ -35,7 +35,8 @@ struct AccountFollowUps {
     Step socialClear;
     Step communityClear;
 
-    // The novels table's keys and the library sync's pull, push and reset; the rest empty.
+    // The novels table's keys, the library sync's pull, push and reset, the cross-device flush and forgetting;
+    // the rest empty.
     static AccountFollowUps defaults();
 };
 
@@ -91,6 +92,8 @@ public:
 signals:
     void stateChanged();
     void magicLinkSignInSuccessChanged();
+    // The hosted client reported a returning password-recovery link.
+    void passwordRecovery();
 
 private:
     void setLoading();

@@ -1225,9 +1225,17 @@ QCoro::Task<> ReaderNotifier::writeProgressToDb(int idx, double fraction)
 
 QCoro::Task<std::optional<RemoteReadingPosition>> ReaderNotifier::checkRemoteProgress()
 {
-    // The server exchange of positions belongs to the accounts area; without it nothing newer is ever found.
-    if (!AccountStateSource::instance().current().signedIn() || TtsProgressOwner::owns(m_familyKey))
+    // Imported books keep their places on the device; speech that owns the place is not interrupted.
+    if (m_isBook || !AccountStateSource::instance().current().signedIn() || TtsProgressOwner::owns(m_familyKey))
         co_return std::nullopt;
+    // A failed look-up is no newer place: the local one stays and the next check asks again.
+    const QString key = m_key;
+    try {
+        auto pulling = ProgressSyncService::instance().pullIfNewer(key);
+        co_return co_await pulling;
+    } catch (...) {
+        logRaw(QStringLiteral("[ReaderNotifier] remote progress check failed: ") + describeException(std::current_exception()));
+    }
     co_return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "core/database/tables/generated/highlights_table.h"
 #include "core/network/needs_client_html.h"
 #include "core/state/keyed_registry.h"
+#include "features/auth/data/progress_flusher.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/data/chapter_service.h"
@@ -49,13 +50,6 @@ struct CachedChapter {
     bool fromCache = true;
     QList<HighlightLocal> highlights;
     QString title;
-};
-
-// A reading position from another device.
-struct RemoteReadingPosition {
-    int index = 0;
-    double fraction = 0;
-    QDateTime clientTime;
 };
 
 // The state of one open reader: a web novel (family key = novel key) or an imported book ("book:" + book key).

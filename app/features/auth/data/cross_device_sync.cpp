@@ -1,0 +1,572 @@
+#include "features/auth/data/cross_device_sync.h"
+
+#include "core/config/preference_store.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/logging/log.h"
+#include "core/network/dio_client.h"
+#include "core/network/http_client.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "features/auth/data/secure_tokens.h"
+#include "features/auth/data/sync_wire.h"
+#include "features/auth/domain/account_state.h"
+#include "features/auth/domain/time_limit.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+
+const QString kTag = QStringLiteral("CrossDeviceSync");
+
+using SyncWire::intColumn;
+using SyncWire::textColumn;
+
+// The account's keys in the preference store.
+struct Keys {
+    QString restored, progressCursor, statsCursor, statsHistory, knownDevices;
+    explicit Keys(const QString &userId)
+        : restored(QStringLiteral("xdev_restored_") + userId), progressCursor(QStringLiteral("xdev_progress_cursor_") + userId),
+          statsCursor(QStringLiteral("xdev_stats_cursor_") + userId), statsHistory(QStringLiteral("xdev_stats_history_") + userId),
+          knownDevices(QStringLiteral("xdev_known_devices_") + userId)
+    {
+    }
+    QStringList all() const { return {restored, progressCursor, statsCursor, statsHistory, knownDevices}; }
+};
+
+PreferenceStore &prefs()
+{
+    return AppScope::instance().prefs();
+}
+
+// The service refuses the account as a guest.
+bool refusedAsGuest(const HttpRequestError &error)
+{
+    return error.statusCode() == 403;
+}
+
+qint64 num(const QJsonObject &object, const char *name)
+{
+    return SyncWire::integer(object.value(QLatin1String(name))).value_or(0);
+}
+
+// This device's rows travel under its id and are kept under the empty one.
+QString wireDevice(const QString &stored, const QString &deviceId)
+{
+    return stored.isEmpty() ? deviceId : stored;
+}
+
+QString storedDevice(const QString &wire, const QString &deviceId)
+{
+    return wire == deviceId ? QString() : wire;
+}
+
+} // namespace
+
+QCoro::Task<QString> CrossDeviceId::get()
+{
+    // One id per process once known; a failed load is tried again by the next caller.
+    static std::optional<QString> memo;
+    if (memo)
+        co_return *memo;
+    AppSecureStorage store = AppSecureStorage::scoped();
+    std::optional<QString> stored;
+    try {
+        auto reading = store.read(QStringLiteral("cross_device_id"));
+        stored = co_await reading;
+    } catch (...) {
+        logLine(QStringLiteral("CrossDeviceId"), QStringLiteral("read failed, making a new id: ") + describeException(std::current_exception()));
+    }
+    if (stored && !stored->isEmpty()) {
+        memo = *stored;
+        co_return *memo;
+    }
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto writing = store.write(QStringLiteral("cross_device_id"), made);
+    co_await writing;
+    memo = made;
+    co_return made;
+}
+
+QJsonObject CrossDeviceId::info(const QString &deviceId)
+{
+    return QJsonObject{{"id", deviceId}, {"platform", "android"}};
+}
+
+// ---- the store ---------------------------------------------------------------------------------------------
+
+namespace CrossDeviceStore {
+
+QJsonArray dirtyStats(SqlConnection &conn, const QString &deviceId)
+{
+    QJsonArray rows;
+    for (const SqlRow &row : conn.select(QStringLiteral("SELECT * FROM daily_stats WHERE dirty = 1 ORDER BY day_key LIMIT ?"),
+                                         {sqlInt(kStatsPage)}))
+        rows.append(QJsonObject{{"device_id", wireDevice(textColumn(row.value(u"device_id")), deviceId)},
+                                {"day_key", intColumn(row.value(u"day_key")).value_or(0)},
+                                {"novel_key", textColumn(row.value(u"novel_key"))},
+                                {"chapters", intColumn(row.value(u"chapters_read")).value_or(0)},
+                                {"seconds", intColumn(row.value(u"seconds_read")).value_or(0)},
+                                {"words", intColumn(row.value(u"words_read")).value_or(0)},
+                                {"listen_seconds", intColumn(row.value(u"listen_seconds")).value_or(0)}});
+    return rows;
+}
+
+QJsonArray dirtyDays(SqlConnection &conn, const QString &deviceId)
+{
+    QJsonArray rows;
+    for (const SqlRow &row : conn.select(QStringLiteral("SELECT * FROM cultivation_days WHERE dirty = 1 ORDER BY day_key LIMIT ?"),
+                                         {sqlInt(kDaysPage)}))
+        rows.append(QJsonObject{{"device_id", wireDevice(textColumn(row.value(u"device_id")), deviceId)},
+                                {"day_key", intColumn(row.value(u"day_key")).value_or(0)},
+                                {"xp", intColumn(row.value(u"xp")).value_or(0)},
+                                {"qualified_words", intColumn(row.value(u"qualified_words")).value_or(0)},
+                                {"backfilled", intColumn(row.value(u"backfilled")).value_or(0) != 0}});
+    return rows;
+}
+
+QJsonArray dirtyCredits(SqlConnection &conn)
+{
+    QJsonArray rows;
+    for (const SqlRow &row : conn.select(QStringLiteral("SELECT * FROM cultivation_credits WHERE dirty = 1 LIMIT ?"), {sqlInt(kCreditsPage)}))
+        rows.append(QJsonObject{{"novel_key", textColumn(row.value(u"novel_key"))},
+                                {"idx", intColumn(row.value(u"idx")).value_or(0)},
+                                {"credited_words", intColumn(row.value(u"credited_words")).value_or(0)}});
+    return rows;
+}
+
+namespace {
+
+// Clears `dirty` on each sent row that still holds what was sent, in one transaction: a row changed while the
+// request was under way keeps it.
+void markSent(SqlConnection &conn, const QJsonArray &rows, const QString &sql,
+              const std::function<QList<SqlValue>(const QJsonObject &)> &argsOf)
+{
+    conn.transaction([&] {
+        for (const QJsonValue &value : rows)
+            conn.execute(sql, argsOf(value.toObject()));
+    });
+}
+
+// Applies each pulled row in one transaction and counts the rows it inserted or changed.
+int applyEach(SqlConnection &conn, const QJsonArray &rows, const std::function<bool(const QJsonObject &)> &applyRow)
+{
+    return conn.transaction([&] {
+        int changedRows = 0;
+        for (const QJsonValue &value : rows) {
+            if (applyRow(value.toObject()))
+                ++changedRows;
+        }
+        return changedRows;
+    });
+}
+
+} // namespace
+
+void markStatsPushed(SqlConnection &conn, const QJsonArray &rows, const QString &deviceId)
+{
+    markSent(conn, rows,
+             QStringLiteral("UPDATE daily_stats SET dirty = 0 WHERE device_id = ? AND day_key = ? AND novel_key = ? AND "
+                            "chapters_read = ? AND seconds_read = ? AND words_read = ? AND listen_seconds = ?"),
+             [&deviceId](const QJsonObject &row) -> QList<SqlValue> {
+                 return {storedDevice(row.value(QLatin1String("device_id")).toString(), deviceId), sqlInt(num(row, "day_key")),
+                         row.value(QLatin1String("novel_key")).toString(), sqlInt(num(row, "chapters")), sqlInt(num(row, "seconds")),
+                         sqlInt(num(row, "words")), sqlInt(num(row, "listen_seconds"))};
+             });
+}
+
+void markDaysPushed(SqlConnection &conn, const QJsonArray &rows, const QString &deviceId)
+{
+    markSent(conn, rows,
+             QStringLiteral("UPDATE cultivation_days SET dirty = 0 WHERE device_id = ? AND day_key = ? AND xp = ? AND qualified_words = ?"),
+             [&deviceId](const QJsonObject &row) -> QList<SqlValue> {
+                 return {storedDevice(row.value(QLatin1String("device_id")).toString(), deviceId), sqlInt(num(row, "day_key")),
+                         sqlInt(num(row, "xp")), sqlInt(num(row, "qualified_words"))};
+             });
+}
+
+void markCreditsPushed(SqlConnection &conn, const QJsonArray &rows)
+{
+    markSent(conn, rows, QStringLiteral("UPDATE cultivation_credits SET dirty = 0 WHERE novel_key = ? AND idx = ? AND credited_words = ?"),
+             [](const QJsonObject &row) -> QList<SqlValue> {
+                 return {row.value(QLatin1String("novel_key")).toString(), sqlInt(num(row, "idx")), sqlInt(num(row, "credited_words"))};
+             });
+}
+
+int applyPulledStats(SqlConnection &conn, const QJsonArray &rows, const QString &deviceId)
+{
+    return applyEach(conn, rows, [&](const QJsonObject &row) {
+        const QString device = storedDevice(SyncWire::string(row.value(QLatin1String("device_id"))), deviceId);
+        const qint64 day = num(row, "day_key");
+        const QString novel = SyncWire::string(row.value(QLatin1String("novel_key")));
+        const bool hasListen = SyncWire::integer(row.value(QLatin1String("listen_seconds"))).has_value();
+        const qint64 pulled[4] = {num(row, "chapters"), num(row, "seconds"), num(row, "words"), num(row, "listen_seconds")};
+        const QList<SqlRow> found = conn.select(
+            QStringLiteral("SELECT chapters_read, seconds_read, words_read, listen_seconds, dirty FROM daily_stats "
+                           "WHERE device_id = ? AND day_key = ? AND novel_key = ?"),
+            {device, sqlInt(day), novel});
+        if (found.isEmpty()) {
+            conn.execute(QStringLiteral("INSERT INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, "
+                                        "words_read, listen_seconds, dirty) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
+                         {device, sqlInt(day), novel, sqlInt(pulled[0]), sqlInt(pulled[1]), sqlInt(pulled[2]), sqlInt(pulled[3])});
+            return true;
+        }
+        const SqlRow &local = found.first();
+        const qint64 mine[4] = {intColumn(local.value(u"chapters_read")).value_or(0), intColumn(local.value(u"seconds_read")).value_or(0),
+                                intColumn(local.value(u"words_read")).value_or(0), intColumn(local.value(u"listen_seconds")).value_or(0)};
+        qint64 merged[4];
+        bool changed = false;
+        bool ahead = false;
+        for (int i = 0; i < 4; ++i) {
+            merged[i] = std::max(mine[i], pulled[i]);
+            changed = changed || merged[i] != mine[i];
+            if (pulled[i] < mine[i] && (i < 3 || hasListen))
+                ahead = true;
+        }
+        const bool dirty = intColumn(local.value(u"dirty")).value_or(0) != 0;
+        if (!changed && ahead == dirty)
+            return false;
+        conn.execute(QStringLiteral("UPDATE daily_stats SET chapters_read = ?, seconds_read = ?, words_read = ?, listen_seconds = ?, "
+                                    "dirty = ? WHERE device_id = ? AND day_key = ? AND novel_key = ?"),
+                     {sqlInt(merged[0]), sqlInt(merged[1]), sqlInt(merged[2]), sqlInt(merged[3]), sqlBool(dirty && ahead), device,
+                      sqlInt(day), novel});
+        return changed;
+    });
+}
+
+int applyPulledDays(SqlConnection &conn, const QJsonArray &rows, const QString &deviceId)
+{
+    return applyEach(conn, rows, [&](const QJsonObject &row) {
+        const QString device = storedDevice(SyncWire::string(row.value(QLatin1String("device_id"))), deviceId);
+        const qint64 day = num(row, "day_key");
+        const qint64 xp = num(row, "xp");
+        const qint64 words = num(row, "qualified_words");
+        const bool backfilled = SyncWire::isTrue(row.value(QLatin1String("backfilled")));
+        const QList<SqlRow> found = conn.select(
+            QStringLiteral("SELECT xp, qualified_words, backfilled, dirty FROM cultivation_days WHERE device_id = ? AND day_key = ?"),
+            {device, sqlInt(day)});
+        if (found.isEmpty()) {
+            conn.execute(QStringLiteral("INSERT INTO cultivation_days (device_id, day_key, qualified_words, xp, backfilled, dirty) "
+                                        "VALUES (?, ?, ?, ?, ?, 0)"),
+                         {device, sqlInt(day), sqlInt(words), sqlInt(xp), sqlBool(backfilled)});
+            return true;
+        }
+        const SqlRow &local = found.first();
+        const qint64 localXp = intColumn(local.value(u"xp")).value_or(0);
+        const qint64 localWords = intColumn(local.value(u"qualified_words")).value_or(0);
+        const bool localBackfilled = intColumn(local.value(u"backfilled")).value_or(0) != 0;
+        const bool dirty = intColumn(local.value(u"dirty")).value_or(0) != 0;
+        // An earned day outranks a filled-in one.
+        const qint64 mergedXp = std::max(localXp, xp);
+        const qint64 mergedWords = std::max(localWords, words);
+        const bool mergedBackfilled = localBackfilled && backfilled;
+        const bool changed = mergedXp != localXp || mergedWords != localWords || mergedBackfilled != localBackfilled;
+        const bool ahead = xp < localXp || words < localWords || (!localBackfilled && backfilled);
+        if (!changed && ahead == dirty)
+            return false;
+        conn.execute(QStringLiteral("UPDATE cultivation_days SET xp = ?, qualified_words = ?, backfilled = ?, dirty = ? "
+                                    "WHERE device_id = ? AND day_key = ?"),
+                     {sqlInt(mergedXp), sqlInt(mergedWords), sqlBool(mergedBackfilled), sqlBool(dirty && ahead), device, sqlInt(day)});
+        return changed;
+    });
+}
+
+int applyPulledCredits(SqlConnection &conn, const QJsonArray &rows)
+{
+    return applyEach(conn, rows, [&](const QJsonObject &row) {
+        const QString novel = SyncWire::string(row.value(QLatin1String("novel_key")));
+        const qint64 idx = num(row, "idx");
+        const qint64 words = num(row, "credited_words");
+        const QList<SqlRow> found = conn.select(
+            QStringLiteral("SELECT credited_words FROM cultivation_credits WHERE novel_key = ? AND idx = ?"), {novel, sqlInt(idx)});
+        if (found.isEmpty()) {
+            conn.execute(QStringLiteral("INSERT INTO cultivation_credits (novel_key, idx, credited_words, day_key, dirty) "
+                                        "VALUES (?, ?, ?, 0, 0)"),
+                         {novel, sqlInt(idx), sqlInt(words)});
+            return true;
+        }
+        // A credit the service holds lower than here changes nothing.
+        if (intColumn(found.first().value(u"credited_words")).value_or(0) >= words)
+            return false;
+        conn.execute(QStringLiteral("UPDATE cultivation_credits SET credited_words = ?, dirty = 0 WHERE novel_key = ? AND idx = ?"),
+                     {sqlInt(words), novel, sqlInt(idx)});
+        return true;
+    });
+}
+
+void forgetAccount(SqlConnection &conn, bool keepUnpushed)
+{
+    conn.transaction([&] {
+        const QString where = keepUnpushed ? QStringLiteral(" WHERE dirty = 0") : QString();
+        for (const char *table : {"daily_stats", "cultivation_days", "cultivation_credits"})
+            conn.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + where);
+        for (const char *table : {"daily_hour_stats", "achievement_unlocks", "achievement_days", "achievement_counters"})
+            conn.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        conn.execute(QStringLiteral("UPDATE cultivation_state SET celebrated_ordinal = 0, claimed_mask = 0, last_synced_at = NULL, "
+                                    "combined_through = NULL, excluded_devices = '' WHERE id = 1"));
+    });
+}
+
+} // namespace CrossDeviceStore
+
+// ---- the driver --------------------------------------------------------------------------------------------
+
+CrossDeviceSync &CrossDeviceSync::instance()
+{
+    return AppScope::instance().get<CrossDeviceSync>();
+}
+
+std::unique_ptr<CrossDeviceSync> CrossDeviceSync::create(AppScope &)
+{
+    return std::make_unique<CrossDeviceSync>([]() -> HttpClient & { return DioClient::instance().dio(); },
+                                             []() -> AppDatabase & { return DatabaseService::instance().db(); });
+}
+
+CrossDeviceSync::CrossDeviceSync(std::function<HttpClient &()> http, std::function<AppDatabase &()> db)
+    : m_http(std::move(http)), m_db(std::move(db))
+{
+}
+
+CrossDeviceSync::~CrossDeviceSync() = default;
+
+void CrossDeviceSync::raiseRevision()
+{
+    ++m_revision;
+    emit revisionChanged();
+}
+
+QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::run(bool combine, std::optional<QStringList> excludedDevices)
+{
+    if (m_inFlight && !combine && !excludedDevices) {
+        const std::shared_ptr<Run> joined = m_inFlight;
+        Wait joining{joined};
+        co_await joining;
+        if (joined->error)
+            std::rethrow_exception(joined->error);
+        co_return joined->value;
+    }
+    const std::shared_ptr<Run> previous = m_inFlight;
+    const std::shared_ptr<Run> mine = std::make_shared<Run>();
+    m_inFlight = mine;
+    // After the earlier run, whatever its outcome.
+    if (previous && !previous->done) {
+        Wait queued{previous};
+        co_await queued;
+    }
+    try {
+        auto once = runOnce(combine, excludedDevices);
+        mine->value = co_await once;
+    } catch (...) {
+        mine->error = std::current_exception();
+    }
+    mine->done = true;
+    if (m_inFlight == mine)
+        m_inFlight.reset();
+    const std::vector<std::coroutine_handle<>> waiters = std::exchange(mine->waiters, {});
+    for (const std::coroutine_handle<> waiting : waiters)
+        waiting.resume();
+    if (mine->error)
+        std::rethrow_exception(mine->error);
+    co_return std::optional<QJsonObject>(mine->value);
+}
+
+QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::runOnce(bool combine, std::optional<QStringList> excludedDevices)
+{
+    const AppAuthState account = AccountStateSource::instance().current();
+    if (!account.signedIn() || account.userId.isEmpty())
+        co_return std::nullopt;
+    const QString userId = account.userId;
+    const Keys keys(userId);
+    const bool firstRun = !prefs().getBool(keys.restored).value_or(false);
+    auto identifying = CrossDeviceId::get();
+    const QString deviceId = co_await identifying;
+    auto exchanging = exchangeProgression(userId, deviceId, firstRun, combine, excludedDevices);
+    const std::optional<QJsonObject> answer = co_await exchanging;
+    const bool combines = answer && !answer->value(QLatin1String("combined_through")).isNull()
+                          && !answer->value(QLatin1String("combined_through")).isUndefined();
+    try {
+        auto stats = exchangeStats(userId, deviceId, firstRun, combines);
+        co_await stats;
+    } catch (const HttpRequestError &error) {
+        if (!refusedAsGuest(error))
+            logLine(kTag, QStringLiteral("stats failed: ") + error.toString());
+    } catch (...) {
+        logLine(kTag, QStringLiteral("stats failed: ") + describeException(std::current_exception()));
+    }
+    if (firstRun)
+        prefs().setBool(keys.restored, true);
+    m_lastRunMs = AppScope::instance().clock().monotonicMs();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::exchangeProgression(QString userId, QString deviceId, bool firstRun,
+                                                                             bool combine, std::optional<QStringList> excludedDevices)
+{
+    const Keys keys(userId);
+    AppDatabase &db = m_db();
+    auto readingState = db.select(QStringLiteral("SELECT hide_in_community, equipped_title FROM cultivation_state WHERE id = 1"));
+    const QList<SqlRow> stateRows = co_await readingState;
+    const bool hidden = !stateRows.isEmpty() && intColumn(stateRows.first().value(u"hide_in_community")).value_or(0) != 0;
+    const qint64 title = stateRows.isEmpty() ? 0 : intColumn(stateRows.first().value(u"equipped_title")).value_or(0);
+    std::optional<QString> cursor = firstRun ? std::nullopt : prefs().getString(keys.progressCursor);
+    std::optional<QJsonObject> last;
+    int applied = 0;
+    bool firstPage = true;
+    while (true) {
+        auto selecting = db.run([deviceId](SqlConnection &conn) {
+            return std::pair<QJsonArray, QJsonArray>(CrossDeviceStore::dirtyDays(conn, deviceId), CrossDeviceStore::dirtyCredits(conn));
+        });
+        const std::pair<QJsonArray, QJsonArray> page = co_await selecting;
+        QJsonArray days;
+        for (const QJsonValue &day : page.first) {
+            if (day.toObject().value(QLatin1String("xp")).toInteger() >= 1)
+                days.append(day);
+        }
+        QJsonArray credits;
+        for (const QJsonValue &credit : page.second) {
+            if (credit.toObject().value(QLatin1String("credited_words")).toInteger() >= 1)
+                credits.append(credit);
+        }
+        QJsonObject body{{"device", CrossDeviceId::info(deviceId)}, {"days", days}, {"credits", credits},
+                         {"hide_in_community", hidden}, {"equipped_title", title}, {"combine", firstPage && combine},
+                         {"restore", firstPage && firstRun}};
+        if (firstPage && excludedDevices)
+            body.insert(QStringLiteral("excluded_devices"), QJsonArray::fromStringList(*excludedDevices));
+        if (cursor)
+            body.insert(QStringLiteral("since"), *cursor);
+        HttpResponse response;
+        try {
+            auto posting = m_http().post(QStringLiteral("/progress/sync"), body);
+            response = co_await posting;
+        } catch (const HttpRequestError &error) {
+            // Refused as a guest: what earlier pages did stays, nothing else is stored.
+            if (refusedAsGuest(error))
+                co_return std::nullopt;
+            throw;
+        }
+        // Rows left out for being empty count as pushed too.
+        auto marking = db.run([page, deviceId](SqlConnection &conn) {
+            CrossDeviceStore::markDaysPushed(conn, page.first, deviceId);
+            CrossDeviceStore::markCreditsPushed(conn, page.second);
+        });
+        co_await marking;
+        const QJsonObject answer = response.data.toObject();
+        const QJsonArray otherDays = answer.value(QLatin1String("other_days")).toArray();
+        const QJsonArray pulledCredits = answer.value(QLatin1String("credits")).toArray();
+        auto merging = db.run([otherDays, pulledCredits, deviceId](SqlConnection &conn) {
+            return CrossDeviceStore::applyPulledDays(conn, otherDays, deviceId) + CrossDeviceStore::applyPulledCredits(conn, pulledCredits);
+        });
+        applied += co_await merging;
+        if (answer.value(QLatin1String("cursor")).isString())
+            cursor = answer.value(QLatin1String("cursor")).toString();
+        last = answer;
+        firstPage = false;
+        if (page.first.size() < CrossDeviceStore::kDaysPage && page.second.size() < CrossDeviceStore::kCreditsPage)
+            break;
+    }
+    QStringList excluded;
+    for (const QJsonValue &device : last->value(QLatin1String("excluded_devices")).toArray())
+        excluded << device.toString();
+    std::sort(excluded.begin(), excluded.end());
+    const QJsonValue combinedThrough = last->value(QLatin1String("combined_through"));
+    const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
+    auto storing = db.runInTransaction([now, combinedThrough, excluded](SqlConnection &conn) {
+        conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
+        conn.execute(QStringLiteral("UPDATE cultivation_state SET last_synced_at = ?, combined_through = ?, excluded_devices = ? WHERE id = 1"),
+                     {sqlInt(now), combinedThrough.isDouble() ? sqlInt(combinedThrough.toInteger()) : sqlNull(),
+                      excluded.join(QLatin1Char(','))});
+    });
+    co_await storing;
+    if (cursor)
+        prefs().setString(keys.progressCursor, *cursor);
+    if (applied > 0 || combine || excludedDevices)
+        raiseRevision();
+    co_return last;
+}
+
+QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, bool firstRun, bool combines)
+{
+    const Keys keys(userId);
+    AppDatabase &db = m_db();
+    const bool history = prefs().getBool(keys.statsHistory).value_or(false);
+    while (true) {
+        auto selecting = db.run([deviceId](SqlConnection &conn) { return CrossDeviceStore::dirtyStats(conn, deviceId); });
+        const QJsonArray rows = co_await selecting;
+        const bool complete = rows.size() < CrossDeviceStore::kStatsPage;
+        // An empty last page still tells the service once that this device's history is complete.
+        if (rows.isEmpty() && history)
+            break;
+        const QJsonObject body{{"device", CrossDeviceId::info(deviceId)}, {"rows", rows}, {"history_complete", complete}};
+        auto pushing = m_http().post(QStringLiteral("/stats/push"), body);
+        co_await pushing;
+        auto marking = db.run([rows, deviceId](SqlConnection &conn) { CrossDeviceStore::markStatsPushed(conn, rows, deviceId); });
+        co_await marking;
+        if (complete)
+            break;
+    }
+    if (!history)
+        prefs().setBool(keys.statsHistory, true);
+    const AppAuthState account = AccountStateSource::instance().current();
+    if (!firstRun && !(combines && account.signedIn()))
+        co_return;
+    RequestOptions options;
+    options.query.insert(QStringLiteral("device_id"), deviceId);
+    if (firstRun)
+        options.query.insert(QStringLiteral("restore"), QStringLiteral("true"));
+    else if (const std::optional<QString> since = prefs().getString(keys.statsCursor))
+        options.query.insert(QStringLiteral("since"), *since);
+    auto pulling = m_http().get(QStringLiteral("/stats/rows"), options);
+    const HttpResponse response = co_await pulling;
+    const QJsonObject answer = response.data.toObject();
+    const QJsonArray pulled = answer.value(QLatin1String("rows")).toArray();
+    auto merging = db.run([pulled, deviceId](SqlConnection &conn) { return CrossDeviceStore::applyPulledStats(conn, pulled, deviceId); });
+    const int applied = co_await merging;
+    if (answer.value(QLatin1String("cursor")).isString())
+        prefs().setString(keys.statsCursor, answer.value(QLatin1String("cursor")).toString());
+    if (applied > 0)
+        raiseRevision();
+}
+
+QCoro::Task<> CrossDeviceSync::runIfStale()
+{
+    const qint64 now = AppScope::instance().clock().monotonicMs();
+    if (m_lastRunMs && now - *m_lastRunMs < std::chrono::duration_cast<std::chrono::milliseconds>(kStaleAfter).count())
+        co_return;
+    try {
+        auto running = run();
+        co_await running;
+    } catch (...) {
+        logLine(kTag, QStringLiteral("resume run failed: ") + describeException(std::current_exception()));
+    }
+}
+
+QCoro::Task<> CrossDeviceSync::flushBeforeSignOut()
+{
+    try {
+        auto running = [](CrossDeviceSync *sync) -> QCoro::Task<> {
+            auto once = sync->run();
+            co_await once;
+        }(this);
+        auto limited = TimeLimit::within(std::move(running), kSignOutFlush);
+        if (!co_await limited)
+            logLine(kTag, QStringLiteral("flush before sign-out failed: timed out"));
+    } catch (...) {
+        logLine(kTag, QStringLiteral("flush before sign-out failed: ") + describeException(std::current_exception()));
+    }
+}
+
+QCoro::Task<> CrossDeviceSync::forgetAccount(std::optional<QString> userId, bool deleted)
+{
+    try {
+        auto forgetting = m_db().run([deleted](SqlConnection &conn) { CrossDeviceStore::forgetAccount(conn, !deleted); });
+        co_await forgetting;
+        if (userId) {
+            for (const QString &key : Keys(*userId).all())
+                prefs().remove(key);
+        }
+    } catch (...) {
+        logLine(kTag, QStringLiteral("forgetAccount failed: ") + describeException(std::current_exception()));
+    }
+}
