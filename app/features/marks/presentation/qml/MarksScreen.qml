@@ -17,6 +17,8 @@ Rectangle {
 
     function tr(key, a) { return a === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, a) }
 
+    HighlightEdits { id: highlightEdits }
+
     RenameBookmarkDialog {
         id: renameDialog
         property var item: null
@@ -219,9 +221,25 @@ Rectangle {
 
     Component {
         id: highlightEntry
-        HighlightRow {
-            item: parent ? parent.markItem : ({})
-            onClicked: screen.model.openPlace(parent.markOwner, item.chapterIdx, null, item.startOffset)
+        SwipeDeleteRow {
+            id: swipeRow
+            readonly property var markItem: parent ? parent.markItem : ({})
+            readonly property var markOwner: parent ? parent.markOwner : ({})
+            objectName: "hl-" + markItem.id
+            width: parent ? parent.width : 0
+            confirm: function (done) { MarksSheets.confirmDeleteHighlight(screen, done) }
+            onDeleteConfirmed: highlightEdits.remove(markItem.id)
+            HighlightTile {
+                width: swipeRow.width
+                item: swipeRow.markItem
+                onTapped: screen.model.openPlace(swipeRow.markOwner, item.chapterIdx, null, item.startOffset)
+                onMenuRequested: {
+                    const owner = swipeRow.markOwner
+                    MarksSheets.showHighlightDetail(screen, item, function (idx, hl) {
+                        screen.model.openPlace(owner, idx, null, hl)
+                    })
+                }
+            }
         }
     }
     Component {

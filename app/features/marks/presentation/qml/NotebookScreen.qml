@@ -20,6 +20,8 @@ Rectangle {
     }
     color: AppColors.background
 
+    HighlightEdits { id: highlightEdits }
+
     function tr(key, a) { return a === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, a) }
     function openMark(idx, hl) {
         if (onOpenMark === null) {
@@ -212,12 +214,22 @@ Rectangle {
                             }
                             Repeater {
                                 model: section.modelData.highlights
-                                HighlightRow {
+                                SwipeDeleteRow {
+                                    id: nbRow
                                     required property var modelData
-                                    objectName: "nb-hl-" + modelData.id
+                                    objectName: "nb-dismiss-" + modelData.id
                                     Layout.fillWidth: true
-                                    item: modelData
-                                    onClicked: screen.openMark(modelData.chapterIdx, modelData.startOffset)
+                                    confirm: function (done) { MarksSheets.confirmDeleteHighlight(screen, done) }
+                                    onDeleteConfirmed: highlightEdits.remove(modelData.id)
+                                    HighlightRow {
+                                        objectName: "nb-hl-" + nbRow.modelData.id
+                                        width: nbRow.width
+                                        item: nbRow.modelData
+                                        onClicked: MarksSheets.showHighlightNoteSheet(screen, item)
+                                        onMenuRequested: MarksSheets.showHighlightDetail(screen, item, function (idx, hl) {
+                                            screen.openMark(idx, hl)
+                                        })
+                                    }
                                 }
                             }
                             Rectangle { Layout.fillWidth: true; height: 1; color: AppColors.hairline }
