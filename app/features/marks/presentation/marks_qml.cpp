@@ -894,6 +894,11 @@ void installMarksIntoReader()
         const std::optional<ChapterNoteItem> note = co_await std::move(read);
         co_return note ? std::optional<QString>(note->body) : std::nullopt;
     };
+    hooks.chapterNoteIndexesFor = [](const QString &key) -> QCoro::Task<QSet<int>> {
+        auto read = DatabaseService::instance().db().run(
+            [key](SqlConnection &c) { return MarksQueries::chapterNoteIndexesOf(c, key); });
+        co_return co_await std::move(read);
+    };
 }
 
 void openBookmarksOutsideReader(const QString &ownerKey)
