@@ -103,6 +103,7 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty("previewView", view);
+    engine.rootContext()->setContextProperty("sourceDir", QStringLiteral(VELMORA_SOURCE_DIR));
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
@@ -148,6 +149,11 @@ int main(int argc, char **argv)
                     MarksSheets.pickHighlightColour(window.contentItem, edits.palette(), "rose", function () {})
                 if (previewView === "delete")
                     MarksSheets.confirmDeleteHighlight(window.contentItem, function () {})
+                if (previewView === "share-cover")
+                    MarksSheets.showHighlightShare(window.contentItem, { quote: "The keeper stood at the rail and watched the harbour go grey.",
+                        title: "The Lantern Keeper of Veyl", author: "Ida Marr", chapterIdx: 2, color: "#607FA8D4",
+                        chapterLabel: "Ch. 3 \u00B7 Ash on the Water", note: "Who is she waiting for?",
+                        cover: "file://" + sourceDir + "/app/assets/branding/app_icon.png" })
                 if (previewView === "share" || previewView === "share-long")
                     edits.prepareShare(previewView === "share" ? ashItem : longItem)
             }

@@ -158,7 +158,7 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     QQuickItem *confirm = waitFor(window, QStringLiteral("confirmDeleteHighlight"));
     ASSERT_TRUE(confirm);
     QTest::keyClick(window, Qt::Key_Escape);
-    QTest::qWait(100);
+    QTest::qWait(400); // the question's closing transition
     EXPECT_TRUE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 3"))));
     ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
     click(waitFor(window, QStringLiteral("detail-delete")));
@@ -279,6 +279,7 @@ TEST_F(MarksViews, ASwipedRowIsDeletedOnlyWhenConfirmed)
     swipe(row);
     ASSERT_TRUE(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
     QTest::keyClick(window, Qt::Key_Escape);
+    QTest::qWait(400); // the question's closing transition
     EXPECT_TRUE(QTest::qWaitFor([&] { return row->childItems().size() > 1 && row->childItems().at(1)->x() == 0; }, 2000));
     EXPECT_TRUE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 1"))));
 

@@ -818,10 +818,17 @@ std::pair<QQuickItem *, QQmlEngine *> sheetHost(const QVariantMap &context)
             if (auto *item = qobject_cast<QQuickItem *>(o))
                 return {item, engine};
     }
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible())
-            if (QQmlEngine *engine = qmlEngine(quick))
-                return {quick->contentItem(), engine};
+    // The application's window is made in C++: its engine is the one of the view loaded into it.
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(w);
+        if (!quick || !quick->isVisible())
+            continue;
+        if (QQmlEngine *engine = qmlEngine(quick))
+            return {quick->contentItem(), engine};
+        for (QQuickItem *child : quick->contentItem()->childItems())
+            if (QQmlEngine *engine = qmlEngine(child))
+                return {child, engine};
+    }
     return {nullptr, nullptr};
 }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Theme
@@ -26,46 +25,62 @@ Item {
 
     HighlightShareModel { id: model }
 
-    Rectangle {
+
+    Image { id: coverImage; visible: false; source: card.cardData.cover || "" }
+
+    Item {
         id: frame
         anchors.fill: parent
-        radius: 20
-        color: "#14110E"
-        layer.enabled: true
-        layer.effect: OpacityMask { maskSource: Rectangle { width: card.width; height: card.height; radius: 20 } }
 
-        // Without a cover: the highlight colour at the top left fading into the dark.
-        LinearGradient {
+        // Back to front, without shader effects: the blurred cover or the colour's diagonal, then the dark veil.
+        Canvas {
             anchors.fill: parent
-            visible: !card.hasCover
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(card.colour.r, card.colour.g, card.colour.b, 0.55) }
-                GradientStop { position: 1; color: "#14110E" }
+            renderTarget: Canvas.Image
+            property color colour: card.colour
+            property bool cover: card.hasCover
+            onColourChanged: requestPaint()
+            onCoverChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, width, height, 20, 20)
+                ctx.clip()
+                ctx.fillStyle = "#14110E"
+                ctx.fillRect(0, 0, width, height)
+                if (!card.hasCover) {
+                    const g = ctx.createLinearGradient(0, 0, width, height)
+                    g.addColorStop(0, Qt.rgba(colour.r, colour.g, colour.b, 0.55))
+                    g.addColorStop(1, "#14110E")
+                    ctx.fillStyle = g
+                    ctx.fillRect(0, 0, width, height)
+                }
             }
         }
-        Image {
-            id: coverImage
-            anchors.centerIn: parent
-            width: parent.width * 1.18
-            height: parent.height * 1.18
-            source: card.cardData.cover || ""
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: false
-            visible: false
-        }
-        FastBlur {
-            anchors.fill: coverImage
-            source: coverImage
-            radius: 64
-            visible: card.hasCover
-        }
-        Rectangle {
+        // With a cover: the cover filling the card, enlarged and softened.
+        RoundedImage {
             anchors.fill: parent
-            gradient: Gradient {
-                GradientStop { position: 0; color: "#CC0E0C0A" }
-                GradientStop { position: 0.95; color: "#F20E0C0A" }
+            visible: card.hasCover
+            source: card.cardData.cover || ""
+            radius: 20
+            zoom: 1.18
+            blur: 28
+        }
+        Canvas {
+            anchors.fill: parent
+            renderTarget: Canvas.Image
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, width, height, 20, 20)
+                ctx.clip()
+                const veil = ctx.createLinearGradient(0, 0, 0, height)
+                veil.addColorStop(0, "#CC0E0C0A")
+                veil.addColorStop(0.95, "#F20E0C0A")
+                veil.addColorStop(1, "#F20E0C0A")
+                ctx.fillStyle = veil
+                ctx.fillRect(0, 0, width, height)
             }
         }
 
@@ -87,13 +102,11 @@ Item {
                     color: card.white(0.12)
                     clip: true
                     AppIcon { anchors.centerIn: parent; visible: !card.hasCover; name: "menu_book"; size: 20; color: card.white(0.54) }
-                    Image {
+                    RoundedImage {
                         anchors.fill: parent
                         visible: card.hasCover
                         source: card.cardData.cover || ""
-                        fillMode: Image.PreserveAspectCrop
-                        layer.enabled: true
-                        layer.effect: OpacityMask { maskSource: Rectangle { width: 40; height: 56; radius: 5 } }
+                        radius: 5
                     }
                 }
                 ColumnLayout {
@@ -191,13 +204,11 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 14
                 spacing: 8
-                Image {
+                RoundedImage {
                     Layout.preferredWidth: 22
                     Layout.preferredHeight: 22
                     source: "qrc:/assets/branding/app_icon.png"
-                    sourceSize: Qt.size(66, 66)
-                    layer.enabled: true
-                    layer.effect: OpacityMask { maskSource: Rectangle { width: 22; height: 22; radius: 6 } }
+                    radius: 6
                 }
                 Text {
                     text: "Velmora"
