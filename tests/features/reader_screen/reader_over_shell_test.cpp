@@ -26,6 +26,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -330,6 +331,34 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
         QTest::qWait(500);
     };
 
+    // For a look: a selection over three paragraphs with its toolbar.
+    if (!shots.isEmpty()) {
+        selection->clearSelection();
+        QList<ReaderParagraphItem *> shown;
+        for (ReaderParagraphItem *p : column->findChildren<ReaderParagraphItem *>()) {
+            const QRectF box = p->mapRectToScene(p->boundingRect());
+            if (p->isVisible() && box.top() > 100 && box.bottom() < 760 && box.width() > 300)
+                shown << p;
+        }
+        std::sort(shown.begin(), shown.end(), [](ReaderParagraphItem *a, ReaderParagraphItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        if (shown.size() >= 3) {
+            const QRectF first = shown.at(0)->mapRectToScene(shown.at(0)->boundingRect());
+            const QRectF third = shown.at(2)->mapRectToScene(shown.at(2)->boundingRect());
+            const QPoint from(int(first.left()) + 4, int(first.top()) + 8);
+            const QPoint to(int(third.left()) + 120, int(third.bottom()) - 8);
+            QTest::mousePress(&window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 8; ++step)
+                QTest::mouseMove(&window, from + (to - from) * step / 8, 20);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 20);
+            if (waitUntil([&] { return selection->menuVisible(); }, 3000)) {
+                QTest::qWait(400);
+                window.grabWindow().save(shots + QStringLiteral("/three_paragraphs_1200.png"));
+            }
+        }
+    }
+
     // The same words again fall on the stored highlight: its share opens the card of that passage.
     selection->clearSelection();
     ASSERT_TRUE(dragAcrossALine(window, column));
@@ -337,6 +366,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
         return selection->menuVisible() && selection->menu().value(QStringLiteral("managed")).toBool();
     }, 3000)) << "no management toolbar over the stored highlight";
     ASSERT_TRUE(selection->canShare());
+    shoot(QStringLiteral("management_toolbar"));
     selection->shareHighlight();
     QQuickItem *card = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -379,5 +409,9 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
         detail = findItemByName(window.contentItem(), QStringLiteral("highlightDetailSheet"));
         return detail && shownOnScreen(detail);
     }, 3000)) << "no detail sheet from the row";
-    shoot(QStringLiteral("highlight_detail"));
+    // At this size only: a new size lays the shell out again, which closes its sheets.
+    if (!shots.isEmpty()) {
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/highlight_detail_1200.png"));
+    }
 }

@@ -6,6 +6,7 @@
 #include "core/desktop/exported_file_delivery.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
+#include "core/theme/app_colors.h"
 #include "features/marks/data/marks_store.h"
 #include "features/marks/presentation/highlight_views.h"
 #include "features/marks/presentation/marks_export.h"
@@ -791,6 +792,16 @@ QColor MarksNav::tileColor(const QString &key, const QColor &fallback)
     QColor c = fallback;
     c.setAlphaF(0.4f);
     return c;
+}
+
+QColor MarksNav::accentInk(const QColor &accentText, bool dark)
+{
+    if (dark)
+        return accentText;
+    QColor ink = accentText.toRgb();
+    for (int i = 0; i < 12 && colorLuminance(ink) > 0.12; ++i)
+        ink = ink.darker(115);
+    return ink;
 }
 
 QString MarksNav::highlightTime(const QDateTime &at)

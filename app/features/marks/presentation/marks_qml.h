@@ -275,6 +275,9 @@ public:
     // The colour of a highlight's key as stored (built-in colours are translucent); `fallback` at 40 % for a
     // key that names none.
     Q_INVOKABLE static QColor tileColor(const QString &key, const QColor &fallback);
+    // Accent-coloured text: the theme's accent text on dark backgrounds; on light ones the accent darkened until
+    // it reads (the accent text colour is made for dark backgrounds and is pale on paper and on tinted tiles).
+    Q_INVOKABLE static QColor accentInk(const QColor &accentText, bool dark);
     // Runs of white space as one space, outer white space removed.
     Q_INVOKABLE static QString oneLine(const QString &text) { return text.simplified(); }
     // "MMM d, y · HH:mm" in local time, in the current language.

@@ -80,11 +80,11 @@ Item {
                         Item { Layout.fillWidth: true }
                         AppIcon {
                             name: modelData[1]; size: 18
-                            color: tabs.currentIndex === index ? AppColors.accentText : AppColors.textMuted
+                            color: tabs.currentIndex === index ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textMuted
                         }
                         Text {
                             text: sheet.tr(modelData[0])
-                            color: tabs.currentIndex === index ? AppColors.accentText : AppColors.textMuted
+                            color: tabs.currentIndex === index ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textMuted
                             font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                         }
                         Item { Layout.fillWidth: true }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Velmora.Components
 import Velmora.Theme
+import Velmora.Marks
 
 // A rounded chip of the highlights pane's filter row: an icon and a label, filled when selected.
 Rectangle {
@@ -27,11 +28,11 @@ Rectangle {
         spacing: 6
         AppIcon {
             name: pill.icon; size: 14
-            color: pill.iconColor.a > 0 ? pill.iconColor : (pill.selected ? AppColors.accentText : AppColors.textSecondary)
+            color: pill.iconColor.a > 0 ? pill.iconColor : (pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textSecondary)
         }
         Text {
             text: pill.label
-            color: pill.selected ? AppColors.accentText : AppColors.text
+            color: pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
             font: AppTheme.font(AppTheme.sansFamily, 11, pill.selected ? 600 : 400)
         }
     }

@@ -74,7 +74,7 @@ Item {
                 spacing: 2
                 Text {
                     text: sheet.tr("readerChapterLabelShort", (sheet.item.chapterIdx || 0) + 1)
-                    color: AppColors.accentText
+                    color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                     font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.6)
                     textFormat: Text.PlainText
                 }
@@ -184,7 +184,7 @@ Item {
                 enabled: !edits.busy
                 flat: false
                 Material.background: AppColors.accentDim
-                Material.foreground: AppColors.accentText
+                Material.foreground: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                 text: sheet.tr("readerSaveNote")
                 onClicked: edits.updateNote(sheet.item.id, field.text)
             }

@@ -53,7 +53,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: AppColors.accentText
+            color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
             font: AppTheme.font(AppTheme.monoFamily, 10, 600, 0.6)
         }
         Text {

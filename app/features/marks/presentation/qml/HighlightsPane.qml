@@ -87,8 +87,8 @@ ColumnLayout {
                 visible: pane.marks.filterActive
                 contentItem: RowLayout {
                     spacing: 4
-                    AppIcon { name: "close"; size: 14; color: AppColors.accentText }
-                    Text { text: pane.tr("readerSelectionClear"); color: AppColors.accentText; font: AppTheme.font(AppTheme.sansFamily, 12) }
+                    AppIcon { name: "close"; size: 14; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
+                    Text { text: pane.tr("readerSelectionClear"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 12) }
                 }
                 onClicked: pane.marks.clearFilters()
             }

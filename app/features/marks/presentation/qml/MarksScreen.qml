@@ -77,7 +77,7 @@ Rectangle {
                             horizontalAlignment: Text.AlignHCenter
                             elide: Text.ElideRight
                             text: screen.tr(segment.modelData) + (segment.count >= 0 ? " \u00B7 " + segment.count : "")
-                            color: segment.selected ? AppColors.accentText : AppColors.textSecondary
+                            color: segment.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textSecondary
                             font: AppTheme.font(AppTheme.sansFamily, 13, segment.selected ? 600 : 400)
                         }
                         MouseArea {
@@ -192,7 +192,7 @@ Rectangle {
                         }
                         ToolButton {
                             visible: !group.owner.removed && screen.model.kind !== 1
-                            contentItem: AppIcon { name: "menu_book"; size: 18; color: AppColors.accentText }
+                            contentItem: AppIcon { name: "menu_book"; size: 18; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
                             ToolTip.visible: hovered
                             ToolTip.text: screen.tr("notebookTitle")
                             onClicked: MarksNav.openNotebook(group.owner.novelKey, -1, null)
