@@ -86,11 +86,11 @@ protected:
     QQuickItem *waitFor(QQuickWindow *window, const QString &name, int ms = 3000)
     {
         QQuickItem *found = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             found = findItemByName(rootOf(window), name);
             return found && shownOnScreen(found);
         }, ms);
-        return found && shownOnScreen(found) ? found : nullptr;
+        return shown ? found : nullptr;
     }
     static QQuickItem *rootOf(QQuickWindow *window)
     {

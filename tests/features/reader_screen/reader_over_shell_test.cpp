@@ -12,6 +12,8 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "features/marks/data/marks_store.h"
+#include "features/marks/presentation/marks_qml.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -215,6 +217,29 @@ ReaderParagraphItem *dragAcrossALine(QQuickWindow &window, ContinuousReaderColum
     return paragraph;
 }
 
+// The welcome novel of a fresh start open in the reader's continuous column, with the column's selection scope.
+struct ColumnReader {
+    FreshStart fresh;
+    QQuickWindow window;
+    RootView view{&window};
+    ShownReader shown;
+    ContinuousReaderColumn *column = nullptr;
+    ReaderSelectionScope *selection = nullptr;
+
+    bool open()
+    {
+        window.resize(1200, 820);
+        if (!showRootView(window, view, 500) || !skipOnboarding(view) || !openReader(view, shown))
+            return false;
+        QQuickItem *surface = shown.chooser->property("surface").value<QQuickItem *>();
+        if (!surface)
+            return false;
+        column = surface->property("column").value<ContinuousReaderColumn *>();
+        selection = surface->property("selectionScope").value<ReaderSelectionScope *>();
+        return column && selection;
+    }
+};
+
 QList<HighlightLocal> liveHighlights()
 {
     AppDatabase &db = DatabaseService::instance().db();
@@ -230,19 +255,12 @@ QList<HighlightLocal> liveHighlights()
 // picked on a selection still reaches the database and is drawn.
 TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
 {
-    FreshStart fresh;
-    QQuickWindow window;
-    window.resize(1200, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    ASSERT_TRUE(skipOnboarding(view));
-    ShownReader r;
-    ASSERT_TRUE(openReader(view, r));
-    QQuickItem *surface = r.chooser->property("surface").value<QQuickItem *>();
-    ASSERT_TRUE(surface);
-    auto *column = surface->property("column").value<ContinuousReaderColumn *>();
-    auto *selection = surface->property("selectionScope").value<ReaderSelectionScope *>();
-    ASSERT_TRUE(column && selection) << "the welcome novel opens in the continuous column";
+    ColumnReader reader;
+    ASSERT_TRUE(reader.open()) << "the welcome novel opens in the continuous column";
+    QQuickWindow &window = reader.window;
+    ShownReader &r = reader.shown;
+    ContinuousReaderColumn *column = reader.column;
+    ReaderSelectionScope *selection = reader.selection;
 
     // A mouse drag across the first line of a visible paragraph, then a colour from the toolbar card.
     ReaderParagraphItem *paragraph = dragAcrossALine(window, column);
@@ -295,18 +313,15 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
 // with its passage; its detail opens from the row.
 TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
 {
-    FreshStart fresh;
-    QQuickWindow window;
-    window.resize(1200, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    ASSERT_TRUE(skipOnboarding(view));
-    ShownReader r;
-    ASSERT_TRUE(openReader(view, r));
-    QQuickItem *surface = r.chooser->property("surface").value<QQuickItem *>();
-    auto *column = surface->property("column").value<ContinuousReaderColumn *>();
-    auto *selection = surface->property("selectionScope").value<ReaderSelectionScope *>();
-    ASSERT_TRUE(column && selection);
+    ColumnReader reader;
+    // The areas' QML is registered once a process, and with it their reader actions, into the first test's
+    // scope: this scope gets the marks area's own.
+    installMarksIntoReader();
+    ASSERT_TRUE(reader.open()) << "the welcome novel opens in the continuous column";
+    QQuickWindow &window = reader.window;
+    ShownReader &r = reader.shown;
+    ContinuousReaderColumn *column = reader.column;
+    ReaderSelectionScope *selection = reader.selection;
     ReaderParagraphItem *paragraph = dragAcrossALine(window, column);
     ASSERT_TRUE(paragraph);
     ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }, 3000));
@@ -330,6 +345,17 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
         window.resize(1200, 820);
         QTest::qWait(500);
     };
+
+    // For a look: the chapter drawer with the note mark of a chapter that has a note.
+    if (!shots.isEmpty()) {
+        runTask(ChapterNoteActions(DatabaseService::instance().db()).save(QStringLiteral("Ondrel knows."), 1, stored.novelKey));
+        emit ReaderScreenHooks::instance().chapterNotesChanged(stored.novelKey);
+        r.controller->openChapters();
+        QTest::qWait(900);
+        window.grabWindow().save(shots + QStringLiteral("/drawer_note_mark_1200.png"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::qWait(500);
+    }
 
     // For a look: a selection over three paragraphs with its toolbar.
     if (!shots.isEmpty()) {

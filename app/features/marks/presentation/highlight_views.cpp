@@ -12,13 +12,13 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/export.h"
 #include "shared/components/app_notices.h"
+#include "shared/components/card_image_render.h"
 #include "shared/components/link_segments.h"
 
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
 #include <QHash>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -405,26 +404,6 @@ QVariantMap HighlightShareModel::fitPassage(const QString &text, const QString &
         return result(shortened, 12, lines);
     const qreal perLine = lines > 0 ? h / lines : 12 * lineHeight;
     return result(shortened, 12, std::clamp(int(std::floor(height / perLine)), 1, std::max(1, lines)));
-}
-
-QCoro::Task<QImage> renderItemImage(QPointer<QQuickItem> item, qreal pixelRatio)
-{
-    if (!item || !item->window())
-        co_return QImage();
-    // The next frame first, so that images started loading are drawn.
-    QQuickWindow *window = item->window();
-    window->update();
-    co_await qCoro(window, &QQuickWindow::afterFrameEnd, std::chrono::milliseconds(1000));
-    if (!item)
-        co_return QImage();
-    const QSize size(int(std::ceil(item->width() * pixelRatio)), int(std::ceil(item->height() * pixelRatio)));
-    QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage(size);
-    if (!grab)
-        co_return QImage();
-    const auto ready = co_await qCoro(grab.data(), &QQuickItemGrabResult::ready, std::chrono::milliseconds(5000));
-    if (!ready)
-        co_return QImage();
-    co_return grab->image();
 }
 
 void HighlightShareModel::share(QQuickItem *card)

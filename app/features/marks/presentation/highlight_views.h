@@ -184,7 +184,3 @@ signals:
 private:
     bool m_busy = false;
 };
-
-// Renders an item into an image at `pixelRatio` times its size once the next frame is drawn; a null image
-// when it cannot be rendered.
-QCoro::Task<QImage> renderItemImage(QPointer<QQuickItem> item, qreal pixelRatio);

@@ -84,10 +84,9 @@ Item {
                 }
             }
             ToolButton { text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.leave(null) }
-            Button {
+            AccentButton {
                 objectName: "noteSaveButton"
                 text: sheet.tr("commonSave")
-                highlighted: true
                 enabled: sheet.dirty && !editor.busy
                 onClicked: editor.save(field.text)
             }

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Marks
 
 // "Delete highlight?": `answered(true)` only when Delete was chosen; any other way out answers false.
 Dialog {
@@ -21,11 +21,11 @@ Dialog {
     }
     footer: DialogButtonBox {
         Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-        Button {
+        AccentButton {
             objectName: "confirmDeleteHighlight"
             text: AppLocalizations.of.tr("commonDelete")
-            Material.background: "#C97B6B"
-            Material.foreground: "white"
+            fill: "#C97B6B"
+            ink: "white"
             onClicked: { dialog.chose = true; dialog.close() }
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
@@ -177,15 +176,14 @@ Item {
                     font: AppTheme.font(AppTheme.sansFamily, 14)
                 }
             }
-            Button {
+            AccentButton {
                 objectName: "detailSaveNote"
+                text: sheet.tr("readerSaveNote")
                 Layout.alignment: Qt.AlignRight
                 visible: field.text !== sheet.savedNote
                 enabled: !edits.busy
-                flat: false
-                Material.background: AppColors.accentDim
-                Material.foreground: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
-                text: sheet.tr("readerSaveNote")
+                fill: AppColors.accentDim
+                ink: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                 onClicked: edits.updateNote(sheet.item.id, field.text)
             }
         }
@@ -199,8 +197,8 @@ Item {
             Button {
                 objectName: "detailOpen"
                 Layout.fillWidth: true
-                highlighted: true
-                icon.source: ""
+                // Drawn here: the style's raised button draws nothing where shader effects do not render.
+                background: Rectangle { implicitHeight: 40; radius: 8; color: AppColors.accent; opacity: parent.down ? 0.85 : 1 }
                 contentItem: RowLayout {
                     spacing: 8
                     Item { Layout.fillWidth: true }

@@ -58,12 +58,11 @@ Item {
                 font: AppTheme.font(AppTheme.sansFamily, 14)
             }
         }
-        Button {
+        AccentButton {
             objectName: "highlightNoteSave"
-            Layout.alignment: Qt.AlignRight
-            highlighted: true
-            enabled: sheet.canSave
             text: AppLocalizations.of.tr("readerSaveNote")
+            Layout.alignment: Qt.AlignRight
+            enabled: sheet.canSave
             onClicked: edits.updateNote(sheet.item.id, field.text.trim())
         }
     }
