@@ -100,9 +100,19 @@ protected:
         return root;
     }
     static QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
+    // Clicks the middle of an item once it has stopped moving (sheets grow and shrink around their lists and
+    // stay centred, so what they hold moves for a moment after a change).
     static void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_TRUE(item);
+        QPointF last(-1e9, -1e9);
+        for (int i = 0; i < 30; ++i) {
+            const QPointF now = item->mapToScene(QPointF());
+            if (now == last)
+                break;
+            last = now;
+            QTest::qWait(60);
+        }
         const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(item->window(), button, {}, at.toPoint());
     }
@@ -211,7 +221,9 @@ TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
     QQuickItem *button = waitFor(window, QStringLiteral("shareImageButton"));
     ASSERT_TRUE(button);
     click(button);
-    click(button);
+    // A second press at once, while the first share is on its way.
+    const QPoint middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return deliveries > 0 && button->isEnabled(); }, 8000));
     QTest::qWait(100);
     EXPECT_EQ(deliveries, 1);
@@ -298,7 +310,6 @@ TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
     auto *list = waitFor(window, QStringLiteral("sheetHighlightList"));
     ASSERT_TRUE(list);
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 3; }, 3000));
-    QTest::qWait(300); // the sheet grows around the loaded list and settles in the middle again
     click(waitFor(window, QStringLiteral("notePill")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 1; }, 2000));
     click(waitFor(window, QStringLiteral("clearFilters")));
@@ -306,6 +317,7 @@ TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
     QTest::qWait(400); // the picker's opening transition
     click(waitFor(window, QStringLiteral("filterColour-blue")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 1; }, 2000));
+    QTest::qWait(400); // the picker's closing transition, while it still takes the pointer
     // A tap on a row shows its detail.
     click(waitFor(window, QStringLiteral("hl-4")));
     EXPECT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
