@@ -35,7 +35,7 @@ public:
     static AppNotices &instance();
     static AppNotices *create(QQmlEngine *, QJSEngine *);
 
-    void hideCurrent() override;
+    Q_INVOKABLE void hideCurrent() override;
     void show(const QString &message, const QString &actionLabel, std::chrono::milliseconds duration,
               std::function<void()> onAction) override;
     // A notice without an action, from a view.

@@ -166,3 +166,36 @@ TEST(GroupMarks, SearchOrderAndGroups)
     const ChapterNoteItem note{7, moon.novelKey, 1, QStringLiteral("b"), at(50), std::nullopt};
     EXPECT_EQ(MarkEntry<ChapterNoteItem>({moon, note}).createdAt(), at(50));
 }
+
+TEST(HighlightFilter, ChapterColourNoteAndOrder)
+{
+    const auto at = [](qint64 s) { return QDateTime::fromSecsSinceEpoch(s); };
+    const QList<MarkHighlightItem> all{
+        {1, "n", 2, 50, 60, "gold", "", at(30), "", {}, false},
+        {2, "n", 0, 10, 20, "blue", "why", at(10), "", {}, false},
+        {3, "n", 2, 5, 9, "gold", "yes", at(20), "", {}, false},
+        {4, "n", 0, 0, 5, "Gold", "", at(40), "", {}, false},
+    };
+    const auto ids = [](const QList<MarkHighlightItem> &items) {
+        QList<qint64> out;
+        for (const MarkHighlightItem &h : items)
+            out << h.id;
+        return out;
+    };
+    struct Case { HighlightFilter filter; QList<qint64> expected; bool active; };
+    const QList<Case> cases{
+        {{}, {4, 2, 3, 1}, false},                                        // reading order: chapter, then offset
+        {{-1, {}, false, HighlightSort::dateDesc}, {4, 1, 3, 2}, false},  // the order is not a filter
+        {{2}, {3, 1}, true},
+        {{-1, "gold"}, {3, 1}, true},                                     // the key exactly ("Gold" is another)
+        {{-1, {}, true}, {2, 3}, true},
+        {{0, "blue", true}, {2}, true},
+        {{5}, {}, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ids(applyHighlightFilter(all, c.filter)), c.expected);
+        EXPECT_EQ(c.filter.active(), c.active);
+    }
+    EXPECT_EQ(highlightChapters(all), (QList<int>{0, 2}));
+    EXPECT_EQ(highlightColorKeys(all), (QStringList{"gold", "blue", "Gold"}));
+}

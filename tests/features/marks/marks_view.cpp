@@ -6,6 +6,7 @@
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "features/marks/presentation/marks_qml.h"
@@ -26,15 +27,23 @@
 
 namespace {
 
+const QString kAshText = QStringLiteral(
+    "Ash drifted over the water like slow snow. The keeper stood at the rail and watched the harbour go grey, "
+    "counting the boats that did not come back.\n\nShe had stopped counting the years.");
+constexpr int kAshStart = 43;
+constexpr int kAshEnd = 146;
+
 void seed(AppDatabase &db)
 {
-    runTask(db.run([](SqlConnection &c) {
+    const QString ashPath = runTask(ChapterStorage::write(QStringLiteral("veyl"), 2, kAshText));
+    runTask(db.run([ashPath](SqlConnection &c) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, cover_url, author, added_at, last_read_at) VALUES "
                                  "('veyl', 'The Lantern Keeper of Veyl', '', '', 0, 0), ('river', 'River of Quiet Names', '', '', 0, 0)"));
         c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, source, format, created_at) VALUES ('salt', 'Salt & Iron', 'local', 'epub', 0)"));
         c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at) VALUES ('veyl', 0, 'The Harbour Light', 0), "
                                  "('veyl', 2, 'Ash on the Water', 0), ('river', 11, 'A Name Forgotten', 0)"));
+        c.execute(QStringLiteral("UPDATE chapters SET content_path = ? WHERE novel_key = 'veyl' AND idx = 2"), {ashPath});
         const QString hl = QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, note, "
                                           "created_at, snippet, uuid) VALUES (?,?,?,?,?,?,?,?,?)");
         c.execute(hl, {QStringLiteral("veyl"), qint64(0), qint64(10), qint64(60), QStringLiteral("gold"),
@@ -42,8 +51,9 @@ void seed(AppDatabase &db)
                        QStringLiteral("The lamp had burned for three hundred years, and no one remembered who lit it."), QStringLiteral("h1")});
         c.execute(hl, {QStringLiteral("veyl"), qint64(2), qint64(5), qint64(40), QStringLiteral("blue"), QString(), now - 400,
                        QStringLiteral("Ash drifted over the water like slow snow."), QStringLiteral("h2")});
-        c.execute(hl, {QStringLiteral("veyl"), qint64(2), qint64(80), qint64(90), QStringLiteral("rose"), QString(), now - 500,
-                       QString(), QStringLiteral("h3")});
+        // No snippet: its passage comes from the stored chapter text.
+        c.execute(hl, {QStringLiteral("veyl"), qint64(2), qint64(kAshStart), qint64(kAshEnd), QStringLiteral("rose"),
+                       QStringLiteral("Who is she waiting for?"), now - 500, QString(), QStringLiteral("h3")});
         c.execute(hl, {QStringLiteral("book:salt"), qint64(3), qint64(0), qint64(20), QStringLiteral("green"),
                        QStringLiteral("Remember for the essay."), now - 90000, QStringLiteral("Iron remembers the fire."), QStringLiteral("h4")});
         c.execute(hl, {QStringLiteral("gone"), qint64(0), qint64(0), qint64(20), QStringLiteral("gold"), QString(), now - 900000,
@@ -80,6 +90,7 @@ int main(int argc, char **argv)
     ScopedAppScope scope;
     AppPaths::resetForTests();
     runTask(DatabaseService::instance().init());
+    runTask(ChapterStorage::init());
     if (view != "marks-empty")
         seed(DatabaseService::instance().db());
     registerThemeQml();
@@ -92,6 +103,7 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty("previewView", view);
+    engine.rootContext()->setContextProperty("sourceDir", QStringLiteral(VELMORA_SOURCE_DIR));
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
@@ -129,6 +141,39 @@ int main(int argc, char **argv)
                 }
                 if (previewView === "note")
                     MarksSheets.showChapterNoteSheet(window.contentItem, 0, "The Harbour Light", "veyl", function () {})
+                if (previewView === "detail" || previewView === "detail-missing")
+                    MarksSheets.showHighlightDetail(window.contentItem, previewView === "detail" ? ashItem : missingItem, null)
+                if (previewView === "hl-note")
+                    MarksSheets.showHighlightNoteSheet(window.contentItem, snippetItem)
+                if (previewView === "colour")
+                    MarksSheets.pickHighlightColour(window.contentItem, edits.palette(), "rose", function () {})
+                if (previewView === "delete")
+                    MarksSheets.confirmDeleteHighlight(window.contentItem, function () {})
+                if (previewView === "share-cover")
+                    MarksSheets.showHighlightShare(window.contentItem, { quote: "The keeper stood at the rail and watched the harbour go grey.",
+                        title: "The Lantern Keeper of Veyl", author: "Ida Marr", chapterIdx: 2, color: "#607FA8D4",
+                        chapterLabel: "Ch. 3 \u00B7 Ash on the Water", note: "Who is she waiting for?",
+                        cover: "file://" + sourceDir + "/app/assets/branding/app_icon.png" })
+                if (previewView === "share" || previewView === "share-long")
+                    edits.prepareShare(previewView === "share" ? ashItem : longItem)
+            }
+            // The stored highlights as the lists give them.
+            readonly property var ashItem: ({ id: 3, novelKey: "veyl", chapterIdx: 2, startOffset: 43, endOffset: 146,
+                                              color: "rose", note: "Who is she waiting for?", snippet: "",
+                                              chapterTitle: "Ash on the Water", createdAt: new Date(), unanchored: false })
+            readonly property var missingItem: ({ id: 3, novelKey: "veyl", chapterIdx: 7, startOffset: 0, endOffset: 9,
+                                                  color: "#FF8844AA", note: "", snippet: "", chapterTitle: null,
+                                                  createdAt: new Date(), unanchored: true })
+            readonly property var snippetItem: ({ id: 1, novelKey: "veyl", chapterIdx: 0, startOffset: 10, endOffset: 60,
+                                                  color: "gold", note: "The first time the lamp is named.",
+                                                  snippet: "The lamp had burned for three hundred years,\n\tand no one remembered who lit it.",
+                                                  chapterTitle: "The Harbour Light", createdAt: new Date() })
+            readonly property var longItem: ({ id: 1, novelKey: "veyl", chapterIdx: 0, startOffset: 0, endOffset: 0,
+                                               color: "nope", note: "", chapterTitle: "   ",
+                                               snippet: Array(40).fill("The lamp had burned for three hundred years.").join(" ") })
+            HighlightEdits {
+                id: edits
+                onShareReady: data => MarksSheets.showHighlightShare(window.contentItem, data)
             }
         })", QUrl(QStringLiteral("qrc:/view/Main.qml")));
     std::unique_ptr<QObject> owner(component.create());

@@ -171,6 +171,23 @@ TEST(NotesExport, SavedFileReadsAsMarkdown)
     EXPECT_TRUE(text.contains(QStringLiteral("Ebb and flow")));
     EXPECT_FALSE(text.contains(QStringLiteral("quiet water")));
 
+    // A highlight without a snippet is quoted from its chapter's stored text, cut to its range; one read a chapter.
+    int reads = 0;
+    const std::optional<QString> quoted = runTask(exportNotes(
+        db, QStringLiteral("book:moon"), 0, NotesExportFormat::markdown, std::nullopt,
+        [&reads](QString key, int idx) -> QCoro::Task<std::optional<QString>> {
+            ++reads;
+            co_return key == QStringLiteral("book:moon") && idx == 0 ? std::optional<QString>(QStringLiteral("Tide calm sea"))
+                                                                    : std::nullopt;
+        }));
+    ASSERT_TRUE(quoted.has_value());
+    QFile quotedFile(*quoted);
+    ASSERT_TRUE(quotedFile.open(QIODevice::ReadOnly));
+    const QString quotedText = QString::fromUtf8(quotedFile.readAll());
+    EXPECT_TRUE(quotedText.contains(QStringLiteral("\n> calm\n"))) << quotedText.toStdString();
+    EXPECT_FALSE(quotedText.contains(QStringLiteral("not available")));
+    EXPECT_EQ(reads, 1);
+
     // No PDF renderer on this desktop: the export fails with the channel's error and saves nothing.
     EXPECT_THROW(runTask(exportNotes(db, QStringLiteral("book:moon"), std::nullopt, NotesExportFormat::pdf, std::nullopt)),
                  std::exception);

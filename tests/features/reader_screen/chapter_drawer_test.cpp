@@ -1,6 +1,7 @@
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
 #include "features/reader/screen/chapter_drawer_model.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "support/temp_data_dir.h"
 
 #include <QSignalSpy>
@@ -154,6 +155,40 @@ TEST_F(ChapterDrawerTest, ADownloadRefreshesOnlyTheMarksAndBooksHaveNoDownloadKe
 
     m.setFamilyKey(QStringLiteral("book:b1"));
     EXPECT_EQ(m.downloadKey(), "");
+    ChapterDrawerModel::listSource() = nullptr;
+}
+
+TEST_F(ChapterDrawerTest, ChaptersWithANoteAreMarkedAndFollowNoteChanges)
+{
+    g_list = chapters(5);
+    ChapterDrawerModel::listSource() = servedList;
+    QSet<int> noted{1, 3};
+    auto &hooks = ReaderScreenHooks::instance();
+    hooks.chapterNoteIndexesFor = [&noted](const QString &key) -> QCoro::Task<QSet<int>> {
+        co_return key == QStringLiteral("n1") ? noted : QSet<int>();
+    };
+    ChapterDrawerModel m;
+    m.setFamilyKey(QStringLiteral("n1"));
+    m.setChapterCount(5);
+    m.load();
+    QCoreApplication::processEvents();
+    const auto markedRows = [&] {
+        QList<int> out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (m.rowAt(r).value("noted").toBool())
+                out << m.rowAt(r).value("chapterIdx").toInt();
+        return out;
+    };
+    EXPECT_EQ(markedRows(), (QList<int>{1, 3}));
+
+    noted = {4};
+    emit hooks.chapterNotesChanged(QStringLiteral("other"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(markedRows(), (QList<int>{1, 3}));
+    emit hooks.chapterNotesChanged(QStringLiteral("n1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(markedRows(), (QList<int>{4}));
+    hooks.chapterNoteIndexesFor = nullptr;
     ChapterDrawerModel::listSource() = nullptr;
 }
 

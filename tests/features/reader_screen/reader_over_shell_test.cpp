@@ -12,10 +12,13 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "features/marks/data/marks_store.h"
+#include "features/marks/presentation/marks_qml.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
@@ -25,6 +28,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -188,25 +192,11 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }, 3000));
 }
 
-// The surfaces are attached while the reader screen is built, before it makes its reader state: a highlight
-// picked on a selection still reaches the database and is drawn.
-TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
-{
-    FreshStart fresh;
-    QQuickWindow window;
-    window.resize(1200, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    ASSERT_TRUE(skipOnboarding(view));
-    ShownReader r;
-    ASSERT_TRUE(openReader(view, r));
-    QQuickItem *surface = r.chooser->property("surface").value<QQuickItem *>();
-    ASSERT_TRUE(surface);
-    auto *column = surface->property("column").value<ContinuousReaderColumn *>();
-    auto *selection = surface->property("selectionScope").value<ReaderSelectionScope *>();
-    ASSERT_TRUE(column && selection) << "the welcome novel opens in the continuous column";
+namespace {
 
-    // A mouse drag across the first line of a visible paragraph, then a colour from the toolbar card.
+// A real mouse drag over the first line of the first paragraph fully on screen; that paragraph, or null.
+ReaderParagraphItem *dragAcrossALine(QQuickWindow &window, ContinuousReaderColumn *column)
+{
     ReaderParagraphItem *paragraph = nullptr;
     for (ReaderParagraphItem *p : column->findChildren<ReaderParagraphItem *>()) {
         const QRectF box = p->mapRectToScene(p->boundingRect());
@@ -215,7 +205,8 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
             break;
         }
     }
-    ASSERT_TRUE(paragraph) << "no paragraph on screen";
+    if (!paragraph)
+        return nullptr;
     const QRectF box = paragraph->mapRectToScene(paragraph->boundingRect());
     const QPoint from(int(box.left()) + 4, int(box.top()) + 8);
     const QPoint to(int(box.left()) + 240, int(box.top()) + 10);
@@ -223,16 +214,63 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
     for (int step = 1; step <= 6; ++step)
         QTest::mouseMove(&window, from + (to - from) * step / 6, 20);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 20);
+    return paragraph;
+}
+
+// The welcome novel of a fresh start open in the reader's continuous column, with the column's selection scope.
+struct ColumnReader {
+    FreshStart fresh;
+    QQuickWindow window;
+    RootView view{&window};
+    ShownReader shown;
+    ContinuousReaderColumn *column = nullptr;
+    ReaderSelectionScope *selection = nullptr;
+
+    bool open()
+    {
+        window.resize(1200, 820);
+        if (!showRootView(window, view, 500) || !skipOnboarding(view) || !openReader(view, shown))
+            return false;
+        QQuickItem *surface = shown.chooser->property("surface").value<QQuickItem *>();
+        if (!surface)
+            return false;
+        column = surface->property("column").value<ContinuousReaderColumn *>();
+        selection = surface->property("selectionScope").value<ReaderSelectionScope *>();
+        return column && selection;
+    }
+};
+
+QList<HighlightLocal> liveHighlights()
+{
+    AppDatabase &db = DatabaseService::instance().db();
+    auto read = db.run([table = db.highlights()](SqlConnection &c) {
+        return c.selectRows(table, QStringLiteral("SELECT * FROM highlights WHERE deleted_at IS NULL"));
+    });
+    return runTask(read);
+}
+
+} // namespace
+
+// The surfaces are attached while the reader screen is built, before it makes its reader state: a highlight
+// picked on a selection still reaches the database and is drawn.
+TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
+{
+    ColumnReader reader;
+    ASSERT_TRUE(reader.open()) << "the welcome novel opens in the continuous column";
+    QQuickWindow &window = reader.window;
+    ShownReader &r = reader.shown;
+    ContinuousReaderColumn *column = reader.column;
+    ReaderSelectionScope *selection = reader.selection;
+
+    // A mouse drag across the first line of a visible paragraph, then a colour from the toolbar card.
+    ReaderParagraphItem *paragraph = dragAcrossALine(window, column);
+    ASSERT_TRUE(paragraph) << "no paragraph on screen";
     ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }, 3000)) << "no toolbar for the selection";
     selection->pickColor(QStringLiteral("green")); // what the toolbar's green dot does
 
-    AppDatabase &db = DatabaseService::instance().db();
     QList<HighlightLocal> rows;
     EXPECT_TRUE(waitUntil([&] {
-        auto read = db.run([table = db.highlights()](SqlConnection &c) {
-            return c.selectRows(table, QStringLiteral("SELECT * FROM highlights WHERE deleted_at IS NULL"));
-        });
-        rows = runTask(read);
+        rows = liveHighlights();
         return rows.size() == 1;
     }, 5000)) << "the picked colour stored no highlight";
     ASSERT_EQ(rows.size(), 1);
@@ -269,4 +307,137 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
     pages = true;
     for (int width : {420, 800, 1400})
         shoot(QStringLiteral("highlight_page_dark"), width);
+}
+
+// A highlight made in the reader: the management toolbar's share opens its card, and the marks tab lists it
+// with its passage; its detail opens from the row.
+TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
+{
+    ColumnReader reader;
+    // The areas' QML is registered once a process, and with it their reader actions, into the first test's
+    // scope: this scope gets the marks area's own.
+    installMarksIntoReader();
+    ASSERT_TRUE(reader.open()) << "the welcome novel opens in the continuous column";
+    QQuickWindow &window = reader.window;
+    ShownReader &r = reader.shown;
+    ContinuousReaderColumn *column = reader.column;
+    ReaderSelectionScope *selection = reader.selection;
+    ReaderParagraphItem *paragraph = dragAcrossALine(window, column);
+    ASSERT_TRUE(paragraph);
+    ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }, 3000));
+    selection->pickColor(QStringLiteral("gold"));
+    QList<HighlightLocal> rows;
+    ASSERT_TRUE(waitUntil([&] { return (rows = liveHighlights()).size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !paragraph->property("highlights").toList().isEmpty(); }, 3000));
+    const HighlightLocal stored = rows.first();
+    ASSERT_FALSE(stored.snippet.trimmed().isEmpty());
+
+    const QString shots = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    const auto shoot = [&](const QString &name) {
+        if (shots.isEmpty())
+            return;
+        QDir().mkpath(shots);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, width < 600 ? 860 : 820);
+            QTest::qWait(700);
+            window.grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral("_%1.png").arg(width));
+        }
+        window.resize(1200, 820);
+        QTest::qWait(500);
+    };
+
+    // For a look: the chapter drawer with the note mark of a chapter that has a note.
+    if (!shots.isEmpty()) {
+        runTask(ChapterNoteActions(DatabaseService::instance().db()).save(QStringLiteral("Ondrel knows."), 1, stored.novelKey));
+        emit ReaderScreenHooks::instance().chapterNotesChanged(stored.novelKey);
+        r.controller->openChapters();
+        QTest::qWait(900);
+        window.grabWindow().save(shots + QStringLiteral("/drawer_note_mark_1200.png"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::qWait(500);
+    }
+
+    // For a look: a selection over three paragraphs with its toolbar.
+    if (!shots.isEmpty()) {
+        selection->clearSelection();
+        QList<ReaderParagraphItem *> shown;
+        for (ReaderParagraphItem *p : column->findChildren<ReaderParagraphItem *>()) {
+            const QRectF box = p->mapRectToScene(p->boundingRect());
+            if (p->isVisible() && box.top() > 100 && box.bottom() < 760 && box.width() > 300)
+                shown << p;
+        }
+        std::sort(shown.begin(), shown.end(), [](ReaderParagraphItem *a, ReaderParagraphItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        if (shown.size() >= 3) {
+            const QRectF first = shown.at(0)->mapRectToScene(shown.at(0)->boundingRect());
+            const QRectF third = shown.at(2)->mapRectToScene(shown.at(2)->boundingRect());
+            const QPoint from(int(first.left()) + 4, int(first.top()) + 8);
+            const QPoint to(int(third.left()) + 120, int(third.bottom()) - 8);
+            QTest::mousePress(&window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 8; ++step)
+                QTest::mouseMove(&window, from + (to - from) * step / 8, 20);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 20);
+            if (waitUntil([&] { return selection->menuVisible(); }, 3000)) {
+                QTest::qWait(400);
+                window.grabWindow().save(shots + QStringLiteral("/three_paragraphs_1200.png"));
+            }
+        }
+    }
+
+    // The same words again fall on the stored highlight: its share opens the card of that passage.
+    selection->clearSelection();
+    ASSERT_TRUE(dragAcrossALine(window, column));
+    ASSERT_TRUE(waitUntil([&] {
+        return selection->menuVisible() && selection->menu().value(QStringLiteral("managed")).toBool();
+    }, 3000)) << "no management toolbar over the stored highlight";
+    ASSERT_TRUE(selection->canShare());
+    shoot(QStringLiteral("management_toolbar"));
+    selection->shareHighlight();
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = findItemByName(window.contentItem(), QStringLiteral("highlightShareCard"));
+        return card && shownOnScreen(card);
+    }, 5000)) << "the share opened no card";
+    const QVariantMap data = card->property("cardData").toMap();
+    EXPECT_EQ(data.value(QStringLiteral("quote")).toString(), stored.snippet.trimmed());
+    EXPECT_TRUE(data.value(QStringLiteral("chapterLabel")).toString().startsWith(QStringLiteral("Ch. 1")));
+    shoot(QStringLiteral("share_from_reader"));
+    QObject *screen = nullptr;
+    for (QObject *o = card; o && !screen; o = o->parent())
+        if (o->objectName() == QLatin1String("highlightShareScreen"))
+            screen = o;
+    ASSERT_TRUE(screen);
+    QMetaObject::invokeMethod(screen, "close");
+    QTest::qWait(300);
+
+    // The marks tab lists it, its passage from the snippet on one line; the row opens its detail.
+    selection->clearSelection();
+    AppRouter::instance().go(QStringLiteral("/tab/marks"));
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = findItemByName(window.contentItem(), QStringLiteral("hl-%1").arg(stored.id));
+        return row && shownOnScreen(row);
+    })) << "the marks tab does not list the highlight";
+    QQuickItem *passage = findItemByName(row, QStringLiteral("highlightTilePassage"));
+    ASSERT_TRUE(passage);
+    EXPECT_EQ(passage->property("text").toString(), stored.snippet.simplified());
+    shoot(QStringLiteral("marks_tab"));
+    // The resizes may have made the list's rows again.
+    ASSERT_TRUE(waitUntil([&] {
+        row = findItemByName(window.contentItem(), QStringLiteral("hl-%1").arg(stored.id));
+        return row && shownOnScreen(row);
+    }));
+    const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(&window, Qt::RightButton, {}, at.toPoint());
+    QQuickItem *detail = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        detail = findItemByName(window.contentItem(), QStringLiteral("highlightDetailSheet"));
+        return detail && shownOnScreen(detail);
+    }, 3000)) << "no detail sheet from the row";
+    // At this size only: a new size lays the shell out again, which closes its sheets.
+    if (!shots.isEmpty()) {
+        QTest::qWait(400);
+        window.grabWindow().save(shots + QStringLiteral("/highlight_detail_1200.png"));
+    }
 }

@@ -239,6 +239,49 @@ QList<MarkHighlightItem> highlightsOf(SqlConnection &conn, const QString &ownerK
     return out;
 }
 
+std::optional<MarkHighlightItem> highlightById(SqlConnection &conn, qint64 id)
+{
+    const QString sql = QStringLiteral("SELECT m.*, c.title AS ch_title, c.custom_title AS ch_custom_title, s.title AS "
+                                       "sec_title FROM highlights m"
+                                       " LEFT JOIN chapters c ON c.novel_key = m.novel_key AND c.idx = m.chapter_idx"
+                                       " LEFT JOIN book_sections s ON 'book:' || s.book_key = m.novel_key AND "
+                                       "s.section_idx = m.chapter_idx"
+                                       " WHERE m.id = ? AND m.deleted_at IS NULL");
+    const QList<SqlRow> rows = conn.select(sql, {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return highlightOf(rows.first());
+}
+
+ShareOwner shareOwnerOf(SqlConnection &conn, const QString &ownerKey)
+{
+    ShareOwner out;
+    if (ownerKey.startsWith(QLatin1String("book:"))) {
+        const QList<SqlRow> rows = conn.select(QStringLiteral("SELECT title, custom_title, author, custom_author, "
+                                                              "cover_url FROM user_books WHERE book_key = ?"),
+                                               {ownerKey.mid(5)});
+        if (rows.isEmpty())
+            return out;
+        const SqlRow &row = rows.first();
+        const QString title = text(row, u"custom_title").trimmed();
+        out.title = title.isEmpty() ? text(row, u"title") : title;
+        const QString author = text(row, u"custom_author").trimmed();
+        out.author = author.isEmpty() ? text(row, u"author").trimmed() : author;
+        out.coverUrl = text(row, u"cover_url");
+        return out;
+    }
+    const QList<SqlRow> rows = conn.select(
+        QStringLiteral("SELECT title, author, cover_url, cdn_cover_url FROM novels WHERE novel_key = ?"), {ownerKey});
+    if (rows.isEmpty())
+        return out;
+    const SqlRow &row = rows.first();
+    out.title = text(row, u"title");
+    out.author = text(row, u"author");
+    out.coverUrl = text(row, u"cover_url");
+    out.cdnCoverUrl = text(row, u"cdn_cover_url");
+    return out;
+}
+
 QList<MarkEntry<MarkHighlightItem>> allHighlights(SqlConnection &conn)
 {
     return entries<MarkHighlightItem>(conn, QStringLiteral("highlights"), true,

@@ -26,6 +26,19 @@ QSet<int> chapterNoteIndexesOf(SqlConnection &conn, const QString &ownerKey);
 std::optional<ChapterNoteItem> chapterNoteOf(SqlConnection &conn, const QString &ownerKey, int chapterIdx);
 // One owner's live highlights, in reading order.
 QList<MarkHighlightItem> highlightsOf(SqlConnection &conn, const QString &ownerKey);
+// One live highlight by its row id, with its chapter title; none when it is gone.
+std::optional<MarkHighlightItem> highlightById(SqlConnection &conn, qint64 id);
+
+// What a share card names of its book: title, author and cover addresses. A book shows the user's own title and
+// author when not blank; a novel the source's. All empty when the owner is not in the library.
+struct ShareOwner
+{
+    QString title;
+    QString author;
+    QString coverUrl;
+    QString cdnCoverUrl;
+};
+ShareOwner shareOwnerOf(SqlConnection &conn, const QString &ownerKey);
 
 // Every live mark of the library with its owner ("book:" owners from user_books; a novel row wins a tie).
 QList<MarkEntry<MarkHighlightItem>> allHighlights(SqlConnection &conn);

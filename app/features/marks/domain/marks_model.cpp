@@ -35,3 +35,38 @@ QStringList markTexts(const ChapterNoteItem &item)
         out << *item.chapterTitle;
     return out;
 }
+
+QList<MarkHighlightItem> applyHighlightFilter(QList<MarkHighlightItem> items, const HighlightFilter &f)
+{
+    items.removeIf([&](const MarkHighlightItem &h) {
+        return (f.chapter != -1 && h.chapterIdx != f.chapter) || (!f.color.isEmpty() && h.color != f.color)
+               || (f.withNote && h.note.isEmpty());
+    });
+    if (f.sort == HighlightSort::chapter)
+        std::stable_sort(items.begin(), items.end(), [](const MarkHighlightItem &a, const MarkHighlightItem &b) {
+            return a.chapterIdx != b.chapterIdx ? a.chapterIdx < b.chapterIdx : a.startOffset < b.startOffset;
+        });
+    else
+        std::stable_sort(items.begin(), items.end(),
+                         [](const MarkHighlightItem &a, const MarkHighlightItem &b) { return a.createdAt > b.createdAt; });
+    return items;
+}
+
+QList<int> highlightChapters(const QList<MarkHighlightItem> &items)
+{
+    QList<int> out;
+    for (const MarkHighlightItem &h : items)
+        if (!out.contains(h.chapterIdx))
+            out << h.chapterIdx;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QStringList highlightColorKeys(const QList<MarkHighlightItem> &items)
+{
+    QStringList out;
+    for (const MarkHighlightItem &h : items)
+        if (!out.contains(h.color))
+            out << h.color;
+    return out;
+}

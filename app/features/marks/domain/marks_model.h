@@ -70,6 +70,22 @@ struct MarkOwner
 
 enum class MarksKind { highlights, bookmarks, notes };
 
+// The highlights pane's narrowing of one owner's highlights: a chapter (-1: all), a colour key (empty: all),
+// only those with a note; and its order (reading order, or newest first). The order is not a filter.
+enum class HighlightSort { chapter, dateDesc };
+struct HighlightFilter
+{
+    int chapter = -1;
+    QString color;
+    bool withNote = false;
+    HighlightSort sort = HighlightSort::chapter;
+    bool active() const { return chapter != -1 || !color.isEmpty() || withNote; }
+};
+QList<MarkHighlightItem> applyHighlightFilter(QList<MarkHighlightItem> items, const HighlightFilter &filter);
+// The distinct chapter indexes, ascending; the distinct colour keys in the order they first appear.
+QList<int> highlightChapters(const QList<MarkHighlightItem> &items);
+QStringList highlightColorKeys(const QList<MarkHighlightItem> &items);
+
 QDateTime markTime(const MarkHighlightItem &item);
 QDateTime markTime(const BookmarkItem &item);
 QDateTime markTime(const ChapterNoteItem &item);

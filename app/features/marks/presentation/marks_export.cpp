@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <stdexcept>
 
 NotesExportLabels notesExportLabels()
@@ -22,7 +23,8 @@ NotesExportLabels notesExportLabels()
 }
 
 QCoro::Task<std::optional<QString>> exportNotes(AppDatabase &db, QString ownerKey, std::optional<int> chapterIdx,
-                                                NotesExportFormat format, std::optional<QString> title)
+                                                NotesExportFormat format, std::optional<QString> title,
+                                                ChapterTextReader chapterText)
 {
     struct Read
     {
@@ -43,8 +45,29 @@ QCoro::Task<std::optional<QString>> exportNotes(AppDatabase &db, QString ownerKe
     Read r = co_await std::move(read);
     const QString docTitle = title ? *title : r.title.value_or(QString());
     const NotesExportLabels labels = notesExportLabels();
-    // Passages come from the stored snippets; a highlight without one is exported as not available.
-    const QHash<qint64, QString> passages;
+    // A highlight without a snippet is quoted from its stored chapter text, cut to its clamped range; one read
+    // per chapter. Without either it is exported as not available.
+    QHash<qint64, QString> passages;
+    if (chapterText) {
+        QHash<QPair<QString, int>, std::optional<QString>> texts;
+        for (const MarkHighlightItem &h : std::as_const(r.highlights)) {
+            if (!h.snippet.isEmpty())
+                continue;
+            const QPair<QString, int> key{h.novelKey, h.chapterIdx};
+            if (!texts.contains(key)) {
+                auto read = chapterText(h.novelKey, h.chapterIdx);
+                texts.insert(key, co_await std::move(read));
+            }
+            const std::optional<QString> &text = texts[key];
+            if (!text)
+                continue;
+            const int length = int(text->size());
+            const int start = std::clamp(h.startOffset, 0, length);
+            const int end = std::clamp(h.endOffset, start, length);
+            if (start < end)
+                passages.insert(h.id, text->mid(start, end - start));
+        }
+    }
 
     if (format == NotesExportFormat::pdf)
         throw std::runtime_error("No implementation found for method render on channel velmora/notes_pdf");

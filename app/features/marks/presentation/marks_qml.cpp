@@ -6,7 +6,9 @@
 #include "core/desktop/exported_file_delivery.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
+#include "core/theme/app_colors.h"
 #include "features/marks/data/marks_store.h"
+#include "features/marks/presentation/highlight_views.h"
 #include "features/marks/presentation/marks_export.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/bookmark_notifier.h"
@@ -15,6 +17,7 @@
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/export.h"
 #include "l10n/gen/keys/marks.h"
+#include "l10n/gen/keys/reader.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/link_segments.h"
 
@@ -441,7 +444,7 @@ void NotebookModel::exportMarkdown()
     [](AppDatabase &db, QString key, std::optional<int> chapter, std::optional<QString> title) -> QCoro::Task<> {
         AppNotices &notices = AppNotices::instance();
         try {
-            auto run = exportNotes(db, key, chapter, NotesExportFormat::markdown, title);
+            auto run = exportNotes(db, key, chapter, NotesExportFormat::markdown, title, HighlightPassage::readChapterText);
             const std::optional<QString> saved = co_await std::move(run);
             if (!saved)
                 co_return;
@@ -477,7 +480,10 @@ struct BookmarkSheetModel::Lists
     std::unique_ptr<QueryWatcher<QList<ChapterNoteItem>>> notes;
 };
 
-BookmarkSheetModel::BookmarkSheetModel(QObject *parent) : QObject(parent), m_lists(std::make_unique<Lists>()) {}
+BookmarkSheetModel::BookmarkSheetModel(QObject *parent) : QObject(parent), m_lists(std::make_unique<Lists>())
+{
+    connect(this, &BookmarkSheetModel::listsChanged, this, &BookmarkSheetModel::shownChanged);
+}
 
 BookmarkSheetModel::~BookmarkSheetModel() = default;
 
@@ -547,6 +553,78 @@ QVariantList BookmarkSheetModel::errors() const
 {
     const auto err = [](const auto &w) { return w ? w->error() : QString(); };
     return {err(m_lists->bookmarks), err(m_lists->highlights), err(m_lists->notes)};
+}
+
+void BookmarkSheetModel::filterEdited()
+{
+    emit filterChanged();
+    emit shownChanged();
+}
+
+void BookmarkSheetModel::setChapterFilter(int chapter)
+{
+    chapter = chapter < 0 ? -1 : chapter;
+    if (chapter == m_filter.chapter)
+        return;
+    m_filter.chapter = chapter;
+    filterEdited();
+}
+
+void BookmarkSheetModel::setColorFilter(const QString &key)
+{
+    if (key == m_filter.color)
+        return;
+    m_filter.color = key;
+    filterEdited();
+}
+
+void BookmarkSheetModel::setNoteFilter(bool on)
+{
+    if (on == m_filter.withNote)
+        return;
+    m_filter.withNote = on;
+    filterEdited();
+}
+
+void BookmarkSheetModel::setNewestFirst(bool on)
+{
+    const HighlightSort sort = on ? HighlightSort::dateDesc : HighlightSort::chapter;
+    if (sort == m_filter.sort)
+        return;
+    m_filter.sort = sort;
+    filterEdited();
+}
+
+void BookmarkSheetModel::clearFilters()
+{
+    if (!m_filter.active())
+        return;
+    m_filter = HighlightFilter{-1, QString(), false, m_filter.sort};
+    filterEdited();
+}
+
+QVariantList BookmarkSheetModel::shownHighlights() const
+{
+    return m_lists->highlights ? itemMaps(applyHighlightFilter(m_lists->highlights->value(), m_filter)) : QVariantList();
+}
+
+QVariantList BookmarkSheetModel::highlightChapterList() const
+{
+    QVariantList out;
+    if (m_lists->highlights)
+        for (int idx : highlightChapters(m_lists->highlights->value()))
+            out << idx;
+    return out;
+}
+
+QVariantList BookmarkSheetModel::highlightColorList() const
+{
+    QVariantList out;
+    if (m_lists->highlights)
+        for (const QString &key : highlightColorKeys(m_lists->highlights->value()))
+            out << QVariantMap{{QStringLiteral("key"), key},
+                               {QStringLiteral("color"), MarksNav::highlightColor(key, QColor())}};
+    return out;
 }
 
 QVariantList BookmarkSheetModel::transferSources() const
@@ -707,6 +785,30 @@ QColor MarksNav::highlightColor(const QString &key, const QColor &fallback)
     return c;
 }
 
+QColor MarksNav::tileColor(const QString &key, const QColor &fallback)
+{
+    if (const std::optional<QRgb> rgb = resolveHighlightColor(key))
+        return QColor::fromRgba(*rgb);
+    QColor c = fallback;
+    c.setAlphaF(0.4f);
+    return c;
+}
+
+QColor MarksNav::accentInk(const QColor &accentText, bool dark)
+{
+    if (dark)
+        return accentText;
+    QColor ink = accentText.toRgb();
+    for (int i = 0; i < 12 && colorLuminance(ink) > 0.12; ++i)
+        ink = ink.darker(115);
+    return ink;
+}
+
+QString MarksNav::highlightTime(const QDateTime &at)
+{
+    return QLocale().toString(at.toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 HH:mm"));
+}
+
 BookmarkTransferSeam &BookmarkTransferSeam::instance()
 {
     static BookmarkTransferSeam seam;
@@ -727,10 +829,17 @@ std::pair<QQuickItem *, QQmlEngine *> sheetHost(const QVariantMap &context)
             if (auto *item = qobject_cast<QQuickItem *>(o))
                 return {item, engine};
     }
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible())
-            if (QQmlEngine *engine = qmlEngine(quick))
-                return {quick->contentItem(), engine};
+    // The application's window is made in C++: its engine is the one of the view loaded into it.
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(w);
+        if (!quick || !quick->isVisible())
+            continue;
+        if (QQmlEngine *engine = qmlEngine(quick))
+            return {quick->contentItem(), engine};
+        for (QQuickItem *child : quick->contentItem()->childItems())
+            if (QQmlEngine *engine = qmlEngine(child))
+                return {child, engine};
+    }
     return {nullptr, nullptr};
 }
 
@@ -747,7 +856,8 @@ void openFromReader(const char *function, const QVariantMap &context)
                                             "  function bookmarks(host, c) { MarksSheets.showReaderBookmarkSheet(host, c) }\n"
                                             "  function outside(host, c) { MarksSheets.openBookmarksOutsideReader(host, c.familyKey) }\n"
                                             "  function chapterNote(host, c) { MarksSheets.showChapterNoteSheet(host, c.chapterIdx,"
-                                            " c.chapterTitle, c.familyKey, null) }\n}\n"),
+                                            " c.chapterTitle, c.familyKey, null) }\n"
+                                            "  function share(host, c) { MarksSheets.showHighlightShare(host, c.data) }\n}\n"),
                           QUrl(QStringLiteral("qrc:/velmora/marks/ReaderMarksOpener.qml")));
         opener = component.create(engine->rootContext());
         if (!opener) {
@@ -763,16 +873,49 @@ void openFromReader(const char *function, const QVariantMap &context)
 
 } // namespace
 
+namespace {
+
+// The reader's share of a stored highlight: its card from the stored chapter text or its snippet.
+QCoro::Task<> shareFromReader(qint64 id)
+{
+    try {
+        auto read = DatabaseService::instance().db().run(
+            [id](SqlConnection &c) { return MarksQueries::highlightById(c, id); });
+        const std::optional<MarkHighlightItem> highlight = co_await std::move(read);
+        if (!highlight)
+            co_return;
+        auto build = highlightShareDataFor(MarksMaps::item(*highlight));
+        const std::optional<QVariantMap> data = co_await std::move(build);
+        if (!data) {
+            AppNotices::instance().hideCurrent();
+            AppNotices::instance().showText(L10n::readerNothingToShare());
+            co_return;
+        }
+        openFromReader("share", {{QStringLiteral("data"), *data}});
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Marks"), QStringLiteral("highlight share failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 void installMarksIntoReader()
 {
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.setActionHandler(QStringLiteral("bookmark"), [](const QVariantMap &c) { openFromReader("bookmarks", c); });
     hooks.setActionHandler(QStringLiteral("chapterNote"), [](const QVariantMap &c) { openFromReader("chapterNote", c); });
+    hooks.setActionHandler(QStringLiteral("selectionShare"),
+                           [](const QVariantMap &row) { shareFromReader(row.value(QStringLiteral("id")).toLongLong()); });
     hooks.chapterNoteFor = [](const QString &key, int idx) -> QCoro::Task<std::optional<QString>> {
         auto read = DatabaseService::instance().db().run(
             [key, idx](SqlConnection &c) { return MarksQueries::chapterNoteOf(c, key, idx); });
         const std::optional<ChapterNoteItem> note = co_await std::move(read);
         co_return note ? std::optional<QString>(note->body) : std::nullopt;
+    };
+    hooks.chapterNoteIndexesFor = [](const QString &key) -> QCoro::Task<QSet<int>> {
+        auto read = DatabaseService::instance().db().run(
+            [key](SqlConnection &c) { return MarksQueries::chapterNoteIndexesOf(c, key); });
+        co_return co_await std::move(read);
     };
 }
 

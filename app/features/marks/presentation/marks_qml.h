@@ -3,6 +3,7 @@
 #include "features/marks/domain/marks_model.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -140,6 +141,15 @@ class BookmarkSheetModel : public QObject
     Q_PROPERTY(QVariantList loaded READ loaded NOTIFY listsChanged)  // per pane
     Q_PROPERTY(QVariantList errors READ errors NOTIFY listsChanged)  // per pane
     Q_PROPERTY(QVariantList transferSources READ transferSources NOTIFY listsChanged)
+    // The highlights pane's filters and order, for as long as the sheet is open.
+    Q_PROPERTY(int chapterFilter READ chapterFilter WRITE setChapterFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString colorFilter READ colorFilter WRITE setColorFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool noteFilter READ noteFilter WRITE setNoteFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool newestFirst READ newestFirst WRITE setNewestFirst NOTIFY filterChanged)
+    Q_PROPERTY(bool filterActive READ filterActive NOTIFY filterChanged)
+    Q_PROPERTY(QVariantList shownHighlights READ shownHighlights NOTIFY shownChanged)
+    Q_PROPERTY(QVariantList highlightChapters READ highlightChapterList NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList highlightColors READ highlightColorList NOTIFY listsChanged)
 public:
     explicit BookmarkSheetModel(QObject *parent = nullptr);
     ~BookmarkSheetModel() override;
@@ -153,6 +163,20 @@ public:
     QVariantList loaded() const;
     QVariantList errors() const;
     QVariantList transferSources() const;
+    int chapterFilter() const { return m_filter.chapter; }
+    void setChapterFilter(int chapter);
+    QString colorFilter() const { return m_filter.color; }
+    void setColorFilter(const QString &key);
+    bool noteFilter() const { return m_filter.withNote; }
+    void setNoteFilter(bool on);
+    bool newestFirst() const { return m_filter.sort == HighlightSort::dateDesc; }
+    void setNewestFirst(bool on);
+    bool filterActive() const { return m_filter.active(); }
+    QVariantList shownHighlights() const;
+    QVariantList highlightChapterList() const;
+    QVariantList highlightColorList() const;
+    // Clears the three filters; the order stays.
+    Q_INVOKABLE void clearFilters();
 
     Q_INVOKABLE void addBookmark(int chapterIdx, const QString &chapterTitle, double fraction);
     Q_INVOKABLE void renameBookmark(qint64 id, const QString &label);
@@ -164,15 +188,19 @@ public:
 signals:
     void novelKeyChanged();
     void listsChanged();
+    void filterChanged();
+    void shownChanged();
     void bookmarkAdded();
 
 private:
     void start();
+    void filterEdited();
     AppDatabase &db();
     struct Lists;
     std::unique_ptr<Lists> m_lists;
     AppDatabase *m_db = nullptr;
     QString m_key;
+    HighlightFilter m_filter;
 };
 
 // The chapter note editor's reads and writes: the body when it opens, save and delete.
@@ -244,6 +272,16 @@ public:
     Q_INVOKABLE static void back();
     // The colour of a highlight's key, fully opaque; `fallback` for a key that names none.
     Q_INVOKABLE static QColor highlightColor(const QString &key, const QColor &fallback);
+    // The colour of a highlight's key as stored (built-in colours are translucent); `fallback` at 40 % for a
+    // key that names none.
+    Q_INVOKABLE static QColor tileColor(const QString &key, const QColor &fallback);
+    // Accent-coloured text: the theme's accent text on dark backgrounds; on light ones the accent darkened until
+    // it reads (the accent text colour is made for dark backgrounds and is pale on paper and on tinted tiles).
+    Q_INVOKABLE static QColor accentInk(const QColor &accentText, bool dark);
+    // Runs of white space as one space, outer white space removed.
+    Q_INVOKABLE static QString oneLine(const QString &text) { return text.simplified(); }
+    // "MMM d, y · HH:mm" in local time, in the current language.
+    Q_INVOKABLE static QString highlightTime(const QDateTime &at);
     // `text` safe inside styled text.
     Q_INVOKABLE static QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 };

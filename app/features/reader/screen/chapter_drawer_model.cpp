@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/storage/book_storage.h"
 #include "features/reader/screen/reader_screen_rules.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/gen/keys/library.h"
 
 #include <QPointer>
@@ -15,6 +16,37 @@ ChapterDrawerModel::ChapterDrawerModel(QObject *parent) : QAbstractListModel(par
 {
     m_sortConnection = connect(&ChapterSortDescNotifier::instance(), &ChapterSortDescNotifier::stateChanged, this,
                                &ChapterDrawerModel::rebuild);
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::chapterNotesChanged, this, [this](const QString &key) {
+        if (key == m_familyKey)
+            runLoadNotes();
+    });
+}
+
+void ChapterDrawerModel::setNoteIndexes(QSet<int> indexes)
+{
+    if (indexes == m_noted)
+        return;
+    m_noted = std::move(indexes);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {NotedRole});
+}
+
+// The chapters with a note, when the notes area says how to read them; none while unknown or on failure.
+QCoro::Task<> ChapterDrawerModel::runLoadNotes()
+{
+    const auto &read = ReaderScreenHooks::instance().chapterNoteIndexesFor;
+    if (!read)
+        co_return;
+    QPointer<ChapterDrawerModel> self(this);
+    const QString key = m_familyKey;
+    try {
+        auto indexes = read(key);
+        QSet<int> noted = co_await std::move(indexes);
+        if (self && self->m_familyKey == key)
+            self->setNoteIndexes(std::move(noted));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("chapter note marks failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void ChapterDrawerModel::setFamilyKey(const QString &key)
@@ -191,6 +223,7 @@ QCoro::Task<> ChapterDrawerModel::runLoad()
     const QString key = m_familyKey;
     m_state = ListState::loading;
     rebuild();
+    runLoadNotes();
     if (key.startsWith(QLatin1String("book:"))) {
         auto nav = BookStorage::readNav(key.mid(5));
         const std::optional<QJsonObject> json = co_await std::move(nav);
@@ -335,6 +368,9 @@ QVariant ChapterDrawerModel::data(const QModelIndex &index, int role) const
         return r.depth;
     case OffsetRole:
         return r.offset;
+    case NotedRole:
+        return (r.kind == Row::Kind::chapter || (r.kind == Row::Kind::entry && r.offset <= 0))
+               && m_noted.contains(r.chapterIdx);
     default:
         return {};
     }
@@ -344,7 +380,7 @@ QHash<int, QByteArray> ChapterDrawerModel::roleNames() const
 {
     return {{KindRole, "kind"},         {TitleRole, "title"},       {ChapterIdxRole, "chapterIdx"},
             {GroupRole, "group"},       {ExpandedRole, "expanded"}, {ReadRole, "read"},
-            {CurrentRole, "current"},   {DownloadedRole, "downloaded"}, {DepthRole, "depth"},
+            {CurrentRole, "current"},   {DownloadedRole, "downloaded"}, {DepthRole, "depth"}, {NotedRole, "noted"},
             {OffsetRole, "offset"}};
 }
 

@@ -68,6 +68,7 @@ public:
         DownloadedRole,
         DepthRole,
         OffsetRole,
+        NotedRole, // the chapter (or a section's start) has a chapter note
     };
     Q_ENUM(Role)
 
@@ -111,6 +112,7 @@ public:
     void setLoadFailed();
     void setBookNav(std::optional<BookNav> nav);
     void setReadOverrides(QHash<int, bool> overrides);
+    void setNoteIndexes(QSet<int> indexes);
     void updateDownloaded(const QList<ChapterInfo> &chapters);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -133,6 +135,7 @@ private:
     void rebuild();
     QCoro::Task<> runLoad();
     QCoro::Task<> runRefreshDownloads();
+    QCoro::Task<> runLoadNotes();
     bool isRead(int idx) const;
     QString titleOf(int idx) const;
 
@@ -145,6 +148,7 @@ private:
     QHash<int, QString> m_sparseTitles;
     QSet<int> m_downloaded;
     QHash<int, bool> m_readOverrides;
+    QSet<int> m_noted;
     std::optional<BookNav> m_nav;
     int m_bookCurrentEntry = -1;
     QSet<int> m_expanded;

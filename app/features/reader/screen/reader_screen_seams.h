@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -232,6 +233,8 @@ public:
     // The body of a chapter's note (the notes area fills it; without it the stored note is read), none when the
     // chapter has none. The notes area calls `chapterNotesChanged(familyKey)` after any change.
     std::function<QCoro::Task<std::optional<QString>>(const QString &familyKey, int chapterIdx)> chapterNoteFor;
+    // The chapter indexes that have a note (the chapter drawer marks them); without it none are marked.
+    std::function<QCoro::Task<QSet<int>>(const QString &familyKey)> chapterNoteIndexesFor;
 
 signals:
     void textViewsChanged();

@@ -80,11 +80,11 @@ Item {
                         Item { Layout.fillWidth: true }
                         AppIcon {
                             name: modelData[1]; size: 18
-                            color: tabs.currentIndex === index ? AppColors.accentText : AppColors.textMuted
+                            color: tabs.currentIndex === index ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textMuted
                         }
                         Text {
                             text: sheet.tr(modelData[0])
-                            color: tabs.currentIndex === index ? AppColors.accentText : AppColors.textMuted
+                            color: tabs.currentIndex === index ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textMuted
                             font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                         }
                         Item { Layout.fillWidth: true }
@@ -148,42 +148,12 @@ Item {
             }
 
             // Highlights
-            ColumnLayout {
-                spacing: 0
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 8
-                    visible: marks.highlights.length > 0
-                    Text {
-                        Layout.fillWidth: true
-                        text: sheet.tr("readerHighlightCount", marks.highlights.length)
-                        color: AppColors.textMuted
-                        font: AppTheme.font(AppTheme.monoFamily, 11)
-                    }
-                    NotebookButton { novelKey: sheet.novelKey; onOpenMark: sheet.openMark; onOpening: Sheets.close(sheet) }
-                }
-                PaneState {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    loaded: marks.loaded[1]
-                    error: marks.errors[1]
-                    empty: marks.highlights.length === 0
-                    icon: "format_paint"
-                    title: sheet.tr("readerNoHighlightsYet")
-                    hint: sheet.tr("readerHighlightsEmptyHint")
-                    ListView {
-                        anchors.fill: parent
-                        clip: true
-                        model: marks.highlights
-                        delegate: HighlightRow {
-                            required property var modelData
-                            item: modelData
-                            width: ListView.view.width
-                            onClicked: sheet.jump(modelData.chapterIdx, null, modelData.startOffset)
-                        }
-                    }
-                }
+            HighlightsPane {
+                marks: marks
+                novelKey: sheet.novelKey
+                openMark: function (idx, hl) { sheet.jump(idx, null, hl === undefined ? null : hl) }
+                notebookOpenMark: sheet.openMark
+                onLeaving: Sheets.close(sheet)
             }
 
             // Chapter notes

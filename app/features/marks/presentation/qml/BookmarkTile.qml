@@ -20,7 +20,7 @@ ItemDelegate {
             spacing: 2
             Text {
                 Layout.fillWidth: true
-                text: tile.item.label !== "" ? tile.item.label : AppLocalizations.of.tr("readerActionBookmark")
+                text: (tile.item.label || "") !== "" ? tile.item.label : AppLocalizations.of.tr("readerActionBookmark")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

@@ -68,7 +68,7 @@ Item {
                 spacing: 2
                 Text {
                     text: sheet.tr("readerChapterLabelShort", sheet.chapterIdx + 1).toUpperCase()
-                    color: AppColors.accentText
+                    color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                     font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
                     textFormat: Text.PlainText
                 }
@@ -84,10 +84,9 @@ Item {
                 }
             }
             ToolButton { text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.leave(null) }
-            Button {
+            AccentButton {
                 objectName: "noteSaveButton"
                 text: sheet.tr("commonSave")
-                highlighted: true
                 enabled: sheet.dirty && !editor.busy
                 onClicked: editor.save(field.text)
             }

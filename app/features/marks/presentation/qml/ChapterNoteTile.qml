@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Marks
 
 // One chapter note row: "CH. n · title", the note in up to three lines, and a menu to edit, go to the chapter
 // (when offered) or delete after a question.
@@ -29,7 +30,7 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: AppColors.accentText
+                color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                 font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
             }
             Text {

@@ -10,6 +10,18 @@ import Velmora.Marks
 ItemDelegate {
     id: row
     property var item: ({})
+    signal menuRequested()
+    readonly property string quote: (item.snippet || "") !== "" ? MarksNav.oneLine(item.snippet) : passage.oneLine
+    onPressAndHold: menuRequested()
+    HighlightPassage {
+        id: passage
+        active: (row.item.snippet || "") === ""
+        ownerKey: row.item.novelKey || ""
+        chapterIdx: row.item.chapterIdx !== undefined ? row.item.chapterIdx : -1
+        startOffset: row.item.startOffset || 0
+        endOffset: row.item.endOffset || 0
+    }
+    TapHandler { acceptedButtons: Qt.RightButton; onTapped: row.menuRequested() }
     contentItem: RowLayout {
         spacing: 12
         Rectangle {
@@ -23,8 +35,8 @@ ItemDelegate {
             spacing: 3
             Text {
                 Layout.fillWidth: true
-                readonly property bool missing: (row.item.quote || "") === ""
-                text: missing ? AppLocalizations.of.tr("marksExportTextUnavailable") : row.item.quote
+                readonly property bool missing: row.quote === ""
+                text: missing ? AppLocalizations.of.tr("marksExportTextUnavailable") : row.quote
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 3

@@ -17,6 +17,8 @@ Rectangle {
 
     function tr(key, a) { return a === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, a) }
 
+    HighlightEdits { id: highlightEdits }
+
     RenameBookmarkDialog {
         id: renameDialog
         property var item: null
@@ -75,7 +77,7 @@ Rectangle {
                             horizontalAlignment: Text.AlignHCenter
                             elide: Text.ElideRight
                             text: screen.tr(segment.modelData) + (segment.count >= 0 ? " \u00B7 " + segment.count : "")
-                            color: segment.selected ? AppColors.accentText : AppColors.textSecondary
+                            color: segment.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textSecondary
                             font: AppTheme.font(AppTheme.sansFamily, 13, segment.selected ? 600 : 400)
                         }
                         MouseArea {
@@ -190,7 +192,7 @@ Rectangle {
                         }
                         ToolButton {
                             visible: !group.owner.removed && screen.model.kind !== 1
-                            contentItem: AppIcon { name: "menu_book"; size: 18; color: AppColors.accentText }
+                            contentItem: AppIcon { name: "menu_book"; size: 18; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
                             ToolTip.visible: hovered
                             ToolTip.text: screen.tr("notebookTitle")
                             onClicked: MarksNav.openNotebook(group.owner.novelKey, -1, null)
@@ -219,9 +221,25 @@ Rectangle {
 
     Component {
         id: highlightEntry
-        HighlightRow {
-            item: parent ? parent.markItem : ({})
-            onClicked: screen.model.openPlace(parent.markOwner, item.chapterIdx, null, item.startOffset)
+        SwipeDeleteRow {
+            id: swipeRow
+            readonly property var markItem: parent ? parent.markItem : ({})
+            readonly property var markOwner: parent ? parent.markOwner : ({})
+            objectName: "hl-" + markItem.id
+            width: parent ? parent.width : 0
+            confirm: function (done) { MarksSheets.confirmDeleteHighlight(screen, done) }
+            onDeleteConfirmed: highlightEdits.remove(markItem.id)
+            HighlightTile {
+                width: swipeRow.width
+                item: swipeRow.markItem
+                onTapped: screen.model.openPlace(swipeRow.markOwner, item.chapterIdx, null, item.startOffset)
+                onMenuRequested: {
+                    const owner = swipeRow.markOwner
+                    MarksSheets.showHighlightDetail(screen, item, function (idx, hl) {
+                        screen.model.openPlace(owner, idx, null, hl)
+                    })
+                }
+            }
         }
     }
     Component {

@@ -13,6 +13,11 @@ QtObject {
     // the sheets (which read `pending`) need each other before either could load.
     property Component bookmarkSheet: null
     property Component noteSheet: null
+    property Component highlightDetail: null
+    property Component highlightNote: null
+    property Component colourSheet: null
+    property Component deleteDialog: null
+    property Component shareScreen: null
     function sheetComponent(name) {
         const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
         if (component.status === Component.Error)
@@ -51,5 +56,47 @@ QtObject {
         if (!noteSheet)
             noteSheet = sheetComponent("ChapterNoteSheet")
         return Sheets.showAdaptiveSheet(context, noteSheet, { isScrollControlled: true, isDismissible: false })
+    }
+
+    function made(name, existing) {
+        return existing ? existing : sheetComponent(name)
+    }
+
+    // A stored highlight's detail; `onOpen(chapterIdx, highlightOffset or null)` opens the reader there.
+    function showHighlightDetail(context, item, onOpen) {
+        pending = { item: item, onOpen: onOpen || null }
+        highlightDetail = made("HighlightDetailSheet", highlightDetail)
+        return Sheets.showAdaptiveSheet(context, highlightDetail, { isScrollControlled: true })
+    }
+
+    // The note of one highlight alone.
+    function showHighlightNoteSheet(context, item) {
+        pending = { item: item }
+        highlightNote = made("HighlightNoteSheet", highlightNote)
+        return Sheets.showAdaptiveSheet(context, highlightNote, { isScrollControlled: true })
+    }
+
+    // The colour choice; `then(key)` with the chosen key, or null when dismissed.
+    function pickHighlightColour(context, palette, current, then) {
+        pending = { palette: palette, current: current }
+        colourSheet = made("HighlightColourSheet", colourSheet)
+        const popup = Sheets.showAdaptiveSheet(context, colourSheet, {})
+        popup.finished.connect(result => then(result))
+        return popup
+    }
+
+    // "Delete highlight?": `then(true)` only when Delete was chosen.
+    function confirmDeleteHighlight(context, then) {
+        deleteDialog = made("DeleteHighlightDialog", deleteDialog)
+        const dialog = deleteDialog.createObject(context)
+        dialog.answered.connect(ok => { dialog.destroy(); then(ok) })
+        dialog.open()
+        return dialog
+    }
+
+    // The share page of a card's content (from the detail sheet or the reader).
+    function showHighlightShare(context, data) {
+        shareScreen = made("HighlightShareScreen", shareScreen)
+        return Sheets.openPopup(shareScreen, context, { cardData: data })
     }
 }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Marks
 
 // "Notebook": opens the notebook of an owner, narrowed to a chapter when one is given.
 ToolButton {
@@ -14,10 +15,10 @@ ToolButton {
     signal opening()
     contentItem: RowLayout {
         spacing: 6
-        AppIcon { name: "menu_book"; size: 16; color: AppColors.accentText }
+        AppIcon { name: "menu_book"; size: 16; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
         Text {
             text: AppLocalizations.of.tr("notebookTitle")
-            color: AppColors.accentText
+            color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
             font: AppTheme.font(AppTheme.sansFamily, 13, 600)
         }
     }

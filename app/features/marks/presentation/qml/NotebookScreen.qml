@@ -20,6 +20,8 @@ Rectangle {
     }
     color: AppColors.background
 
+    HighlightEdits { id: highlightEdits }
+
     function tr(key, a) { return a === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, a) }
     function openMark(idx, hl) {
         if (onOpenMark === null) {
@@ -69,7 +71,7 @@ Rectangle {
                 id: exportButton
                 objectName: "notebookExport"
                 visible: screen.model.chapters.length > 0
-                contentItem: AppIcon { name: "ios_share"; size: 20; color: AppColors.accentText }
+                contentItem: AppIcon { name: "ios_share"; size: 20; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
                 ToolTip.visible: hovered
                 ToolTip.text: screen.tr("marksExportNotes")
                 onClicked: exportMenu.open()
@@ -119,7 +121,7 @@ Rectangle {
                             flat: true
                             readonly property bool chosen: screen.model.chapter >= 0
                             text: chosen ? screen.tr("libraryChapterNumber", screen.model.chapter + 1) : screen.tr("readerFilterAllChapters")
-                            palette.buttonText: chosen ? AppColors.accentText : AppColors.text
+                            palette.buttonText: chosen ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
                             onClicked: chapterMenu.open()
                             Menu {
                                 id: chapterMenu
@@ -182,11 +184,11 @@ Rectangle {
                                     width: parent.width - 24
                                     RowLayout {
                                         Layout.fillWidth: true
-                                        AppIcon { name: "sticky_note_2"; size: 14; color: AppColors.accentText }
+                                        AppIcon { name: "sticky_note_2"; size: 14; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
                                         Text {
                                             Layout.fillWidth: true
                                             text: screen.tr("marksExportChapterNote").toUpperCase()
-                                            color: AppColors.accentText
+                                            color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                                             font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
                                         }
                                         AppIcon { name: "edit"; size: 14; color: AppColors.textMuted }
@@ -205,19 +207,29 @@ Rectangle {
                             ToolButton {
                                 visible: section.modelData.note === null || section.modelData.note === undefined
                                 contentItem: RowLayout {
-                                    AppIcon { name: "note_add"; size: 16; color: AppColors.accentText }
-                                    Text { text: screen.tr("readerChapterNoteAdd"); color: AppColors.accentText; font: AppTheme.font(AppTheme.sansFamily, 13) }
+                                    AppIcon { name: "note_add"; size: 16; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
+                                    Text { text: screen.tr("readerChapterNoteAdd"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 13) }
                                 }
                                 onClicked: screen.editNote(section.modelData)
                             }
                             Repeater {
                                 model: section.modelData.highlights
-                                HighlightRow {
+                                SwipeDeleteRow {
+                                    id: nbRow
                                     required property var modelData
-                                    objectName: "nb-hl-" + modelData.id
+                                    objectName: "nb-dismiss-" + modelData.id
                                     Layout.fillWidth: true
-                                    item: modelData
-                                    onClicked: screen.openMark(modelData.chapterIdx, modelData.startOffset)
+                                    confirm: function (done) { MarksSheets.confirmDeleteHighlight(screen, done) }
+                                    onDeleteConfirmed: highlightEdits.remove(modelData.id)
+                                    HighlightRow {
+                                        objectName: "nb-hl-" + nbRow.modelData.id
+                                        width: nbRow.width
+                                        item: nbRow.modelData
+                                        onClicked: MarksSheets.showHighlightNoteSheet(screen, item)
+                                        onMenuRequested: MarksSheets.showHighlightDetail(screen, item, function (idx, hl) {
+                                            screen.openMark(idx, hl)
+                                        })
+                                    }
                                 }
                             }
                             Rectangle { Layout.fillWidth: true; height: 1; color: AppColors.hairline }

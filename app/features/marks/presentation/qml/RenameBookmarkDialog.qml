@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Marks
 
 // Asks for a bookmark's new name: at most 100 characters, save only while not blank; gives the trimmed name.
 Dialog {
@@ -40,9 +41,8 @@ Dialog {
     }
     footer: DialogButtonBox {
         Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-        Button {
+        AccentButton {
             text: AppLocalizations.of.tr("commonSave")
-            highlighted: true
             enabled: dialog.canSave
             onClicked: dialog.submit()
         }

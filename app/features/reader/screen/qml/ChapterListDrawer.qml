@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Downloads
 import Velmora.Reader.Screen
@@ -133,6 +134,7 @@ Item {
                     required property bool downloaded
                     required property int depth
                     required property int offset
+                    required property bool noted
                     readonly property bool isHeader: kind === "header"
                     readonly property bool isPlaceholder: kind === "placeholder"
                     readonly property real indent: kind === "entry" ? 16 * depth : 0
@@ -178,9 +180,10 @@ Item {
                         color: drawer.colors.textSecondary
                     }
                     Text {
+                        id: rowTitle
                         visible: !rowItem.isPlaceholder
                         x: rowItem.isHeader ? 16 : 36 + rowItem.indent
-                        width: parent.width - x - 40
+                        width: parent.width - x - 40 - (rowItem.noted ? 20 : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         text: rowItem.title
                         maximumLineCount: 2
@@ -190,6 +193,17 @@ Item {
                         font.weight: rowItem.current ? Font.Bold : (rowItem.isHeader ? Font.Medium : Font.Normal)
                         color: rowItem.current ? drawer.colors.accent
                              : (rowItem.isHeader || rowItem.read || rowItem.depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
+                    }
+                    // The chapter's note mark, after its title.
+                    AppIcon {
+                        visible: rowItem.noted && !rowItem.isHeader
+                        x: rowTitle.x + Math.min(rowTitle.implicitWidth, rowTitle.width) + 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "sticky_note_2"
+                        size: 14
+                        color: drawer.colors.textSecondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: AppLocalizations.of.tr("readerNotesTab")
                     }
                     Text {
                         // The group's arrow, the current chapter's dot or, without a download button (a book's

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmora.Components
+import Velmora.Theme
+import Velmora.Marks
+
+// A rounded chip of the highlights pane's filter row: an icon and a label, filled when selected.
+Rectangle {
+    id: pill
+    property string icon
+    property string label
+    property bool selected: false
+    property color iconColor: "transparent"
+    signal tapped()
+    implicitWidth: row.implicitWidth + 20
+    implicitHeight: 30
+    radius: 15
+    color: selected ? AppColors.accentDim : AppColors.surfaceRaised
+    border.width: 0.5
+    border.color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.border
+    Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.checked: selected
+    RowLayout {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+        AppIcon {
+            name: pill.icon; size: 14
+            color: pill.iconColor.a > 0 ? pill.iconColor : (pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textSecondary)
+        }
+        Text {
+            text: pill.label
+            color: pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
+            font: AppTheme.font(AppTheme.sansFamily, 11, pill.selected ? 600 : 400)
+        }
+    }
+    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pill.tapped() }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Theme
+import Velmora.Marks
+
+// A full page over the window: the card of one highlight, scaled down to fit a narrow window, and the one
+// button that sends it out as a picture.
+Popup {
+    id: screen
+    objectName: "highlightShareScreen"
+    property var cardData: ({})
+    signal finished(var result)
+    readonly property Item card: card
+    readonly property bool busy: share.busy
+    function done(value) { close() }
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+    onClosed: finished(null)
+    background: Rectangle { color: "#0B0A09" }
+
+    HighlightShareModel { id: share }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            Layout.leftMargin: 4
+            spacing: 4
+            ToolButton {
+                objectName: "shareBack"
+                contentItem: AppIcon { name: "arrow_back"; size: 22; color: "#EDEAE3" }
+                Accessible.name: AppLocalizations.of.tr("commonCancel")
+                onClicked: screen.close()
+            }
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.of.tr("readerShareHighlightTitle")
+                elide: Text.ElideRight
+                color: "#EDEAE3"
+                font: AppTheme.font(AppTheme.serifFamily, 22)
+            }
+        }
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, holder.height + 32)
+            boundsBehavior: Flickable.StopAtBounds
+            Item {
+                id: holder
+                readonly property real fit: Math.min(1, (screen.width - 32) / card.width)
+                width: card.width * fit
+                height: card.height * fit
+                x: (parent.width - width) / 2
+                y: Math.max(16, (parent.height - height) / 2)
+                HighlightShareCard {
+                    id: card
+                    cardData: screen.cardData
+                    transformOrigin: Item.TopLeft
+                    scale: holder.fit
+                }
+            }
+        }
+        Button {
+            id: shareButton
+            objectName: "shareImageButton"
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Layout.preferredHeight: 52
+            enabled: !share.busy
+            onClicked: share.share(card)
+            background: Rectangle { radius: 14; color: "#D4A574"; opacity: shareButton.enabled ? 1 : 0.7 }
+            contentItem: RowLayout {
+                spacing: 10
+                Item { Layout.fillWidth: true }
+                BusyIndicator { visible: share.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
+                AppIcon { visible: !share.busy; name: "share"; size: 20; color: "#1A1510" }
+                Text {
+                    text: AppLocalizations.of.tr(share.busy ? "settingsStatsSharePreparing" : "settingsStatsShareShareImage")
+                    color: "#1A1510"
+                    font: AppTheme.font(AppTheme.sansFamily, 15, 600)
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+
+// A picture cut to rounded corners, drawn without shader effects (so it shows, and renders into an image, on
+// every scene graph backend). The picture fills the box, scaled to cover; `blur` > 0 draws it softened.
+Canvas {
+    id: canvas
+    property url source
+    property real radius: 0
+    property real zoom: 1
+    property real blur: 0
+    // The picture's own size, for the scaling.
+    Image { id: probe; visible: false; source: canvas.source }
+    readonly property bool ready: probe.status === Image.Ready && isImageLoaded(source)
+    renderTarget: Canvas.Image
+    onSourceChanged: if (source.toString() !== "") loadImage(source)
+    onImageLoaded: requestPaint()
+    onReadyChanged: requestPaint()
+    onWidthChanged: requestPaint()
+    onHeightChanged: requestPaint()
+    onPaint: {
+        const ctx = getContext("2d")
+        ctx.reset()
+        if (!ready || width <= 0 || height <= 0)
+            return
+        const r = Math.min(radius, width / 2, height / 2)
+        ctx.beginPath()
+        ctx.roundedRect(0, 0, width, height, r, r)
+        ctx.clip()
+        const iw = probe.implicitWidth, ih = probe.implicitHeight
+        const s = Math.max(width / iw, height / ih) * zoom
+        const w = iw * s, h = ih * s
+        if (blur <= 0) {
+            ctx.drawImage(source, (width - w) / 2, (height - h) / 2, w, h)
+            return
+        }
+        // Softened: the picture laid over itself at offsets across the blur's reach, each faint.
+        const steps = 4
+        for (let i = 0; i <= steps; ++i) {
+            for (let j = 0; j <= steps; ++j) {
+                ctx.globalAlpha = i === 0 && j === 0 ? 1 : 1 / (1 + i * (steps + 1) + j)
+                const dx = (i / steps - 0.5) * 2 * blur, dy = (j / steps - 0.5) * 2 * blur
+                ctx.drawImage(source, (width - w) / 2 + dx, (height - h) / 2 + dy, w, h)
+            }
+        }
+        ctx.globalAlpha = 1
+    }
+}

@@ -1,0 +1,326 @@
+// The marks views loaded and driven as a user would: the marks tab's highlight rows, the detail and note
+// sheets, the share card, swipe to delete and the bookmark sheet's highlight filters.
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_qml.h"
+#include "features/marks/presentation/highlight_views.h"
+#include "features/marks/presentation/marks_qml.h"
+#include "l10n/gen/keys/reader.h"
+#include "l10n/localizations.h"
+#include "shared/components/app_notices.h"
+#include "shared/components/ui_switches.h"
+#include "support/qml_fixture.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// "Ash drifted …" is highlight 3's chapter: it has no snippet, so its passage is cut from this text.
+const QString kChapter = QStringLiteral("Ash drifted over the water like slow snow. The keeper stood at the rail.");
+constexpr int kStart = 43;
+constexpr int kEnd = 72;
+
+class MarksViews : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerMarksQml();
+    }
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        runTask(ChapterStorage::init());
+        UiSwitches::instance().setAnimationsDisabled(true);
+        const QString path = runTask(ChapterStorage::write(QStringLiteral("veyl"), 2, kChapter));
+        exec(QStringLiteral("INSERT INTO novels (novel_key, title, cover_url, author, added_at, last_read_at) VALUES "
+                            "('veyl', 'The Lantern Keeper', '', 'Ida Marr', 0, 0)"));
+        exec(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at, content_path) VALUES "
+                            "('veyl', 0, 'The Harbour Light', 0, ''), ('veyl', 2, 'Ash', 0, ?)"),
+             {path});
+        const QString hl = QStringLiteral("INSERT INTO highlights (id, novel_key, chapter_idx, start_offset, end_offset, "
+                                          "color, note, created_at, snippet, uuid) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        exec(hl, {qint64(1), QStringLiteral("veyl"), qint64(0), qint64(0), qint64(20), QStringLiteral("gold"), QString(),
+                  qint64(100), QStringLiteral("The lamp had\n\tburned."), QStringLiteral("u1")});
+        exec(hl, {qint64(3), QStringLiteral("veyl"), qint64(2), qint64(kStart), qint64(kEnd), QStringLiteral("rose"),
+                  QStringLiteral("Who?"), qint64(300), QString(), QStringLiteral("u3")});
+        // Its chapter has no stored text and its offsets lie past any text.
+        exec(hl, {qint64(4), QStringLiteral("veyl"), qint64(0), qint64(900), qint64(950), QStringLiteral("blue"),
+                  QString(), qint64(200), QStringLiteral("kept words"), QStringLiteral("u4")});
+    }
+    void exec(const QString &sql, const QList<SqlValue> &args = {})
+    {
+        runTask(DatabaseService::instance().db().run([sql, args](SqlConnection &c) { c.execute(sql, args); }));
+    }
+    SqlValue value(const QString &sql)
+    {
+        return runTask(DatabaseService::instance().db().run([sql](SqlConnection &c) { return c.selectValue(sql); }));
+    }
+    QQuickWindow *show(const QByteArray &body)
+    {
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport QtQuick.Controls\nimport Velmora.Marks\nimport Velmora.Theme\n"
+            "Window { width: 800; height: 900; visible: true; color: AppColors.background\n" + body + "\n}"));
+        EXPECT_TRUE(window);
+        if (window)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    // Waits until an item of that name is in the window (popups included) and shown.
+    QQuickItem *waitFor(QQuickWindow *window, const QString &name, int ms = 3000)
+    {
+        QQuickItem *found = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            found = findItemByName(rootOf(window), name);
+            return found && shownOnScreen(found);
+        }, ms);
+        return shown ? found : nullptr;
+    }
+    static QQuickItem *rootOf(QQuickWindow *window)
+    {
+        QQuickItem *root = window->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        return root;
+    }
+    static QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
+    // Clicks the middle of an item once it has stopped moving (sheets grow and shrink around their lists and
+    // stay centred, so what they hold moves for a moment after a change).
+    static void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_TRUE(item);
+        QPointF last(-1e9, -1e9);
+        for (int i = 0; i < 30; ++i) {
+            const QPointF now = item->mapToScene(QPointF());
+            if (now == last)
+                break;
+            last = now;
+            QTest::qWait(60);
+        }
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(item->window(), button, {}, at.toPoint());
+    }
+    void openDetail(QQuickWindow *window, qint64 id)
+    {
+        QQuickItem *row = waitFor(window, QStringLiteral("hl-%1").arg(id));
+        ASSERT_TRUE(row);
+        click(row, Qt::RightButton);
+        ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
+    }
+    static const char *marksTab() { return "MarksScreen { anchors.fill: parent }"; }
+};
+
+TEST_F(MarksViews, RowsShowTheSnippetOnOneLineOrTheStoredChapterText)
+{
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    QQuickItem *withSnippet = waitFor(window, QStringLiteral("hl-1"));
+    QQuickItem *fromFile = waitFor(window, QStringLiteral("hl-3"));
+    ASSERT_TRUE(withSnippet && fromFile);
+    EXPECT_EQ(textOf(findItemByName(withSnippet, QStringLiteral("highlightTilePassage"))), QStringLiteral("The lamp had burned."));
+    QQuickItem *passage = findItemByName(fromFile, QStringLiteral("highlightTilePassage"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textOf(passage) == kChapter.mid(kStart, kEnd - kStart); }, 3000))
+        << textOf(passage).toStdString();
+}
+
+TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
+{
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    openDetail(window, 3);
+    QQuickItem *passage = waitFor(window, QStringLiteral("detailPassage"));
+    ASSERT_TRUE(passage);
+    EXPECT_EQ(textOf(passage), kChapter.mid(kStart, kEnd - kStart));
+
+    // The save button shows only while the field differs from the saved note; the note is stored untrimmed.
+    QQuickItem *field = waitFor(window, QStringLiteral("detailNoteField"));
+    QQuickItem *save = findItemByName(rootOf(window), QStringLiteral("detailSaveNote"));
+    ASSERT_TRUE(field && save);
+    EXPECT_FALSE(save->isVisible());
+    field->setProperty("text", QStringLiteral("  Who waits?  "));
+    EXPECT_TRUE(save->isVisible());
+    field->setProperty("text", QStringLiteral("Who?"));
+    EXPECT_FALSE(save->isVisible());
+    field->setProperty("text", QStringLiteral("  Who waits?  "));
+    click(save);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !save->isVisible(); }, 3000));
+    EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 3"))),
+              QStringLiteral("  Who waits?  "));
+
+    // Cancelling the question leaves the highlight; confirming soft-deletes it and closes the sheet.
+    click(waitFor(window, QStringLiteral("detail-delete")));
+    QQuickItem *confirm = waitFor(window, QStringLiteral("confirmDeleteHighlight"));
+    ASSERT_TRUE(confirm);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::qWait(400); // the question's closing transition
+    EXPECT_TRUE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 3"))));
+    ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
+    click(waitFor(window, QStringLiteral("detail-delete")));
+    click(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 50); }, 3000));
+    EXPECT_FALSE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 3"))));
+    EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 3"))),
+              QStringLiteral("  Who waits?  "));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("hl-3"), 50); }, 3000));
+}
+
+TEST_F(MarksViews, PastTheStoredTextTheDetailSaysNotCachedCopiesNothingAndSharesTheSnippet)
+{
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    openDetail(window, 4);
+    EXPECT_TRUE(waitFor(window, QStringLiteral("detailNotCached")));
+
+    QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
+    click(waitFor(window, QStringLiteral("detail-copy")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 3000));
+    EXPECT_EQ(notices.last().at(1).toString(), L10n::readerNothingToCopy());
+
+    click(waitFor(window, QStringLiteral("detail-share")));
+    QQuickItem *card = waitFor(window, QStringLiteral("highlightShareCard"));
+    ASSERT_TRUE(card);
+    const QVariantMap data = card->property("cardData").toMap();
+    EXPECT_EQ(data.value(QStringLiteral("quote")).toString(), QStringLiteral("kept words"));
+    EXPECT_EQ(data.value(QStringLiteral("title")).toString(), QStringLiteral("The Lantern Keeper"));
+    EXPECT_EQ(data.value(QStringLiteral("author")).toString(), QStringLiteral("Ida Marr"));
+}
+
+TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
+{
+    int deliveries = 0;
+    QString delivered;
+    QByteArray png;
+    HighlightShareModel::setDeliver([&](QString path) -> QCoro::Task<std::optional<QString>> {
+        ++deliveries;
+        delivered = path;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            png = file.readAll();
+        co_return std::optional<QString>(path);
+    });
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showHighlightShare(contentItem, "
+                                "{ quote: 'The keeper stood at the rail.', title: 'The Lantern Keeper', author: '', "
+                                "chapterIdx: 2, color: '#D4A574', chapterLabel: 'Ch. 3', note: '', cover: '' })");
+    ASSERT_TRUE(window);
+    QQuickItem *button = waitFor(window, QStringLiteral("shareImageButton"));
+    ASSERT_TRUE(button);
+    click(button);
+    // A second press at once, while the first share is on its way.
+    const QPoint middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveries > 0 && button->isEnabled(); }, 8000));
+    QTest::qWait(100);
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_TRUE(delivered.endsWith(QStringLiteral("/velmora_reading_recap.png")));
+    EXPECT_EQ(QFileInfo(QFileInfo(delivered).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    QBuffer buffer(&png);
+    QImageReader reader(&buffer, "png");
+    EXPECT_EQ(reader.size(), QSize(1080, 1350));
+    HighlightShareModel::setDeliver({});
+}
+
+TEST(HighlightCardFit, APassageTakesTheLargestSizeThatFitsElseIsShortenedInItsMiddle)
+{
+    HighlightShareModel model;
+    const QVariantMap shortFit = model.fitPassage(QStringLiteral("A short line."), QStringLiteral("Sans"), 308, 200);
+    EXPECT_EQ(shortFit.value(QStringLiteral("size")).toDouble(), 21);
+    EXPECT_EQ(shortFit.value(QStringLiteral("text")).toString(), QStringLiteral("A short line."));
+    EXPECT_EQ(shortFit.value(QStringLiteral("maxLines")).toInt(), 1);
+
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    const QVariantMap longFit = model.fitPassage(words.join(QLatin1Char(' ')), QStringLiteral("Sans"), 308, 200);
+    EXPECT_EQ(longFit.value(QStringLiteral("size")).toDouble(), 12);
+    const QString text = longFit.value(QStringLiteral("text")).toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("word0 "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" word399"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" [\u2026] ")));
+    EXPECT_LE(longFit.value(QStringLiteral("maxLines")).toInt() * 12 * 1.45, 200);
+
+    // Without a finite box the whole passage shows at 21.
+    EXPECT_EQ(model.fitPassage(QStringLiteral("x"), QStringLiteral("Sans"), qInf(), 10).value(QStringLiteral("size")).toDouble(), 21);
+}
+
+TEST_F(MarksViews, TheNoteSheetSavesTrimmedAndOnlyARealChange)
+{
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showHighlightNoteSheet(contentItem, "
+                                "{ id: 1, novelKey: 'veyl', chapterIdx: 0, note: 'Old', snippet: 'x' })");
+    ASSERT_TRUE(window);
+    QQuickItem *field = waitFor(window, QStringLiteral("highlightNoteField"));
+    QQuickItem *save = waitFor(window, QStringLiteral("highlightNoteSave"));
+    ASSERT_TRUE(field && save);
+    field->setProperty("text", QStringLiteral("  Old \n"));
+    EXPECT_FALSE(save->isEnabled());
+    field->setProperty("text", QStringLiteral("  New note \n"));
+    EXPECT_TRUE(save->isEnabled());
+    click(save);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("highlightNoteSheet"), 50); }, 3000));
+    EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 1"))), QStringLiteral("New note"));
+}
+
+TEST_F(MarksViews, ASwipedRowIsDeletedOnlyWhenConfirmed)
+{
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    const auto swipe = [&](QQuickItem *row) {
+        const QPoint from = row->mapToScene(QPointF(row->width() - 20, row->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int dx = 20; dx <= int(row->width() * 0.6); dx += 20)
+            QTest::mouseMove(window, from - QPoint(dx, 0), 10);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(int(row->width() * 0.6), 0), 10);
+    };
+    QQuickItem *row = waitFor(window, QStringLiteral("hl-1"));
+    ASSERT_TRUE(row);
+    swipe(row);
+    ASSERT_TRUE(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::qWait(400); // the question's closing transition
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->childItems().size() > 1 && row->childItems().at(1)->x() == 0; }, 2000));
+    EXPECT_TRUE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 1"))));
+
+    swipe(row);
+    click(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 1"))); }, 3000));
+}
+
+TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
+{
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.openBookmarksOutsideReader(contentItem, 'veyl')");
+    ASSERT_TRUE(window);
+    QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+    ASSERT_TRUE(tabs);
+    tabs->setProperty("currentIndex", 1);
+    auto *list = waitFor(window, QStringLiteral("sheetHighlightList"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 3; }, 3000));
+    click(waitFor(window, QStringLiteral("notePill")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 1; }, 2000));
+    click(waitFor(window, QStringLiteral("clearFilters")));
+    click(waitFor(window, QStringLiteral("colourPill")));
+    QTest::qWait(400); // the picker's opening transition
+    click(waitFor(window, QStringLiteral("filterColour-blue")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 1; }, 2000));
+    QTest::qWait(400); // the picker's closing transition, while it still takes the pointer
+    // A tap on a row shows its detail.
+    click(waitFor(window, QStringLiteral("hl-4")));
+    EXPECT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
+}
+
+} // namespace
