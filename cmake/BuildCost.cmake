@@ -231,6 +231,9 @@ function(velmora_area_unity target)
   list(LENGTH batched count)
   if(count GREATER 1)
     velmora_batch_sources(${target} unity ${U_BATCH} ${batched})
+    # A type with a field of a file-local type (a coroutine frame, a lambda) is no longer in the main file once
+    # included into a batch, and GCC warns about its linkage; within one batch that is as it was.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
